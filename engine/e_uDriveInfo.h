@@ -1,0 +1,142 @@
+#pragma once
+// The drive record and the records it is made of. One TDriveInfo describes anything the
+// engine can read sector by sector: a volume, a partition, a gap, a physical disk, a
+// mounted image, a virtual or a found partition. Drives are named everywhere by their
+// index in TDrives::List (the drive number); -1 to -5 name the special-folder libraries.
+#include "engine/e_uTypes.h"
+
+#include <QString>
+#include <vector>
+
+enum TDriveSystem : int {
+    dsUnknown, dsFAT12, dsFAT16, dsFAT32, dsNTFS, dsLinux, dsSolaris, dsFreeBSD, dsOpenBSD,
+    dsMacOSX, dsNetBSD, dsBSDI, dsEFI, dsVmware
+};
+
+enum TReceivedType : int { rtUnknown, rtBySystem, rtByMBR, rtBySystemAndMBR, rtByUnallocatedSpace };
+
+enum TAnalyseInformation : int { aiNone, aiPartial, aiFull };
+
+// Drive kinds (TDriveInfo::DriveType).
+enum TDriveKind : int {
+    dkFloppy = 0,            // floppy volume
+    dkFixedVolume = 1,       // fixed volume, partition or gap on a fixed disk
+    dkRemovableVolume = 2,   // removable volume, partition or gap on a removable disk
+    dkFoundOnFixed = 3,      // partition found by the search on a fixed disk
+    dkFoundOnRemovable = 4,  // ... on a removable disk
+    dkFoundOnImage = 5,      // ... on a mounted whole-disk or VMware image
+    dkFixedDisk = 6,         // fixed physical disk
+    dkRemovableDisk = 7,     // removable physical disk
+    dkDiskImage = 8,         // whole-disk image file
+    dkPartitionImage = 9,    // single-partition image file
+    dkVirtual = 10,          // virtual partition over a sector range
+    dkVMware = 11,           // VMware image
+};
+
+struct TDiskGeometry {
+    Int64 Cylinders = 0;
+    Cardinal MediaType = 0;  // 11 removable media, 12 fixed media
+    Cardinal TracksPerCylinder = 0;
+    Cardinal SectorsPerTrack = 0;
+    Int64 SectorCount = 0;
+    Cardinal BytesPerSector = 0;
+};
+
+// Block table of a compressed ("DSK FILE") image.
+struct TDiskImage {
+    bool Compressed = false;
+    Int64 CompressedFileSize = 0;  // the image file's size in bytes
+    std::vector<Int64> Table;      // file offset per 64 KiB block; negative = stored raw
+};
+
+// FAT layout of a volume, filled from its boot sector by the FAT reader.
+struct TFATInfo {
+    int SectorsPerCluster = 0;        // 0 = not yet read
+    int FATCount = 0;                 // 2 when the boot sector says 2, else 1
+    Cardinal FATFirstSector = 0;      // relative to the volume (reserved sectors)
+    Cardinal FATSize = 0;             // sectors per FAT copy
+    Cardinal RootDirFirstSector = 0;  // FAT12/16 fixed root; FAT32 root's first cluster
+    Cardinal RootDirFirstCluster = 0; // FAT32 only
+    Cardinal RootDirMaxFiles = 0;     // FAT12/16 only
+    Cardinal DataFirstSector = 0;     // sector of cluster 2, relative to the volume
+    std::vector<Cardinal> FATTable;   // one FAT copy indexed by cluster number
+    Cardinal LastSector = 0;          // reserved, kept in analysis files
+    Cardinal LastCluster = 0;         // reserved, kept in analysis files
+    std::vector<Int64> WaitingSectors;  // reserved, kept in analysis files
+};
+
+struct TPartRecMFTEntry {
+    Int64 MFTNumber = 0;
+    Int64 SectorNumber = 0;
+};
+
+struct TUnknownFirstClusterFile {
+    Int64 FileNumber = 0;
+    int aDriveNumber = 0;
+};
+
+// NTFS layout of a volume, filled by the NTFS reader.
+struct TNTFSInfo {
+    int SectorsPerCluster = 0;          // 0 = not yet read
+    int MFTRecordSize = 1024;           // bytes per MFT record
+    Int64 MFTFirstSector = 0;           // sector of record 0, relative to the volume
+    std::vector<Int64> MFTStructure;    // volume-relative start sector per record (0 = none)
+    std::vector<TPartRecMFTEntry> PartRecMFTStructure;  // reserved
+    std::vector<Byte> MFTUsage;         // the MFT's $BITMAP: bit per record
+    std::vector<Byte> ClustersUsage;    // the volume's $Bitmap: bit per cluster
+    bool IsMFTStructureFilled = false;
+    bool IsClustersUsageFilled = false;
+    std::vector<TUnknownFirstClusterFile> UnknownFirstClusterFiles;  // reserved
+    bool SystemDataFolderAdded = false;
+    bool CanBeTruncated = true;
+    Int64 LastMFTNumber = -1;
+};
+
+// Parent index: the file numbers found under each parent number, sorted by Number.
+struct TParentClusterInfo {
+    Int64 Number = 0;
+    std::vector<Int64> Files;
+};
+using TParentClusters = std::vector<TParentClusterInfo>;
+
+struct TDriveInfo {
+    QString VolumeName;
+    QString Caption;
+    QString Drive;        // how the drive is opened: image path, disk identity, or volume node
+    QString DriveLetter;
+    bool IsSystem = false;
+    bool IsBoot = false;
+    QString Serial;
+    int DriveType = 0;    // TDriveKind
+    TReceivedType ReceivedType = rtUnknown;
+    TDriveSystem DriveSystem = dsUnknown;
+    int DriveIcon = 0;
+    TFATInfo FATInfo;
+    TNTFSInfo NTFSInfo;
+    Int64 FirstSector = 0;
+    int BytesPerSector = 0;  // 0 until known
+    Int64 SectorsCount = 0;  // 0 until known
+    Int64 aFreeSize = 0;
+    TAnalyseInformation Analysed = aiNone;
+    TAnalyseInformation DeepAnalysed = aiNone;
+    TDiskGeometry DiskGeometry;
+    TDiskImage DiskImage;
+    std::vector<int> RecycleBinFileNumbers;
+    TDriveSystem DefaultSystem = dsUnknown;
+    Int64 DefaultFirstSector = 0;
+    Int64 DefaultBytesPerSector = 0;
+    Int64 DefaultSectorsCount = 0;
+    Int64 DefaultSectorsPerCluster = 0;
+    TParentClusters ParentClusters;
+    std::vector<Int64> FileFirstClusters;
+    std::vector<int> SubDrives;
+    bool CanBeAnalysed = true;
+    bool IsSubDrive = false;
+};
+using TDrivesInfo = std::vector<TDriveInfo>;
+
+struct TDriveLibrary {
+    int Number = 0;  // -1 .. -5
+    int IconIndex = 0;
+    QString strPath;
+};

@@ -1,0 +1,154 @@
+#pragma once
+// TDrives: the one process-wide list of everything the engine can read sector by sector.
+// The list operations, predicates and captions live in e_uDrives.cpp; mounting and saving
+// images in e_uDriveImages.cpp; the parent index in e_uParentIndex.cpp; the machine's drive
+// enumeration, VMware images and the partition search in their own files.
+#include "engine/e_uDriveInfo.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct TPartitionTableEntry {
+    Byte BootIndicator = 0;
+    Byte StartingHead = 0;
+    Word StartingCylAndSect = 0;
+    Byte SystemIndicator = 0;
+    Byte EndingHead = 0;
+    Word EndingCylAndSect = 0;
+    Cardinal StartingSector = 0;
+    Cardinal NumberOfSects = 0;
+};
+using TPartitionTable = std::array<TPartitionTableEntry, 4>;
+
+// One physical disk with its partition tables (nested records: extended boot records).
+struct TVolumeInfo {
+    Byte PhysicalDriveNumber = 0;
+    TPartitionTable PartitionTable{};
+    TDiskGeometry DiskGeometry;
+    std::array<std::shared_ptr<TVolumeInfo>, 4> LogicalDrives;
+};
+using TPhysicalDrives = std::vector<TVolumeInfo>;
+
+// One partition of one disk.
+struct TPartInfo {
+    bool IsBoot = false;
+    Cardinal MediaType = 0;
+    int SystemIndicator = 0;
+    Int64 RelativeSector = 0;  // absolute first sector on the disk
+    Int64 SectorCount = 0;
+    Cardinal DriveNumber = 0;
+    Cardinal VolumeNumber = 0;
+};
+
+struct TVMwareGrain {
+    Int64 VirtualSector = 0;  // first virtual sector of the run (relative to its extent)
+    Int64 FileSector = 0;     // sector in the extent file; -1 = reads as zeros
+    Int64 SectorsCount = 0;
+};
+struct TVMwareFile {
+    Int64 StartingSector = 0;
+    Int64 SectorsCount = 0;
+    std::vector<TVMwareGrain> Grains;
+    QString strPath;
+};
+struct TVMwareInfo {
+    QString Drive;
+    int GrainSize = 128;
+    std::vector<TVMwareFile> Files;
+};
+using TVMwares = std::vector<TVMwareInfo>;
+
+class TDrives {
+public:
+    using TDriveEvent = std::function<void(int Number)>;
+    using TProgressEvent = std::function<void(double NewPosition)>;
+
+    TPhysicalDrives PhysicalDrives;
+    int VirtualPartitionsCount = 0;
+    std::vector<TPartInfo> Volumes;
+    TDrivesInfo List;
+    int Current = 0;
+    bool CanSearch = false;
+    bool CanSave = false;
+    int FoundCount = 0;
+    bool IsUpdating = false;
+    std::vector<TDriveLibrary> Libraries;
+    TVMwares VMwares;
+
+    std::function<void(TDrives &aDrives)> OnBeforeFill;
+    TDriveEvent OnAdded, OnBeforeDeleted, OnDeleted, OnFound, OnShowMounted;
+    TProgressEvent OnFindProgressChanged, OnSaveProgressChanged;
+    std::function<void(int aDriveNumber, const QString &NewName)> OnPartRecDriveCaptionChanged;
+
+    // List operations.
+    int Count() const;
+    bool IsWrongNumber(int aDriveNumber) const;
+    int Add(const TDriveInfo &aDrive, bool CanAddToTreeView);
+    static void ClearInfo(TDriveInfo &aDrive);
+    void Clear();
+    void Delete(int Number);
+    void ClearFound();
+    int CreateVirtual(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount);
+    void CloseVirtuals(std::vector<int> DriveNumbers);
+    void UnmountImages(std::vector<int> DriveNumbers);
+    void GetInfo(int aDriveNumber, bool CanGetFloppy, bool CanGetIfAnalyzed, bool CanFillClustersUsage);
+
+    // Predicates.
+    bool IsVolume(int n) const;
+    bool IsFound(int n) const;
+    bool IsDeleted(int n) const;
+    bool IsPhysical(int n) const;
+    bool IsMounted(int n) const;
+    bool IsVirtual(int n) const;
+    bool IsVMware(int n) const;
+    bool IsRemovable(int n) const;
+    bool IsFloppy(int n) const;
+    bool IsReally(int n) const;
+    bool IsSubDrive(int n) const;
+    bool HasSubDrives(int n) const;
+    bool IsParentDriveForSubDrive(int ParentDrive, int SubDrive) const;
+    static bool IsLibrary(int n);
+    bool CanBeAnalysed(int n) const;
+
+    // Queries and captions.
+    int GetAnalysedCount() const;
+    int PartRecGetSubDrivesCount() const;
+    QString GetDriveTypeCaption(int aDriveNumber) const;
+    QString GetSystemNameBySystem(int aDriveNumber, bool CanGetUnknown) const;
+    QString GetVolumeName(int aDriveNumber) const;
+    Int64 GetSize(int aDriveNumber, bool CanGetFloppy);
+    Int64 GetFreeSize(int aDriveNumber, bool CanGetFloppy);
+    bool IsDiskIn(int aDriveNumber, bool CanShowMessages);
+    QByteArray GetDriveData(int aDriveNumber, Int64 iStart, Int64 iSize);
+    TDriveLibrary GetLibrary(int aDriveNumber) const;
+    static QString GetLibraryName(int aDriveNumber);
+    static QString GetLibraryType(int aDriveNumber);
+
+    // Boot-sector recognition on a 512-byte sector at offset Start of buf.
+    static bool IsPartition(const QByteArray &buf, Int64 Start);
+    static TDriveSystem DetectFileSystem(const QByteArray &buf, Int64 Start);
+    static TDriveSystem PartitionTypeToSystem(int PartitionType);
+
+    // Disk images.
+    bool Mount(const QString &FileName);
+    void Save(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount, const QString &FileName, bool Compressed);
+
+    // Parent index and recycle-bin numbers.
+    void AddParentCluster(int aDriveNumber, Int64 Number, Int64 FileIndex);
+    void DeleteParentCluster(int aDriveNumber, Int64 Number, Int64 FileIndex);
+    void ClearParentClusters(int aDriveNumber);
+    std::vector<Int64> GetParentClusters(int aDriveNumber, Int64 Number) const;
+    // Same as GetParentClusters without copying; nullptr when there is none.
+    const std::vector<Int64> *FindParentClusters(int aDriveNumber, Int64 Number) const;
+    std::vector<Int64> GetFoundPosParentClusters(int aDriveNumber) const;
+    void MoveParentClusters(Int64 aFileNumber, int Count);
+    void SetRecycleBinFileNumber(int aDriveNumber, int FileNumber);
+    bool IsRecycleBinFileNumber(int aDriveNumber, int FileNumber) const;
+    void MoveRecycleBinFileNumbers(Int64 aFileNumber, int Count);
+};
+
+// The process-wide drive list.
+extern TDrives Drives;

@@ -1,0 +1,84 @@
+#pragma once
+// One found file or folder. The found-file list (TFiles::List) is flat: an entry's index is
+// its file number, its parent is named by ParentCluster (the parent folder's FirstCluster,
+// or a special code), and a folder's children are found through the drive's parent index.
+#include "engine/e_uTypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+// Special codes: the FirstCluster of synthetic entries and so the ParentCluster of their children.
+enum TSpecialParent : Int64 {
+    pcNoParent = -1,        // top-level synthetic entry
+    pcDesktop = -2,
+    pcDriveRoot = -8,
+    pcNTFSSystemData = -9,
+    pcLostAndFound = -10,
+    pcDeepScanRoot = -11,
+    pcMyDocuments = -12,
+    pcMyMusic = -13,
+    pcMyPictures = -14,
+    pcMyVideo = -15,
+    pcUnknownFirstCluster = -16,
+    pcCarvedTypeBase = -100,  // -(100 + signature row): folder of one carved file type
+};
+
+enum TFirstClusterInfo : int { fciNormal, fciUnknown };
+
+struct TAtributes {
+    bool blnReadOnly = false;
+    bool blnHidden = false;
+    bool blnSystem = false;
+    bool blnArchive = false;
+    bool blnCompressed = false;
+    bool blnEncrypted = false;
+};
+
+struct TThumbnail {
+    bool Received = false;
+    bool Broken = false;
+    QByteArray Image;  // JPEG data, empty when none
+    QString Text;
+};
+
+struct TTimeStamp {
+    TDateTime dtCreated = 0;
+    TDateTime dtModified = 0;
+    TDateTime dtAccessed = 0;
+};
+
+// Prognosis values.
+enum TPrognosis : int { prBad = 0, prUncertain = 1, prGood = 2, prNotComputed = 3 };
+
+struct TFileInfo {
+    bool blnFolder = true;
+    bool blnDeleted = false;
+    int intPrognosis = prNotComputed;
+    TAtributes Atributes;
+    bool aDeepAnalyse = false;
+    int aDriveNumber = 0;
+    Int64 FirstCluster = 0;  // FAT first cluster, NTFS record number, carved start sector, or a code
+    Int64 aSize = 0;
+    Int64 DefaultSize = 0;
+    QString strName;
+    Int64 FirstSector = -1;  // NTFS: sector of the MFT record
+    TFirstClusterInfo FirstClusterInfo = fciNormal;
+    std::vector<Int64> FirstClusters;  // candidate first clusters (deleted FAT32 files)
+    bool FirstClustersChanged = false;
+    Int64 DataStartingSector = -1;  // NTFS: cached first data sector
+    bool blnChecked = true;
+    TThumbnail Thumbnail;
+    TTimeStamp TimeStamp;
+};
+
+struct TFile {
+    Int64 ParentCluster = pcNoParent;
+    TFileInfo FileInfo;
+};
+
+struct TSelectedFile {
+    int FileIndex = 0;
+    bool blnDeleted = false;
+};
+using TSelectedFiles = std::vector<TSelectedFile>;
