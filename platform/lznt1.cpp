@@ -201,6 +201,10 @@ Lznt1Result Lznt1Decompress(std::span<const std::uint8_t> in, std::span<std::uin
         const std::uint16_t header = readLe16(ip + i);
         if (header == 0)
             break;
+        const std::size_t dataSize = (header & 0x0FFFu) + 1;
+        i += 2;
+        if (dataSize > inSize - i)
+            return {Lznt1Status::BadFormat, o};
         // A chunk that gave less than 4096 bytes is followed by zeros up to the next chunk's
         // place, so a short chunk in the middle never shifts the data after it.
         if (o < nextChunkStart) {
@@ -210,10 +214,6 @@ Lznt1Result Lznt1Decompress(std::span<const std::uint8_t> in, std::span<std::uin
             if (o == outSize)
                 break;
         }
-        const std::size_t dataSize = (header & 0x0FFFu) + 1;
-        i += 2;
-        if (dataSize > inSize - i)
-            return {Lznt1Status::BadFormat, o};
         const std::size_t chunkStart = o;
         nextChunkStart = chunkStart + kChunkSize;
         if (header & kCompressedFlag) {
