@@ -2,13 +2,13 @@
 
 #include "_shared_units/units/uArith.h"
 #include "_shared_units/units/uFormatSettings.h"
-#include "_shared_units/units/uLanguagePending.h"
+#include "app/core/uLanguage.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <QByteArray>
 
 namespace {
 
@@ -29,35 +29,34 @@ QString groupDigits(const QString &digits)
 // |Value| rounded to Precision significant digits and at most Decimals decimals, as
 // plain digits with "." before the decimals (no exponent, however large the value).
 // glibc's printf rounds the exact binary value, ties to even.
-std::string roundedDigits(long double magnitude, int Precision, int Decimals)
+QByteArray roundedDigits(long double magnitude, int Precision, int Decimals)
 {
     if (Precision < 1)
         Precision = 1;
     if (Precision > 36)
         Precision = 36;
+    const QByteArray zeros(Decimals, '0');
     if (magnitude == 0)
-        return Decimals > 0 ? "0." + std::string(Decimals, '0') : "0";
+        return Decimals > 0 ? "0." + zeros : QByteArray("0");
     char buf[128];
     std::snprintf(buf, sizeof buf, "%.*Le", Precision - 1, magnitude);
     const char *e = std::strchr(buf, 'e');
     const int exponent = e ? std::atoi(e + 1) : 0;
     if (exponent >= Precision) {
         // More whole digits than significant ones: the significant digits, then zeros.
-        std::string digits;
+        QByteArray digits;
         for (const char *p = buf; p != e; ++p)
             if (*p >= '0' && *p <= '9')
                 digits += *p;
-        digits.append(static_cast<size_t>(exponent + 1) - digits.size(), '0');
-        return Decimals > 0 ? digits + "." + std::string(Decimals, '0') : digits;
+        digits += QByteArray(exponent + 1 - digits.size(), '0');
+        return Decimals > 0 ? digits + "." + zeros : digits;
     }
-    int decimals = Precision - 1 - exponent;
-    if (decimals > Decimals)
-        decimals = Decimals;
-    std::string fixed(static_cast<size_t>(exponent > 0 ? exponent : 0) + 80, '\0');
-    const int len = std::snprintf(fixed.data(), fixed.size(), "%.*Lf", decimals, magnitude);
-    fixed.resize(static_cast<size_t>(len > 0 ? len : 0));
+    const int decimals = qMin(Precision - 1 - exponent, Decimals);
+    QByteArray fixed(qMax(exponent, 0) + 80, '\0');
+    const int len = std::snprintf(fixed.data(), size_t(fixed.size()), "%.*Lf", decimals, magnitude);
+    fixed.truncate(qMax(len, 0));
     if (decimals < Decimals)
-        fixed += (decimals == 0 ? "." : "") + std::string(static_cast<size_t>(Decimals - decimals), '0');
+        fixed += (decimals == 0 ? QByteArray(".") : QByteArray()) + QByteArray(Decimals - decimals, '0');
     return fixed;
 }
 
@@ -72,14 +71,16 @@ QString numberFormat(long double Value, int Precision, int Decimals)
         Decimals = 0;
     if (Decimals > 18)
         Decimals = 18;
-    const std::string digits = roundedDigits(std::fabs(Value), Precision, Decimals);
-    const size_t dot = digits.find('.');
-    QString whole = QString::fromLatin1(digits.substr(0, dot));
-    QString out = groupDigits(whole);
-    if (dot != std::string::npos)
-        out += FormatSettings().DecimalSeparator + QString::fromLatin1(digits.substr(dot + 1));
+    const QByteArray digits = roundedDigits(std::fabs(Value), Precision, Decimals);
+    const qsizetype dot = digits.indexOf('.');
+    QString out = groupDigits(QString::fromLatin1(dot < 0 ? digits : digits.left(dot)));
+    if (dot >= 0)
+        out += FormatSettings().DecimalSeparator + QString::fromLatin1(digits.mid(dot + 1));
     // No minus sign on a value that rounds to zero.
-    if (Value < 0 && digits.find_first_not_of("0.") != std::string::npos)
+    bool zero = true;
+    for (const char c : digits)
+        zero = zero && (c == '0' || c == '.');
+    if (Value < 0 && !zero)
         out.prepend(u'-');
     return out;
 }

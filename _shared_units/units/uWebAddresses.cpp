@@ -1,6 +1,6 @@
 #include "_shared_units/units/uWebAddresses.h"
 
-#include "_shared_units/units/uLanguagePending.h"
+#include "app/core/uLanguage.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Checking and repairing file names, which may come from a damaged or hostile disk.
 #include "_shared_units/units/uFileNames.h"
-#include "_shared_units/units/uLanguagePending.h"
+#include "app/core/uLanguage.h"
 #include "_shared_units/units/uMessages.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +91,7 @@ TEST(FileNames, IsSafeFileName)
 TEST(FileNames, InvalidNameMessageListsTheNineCharacters)
 {
     const QString saved = e_Message[10];
-    e_Message[10] = QStringLiteral("A file name cannot contain: %s");
+    e_Message.Set(10, QStringLiteral("A file name cannot contain: %s"));
     TMsgRequest seen;
     const TMsgHandler previous = SetMessageHandler([&](const TMsgRequest &r) {
         seen = r;
@@ -99,7 +99,7 @@ TEST(FileNames, InvalidNameMessageListsTheNineCharacters)
     });
     ShowInvalidFileNameMessage();
     SetMessageHandler(previous);
-    e_Message[10] = saved;
+    e_Message.Set(10, saved);
     EXPECT_EQ(seen.Text, QStringLiteral("A file name cannot contain: \\ / : * ? \" < > |"));
     EXPECT_EQ(seen.Caption, QStringLiteral("Plendor 4.1"));
     EXPECT_EQ(seen.Icon, TMsgIcon::Warning);

@@ -2,7 +2,7 @@
 // Fixed number and date settings and English size units for the helper tests, so the
 // expected texts do not depend on the machine's locale.
 #include "_shared_units/units/uFormatSettings.h"
-#include "_shared_units/units/uLanguagePending.h"
+#include "app/core/uLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +27,14 @@ protected:
         const char *units[] = {"bytes", "KB", "MB", "GB", "TB"};
         for (int i = 0; i < 5; ++i) {
             savedUnits_[i] = e_General[i];
-            e_General[i] = QString::fromLatin1(units[i]);
+            e_General.Set(i, QString::fromLatin1(units[i]));
         }
     }
     void TearDown() override
     {
         SetFormatSettings(saved_);
         for (int i = 0; i < 5; ++i)
-            e_General[i] = savedUnits_[i];
+            e_General.Set(i, savedUnits_[i]);
     }
 
 private:
