@@ -1,0 +1,91 @@
+#pragma once
+// TFiles: the one flat list of everything found on every drive. An entry's index in List
+// is its file number; its parent is named by ParentCluster (the parent folder's
+// FirstCluster or a special code) and a folder's children are found through the drive's
+// parent index (TDrives::AddParentCluster / GetParentClusters). Entries leave the list only
+// through DeleteRange, which renumbers every holder of file numbers.
+#include "engine/e_uFileInfo.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+struct TFileTypes {
+    QString sExt;   // the extension with its dot, trimmed
+    QString sType;  // its description
+};
+
+class TFiles {
+public:
+    using TFileEvent = std::function<void(int FileNumber)>;
+    using TDriveEvent = std::function<void(int aDriveNumber)>;
+
+    int ThumbnailWidth = 0;
+    int ThumbnailHeight = 0;
+    std::vector<Int64> LostAndFoundNumbers;  // scratch list of DoAfterAnalyse
+    std::vector<TFileTypes> FileTypes;       // cache of GetType
+    std::vector<TFile> List;
+    int FoundCount = 0;
+
+    TFileEvent OnAdded;
+    TDriveEvent OnBeforeCleared;
+    TDriveEvent OnBeforeDeepCleared;
+    std::function<void()> OnRefreshFileList;
+    std::function<bool()> OnGetIsMasterShowing;
+
+    // Adding and clearing. Add returns the new file number, or -1 when nothing was added
+    // (RamFull then tells that the list could not grow).
+    int Add(const TFileInfo &aFileInfo, Int64 ParentCluster, bool &RamFull, bool CanIncFoundCount);
+    int Add(const TFileInfo &aFileInfo, Int64 ParentCluster, bool CanIncFoundCount);
+    static void ClearInfo(TFileInfo &aFile, int DriveNumber);
+    void DeleteRange(int Count, Int64 FirstIndex);
+    void Clear(int aDriveNumber, bool DeleteDrive);
+    void ClearDeep(int aDriveNumber);
+    void DoBeforeAnalyse(int aDriveNumber);
+    void DoAfterAnalyse(int aDriveNumber);
+    void AddLostAndFoundDir(int aDriveNumber);
+    void AddDeepAnalyseDir(int aDriveNumber, bool CanAddNil);
+    void GetSystemFoldersFirstCluster(int aDriveNumber);
+
+    // Texts for the user interface.
+    QString GetPrognosis(int FileNumber);
+    static QString GetProperties(const TFile &aFile);
+    QString GetSizeInKB(int FileNumber) const;
+    QString GetType(const QString &FileName);
+    static int RightName(const QString &FileName);
+    void UpdateLanguage();
+
+    void SetThumbnailSize(int Width, int Height);
+    void GetThumbnailSize(int &Width, int &Height) const;
+
+    // Predicates.
+    bool IsWrongNumber(Int64 aFileNumber) const;
+    bool IsRootDir(Int64 aFileNumber) const;
+    static bool IsRootDir(const TFileInfo &aFileInfo);
+    bool IsNTFSSystemData(Int64 aFileNumber) const;
+    static bool IsNTFSSystemData(const TFileInfo &aFileInfo);
+    bool IsLostAndFound(Int64 aFileNumber) const;
+    static bool IsLostAndFound(const TFileInfo &aFileInfo);
+    bool IsDeepAnalyse(Int64 aFileNumber) const;
+    static bool IsDeepAnalyse(const TFileInfo &aFileInfo);
+    bool IsUnselected(Int64 aFileNumber) const;
+    static bool IsUnselected(const TFileInfo &aFileInfo);
+    bool IsLibrary(Int64 aFileNumber) const;
+    bool IsRecycleBin(Int64 aFileNumber) const;
+    static bool IsFiltered(bool IsFileDeleted, bool IsParentDeleted, bool ShowExisting, bool ShowDeleted);
+    bool IsFiltered(Int64 aFileNumber, bool IsParentDeleted, bool ShowExisting, bool ShowDeleted) const;
+
+private:
+    void AddLostAndFoundNumber(Int64 Number, const std::vector<Int64> &SortedKnown);
+    template <class Pred> void DeleteWhere(Pred pred);
+};
+
+// The process-wide found-file list.
+extern TFiles Files;
+
+// The file number of the entry at a backslash path (from the drive's root, "a\b\c.txt")
+// on a drive, comparing names without regard to case; -1 when there is none.
+int FindFileByPath(int aDriveNumber, const QString &aPath);
+
+// "$" + no-break space + text: the names of the engine's own folders.
+QString SpecialFolderName(const QString &text);
