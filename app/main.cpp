@@ -1,11 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/uProgramMain.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Plendor 4.1"));
-    w.show();
-    return app.exec();
+    return ProgramMain(argc, argv);
 }

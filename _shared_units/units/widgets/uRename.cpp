@@ -1,0 +1,286 @@
+#include "_shared_units/units/widgets/uRename.h"
+
+#include "_shared_units/units/uFoundationSeam.h"
+#include "_shared_units/units/uMessages.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TfRename *fRename = nullptr;
+
+namespace {
+
+const QChar ForbiddenChars[] = {u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|', QChar(u'\0')};
+
+bool IsForbiddenChar(QChar c)
+{
+    for (QChar f : ForbiddenChars)
+        if (c == f)
+            return true;
+    return false;
+}
+
+// The replacement character; "_" when the setting holds none, so a repaired name is
+// always valid.
+QChar ReplacementOf(const QString &symbols)
+{
+    const QString t = symbols.trimmed();
+    if (t.isEmpty() || IsForbiddenChar(t.at(0)))
+        return u'_';
+    return t.at(0);
+}
+
+// A usable name from one that is empty or a folder reference: each of its characters
+// (or the one missing character) becomes the replacement.
+QString RepairName(const QString &name, QChar replacement)
+{
+    QString out = ReplaceForbiddenChars(name, replacement);
+    if (out.isEmpty())
+        return QString(replacement);
+    if (IsReservedFileName(out))
+        return QString(out.size(), replacement);
+    return out;
+}
+
+}  // namespace
+
+int ForbiddenCharPosition(const QString &Name)
+{
+    for (QChar f : ForbiddenChars) {
+        const qsizetype at = Name.indexOf(f);
+        if (at >= 0)
+            return int(at) + 1;
+    }
+    return 0;
+}
+
+bool IsReservedFileName(const QString &Name)
+{
+    return Name.isEmpty() || Name == QLatin1String(".") || Name == QLatin1String("..");
+}
+
+QString ReplaceForbiddenChars(const QString &Name, QChar Replacement)
+{
+    QString out = Name;
+    for (qsizetype i = out.size() - 1; i >= 0; --i)
+        if (IsForbiddenChar(out.at(i)))
+            out[i] = Replacement;
+    return out;
+}
+
+void ShowInvalidFileNameMessage()
+{
+    const QString chars = QStringLiteral("\\ / : * ? \" < > |");
+    QString text = FoundationSeam::Text("e_Message", 10,
+                                        QStringLiteral("A file name cannot contain any of the following characters:\n%s"));
+    text.replace(QLatin1String("%s"), chars);
+    AskUser({text, ProductCaption(), TMsgIcon::Warning, mbOK, mbOK});
+}
+
+TfRename::TfRename(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setFixedSize(345, 199);
+    setModal(true);
+    setWindowTitle(QStringLiteral("Rename File"));
+
+    lblOldFileName = new QLabel(QStringLiteral("Old file name:"), this);
+    lblOldFileName->move(8, 13);
+    edOldFileName = new QLineEdit(this);
+    edOldFileName->setGeometry(105, 10, 225, 21);
+    edOldFileName->setEnabled(false);
+    edOldFileName->setReadOnly(true);
+
+    lblNewFileName = new QLabel(QStringLiteral("New file name:"), this);
+    lblNewFileName->move(8, 53);
+    edNewFileName = new QLineEdit(this);
+    edNewFileName->setGeometry(105, 50, 225, 21);
+    edNewFileName->installEventFilter(this);
+
+    cbReplaceSymbols = new QCheckBox(QStringLiteral("Replace all unknown symbols in filename with"), this);
+    cbReplaceSymbols->setGeometry(24, 96, 274, 17);
+    connect(cbReplaceSymbols, &QCheckBox::toggled, this, &TfRename::cbReplaceSymbolsClick);
+    edUnknownSymbols = new QLineEdit(QStringLiteral("_"), this);
+    edUnknownSymbols->setGeometry(305, 94, 25, 21);
+    edUnknownSymbols->setEnabled(false);
+    edUnknownSymbols->installEventFilter(this);
+
+    bvLine = new QFrame(this);
+    bvLine->setGeometry(8, 140, 322, 13);
+    bvLine->setFrameShape(QFrame::HLine);
+    bvLine->setFrameShadow(QFrame::Sunken);
+
+    btnSkip = new QPushButton(QStringLiteral("Skip"), this);
+    btnSkip->setGeometry(8, 164, 89, 23);
+    btnSkip->setAutoDefault(false);
+    connect(btnSkip, &QPushButton::clicked, this, [this] { done(mrNo); });
+    btnSkipAll = new QPushButton(QStringLiteral("Skip All"), this);
+    btnSkipAll->setGeometry(105, 164, 89, 23);
+    btnSkipAll->setAutoDefault(false);
+    connect(btnSkipAll, &QPushButton::clicked, this, [this] { done(mrNoToAll); });
+    btnRename = new QPushButton(QStringLiteral("Rename"), this);
+    btnRename->setGeometry(241, 164, 89, 23);
+    btnRename->setDefault(true);
+    connect(btnRename, &QPushButton::clicked, this, &TfRename::btnRenameClick);
+}
+
+void TfRename::ChangeLanguage()
+{
+    setWindowTitle(FoundationSeam::Text("s_Rename", 0, QStringLiteral("Rename File")));
+    btnSkip->setText(FoundationSeam::Text("e_Controls", 7, QStringLiteral("Skip")));
+    btnSkipAll->setText(FoundationSeam::Text("e_Controls", 8, QStringLiteral("Skip All")));
+    btnRename->setText(FoundationSeam::Text("e_Controls", 9, QStringLiteral("Rename")));
+    cbReplaceSymbols->setText(
+        FoundationSeam::Text("s_Rename", 6, QStringLiteral("Replace all unknown symbols in filename with")));
+}
+
+void TfRename::ApplySettings(bool Load)
+{
+    if (Load) {
+        cbReplaceSymbols->setChecked(FoundationSeam::CanReplaceSymbols());
+        cbReplaceSymbolsClick();
+        edUnknownSymbols->setText(FoundationSeam::UnknownSymbols());
+    } else {
+        FoundationSeam::CanReplaceSymbols() = cbReplaceSymbols->isChecked();
+        FoundationSeam::UnknownSymbols() = edUnknownSymbols->text();
+    }
+}
+
+void TfRename::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfRename::FormShow()
+{
+    ApplySettings(true);
+    if (IsFolder) {
+        setWindowTitle(FoundationSeam::Text("s_Rename", 1, QStringLiteral("Rename Folder")));
+        lblOldFileName->setText(FoundationSeam::Text("s_Rename", 4, QStringLiteral("Old folder name:")));
+        lblNewFileName->setText(FoundationSeam::Text("s_Rename", 5, QStringLiteral("New folder name:")));
+    } else {
+        setWindowTitle(FoundationSeam::Text("s_Rename", 0, QStringLiteral("Rename File")));
+        lblOldFileName->setText(FoundationSeam::Text("s_Rename", 2, QStringLiteral("Old file name:")));
+        lblNewFileName->setText(FoundationSeam::Text("s_Rename", 3, QStringLiteral("New file name:")));
+    }
+    for (QLabel *l : {lblOldFileName, lblNewFileName})
+        l->adjustSize();
+    edNewFileName->setText(edOldFileName->text().trimmed());
+    edNewFileName->setFocus();
+    btnRename->setEnabled(true);
+    SelectForbiddenChar();
+}
+
+void TfRename::SelectForbiddenChar()
+{
+    const int p = ForbiddenCharPosition(edNewFileName->text());
+    if (!edNewFileName->text().isEmpty() && p > 0)
+        edNewFileName->setSelection(p - 1, 1);
+}
+
+void TfRename::cbReplaceSymbolsClick()
+{
+    edUnknownSymbols->setEnabled(cbReplaceSymbols->isChecked());
+    if (isVisible() && edUnknownSymbols->isEnabled())
+        edUnknownSymbols->setFocus();
+}
+
+bool TfRename::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const QString text = key->text();
+
+    if (watched == edNewFileName) {
+        // A typed character that file names may not hold is dropped; everything else passes.
+        if (text.size() == 1 && text.at(0).isPrint() && IsForbiddenChar(text.at(0)))
+            return true;
+        return false;
+    }
+
+    if (watched == edUnknownSymbols) {
+        btnRename->setEnabled(!edNewFileName->text().trimmed().isEmpty());
+        const int k = key->key();
+        if (k == Qt::Key_Backspace || k == Qt::Key_Return || k == Qt::Key_Enter)
+            return false;  // their usual effect; Enter presses Rename
+        // The box holds at most one character: an allowed one replaces its content.
+        if (text.size() == 1 && text.at(0).isPrint() && !IsForbiddenChar(text.at(0)))
+            edUnknownSymbols->setText(text);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfRename::btnRenameClick()
+{
+    try {
+        edNewFileName->setText(edNewFileName->text().trimmed());
+        QString name = edNewFileName->text();
+        if (ForbiddenCharPosition(name) != 0) {
+            if (!cbReplaceSymbols->isChecked()) {
+                edNewFileName->setFocus();
+                ShowInvalidFileNameMessage();
+                SelectForbiddenChar();
+                return;
+            }
+            const QString symbols = edUnknownSymbols->text();
+            if (symbols.isEmpty() || IsForbiddenChar(symbols.at(0)))
+                return;
+            name = ReplaceForbiddenChars(name, symbols.at(0));
+            edNewFileName->setText(name);
+        }
+        // Neither an empty name nor a folder reference can name the file to be written.
+        if (IsReservedFileName(name)) {
+            edNewFileName->setFocus();
+            ShowInvalidFileNameMessage();
+            edNewFileName->selectAll();
+            return;
+        }
+        ApplySettings(false);
+        done(mrOk);
+    } catch (...) {
+    }
+}
+
+void TfRename::reject()
+{
+    // Escape answers Skip.
+    done(mrNo);
+}
+
+void TfRename::closeEvent(QCloseEvent *event)
+{
+    // The title bar's close button.
+    event->accept();
+    if (isVisible())
+        done(mrCancel);
+}
+
+int AskValidFileName(QString &Name, bool IsFolder)
+{
+    try {
+        if (ForbiddenCharPosition(Name) == 0 && !IsReservedFileName(Name))
+            return mrOk;
+        if (FoundationSeam::CanReplaceSymbols()) {
+            Name = RepairName(Name, ReplacementOf(FoundationSeam::UnknownSymbols()));
+            return mrOk;
+        }
+        if (!fRename)
+            return mrNo;  // no dialog to ask with: skip rather than write a bad name
+        fRename->IsFolder = IsFolder;
+        fRename->edOldFileName->setText(Name);
+        int result = fRename->exec();
+        Name = fRename->edNewFileName->text();
+        if (result == 0)
+            result = mrNo;
+        return result;
+    } catch (...) {
+        return mrNo;
+    }
+}

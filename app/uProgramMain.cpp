@@ -1,0 +1,146 @@
+#include "app/uProgramMain.h"
+
+#include "_shared_units/units/uFoundationSeam.h"
+#include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/widgets/uMessageBoxes.h"
+#include "_shared_units/units/widgets/uProgress.h"
+#include "_shared_units/units/widgets/uRename.h"
+#include "app/uCommandChannel.h"
+#include "app/uMainPlaceholder.h"
+#include "app/uSplash.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QThread>
+
+#include <cstdio>
+#include <exception>
+
+QDateTime StartTime;
+
+namespace {
+QString &ArgumentSlot()
+{
+    static QString value;
+    return value;
+}
+
+const QLatin1String DiskFilePrefix("dsk_file ");
+
+int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
+{
+    // Start-up failures from here on are shown in a message box.
+    InstallMessageBoxHandler();
+    QApplication::setApplicationName(QStringLiteral("Plendor"));
+    QApplication::setApplicationDisplayName(ProductCaption());
+
+    if (channelPath.isEmpty()) {
+        ShowError(QStringLiteral("Plendor cannot start: no private folder for its command channel.\n%1").arg(error));
+        return 1;
+    }
+    CommandMailslot = new TCommandChannel(&app);
+    switch (CommandMailslot->Open(channelPath, &error)) {
+    case TChannelOpen::coListening:
+        break;
+    case TChannelOpen::coOtherCopyRunning: {
+        // Another copy started at the same moment and won the channel: hand over to it once
+        // it listens.
+        TSendResult sent = TSendResult::srNoListener;
+        for (int attempt = 0; attempt < 40 && sent == TSendResult::srNoListener; ++attempt) {
+            if (attempt > 0)
+                QThread::msleep(50);
+            sent = SendCommand(channelPath, CommandLineArgument(), &error);
+        }
+        if (sent != TSendResult::srSent)
+            std::fprintf(stderr, "plendor: cannot hand the command over: %s\n", qPrintable(error));
+        return sent == TSendResult::srSent ? 0 : 1;
+    }
+    case TChannelOpen::coFailed:
+        ShowError(QStringLiteral("Plendor cannot start: %1").arg(error));
+        return 1;
+    }
+
+    FoundationSeam::SetAppFolderAsCurrent();
+
+    fSplash = new TfSplash;
+    fSplash->show();
+    fSplash->repaint();
+    QApplication::processEvents();
+    StartTime = QDateTime::currentDateTime();
+
+    if (!FoundationSeam::LoadSettings(&error)) {
+        ShowError(QStringLiteral("Plendor cannot start: the settings cannot be read.\n%1").arg(error));
+        return 1;
+    }
+    QString firstRunLanguage;
+    if (FoundationSeam::GetFirstRunLanguage(firstRunLanguage))
+        FoundationSeam::Language() = firstRunLanguage;
+    blnRightToLeft = FoundationSeam::IsRightToLeftLanguage(FoundationSeam::Language());
+    if (blnRightToLeft)
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+
+    // The long-lived forms, main form first; none is shown yet.
+    QMainWindow *mainForm = CreateMainForm();
+    fRename = new TfRename(mainForm);
+    fProgress = new TfProgress(mainForm);
+
+    mainForm->show();
+    const int result = app.exec();
+    delete mainForm;
+    fRename = nullptr;
+    fProgress = nullptr;
+    CloseCommandMailslot();
+    return result;
+}
+}  // namespace
+
+QString CommandLineArgument()
+{
+    return ArgumentSlot();
+}
+
+QString AbsoluteCommand(const QString &command)
+{
+    if (command.size() <= DiskFilePrefix.size() || !command.startsWith(DiskFilePrefix, Qt::CaseInsensitive))
+        return command;
+    const QString path = command.mid(DiskFilePrefix.size());
+    return command.left(DiskFilePrefix.size()) + QFileInfo(path).absoluteFilePath();
+}
+
+int ProgramMain(int argc, char **argv)
+{
+    try {
+        ArgumentSlot() = AbsoluteCommand(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+
+        // A copy already running takes the command; this one ends at once, without a window.
+        QString error;
+        const QString channelPath = CommandChannelPath({}, &error);
+        if (!channelPath.isEmpty()) {
+            switch (SendCommand(channelPath, ArgumentSlot(), &error)) {
+            case TSendResult::srSent:
+                return 0;
+            case TSendResult::srFailed:
+                std::fprintf(stderr, "plendor: cannot hand the command over: %s\n", qPrintable(error));
+                return 1;
+            case TSendResult::srNoListener:
+                break;
+            }
+        }
+
+        QApplication app(argc, argv);
+        try {
+            return StartFirstCopy(app, channelPath, error);
+        } catch (const std::exception &e) {
+            ShowError(QStringLiteral("Plendor cannot start: %1").arg(QString::fromLocal8Bit(e.what())));
+        } catch (...) {
+            ShowError(QStringLiteral("Plendor cannot start: an unexpected failure."));
+        }
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "plendor: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "plendor: an unexpected failure during start-up\n");
+    }
+    return 1;
+}
