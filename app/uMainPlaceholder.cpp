@@ -1,7 +1,8 @@
 #include "app/uMainPlaceholder.h"
 
-#include "_shared_units/units/uFoundationSeam.h"
 #include "_shared_units/units/uMessages.h"
+#include "app/core/uLanguage.h"
+#include "app/core/uSettings.h"
 #include "app/uCommandChannel.h"
 #include "app/uProgramMain.h"
 #include "app/uSplash.h"
@@ -30,6 +31,7 @@ void TfMainPlaceholder::showEvent(QShowEvent *event)
     if (FFirstShowDone)
         return;
     FFirstShowDone = true;
+    SetLanguage(Main_Language);
     // The splash stays until a second has passed since it was shown.
     const qint64 elapsed = StartTime.isValid() ? StartTime.msecsTo(QDateTime::currentDateTime()) : 1000;
     QTimer::singleShot(int(qBound<qint64>(qint64(0), 1000 - elapsed, qint64(1000))), this, [] {
@@ -48,9 +50,8 @@ void TfMainPlaceholder::showEvent(QShowEvent *event)
 void TfMainPlaceholder::closeEvent(QCloseEvent *event)
 {
     CloseCommandMailslot();
-    QString error;
-    if (!FoundationSeam::SaveSettings(&error))
-        ShowError(error);
+    if (!SaveSettings())
+        ShowError(QStringLiteral("The settings cannot be written to %1.").arg(SettingsFileName()));
     event->accept();
 }
 

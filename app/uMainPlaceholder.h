@@ -1,8 +1,8 @@
 #pragma once
 // PLACEHOLDER main window. The real main window (ui/, TfMain) replaces this class: it
-// then takes over what this one does on its first show (close the splash after its
-// second, create TEventWaitThread, take the command line) and on close (close the
-// command channel, write the settings). ProgramMain creates it through CreateMainForm.
+// then takes over what this one does on its first show (load the interface language,
+// close the splash after its second, create TEventWaitThread, take the command line) and
+// on close (close the command channel, write the settings). ProgramMain creates it through CreateMainForm.
 #include <QMainWindow>
 
 class QListWidget;

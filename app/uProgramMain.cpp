@@ -1,15 +1,17 @@
 #include "app/uProgramMain.h"
 
-#include "_shared_units/units/uFoundationSeam.h"
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/widgets/uMessageBoxes.h"
 #include "_shared_units/units/widgets/uProgress.h"
 #include "_shared_units/units/widgets/uRename.h"
+#include "app/core/uLanguage.h"
+#include "app/core/uSettings.h"
 #include "app/uCommandChannel.h"
 #include "app/uMainPlaceholder.h"
 #include "app/uSplash.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QThread>
@@ -61,7 +63,8 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
         return 1;
     }
 
-    FoundationSeam::SetAppFolderAsCurrent();
+    // Work from the program's folder.
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
 
     fSplash = new TfSplash;
     fSplash->show();
@@ -69,14 +72,14 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     QApplication::processEvents();
     StartTime = QDateTime::currentDateTime();
 
-    if (!FoundationSeam::LoadSettings(&error)) {
-        ShowError(QStringLiteral("Plendor cannot start: the settings cannot be read.\n%1").arg(error));
+    if (!LoadSettings()) {
+        ShowError(QStringLiteral("Plendor cannot start: the settings file %1 cannot be read.").arg(SettingsFileName()));
         return 1;
     }
     QString firstRunLanguage;
-    if (FoundationSeam::GetFirstRunLanguage(firstRunLanguage))
-        FoundationSeam::Language() = firstRunLanguage;
-    blnRightToLeft = FoundationSeam::IsRightToLeftLanguage(FoundationSeam::Language());
+    if (GetFirstRunLanguage(firstRunLanguage))
+        Main_Language = firstRunLanguage;
+    blnRightToLeft = IsRightToLeftLanguage(Main_Language);
     if (blnRightToLeft)
         QApplication::setLayoutDirection(Qt::RightToLeft);
 

@@ -1,7 +1,7 @@
 // Target-name rules and the rename dialog.
-#include "_shared_units/units/uFoundationSeam.h"
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/widgets/uRename.h"
+#include "app/core/uSettings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -33,8 +33,8 @@ protected:
     void SetUp() override
     {
         fRename = &FDialog;
-        FoundationSeam::CanReplaceSymbols() = false;
-        FoundationSeam::UnknownSymbols() = QStringLiteral("_");
+        Master_Recovery_CanReplaceSymbols = false;
+        Master_Recovery_UnknownSymbols = QStringLiteral("_");
         FPrevious = SetMessageHandler([this](const TMsgRequest &r) {
             FWarnings.append(r);
             return mbOK;
@@ -44,8 +44,8 @@ protected:
     {
         fRename = nullptr;
         SetMessageHandler(FPrevious);
-        FoundationSeam::CanReplaceSymbols() = false;
-        FoundationSeam::UnknownSymbols() = QStringLiteral("_");
+        Master_Recovery_CanReplaceSymbols = false;
+        Master_Recovery_UnknownSymbols = QStringLiteral("_");
     }
 
     TfRename FDialog;
@@ -92,8 +92,8 @@ TEST_F(RenameTest, NamesAreRepairedWithoutAskingWhenReplacementIsOn)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name.toStdString());
-        FoundationSeam::CanReplaceSymbols() = c.Replace;
-        FoundationSeam::UnknownSymbols() = c.Symbols;
+        Master_Recovery_CanReplaceSymbols = c.Replace;
+        Master_Recovery_UnknownSymbols = c.Symbols;
         QString name = c.Name;
         EXPECT_EQ(AskValidFileName(name, false), c.Result);
         EXPECT_EQ(name, c.Expected);
@@ -167,8 +167,8 @@ TEST_F(RenameTest, DialogAnswers)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
         FWarnings.clear();
-        FoundationSeam::CanReplaceSymbols() = false;
-        FoundationSeam::UnknownSymbols() = QStringLiteral("_");
+        Master_Recovery_CanReplaceSymbols = false;
+        Master_Recovery_UnknownSymbols = QStringLiteral("_");
         bool acted = false;
         QTimer::singleShot(0, &FDialog, [&] {
             acted = true;
@@ -187,7 +187,7 @@ TEST_F(RenameTest, DialogAnswers)
             EXPECT_EQ(w.Icon, TMsgIcon::Warning);
     }
     // Rename wrote the dialog's choice back to the settings.
-    EXPECT_FALSE(FoundationSeam::CanReplaceSymbols());
+    EXPECT_FALSE(Master_Recovery_CanReplaceSymbols);
 }
 
 TEST_F(RenameTest, RenameStoresTheReplacementChoice)
@@ -200,8 +200,8 @@ TEST_F(RenameTest, RenameStoresTheReplacementChoice)
     QString name = QStringLiteral("x?y");
     EXPECT_EQ(AskValidFileName(name, true), mrOk);
     EXPECT_EQ(name, QStringLiteral("x#y"));
-    EXPECT_TRUE(FoundationSeam::CanReplaceSymbols());
-    EXPECT_EQ(FoundationSeam::UnknownSymbols(), QStringLiteral("#"));
+    EXPECT_TRUE(Master_Recovery_CanReplaceSymbols);
+    EXPECT_EQ(Master_Recovery_UnknownSymbols, QStringLiteral("#"));
     EXPECT_EQ(FDialog.windowTitle(), QStringLiteral("Rename Folder"));
 }
 

@@ -1,9 +1,9 @@
 #include "_shared_units/units/widgets/uProgress.h"
 
-#include "_shared_units/units/uFoundationSeam.h"
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPump.h"
 #include "_shared_units/units/widgets/uTaskbarProgressBar.h"
+#include "app/core/uLanguage.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -50,6 +50,13 @@ TfProgress::TfProgress(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     tmrRunCode->setSingleShot(true);
     tmrRunCode->setInterval(1);
     connect(tmrRunCode, &QTimer::timeout, this, &TfProgress::tmrRunCodeTimer);
+
+    FLanguageHook = AddChangeLanguageHook([this] { ChangeLanguage(); });
+}
+
+TfProgress::~TfProgress()
+{
+    RemoveChangeLanguageHook(FLanguageHook);
 }
 
 TProgressResult TfProgress::ShowProgress(QWidget *Sender, const QString &sCaption, TProgressRunCode RunCode,
@@ -142,9 +149,8 @@ void TfProgress::btnCancelClick()
 {
     try {
         if (FCanAskOnClose) {
-            const TMsgRequest question{FoundationSeam::Text("e_Message", 4,
-                                                            QStringLiteral("Do you really want to cancel?")),
-                                       ProductCaption(), TMsgIcon::Question, mbOK | mbCancel, mbOK};
+            const QString text = e_Message[4].isEmpty() ? QStringLiteral("Do you really want to cancel?") : e_Message[4];
+            const TMsgRequest question{text, ProductCaption(), TMsgIcon::Question, mbOK | mbCancel, mbOK};
             if (AskUser(question) != mbOK)
                 return;
         }
@@ -185,7 +191,8 @@ void TfProgress::FormClose()
 
 void TfProgress::ChangeLanguage()
 {
-    btnCancel->setText(FoundationSeam::Text("e_Controls", 1, QStringLiteral("Cancel")));
+    if (!e_Controls[1].isEmpty())
+        btnCancel->setText(e_Controls[1]);
 }
 
 void TfProgress::ChangeColors(bool VistaStyle)

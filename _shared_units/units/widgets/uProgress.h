@@ -27,6 +27,7 @@ class TfProgress : public QDialog
     Q_OBJECT
 public:
     explicit TfProgress(QWidget *parent = nullptr);
+    ~TfProgress() override;
 
     // Shows the window modally over `Sender` (the main window when null), runs the work and
     // returns when it has finished or stopped. `OnProgressChanged` receives the window's
@@ -60,6 +61,7 @@ private:
     bool FCanAskOnClose = false;
     TProgressRunCode OnRunCode;
     TProgressOnSetCancel OnSetCancel;
+    int FLanguageHook = -1;
     bool FRunning = false;     // the work is inside OnRunCode
     bool FCancelled = false;   // the user confirmed Cancel
     bool FFailed = false;      // the work returned false

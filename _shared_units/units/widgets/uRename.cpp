@@ -1,7 +1,8 @@
 #include "_shared_units/units/widgets/uRename.h"
 
-#include "_shared_units/units/uFoundationSeam.h"
 #include "_shared_units/units/uMessages.h"
+#include "app/core/uLanguage.h"
+#include "app/core/uSettings.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,6 +15,12 @@
 TfRename *fRename = nullptr;
 
 namespace {
+
+// The language text, or the English caption of the design while no language is loaded.
+QString TextOr(const QString &text, const char *english)
+{
+    return text.isEmpty() ? QString::fromUtf8(english) : text;
+}
 
 const QChar ForbiddenChars[] = {u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|', QChar(u'\0')};
 
@@ -76,8 +83,7 @@ QString ReplaceForbiddenChars(const QString &Name, QChar Replacement)
 void ShowInvalidFileNameMessage()
 {
     const QString chars = QStringLiteral("\\ / : * ? \" < > |");
-    QString text = FoundationSeam::Text("e_Message", 10,
-                                        QStringLiteral("A file name cannot contain any of the following characters:\n%s"));
+    QString text = TextOr(e_Message[10], "A file name cannot contain any of the following characters:\n%s");
     text.replace(QLatin1String("%s"), chars);
     AskUser({text, ProductCaption(), TMsgIcon::Warning, mbOK, mbOK});
 }
@@ -126,27 +132,34 @@ TfRename::TfRename(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowTit
     btnRename->setGeometry(241, 164, 89, 23);
     btnRename->setDefault(true);
     connect(btnRename, &QPushButton::clicked, this, &TfRename::btnRenameClick);
+
+    FLanguageHook = AddChangeLanguageHook([this] { ChangeLanguage(); });
+}
+
+TfRename::~TfRename()
+{
+    RemoveChangeLanguageHook(FLanguageHook);
 }
 
 void TfRename::ChangeLanguage()
 {
-    setWindowTitle(FoundationSeam::Text("s_Rename", 0, QStringLiteral("Rename File")));
-    btnSkip->setText(FoundationSeam::Text("e_Controls", 7, QStringLiteral("Skip")));
-    btnSkipAll->setText(FoundationSeam::Text("e_Controls", 8, QStringLiteral("Skip All")));
-    btnRename->setText(FoundationSeam::Text("e_Controls", 9, QStringLiteral("Rename")));
+    setWindowTitle(TextOr(s_Rename[0], "Rename File"));
+    btnSkip->setText(TextOr(e_Controls[7], "Skip"));
+    btnSkipAll->setText(TextOr(e_Controls[8], "Skip All"));
+    btnRename->setText(TextOr(e_Controls[9], "Rename"));
     cbReplaceSymbols->setText(
-        FoundationSeam::Text("s_Rename", 6, QStringLiteral("Replace all unknown symbols in filename with")));
+        TextOr(s_Rename[6], "Replace all unknown symbols in filename with"));
 }
 
 void TfRename::ApplySettings(bool Load)
 {
     if (Load) {
-        cbReplaceSymbols->setChecked(FoundationSeam::CanReplaceSymbols());
+        cbReplaceSymbols->setChecked(Master_Recovery_CanReplaceSymbols);
         cbReplaceSymbolsClick();
-        edUnknownSymbols->setText(FoundationSeam::UnknownSymbols());
+        edUnknownSymbols->setText(Master_Recovery_UnknownSymbols);
     } else {
-        FoundationSeam::CanReplaceSymbols() = cbReplaceSymbols->isChecked();
-        FoundationSeam::UnknownSymbols() = edUnknownSymbols->text();
+        Master_Recovery_CanReplaceSymbols = cbReplaceSymbols->isChecked();
+        Master_Recovery_UnknownSymbols = edUnknownSymbols->text();
     }
 }
 
@@ -160,13 +173,13 @@ void TfRename::FormShow()
 {
     ApplySettings(true);
     if (IsFolder) {
-        setWindowTitle(FoundationSeam::Text("s_Rename", 1, QStringLiteral("Rename Folder")));
-        lblOldFileName->setText(FoundationSeam::Text("s_Rename", 4, QStringLiteral("Old folder name:")));
-        lblNewFileName->setText(FoundationSeam::Text("s_Rename", 5, QStringLiteral("New folder name:")));
+        setWindowTitle(TextOr(s_Rename[1], "Rename Folder"));
+        lblOldFileName->setText(TextOr(s_Rename[4], "Old folder name:"));
+        lblNewFileName->setText(TextOr(s_Rename[5], "New folder name:"));
     } else {
-        setWindowTitle(FoundationSeam::Text("s_Rename", 0, QStringLiteral("Rename File")));
-        lblOldFileName->setText(FoundationSeam::Text("s_Rename", 2, QStringLiteral("Old file name:")));
-        lblNewFileName->setText(FoundationSeam::Text("s_Rename", 3, QStringLiteral("New file name:")));
+        setWindowTitle(TextOr(s_Rename[0], "Rename File"));
+        lblOldFileName->setText(TextOr(s_Rename[2], "Old file name:"));
+        lblNewFileName->setText(TextOr(s_Rename[3], "New file name:"));
     }
     for (QLabel *l : {lblOldFileName, lblNewFileName})
         l->adjustSize();
@@ -267,8 +280,8 @@ int AskValidFileName(QString &Name, bool IsFolder)
     try {
         if (ForbiddenCharPosition(Name) == 0 && !IsReservedFileName(Name))
             return mrOk;
-        if (FoundationSeam::CanReplaceSymbols()) {
-            Name = RepairName(Name, ReplacementOf(FoundationSeam::UnknownSymbols()));
+        if (Master_Recovery_CanReplaceSymbols) {
+            Name = RepairName(Name, ReplacementOf(Master_Recovery_UnknownSymbols));
             return mrOk;
         }
         if (!fRename)

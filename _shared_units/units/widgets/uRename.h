@@ -38,6 +38,7 @@ class TfRename : public QDialog
     Q_OBJECT
 public:
     explicit TfRename(QWidget *parent = nullptr);
+    ~TfRename() override;
 
     bool IsFolder = false;
 
@@ -67,6 +68,7 @@ private:
     void SelectForbiddenChar();
 
     QFrame *bvLine = nullptr;
+    int FLanguageHook = -1;
 };
 
 extern TfRename *fRename;
