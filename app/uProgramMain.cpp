@@ -1,6 +1,7 @@
 #include "app/uProgramMain.h"
 
 #include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uPaths.h"
 #include "_shared_units/units/widgets/uMessageBoxes.h"
 #include "_shared_units/units/widgets/uProgress.h"
 #include "_shared_units/units/widgets/uRename.h"
@@ -63,8 +64,7 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
         return 1;
     }
 
-    // Work from the program's folder.
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    SetAppFolderAsCurrent();
 
     fSplash = new TfSplash;
     fSplash->show();

@@ -1,5 +1,6 @@
 #include "_shared_units/units/widgets/uRename.h"
 
+#include "_shared_units/units/uFileNames.h"
 #include "_shared_units/units/uMessages.h"
 #include "app/core/uLanguage.h"
 #include "app/core/uSettings.h"
@@ -22,14 +23,9 @@ QString TextOr(const QString &text, const char *english)
     return text.isEmpty() ? QString::fromUtf8(english) : text;
 }
 
-const QChar ForbiddenChars[] = {u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|', QChar(u'\0')};
-
 bool IsForbiddenChar(QChar c)
 {
-    for (QChar f : ForbiddenChars)
-        if (c == f)
-            return true;
-    return false;
+    return IsInvalidFileNameChar(c);
 }
 
 // The replacement character; "_" when the setting holds none, so a repaired name is
@@ -58,11 +54,14 @@ QString RepairName(const QString &name, QChar replacement)
 
 int ForbiddenCharPosition(const QString &Name)
 {
-    for (QChar f : ForbiddenChars) {
-        const qsizetype at = Name.indexOf(f);
+    for (const char16_t *f = InvalidFileNameChars; *f; ++f) {
+        const qsizetype at = Name.indexOf(QChar(*f));
         if (at >= 0)
             return int(at) + 1;
     }
+    for (qsizetype i = 0; i < Name.size(); ++i)
+        if (IsInvalidFileNameChar(Name.at(i)))
+            return int(i) + 1;
     return 0;
 }
 
@@ -78,14 +77,6 @@ QString ReplaceForbiddenChars(const QString &Name, QChar Replacement)
         if (IsForbiddenChar(out.at(i)))
             out[i] = Replacement;
     return out;
-}
-
-void ShowInvalidFileNameMessage()
-{
-    const QString chars = QStringLiteral("\\ / : * ? \" < > |");
-    QString text = TextOr(e_Message[10], "A file name cannot contain any of the following characters:\n%s");
-    text.replace(QLatin1String("%s"), chars);
-    AskUser({text, ProductCaption(), TMsgIcon::Warning, mbOK, mbOK});
 }
 
 TfRename::TfRename(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)

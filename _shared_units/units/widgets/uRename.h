@@ -19,8 +19,8 @@ inline constexpr int mrNoToAll = 9;  // Skip All
 
 // 1-based position of a character file names may not hold, 0 when there is none. The
 // nine characters \ / : * ? " < > | are tried in this order and the first of them that
-// occurs gives its first position; a NUL character, which no file system stores, is
-// tried last.
+// occurs gives its first position; control characters, which no target name may hold
+// either, are tried last.
 int ForbiddenCharPosition(const QString &Name);
 
 // Names that are not a usable target even without forbidden characters: the empty name
@@ -29,9 +29,6 @@ bool IsReservedFileName(const QString &Name);
 
 // Every forbidden character replaced by `Replacement`, going from the last to the first.
 QString ReplaceForbiddenChars(const QString &Name, QChar Replacement);
-
-// The warning naming the characters file names may not hold.
-void ShowInvalidFileNameMessage();
 
 class TfRename : public QDialog
 {
