@@ -70,10 +70,7 @@ protected:
     int RunSecondCopy(const QStringList &args, const QString &workingDir = {})
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(CommandChannelEnv), FName);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(CopyEnvironment());
         if (!workingDir.isEmpty())
             p.setWorkingDirectory(workingDir);
         p.start(PlendorBinary(), args);
@@ -86,8 +83,20 @@ protected:
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
+    // The copies read and write settings under a configuration folder of their own, never
+    // the user's.
+    QProcessEnvironment CopyEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(CommandChannelEnv), FName);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), FConfig.path());
+        return env;
+    }
+
     QString FName;
     QString FPath;
+    QTemporaryDir FConfig;
 };
 
 TEST(AbsoluteCommand, MakesDiskImagePathsAbsolute)
@@ -221,10 +230,7 @@ TEST_F(CommandChannelTest, StaleSocketIsTakenOverAndALiveOneIsNot)
 TEST_F(CommandChannelTest, RunningProgramReceivesTheCommandOfASecondCopy)
 {
     QProcess first;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(CommandChannelEnv), FName);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    first.setProcessEnvironment(env);
+    first.setProcessEnvironment(CopyEnvironment());
     first.setProcessChannelMode(QProcess::MergedChannels);
     first.start(PlendorBinary(), {});
     ASSERT_TRUE(first.waitForStarted(5000));
