@@ -67,7 +67,8 @@ extern TLanguageTexts s_Rename;  // 7
 extern TLanguageTexts s_FileExists;  // 2
 extern TLanguageTexts MasterChooseDrive;  // 3
 extern TLanguageTexts MasterAnalyseType;  // 20
-extern TLanguageTexts MasterFileTypes;  // 13
+// Section "MasterFileTypes"; named apart from the file-type catalogue of the same name.
+extern TLanguageTexts MasterFileTypesTexts;  // 13
 extern TLanguageTexts MasterFileOptions;  // 22
 extern TLanguageTexts MasterReAnalyse;  // 9
 extern TLanguageTexts MasterProgress;  // 10

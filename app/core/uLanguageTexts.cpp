@@ -45,7 +45,7 @@ TLanguageTexts s_Rename("s_Rename", 7);
 TLanguageTexts s_FileExists("s_FileExists", 2);
 TLanguageTexts MasterChooseDrive("MasterChooseDrive", 3);
 TLanguageTexts MasterAnalyseType("MasterAnalyseType", 20);
-TLanguageTexts MasterFileTypes("MasterFileTypes", 13);
+TLanguageTexts MasterFileTypesTexts("MasterFileTypes", 13);
 TLanguageTexts MasterFileOptions("MasterFileOptions", 22);
 TLanguageTexts MasterReAnalyse("MasterReAnalyse", 9);
 TLanguageTexts MasterProgress("MasterProgress", 10);
@@ -105,7 +105,7 @@ const std::vector<TLanguageTexts *> &CommonLanguageSections()
         &s_FileExists,
         &MasterChooseDrive,
         &MasterAnalyseType,
-        &MasterFileTypes,
+        &MasterFileTypesTexts,
         &MasterFileOptions,
         &MasterReAnalyse,
         &MasterProgress,
