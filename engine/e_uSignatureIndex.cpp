@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr size_t kBuckets = 65536;
-
 // Offset of the first two neighbouring fixed values, or -1.
 long anchorOf(const TSignatureBytes &p)
 {
@@ -23,10 +21,10 @@ void TSignatureIndex::Build(const TSignatures &rows)
     FUnanchored.clear();
     FPatterns.clear();
     FPatterns.reserve(rows.size());
-    std::vector<std::vector<int>> byAnchor;  // anchor index -> row numbers
     for (size_t r = 0; r < rows.size(); ++r) {
-        FPatterns.push_back(rows[r].Data);
-        const long k = anchorOf(rows[r].Data);
+        const TSignatureBytes &p = rows[r].Data;
+        FPatterns.push_back(p);
+        const long k = anchorOf(p);
         if (k < 0) {
             FUnanchored.push_back(static_cast<int>(r));
             continue;
@@ -34,30 +32,16 @@ void TSignatureIndex::Build(const TSignatures &rows)
         auto it = std::find_if(FAnchors.begin(), FAnchors.end(),
                                [&](const TAnchor &a) { return a.Offset == static_cast<size_t>(k); });
         if (it == FAnchors.end()) {
-            FAnchors.push_back({});
+            FAnchors.emplace_back();
             FAnchors.back().Offset = static_cast<size_t>(k);
-            byAnchor.emplace_back();
             it = FAnchors.end() - 1;
         }
-        byAnchor[it - FAnchors.begin()].push_back(static_cast<int>(r));
+        const uint32_t key = static_cast<uint32_t>(p[k]) | (static_cast<uint32_t>(p[k + 1]) << 8);
+        it->Present[key >> 6] |= uint64_t(1) << (key & 63);
+        it->Entries.emplace_back(key, static_cast<int>(r));
     }
-    for (size_t a = 0; a < FAnchors.size(); ++a) {
-        TAnchor &anchor = FAnchors[a];
-        auto keyOf = [&](int r) {
-            const TSignatureBytes &p = FPatterns[r];
-            return static_cast<size_t>(p[anchor.Offset]) | (static_cast<size_t>(p[anchor.Offset + 1]) << 8);
-        };
-        // Counting sort by key keeps each bucket in table order.
-        anchor.First.assign(kBuckets + 1, 0);
-        for (int r : byAnchor[a])
-            ++anchor.First[keyOf(r) + 1];
-        for (size_t i = 0; i < kBuckets; ++i)
-            anchor.First[i + 1] += anchor.First[i];
-        anchor.Rows.assign(byAnchor[a].size(), 0);
-        std::vector<uint32_t> fill(anchor.First.begin(), anchor.First.end() - 1);
-        for (int r : byAnchor[a])
-            anchor.Rows[fill[keyOf(r)]++] = r;
-    }
+    for (TAnchor &a : FAnchors)
+        std::sort(a.Entries.begin(), a.Entries.end());
 }
 
 void TSignatureIndex::Match(std::span<const uint8_t> bytes, std::vector<int> &out) const
@@ -67,13 +51,14 @@ void TSignatureIndex::Match(std::span<const uint8_t> bytes, std::vector<int> &ou
     for (const TAnchor &anchor : FAnchors) {
         if (bytes.size() < anchor.Offset + 2)
             continue;
-        const size_t key = bytes[anchor.Offset] | (static_cast<size_t>(bytes[anchor.Offset + 1]) << 8);
-        const uint32_t from = anchor.First[key];
-        const uint32_t to = anchor.First[key + 1];
+        const uint32_t key = bytes[anchor.Offset] | (static_cast<uint32_t>(bytes[anchor.Offset + 1]) << 8);
+        if (!(anchor.Present[key >> 6] & (uint64_t(1) << (key & 63))))
+            continue;
         const size_t before = out.size();
-        for (uint32_t i = from; i < to; ++i)
-            if (SignatureMatches(FPatterns[anchor.Rows[i]], bytes))
-                out.push_back(anchor.Rows[i]);
+        auto it = std::lower_bound(anchor.Entries.begin(), anchor.Entries.end(), std::make_pair(key, -1));
+        for (; it != anchor.Entries.end() && it->first == key; ++it)
+            if (SignatureMatches(FPatterns[it->second], bytes))
+                out.push_back(it->second);
         sources += out.size() > before;
     }
     const size_t before = out.size();

@@ -3,13 +3,15 @@
 // rows one by one.
 //
 // Each row is filed under an anchor: the first two neighbouring fixed bytes of its begin
-// pattern (offset k and k + 1). Rows sharing an anchor offset form one table of 65,536
-// buckets keyed by those two bytes. Nearly every row anchors at offset 0, so a sector of
-// ordinary data costs a handful of table look-ups, most of them landing in empty buckets;
-// only rows in the bucket the sector's bytes select are compared in full. Rows without
+// pattern (offset k and k + 1). Rows sharing an anchor offset form one table keyed by
+// those two bytes: a bit per key value (8 KiB, so it stays in the first-level cache) says
+// whether any row has that key, and a short sorted list gives the rows of a key. Nearly
+// every row anchors at offset 0, so a sector of ordinary data costs a handful of bit
+// tests; only rows whose key the sector's bytes hit are compared in full. Rows without
 // two neighbouring fixed bytes (none in the shipped table) are compared on every sector.
 #include "engine/e_uSignatures.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -28,8 +30,8 @@ public:
 private:
     struct TAnchor {
         size_t Offset = 0;
-        std::vector<uint32_t> First;  // 65,537 bucket starts into Rows
-        std::vector<int> Rows;        // row numbers by bucket, each bucket in table order
+        std::array<uint64_t, 1024> Present{};           // bit per two-byte key
+        std::vector<std::pair<uint32_t, int>> Entries;  // (key, row), sorted
     };
     std::vector<TAnchor> FAnchors;
     std::vector<int> FUnanchored;

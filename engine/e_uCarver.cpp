@@ -1,0 +1,339 @@
+#include "engine/e_uCarver.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint32_t le16(std::span<const uint8_t> d, size_t at)
+{
+    return d[at] | (uint32_t(d[at + 1]) << 8);
+}
+
+uint32_t le32(std::span<const uint8_t> d, size_t at)
+{
+    return d[at] | (uint32_t(d[at + 1]) << 8) | (uint32_t(d[at + 2]) << 16) | (uint32_t(d[at + 3]) << 24);
+}
+
+// Last position i <= last at which pattern matches hay (the whole pattern inside hay);
+// -1 when none. Candidates are found with memrchr on the pattern's first fixed byte.
+long lastMatch(const TSignatureBytes &pattern, std::span<const uint8_t> hay, long last)
+{
+    const long L = static_cast<long>(pattern.size());
+    last = std::min(last, static_cast<long>(hay.size()) - L);
+    if (L == 0 || last < 0)
+        return -1;
+    long k0 = 0;
+    while (k0 < L && pattern[k0] < 0)
+        ++k0;
+    if (k0 == L)
+        return last;  // all wildcards
+    const uint8_t first = static_cast<uint8_t>(pattern[k0]);
+    // Candidate positions i in [0, last] have hay[i + k0] == first.
+    size_t span = static_cast<size_t>(last) + 1;
+    while (span > 0) {
+        const void *hit = memrchr(hay.data() + k0, first, span);
+        if (!hit)
+            return -1;
+        const long i = static_cast<const uint8_t *>(hit) - hay.data() - k0;
+        if (SignatureMatches(pattern, hay, static_cast<size_t>(i)))
+            return i;
+        span = static_cast<size_t>(i);
+    }
+    return -1;
+}
+
+bool isOpenDocument(const QString &ext)
+{
+    return ext == QLatin1String(".odp") || ext == QLatin1String(".ods") || ext == QLatin1String(".odt");
+}
+
+}  // namespace
+
+Int64 IconFileSize(std::span<const uint8_t> data, size_t offset)
+{
+    if (offset > data.size() || data.size() - offset < 12)
+        return -1;
+    const uint32_t count = le16(data, offset + 4);
+    if (count == 0)
+        return -1;
+    const uint8_t reserved = data[offset + 9];
+    if (reserved != 0 && reserved != 255)
+        return -1;
+    if (le16(data, offset + 10) > 1)
+        return -1;
+    const Int64 directory = 6 + 16 * Int64(count);
+    if (Int64(data.size() - offset) < directory)
+        return -1;
+    Int64 expected = directory;
+    for (uint32_t k = 0; k < count; ++k) {
+        const size_t entry = offset + 6 + 16 * size_t(k);
+        if (le32(data, entry + 12) != expected)
+            return -1;
+        expected += le32(data, entry + 8);
+    }
+    return expected;
+}
+
+bool TSignatureCarver::Begin(const TSignatures &rows, Int64 totalUnits)
+{
+    FRows.clear();
+    FTotalUnits = totalUnits;
+    FOpen = false;
+    FStart = 0;
+    FPredRow = 0;
+    FSameSignaturesFound = false;
+    FCheckedForHalfFile = false;
+    FEOFSize = 0;
+    FLastByteIsNil = false;
+    if (rows.empty())
+        return false;
+
+    auto firstRowOf = [&](const QString &ext) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].Ext == ext)
+                return static_cast<int>(i);
+        return -1;
+    };
+    FRows.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TSignature &s = rows[i];
+        TRow &r = FRows[i];
+        r.FirstRow = firstRowOf(s.Ext);
+        r.IsIcon = s.Ext == QLatin1String(".ico");
+        r.IsOpenDocument = isOpenDocument(s.Ext);
+        r.CanDeepSearch = s.CanDeepSearch;
+        r.CanTruncate = s.CanTruncate;
+        r.CanSplitIfLastByteNotNil = s.CanSplitIfLastByteNotNil;
+        r.MinSize = s.MinSize;
+        r.EndData = s.EndData;
+        for (const TSignatureBytes &p : s.DuplicateBeginData)
+            if (!p.empty())
+                r.DuplicateBeginData.push_back(p);
+        r.HasAlternatives = !s.SameSignatures.empty();
+        bool fallbackSeen = false;
+        for (const TSameSignature &alt : s.SameSignatures) {
+            const int row = firstRowOf(alt.Ext);
+            if (alt.Data.empty()) {
+                if (!fallbackSeen)
+                    r.FallbackRow = row;
+                fallbackSeen = true;
+                continue;
+            }
+            TAlternative a;
+            a.Row = row;
+            // Texts have no wildcards; a wildcard would never equal a byte.
+            for (int16_t v : alt.Data)
+                a.Text.push_back(static_cast<uint8_t>(v < 0 ? 0 : v));
+            if (std::find(alt.Data.begin(), alt.Data.end(), int16_t(-1)) == alt.Data.end())
+                r.Alternatives.push_back(std::move(a));
+        }
+    }
+    FIndex.Build(rows);
+    return true;
+}
+
+void TSignatureCarver::Add(Int64 start, Int64 size, int row)
+{
+    int R = row;
+    if (FRows[row].HasAlternatives && !FSameSignaturesFound) {
+        R = FRows[row].FallbackRow;
+        if (R < 0)
+            return;  // a container whose type text never showed up
+    }
+    if (OnCanFileBeAdded && !OnCanFileBeAdded(FRows[R].FirstRow))
+        return;
+    if (FEOFSize != 0)
+        size = FEOFSize;
+    if (FRows[R].MinSize > 0 && FRows[R].MinSize > size)
+        return;
+    // An icon directory may claim more than the drive holds.
+    size = std::min({size, kMaxCarvedSize, (FTotalUnits - start) * kCarveUnit});
+    if (size <= 0)
+        return;
+    if (OnFileCarved)
+        OnFileCarved({start, size, FRows[R].FirstRow});
+}
+
+void TSignatureCarver::Close(Int64 size)
+{
+    Add(FStart, size, FPredRow);
+    FOpen = false;
+    FStart = 0;
+    FSameSignaturesFound = false;
+    FEOFSize = 0;
+}
+
+void TSignatureCarver::CheckAlternatives(std::span<const uint8_t> unit)
+{
+    for (const TAlternative &alt : FRows[FPredRow].Alternatives) {
+        // Start positions 0..511; the text may run on into the next unit.
+        const size_t L = alt.Text.size();
+        const size_t hay = std::min(unit.size(), size_t(kCarveUnit) - 1 + L);
+        if (hay < L)
+            continue;
+        if (memmem(unit.data(), hay, alt.Text.data(), L)) {
+            FSameSignaturesFound = true;
+            if (alt.Row >= 0)
+                FPredRow = alt.Row;
+            return;
+        }
+    }
+}
+
+void TSignatureCarver::CheckEndPattern(std::span<const uint8_t> unit, Int64 U)
+{
+    const TSignatureBytes &end = FRows[FPredRow].EndData;
+    if (end.empty())
+        return;
+    const long i = lastMatch(end, unit, kCarveUnit - 1);
+    if (i >= 0)
+        FEOFSize = (U - FStart) * kCarveUnit + i + static_cast<Int64>(end.size());
+}
+
+void TSignatureCarver::Examine(std::span<const uint8_t> unit, Int64 U)
+{
+    if (FRows.empty() || unit.size() < size_t(kCarveUnit))
+        return;
+    unit = unit.first(std::min(unit.size(), size_t(kCarveUnit + kCarveLookahead)));
+    const std::span<const uint8_t> sector = unit.first(kCarveUnit);
+
+    // 1. Begin patterns, in table order.
+    FIndex.Match(sector, FMatches);
+    for (int r : FMatches) {
+        const TRow &row = FRows[r];
+        if (row.IsIcon) {
+            // Icons carry their exact size in their directory.
+            const Int64 size = IconFileSize(unit, 0);
+            if (size > 0) {
+                if (FOpen)
+                    Close((U - FStart) * kCarveUnit);
+                FPredRow = r;
+                FEOFSize = 0;
+                FSameSignaturesFound = false;
+                Add(U, size, r);
+                FOpen = false;
+            }
+            continue;
+        }
+        // MP3 frames follow one another, so a frame start right after MP3 data is the next
+        // frame; only one after a unit ending in 00 00 may start a new file.
+        if (row.CanSplitIfLastByteNotNil && FRows[FPredRow].FirstRow == row.FirstRow && !FLastByteIsNil)
+            continue;
+        // The previous unit ended like the middle of a picture of this type: a begin
+        // pattern right after it is taken as data, until an end pattern has been seen.
+        if (FOpen && FEOFSize == 0 && FCheckedForHalfFile)
+            continue;
+        if (FOpen)
+            Close((U - FStart) * kCarveUnit);
+        if (row.CanDeepSearch) {
+            FOpen = true;
+            FStart = U;
+            FPredRow = r;
+            break;
+        }
+    }
+
+    // 2. Tests on the open file.
+    if (FOpen && !FRows[FPredRow].Alternatives.empty())
+        CheckAlternatives(unit);
+
+    FCheckedForHalfFile = false;
+    if (FOpen) {
+        for (const TSignatureBytes &p : FRows[FPredRow].DuplicateBeginData) {
+            if (SignatureMatches(p, sector, sector.size() - p.size())) {
+                FCheckedForHalfFile = true;
+                break;
+            }
+        }
+    }
+
+    if (FOpen)
+        CheckEndPattern(unit, U);
+
+    if (FOpen && FRows[FPredRow].CanTruncate) {
+        static const uint8_t zeros[16] = {};
+        if (std::memcmp(sector.data() + 496, zeros, 16) == 0) {
+            // Types that end with a zero tail end after their last non-zero byte.
+            long j = 496;
+            while (j >= 0 && sector[j] == 0)
+                --j;
+            Close((U - FStart) * kCarveUnit + j + 1);
+        }
+    }
+
+    if (FOpen && FRows[FPredRow].IsOpenDocument) {
+        // An OpenDocument package ends 22 bytes after its end-of-central-directory mark.
+        static const TSignatureBytes zipEnd{0x50, 0x4B, 0x05, 0x06};
+        const long i = lastMatch(zipEnd, unit, kCarveUnit - 1);
+        if (i >= 0)
+            Close((U - FStart) * kCarveUnit + i + 22);
+    }
+
+    // 3. Remembered for the next unit.
+    FLastByteIsNil = sector[510] == 0 && sector[511] == 0;
+}
+
+void TSignatureCarver::Finish(Int64 LastUnit)
+{
+    if (FOpen)
+        Close((LastUnit - FStart + 1) * kCarveUnit);
+}
+
+TDeepScanResult DeepScanUnits(TSignatureCarver &carver, const TDeepScanSource &source, Int64 batchUnits,
+                              const std::function<bool(Int64 unitsDone)> &onBatch)
+{
+    if (source.Units <= 0 || !source.Read || batchUnits <= 0)
+        return TDeepScanResult::NothingToScan;
+    // One slot in front of the batch holds the previous batch's last unit, examined only
+    // once the unit after it has been read.
+    const Int64 slotCount = batchUnits + 1;
+    std::vector<uint8_t> buffer(static_cast<size_t>(slotCount * kCarveUnit));
+    std::vector<char> readable(static_cast<size_t>(slotCount), 0);
+    bool carry = false;
+    Int64 carryUnit = 0;
+    Int64 lastExamined = -1;
+    Int64 pos = 0;
+    while (pos < source.Units) {
+        const Int64 n = std::min(batchUnits, source.Units - pos);
+        const Int64 base = carry ? 1 : 0;  // slot of unit pos
+        uint8_t *dst = buffer.data() + base * kCarveUnit;
+        Int64 got = source.Read(pos, n, dst);
+        const Int64 whole = std::clamp<Int64>(got, 0, n * kCarveUnit) / kCarveUnit;
+        for (Int64 k = 0; k < n; ++k)
+            readable[base + k] = k < whole;
+        for (Int64 k = whole; k < n; ++k)  // the rest of a failed batch, unit by unit
+            readable[base + k] = source.Read(pos + k, 1, dst + k * kCarveUnit) >= kCarveUnit;
+
+        const Int64 used = base + n;
+        const Int64 first = carry ? carryUnit : pos;
+        const bool more = pos + n < source.Units;
+        // The last slot waits for the next batch when the drive goes on and it was read.
+        const Int64 examineEnd = (more && readable[used - 1]) ? used - 1 : used;
+        for (Int64 s = 0; s < examineEnd; ++s) {
+            if (!readable[s])
+                continue;
+            Int64 avail = 1;
+            while (avail * kCarveUnit <= kCarveLookahead && s + avail < used && readable[s + avail])
+                ++avail;
+            carver.Examine(std::span<const uint8_t>(buffer.data() + s * kCarveUnit,
+                                                    static_cast<size_t>(avail * kCarveUnit)),
+                           first + s);
+            lastExamined = first + s;
+        }
+        if (examineEnd < used) {
+            std::memmove(buffer.data(), buffer.data() + (used - 1) * kCarveUnit, kCarveUnit);
+            readable[0] = 1;
+            carry = true;
+            carryUnit = first + used - 1;
+        } else {
+            carry = false;
+        }
+        pos += n;
+        if (onBatch && !onBatch(pos))
+            return TDeepScanResult::Cancelled;
+    }
+    if (lastExamined >= 0)
+        carver.Finish(lastExamined);
+    return TDeepScanResult::Done;
+}

@@ -1,0 +1,304 @@
+// The carver's rules on small in-memory drives: where files start, where they end, how
+// they are typed, and that the result depends neither on the read batch size nor on
+// stale buffer contents after a failed read.
+#include "engine/e_uCarver.h"
+#include "engine/e_uSignatures.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <set>
+#include <string>
+
+namespace {
+
+struct Carved {
+    Int64 start;
+    Int64 size;
+    std::string ext;
+    bool operator==(const Carved &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Carved &c)
+{
+    return os << "{" << c.start << ", " << c.size << ", " << c.ext << "}";
+}
+
+// A drive of 512-byte units filled with a neutral byte that no begin pattern starts with.
+struct Drive {
+    std::vector<uint8_t> bytes;
+    std::set<Int64> badUnits;  // reads touching these fail from there on
+
+    explicit Drive(Int64 units, uint8_t fill = 0x41) : bytes(static_cast<size_t>(units * 512), fill) {}
+
+    Drive &put(Int64 unit, Int64 offset, std::initializer_list<int> b)
+    {
+        size_t at = static_cast<size_t>(unit * 512 + offset);
+        for (int v : b)
+            bytes.at(at++) = static_cast<uint8_t>(v);
+        return *this;
+    }
+    Drive &text(Int64 unit, Int64 offset, const std::string &t)
+    {
+        std::copy(t.begin(), t.end(), bytes.begin() + unit * 512 + offset);
+        return *this;
+    }
+    Drive &zero(Int64 unit, Int64 from, Int64 to)
+    {
+        std::fill(bytes.begin() + unit * 512 + from, bytes.begin() + unit * 512 + to, 0);
+        return *this;
+    }
+    Int64 units() const { return static_cast<Int64>(bytes.size() / 512); }
+};
+
+std::vector<Carved> carve(const Drive &d, Int64 batch)
+{
+    TSignatureCarver carver;
+    std::vector<Carved> out;
+    carver.OnFileCarved = [&](const TCarvedFile &f) {
+        out.push_back({f.StartUnit, f.Size, Signatures[f.Row].Ext.toStdString()});
+    };
+    EXPECT_TRUE(carver.Begin(Signatures, d.units()));
+    TDeepScanSource src;
+    src.Units = d.units();
+    src.Read = [&](Int64 first, Int64 count, uint8_t *buf) -> Int64 {
+        // A stale buffer must never be examined: fill with a JPEG start that would show.
+        for (Int64 i = 0; i < count * 512; i += 512)
+            buf[i] = 0xFF, buf[i + 1] = 0xD8, buf[i + 2] = 0xFF;
+        Int64 n = 0;
+        for (; n < count; ++n) {
+            if (d.badUnits.count(first + n))
+                break;
+            std::copy_n(d.bytes.begin() + (first + n) * 512, 512, buf + n * 512);
+        }
+        return n * 512;
+    };
+    EXPECT_EQ(DeepScanUnits(carver, src, batch), TDeepScanResult::Done);
+    return out;
+}
+
+const uint8_t kJpeg[] = {0xFF, 0xD8, 0xFF, 0xE0};
+
+Drive &jpegAt(Drive &d, Int64 unit)
+{
+    return d.put(unit, 0, {0xFF, 0xD8, 0xFF, 0xE0});
+}
+
+Drive &ole2At(Drive &d, Int64 unit)
+{
+    return d.put(unit, 0, {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1});
+}
+
+struct Case {
+    const char *what;
+    std::function<Drive()> drive;
+    std::vector<Carved> want;
+};
+
+const std::string odtMime = "mimetypeapplication/vnd.oasis.opendocument.textPK";
+
+std::vector<Case> cases()
+{
+    return {
+        {"a file may start at unit 0; the last one runs to the drive's end",
+         [] { Drive d(4); return jpegAt(d, 0); },
+         {{0, 2048, ".jpg"}}},
+        {"JPEG ends at the last FF D9 before the next start",
+         [] {
+             Drive d(8);
+             jpegAt(d, 1).put(2, 100, {0xFF, 0xD9}).put(3, 10, {0xFF, 0xD9});
+             return jpegAt(d, 5);
+         },
+         {{1, 2 * 512 + 12, ".jpg"}, {5, 3 * 512, ".jpg"}}},
+        {"JPEG without an end marker runs to the unit before the next start",
+         [] { Drive d(6); jpegAt(d, 1); return jpegAt(d, 4); },
+         {{1, 3 * 512, ".jpg"}, {4, 2 * 512, ".jpg"}}},
+        {"an end marker split over two units is found",
+         [] { Drive d(6); jpegAt(d, 1).put(2, 511, {0xFF}).put(3, 0, {0xD9}); return jpegAt(d, 5); },
+         {{1, 2 * 512 + 1, ".jpg"}, {5, 512, ".jpg"}}},
+        {"a unit ending FF FF keeps the next JPEG start inside the picture",
+         [] { Drive d(6); jpegAt(d, 1).put(2, 510, {0xFF, 0xFF}); return jpegAt(d, 3); },
+         {{1, 5 * 512, ".jpg"}}},
+        {"an executable header ends the open file without opening one",
+         [] {
+             Drive d(6);
+             jpegAt(d, 1).put(3, 0, {0x4D, 0x5A, 0x90, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0, 0});
+             return d;
+         },
+         {{1, 2 * 512, ".jpg"}}},
+        {"GIF ends after its last non-zero byte before a zero tail",
+         [] {
+             Drive d(6);
+             d.text(1, 0, "GIF89a").zero(3, 300, 512);
+             return d;
+         },
+         {{1, 2 * 512 + 300, ".gif"}}},
+        {"OLE2 typed by the Excel text",
+         [] { Drive d(6); ole2At(d, 1).text(3, 40, "Microsoft Excel"); return d; },
+         {{1, 5 * 512, ".xls"}}},
+        {"OLE2 typed by the Word text",
+         [] { Drive d(6); ole2At(d, 1).text(2, 0, "Microsoft Word"); return d; },
+         {{1, 5 * 512, ".doc"}}},
+        {"OLE2 type text split over two units",
+         [] { Drive d(6); ole2At(d, 1).text(2, 505, "Microsoft PowerPoint"); return d; },
+         {{1, 5 * 512, ".ppt"}}},
+        {"OLE2 without a type text is dropped",
+         [] { Drive d(6); return ole2At(d, 1); },
+         {}},
+        {"ZIP family: OpenDocument text typed by its mimetype, closed 22 bytes after the end mark",
+         [] {
+             Drive d(8);
+             d.put(1, 0, {0x50, 0x4B, 0x03, 0x04, 0x0A, 0x00}).text(1, 30, odtMime);
+             return d.put(4, 200, {0x50, 0x4B, 0x05, 0x06});
+         },
+         {{1, 3 * 512 + 222, ".odt"}}},
+        {"ZIP family without a mimetype becomes .zip",
+         [] {
+             Drive d(8);
+             d.put(1, 0, {0x50, 0x4B, 0x03, 0x04, 0x0A, 0x00});
+             return d.put(2, 509, {0x50, 0x4B, 0x05}).put(3, 0, {0x06});
+         },
+         {{1, 512 + 509 + 22, ".zip"}}},
+        {"OOXML sized by its end pattern and typed by its part names",
+         [] {
+             Drive d(8);
+             d.put(1, 0, {0x50, 0x4B, 0x03, 0x04, 0x14, 0x00, 0x06, 0x00}).text(1, 40, "xl/_rels");
+             d.text(3, 100, ".xmlPK").put(3, 106, {5, 6, 0, 0, 0, 0});
+             return d;
+         },
+         {{1, 2 * 512 + 100 + 26, ".xlsx"}}},
+        {"OOXML without a part name is dropped",
+         [] { Drive d(4); return d.put(1, 0, {0x50, 0x4B, 0x03, 0x04, 0x14, 0x00, 0x06, 0x00}); },
+         {}},
+        {"icon carved with its directory's size, the open file closed before it",
+         [] {
+             Drive d(6);
+             jpegAt(d, 1);
+             // one image of 1000 bytes right after the 22-byte directory
+             return d.zero(3, 0, 22).put(3, 2, {1, 0, 1, 0}).put(3, 14, {0xE8, 0x03, 0, 0, 22, 0, 0, 0});
+         },
+         {{1, 2 * 512, ".jpg"}, {3, 1022, ".ico"}}},
+        {"an icon claiming more than the drive holds ends with the drive",
+         [] {
+             Drive d(3);
+             return d.zero(1, 0, 22).put(1, 2, {1, 0, 1, 0}).put(1, 14, {0, 0, 0, 0x10, 22, 0, 0, 0});
+         },
+         {{1, 1024, ".ico"}}},
+        {"MP3 below one MiB is dropped",
+         [] { Drive d(8); return d.put(1, 0, {0xFF, 0xFB, 0x90, 0x64}); },
+         {}},
+    };
+}
+
+}  // namespace
+
+TEST(SignatureCarver, SizesAndTypes)
+{
+    for (const Case &c : cases()) {
+        const Drive d = c.drive();
+        EXPECT_EQ(carve(d, 256), c.want) << c.what;
+    }
+}
+
+TEST(SignatureCarver, ResultsDoNotDependOnTheBatchSize)
+{
+    for (const Case &c : cases()) {
+        const Drive d = c.drive();
+        for (Int64 batch : {1, 2, 3, 5, 7})
+            EXPECT_EQ(carve(d, batch), c.want) << c.what << ", batch " << batch;
+    }
+}
+
+TEST(SignatureCarver, Mp3SplitsOnlyAfterAZeroEnding)
+{
+    // Three MP3 starts, 2100 units (just over 1 MiB) apart; only the second follows a
+    // unit ending in 00 00.
+    Drive d(6400);
+    d.put(0, 0, {0xFF, 0xFB, 0x90, 0x64}).put(2100, 0, {0x49, 0x44, 0x33, 0x03});
+    d.put(4199, 510, {0, 0}).put(4200, 0, {0xFF, 0xFA, 0x90, 0x64});
+    EXPECT_EQ(carve(d, 256), (std::vector<Carved>{{0, 4200 * 512, ".mp3"}, {4200, 2200 * 512, ".mp3"}}));
+}
+
+TEST(SignatureCarver, UnreadableUnitsAreSkippedNotExaminedAgain)
+{
+    Drive d(40);
+    jpegAt(d, 2).put(3, 100, {0xFF, 0xD9});
+    d.text(20, 0, "GIF89a").zero(21, 100, 512);
+    // The second batch of 8 fails whole; so do units 17 and 18, read one by one.
+    for (Int64 u : {8, 9, 10, 11, 12, 13, 14, 15, 17, 18})
+        d.badUnits.insert(u);
+    for (Int64 batch : {1, 8, 16}) {
+        EXPECT_EQ(carve(d, batch), (std::vector<Carved>{{2, 614, ".jpg"}, {20, 612, ".gif"}}))
+            << "batch " << batch;
+    }
+}
+
+TEST(SignatureCarver, FilterAndEmptyDrive)
+{
+    Drive d(6);
+    jpegAt(d, 1).text(3, 0, "GIF89a");
+    TSignatureCarver carver;
+    std::vector<int> rows;
+    carver.OnCanFileBeAdded = [](int row) { return Signatures[row].Ext == QLatin1String(".gif"); };
+    carver.OnFileCarved = [&](const TCarvedFile &f) { rows.push_back(f.Row); };
+    ASSERT_TRUE(carver.Begin(Signatures, d.units()));
+    TDeepScanSource src{d.units(), [&](Int64 first, Int64 count, uint8_t *buf) -> Int64 {
+                            std::copy_n(d.bytes.begin() + first * 512, count * 512, buf);
+                            return count * 512;
+                        }};
+    EXPECT_EQ(DeepScanUnits(carver, src, 4), TDeepScanResult::Done);
+    EXPECT_EQ(rows, std::vector<int>{22});
+
+    src.Units = 0;
+    EXPECT_EQ(DeepScanUnits(carver, src, 4), TDeepScanResult::NothingToScan);
+    EXPECT_FALSE(carver.Begin({}, 10));
+}
+
+TEST(SignatureCarver, CancelledScanLeavesTheOpenFileUncarved)
+{
+    Drive d(16);
+    jpegAt(d, 1);
+    TSignatureCarver carver;
+    int carved = 0;
+    carver.OnFileCarved = [&](const TCarvedFile &) { ++carved; };
+    ASSERT_TRUE(carver.Begin(Signatures, d.units()));
+    TDeepScanSource src{d.units(), [&](Int64 first, Int64 count, uint8_t *buf) -> Int64 {
+                            std::copy_n(d.bytes.begin() + first * 512, count * 512, buf);
+                            return count * 512;
+                        }};
+    EXPECT_EQ(DeepScanUnits(carver, src, 4, [](Int64 done) { return done < 8; }), TDeepScanResult::Cancelled);
+    EXPECT_EQ(carved, 0);
+}
+
+TEST(SignatureCarver, IconDirectory)
+{
+    struct IconCase {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        Int64 want;
+    };
+    auto dir = [](std::initializer_list<std::pair<uint32_t, uint32_t>> images, uint8_t reserved = 0,
+                  uint16_t planes = 1) {
+        std::vector<uint8_t> b{0, 0, 1, 0, static_cast<uint8_t>(images.size()), 0};
+        for (auto [size, offset] : images) {
+            const uint8_t e[16] = {16, 16, 0, reserved, static_cast<uint8_t>(planes), 0, 32, 0,
+                                   uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24),
+                                   uint8_t(offset), uint8_t(offset >> 8), uint8_t(offset >> 16), uint8_t(offset >> 24)};
+            b.insert(b.end(), e, e + 16);
+        }
+        return b;
+    };
+    const IconCase cases[] = {
+        {"two images back to back", dir({{100, 38}, {50, 138}}), 188},
+        {"a gap before the second image", dir({{100, 38}, {50, 140}}), -1},
+        {"first image not right after the directory", dir({{100, 40}}), -1},
+        {"reserved byte 255", dir({{10, 22}}, 255), 32},
+        {"reserved byte 7", dir({{10, 22}}, 7), -1},
+        {"two planes", dir({{10, 22}}, 0, 2), -1},
+        {"no images", dir({}), -1},
+        {"directory cut short", [&] { auto b = dir({{10, 38}, {10, 48}}); b.resize(30); return b; }(), -1},
+        {"fewer than 12 bytes", {0, 0, 1, 0, 1, 0}, -1},
+    };
+    for (const IconCase &c : cases)
+        EXPECT_EQ(IconFileSize(c.bytes, 0), c.want) << c.what;
+}
