@@ -1,6 +1,8 @@
 // The contents of the signature table and of the two file-type catalogues.
 #include "engine/e_uSignatures.h"
 
+using namespace e_uSignatures;
+
 void TFileSignatures::FillSignatures()
 {
     // Order matters: the carver tries rows in this order, and the first row of an

@@ -3,10 +3,14 @@
 #include <exception>
 
 TSignatures Signatures;
+namespace e_uSignatures {
 TMasterFileTypes MasterFileTypes;
 TMasterFileTypes DeepFileTypes;
 std::vector<int> MasterFileTypeGroups;
 std::vector<int> DeepFileTypeGroups;
+}  // namespace e_uSignatures
+
+using namespace e_uSignatures;
 
 namespace {
 

@@ -50,12 +50,17 @@ struct TMasterFileType {
 using TMasterFileTypes = std::vector<TMasterFileType>;
 
 extern TSignatures Signatures;
+
+// The catalogues are qualified by their module's name: the language module has a text
+// array of the same name, MasterFileTypes (the section holding the group captions).
+namespace e_uSignatures {
 extern TMasterFileTypes MasterFileTypes;
 extern TMasterFileTypes DeepFileTypes;
 // One language id per group: the index of the group caption in the language section
 // "MasterFileTypes".
 extern std::vector<int> MasterFileTypeGroups;
 extern std::vector<int> DeepFileTypeGroups;
+}  // namespace e_uSignatures
 
 class TFileSignatures {
 public:

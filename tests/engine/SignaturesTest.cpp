@@ -109,8 +109,8 @@ TEST(SignatureCatalogue, CataloguesEqualTheGoldenTable)
         size_t count;
     };
     const Case cases[] = {
-        {"master", "mastergroup", MasterFileTypes, MasterFileTypeGroups, 154},
-        {"deep", "deepgroup", DeepFileTypes, DeepFileTypeGroups, 41},
+        {"master", "mastergroup", e_uSignatures::MasterFileTypes, e_uSignatures::MasterFileTypeGroups, 154},
+        {"deep", "deepgroup", e_uSignatures::DeepFileTypes, e_uSignatures::DeepFileTypeGroups, 41},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
