@@ -61,6 +61,18 @@ struct TVMwareInfo {
 };
 using TVMwares = std::vector<TVMwareInfo>;
 
+// What became of TDrives::Save.
+enum class TSaveStatus {
+    Done,       // every sector was written and the file is complete
+    Cancelled,  // CanSave was cleared: the file holds the blocks written so far
+    Failed,     // nothing was kept under the file name; Message says why
+};
+struct TSaveResult {
+    TSaveStatus Status = TSaveStatus::Failed;
+    QString FileName;  // the image file's name (extension .dsk)
+    QString Message;
+};
+
 class TDrives {
 public:
     using TDriveEvent = std::function<void(int Number)>;
@@ -132,9 +144,10 @@ public:
     static TDriveSystem DetectFileSystem(const QByteArray &buf, Int64 Start);
     static TDriveSystem PartitionTypeToSystem(int PartitionType);
 
-    // Disk images.
+    // Disk images. Save writes SectorsCount 512-byte sectors from aFirstSector of the drive
+    // to FileName with the extension .dsk, raw or compressed, through a temporary file.
     bool Mount(const QString &FileName);
-    void Save(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount, const QString &FileName, bool Compressed);
+    TSaveResult Save(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount, const QString &FileName, bool Compressed);
 
     // Parent index and recycle-bin numbers.
     void AddParentCluster(int aDriveNumber, Int64 Number, Int64 FileIndex);

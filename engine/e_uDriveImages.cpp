@@ -1,0 +1,228 @@
+// Mounting an image file as a drive and writing a drive's sectors to an image file, raw
+// (the sectors one after another) or in the compressed format of e_uCompressedImage.h.
+#include "engine/e_uDrives.h"
+
+#include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uPump.h"
+#include "engine/e_uCompressedImage.h"
+#include "engine/e_uDriveTexts.h"
+#include "engine/e_uFileSystemHooks.h"
+#include "engine/e_uSectors.h"
+#include "platform/DriveNodes.h"
+#include "platform/LittleEndian.h"
+#include "platform/RawSource.h"
+#include "platform/lznt1.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cstring>
+
+namespace {
+
+// The image file's name: the extension of the last path element becomes .dsk (a dot in a
+// folder name is left alone); a name without extension gets .dsk appended.
+QString ImageFileName(const QString &FileName)
+{
+    const qsizetype slash = FileName.lastIndexOf(u'/');
+    const qsizetype dot = FileName.lastIndexOf(u'.');
+    if (dot > slash)
+        return FileName.left(dot) + QStringLiteral(".dsk");
+    return FileName + QStringLiteral(".dsk");
+}
+
+QString ErrnoText(int e)
+{
+    return QString::fromLocal8Bit(std::strerror(e));
+}
+
+}  // namespace
+
+bool TDrives::Mount(const QString &FileName)
+{
+    const QFileInfo fi(FileName);
+    if (!fi.exists())
+        return false;
+    if (fi.size() < 512) {
+        ShowInfo(FormatDriveText(DriveText(TDriveTextSection::e_Message, 8), {fi.fileName()}));
+        return false;
+    }
+    for (int i = 0; i < Count(); ++i) {
+        if (List[i].Drive == FileName) {
+            ShowInfo(FormatDriveText(DriveText(TDriveTextSection::e_Message, 15), {FileName}));
+            if (OnShowMounted)
+                OnShowMounted(i);
+            return false;
+        }
+    }
+
+    TDriveInfo d;
+    d.Drive = FileName;
+    QString name = fi.fileName();
+    if (name.endsWith(QLatin1String(".dsk")))
+        name.chop(4);
+    d.DriveLetter = name;
+    d.VolumeName = name;
+    d.Caption = name;
+    d.DriveSystem = dsUnknown;
+    d.DriveIcon = DriveHooks::IconIndex(DriveHooks::diMountedImage);
+    d.FirstSector = 0;
+    Int64 size = fi.size();
+
+    // A file that was open under this name before may have been replaced since.
+    CloseDriveHandle();
+    std::shared_ptr<plendor::DataSource> file(plendor::RawSource::Open(FileName.toStdString()));
+    if (!file)
+        return false;
+    QByteArray sector0(512, '\0');
+    if (file->ReadAt(0, sector0.data(), 512).Bytes != 512)
+        return false;
+    if (DskImage::HasSignature(sector0.constData(), 512)) {
+        const auto table = DskImage::ReadTable(*file, d.DiskImage);
+        if (table.Status != DskImage::TOpenStatus::Ok) {
+            ShowError(QStringLiteral("%1 is not a usable compressed image: %2.").arg(fi.fileName(), table.Error));
+            return false;
+        }
+        size = table.DataSize;
+        DskImage::TBlockCache cache;
+        sector0.fill('\0');
+        if (DskImage::Read(*file, d.DiskImage, 0, sector0.data(), 512, cache).Bytes != 512)
+            sector0.fill('\0');  // too damaged to tell its kind: mounted as a whole-disk image
+    }
+
+    if (fi.suffix().toUpper() == QLatin1String("VMDK")) {
+        const Int64 capacity = DriveHooks::FillVMwareStructure ? DriveHooks::FillVMwareStructure(*this, FileName) : -1;
+        if (capacity < 0)
+            return false;
+        d.DriveType = dkVMware;
+        d.DriveSystem = dsUnknown;
+        d.BytesPerSector = 512;
+        d.DefaultBytesPerSector = 512;
+        d.SectorsCount = capacity / 512;
+    } else if (IsPartition(sector0, 0)) {
+        d.DriveType = dkPartitionImage;
+        d.DriveSystem = DetectFileSystem(sector0, 0);
+    } else {
+        d.DriveType = dkDiskImage;
+        d.DriveSystem = dsUnknown;
+        d.BytesPerSector = 512;
+        d.DefaultBytesPerSector = 512;
+        d.SectorsCount = size / 512;
+    }
+    d.DefaultSystem = d.DriveSystem;
+    d.DefaultFirstSector = 0;
+
+    List.push_back(std::move(d));
+    const int n = Count() - 1;
+    if (OnAdded)
+        OnAdded(n);
+    return true;
+}
+
+TSaveResult TDrives::Save(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount, const QString &FileName,
+                          bool Compressed)
+{
+    TSaveResult result;
+    result.FileName = ImageFileName(FileName);
+    if (IsWrongNumber(aDriveNumber) || aFirstSector < 0 || SectorsCount < 0 || SectorsCount > INT64_MAX / 512) {
+        result.Message = QStringLiteral("nothing to save: the drive or the sector range is not valid");
+        return result;
+    }
+    const TDriveInfo &drive = List[aDriveNumber];
+    const QString sourceDrive = drive.Drive;
+    const Int64 firstSector = drive.FirstSector + aFirstSector;
+    const std::string sourceNode = plendor::DeviceNodeForDrive(sourceDrive.toStdString());
+    if (plendor::PathLiesOnSource(result.FileName.toStdString(), sourceNode)) {
+        result.Message = QStringLiteral("%1 lies on the drive being saved; choose a folder on another drive")
+                             .arg(result.FileName);
+        return result;
+    }
+
+    // Sizes are counted in 512-byte sectors whatever the drive's sector size.
+    const Int64 size = SectorsCount * 512;
+    const int blockSectors = Compressed ? DskImage::BlockSize / 512 : (IsFloppy(aDriveNumber) ? 1 : 1024);
+    const Int64 blockBytes = Int64(blockSectors) * 512;
+    const Int64 blocks = (size + blockBytes - 1) / blockBytes;
+
+    // Written under a temporary name and renamed when done, so a failed save leaves no
+    // half-written file under the final name.
+    QSaveFile out(result.FileName);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly)) {
+        result.Message = QStringLiteral("cannot create %1: %2").arg(result.FileName, out.errorString());
+        return result;
+    }
+    auto fail = [&](const QString &message) {
+        out.cancelWriting();
+        result.Status = TSaveStatus::Failed;
+        result.Message = message;
+        return result;
+    };
+    auto write = [&](const void *data, Int64 n) {
+        return out.write(static_cast<const char *>(data), n) == n;
+    };
+
+    std::vector<Byte> table;
+    if (Compressed) {
+        Byte header[DskImage::HeaderSize];
+        std::memcpy(header, DskImage::Signature, sizeof DskImage::Signature);
+        plendor::PutLE64(header + 8, static_cast<std::uint64_t>(size));
+        plendor::PutLE64(header + 16, static_cast<std::uint64_t>(blocks));
+        table.assign(static_cast<std::size_t>(blocks) * 2, 0);
+        if (!write(header, sizeof header) || !write(table.data(), Int64(table.size())))
+            return fail(QStringLiteral("writing %1 failed: %2").arg(result.FileName, out.errorString()));
+    }
+
+    std::vector<Byte> buf(static_cast<std::size_t>(blockBytes));
+    std::vector<Byte> packed(static_cast<std::size_t>(blockBytes));
+    bool cancelled = false;
+    for (Int64 k = 0; k < blocks; ++k) {
+        const Int64 sector = firstSector + k * blockSectors;
+        const Int64 length = std::min(blockBytes, size - k * blockBytes);
+        const Int64 got = ReadSectors(sourceDrive, sector, blockSectors, buf.data(), 512, aDriveNumber);
+        if (got < length) {
+            const int e = ReadSectorsLastError();
+            return fail(QStringLiteral("reading sectors %1 to %2 failed: %3")
+                            .arg(sector + got / 512)
+                            .arg(sector + (length + 511) / 512 - 1)
+                            .arg(e ? ErrnoText(e) : QStringLiteral("the drive ends there")));
+        }
+        bool ok;
+        if (Compressed) {
+            const auto c = plendor::Lznt1Compress(std::span<const Byte>(buf.data(), std::size_t(length)),
+                                                  std::span<Byte>(packed.data(), std::size_t(length)));
+            // Stored raw unless compression gains, and never with a length that reads as
+            // the raw marker.
+            if (c.status == plendor::Lznt1Status::Ok && Int64(c.size) < length && c.size > 0 &&
+                c.size < DskImage::RawMarker) {
+                plendor::PutLE16(table.data() + 2 * k, static_cast<Word>(c.size));
+                ok = write(packed.data(), Int64(c.size));
+            } else {
+                plendor::PutLE16(table.data() + 2 * k, DskImage::RawMarker);
+                ok = write(buf.data(), length);
+            }
+        } else {
+            ok = write(buf.data(), length);
+        }
+        if (!ok)
+            return fail(QStringLiteral("writing %1 failed: %2").arg(result.FileName, out.errorString()));
+        if (OnSaveProgressChanged)
+            OnSaveProgressChanged(std::min(1.0, double(k + 1) * double(blockBytes) / double(size)));
+        ProcessMessages();
+        if (!CanSave) {
+            cancelled = k + 1 < blocks;
+            break;
+        }
+    }
+
+    if (Compressed) {
+        // Entries of blocks never written (a cancelled save) stay 0.
+        if (!out.seek(DskImage::HeaderSize) || !write(table.data(), Int64(table.size())))
+            return fail(QStringLiteral("writing %1 failed: %2").arg(result.FileName, out.errorString()));
+    }
+    if (!out.commit()) {
+        result.Message = QStringLiteral("writing %1 failed: %2").arg(result.FileName, out.errorString());
+        return result;
+    }
+    result.Status = cancelled ? TSaveStatus::Cancelled : TSaveStatus::Done;
+    return result;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// Small helpers for the drive tests: image bytes generated in a temporary folder, a
+// fresh drive list per test, and a recorder of message boxes.
+#include "_shared_units/units/uMessages.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uSectors.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <random>
+
+namespace drivetest {
+
+// Bytes that mix runs LZNT1 shrinks (text, zeros) with stretches it cannot (noise), so
+// an image holds both compressed and raw blocks.
+inline QByteArray MixedBytes(qsizetype n, unsigned seed = 7)
+{
+    QByteArray b(n, '\0');
+    std::mt19937 rng(seed);
+    for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype region = (i / 140000) % 3;
+        if (region == 0)
+            b[i] = "sector data "[i % 12];
+        else if (region == 1)
+            b[i] = static_cast<char>(rng());
+        else
+            b[i] = static_cast<char>((i / 512) & 0xFF);  // each sector tagged by its number
+    }
+    return b;
+}
+
+inline bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A FAT12 floppy boot sector (2880 sectors, 1 reserved, 2 FATs of 9, 224 root entries).
+inline QByteArray FloppyBootSector()
+{
+    QByteArray s(512, '\0');
+    auto put16 = [&](int at, int v) { s[at] = char(v & 0xFF); s[at + 1] = char(v >> 8); };
+    s[0] = char(0xEB); s[1] = 0x3C; s[2] = char(0x90);
+    put16(11, 512);
+    s[13] = 1;
+    put16(14, 1);
+    s[16] = 2;
+    put16(17, 224);
+    put16(19, 2880);
+    s[21] = char(0xF0);
+    put16(22, 9);
+    s[510] = 0x55;
+    s[511] = char(0xAA);
+    return s;
+}
+
+// Resets the process-wide list around a test.
+struct DrivesReset {
+    DrivesReset() { reset(); }
+    ~DrivesReset() { reset(); }
+    static void reset()
+    {
+        Drives.Clear();
+        Drives.VMwares.clear();
+        Drives.Current = 0;
+        Drives.FoundCount = 0;
+        Drives.CanSave = false;
+        Drives.OnAdded = nullptr;
+        Drives.OnBeforeDeleted = nullptr;
+        Drives.OnDeleted = nullptr;
+        Drives.OnShowMounted = nullptr;
+        Drives.OnSaveProgressChanged = nullptr;
+    }
+};
+
+// Records every message box; answers with the given button.
+struct MessageRecorder {
+    QStringList Texts;
+    std::vector<TMsgIcon> Icons;
+    TMsgButton Answer;
+    TMsgHandler Previous;
+    explicit MessageRecorder(TMsgButton answer = mbOK) : Answer(answer)
+    {
+        Previous = SetMessageHandler([this](const TMsgRequest &r) {
+            Texts << r.Text;
+            Icons.push_back(r.Icon);
+            return Answer;
+        });
+    }
+    ~MessageRecorder() { SetMessageHandler(Previous); }
+};
+
+inline QByteArray ReadVia(const QString &drive, Int64 sector, int count, int driveNumber = -1)
+{
+    QByteArray b(qsizetype(count) * 512, '\x5A');
+    const Int64 got = ReadSectors(drive, sector, count, b.data(), 512, driveNumber);
+    b.truncate(got);
+    return b;
+}
+
+}  // namespace drivetest
