@@ -1,9 +1,15 @@
 #include "engine/e_uDriveTexts.h"
 
+#include "app/core/uLanguage.h"
+
 QString DriveText(TDriveTextSection Section, int Index)
 {
-    (void)Section;
-    (void)Index;
+    switch (Section) {
+    case TDriveTextSection::e_General: return e_General[Index];
+    case TDriveTextSection::e_Drives: return e_Drives[Index];
+    case TDriveTextSection::e_Message: return e_Message[Index];
+    case TDriveTextSection::s_Properties: return s_Properties[Index];
+    }
     return {};
 }
 

@@ -2,6 +2,7 @@
 // reading a drive's file system on demand.
 #include "DriveTestImages.h"
 
+#include "app/core/uLanguage.h"
 #include "engine/e_uFileSystemHooks.h"
 
 #include <QTemporaryDir>
@@ -247,6 +248,31 @@ TEST(DriveList, GetInfoAndGetDriveDataOnAnImage)
     const int tail = Drives.CreateVirtual(0, disk.size() / 512 - 2, 10);
     EXPECT_EQ(Drives.GetDriveData(tail, 512, 4096), disk.right(512));
     EXPECT_EQ(Drives.CreateVirtual(7, 0, 1), -1);
+}
+
+TEST(DriveList, CaptionsComeFromTheLanguageTexts)
+{
+    DrivesReset reset;
+    const QString saved19 = e_Drives[19], saved8 = e_Drives[8], saved12 = e_Drives[12];
+    e_Drives.Set(19, "Virtual partition %d");
+    e_Drives.Set(8, "Partition");
+    e_Drives.Set(12, "VMware image");
+    Drives.Add(MakeDrive(dkFoundOnImage), false);
+    Drives.Add(MakeDrive(dkPartitionImage), false);
+    Drives.Add(MakeDrive(42), false);
+    EXPECT_EQ(Drives.CreateVirtual(0, 0, 0), 3);
+    EXPECT_EQ(Drives.CreateVirtual(0, 0, 0), 4);
+    EXPECT_EQ(Drives.List[3].Caption, "Virtual partition 0");
+    EXPECT_EQ(Drives.List[4].Caption, "Virtual partition 1");
+    EXPECT_EQ(Drives.GetDriveTypeCaption(0), "Partition");
+    EXPECT_EQ(Drives.GetDriveTypeCaption(1), "Partition");
+    EXPECT_EQ(Drives.GetDriveTypeCaption(2), "VMware image");
+    EXPECT_EQ(Drives.GetDriveTypeCaption(9), "");
+    Drives.Clear();
+    EXPECT_EQ(Drives.VirtualPartitionsCount, 0);
+    e_Drives.Set(19, saved19);
+    e_Drives.Set(8, saved8);
+    e_Drives.Set(12, saved12);
 }
 
 }  // namespace
