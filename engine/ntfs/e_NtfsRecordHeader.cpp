@@ -1,0 +1,57 @@
+#include "engine/ntfs/e_NtfsRecordHeader.h"
+
+namespace ntfs {
+
+bool IsMFT(Bytes buf, Int64 offset)
+{
+    if (!Fits(Int64(buf.size()), offset, 4))
+        return false;
+    const Byte *p = buf.data() + offset;
+    return (p[0] == 'F' && p[1] == 'I' && p[2] == 'L' && p[3] == 'E') ||
+           (p[0] == 'B' && p[1] == 'A' && p[2] == 'A' && p[3] == 'D');
+}
+
+TFixupResult ApplyFixups(std::span<Byte> record)
+{
+    const Bytes r(record.data(), record.size());
+    const Int64 size = Int64(record.size());
+    const Word usa = Le16(r, 4);
+    const Word count = Le16(r, 6);
+    if (size < FixupStride || size % FixupStride != 0 || count != size / FixupStride + 1 ||
+        usa < 42 || usa % 2 != 0 || !Fits(size, usa, Int64(count) * 2) || usa + Int64(count) * 2 > FixupStride - 2)
+        return TFixupResult::BadLayout;
+    const Byte u0 = record[usa], u1 = record[usa + 1];
+    for (Int64 f = 1; f < count; ++f) {
+        const Int64 end = f * FixupStride - 2;
+        if (record[end] != u0 || record[end + 1] != u1)
+            return TFixupResult::Mismatch;
+    }
+    for (Int64 f = 1; f < count; ++f) {
+        const Int64 end = f * FixupStride - 2;
+        record[end] = record[usa + 2 * f];
+        record[end + 1] = record[usa + 2 * f + 1];
+    }
+    return TFixupResult::Ok;
+}
+
+TRecordResult ParseRecordHeader(Bytes record, TRecordHeader &out)
+{
+    if (!IsMFT(record, 0))
+        return TRecordResult::NotRecord;
+    TRecordHeader h;
+    h.Baad = record[0] == 'B';
+    h.UsaOffset = Le16(record, 4);
+    h.UsaCount = Le16(record, 6);
+    h.Sequence = Le16(record, 16);
+    h.FirstAttribute = Le16(record, 20);
+    h.Flags = Le16(record, 22);
+    h.BytesInUse = Le32(record, 24);
+    h.BaseRecord = Int64(GetNumber(record, 32, 6));
+    h.BaseSequence = Le16(record, 38);
+    if (h.FirstAttribute < 24 || h.FirstAttribute % 8 != 0 || !Fits(Int64(record.size()), h.FirstAttribute, 4))
+        return TRecordResult::Damaged;
+    out = h;
+    return TRecordResult::Ok;
+}
+
+}  // namespace ntfs

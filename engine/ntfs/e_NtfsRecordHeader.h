@@ -1,0 +1,48 @@
+#pragma once
+// MFT record header and its update-sequence fix-ups.
+//
+// Every 512-byte stride of a multi-sector record ends with a copy of the update-sequence
+// number; the real two bytes are kept in the update-sequence array. The stride is 512 bytes
+// whatever the medium's sector size. A record whose stride ends do not all match was torn by
+// an interrupted write (or is not a record): its contents are not trusted.
+#include "engine/ntfs/e_NtfsBytes.h"
+
+#include <span>
+
+namespace ntfs {
+
+constexpr int FixupStride = 512;
+
+enum TRecordFlag : Word { rfInUse = 0x0001, rfDirectory = 0x0002 };
+
+struct TRecordHeader {
+    bool Baad = false;          // 0 "BAAD" instead of "FILE"
+    Word UsaOffset = 0;         // 4
+    Word UsaCount = 0;          // 6
+    Word Sequence = 0;          // 16
+    Word FirstAttribute = 0;    // 20
+    Word Flags = 0;             // 22
+    Cardinal BytesInUse = 0;    // 24
+    Int64 BaseRecord = 0;       // 32, record number of the base (48 bits); 0 = base record
+    Word BaseSequence = 0;      // 38
+    bool InUse() const { return Flags & rfInUse; }
+    bool IsDirectory() const { return Flags & rfDirectory; }
+};
+
+// True when the four bytes at offset are "FILE" or "BAAD".
+bool IsMFT(Bytes buf, Int64 offset);
+
+enum class TFixupResult { Ok, Mismatch, BadLayout };
+
+// Checks and undoes the fix-ups of a record in place. Nothing is changed unless every
+// stride matches. BadLayout: the array does not fit the record or its count does not
+// match the record's size.
+TFixupResult ApplyFixups(std::span<Byte> record);
+
+enum class TRecordResult { Ok, NotRecord, Damaged };
+
+// Reads the header of a record whose fix-ups are already applied. Damaged when the
+// signature is right but the first attribute lies outside the record.
+TRecordResult ParseRecordHeader(Bytes record, TRecordHeader &out);
+
+}  // namespace ntfs

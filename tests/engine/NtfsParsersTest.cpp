@@ -1,0 +1,336 @@
+// Byte-level tests of the NTFS structure parsers: boot sector, record fix-ups, attribute
+// headers, run lists and attribute lists.
+#include "engine/ntfs/e_NtfsAttribute.h"
+#include "engine/ntfs/e_NtfsAttributeList.h"
+#include "engine/ntfs/e_NtfsBootSector.h"
+#include "engine/ntfs/e_NtfsRecordHeader.h"
+#include "engine/ntfs/e_NtfsRunList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+using namespace ntfs;
+
+namespace {
+
+void put(std::vector<Byte> &b, std::size_t at, std::uint64_t v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        b[at + i] = Byte(v >> (8 * i));
+}
+
+std::vector<Byte> bootSector(int bps, Byte spc, Int64 total, Int64 mft, Byte recordByte)
+{
+    std::vector<Byte> b(512, 0);
+    std::memcpy(&b[3], "NTFS    ", 8);
+    put(b, 11, bps, 2);
+    b[13] = spc;
+    put(b, 40, total, 8);
+    put(b, 48, mft, 8);
+    b[64] = recordByte;
+    b[510] = 0x55;
+    b[511] = 0xAA;
+    return b;
+}
+
+// A record of `size` bytes with its fix-ups applied as a disk holds them: every 512-byte
+// stride ends with the update-sequence number 0x0A0B, the real bytes are in the array.
+std::vector<Byte> protectedRecord(int size)
+{
+    std::vector<Byte> r(std::size_t(size), 0);
+    std::memcpy(r.data(), "FILE", 4);
+    const int count = size / 512 + 1;
+    put(r, 4, 48, 2);
+    put(r, 6, count, 2);
+    put(r, 20, 56 + ((count * 2 + 7) / 8) * 8, 2);
+    put(r, 22, 1, 2);
+    put(r, 48, 0x0A0B, 2);
+    for (int f = 1; f < count; ++f) {
+        put(r, 48 + 2 * f, 0x1100 + f, 2);  // the real stride end
+        put(r, std::size_t(f * 512 - 2), 0x0A0B, 2);
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(NtfsBootSector, DecodesClusterAndRecordSizes)
+{
+    struct Case {
+        int bps;
+        Byte spc;
+        Byte recordByte;
+        Int64 clusterBytes;
+        Int64 recordBytes;
+    } cases[] = {
+        {512, 8, 0xF6, 4096, 1024},
+        {512, 8, 0x02, 4096, 8192},
+        {512, 1, 0xF4, 512, 4096},
+        {4096, 1, 0xF6, 4096, 1024},
+        {512, 0x80, 0xF6, 65536, 1024},
+        // Above 0x80 the byte is a negative power of two: 2^(256-b) sectors.
+        {512, 0xF8, 0xF6, 131072, 1024},
+        {4096, 0xFB, 0xF4, 131072, 4096},
+    };
+    for (const Case &c : cases) {
+        TBootSector b;
+        const auto sector = bootSector(c.bps, c.spc, 1 << 22, 4, c.recordByte);
+        ASSERT_EQ(ParseBootSector(sector, b), TBootResult::Ok) << int(c.spc);
+        EXPECT_EQ(b.ClusterBytes, c.clusterBytes) << int(c.spc);
+        EXPECT_EQ(b.MFTRecordBytes, c.recordBytes) << int(c.recordByte);
+    }
+}
+
+TEST(NtfsBootSector, TellsForeignFromDamaged)
+{
+    auto fat = bootSector(512, 8, 1 << 20, 4, 0xF6);
+    std::memcpy(&fat[3], "MSDOS5.0", 8);
+    TBootSector b;
+    EXPECT_EQ(ParseBootSector(fat, b), TBootResult::NotNTFS);
+    EXPECT_EQ(ParseBootSector(std::vector<Byte>(100, 0), b), TBootResult::NotNTFS);
+
+    QString why;
+    struct Case {
+        int bps;
+        Byte spc;
+        Int64 total;
+        Int64 mft;
+        Byte record;
+    } damaged[] = {
+        {0, 8, 1 << 20, 4, 0xF6},       // no sector size
+        {500, 8, 1 << 20, 4, 0xF6},     // not a power of two
+        {512, 0, 1 << 20, 4, 0xF6},     // no cluster size
+        {512, 3, 1 << 20, 4, 0xF6},     // not a power of two
+        {512, 0xE0, 1 << 20, 4, 0xF6},  // 2^32 sectors per cluster
+        {512, 8, 1 << 20, 1 << 20, 0xF6},  // MFT beyond the volume
+        {512, 8, 1 << 20, 4, 0x00},     // no record size
+        {512, 8, 1 << 20, 4, 0x81},     // 2^127-byte records
+    };
+    for (const Case &c : damaged) {
+        EXPECT_EQ(ParseBootSector(bootSector(c.bps, c.spc, c.total, c.mft, c.record), b, &why),
+                  TBootResult::Damaged)
+            << c.bps << " " << int(c.spc) << " " << int(c.record);
+        EXPECT_FALSE(why.isEmpty());
+    }
+}
+
+TEST(NtfsFixups, StrideIs512BytesWhateverTheRecordSize)
+{
+    for (int size : {1024, 4096}) {
+        auto r = protectedRecord(size);
+        ASSERT_EQ(ApplyFixups(r), TFixupResult::Ok) << size;
+        for (int f = 1; f <= size / 512; ++f)
+            EXPECT_EQ(r[f * 512 - 2] | (r[f * 512 - 1] << 8), 0x1100 + f) << size << " stride " << f;
+    }
+}
+
+TEST(NtfsFixups, TornOrMalformedRecordIsRejectedUntouched)
+{
+    struct Case {
+        const char *what;
+        void (*spoil)(std::vector<Byte> &);
+        TFixupResult expected;
+    } cases[] = {
+        {"second stride torn", [](std::vector<Byte> &r) { r[1022] = 0x99; }, TFixupResult::Mismatch},
+        {"last stride torn", [](std::vector<Byte> &r) { r[4095] = 0x99; }, TFixupResult::Mismatch},
+        {"count of a 512-byte-sector record read as 4096",
+         [](std::vector<Byte> &r) { put(r, 6, 3, 2); }, TFixupResult::BadLayout},
+        {"array outside the first stride", [](std::vector<Byte> &r) { put(r, 4, 1000, 2); }, TFixupResult::BadLayout},
+        {"array inside the header", [](std::vector<Byte> &r) { put(r, 4, 2, 2); }, TFixupResult::BadLayout},
+        {"no array", [](std::vector<Byte> &r) { put(r, 6, 0, 2); }, TFixupResult::BadLayout},
+    };
+    for (const Case &c : cases) {
+        auto r = protectedRecord(4096);
+        c.spoil(r);
+        const auto before = r;
+        EXPECT_EQ(ApplyFixups(r), c.expected) << c.what;
+        EXPECT_EQ(r, before) << c.what;
+    }
+}
+
+TEST(NtfsRecordHeader, ReadsFlagsAndBaseReference)
+{
+    auto r = protectedRecord(1024);
+    ASSERT_EQ(ApplyFixups(r), TFixupResult::Ok);
+    put(r, 16, 7, 2);
+    put(r, 22, 3, 2);
+    put(r, 32, (std::uint64_t(2) << 48) | 1234, 8);
+    TRecordHeader h;
+    ASSERT_EQ(ParseRecordHeader(r, h), TRecordResult::Ok);
+    EXPECT_TRUE(h.InUse());
+    EXPECT_TRUE(h.IsDirectory());
+    EXPECT_EQ(h.Sequence, 7);
+    EXPECT_EQ(h.BaseRecord, 1234);
+    EXPECT_EQ(h.BaseSequence, 2);
+
+    put(r, 20, 2000, 2);  // first attribute outside the record
+    EXPECT_EQ(ParseRecordHeader(r, h), TRecordResult::Damaged);
+    r[0] = 'X';
+    EXPECT_EQ(ParseRecordHeader(r, h), TRecordResult::NotRecord);
+    EXPECT_FALSE(IsMFT(r, 0));
+    EXPECT_FALSE(IsMFT(r, 1022));  // only two bytes left
+}
+
+namespace {
+
+// Appends a resident attribute with an optional UTF-16 name; returns its offset.
+std::size_t addResident(std::vector<Byte> &r, std::size_t at, Cardinal type, const std::vector<Byte> &value,
+                        const char16_t *name = u"")
+{
+    const std::size_t nameLen = std::char_traits<char16_t>::length(name);
+    const std::size_t valueOffset = (24 + nameLen * 2 + 7) / 8 * 8;
+    const std::size_t length = (valueOffset + value.size() + 7) / 8 * 8;
+    put(r, at, type, 4);
+    put(r, at + 4, length, 4);
+    r[at + 9] = Byte(nameLen);
+    put(r, at + 10, 24, 2);
+    for (std::size_t i = 0; i < nameLen; ++i)
+        put(r, at + 24 + 2 * i, name[i], 2);
+    put(r, at + 16, value.size(), 4);
+    put(r, at + 20, valueOffset, 2);
+    std::copy(value.begin(), value.end(), r.begin() + std::ptrdiff_t(at + valueOffset));
+    return at + length;
+}
+
+std::size_t addNonResident(std::vector<Byte> &r, std::size_t at, const std::vector<Byte> &runs, Int64 lastVCN,
+                           Int64 size)
+{
+    const std::size_t length = (64 + runs.size() + 7) / 8 * 8;
+    put(r, at, atData, 4);
+    put(r, at + 4, length, 4);
+    r[at + 8] = 1;
+    put(r, at + 24, lastVCN, 8);
+    put(r, at + 32, 64, 2);
+    put(r, at + 40, (lastVCN + 1) * 4096, 8);
+    put(r, at + 48, size, 8);
+    put(r, at + 56, size, 8);
+    std::copy(runs.begin(), runs.end(), r.begin() + std::ptrdiff_t(at + 64));
+    return at + length;
+}
+
+}  // namespace
+
+TEST(NtfsAttributes, WalksResidentAndNonResidentHeaders)
+{
+    std::vector<Byte> r(1024, 0);
+    std::size_t at = addResident(r, 56, atFileName, std::vector<Byte>(70, 1));
+    at = addResident(r, at, atData, {'a', 'b', 'c'}, u"ads");
+    at = addNonResident(r, at, {0x21, 0x04, 0x10, 0x00, 0x00}, 3, 16000);
+    put(r, at, atEnd, 4);
+
+    TAttributeWalker w(r, 56);
+    TAttribute a;
+    ASSERT_TRUE(w.Next(a));
+    EXPECT_EQ(a.Type, atFileName);
+    EXPECT_EQ(a.Value(r).size(), 70u);
+    ASSERT_TRUE(w.Next(a));
+    EXPECT_EQ(a.Name(r), QStringLiteral("ads"));
+    EXPECT_EQ(a.Value(r)[2], 'c');
+    ASSERT_TRUE(w.Next(a));
+    EXPECT_TRUE(a.NonResident);
+    EXPECT_EQ(a.LastVCN, 3);
+    EXPECT_EQ(a.RealSize, 16000);
+    EXPECT_EQ(a.RunList(r)[0], 0x21);
+    EXPECT_FALSE(w.Next(a));
+    EXPECT_FALSE(w.Damaged());
+}
+
+TEST(NtfsAttributes, DamagedHeaderEndsTheWalkWithoutReadingOutside)
+{
+    struct Case {
+        const char *what;
+        std::size_t field;
+        std::uint64_t value;
+        int size;
+    } cases[] = {
+        {"length 0", 56 + 4, 0, 4},
+        {"length past the record", 56 + 4, 4096, 4},
+        {"length not a multiple of 8", 56 + 4, 33, 4},
+        {"name past the attribute", 56 + 9, 200, 1},
+        {"value past the attribute", 56 + 16, 5000, 4},
+        {"value offset past the attribute", 56 + 20, 0xFFF0, 2},
+        {"length near 4 GiB", 56 + 4, 0xFFFFFFF8, 4},
+    };
+    for (const Case &c : cases) {
+        std::vector<Byte> r(1024, 0);
+        const std::size_t at = addResident(r, 56, atFileName, std::vector<Byte>(70, 1));
+        put(r, at, atEnd, 4);
+        put(r, c.field, c.value, c.size);
+        TAttributeWalker w(r, 56);
+        TAttribute a;
+        EXPECT_FALSE(w.Next(a)) << c.what;
+        EXPECT_TRUE(w.Damaged()) << c.what;
+    }
+    // A walk that starts beyond the record ends at once.
+    std::vector<Byte> r(1024, 0);
+    TAttributeWalker w(r, 1022);
+    TAttribute a;
+    EXPECT_FALSE(w.Next(a));
+}
+
+TEST(NtfsRunList, DecodesRuns)
+{
+    struct Case {
+        const char *what;
+        std::vector<Byte> bytes;
+        Int64 lastVCN;
+        std::vector<TRun> runs;
+        TRunListResult result;
+    } cases[] = {
+        {"one run", {0x21, 0x04, 0x10, 0x00, 0x00}, 3, {{0, 16, 4}}, TRunListResult::Ok},
+        {"sparse middle", {0x11, 0x02, 0x20, 0x01, 0x03, 0x11, 0x02, 0x10, 0x00}, 6,
+         {{0, 0x20, 2}, {2, -1, 3}, {5, 0x30, 2}}, TRunListResult::Ok},
+        {"negative delta", {0x11, 0x01, 0x40, 0x11, 0x01, 0xF0, 0x00}, 1, {{0, 0x40, 1}, {1, 0x30, 1}},
+         TRunListResult::Ok},
+        {"forged length clamped to the extent", {0x18, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x10, 0x00}, 9,
+         {{0, 0x10, 10}}, TRunListResult::Ok},
+        {"ends before covering", {0x11, 0x02, 0x10, 0x00}, 9, {{0, 0x10, 2}}, TRunListResult::Damaged},
+        {"no length field", {0x10, 0x10, 0x00}, 0, {}, TRunListResult::Damaged},
+        {"negative length", {0x11, 0xFE, 0x10, 0x00}, 0, {}, TRunListResult::Damaged},
+        {"cluster before the volume", {0x11, 0x01, 0x80, 0x00}, 0, {}, TRunListResult::Damaged},
+        {"cluster past the volume", {0x31, 0x01, 0x00, 0x00, 0x10, 0x00}, 0, {}, TRunListResult::Damaged},
+        {"fields past the list", {0x44, 0x01}, 0, {}, TRunListResult::Damaged},
+    };
+    for (const Case &c : cases) {
+        std::vector<TRun> runs;
+        EXPECT_EQ(DecodeRunList(c.bytes, 0, c.lastVCN, 0x10000, runs), c.result) << c.what;
+        ASSERT_EQ(runs.size(), c.runs.size()) << c.what;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].VCN, c.runs[i].VCN) << c.what << " run " << i;
+            EXPECT_EQ(runs[i].LCN, c.runs[i].LCN) << c.what << " run " << i;
+            EXPECT_EQ(runs[i].Length, c.runs[i].Length) << c.what << " run " << i;
+        }
+    }
+}
+
+TEST(NtfsRunList, FindsTheRunOfACluster)
+{
+    const std::vector<TRun> runs{{0, 100, 4}, {4, -1, 2}, {6, 50, 10}};
+    const std::pair<Int64, Int64> cases[] = {{0, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 2}, {15, 2}, {16, -1}, {-1, -1}};
+    for (auto [vcn, run] : cases)
+        EXPECT_EQ(FindRun(runs, vcn), run) << vcn;
+}
+
+TEST(NtfsAttributeList, ReadsEntriesUntilDamage)
+{
+    std::vector<Byte> data(32 * 4, 0);
+    for (int i = 0; i < 3; ++i) {
+        put(data, std::size_t(i * 32), 0x80, 4);
+        put(data, std::size_t(i * 32 + 4), 32, 2);
+        put(data, std::size_t(i * 32 + 16), (std::uint64_t(3) << 48) | std::uint64_t(100 + i), 8);
+    }
+    put(data, 32 + 8, 77, 8);
+    auto entries = ParseAttributeList(data);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].Record, 101);
+    EXPECT_EQ(entries[1].Sequence, 3);
+    EXPECT_EQ(entries[1].FirstVCN, 77);
+
+    put(data, 32 + 4, 0, 2);  // length 0 ends the list
+    EXPECT_EQ(ParseAttributeList(data).size(), 1u);
+    put(data, 32 + 4, 500, 2);  // entry running past the data
+    EXPECT_EQ(ParseAttributeList(data).size(), 1u);
+}
