@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 struct TPartitionTableEntry {
@@ -72,6 +73,9 @@ struct TSaveResult {
     QString FileName;  // the image file's name (extension .dsk)
     QString Message;
 };
+
+// File systems a partition search looks for.
+using TDriveSystems = std::set<TDriveSystem>;
 
 class TDrives {
 public:
@@ -143,6 +147,14 @@ public:
     static bool IsPartition(const QByteArray &buf, Int64 Start);
     static TDriveSystem DetectFileSystem(const QByteArray &buf, Int64 Start);
     static TDriveSystem PartitionTypeToSystem(int PartitionType);
+
+    // Partition search (e_uDriveSearch.cpp): looks for FAT and NTFS boot sectors on sectors
+    // aFirstSector .. aFirstSector + SectorsCount - 1 of a disk or whole-disk image and adds
+    // each plausible one as a found partition; runs while CanSearch is set.
+    void Find(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount, const TDriveSystems &Systems);
+    // The sector at Start of buf (sector SectorNumber of the drive) is a plausible FAT boot
+    // sector, or an NTFS boot sector whose MFT starts with a record.
+    bool IsPartitionWithMFTFile(int aDriveNumber, const QByteArray &buf, Int64 SectorNumber, Int64 Start);
 
     // Disk images. Save writes SectorsCount 512-byte sectors from aFirstSector of the drive
     // to FileName with the extension .dsk, raw or compressed, through a temporary file.

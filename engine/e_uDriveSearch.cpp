@@ -1,0 +1,323 @@
+// The lost-partition search. A disk (or whole-disk image) is searched for FAT and NTFS boot
+// sectors; each plausible one becomes a found partition (kinds 3 to 5) that can be analysed
+// like any volume.
+//
+// A quick pass looks first where partitions usually lie: at the start of the range, around
+// the sector after each partition it finds (partitions tend to follow one another), and at
+// the start of the volumes already known on the disk. When it finds something the user may
+// stop there; otherwise a full pass tests every sector of the range.
+//
+// Sectors are read in batches of 1 MiB and tested in memory. Only sectors that were read in
+// full are tested: a failed read never yields a partition. Within one pass each sector is
+// tested once, however the windows of the quick pass overlap.
+#include "engine/e_uDrives.h"
+
+#include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPump.h"
+#include "engine/e_uDriveTexts.h"
+#include "engine/e_uFileSystemHooks.h"
+#include "engine/e_uSectors.h"
+#include "platform/LittleEndian.h"
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <set>
+
+using plendor::GetLE16;
+using plendor::GetLE32;
+using plendor::GetLE64;
+
+namespace {
+
+constexpr int cSectorSize = 512;
+// Sectors per window of the quick pass: partitions start on such boundaries or close to them.
+constexpr Int64 cWindow = 128;
+// Sectors per read.
+constexpr int cBatch = 2048;
+// Smaller file systems are not worth offering: they are mostly stray copies or leftovers.
+constexpr Int64 cMinFoundBytes = 10485760;
+// The quick pass gives up after this many places; the full pass is there for the rest.
+constexpr int cQuickIterations = 2049;
+
+// The four bytes an MFT record starts with: "FILE", or "BAAD" for one that failed its fix-ups.
+bool IsMFTRecordStart(const Byte *p)
+{
+    return (p[0] == 'F' && p[1] == 'I' && p[2] == 'L' && p[3] == 'E') ||
+           (p[0] == 'B' && p[1] == 'A' && p[2] == 'A' && p[3] == 'D');
+}
+
+const Byte *SectorAt(const QByteArray &buf, Int64 Start)
+{
+    if (Start < 0 || Start > buf.size() - cSectorSize)
+        return nullptr;
+    return reinterpret_cast<const Byte *>(buf.constData()) + Start;
+}
+
+// Decides whether an accepted boot sector counts as a found partition and adds it (or finds
+// the drive that already stands for it). Size receives the partition's size in sectors.
+bool ValidateFoundBootSector(TDrives &D, const QByteArray &buf, Int64 Start, Int64 &Size,
+                             const TDriveSystems &Systems, Int64 SectorNumber, int aDriveNumber)
+{
+    Size = 0;
+    const Byte *b = SectorAt(buf, Start);
+    if (!b || D.IsWrongNumber(aDriveNumber))
+        return false;
+    const TDriveInfo &searched = D.List[aDriveNumber];
+
+    TDriveSystem system;
+    Int64 total;
+    if (std::all_of(b + 14, b + 21, [](Byte x) { return x == 0; })) {
+        system = dsNTFS;
+        const quint64 t = GetLE64(b + 40);  // total sectors
+        total = t > quint64(INT64_MAX) ? INT64_MAX : Int64(t);
+    } else {
+        total = Int64(GetLE16(b + 19)) + Int64(GetLE32(b + 32));
+        if (GetLE16(b + 22) == 0)
+            system = dsFAT32;
+        else if (b[13] == 0)
+            return false;
+        else
+            system = TDrives::DetectFileSystem(buf, Start);
+    }
+    if (system == dsUnknown)
+        return false;
+
+    Size = total;
+    if (searched.SectorsCount > 0 && SectorNumber < searched.SectorsCount && Size > searched.SectorsCount - SectorNumber)
+        Size = searched.SectorsCount - SectorNumber;
+    if (Size < cMinFoundBytes / cSectorSize || Systems.count(system) == 0)
+        return false;
+
+    int known = -1;
+    for (int i = 0; i < D.Count(); ++i) {
+        const TDriveInfo &d = D.List[i];
+        if (d.Drive != searched.Drive)
+            continue;
+        if (d.FirstSector == SectorNumber) {
+            if (D.IsPhysical(i) || D.IsMounted(i))
+                return false;
+            known = i;
+            break;
+        }
+        // The backup boot sector of a FAT32 volume lies 6 sectors after the first.
+        if (system != dsNTFS && d.FirstSector == SectorNumber - 6)
+            return false;
+        // The backup boot sector of an NTFS volume lies at its last sector, which is the
+        // volume's sector count after its start (the count leaves the backup out). A drive
+        // found by this search has no sector count yet, so the copy's own count tells where
+        // its original is.
+        if (system == dsNTFS && !D.IsPhysical(i) &&
+            ((d.SectorsCount > 0 && d.FirstSector + d.SectorsCount - 1 == SectorNumber) ||
+             d.FirstSector == SectorNumber - total))
+            return false;
+    }
+
+    if (known < 0) {
+        TDriveInfo d;
+        TDrives::ClearInfo(d);
+        d.Caption = FormatDriveText(DriveText(TDriveTextSection::e_Drives, 24),
+                                    {QString::number(D.FoundCount + 1), FormatSize(false, SectorNumber * cSectorSize),
+                                     FormatSize(false, Size * cSectorSize)});
+        d.Drive = searched.Drive;
+        d.DriveLetter = QStringLiteral("$") + QString::number(D.FoundCount);
+        switch (searched.DriveType) {
+        case dkFixedDisk: d.DriveType = dkFoundOnFixed; break;
+        case dkRemovableDisk: d.DriveType = dkFoundOnRemovable; break;
+        default: d.DriveType = dkFoundOnImage; break;
+        }
+        d.DriveSystem = system;
+        d.DefaultSystem = system;
+        d.DriveIcon = DriveHooks::IconIndex(d.DriveType == dkFoundOnRemovable ? DriveHooks::diDeletedRemovable
+                                                                              : DriveHooks::diDeletedDrive);
+        d.FirstSector = SectorNumber;
+        d.DefaultFirstSector = SectorNumber;
+        known = D.Add(d, true);
+        ++D.FoundCount;
+    }
+    if (D.OnFound)
+        D.OnFound(known);
+    return true;
+}
+
+// One search over one drive: reads sector ranges in batches and tests each sector once.
+class TSearch {
+public:
+    TSearch(TDrives &D, int aDriveNumber, Int64 First, Int64 Count, const TDriveSystems &Systems)
+        : D(D), DriveNumber(aDriveNumber), DriveString(D.List[aDriveNumber].Drive), First(First),
+          End(Count > INT64_MAX - First ? INT64_MAX : First + Count), Systems(Systems), LastTested(First - 1)
+    {
+    }
+
+    // Tests the sectors From .. To - 1 of the range that were not tested yet. OnAccepted
+    // receives each accepted sector with its partition size. With EverySector (the full pass)
+    // CanSearch is looked at after every sector, and the first sector is tested even when it
+    // was cleared before; otherwise it is looked at before every read.
+    bool Scan(Int64 From, Int64 To, const std::function<void(Int64 Sector, Int64 Size)> &OnAccepted, bool EverySector)
+    {
+        From = std::max({From, First, LastTested + 1});
+        To = std::min(To, End);
+        bool found = false;
+        QByteArray buf(qsizetype(cBatch) * cSectorSize, '\0');
+        Int64 s = From;
+        while (s < To && (D.CanSearch || (EverySector && s == From))) {
+            const int want = int(std::min<Int64>(cBatch, To - s));
+            const Int64 got = ReadSectors(DriveString, s, want, buf.data(), cSectorSize, DriveNumber);
+            const int whole = int(std::max<Int64>(0, got) / cSectorSize);
+            for (int i = 0; i < whole; ++i) {
+                const Int64 sector = s + i;
+                LastTested = sector;
+                Int64 size = 0;
+                if (D.IsPartitionWithMFTFile(DriveNumber, buf, sector, Int64(i) * cSectorSize) &&
+                    ValidateFoundBootSector(D, buf, Int64(i) * cSectorSize, size, Systems, sector, DriveNumber)) {
+                    found = true;
+                    if (OnAccepted)
+                        OnAccepted(sector, size);
+                }
+                if (EverySector && !D.CanSearch)
+                    return found;
+            }
+            if (whole < want) {
+                // The source ended, or a sector could not be read: that sector is skipped
+                // and reading goes on after it, unless nothing more can come.
+                if (ReadSectorsLastError() == 0) {
+                    LastTested = To - 1;
+                    break;
+                }
+                LastTested = s + whole;
+                s += whole + 1;
+            } else {
+                s += whole;
+            }
+            if (OnProgress)
+                OnProgress(double(std::min(s, End) - First) / double(End - First));
+            ProcessMessages();
+        }
+        return found;
+    }
+
+    Int64 LastTestedSector() const { return LastTested; }
+
+    std::function<void(double)> OnProgress;
+
+private:
+    TDrives &D;
+    int DriveNumber;
+    QString DriveString;
+    Int64 First, End;
+    const TDriveSystems &Systems;
+    Int64 LastTested;
+};
+
+}  // namespace
+
+bool TDrives::IsPartitionWithMFTFile(int aDriveNumber, const QByteArray &buf, Int64 SectorNumber, Int64 Start)
+{
+    if (!IsPartition(buf, Start))
+        return false;
+    const Byte *b = SectorAt(buf, Start);
+    if (!b)
+        return false;
+    switch (DetectFileSystem(buf, Start)) {
+    case dsFAT12:
+    case dsFAT16:
+    case dsFAT32: {
+        const bool oneTotal = (GetLE16(b + 19) == 0) != (GetLE32(b + 32) == 0);
+        return GetLE16(b + 14) > 0 && b[16] >= 1 && b[16] <= 3 && oneTotal;
+    }
+    case dsNTFS: {
+        if (IsWrongNumber(aDriveNumber))
+            return false;
+        const quint64 mftCluster = GetLE64(b + 48);
+        const Int64 sectorsPerCluster = b[13];
+        if (sectorsPerCluster == 0 || mftCluster > quint64(INT64_MAX - SectorNumber) / quint64(sectorsPerCluster))
+            return false;
+        const Int64 mftSector = SectorNumber + Int64(mftCluster) * sectorsPerCluster;
+        QByteArray record(cSectorSize, '\0');
+        if (ReadSectors(List[aDriveNumber].Drive, mftSector, 1, record.data(), cSectorSize, aDriveNumber) != cSectorSize)
+            return false;
+        return IsMFTRecordStart(reinterpret_cast<const Byte *>(record.constData()));
+    }
+    default:
+        return false;
+    }
+}
+
+void TDrives::Find(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount, const TDriveSystems &Systems)
+{
+    if (SectorsCount <= 0 || aFirstSector < 0 || IsWrongNumber(aDriveNumber))
+        return;
+    CanSearch = true;
+    TSearch search(*this, aDriveNumber, aFirstSector, SectorsCount, Systems);
+    const Int64 end = SectorsCount > INT64_MAX - aFirstSector ? INT64_MAX : aFirstSector + SectorsCount;
+    const QString drive = List[aDriveNumber].Drive;
+
+    // Quick pass. The queue holds places to look at, no two within 2 windows of each other.
+    bool quickFound = false;
+    std::set<Int64> queue{aFirstSector};
+    const auto enqueue = [&](Int64 Sector, Int64 Size) {
+        quickFound = true;
+        if (Size <= 0 || Sector > end - Size)
+            return;
+        const Int64 next = Sector + Size;
+        const auto near = queue.lower_bound(next - 2 * cWindow);
+        if (near != queue.end() && *near <= next + 2 * cWindow)
+            return;
+        queue.insert(next);
+    };
+    // Windows at the start of the volumes already known on this disk, from After to Before.
+    const auto scanKnownVolumes = [&](Int64 Before) {
+        std::vector<Int64> starts;
+        for (int i = 0; i < Count(); ++i)
+            if (i != aDriveNumber && List[i].Drive == drive && IsVolume(i) &&
+                List[i].FirstSector > search.LastTestedSector() && List[i].FirstSector < Before)
+                starts.push_back(List[i].FirstSector);
+        std::sort(starts.begin(), starts.end());
+        for (const Int64 s : starts)
+            if (CanSearch)
+                search.Scan(s, s + cWindow, enqueue, false);
+    };
+    for (int iteration = 0; iteration < cQuickIterations && !queue.empty() && CanSearch; ++iteration) {
+        const Int64 q = *queue.begin();
+        queue.erase(queue.begin());
+        if (iteration > 0)
+            scanKnownVolumes(q - 2 * cWindow < 0 ? end : q - 2 * cWindow);
+        const Int64 from = iteration == 0 ? q : q - 2 * cWindow;
+        const Int64 to = q > INT64_MAX - 3 * cWindow ? INT64_MAX : q + 2 * cWindow + cWindow;
+        search.Scan(from, to, enqueue, false);
+        if (to >= end)
+            break;
+    }
+    if (CanSearch)
+        scanKnownVolumes(end);
+
+    bool fullPass = true;
+    if (quickFound) {
+        ProcessMessages();
+        if (!CanSearch) {
+            fullPass = false;
+        } else {
+            TMsgRequest ask;
+            ask.Text = DriveText(TDriveTextSection::e_Message, 5) + QStringLiteral("\r\n\r\n") +
+                       DriveText(TDriveTextSection::e_Message, 6);
+            ask.Icon = TMsgIcon::Question;
+            ask.Buttons = mbYes | mbNo;
+            ask.Default = mbNo;
+            fullPass = AskUser(ask) == mbYes;
+        }
+    }
+
+    if (fullPass) {
+        TSearch full(*this, aDriveNumber, aFirstSector, SectorsCount, Systems);
+        full.OnProgress = [this](double f) {
+            if (OnFindProgressChanged)
+                OnFindProgressChanged(f);
+        };
+        full.Scan(aFirstSector, end, {}, true);
+    }
+
+    if (OnFindProgressChanged)
+        OnFindProgressChanged(0);
+    CanSearch = false;
+}

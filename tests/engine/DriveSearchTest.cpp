@@ -1,0 +1,306 @@
+// The lost-partition search on sparse disk images whose partition tables are gone: boot
+// sectors planted at known sectors, backups and too-small volumes that must be refused, the
+// quick pass and the question that follows it, and reads that come up short.
+#include "DriveTestImages.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <map>
+
+namespace {
+
+using namespace drivetest;
+
+constexpr Int64 kSector = 512;
+
+void put16(QByteArray &s, int at, unsigned v)
+{
+    s[at] = char(v & 0xFF);
+    s[at + 1] = char((v >> 8) & 0xFF);
+}
+void put32(QByteArray &s, int at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        s[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+void put64(QByteArray &s, int at, quint64 v)
+{
+    for (int i = 0; i < 8; ++i)
+        s[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+QByteArray fat16Boot(quint32 totalSectors)
+{
+    QByteArray s(512, '\0');
+    s[0] = char(0xEB);
+    put16(s, 11, 512);
+    s[13] = 4;
+    put16(s, 14, 4);
+    s[16] = 2;
+    put16(s, 17, 512);
+    s[21] = char(0xF8);
+    put16(s, 22, 40);
+    put32(s, 32, totalSectors);
+    s[510] = 0x55;
+    s[511] = char(0xAA);
+    return s;
+}
+
+QByteArray fat32Boot(quint32 totalSectors)
+{
+    QByteArray s(512, '\0');
+    s[0] = char(0xEB);
+    put16(s, 11, 512);
+    s[13] = 8;
+    put16(s, 14, 32);
+    s[16] = 2;
+    s[21] = char(0xF8);
+    put32(s, 32, totalSectors);
+    put32(s, 36, 64);
+    put32(s, 44, 2);
+    s[510] = 0x55;
+    s[511] = char(0xAA);
+    return s;
+}
+
+QByteArray ntfsBoot(quint64 totalSectors, quint64 mftCluster)
+{
+    QByteArray s(512, '\0');
+    s[0] = char(0xEB);
+    s.replace(3, 8, "NTFS    ");
+    put16(s, 11, 512);
+    s[13] = 8;
+    s[21] = char(0xF8);
+    put64(s, 40, totalSectors);
+    put64(s, 48, mftCluster);
+    s[510] = 0x55;
+    s[511] = char(0xAA);
+    return s;
+}
+
+QByteArray mftRecord()
+{
+    QByteArray s(512, '\0');
+    s.replace(0, 4, "FILE");
+    return s;
+}
+
+// A sparse image of SizeSectors sectors with the given sectors written.
+QString makeImage(const QTemporaryDir &dir, Int64 sizeSectors, const std::map<Int64, QByteArray> &sectors)
+{
+    const QString path = dir.filePath(QStringLiteral("disk.img"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(f.resize(sizeSectors * kSector));
+    for (const auto &[sector, bytes] : sectors) {
+        EXPECT_TRUE(f.seek(sector * kSector));
+        EXPECT_EQ(f.write(bytes), bytes.size());
+    }
+    f.close();
+    return path;
+}
+
+struct Found {
+    Int64 FirstSector;
+    TDriveSystem System;
+    bool operator==(const Found &o) const { return FirstSector == o.FirstSector && System == o.System; }
+};
+
+std::vector<Found> foundDrives()
+{
+    std::vector<Found> out;
+    for (int i = 0; i < Drives.Count(); ++i)
+        if (Drives.IsFound(i))
+            out.push_back({Drives.List[i].FirstSector, Drives.List[i].DriveSystem});
+    return out;
+}
+
+const TDriveSystems kAll = {dsFAT12, dsFAT16, dsFAT32, dsNTFS};
+
+struct SearchRun {
+    MessageRecorder Messages;
+    std::vector<int> Reported;
+    explicit SearchRun(TMsgButton answer) : Messages(answer)
+    {
+        Drives.OnFound = [this](int n) { Reported.push_back(n); };
+    }
+    ~SearchRun() { Drives.OnFound = nullptr; }
+};
+
+}  // namespace
+
+// Partitions scattered over the disk, with the copies and leftovers a real disk holds.
+TEST(DriveSearch, FullPassFindsPartitionsAndRefusesCopies)
+{
+    DrivesReset reset;
+    QTemporaryDir dir;
+    const std::map<Int64, QByteArray> sectors = {
+        {2048, fat16Boot(40960)},           // 20 MiB FAT16
+        {100000, fat32Boot(65536)},         // 32 MiB FAT32 ...
+        {100006, fat32Boot(65536)},         // ... and its backup boot sector
+        {200000, ntfsBoot(99999, 4)},       // NTFS, MFT at cluster 4 ...
+        {200032, mftRecord()},
+        {299999, ntfsBoot(99999, 4)},       // ... and its backup at the volume's last sector
+        {350000, fat16Boot(16384)},         // 8 MiB: too small
+        {370000, ntfsBoot(30000, 2)},       // NTFS whose MFT holds no record
+        {390000, ntfsBoot(30000, 1u << 30)} // NTFS whose MFT lies beyond the disk
+    };
+    ASSERT_TRUE(Drives.Mount(makeImage(dir, 409600, sectors)));
+    const int disk = 0;
+    ASSERT_EQ(Drives.List[disk].DriveType, dkDiskImage);
+
+    SearchRun run(mbYes);
+    std::vector<double> progress;
+    Drives.OnFindProgressChanged = [&](double f) { progress.push_back(f); };
+    Drives.Find(disk, 0, Drives.List[disk].SectorsCount, kAll);
+    Drives.OnFindProgressChanged = nullptr;
+
+    const std::vector<Found> expected = {{2048, dsFAT16}, {100000, dsFAT32}, {200000, dsNTFS}};
+    EXPECT_EQ(foundDrives(), expected);
+    EXPECT_TRUE(run.Messages.Texts.isEmpty()) << "the quick pass found nothing, so nothing is asked";
+    EXPECT_FALSE(Drives.CanSearch);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 0.0);
+    EXPECT_EQ(Drives.FoundCount, 3);
+    for (int i = 1; i < Drives.Count(); ++i) {
+        const TDriveInfo &d = Drives.List[i];
+        EXPECT_EQ(d.DriveType, dkFoundOnImage);
+        EXPECT_EQ(d.Drive, Drives.List[disk].Drive);
+        EXPECT_EQ(d.DefaultFirstSector, d.FirstSector);
+        EXPECT_EQ(d.DefaultSystem, d.DriveSystem);
+        EXPECT_EQ(d.DriveLetter, QStringLiteral("$%1").arg(i - 1));
+    }
+    EXPECT_EQ(run.Reported, (std::vector<int>{1, 2, 3}));
+
+    // Searching again adds nothing and reports the partitions already in the list.
+    run.Reported.clear();
+    Drives.Find(disk, 0, Drives.List[disk].SectorsCount, kAll);
+    EXPECT_EQ(foundDrives(), expected);
+    EXPECT_EQ(Drives.FoundCount, 3);
+    EXPECT_EQ(run.Reported, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(DriveSearch, SystemsNotAskedForAreLeftAlone)
+{
+    DrivesReset reset;
+    QTemporaryDir dir;
+    ASSERT_TRUE(Drives.Mount(makeImage(dir, 204800, {{2048, fat16Boot(40960)}, {60000, ntfsBoot(99999, 4)}, {60032, mftRecord()}})));
+    SearchRun run(mbYes);
+    Drives.Find(0, 0, Drives.List[0].SectorsCount, {dsNTFS});
+    EXPECT_EQ(foundDrives(), (std::vector<Found>{{60000, dsNTFS}}));
+}
+
+// Partitions that follow one another are found by the quick pass; the user then decides
+// whether the whole disk is searched too.
+TEST(DriveSearch, QuickPassFollowsChainedPartitions)
+{
+    // FAT16 at 256 (40960 sectors), NTFS 64 sectors after its end, FAT32 right after the NTFS
+    // volume and its backup; a lone FAT16 far away only the full pass finds.
+    const Int64 ntfs = 256 + 40960 + 64;
+    const Int64 fat32 = ntfs + 100000;
+    const std::map<Int64, QByteArray> sectors = {
+        {256, fat16Boot(40960)},
+        {ntfs, ntfsBoot(99999, 4)},
+        {ntfs + 32, mftRecord()},
+        {ntfs + 99999, ntfsBoot(99999, 4)},
+        {fat32, fat32Boot(65536)},
+        {fat32 + 6, fat32Boot(65536)},
+        {300000, fat16Boot(40960)},
+    };
+    struct Case {
+        TMsgButton answer;
+        std::vector<Found> expected;
+    } cases[] = {
+        {mbNo, {{256, dsFAT16}, {ntfs, dsNTFS}, {fat32, dsFAT32}}},
+        {mbYes, {{256, dsFAT16}, {ntfs, dsNTFS}, {fat32, dsFAT32}, {300000, dsFAT16}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        DrivesReset reset;
+        QTemporaryDir dir;
+        ASSERT_TRUE(Drives.Mount(makeImage(dir, 409600, sectors)));
+        SearchRun run(c.answer);
+        Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
+        EXPECT_EQ(run.Messages.Texts.size(), 1);
+        EXPECT_EQ(foundDrives(), c.expected);
+    }
+}
+
+TEST(DriveSearch, CancelDuringQuickPassEndsWithoutQuestion)
+{
+    DrivesReset reset;
+    QTemporaryDir dir;
+    ASSERT_TRUE(Drives.Mount(makeImage(dir, 204800, {{256, fat16Boot(40960)}, {100000, fat16Boot(40960)}})));
+    SearchRun run(mbYes);
+    Drives.OnFound = [&](int n) {
+        run.Reported.push_back(n);
+        Drives.CanSearch = false;
+    };
+    Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
+    EXPECT_TRUE(run.Messages.Texts.isEmpty());
+    EXPECT_EQ(foundDrives(), (std::vector<Found>{{256, dsFAT16}}));
+    EXPECT_FALSE(Drives.CanSearch);
+}
+
+// The image ends before the sector count the drive record claims: the last read comes up
+// short, and what is left in the buffer from the read before must not be taken for data.
+TEST(DriveSearch, ShortReadNeverYieldsAPartition)
+{
+    DrivesReset reset;
+    QTemporaryDir dir;
+    const QString path = makeImage(dir, 2048 + 200, {{500, fat16Boot(40960)}});
+    ASSERT_TRUE(Drives.Mount(path));
+    Drives.List[0].SectorsCount = 409600;
+    SearchRun run(mbYes);
+    Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
+    EXPECT_EQ(foundDrives(), (std::vector<Found>{{500, dsFAT16}}));
+}
+
+// The disk fixture with its partition table wiped: the search finds its FAT and NTFS
+// partitions where mmls listed them before the wipe.
+TEST(DriveSearch, WipedDiskFixture)
+{
+    using namespace plendor::test;
+    if (!haveFixture(QStringLiteral("disk.img")))
+        GTEST_SKIP() << "disk.img fixture not built";
+    const QByteArray mmls = readWholeFile(sourcePath(QStringLiteral("tests/fixtures/disk.mmls")));
+    std::vector<Found> expected;
+    static const QRegularExpression row(QStringLiteral(R"(^\s*\d+:\s+\S+\s+(\d+)\s+(\d+)\s+(\d+)\s+(.*)$)"));
+    for (const QString &line : QString::fromUtf8(mmls).split(u'\n')) {
+        const auto m = row.match(line);
+        if (!m.hasMatch())
+            continue;
+        const QString what = m.captured(4);
+        const Int64 start = m.captured(1).toLongLong();
+        if (what.contains(QLatin1String("NTFS")))
+            expected.push_back({start, dsNTFS});
+        else if (what.contains(QLatin1String("FAT32")) || what.contains(QLatin1String("0x0b")) || what.contains(QLatin1String("0x0c")))
+            expected.push_back({start, dsFAT32});
+        else if (what.contains(QLatin1String("FAT")))
+            expected.push_back({start, dsFAT16});
+    }
+    ASSERT_FALSE(expected.empty()) << "no FAT or NTFS partition in disk.mmls";
+
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("wiped.img"));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("disk.img")), copy));
+    {
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(QByteArray(512, '\0')), 512);
+    }
+    DrivesReset reset;
+    ASSERT_TRUE(Drives.Mount(copy));
+    SearchRun run(mbYes);
+    Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
+    std::vector<Found> got = foundDrives();
+    // FAT12 and FAT16 are told apart by cluster count; mmls names the partition type only.
+    for (Found &f : got)
+        if (f.System == dsFAT12)
+            f.System = dsFAT16;
+    EXPECT_EQ(got, expected);
+}
