@@ -1,0 +1,412 @@
+#include "engine/e_uGeneral.h"
+
+#include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uPump.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uEngineTexts.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uSectors.h"
+#include "engine/fat/e_uFAT.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool blnAnalysing = false;
+bool blnRecovering = false;
+bool blnSearching = false;
+bool blnWinNT = true;
+
+std::function<void(int, bool)> OnChangeAnalysingStatus;
+TProgressOnProgressChanged OnAnalyseProgress;
+std::function<void(Int64)> OnRecoveryProgress;
+TProgressOnProgressChanged OnStreamSaveProgress;
+TDeepScanHooks DeepScanHooks;
+TNTFSHooks NTFSHooks;
+
+namespace {
+
+// Sectors per read of the deep scan, bytes per chunk of a save.
+constexpr int kDeepScanChunkSectors = 256;
+constexpr Int64 kSaveChunkBytes = 131072;
+
+bool isFATSystem(TDriveSystem s)
+{
+    return s == dsFAT12 || s == dsFAT16 || s == dsFAT32;
+}
+
+void warn(const QString &text)
+{
+    TMsgRequest r;
+    r.Text = text;
+    r.Icon = TMsgIcon::Warning;
+    r.Buttons = mbOK;
+    r.Default = mbOK;
+    AskUser(r);
+}
+
+void warnWhenNothingFound()
+{
+    if (Files.FoundCount == 0 && !IsUserAdmin())
+        warn(e_MessageText(7));
+}
+
+// A local TDateTime (days since 1899-12-30) as seconds since the epoch; false for none.
+bool toTimespec(TDateTime dt, timespec &ts)
+{
+    if (dt == 0)
+        return false;
+    static const QDate epoch(1899, 12, 30);
+    const Int64 days = Int64(std::floor(dt));
+    const Int64 msecs = Int64(std::llround((dt - double(days)) * 86400000.0));
+    const QDateTime local(epoch.addDays(days), QTime(0, 0).addMSecs(int(std::min<Int64>(msecs, 86399999))), Qt::LocalTime);
+    if (!local.isValid())
+        return false;
+    const Int64 ms = local.toMSecsSinceEpoch();
+    ts.tv_sec = time_t(ms / 1000);
+    ts.tv_nsec = long((ms % 1000) * 1000000);
+    return true;
+}
+
+void setFileTimes(const QString &path, const TTimeStamp &t)
+{
+    timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_nsec = UTIME_OMIT;
+    toTimespec(t.dtAccessed, times[0]);
+    toTimespec(t.dtModified, times[1]);
+    // The creation time cannot be set here; failures leave the times of the writing.
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+// "name (k).ext" beside "name.ext".
+QString copyName(const QString &FileName, int number)
+{
+    const QFileInfo fi(FileName);
+    const QString fileOnly = fi.fileName();
+    const qsizetype dot = fileOnly.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot > 0 ? fileOnly.mid(dot) : QString();
+    const QString stem = FileName.left(FileName.size() - ext.size());
+    return QStringLiteral("%1 (%2)%3").arg(stem).arg(number).arg(ext);
+}
+
+}  // namespace
+
+// ---- analysis drivers --------------------------------------------------------------------
+
+void AnalyseDrive(int aDriveNumber)
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return;
+    if (Drives.IsFloppy(aDriveNumber) && !Drives.IsDiskIn(aDriveNumber, true))
+        return;
+    if (!Drives.CanBeAnalysed(aDriveNumber)) {
+        Drives.List[aDriveNumber].Analysed = aiFull;
+        warn(e_MessageText(0));
+        return;
+    }
+    if (OnChangeAnalysingStatus)
+        OnChangeAnalysingStatus(aDriveNumber, true);
+    try {
+        Files.Clear(aDriveNumber, false);
+        Files.DoBeforeAnalyse(aDriveNumber);
+        const TDriveSystem system = Drives.List[aDriveNumber].DriveSystem;
+        if (isFATSystem(system))
+            FAT.AnalyseSystem(aDriveNumber);
+        else if (system == dsNTFS && NTFSHooks.AnalyseSystem)
+            NTFSHooks.AnalyseSystem(aDriveNumber);
+        Files.DoAfterAnalyse(aDriveNumber);
+    } catch (...) {
+    }
+    try {
+        warnWhenNothingFound();
+        if (OnChangeAnalysingStatus)
+            OnChangeAnalysingStatus(aDriveNumber, false);
+        if (OnAnalyseProgress)
+            OnAnalyseProgress(0);
+    } catch (...) {
+    }
+}
+
+void DeepAnalyseDrive(int aDriveNumber)
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return;
+    bool normalEnd = false;
+    try {
+        Files.ClearDeep(aDriveNumber);
+        if (!DeepScanHooks.DoBeforeDeepAnalyse || !DeepScanHooks.DoBeforeDeepAnalyse(aDriveNumber))
+            return;
+        const TDriveInfo d = [&] {
+            TDriveInfo copy;
+            const TDriveInfo &src = Drives.List[aDriveNumber];
+            copy.Drive = src.Drive;
+            copy.FirstSector = src.FirstSector;
+            copy.SectorsCount = src.SectorsCount;
+            copy.BytesPerSector = src.BytesPerSector > 0 ? src.BytesPerSector : 512;
+            return copy;
+        }();
+        const int n = kDeepScanChunkSectors;
+        // One sector more than a chunk: the look-ahead of the chunk's last sector.
+        QByteArray buffer(Int64(n + 1) * d.BytesPerSector, '\0');
+        Int64 lastSector = -1;
+        bool cancelled = false;
+        for (Int64 c = 0; c * n < d.SectorsCount && !cancelled; ++c) {
+            const Int64 wanted = std::min<Int64>(n + 1, d.SectorsCount - c * n);
+            std::fill(buffer.begin(), buffer.end(), '\0');
+            ReadSectors(d.Drive, d.FirstSector + c * n, int(wanted), buffer.data(), d.BytesPerSector, aDriveNumber);
+            const std::span<const Byte> valid(reinterpret_cast<const Byte *>(buffer.constData()),
+                                              size_t(wanted * d.BytesPerSector));
+            for (int e = 0; e < n && c * n + e < d.SectorsCount; ++e) {
+                if (DeepScanHooks.DeepAnalyseSystem)
+                    DeepScanHooks.DeepAnalyseSystem(valid, Int64(e) * d.BytesPerSector, c * n + e);
+                lastSector = c * n + e;
+                if (!blnAnalysing) {
+                    cancelled = true;
+                    break;
+                }
+            }
+            // Pumped per chunk: the pump itself throttles to ~50 ms.
+            ProcessMessages();
+            if (!blnAnalysing)
+                cancelled = true;
+            if (!cancelled && OnAnalyseProgress)
+                OnAnalyseProgress(double(c * n) / double(d.SectorsCount));
+        }
+        if (!cancelled) {
+            if (DeepScanHooks.DoAfterDeepAnalyse)
+                DeepScanHooks.DoAfterDeepAnalyse(aDriveNumber, lastSector);
+            normalEnd = true;
+        }
+    } catch (...) {
+    }
+    try {
+        warnWhenNothingFound();
+        if (OnAnalyseProgress)
+            OnAnalyseProgress(0);
+        if (normalEnd && blnAnalysing && !Drives.IsWrongNumber(aDriveNumber))
+            Drives.List[aDriveNumber].DeepAnalysed = aiFull;
+    } catch (...) {
+    }
+}
+
+// ---- found-file data ---------------------------------------------------------------------
+
+QByteArray ReadFileData(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 iSize)
+{
+    try {
+        if (aFile.FileInfo.aDeepAnalyse)
+            return DeepScanHooks.GetFileData ? DeepScanHooks.GetFileData(aFile, iStart, iSize) : QByteArray();
+        const int drive = aFile.FileInfo.aDriveNumber;
+        if (Drives.IsWrongNumber(drive))
+            return {};
+        const TDriveSystem system = Drives.List[drive].DriveSystem;
+        if (isFATSystem(system))
+            return FAT.GetFileData(aFile, iStart, iSize);
+        if (system == dsNTFS && NTFSHooks.GetFileData)
+            return NTFSHooks.GetFileData(aFile, ADSNumber, iStart, iSize);
+    } catch (...) {
+    }
+    return {};
+}
+
+TSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber, Int64 Size)
+{
+    TSaveResult result;
+    TFile copy = aFile;
+    const bool stream = ADSNumber != -1;
+    if (Size == -1)
+        Size = copy.FileInfo.aSize;
+    try {
+        int copies = 1;
+        const int drive = copy.FileInfo.aDriveNumber;
+        if (copy.FileInfo.blnDeleted && !copy.FileInfo.aDeepAnalyse && !Drives.IsWrongNumber(drive)
+            && Drives.List[drive].DriveSystem == dsFAT32) {
+            FAT.ChangeFileFirstCluster(copy.FileInfo);
+            if (copy.FileInfo.FirstClusters.size() > 1 && FAT.OnShowChangeFirstClusterForm
+                && FAT.OnShowChangeFirstClusterForm(copy, true, false) == 10)
+                copies = int(copy.FileInfo.FirstClusters.size());
+        }
+        for (int k = 0; k < copies; ++k) {
+            const QString target = k == 0 ? FileName : copyName(FileName, k + 1);
+            if (k >= 1)
+                copy.FileInfo.FirstCluster = copy.FileInfo.FirstClusters[size_t(k)];
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QFile out(target);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                result.Status = TSaveStatus::WriteFailed;
+                result.Message = QStringLiteral("creating %1 failed: %2").arg(target, out.errorString());
+                break;
+            }
+            if (Size == 0) {
+                out.close();
+                break;
+            }
+            Int64 pos = 0;
+            bool stop = false;
+            while (pos < Size) {
+                const QByteArray data = ReadFileData(copy, ADSNumber, pos, kSaveChunkBytes);
+                const Int64 n = std::min<Int64>(data.size(), Size - pos);
+                if (n <= 0) {
+                    result.Status = TSaveStatus::ShortData;
+                    result.Message = QStringLiteral("%1: the data ended after %2 of %3 bytes").arg(target).arg(pos).arg(Size);
+                    stop = true;
+                    break;
+                }
+                if (out.write(data.constData(), n) != n) {
+                    result.Status = TSaveStatus::WriteFailed;
+                    result.Message = QStringLiteral("writing %1 failed: %2").arg(target, out.errorString());
+                    stop = true;
+                    break;
+                }
+                pos += n;
+                result.BytesWritten += n;
+                if (!stream) {
+                    if (OnRecoveryProgress)
+                        OnRecoveryProgress(n);
+                } else if (OnStreamSaveProgress) {
+                    OnStreamSaveProgress(double(pos) / double(Size));
+                }
+                ProcessMessages();
+                if (!blnRecovering) {
+                    if (pos < Size) {
+                        result.Status = TSaveStatus::Cancelled;
+                        result.Message = QStringLiteral("%1: cancelled after %2 of %3 bytes").arg(target).arg(pos).arg(Size);
+                        stop = true;
+                    }
+                    break;
+                }
+            }
+            if (!out.flush() && result.Status == TSaveStatus::Saved) {
+                result.Status = TSaveStatus::WriteFailed;
+                result.Message = QStringLiteral("writing %1 failed: %2").arg(target, out.errorString());
+                stop = true;
+            }
+            out.close();
+            if (!stream)
+                setFileTimes(target, copy.FileInfo.TimeStamp);
+            if (stop || !blnRecovering)
+                break;
+        }
+    } catch (...) {
+        if (result.Status == TSaveStatus::Saved) {
+            result.Status = TSaveStatus::WriteFailed;
+            result.Message = QStringLiteral("saving %1 failed").arg(FileName);
+        }
+    }
+    if (stream && OnStreamSaveProgress)
+        OnStreamSaveProgress(0);
+    return result;
+}
+
+void UpdatePrognosis(int aFileNumber)
+{
+    try {
+        if (Files.IsWrongNumber(aFileNumber))
+            return;
+        TFileInfo &f = Files.List[size_t(aFileNumber)].FileInfo;
+        if (f.blnFolder || f.aDeepAnalyse || f.intPrognosis != prNotComputed || Drives.IsWrongNumber(f.aDriveNumber))
+            return;
+        const TDriveSystem system = Drives.List[f.aDriveNumber].DriveSystem;
+        if (isFATSystem(system))
+            FAT.ChangeFilePrognosis(f, true);
+        else if (system == dsNTFS && NTFSHooks.ChangeFilePrognosis)
+            NTFSHooks.ChangeFilePrognosis(aFileNumber);
+    } catch (...) {
+    }
+}
+
+// ---- names and rights --------------------------------------------------------------------
+
+QString SafeFileName(const QString &aName)
+{
+    QString s;
+    s.reserve(aName.size());
+    for (QChar c : aName) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || u == '/' || u == '\\')
+            s += QLatin1Char('_');
+        else
+            s += c;
+    }
+    if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String(".."))
+        s = QStringLiteral("_") + s;
+    // A name component may hold 255 bytes: cut the stem, keep a short extension.
+    if (s.toUtf8().size() > 255) {
+        const qsizetype dot = s.lastIndexOf(QLatin1Char('.'));
+        QString ext = dot > 0 && s.size() - dot <= 16 ? s.mid(dot) : QString();
+        QString stem = s.left(s.size() - ext.size());
+        while (!stem.isEmpty() && (stem + ext).toUtf8().size() > 255) {
+            stem.chop(1);
+            if (!stem.isEmpty() && stem.back().isHighSurrogate())
+                stem.chop(1);
+        }
+        s = stem + ext;
+    }
+    return s;
+}
+
+bool IsUserAdmin()
+{
+    return ::geteuid() == 0;
+}
+
+// ---- byte and number helpers -------------------------------------------------------------
+
+quint64 GetNumber(const Byte *Bytes, Int64 Size, bool LittleEndian, Int64 Count, Int64 Index)
+{
+    if (Index < 0 || Count <= 0 || Index + Count > Size)
+        return 0;
+    quint64 v = 0;
+    for (Int64 i = 0; i < Count; ++i) {
+        const Byte b = Bytes[Index + (LittleEndian ? Count - 1 - i : i)];
+        v = (v << 8) | b;
+    }
+    return v;
+}
+
+quint64 GetNumber(const QByteArray &Bytes, bool LittleEndian, Int64 Count, Int64 Index)
+{
+    return GetNumber(reinterpret_cast<const Byte *>(Bytes.constData()), Bytes.size(), LittleEndian, Count, Index);
+}
+
+Int64 GetSignedNumber(const QByteArray &Bytes, Int64 Count, Int64 Index)
+{
+    quint64 v = GetNumber(Bytes, true, Count, Index);
+    if (Count >= 1 && Count < 8 && Index >= 0 && Index + Count <= Bytes.size()
+        && (Byte(Bytes[qsizetype(Index + Count - 1)]) & 0x80) != 0)
+        v |= ~quint64(0) << (8 * Count);
+    return Int64(v);
+}
+
+void SetNumber(QByteArray &Bytes, quint64 Value, Int64 Count, Int64 Index)
+{
+    if (Count <= 0 || Index < 0 || Index + Count > Bytes.size())
+        return;
+    for (Int64 i = 0; i < Count; ++i) {
+        Bytes[qsizetype(Index + i)] = char(i < 8 ? (Value >> (8 * i)) & 0xFF : 0);
+    }
+}
+
+QChar OemCharToAnsi(Byte b)
+{
+    static const char16_t high[128] = {
+        0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+        0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+        0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+        0x00BA, 0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+        0x2524, 0x00C1, 0x00C2, 0x00C0, 0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510, 0x2514,
+        0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+        0x256C, 0x00A4, 0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE, 0x00CF, 0x2518, 0x250C,
+        0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580, 0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,
+        0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6,
+        0x00A7, 0x00F7, 0x00B8, 0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0};
+    return b < 0x80 ? QChar(char16_t(b)) : QChar(high[b - 0x80]);
+}

@@ -1,0 +1,103 @@
+#pragma once
+// Engine-wide state and drivers: the flags through which long operations are followed and
+// cancelled, their event hooks, the two analysis drivers, the two routines through which
+// every found file's data is read (ReadFileData) and written out (SaveFileToDisk), the
+// pending-prognosis step and the small byte and number helpers of every reader.
+#include "engine/e_uFileInfo.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <span>
+
+// Cleared to cancel: the readers' and the carver's loops stop when they see it clear.
+extern bool blnAnalysing;
+extern bool blnRecovering;
+extern bool blnSearching;
+// Always true here: reads and writes use the large block sizes.
+extern bool blnWinNT;
+
+using TProgressOnProgressChanged = std::function<void(double NewPosition)>;
+
+extern std::function<void(int aDriveNumber, bool Status)> OnChangeAnalysingStatus;
+extern TProgressOnProgressChanged OnAnalyseProgress;     // fraction 0..1; 0 at every end
+extern std::function<void(Int64 aSize)> OnRecoveryProgress;  // bytes written per chunk
+extern TProgressOnProgressChanged OnStreamSaveProgress;
+
+// Where the deep scan plugs in: the carver installs these three steps. Without them a
+// deep scan does nothing.
+struct TDeepScanHooks {
+    // Prepares a scan of the drive; false cancels it.
+    std::function<bool(int aDriveNumber)> DoBeforeDeepAnalyse;
+    // Looks at one sector: the sector at Offset of Buffer, SectorNumber relative to the
+    // drive. Buffer also holds the sector after it whenever the drive has one, whatever the
+    // batching of the reads.
+    std::function<void(std::span<const Byte> Buffer, Int64 Offset, Int64 SectorNumber)> DeepAnalyseSystem;
+    // Ends the scan; LastSector is the last sector number passed to DeepAnalyseSystem.
+    std::function<void(int aDriveNumber, Int64 LastSector)> DoAfterDeepAnalyse;
+    // A carved file's data (ReadFileData of an entry with aDeepAnalyse).
+    std::function<QByteArray(const TFile &aFile, Int64 iStart, Int64 iSize)> GetFileData;
+};
+extern TDeepScanHooks DeepScanHooks;
+
+// Where the NTFS reader plugs in.
+struct TNTFSHooks {
+    std::function<void(int aDriveNumber)> AnalyseSystem;
+    std::function<QByteArray(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 iSize)> GetFileData;
+    std::function<void(int aFileNumber)> ChangeFilePrognosis;
+};
+extern TNTFSHooks NTFSHooks;
+
+// The file-system analysis of one drive, with progress, cancel and the empty-result warning.
+void AnalyseDrive(int aDriveNumber);
+// The signature scan of one drive; the caller sets blnAnalysing around it.
+void DeepAnalyseDrive(int aDriveNumber);
+
+// Bytes iStart .. iStart + iSize - 1 of a found file's data (ADSNumber -1: the main data,
+// else an NTFS stream). Shorter at the end of the data; empty when nothing can be read.
+// Never pumps messages, so a worker thread may call it.
+QByteArray ReadFileData(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 iSize);
+
+enum class TSaveStatus {
+    Saved,        // every copy written in full
+    Cancelled,    // blnRecovering was cleared; the partial file is left in place
+    ShortData,    // the data ended (or could not be read) before Size bytes: the target is truncated
+    WriteFailed,  // the target could not be created, written or closed
+};
+struct TSaveResult {
+    TSaveStatus Status = TSaveStatus::Saved;
+    QString Message;  // what went wrong, with the target's name; empty when saved
+    Int64 BytesWritten = 0;  // over all copies
+    bool ok() const { return Status == TSaveStatus::Saved; }
+};
+
+// Writes a found file's data (or one NTFS stream) to FileName; Size -1 = the file's aSize.
+TSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber = -1, Int64 Size = -1);
+
+// Works out a pending prognosis (value 3) of a file entry.
+void UpdatePrognosis(int aFileNumber);
+
+// A file name from a disk made safe to create inside a chosen folder: no path separators,
+// no control characters, not "." or "..", not empty, at most 255 bytes in UTF-8 (the
+// extension is kept when the name is cut).
+QString SafeFileName(const QString &aName);
+
+// The effective user may read the machine's block devices (stands in for "administrator").
+bool IsUserAdmin();
+
+// Byte and number helpers on zero-based byte arrays.
+quint64 GetNumber(const QByteArray &Bytes, bool LittleEndian, Int64 Count, Int64 Index);
+quint64 GetNumber(const Byte *Bytes, Int64 Size, bool LittleEndian, Int64 Count, Int64 Index);
+Int64 GetSignedNumber(const QByteArray &Bytes, Int64 Count, Int64 Index);
+void SetNumber(QByteArray &Bytes, quint64 Value, Int64 Count, Int64 Index);
+inline Word MakeWord(Byte Low, Byte High) { return Word(High * 256 + Low); }
+inline Cardinal MakeDWord(Byte b0, Byte b1, Byte b2, Byte b3)
+{
+    return Cardinal(b0) | (Cardinal(b1) << 8) | (Cardinal(b2) << 16) | (Cardinal(b3) << 24);
+}
+inline Word GetFAT12Entry(Byte b0, Byte b1, bool EvenCluster)
+{
+    return EvenCluster ? Word(b0 + (b1 & 0x0F) * 256) : Word((b0 >> 4) + b1 * 16);
+}
+// One byte of the OEM code page (850) as a character.
+QChar OemCharToAnsi(Byte b);

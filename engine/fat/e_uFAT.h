@@ -1,0 +1,86 @@
+#pragma once
+// TFAT reads FAT12, FAT16 and FAT32 volumes below the operating system.
+//
+// From the boot sector it fills the drive record's FAT layout and reads the first copy of
+// the allocation table into memory (one 32-bit value per cluster). The analysis then walks
+// the root directory and every directory it reaches, breadth-first, live or deleted, and
+// adds each entry to the found-file list under its parent's first cluster. A deleted
+// folder is walked while its first cluster still begins with "." and ".."; on FAT32 the
+// high half of a deleted entry's first cluster is lost (Windows clears it), so it is
+// searched for. Found files' data is read through the cluster chain; a deleted file's
+// chain is free, so its data is taken from its first cluster and the free clusters after
+// it (e_uFATData.cpp).
+//
+// Every value from the disk is checked before use: directory clusters are walked once per
+// analysis whatever the chains and entries say, cluster numbers outside the data area are
+// never read, and chains are bounded.
+#include "engine/e_uDriveInfo.h"
+#include "engine/e_uFileInfo.h"
+#include "engine/fat/e_uFATBootSector.h"
+#include "engine/fat/e_uFATDirEntry.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <unordered_set>
+#include <vector>
+
+class TFAT {
+public:
+    std::vector<Cardinal> AnalysedClusters;  // first clusters of the directories walked
+    std::vector<Cardinal> WaitingClusters;   // directories found and not yet walked (a queue)
+    // Asks which candidate first cluster to use; 10 = one copy per candidate.
+    std::function<int(TFile &aFile, bool DontShowSensitive, bool CanChangePreview)> OnShowChangeFirstClusterForm;
+    // What the last boot-sector read found wrong (empty after success).
+    QString LastError;
+
+    // Boot sector and table.
+    bool GetDriveInfo(TDriveInfo &aDriveInfo);
+    TFATBootResult ReadFATBootSector(TDriveInfo &aDriveInfo, Int64 Sector);
+    void FillTable(TDriveInfo &aDriveInfo, std::vector<Cardinal> &aFATTable, int FATNumber);
+
+    // The analysis of one drive.
+    void AnalyseSystem(int aDriveNumber);
+    void ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors);
+
+    // Chains and data.
+    Cardinal GetNextCluster(int aDriveNumber, Cardinal Cluster) const;
+    Cardinal GetNextRecoveryCluster(int aDriveNumber, Cardinal ClusterNumber) const;
+    QByteArray GetFileData(const TFile &aFile, Int64 iStart, Int64 iSize);
+    QByteArray GetClusterData(int aDriveNumber, Int64 ClusterNumber, Int64 SizeInBytes) const;
+    void ChangeFileFirstCluster(TFileInfo &FileInfo) const;
+    bool IsClusterBad(int aDriveNumber, Cardinal Value) const;
+    bool IsClusterEOF(int aDriveNumber, Cardinal Value) const;
+
+private:
+    int FDrive = -1;  // drive of the running analysis
+    std::unordered_set<Cardinal> FAnalysed, FWaiting, FWalkedClusters;
+    size_t FWaitingHead = 0;
+    TLFNs FParts;
+
+    void ReadVolumeName(TDriveInfo &d);
+    bool IsFirstClusterFree(const TDriveInfo &d, Int64 Cluster) const;
+    bool IsDirectoryCluster(const TDriveInfo &d, const Byte *p, Int64 size, bool Root) const;
+    void WalkFixedRoot(TDriveInfo &d);
+    void WalkDirectoryChain(const QByteArray &First, Cardinal F);
+    // Processes one entry; false when it was rejected (AllZeros tells why).
+    bool ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros);
+    bool RecoverFAT32FolderCluster(TFileInfo &Info);
+    void QueueFolderCluster(Cardinal c);
+    void MarkClusterAnalysed(Cardinal c);
+    void ProcessWaitingClusters();
+    // Reads Count clusters from c into a buffer; empty on a failed or short read.
+    QByteArray ReadClusters(const TDriveInfo &d, Int64 c, Int64 Count) const;
+    QByteArray ReadVolumeSectors(const TDriveInfo &d, Int64 RelSector, Int64 Count) const;
+};
+
+// The process-wide FAT reader.
+extern TFAT FAT;
+
+// The FAT entry values of a drive's file system: the bad-cluster mark (values above it
+// end a chain); 0 for a drive that is not FAT.
+Cardinal FATBadClusterMark(TDriveSystem system);
+
+// Decodes entries of a FAT copy: Bytes hold Size bytes of the copy from ByteOffset; entries from cluster 2
+// up to Table.size() - 1 are filled where their bytes lie inside Bytes.
+void DecodeFATEntries(TDriveSystem system, const Byte *Bytes, Int64 Size, Int64 ByteOffset, std::vector<Cardinal> &Table);

@@ -1,0 +1,322 @@
+// The directory walk of a FAT analysis.
+//
+// The root is walked first, then the queue of folders found, breadth-first in the order
+// of discovery. Each directory cluster is walked at most once per analysis (a cluster
+// reached again through a looping chain, a cross-linked chain or a folder that names
+// itself or an ancestor is skipped), so every entry is listed once and the walk ends
+// whatever the volume holds.
+#include "engine/fat/e_uFAT.h"
+
+#include "_shared_units/units/uPump.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uGeneral.h"
+#include "engine/e_uSignatures.h"
+
+#include <algorithm>
+
+namespace {
+
+// Bounds against damaged volumes.
+constexpr int kMaxRootEntries = 8193;
+constexpr int kMaxChainClusters = 8193;
+constexpr int kMaxHighHalves = 513;
+
+const Byte *bytesOf(const QByteArray &a)
+{
+    return reinterpret_cast<const Byte *>(a.constData());
+}
+
+Int64 entryCluster(const Byte *e)
+{
+    return Int64(e[26] | (e[27] << 8)) + Int64(e[20] | (e[21] << 8)) * 65536;
+}
+
+}  // namespace
+
+bool TFAT::IsFirstClusterFree(const TDriveInfo &d, Int64 Cluster) const
+{
+    if (!blnWinNT)
+        return false;
+    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+    if (t.empty() || Cluster < 0 || Cluster >= Int64(t.size()))
+        return true;
+    const Cardinal v = t[size_t(Cluster)];
+    return v == 0 || v == FATBadClusterMark(d.DriveSystem);
+}
+
+bool TFAT::IsDirectoryCluster(const TDriveInfo &d, const Byte *p, Int64 size, bool Root) const
+{
+    if (Root) {
+        if (d.FATInfo.SectorsPerCluster <= 0 || size < 64)
+            return false;
+        const Int64 estimate = FATClusterEstimate(d);
+        for (int i = 0; i < 2; ++i) {
+            const Byte *e = p + i * 32;
+            if (e[11] != 0x0F && entryCluster(e) > estimate)
+                return false;
+        }
+        return true;
+    }
+    return size >= 64 && IsDotEntry({p, 32}) && IsDotDotEntry({p + 32, 32});
+}
+
+void TFAT::AnalyseSystem(int aDriveNumber)
+{
+    try {
+        if (OnAnalyseProgress)
+            OnAnalyseProgress(0);
+        if (Drives.IsWrongNumber(aDriveNumber))
+            return;
+        FDrive = aDriveNumber;
+        Drives.List[FDrive].Analysed = aiPartial;
+        AnalysedClusters.clear();
+        WaitingClusters.clear();
+        FAnalysed.clear();
+        FWaiting.clear();
+        FWalkedClusters.clear();
+        FWaitingHead = 0;
+        if (!GetDriveInfo(Drives.List[FDrive]))
+            return;
+        const TDriveInfo &d = Drives.List[FDrive];
+        if (d.DriveSystem == dsFAT32) {
+            const Cardinal root = d.FATInfo.RootDirFirstCluster;
+            if (FATIsDataCluster(d, root)) {
+                const QByteArray first = ReadClusters(d, root, 1);
+                if (!first.isEmpty())
+                    WalkDirectoryChain(first, root);
+                MarkClusterAnalysed(root);
+            }
+        } else {
+            WalkFixedRoot(Drives.List[FDrive]);
+        }
+        if (blnAnalysing) {
+            ProcessWaitingClusters();
+            if (blnAnalysing && !Drives.IsWrongNumber(FDrive)) {
+                Drives.List[FDrive].Analysed = aiFull;
+                if (OnAnalyseProgress)
+                    OnAnalyseProgress(1.0);
+            }
+        }
+    } catch (...) {
+    }
+    FParts.clear();
+    FAnalysed.clear();
+    FWaiting.clear();
+    FWalkedClusters.clear();
+}
+
+void TFAT::WalkFixedRoot(TDriveInfo &d)
+{
+    const Int64 maxFiles = d.FATInfo.RootDirMaxFiles;
+    if (maxFiles == 0)
+        return;
+    const Int64 sectors = (maxFiles * 32 + d.BytesPerSector - 1) / d.BytesPerSector;
+    const QByteArray buf = ReadVolumeSectors(d, d.FATInfo.RootDirFirstSector, sectors);
+    if (!IsDirectoryCluster(d, bytesOf(buf), buf.size(), true))
+        return;
+    FParts.clear();
+    const Int64 entries = std::min<Int64>({maxFiles, kMaxRootEntries, buf.size() / 32});
+    for (Int64 i = 0; i < entries && blnAnalysing; ++i) {
+        bool allZeros = false;
+        if (!ProcessDirEntry(bytesOf(buf) + i * 32, pcDriveRoot, allZeros))
+            break;
+    }
+}
+
+void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
+{
+    if (Drives.IsWrongNumber(FDrive))
+        return;
+    const bool root = F != 0 && F == Drives.List[FDrive].FATInfo.RootDirFirstCluster
+        && Drives.List[FDrive].DriveSystem == dsFAT32;
+    if (!IsDirectoryCluster(Drives.List[FDrive], bytesOf(First), First.size(), root))
+        return;
+    const Int64 parent = root ? Int64(pcDriveRoot) : Int64(F);
+    FParts.clear();
+    QByteArray buf = First;
+    Cardinal c = F;
+    for (int n = 0; n < kMaxChainClusters; ++n) {
+        if (!FWalkedClusters.insert(c).second)
+            break;  // this cluster was walked already (a looping or cross-linked chain)
+        const TDriveInfo &d = Drives.List[FDrive];
+        const Int64 bps = d.BytesPerSector;
+        const Int64 perSector = bps / 32;
+        const Int64 sectors = std::min<Int64>(d.FATInfo.SectorsPerCluster, buf.size() / bps);
+        for (Int64 s = 0; s < sectors; ++s) {
+            for (Int64 k = 0; k < perSector; ++k) {
+                bool allZeros = false;
+                const bool accepted = ProcessDirEntry(bytesOf(buf) + s * bps + k * 32, parent, allZeros);
+                if (!blnAnalysing)
+                    return;
+                if (accepted)
+                    continue;
+                if (!root && n == 0 && s == 0 && k < 2)
+                    continue;  // the "." and ".." entries
+                if (allZeros)
+                    return;  // the end of the directory
+                break;       // the rest of this sector
+            }
+        }
+        if (Drives.IsWrongNumber(FDrive))
+            return;
+        const Cardinal next = GetNextCluster(FDrive, c);
+        if (next == 0 || next == c)
+            break;
+        buf = ReadClusters(Drives.List[FDrive], next, 1);
+        if (buf.isEmpty())
+            break;
+        c = next;
+    }
+}
+
+bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
+{
+    TFileInfo info;
+    TFiles::ClearInfo(info, FDrive);
+    const TParsedDirEntry e = ParseDirEntry({entry, 32}, false, info);
+    AllZeros = e.Kind == TDirEntryKind::AllZeros;
+    if (e.Kind == TDirEntryKind::LongNamePart) {
+        FParts.push_back(e.Part);
+        return true;
+    }
+    const bool accepted = e.Kind == TDirEntryKind::Entry || e.Kind == TDirEntryKind::Skipped;
+    if (e.Kind == TDirEntryKind::Entry) {
+        const TDriveInfo &d = Drives.List[FDrive];
+        if (!info.blnDeleted && info.aSize > 0 && IsFirstClusterFree(d, info.FirstCluster))
+            info.blnDeleted = true;
+        // Long-name parts are glued only to the short entry whose checksum they carry;
+        // parts that belong to no entry (their short entry was overwritten) are dropped.
+        const QString longName = LongNameFor(FParts, {entry, 32});
+        if (!longName.isEmpty())
+            info.strName = longName;
+        FParts.clear();
+        if (info.blnFolder && RecoverFAT32FolderCluster(info) && FATIsDataCluster(Drives.List[FDrive], info.FirstCluster))
+            QueueFolderCluster(Cardinal(info.FirstCluster));
+        ChangeFilePrognosis(info, false);
+        Files.Add(info, Parent, true);
+    } else {
+        FParts.clear();
+    }
+    ProcessMessages();
+    return accepted;
+}
+
+bool TFAT::RecoverFAT32FolderCluster(TFileInfo &Info)
+{
+    const TDriveInfo &d0 = Drives.List[FDrive];
+    if (d0.DriveSystem != dsFAT32 || !Info.blnDeleted || Info.FirstCluster > 0xFFFF)
+        return true;
+    const Int64 low = Info.FirstCluster;
+    for (int h = 0; h < kMaxHighHalves; ++h) {
+        if (Drives.IsWrongNumber(FDrive))
+            return false;
+        const TDriveInfo &d = Drives.List[FDrive];
+        const Int64 candidate = Int64(h) * 65536 + low;
+        if (candidate > FATLastDataCluster(d))
+            return false;
+        if (candidate >= 2) {
+            const QByteArray sector = ReadVolumeSectors(d, d.FATInfo.DataFirstSector + (candidate - 2) * d.FATInfo.SectorsPerCluster, 1);
+            if (sector.size() < 64)
+                return false;
+            // A directory's "." entry names its own first cluster: that tells this
+            // directory apart from any other one whose first cluster shares the low half.
+            const Byte *p = bytesOf(sector);
+            if (IsDotEntry({p, 32}) && IsDotDotEntry({p + 32, 32}) && entryCluster(p) == candidate) {
+                Info.FirstCluster = candidate;
+                return true;
+            }
+        }
+        if (!blnAnalysing)
+            return false;
+        ProcessMessages();
+    }
+    return false;
+}
+
+void TFAT::QueueFolderCluster(Cardinal c)
+{
+    if (FAnalysed.count(c) || FWaiting.count(c))
+        return;
+    FWaiting.insert(c);
+    WaitingClusters.push_back(c);
+}
+
+void TFAT::MarkClusterAnalysed(Cardinal c)
+{
+    if (FWaiting.erase(c)) {
+        if (FWaitingHead < WaitingClusters.size() && WaitingClusters[FWaitingHead] == c) {
+            ++FWaitingHead;
+        } else {
+            auto it = std::find(WaitingClusters.begin() + Int64(FWaitingHead), WaitingClusters.end(), c);
+            if (it != WaitingClusters.end())
+                WaitingClusters.erase(it);
+        }
+    }
+    if (FAnalysed.insert(c).second)
+        AnalysedClusters.push_back(c);
+}
+
+void TFAT::ProcessWaitingClusters()
+{
+    double progress = 0;
+    while (FWaitingHead < WaitingClusters.size()) {
+        if (Drives.IsWrongNumber(FDrive))
+            break;
+        const Cardinal w = WaitingClusters[FWaitingHead];
+        const QByteArray first = ReadClusters(Drives.List[FDrive], w, 1);
+        if (!first.isEmpty())
+            WalkDirectoryChain(first, w);
+        MarkClusterAnalysed(w);
+        const size_t waiting = WaitingClusters.size() - FWaitingHead;
+        progress = waiting == 0 ? 1.0 : progress + (1.0 - progress) / double(waiting);
+        if (OnAnalyseProgress)
+            OnAnalyseProgress(progress);
+        ProcessMessages();
+        if (!blnAnalysing)
+            break;
+    }
+    WaitingClusters.erase(WaitingClusters.begin(), WaitingClusters.begin() + Int64(std::min(FWaitingHead, WaitingClusters.size())));
+    FWaitingHead = 0;
+}
+
+void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
+{
+    if (FileInfo.blnFolder)
+        return;
+    if (!FileInfo.blnDeleted) {
+        FileInfo.intPrognosis = prGood;
+        return;
+    }
+    if (FileInfo.aSize == 0) {
+        FileInfo.intPrognosis = prBad;
+        return;
+    }
+    const int row = GetSignatureRowOfFileName(FileInfo.strName);
+    if (row < 0 || row >= int(Signatures.size())) {
+        FileInfo.intPrognosis = prUncertain;
+        return;
+    }
+    if (!CanReadSectors)
+        return;
+    try {
+        if (Drives.IsWrongNumber(FileInfo.aDriveNumber)) {
+            FileInfo.intPrognosis = prBad;
+            return;
+        }
+        const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
+        QByteArray sector;
+        if (FATIsDataCluster(d, FileInfo.FirstCluster))
+            sector = ReadVolumeSectors(d, d.FATInfo.DataFirstSector + (FileInfo.FirstCluster - 2) * d.FATInfo.SectorsPerCluster, 1);
+        if (sector.size() < d.BytesPerSector)
+            sector = QByteArray(std::max(d.BytesPerSector, 512), '\0');  // a failed read leaves zeros
+        const bool matches = SignatureMatches(Signatures[size_t(row)].Data,
+                                              std::span<const uint8_t>(bytesOf(sector), size_t(sector.size())));
+        if (matches)
+            FileInfo.intPrognosis = prGood;
+        else
+            FileInfo.intPrognosis = (d.DriveSystem == dsFAT32 && FileInfo.FirstCluster < 0x10000) ? prUncertain : prBad;
+    } catch (...) {
+        FileInfo.intPrognosis = prBad;
+    }
+}

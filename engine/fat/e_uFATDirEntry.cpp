@@ -1,0 +1,162 @@
+#include "engine/fat/e_uFATDirEntry.h"
+
+#include "engine/e_uGeneral.h"
+#include "engine/fat/e_uFATBytes.h"
+
+#include <QDate>
+#include <QTime>
+#include <algorithm>
+
+namespace {
+
+constexpr Byte kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04, kAttrLabel = 0x08,
+               kAttrFolder = 0x10, kAttrArchive = 0x20, kAttrLongName = 0x0F;
+
+bool isBlankOrDot(Byte b)
+{
+    return b == '.' || b == ' ';
+}
+
+// A character that may begin a short name as Windows stores it.
+bool canBeginShortName(Byte c)
+{
+    if (c <= 0x20 || c == 0x7F || c == 0xE5)
+        return false;
+    if (c >= 'a' && c <= 'z')
+        return false;
+    static const char forbidden[] = "\"*+,./:;<=>?[\\]|";
+    return std::find(std::begin(forbidden), std::end(forbidden) - 1, char(c)) == std::end(forbidden) - 1;
+}
+
+QString oemText(std::span<const Byte> bytes)
+{
+    QString s;
+    s.reserve(qsizetype(bytes.size()));
+    for (Byte b : bytes)
+        s += OemCharToAnsi(b);
+    return s;
+}
+
+}  // namespace
+
+Byte ShortNameChecksum(std::span<const Byte> name11)
+{
+    Byte sum = 0;
+    for (size_t i = 0; i < 11 && i < name11.size(); ++i)
+        sum = Byte(((sum & 1) << 7) + (sum >> 1) + name11[i]);
+    return sum;
+}
+
+bool IsDotEntry(std::span<const Byte> e)
+{
+    return e.size() >= 11 && e[0] == '.' && std::all_of(e.begin() + 1, e.begin() + 11, [](Byte b) { return b == ' '; });
+}
+
+bool IsDotDotEntry(std::span<const Byte> e)
+{
+    return e.size() >= 11 && e[0] == '.' && e[1] == '.'
+        && std::all_of(e.begin() + 2, e.begin() + 11, [](Byte b) { return b == ' '; });
+}
+
+TDateTime FATDateTime(Word date, Word time)
+{
+    if (date == 0)
+        return 0;
+    const QDate d(1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F);
+    if (!d.isValid())
+        return 0;
+    static const QDate epoch(1899, 12, 30);
+    TDateTime result = TDateTime(epoch.daysTo(d));
+    const QTime t((time >> 11) & 0x1F, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+    if (t.isValid())
+        result += t.msecsSinceStartOfDay() / 86400000.0;
+    return result;
+}
+
+TParsedDirEntry ParseDirEntry(std::span<const Byte> e, bool LabelMode, TFileInfo &Info)
+{
+    TParsedDirEntry r;
+    if (e.size() < 32) {
+        r.Kind = TDirEntryKind::Rejected;
+        return r;
+    }
+    if (std::all_of(e.begin(), e.begin() + 32, [](Byte b) { return b == 0; })) {
+        r.Kind = TDirEntryKind::AllZeros;
+        return r;
+    }
+    if (isBlankOrDot(e[0]) && isBlankOrDot(e[1]) && std::all_of(e.begin() + 2, e.begin() + 11, [](Byte b) { return b == ' '; })) {
+        r.Kind = TDirEntryKind::Rejected;
+        return r;
+    }
+    const Byte attr = e[11];
+    if (attr == kAttrLongName) {
+        r.Kind = TDirEntryKind::LongNamePart;
+        static constexpr int offsets[] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+        for (int at : offsets) {
+            const Word unit = LE16(e, size_t(at));
+            if (unit != 0x0000 && unit != 0xFFFF)
+                r.Part.Name += QChar(unit);
+        }
+        r.Part.CheckSum = e[13];
+        return r;
+    }
+    const bool isLabel = (attr & kAttrLabel) != 0;
+    if (isLabel != LabelMode) {
+        r.Kind = TDirEntryKind::Skipped;
+        return r;
+    }
+    Info.blnFolder = (attr & kAttrFolder) != 0;
+    Info.Atributes.blnReadOnly = (attr & kAttrReadOnly) != 0;
+    Info.Atributes.blnHidden = (attr & kAttrHidden) != 0;
+    Info.Atributes.blnSystem = (attr & kAttrSystem) != 0;
+    Info.Atributes.blnArchive = (attr & kAttrArchive) != 0;
+    r.FirstByteLost = e[0] == 0xE5 || e[0] == 0x00;
+    Info.blnDeleted = r.FirstByteLost;
+    Info.aSize = LE32(e, 28);
+    Info.DefaultSize = Info.aSize;
+    Info.FirstCluster = Int64(LE16(e, 26)) + Int64(LE16(e, 20)) * 65536;
+
+    // A first byte of 0x05 stands for 0xE5, a lead byte of some code pages.
+    const QString first = r.FirstByteLost ? QStringLiteral("?") : QString(OemCharToAnsi(e[0] == 0x05 ? 0xE5 : e[0]));
+    if (LabelMode) {
+        Info.strName = (first + oemText(e.subspan(1, 10))).trimmed();
+    } else {
+        const QString base = (first + oemText(e.subspan(1, 7))).trimmed();
+        const QString ext = oemText(e.subspan(8, 3)).toLower().trimmed();
+        Info.strName = ext.isEmpty() ? base : base + QLatin1Char('.') + ext;
+    }
+    Info.TimeStamp.dtCreated = FATDateTime(LE16(e, 16), LE16(e, 14));
+    Info.TimeStamp.dtModified = FATDateTime(LE16(e, 24), LE16(e, 22));
+    Info.TimeStamp.dtAccessed = FATDateTime(LE16(e, 18), 0);
+    r.Kind = Info.strName.isEmpty() ? TDirEntryKind::Rejected : TDirEntryKind::Entry;
+    return r;
+}
+
+QString LongNameFor(const TLFNs &parts, std::span<const Byte> entry)
+{
+    if (parts.empty() || entry.size() < 11)
+        return {};
+    Byte target = ShortNameChecksum(entry);
+    if (entry[0] == 0xE5 || entry[0] == 0x00) {
+        // The first name byte is gone. The checksum is a one-to-one function of it, so the
+        // parts' checksum names exactly one first byte: take the parts when it is one a
+        // short name can begin with.
+        const int wanted = parts.back().CheckSum;
+        Byte name[11];
+        std::copy(entry.begin(), entry.begin() + 11, name);
+        bool found = false;
+        for (int c = 0; c < 256 && !found; ++c) {
+            name[0] = Byte(c);
+            if (ShortNameChecksum(name) == wanted && canBeginShortName(Byte(c)))
+                found = true;
+        }
+        if (!found)
+            return {};
+        target = Byte(wanted);
+    }
+    QString name;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        if (it->CheckSum == target)
+            name += it->Name;
+    return name.trimmed();
+}

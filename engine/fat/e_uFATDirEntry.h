@@ -1,0 +1,58 @@
+#pragma once
+// FAT directory entries: the 32-byte short entry and the long-name part.
+//
+// A directory is a run of 32-byte entries. A short entry holds an 8.3 name, attributes,
+// times, the size and the first cluster (its high 16 bits at 20 on FAT32). A long name is
+// stored just before its short entry as parts (attribute 0x0F) in reverse order, each
+// holding 13 UTF-16 units and the checksum of the short name it belongs to.
+// Deletion writes 0xE5 over the first byte of the short entry and of its long-name parts;
+// the rest stays, so a deleted entry's name only lacks its first character, which we show
+// as "?". An entry whose first byte is 0x00 marks the end of the directory; a non-zero
+// entry after it is an older, deleted one.
+#include "engine/e_uFileInfo.h"
+
+#include <QString>
+#include <span>
+#include <vector>
+
+struct TLFN {
+    QString Name;
+    int CheckSum = 0;
+};
+using TLFNs = std::vector<TLFN>;
+
+enum class TDirEntryKind {
+    AllZeros,      // rejected: 32 zero bytes
+    Rejected,      // rejected: a dot entry or a blank name
+    LongNamePart,  // accepted: a long-name part (in Part)
+    Skipped,       // accepted, but not of the kind asked for (label vs. normal entry)
+    Entry,         // accepted: the fields are in Info
+};
+
+struct TParsedDirEntry {
+    TDirEntryKind Kind = TDirEntryKind::Rejected;
+    TLFN Part;            // a long-name part
+    bool FirstByteLost = false;  // byte 0 is 0xE5 or 0x00: shown as "?"
+};
+
+// Parses 32 bytes into Info (which the caller prepared with TFiles::ClearInfo).
+// LabelMode takes only volume-label entries, normal mode only the others.
+TParsedDirEntry ParseDirEntry(std::span<const Byte> entry, bool LabelMode, TFileInfo &Info);
+
+// The checksum of an 11-byte short name that its long-name parts carry.
+Byte ShortNameChecksum(std::span<const Byte> name11);
+
+// The long name of a short entry from the parts collected before it (in the order they
+// were met), or an empty text. Only parts whose checksum matches the short name are used.
+// For a deleted entry the first byte of the short name is lost; the checksum then decides
+// which first character it had, and the parts are taken when that is a character a short
+// name may begin with.
+QString LongNameFor(const TLFNs &parts, std::span<const Byte> entry);
+
+// A directory date and time as days since 1899-12-30 (0 for a zero or invalid date;
+// an invalid time leaves only the date).
+TDateTime FATDateTime(Word date, Word time);
+
+// The entry is a "." or ".." entry (name bytes only).
+bool IsDotEntry(std::span<const Byte> entry);
+bool IsDotDotEntry(std::span<const Byte> entry);

@@ -1,0 +1,285 @@
+// FAT on-disk records from a few bytes: directory entries and long names, boot sectors,
+// table entries; and the engine's byte helpers and safe names.
+#include "engine/e_uFiles.h"
+#include "engine/e_uGeneral.h"
+#include "engine/fat/e_uFAT.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <array>
+#include <cstring>
+
+namespace {
+
+using Entry = std::array<Byte, 32>;
+
+Entry shortEntry(const char name11[12], Byte attr, Cardinal cluster = 0, Cardinal size = 0)
+{
+    Entry e{};
+    std::memcpy(e.data(), name11, 11);
+    e[11] = attr;
+    e[26] = Byte(cluster);
+    e[27] = Byte(cluster >> 8);
+    e[20] = Byte(cluster >> 16);
+    e[21] = Byte(cluster >> 24);
+    for (int i = 0; i < 4; ++i)
+        e[28 + i] = Byte(size >> (8 * i));
+    return e;
+}
+
+// The long-name parts of text for a short name, in disk order (last part first).
+std::vector<Entry> longNameParts(const QString &text, const char name11[12], bool deleted = false)
+{
+    const Byte sum = ShortNameChecksum(std::span<const Byte>(reinterpret_cast<const Byte *>(name11), 11));
+    std::vector<char16_t> units(text.utf16(), text.utf16() + text.size());
+    units.push_back(0);
+    while (units.size() % 13)
+        units.push_back(0xFFFF);
+    const int parts = int(units.size() / 13);
+    static constexpr int offsets[] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    std::vector<Entry> out;
+    for (int p = parts; p >= 1; --p) {
+        Entry e{};
+        e[0] = deleted ? 0xE5 : Byte(p | (p == parts ? 0x40 : 0));
+        e[11] = 0x0F;
+        e[13] = sum;
+        for (int i = 0; i < 13; ++i) {
+            const char16_t u = units[size_t((p - 1) * 13 + i)];
+            e[size_t(offsets[i])] = Byte(u);
+            e[size_t(offsets[i] + 1)] = Byte(u >> 8);
+        }
+        out.push_back(e);
+    }
+    return out;
+}
+
+struct Parsed {
+    TParsedDirEntry entry;
+    TFileInfo info;
+};
+
+Parsed parse(const Entry &e, bool labelMode = false)
+{
+    Parsed p;
+    TFiles::ClearInfo(p.info, 0);
+    p.entry = ParseDirEntry(e, labelMode, p.info);
+    return p;
+}
+
+TEST(FatDirEntry, ShortEntriesAndWhatIsRejected)
+{
+    Entry deleted = shortEntry("\xE5OO     TXT", 0x20, 7, 10);
+    Parsed p = parse(deleted);
+    EXPECT_EQ(p.entry.Kind, TDirEntryKind::Entry);
+    EXPECT_EQ(p.info.strName, QStringLiteral("?OO.txt"));
+    EXPECT_TRUE(p.info.blnDeleted);
+    EXPECT_FALSE(p.info.blnFolder);
+    EXPECT_EQ(p.info.FirstCluster, 7);
+    EXPECT_EQ(p.info.aSize, 10);
+
+    p = parse(shortEntry("DIR        ", 0x10, 0x12345));
+    EXPECT_TRUE(p.info.blnFolder);
+    EXPECT_EQ(p.info.FirstCluster, 0x12345);  // the high half at 20
+    EXPECT_EQ(p.info.strName, QStringLiteral("DIR"));
+
+    EXPECT_EQ(parse(Entry{}).entry.Kind, TDirEntryKind::AllZeros);
+    EXPECT_EQ(parse(shortEntry(".          ", 0x10)).entry.Kind, TDirEntryKind::Rejected);
+    EXPECT_EQ(parse(shortEntry("..         ", 0x10)).entry.Kind, TDirEntryKind::Rejected);
+    EXPECT_EQ(parse(shortEntry("           ", 0x20)).entry.Kind, TDirEntryKind::Rejected);
+    EXPECT_EQ(parse(shortEntry("LABEL      ", 0x08)).entry.Kind, TDirEntryKind::Skipped);
+    Parsed label = parse(shortEntry("MY DISK    ", 0x08), true);
+    EXPECT_EQ(label.info.strName, QStringLiteral("MY DISK"));
+    // OEM characters: 0x8E is an umlaut A in code page 850.
+    EXPECT_EQ(parse(shortEntry("\x8E" "BC     TXT", 0x20)).info.strName, QStringLiteral("\u00C4BC.txt"));
+}
+
+TEST(FatDirEntry, TimeStamps)
+{
+    Entry e = shortEntry("A       TXT", 0x20);
+    e[24] = 0x21, e[25] = 0x4A;  // 2017-01-01
+    e[22] = 0x00, e[23] = 0x6C;  // 13:32:00
+    e[18] = 0x21, e[19] = 0x4A;
+    e[16] = 0xFF, e[17] = 0xFF;  // month 15: invalid
+    const Parsed p = parse(e);
+    const double day = QDate(1899, 12, 30).daysTo(QDate(2017, 1, 1));
+    EXPECT_DOUBLE_EQ(p.info.TimeStamp.dtModified, day + (13 * 3600 + 32 * 60) / 86400.0);
+    EXPECT_DOUBLE_EQ(p.info.TimeStamp.dtAccessed, day);
+    EXPECT_EQ(p.info.TimeStamp.dtCreated, 0);
+    EXPECT_EQ(FATDateTime(0x4A21, 0xFFFF), day);  // invalid time: the date only
+}
+
+TEST(FatDirEntry, LongNamesAreGluedOnlyToTheirShortEntry)
+{
+    const char *shortName = "FOOFIL~1TXT";
+    Entry live = shortEntry(shortName, 0x20, 5, 3);
+    Entry deletedEntry = live;
+    deletedEntry[0] = 0xE5;
+    const char *otherName = "OTHER   TXT";
+
+    struct Case {
+        const char *what;
+        std::vector<Entry> parts;
+        Entry entry;
+        QString expected;
+    } cases[] = {
+        {"live, own parts", longNameParts(QStringLiteral("Foo file.txt"), shortName), live, QStringLiteral("Foo file.txt")},
+        {"deleted, own parts", longNameParts(QStringLiteral("Foo file.txt"), shortName, true), deletedEntry,
+         QStringLiteral("Foo file.txt")},
+        {"live, parts of another entry", longNameParts(QStringLiteral("Other name.txt"), otherName), live, QString()},
+        {"non-Latin", longNameParts(QStringLiteral("Отчёт 会议.txt"), shortName), live, QStringLiteral("Отчёт 会议.txt")},
+    };
+    for (const Case &c : cases) {
+        TLFNs collected;
+        for (const Entry &part : c.parts) {
+            const Parsed p = parse(part);
+            ASSERT_EQ(p.entry.Kind, TDirEntryKind::LongNamePart) << c.what;
+            collected.push_back(p.entry.Part);
+        }
+        EXPECT_EQ(LongNameFor(collected, c.entry), c.expected) << c.what;
+    }
+
+    // Orphan parts in front of another entry's parts: only the matching ones are used.
+    TLFNs mixed;
+    for (const Entry &part : longNameParts(QStringLiteral("Stale"), otherName))
+        mixed.push_back(parse(part).entry.Part);
+    for (const Entry &part : longNameParts(QStringLiteral("Foo file.txt"), shortName))
+        mixed.push_back(parse(part).entry.Part);
+    EXPECT_EQ(LongNameFor(mixed, live), QStringLiteral("Foo file.txt"));
+}
+
+TEST(FatBootSector, ChecksEveryValueBeforeUse)
+{
+    // A FAT16 volume: 512-byte sectors, 4 per cluster, 1 reserved, 2 FATs of 32 sectors,
+    // 512 root entries, 40000 sectors.
+    auto good = [] {
+        TFATBootFields b;
+        b.BytesPerSector = 512;
+        b.SectorsPerCluster = 4;
+        b.ReservedSectors = 1;
+        b.NumberOfFATs = 2;
+        b.RootEntries = 512;
+        b.TotalSectors16 = 40000;
+        b.FATSize16 = 32;
+        b.HasSignature = true;
+        return b;
+    };
+    struct Case {
+        const char *what;
+        std::function<void(TFATBootFields &)> change;
+        TFATBootStatus status;
+    } cases[] = {
+        {"good", [](TFATBootFields &) {}, TFATBootStatus::Ok},
+        {"no 55 AA", [](TFATBootFields &b) { b.HasSignature = false; }, TFATBootStatus::NotFAT},
+        {"sector size 0", [](TFATBootFields &b) { b.BytesPerSector = 0; }, TFATBootStatus::NotFAT},
+        {"sector size 520", [](TFATBootFields &b) { b.BytesPerSector = 520; }, TFATBootStatus::NotFAT},
+        {"3 sectors per cluster", [](TFATBootFields &b) { b.SectorsPerCluster = 3; }, TFATBootStatus::NotFAT},
+        {"no sectors", [](TFATBootFields &b) { b.TotalSectors16 = 0; }, TFATBootStatus::Damaged},
+        {"nothing reserved", [](TFATBootFields &b) { b.ReservedSectors = 0; }, TFATBootStatus::Damaged},
+        {"FAT of 0 sectors", [](TFATBootFields &b) { b.FATSize16 = 0; }, TFATBootStatus::Damaged},
+        {"FAT beyond the volume", [](TFATBootFields &b) { b.FATSize16 = 30000; }, TFATBootStatus::Damaged},
+        {"too many clusters", [](TFATBootFields &b) { b.SectorsPerCluster = 1; b.TotalSectors32 = 0xFFFFFFFF; },
+         TFATBootStatus::Damaged},
+    };
+    for (const Case &c : cases) {
+        TFATBootFields b = good();
+        c.change(b);
+        TDriveInfo d;
+        d.DriveSystem = dsFAT16;
+        const TFATBootResult r = ApplyFATBootSector(b, d);
+        EXPECT_EQ(r.Status, c.status) << c.what;
+        if (r.ok()) {
+            EXPECT_EQ(d.FATInfo.RootDirFirstSector, 65u);
+            EXPECT_EQ(d.FATInfo.DataFirstSector, 97u);
+            EXPECT_EQ(FATLastDataCluster(d), (40000 - 97) / 4 + 1);
+        } else {
+            EXPECT_FALSE(r.Message.isEmpty()) << c.what;
+            EXPECT_EQ(d.FATInfo.SectorsPerCluster, 0) << c.what << ": the record stays as it was";
+        }
+    }
+}
+
+TEST(FatBootSector, ClusterCountDecidesBetweenFat12AndFat16)
+{
+    // Data clusters = (sectors - 1 reserved - 2 x 12 FAT - 32 root) / 1.
+    for (auto [clusters, system] : {std::pair{4084, dsFAT12}, std::pair{4085, dsFAT16}}) {
+        TFATBootFields b;
+        b.BytesPerSector = 512;
+        b.SectorsPerCluster = 1;
+        b.ReservedSectors = 1;
+        b.NumberOfFATs = 2;
+        b.RootEntries = 512;
+        b.FATSize16 = 12;
+        b.TotalSectors16 = Word(clusters + 1 + 24 + 32);
+        b.HasSignature = true;
+        TDriveInfo d;
+        ASSERT_TRUE(ApplyFATBootSector(b, d).ok());
+        EXPECT_EQ(d.DriveSystem, system) << clusters;
+    }
+}
+
+TEST(FatTable, DecodesEachWidth)
+{
+    // FAT12: clusters 2 and 3 share three bytes: 0x123 and 0x456.
+    const Byte fat12[] = {0xF8, 0xFF, 0xFF, 0x23, 0x61, 0x45};
+    std::vector<Cardinal> t(4, 0);
+    DecodeFATEntries(dsFAT12, fat12, sizeof fat12, 0, t);
+    EXPECT_EQ(t, (std::vector<Cardinal>{0, 0, 0x123, 0x456}));
+    EXPECT_EQ(GetFAT12Entry(0x23, 0x61, true), 0x123);
+    EXPECT_EQ(GetFAT12Entry(0x61, 0x45, false), 0x456);
+
+    // FAT32 in two pieces: the second piece starts at byte 12 (cluster 3).
+    const Byte first[] = {0, 0, 0, 0, 0, 0, 0, 0, 0x03, 0, 0, 0};
+    const Byte second[] = {0xFF, 0xFF, 0xFF, 0x0F};
+    std::vector<Cardinal> t32(4, 0);
+    DecodeFATEntries(dsFAT32, first, sizeof first, 0, t32);
+    DecodeFATEntries(dsFAT32, second, sizeof second, 12, t32);
+    EXPECT_EQ(t32, (std::vector<Cardinal>{0, 0, 3, 0x0FFFFFFF}));
+}
+
+TEST(ByteHelpers, NumbersFromBytes)
+{
+    const QByteArray b = QByteArray::fromHex("12348000000080ffffff");
+    EXPECT_EQ(GetNumber(b, false, 2, 0), 0x1234u);
+    EXPECT_EQ(GetNumber(b, true, 2, 0), 0x3412u);
+    EXPECT_EQ(GetNumber(b, true, 2, 9), 0u);   // past the end
+    EXPECT_EQ(GetNumber(b, true, 2, -1), 0u);
+    EXPECT_EQ(GetNumber(b, true, 0, 0), 0u);
+    EXPECT_EQ(GetSignedNumber(b, 1, 2), -128);
+    EXPECT_EQ(GetSignedNumber(b, 3, 7), -1);
+    EXPECT_EQ(GetSignedNumber(b, 4, 3), -2147483648LL);
+    EXPECT_EQ(GetSignedNumber(b, 2, 0), 0x3412);
+    QByteArray out(4, '\0');
+    SetNumber(out, 0x0A0B0C, 3, 1);
+    EXPECT_EQ(out.toHex(), QByteArray("000c0b0a"));
+    SetNumber(out, 1, 2, 3);  // would run past the end: nothing
+    EXPECT_EQ(out.toHex(), QByteArray("000c0b0a"));
+    EXPECT_EQ(MakeWord(0x34, 0x12), 0x1234);
+    EXPECT_EQ(MakeDWord(1, 2, 3, 4), 0x04030201u);
+}
+
+TEST(SafeNames, NamesFromTheDiskStayOneComponent)
+{
+    const QString longName = QString(300, QLatin1Char('a')) + QStringLiteral(".txt");
+    struct Case {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("report.txt"), QStringLiteral("report.txt")},
+        {QStringLiteral("."), QStringLiteral("_.")},
+        {QStringLiteral(".."), QStringLiteral("_..")},
+        {QString(), QStringLiteral("_")},
+        {QStringLiteral("../../etc/passwd"), QStringLiteral(".._.._etc_passwd")},
+        {QStringLiteral("a\\b"), QStringLiteral("a_b")},
+        {QStringLiteral("tab\there\x01"), QStringLiteral("tab_here_")},
+        {longName, QString(251, QLatin1Char('a')) + QStringLiteral(".txt")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SafeFileName(c.in), c.out) << c.in.toStdString();
+    // Cutting never splits a character.
+    const QString wide = QString(200, QChar(0x4F1A));
+    EXPECT_LE(SafeFileName(wide).toUtf8().size(), 255);
+    EXPECT_EQ(SafeFileName(wide).toUtf8().size() % 3, 0);
+}
+
+}  // namespace
