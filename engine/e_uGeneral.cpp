@@ -217,9 +217,9 @@ QByteArray ReadFileData(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 i
     return {};
 }
 
-TSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber, Int64 Size)
+TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber, Int64 Size)
 {
-    TSaveResult result;
+    TFileSaveResult result;
     TFile copy = aFile;
     const bool stream = ADSNumber != -1;
     if (Size == -1)
@@ -241,7 +241,7 @@ TSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSN
             QDir().mkpath(QFileInfo(target).absolutePath());
             QFile out(target);
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                result.Status = TSaveStatus::WriteFailed;
+                result.Status = TFileSaveStatus::WriteFailed;
                 result.Message = QStringLiteral("creating %1 failed: %2").arg(target, out.errorString());
                 break;
             }
@@ -255,13 +255,13 @@ TSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSN
                 const QByteArray data = ReadFileData(copy, ADSNumber, pos, kSaveChunkBytes);
                 const Int64 n = std::min<Int64>(data.size(), Size - pos);
                 if (n <= 0) {
-                    result.Status = TSaveStatus::ShortData;
+                    result.Status = TFileSaveStatus::ShortData;
                     result.Message = QStringLiteral("%1: the data ended after %2 of %3 bytes").arg(target).arg(pos).arg(Size);
                     stop = true;
                     break;
                 }
                 if (out.write(data.constData(), n) != n) {
-                    result.Status = TSaveStatus::WriteFailed;
+                    result.Status = TFileSaveStatus::WriteFailed;
                     result.Message = QStringLiteral("writing %1 failed: %2").arg(target, out.errorString());
                     stop = true;
                     break;
@@ -277,15 +277,15 @@ TSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSN
                 ProcessMessages();
                 if (!blnRecovering) {
                     if (pos < Size) {
-                        result.Status = TSaveStatus::Cancelled;
+                        result.Status = TFileSaveStatus::Cancelled;
                         result.Message = QStringLiteral("%1: cancelled after %2 of %3 bytes").arg(target).arg(pos).arg(Size);
                         stop = true;
                     }
                     break;
                 }
             }
-            if (!out.flush() && result.Status == TSaveStatus::Saved) {
-                result.Status = TSaveStatus::WriteFailed;
+            if (!out.flush() && result.Status == TFileSaveStatus::Saved) {
+                result.Status = TFileSaveStatus::WriteFailed;
                 result.Message = QStringLiteral("writing %1 failed: %2").arg(target, out.errorString());
                 stop = true;
             }
@@ -296,8 +296,8 @@ TSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSN
                 break;
         }
     } catch (...) {
-        if (result.Status == TSaveStatus::Saved) {
-            result.Status = TSaveStatus::WriteFailed;
+        if (result.Status == TFileSaveStatus::Saved) {
+            result.Status = TFileSaveStatus::WriteFailed;
             result.Message = QStringLiteral("saving %1 failed").arg(FileName);
         }
     }

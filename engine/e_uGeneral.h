@@ -58,21 +58,21 @@ void DeepAnalyseDrive(int aDriveNumber);
 // Never pumps messages, so a worker thread may call it.
 QByteArray ReadFileData(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 iSize);
 
-enum class TSaveStatus {
+enum class TFileSaveStatus {
     Saved,        // every copy written in full
     Cancelled,    // blnRecovering was cleared; the partial file is left in place
     ShortData,    // the data ended (or could not be read) before Size bytes: the target is truncated
     WriteFailed,  // the target could not be created, written or closed
 };
-struct TSaveResult {
-    TSaveStatus Status = TSaveStatus::Saved;
+struct TFileSaveResult {
+    TFileSaveStatus Status = TFileSaveStatus::Saved;
     QString Message;  // what went wrong, with the target's name; empty when saved
     Int64 BytesWritten = 0;  // over all copies
-    bool ok() const { return Status == TSaveStatus::Saved; }
+    bool ok() const { return Status == TFileSaveStatus::Saved; }
 };
 
 // Writes a found file's data (or one NTFS stream) to FileName; Size -1 = the file's aSize.
-TSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber = -1, Int64 Size = -1);
+TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber = -1, Int64 Size = -1);
 
 // Works out a pending prognosis (value 3) of a file entry.
 void UpdatePrognosis(int aFileNumber);
