@@ -2,6 +2,7 @@
 #include "engine/fat/e_uFAT.h"
 
 #include "engine/e_uDrives.h"
+#include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uSectors.h"
 #include "engine/fat/e_uFATBytes.h"
 
@@ -9,7 +10,14 @@
 
 TFAT FAT;
 
+void InstallFATReader()
+{
+    DriveHooks::FATGetDriveInfo = [](TDriveInfo &aDrive) { FAT.GetDriveInfo(aDrive); };
+}
+
 namespace {
+
+const bool installed = (InstallFATReader(), true);
 
 // Bytes per read of the table: large reads, whatever the sector size.
 constexpr Int64 kTableReadBytes = 1 << 20;

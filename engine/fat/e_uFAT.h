@@ -77,6 +77,10 @@ private:
 // The process-wide FAT reader.
 extern TFAT FAT;
 
+// Lets the drive list learn FAT drives' layout from this reader. Done when the module is
+// loaded; programs call it once at start-up so that it holds whichever parts they link.
+void InstallFATReader();
+
 // The FAT entry values of a drive's file system: the bad-cluster mark (values above it
 // end a chain); 0 for a drive that is not FAT.
 Cardinal FATBadClusterMark(TDriveSystem system);

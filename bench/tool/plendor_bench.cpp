@@ -1,0 +1,181 @@
+// plendor-bench: drives the engine from the command line, to measure it and to compare its
+// results with other tools on the same image.
+//   plendor-bench analyse IMAGE          one line per found file or folder:
+//                                        f|d <TAB> 0|1 (deleted) <TAB> size <TAB> path
+//   plendor-bench recover IMAGE OUTDIR   writes every found file below OUTDIR
+// A whole-disk image analyses every volume on it. Times and problems go to stderr.
+#include "bench/tool/FoundPaths.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uGeneral.h"
+#include "engine/fat/e_uFAT.h"
+#include "_shared_units/units/uMessages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSet>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+int usage()
+{
+    std::fputs("usage: plendor-bench analyse IMAGE\n"
+               "       plendor-bench recover IMAGE OUTDIR\n",
+               stderr);
+    return 2;
+}
+
+void err(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+// Entries the engine made for its own tree (lost and found and its sub-folders) are not
+// found files; the files under them are.
+bool isFoundEntry(const TFile &f)
+{
+    return f.FileInfo.FirstCluster >= 0 && f.ParentCluster != pcLostAndFound && !f.FileInfo.aDeepAnalyse;
+}
+
+// Mounts the image and analyses every volume it holds; returns their drive numbers.
+bool mountAndAnalyse(const QString &image, std::vector<int> &volumes)
+{
+    SetMessageHandler([](const TMsgRequest &r) {
+        err(r.Text);
+        return r.Default;
+    });
+    InstallFATReader();
+    const int before = Drives.Count();
+    if (!Drives.Mount(image)) {
+        err(QStringLiteral("%1: the image could not be mounted").arg(image));
+        return false;
+    }
+    for (int i = before; i < Drives.Count(); ++i) {
+        Drives.GetInfo(i, true, true, false);
+        const TDriveSystem s = Drives.List[i].DriveSystem;
+        if (s == dsFAT12 || s == dsFAT16 || s == dsFAT32 || s == dsNTFS)
+            volumes.push_back(i);
+    }
+    if (volumes.empty()) {
+        err(QStringLiteral("%1: no FAT or NTFS volume found").arg(image));
+        return false;
+    }
+    for (int v : volumes) {
+        blnAnalysing = true;
+        AnalyseDrive(v);
+        blnAnalysing = false;
+        if (Drives.List[v].Analysed != aiFull)
+            err(QStringLiteral("volume %1: analysis incomplete%2").arg(v).arg(FAT.LastError.isEmpty() ? QString() : QStringLiteral(": ") + FAT.LastError));
+    }
+    return true;
+}
+
+int analyse(const QString &image)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<int> volumes;
+    if (!mountAndAnalyse(image, volumes))
+        return 1;
+    const double analysed = timer.nsecsElapsed() / 1e9;
+    QByteArray out;
+    out.reserve(1 << 20);
+    Int64 count = 0;
+    for (int v : volumes) {
+        const TFoundPaths paths(v);
+        for (size_t i = 0; i < Files.List.size(); ++i) {
+            const TFile &f = Files.List[i];
+            if (f.FileInfo.aDriveNumber != v || !isFoundEntry(f))
+                continue;
+            out += f.FileInfo.blnFolder ? "d\t" : "f\t";
+            out += f.FileInfo.blnDeleted ? "1\t" : "0\t";
+            out += QByteArray::number(qlonglong(f.FileInfo.aSize));
+            out += '\t';
+            out += paths.PathOf(int(i)).toUtf8();
+            out += '\n';
+            ++count;
+            if (out.size() > (1 << 20)) {
+                std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+                out.clear();
+            }
+        }
+    }
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fflush(stdout);
+    std::fprintf(stderr, "analysed %lld entries in %.3f s (%.3f s with the listing)\n", (long long)count, analysed,
+                 timer.nsecsElapsed() / 1e9);
+    return 0;
+}
+
+int recover(const QString &image, const QString &outDir)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<int> volumes;
+    if (!mountAndAnalyse(image, volumes))
+        return 1;
+    const QString root = QDir(outDir).absolutePath();
+    if (!QDir().mkpath(root)) {
+        err(QStringLiteral("%1: cannot create the folder").arg(root));
+        return 1;
+    }
+    Int64 saved = 0, failed = 0, bytes = 0;
+    QSet<QString> used;
+    blnRecovering = true;
+    for (int v : volumes) {
+        const TFoundPaths paths(v);
+        const QString base = volumes.size() > 1 ? root + QStringLiteral("/volume%1").arg(v) : root;
+        for (size_t i = 0; i < Files.List.size(); ++i) {
+            const TFile &f = Files.List[i];
+            if (f.FileInfo.aDriveNumber != v || f.FileInfo.blnFolder || !isFoundEntry(f))
+                continue;
+            // Every component of the path from the disk is made one safe name, so the
+            // target stays below OUTDIR whatever the names hold.
+            QStringList parts;
+            for (const QString &p : paths.PathOf(int(i)).split(QLatin1Char('/')))
+                parts << SafeFileName(p);
+            QString target = base + QLatin1Char('/') + parts.join(QLatin1Char('/'));
+            // Names can repeat (a deleted file beside a live one of the same name).
+            const QString wanted = target;
+            for (int k = 2; used.contains(target); ++k)
+                target = wanted + QStringLiteral(" (%1)").arg(k);
+            used.insert(target);
+            const TFileSaveResult r = SaveFileToDisk(f, target);
+            bytes += r.BytesWritten;
+            if (r.ok()) {
+                ++saved;
+            } else {
+                ++failed;
+                err(r.Message);
+            }
+        }
+    }
+    blnRecovering = false;
+    std::fprintf(stderr, "recovered %lld files (%lld bytes), %lld not in full, in %.3f s\n", (long long)saved,
+                 (long long)bytes, (long long)failed, timer.nsecsElapsed() / 1e9);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    // Sub-commands by name; each takes the remaining arguments.
+    const std::map<std::string, std::function<int(const QStringList &)>> commands = {
+        {"analyse", [](const QStringList &a) { return a.size() == 1 ? analyse(a[0]) : usage(); }},
+        {"recover", [](const QStringList &a) { return a.size() == 2 ? recover(a[0], a[1]) : usage(); }},
+    };
+    if (args.size() < 2)
+        return usage();
+    const auto it = commands.find(args[1].toStdString());
+    if (it == commands.end())
+        return usage();
+    return it->second(args.mid(2));
+}

@@ -1,0 +1,226 @@
+// Whole FAT volumes made by tests/fixtures/make_fat.sh: what the analysis finds against
+// The Sleuth Kit's listing (fls -r -p) and the script's own record, and the recovered bytes
+// through both the write-out routine and the data reader.
+#include "bench/tool/FoundPaths.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uGeneral.h"
+#include "engine/e_uSectors.h"
+#include "engine/fat/e_uFAT.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMap>
+#include <QSet>
+#include <QTemporaryDir>
+
+using namespace plendor::test;
+
+namespace {
+
+// Paths compared without the first letter of each component (a deleted short name lost
+// it: fls shows "_", we show "?") and without regard to case (we show a short name's
+// extension lower-cased, fls as stored or as the case flags say).
+QString looseKey(const QString &path)
+{
+    QStringList parts;
+    for (const QString &p : path.split(QLatin1Char('/')))
+        parts << p.mid(1).toLower();
+    return parts.join(QLatin1Char('/'));
+}
+
+struct Found {
+    int number = -1;
+    bool folder = false;
+    bool deleted = false;
+    Int64 size = 0;
+};
+
+struct Analysed {
+    int drive = -1;
+    QMultiMap<QString, Found> byKey;  // loose key -> entries
+    QStringList fullPaths;
+};
+
+Analysed analyseImage(const QString &image)
+{
+    Files.List.clear();
+    Drives.List.clear();
+    CloseDriveHandle();
+    InstallFATReader();
+    Analysed a;
+    if (!Drives.Mount(image) || Drives.Count() < 1)
+        return a;
+    a.drive = 0;
+    Drives.GetInfo(0, true, true, false);
+    blnAnalysing = true;
+    AnalyseDrive(0);
+    blnAnalysing = false;
+    const TFoundPaths paths(0);
+    for (size_t i = 0; i < Files.List.size(); ++i) {
+        const TFile &f = Files.List[i];
+        if (f.FileInfo.FirstCluster < 0 || f.ParentCluster == pcLostAndFound)
+            continue;
+        const QString path = paths.PathOf(int(i));
+        a.byKey.insert(looseKey(path), Found{int(i), f.FileInfo.blnFolder, f.FileInfo.blnDeleted, f.FileInfo.aSize});
+        a.fullPaths << path + (f.FileInfo.blnDeleted ? QStringLiteral(" *") : QString());
+    }
+    return a;
+}
+
+struct FlsLine {
+    bool folder;
+    bool deleted;
+    QString path;
+};
+
+std::vector<FlsLine> readFls(const QString &name)
+{
+    std::vector<FlsLine> out;
+    const QString text = QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/%1.fls").arg(name))));
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab < 0)
+            continue;
+        const QString head = line.left(tab);
+        const QString path = line.mid(tab + 1);
+        // The Sleuth Kit's own virtual entries and the volume label are no directory entries.
+        if (head.startsWith(QLatin1Char('v')) || head.startsWith(QLatin1Char('V')) || path.startsWith(QLatin1Char('$'))
+            || path.endsWith(QLatin1String("(Volume Label Entry)")))
+            continue;
+        out.push_back({head.startsWith(QLatin1Char('d')), head.contains(QLatin1Char('*')), path});
+    }
+    return out;
+}
+
+struct TsvRow {
+    QString path;
+    Int64 size = 0;
+    bool deleted = false;
+    QString sha;
+    bool recoverable = false;  // live, or deleted with contiguous and intact data
+    bool folder = false;
+    bool damage = false;
+    QString note;
+};
+
+std::vector<TsvRow> readTsv(const QString &name)
+{
+    std::vector<TsvRow> out;
+    const QString text = QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/%1.files.tsv").arg(name))));
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.size() < 7)
+            continue;
+        TsvRow r;
+        r.path = f[0];
+        r.size = f[1].toLongLong();
+        r.deleted = f[2] == QLatin1String("1");
+        r.sha = f[3];
+        r.folder = f[6] == QLatin1String("d");
+        r.damage = f[6] == QLatin1String("damage");
+        r.note = f.size() > 7 ? f[7] : QString();
+        r.recoverable = f[6] == QLatin1String("f") && (!r.deleted || (f[4] == QLatin1String("1") && f[5] == QLatin1String("1")));
+        out.push_back(r);
+    }
+    return out;
+}
+
+QString sha256(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+class FatVolumes : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(FatVolumes, FindsEveryListedEntryOnceAndRecoversTheBytes)
+{
+    const QString name = QString::fromLatin1(GetParam());
+    const QString image = fixturePath(name + QStringLiteral(".img"));
+    if (!haveFixture(name + QStringLiteral(".img")))
+        GTEST_SKIP() << "fixture " << name.toStdString() << " not built";
+
+    const Analysed a = analyseImage(image);
+    ASSERT_EQ(a.drive, 0);
+    EXPECT_EQ(Drives.List[0].Analysed, aiFull) << "the analysis ended early";
+
+    // Each entry once.
+    QSet<QString> seen;
+    for (const QString &p : a.fullPaths) {
+        EXPECT_FALSE(seen.contains(p)) << "listed twice: " << p.toStdString();
+        seen.insert(p);
+    }
+
+    const std::vector<TsvRow> rows = readTsv(name);
+    const std::vector<FlsLine> listed = readFls(name);
+    ASSERT_FALSE(rows.empty() || listed.empty()) << "the listings of " << name.toStdString() << " are missing";
+    // Entries below a damaged entry are what a walk through a folder loop shows again.
+    // (A lost high word of a first cluster is no such damage: those files must recover.)
+    QStringList damaged;
+    for (const TsvRow &r : rows)
+        if (r.damage && !r.note.startsWith(QLatin1String("hiword")))
+            damaged << r.path;
+    auto belowDamage = [&](const QString &path) {
+        for (const QString &d : damaged)
+            if (path.startsWith(d + QLatin1Char('/')))
+                return true;
+        return false;
+    };
+
+    for (const FlsLine &l : listed) {
+        if (belowDamage(l.path))
+            continue;
+        bool match = false;
+        const auto range = a.byKey.equal_range(looseKey(l.path));
+        for (auto it = range.first; it != range.second; ++it)
+            match = match || (it->folder == l.folder && it->deleted == l.deleted);
+        EXPECT_TRUE(match) << name.toStdString() << ": missing " << (l.folder ? "folder " : "file ")
+                           << (l.deleted ? "(deleted) " : "") << l.path.toStdString();
+    }
+
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    blnRecovering = true;
+    int n = 0;
+    for (const TsvRow &r : rows) {
+        if (!r.recoverable || damaged.contains(r.path))
+            continue;
+        const Found *hit = nullptr;
+        const auto range = a.byKey.equal_range(looseKey(r.path));
+        for (auto it = range.first; it != range.second; ++it)
+            if (!it->folder && it->size == r.size && it->deleted == r.deleted)
+                hit = &*it;
+        // A deleted file whose directory entry was overwritten may be beyond finding.
+        if (!hit && r.note.contains(QLatin1String("entry overwritten")))
+            continue;
+        if (!hit) {
+            ADD_FAILURE() << name.toStdString() << ": not found: " << r.path.toStdString();
+            continue;
+        }
+        const TFile file = Files.List[size_t(hit->number)];
+        const QString target = out.filePath(QStringLiteral("f%1").arg(n++));
+        const TFileSaveResult saved = SaveFileToDisk(file, target);
+        EXPECT_TRUE(saved.ok()) << r.path.toStdString() << ": " << saved.Message.toStdString();
+        EXPECT_EQ(sha256(readWholeFile(target)), r.sha) << "saved " << r.path.toStdString();
+        EXPECT_EQ(sha256(ReadFileData(file, -1, 0, r.size)), r.sha) << "read " << r.path.toStdString();
+    }
+    blnRecovering = false;
+    Files.List.clear();
+    Drives.List.clear();
+    CloseDriveHandle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FatVolumes,
+                         ::testing::Values("fat12", "fat16", "fat32", "fat16-loop", "fat16-selfparent", "fat32-hiword"),
+                         [](const auto &info) {
+                             std::string s = info.param;
+                             std::replace(s.begin(), s.end(), '-', '_');
+                             return s;
+                         });
+
+}  // namespace
