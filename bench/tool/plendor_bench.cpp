@@ -84,7 +84,7 @@ int analyse(const QString &image)
         return 1;
     const double analysed = timer.nsecsElapsed() / 1e9;
     QByteArray out;
-    out.reserve(1 << 20);
+    out.reserve(2 << 20);
     Int64 count = 0;
     for (int v : volumes) {
         const TFoundPaths paths(v);

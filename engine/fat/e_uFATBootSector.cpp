@@ -2,6 +2,8 @@
 
 #include "engine/fat/e_uFATBytes.h"
 
+#include <utility>
+
 namespace {
 
 QString labelAt(std::span<const Byte> s, size_t at)
@@ -51,7 +53,11 @@ TFATBootResult ApplyFATBootSector(const TFATBootFields &b, TDriveInfo &aDrive)
     if (b.SectorsPerCluster == 0 || (b.SectorsPerCluster != 1 && b.SectorsPerCluster % 2 != 0))
         return {TFATBootStatus::NotFAT, QStringLiteral("the cluster size of %1 sectors is not valid").arg(b.SectorsPerCluster)};
 
+    // Work on a copy of the record without its (large) table and commit it on success.
+    std::vector<Cardinal> table = std::move(aDrive.FATInfo.FATTable);
+    aDrive.FATInfo.FATTable.clear();
     TDriveInfo d = aDrive;
+    aDrive.FATInfo.FATTable = std::move(table);
     TFATInfo &f = d.FATInfo;
     if (d.BytesPerSector <= 0) {
         d.BytesPerSector = b.BytesPerSector;
@@ -110,7 +116,8 @@ TFATBootResult ApplyFATBootSector(const TFATBootFields &b, TDriveInfo &aDrive)
         return damaged(QStringLiteral("the FAT and the root directory (%1 sectors) do not fit into the volume of %2 sectors")
                            .arg(dataFirst).arg(d.SectorsCount));
     f.DataFirstSector = Cardinal(dataFirst);
-    aDrive = d;
+    d.FATInfo.FATTable = std::move(aDrive.FATInfo.FATTable);
+    aDrive = std::move(d);
     return {};
 }
 
