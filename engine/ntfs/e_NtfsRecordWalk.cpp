@@ -1,0 +1,158 @@
+#include "engine/ntfs/e_NtfsRecordWalk.h"
+
+#include "_shared_units/units/uPump.h"
+#include "engine/e_uSectors.h"
+#include "engine/ntfs/e_NtfsAttributeList.h"
+#include "engine/ntfs/e_NtfsRecordHeader.h"
+#include "engine/ntfs/e_uNTFS.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace ntfs;
+
+namespace {
+// Reads are split into requests of at most this many bytes.
+constexpr Int64 kMaxRead = 1 << 20;
+// An attribute list larger than this is damage: 4 MiB hold some 100,000 entries.
+constexpr Int64 kMaxAttributeList = 4 << 20;
+}  // namespace
+
+Int64 TNTFSWalk::VolumeClusters(const TDriveInfo &d)
+{
+    const int spc = TNTFS::GetSectorsPerCluster(d);
+    return d.SectorsCount > 0 ? d.SectorsCount / spc : 0;
+}
+
+Int64 TNTFSWalk::ReadVolume(const TDriveInfo &d, int aDriveNumber, Int64 Sector, Int64 Count, std::vector<Byte> &buf)
+{
+    const int bps = d.BytesPerSector;
+    buf.assign(std::size_t(std::max<Int64>(Count, 0) * std::max(bps, 0)), 0);
+    if (bps <= 0 || Count <= 0 || Sector < 0)
+        return 0;
+    Int64 done = 0;
+    const Int64 perRead = std::max<Int64>(1, kMaxRead / bps);
+    while (done < Count) {
+        const Int64 n = std::min(perRead, Count - done);
+        const Int64 got = ReadSectors(d.Drive, d.FirstSector + Sector + done, int(n), buf.data() + done * bps, bps,
+                                      aDriveNumber);
+        if (got <= 0)
+            break;
+        if (got < n * bps) {
+            done = done * bps + got;
+            return done;
+        }
+        done += n;
+    }
+    return done * bps;
+}
+
+bool TNTFSWalk::ReadRecord(const TDriveInfo &d, int aDriveNumber, Int64 Sector, std::vector<Byte> &record)
+{
+    const Int64 size = d.NTFSInfo.MFTRecordSize;
+    if (d.BytesPerSector <= 0 || size <= 0 || size % d.BytesPerSector != 0)
+        return false;
+    if (ReadVolume(d, aDriveNumber, Sector, size / d.BytesPerSector, record) < size)
+        return false;
+    return IsMFT(record, 0) && ApplyFixups(record) == TFixupResult::Ok;
+}
+
+std::vector<Byte> TNTFSWalk::ReadRuns(const TDriveInfo &d, int aDriveNumber, const std::vector<TRun> &runs, Int64 size)
+{
+    std::vector<Byte> out;
+    const int spc = TNTFS::GetSectorsPerCluster(d);
+    const Int64 cs = Int64(spc) * d.BytesPerSector;
+    if (cs <= 0 || size <= 0)
+        return out;
+    std::vector<Byte> buf;
+    for (const TRun &r : runs) {
+        for (Int64 c = 0; c < r.Length && Int64(out.size()) < size;) {
+            const Int64 n = std::min(r.Length - c, std::max<Int64>(1, kMaxRead / cs));
+            const Int64 want = std::min(n * cs, size - Int64(out.size()));
+            if (r.Sparse()) {
+                out.insert(out.end(), std::size_t(want), 0);
+            } else {
+                const Int64 got = ReadVolume(d, aDriveNumber, (r.LCN + c) * spc, n * spc, buf);
+                if (got < want)
+                    return out;
+                out.insert(out.end(), buf.begin(), buf.begin() + want);
+            }
+            c += n;
+        }
+        if (Int64(out.size()) >= size)
+            break;
+    }
+    return out;
+}
+
+std::vector<TRun> TNTFSWalk::DecodeRuns(const TDriveInfo &d, Bytes record, const TAttribute &a)
+{
+    std::vector<TRun> runs;
+    if (a.NonResident)
+        DecodeRunList(a.RunList(record), a.FirstVCN, a.LastVCN, VolumeClusters(d), runs);
+    return runs;
+}
+
+TNTFSWalk::TResult TNTFSWalk::Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveNumber, Int64 BaseNumber,
+                                   Int64 BaseSector, Bytes FirstRecord, const TVisitor &visit)
+{
+    std::vector<Int64> pending{BaseNumber};
+    std::vector<Int64> done;
+    std::vector<Byte> own;
+    for (int pass = 0; pass < 257 && !pending.empty(); ++pass) {
+        const Int64 number = pending.front();
+        pending.erase(pending.begin());
+        done.push_back(number);
+        Bytes record;
+        if (pass == 0 && !FirstRecord.empty()) {
+            record = FirstRecord;
+        } else {
+            Int64 sector = BaseSector;
+            if (pass > 0 && !ntfs.RecordSector(d, aDriveNumber, sector, false, number))
+                return TResult::LaterUnreadable;
+            if (!ReadRecord(d, aDriveNumber, sector, own)) {
+                if (pass == 0)
+                    return TResult::FirstUnreadable;
+                continue;  // a torn extension record: its attributes are not trusted
+            }
+            record = own;
+        }
+        TRecordHeader h;
+        if (ParseRecordHeader(record, h) != TRecordResult::Ok) {
+            if (pass == 0)
+                return TResult::FirstUnreadable;
+            continue;
+        }
+        // An extension record that now belongs to another file has been reused.
+        if (pass > 0 && h.BaseRecord != BaseNumber)
+            continue;
+        TAttributeWalker walker(record, h.FirstAttribute);
+        TAttribute a;
+        while (walker.Next(a)) {
+            if (a.Type == atAttributeList && pass == 0) {
+                std::vector<Byte> data;
+                if (a.NonResident) {
+                    if (a.FirstVCN == 0)
+                        data = ReadRuns(d, aDriveNumber, DecodeRuns(d, record, a),
+                                        std::min(a.RealSize, kMaxAttributeList));
+                } else {
+                    const Bytes v = a.Value(record);
+                    data.assign(v.begin(), v.end());
+                }
+                for (const TAttributeListEntry &e : ParseAttributeList(data)) {
+                    if (std::find(done.begin(), done.end(), e.Record) == done.end() &&
+                        std::find(pending.begin(), pending.end(), e.Record) == pending.end())
+                        pending.push_back(e.Record);
+                    if (pending.size() > 256)
+                        break;
+                }
+            }
+            const TVisit v = visit(record, a);
+            if (v == TVisit::EndRecord)
+                break;
+            if (v == TVisit::Stop)
+                return TResult::Stopped;
+        }
+    }
+    return TResult::Done;
+}

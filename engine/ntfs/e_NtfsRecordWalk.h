@@ -1,0 +1,37 @@
+#pragma once
+// The record walk every NTFS operation shares: a file's base record first, then the
+// extension records its $ATTRIBUTE_LIST names, each once, with their attributes visited in
+// record order. The pending list holds the record numbers still to read, the done list
+// those already read.
+#include "engine/e_uDriveInfo.h"
+#include "engine/ntfs/e_NtfsAttribute.h"
+#include "engine/ntfs/e_NtfsRunList.h"
+
+#include <functional>
+#include <vector>
+
+class TNTFS;
+
+struct TNTFSWalk {
+    enum class TVisit { Next, EndRecord, Stop };
+    enum class TResult { Done, FirstUnreadable, LaterUnreadable, Stopped };
+    using TVisitor = std::function<TVisit(ntfs::Bytes record, const ntfs::TAttribute &a)>;
+
+    // Reads Count sectors at volume-relative Sector into buf (resized); bytes read.
+    static Int64 ReadVolume(const TDriveInfo &d, int aDriveNumber, Int64 Sector, Int64 Count, std::vector<Byte> &buf);
+    // Reads one record at its volume-relative sector and undoes its fix-ups; false when the
+    // record cannot be read, is not a record or is torn.
+    static bool ReadRecord(const TDriveInfo &d, int aDriveNumber, Int64 Sector, std::vector<Byte> &record);
+    // The first `size` bytes of a non-resident attribute's data (sparse runs as zeros).
+    static std::vector<Byte> ReadRuns(const TDriveInfo &d, int aDriveNumber, const std::vector<ntfs::TRun> &runs,
+                                      Int64 size);
+    // Decodes one attribute's runs, bounded by the volume.
+    static std::vector<ntfs::TRun> DecodeRuns(const TDriveInfo &d, ntfs::Bytes record, const ntfs::TAttribute &a);
+    // Cluster count of the volume (0 when unknown).
+    static Int64 VolumeClusters(const TDriveInfo &d);
+
+    // Walks record BaseNumber. FirstRecord, when not empty, is the base record already read
+    // and fixed up; else it is read at BaseSector.
+    static TResult Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveNumber, Int64 BaseNumber, Int64 BaseSector,
+                        ntfs::Bytes FirstRecord, const TVisitor &visit);
+};

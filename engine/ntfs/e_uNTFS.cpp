@@ -1,0 +1,495 @@
+// The volume side of the NTFS reader: geometry, the map from record numbers to sectors,
+// the two allocation bitmaps, the volume name and the walk over every MFT record.
+//
+// The MFT is itself a file (record 0): its $DATA runs tell where every record lies. The walk
+// reads the records in large sequential pieces along those runs and parses each in memory.
+#include "engine/ntfs/e_uNTFS.h"
+
+#include "_shared_units/units/uPump.h"
+#include "engine/e_uDrives.h"
+#include "_shared_units/units/uDates.h"
+#include "engine/e_uEngineTexts.h"
+#include "engine/e_uFileSystemHooks.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uGeneral.h"
+#include "engine/e_uSectors.h"
+#include "engine/ntfs/e_NtfsBootSector.h"
+#include "engine/ntfs/e_NtfsRecordHeader.h"
+#include "engine/ntfs/e_NtfsRecordWalk.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+using namespace ntfs;
+
+TNTFS NTFS;
+
+namespace {
+
+// The MFT is read in pieces of this many bytes (many records per request).
+constexpr Int64 kMFTChunkBytes = 1 << 20;
+
+int driveNumberOf(const TDriveInfo &d)
+{
+    if (!Drives.List.empty() && &d >= Drives.List.data() && &d < Drives.List.data() + Drives.List.size())
+        return int(&d - Drives.List.data());
+    return -1;
+}
+
+}  // namespace
+
+void InstallNTFSReader()
+{
+    // No caller reads the geometry without the MFT map, so the map is always built.
+    DriveHooks::NTFSGetDriveInfo = [](TDriveInfo &aDrive, bool CanFillClustersUsage, bool) {
+        NTFS.GetDriveInfo(aDrive, CanFillClustersUsage, false);
+    };
+    NTFSHooks.AnalyseSystem = [](int aDriveNumber) { NTFS.AnalyseSystem(aDriveNumber); };
+    NTFSHooks.GetFileData = [](const TFile &aFile, int ADSNumber, Int64 iStart, Int64 iSize) {
+        return NTFS.GetFileData(aFile, iStart, iSize, ADSNumber);
+    };
+    NTFSHooks.ChangeFilePrognosis = [](int aFileNumber) { NTFS.ChangeFilePrognosis(aFileNumber); };
+}
+
+namespace {
+const bool kInstalled = (InstallNTFSReader(), true);
+}  // namespace
+
+bool TNTFS::IsMFT(const QByteArray &buf, Int64 atrStart)
+{
+    return ntfs::IsMFT(Bytes(reinterpret_cast<const Byte *>(buf.constData()), std::size_t(buf.size())), atrStart);
+}
+
+int TNTFS::GetSectorsPerCluster(const TDriveInfo &aDriveInfo)
+{
+    return aDriveInfo.NTFSInfo.SectorsPerCluster > 0 ? aDriveInfo.NTFSInfo.SectorsPerCluster : 8;
+}
+
+bool TNTFS::GetDriveInfo(TDriveInfo &aDriveInfo, bool CanFillClustersUsage, bool ForSubDrive)
+{
+    try {
+        const int drive = driveNumberOf(aDriveInfo);
+        const Int64 first = 0, count = aDriveInfo.SectorsCount;
+        std::vector<Int64> candidates{first};
+        if (count > 0) {
+            candidates.push_back(count - 1);
+            for (int i = -2; i <= 2; ++i)
+                candidates.push_back(count / 2 + i);
+        }
+        for (Int64 sector : candidates)
+            if (sector >= 0 && ReadBootSector(aDriveInfo, drive, sector, CanFillClustersUsage, ForSubDrive))
+                return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+bool TNTFS::ReadBootSector(TDriveInfo &d, int aDriveNumber, Int64 Sector, bool CanFillClustersUsage, bool ForSubDrive)
+{
+    // The boot sector is read as 512 bytes whatever the drive's sector size; a 4096-byte
+    // sector is read whole.
+    const int bps = d.BytesPerSector > 0 ? d.BytesPerSector : 512;
+    std::vector<Byte> buf(std::size_t(std::max(bps, 512)), 0);
+    if (ReadSectors(d.Drive, d.FirstSector + Sector, std::max(1, 512 / bps), buf.data(), bps, aDriveNumber) < 512)
+        return false;
+    TBootSector b;
+    if (ParseBootSector(buf, b) != TBootResult::Ok)
+        return false;
+    if (d.BytesPerSector <= 0) {
+        d.BytesPerSector = b.BytesPerSector;
+        d.DefaultBytesPerSector = b.BytesPerSector;
+    }
+    TNTFSInfo &n = d.NTFSInfo;
+    if (n.SectorsPerCluster <= 0) {
+        // Sector numbers are counted in the drive's sectors, which may differ from the size
+        // the volume was made with (an image of a 4096-byte-sector disk read as 512).
+        if (b.ClusterBytes % d.BytesPerSector != 0)
+            return false;
+        n.SectorsPerCluster = int(b.ClusterBytes / d.BytesPerSector);
+        d.DefaultSectorsPerCluster = n.SectorsPerCluster;
+    }
+    const Int64 clusterBytes = Int64(n.SectorsPerCluster) * d.BytesPerSector;
+    n.MFTFirstSector = b.MFTCluster * n.SectorsPerCluster;
+    n.MFTRecordSize = int(DecodeRecordBytes(Byte(buf[64]), clusterBytes));
+    if (n.MFTRecordSize <= 0 || n.MFTRecordSize % d.BytesPerSector != 0)
+        n.MFTRecordSize = 1024;
+    if (d.SectorsCount <= 0) {
+        d.SectorsCount = b.TotalSectors * b.BytesPerSector / d.BytesPerSector;
+        d.DefaultSectorsCount = d.SectorsCount;
+    }
+    if (!ForSubDrive)
+        FillMFTStructure(d, aDriveNumber);
+    if (CanFillClustersUsage)
+        FillClustersUsage(d, aDriveNumber);
+    if (!ForSubDrive && d.VolumeName.isEmpty())
+        ReadVolumeName(d, aDriveNumber);
+    return true;
+}
+
+bool TNTFS::RecordSector(const TDriveInfo &d, int aDriveNumber, Int64 &Sector, bool Exact, Int64 MFTNumber) const
+{
+    const std::vector<Int64> &s = d.NTFSInfo.MFTStructure;
+    if (MFTNumber < 0 || s.empty() || d.BytesPerSector <= 0)
+        return false;
+    if (MFTNumber < Int64(s.size()) && (Exact || s[std::size_t(MFTNumber)] != 0)) {
+        Sector = s[std::size_t(MFTNumber)];
+        return true;
+    }
+    const Int64 perRecord = d.NTFSInfo.MFTRecordSize / d.BytesPerSector;
+    // The nearest known record after MFTNumber (or the last one) gives the place.
+    Int64 refIndex = -1, refSector = 0;
+    auto it = m_volumes.find(aDriveNumber);
+    if (it != m_volumes.end() && !it->second.Extents.empty()) {
+        const auto &ex = it->second.Extents;
+        auto e = std::upper_bound(ex.begin(), ex.end(), MFTNumber,
+                                  [](Int64 v, const TVolumeState::TExtent &x) { return v < x.First; });
+        if (e != ex.end()) {
+            refIndex = e->First;
+            refSector = e->Sector;
+        } else {
+            refIndex = ex.back().First + ex.back().Count - 1;
+            refSector = ex.back().Sector + (ex.back().Count - 1) * perRecord;
+        }
+    } else {
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (s[i] <= 0)
+                continue;
+            refIndex = Int64(i);
+            refSector = s[i];
+            if (Int64(i) > MFTNumber)
+                break;
+        }
+    }
+    if (refIndex < 0)
+        return false;
+    const Int64 result = refSector + (MFTNumber - refIndex) * perRecord;
+    if (result < 0)
+        return false;
+    Sector = result;
+    return true;
+}
+
+bool TNTFS::GetMFTRecordSector(int aDriveNumber, Int64 &Sector, bool Exact, Int64 MFTNumber) const
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return false;
+    return RecordSector(Drives.List[aDriveNumber], aDriveNumber, Sector, Exact, MFTNumber);
+}
+
+bool TNTFS::GetFileRecordSector(const TFile &aFile, Int64 &Sector) const
+{
+    const int drive = aFile.FileInfo.aDriveNumber;
+    if (Drives.IsWrongNumber(drive))
+        return false;
+    const TDriveInfo &d = Drives.List[drive];
+    if (aFile.FileInfo.FirstSector >= 0) {
+        Sector = aFile.FileInfo.FirstSector + d.DefaultFirstSector - d.FirstSector;
+        return true;
+    }
+    return GetMFTRecordSector(drive, Sector, aFile.FileInfo.strName == QLatin1String("$MFT"),
+                              aFile.FileInfo.FirstCluster);
+}
+
+void TNTFS::FillMFTStructure(TDriveInfo &d, int aDriveNumber)
+{
+    TNTFSInfo &n = d.NTFSInfo;
+    if (n.SectorsPerCluster == 0 || n.MFTFirstSector <= 0 || d.BytesPerSector <= 0)
+        return;
+    n.IsMFTStructureFilled = true;
+    n.MFTStructure.clear();
+    n.MFTUsage.clear();
+    TVolumeState &state = m_volumes[aDriveNumber];
+    state.Extents.clear();
+    std::vector<Byte> first;
+    if (!TNTFSWalk::ReadRecord(d, aDriveNumber, n.MFTFirstSector, first))
+        return;
+    const Int64 recordBytes = n.MFTRecordSize;
+    const Int64 perRecord = recordBytes / d.BytesPerSector;
+    const Int64 clusterBytes = Int64(n.SectorsPerCluster) * d.BytesPerSector;
+    const Int64 volumeBytes = d.SectorsCount * d.BytesPerSector;
+    Int64 realSize = -1;
+    std::vector<TRun> runs;
+    // Rebuilds the record map from the runs gathered so far, so extension records of the
+    // MFT itself can be found while its record is still being read.
+    auto rebuild = [&] {
+        std::sort(runs.begin(), runs.end(), [](const TRun &a, const TRun &b) { return a.VCN < b.VCN; });
+        Int64 records = 0;
+        for (const TRun &r : runs)
+            records = std::max(records, (r.VCN + r.Length) * clusterBytes / recordBytes);
+        if (realSize >= 0)
+            records = std::min(records, realSize / recordBytes);
+        if (volumeBytes > 0)
+            records = std::min(records, volumeBytes / recordBytes);
+        n.MFTStructure.assign(std::size_t(std::max<Int64>(records, 0)), 0);
+        state.Extents.clear();
+        for (const TRun &r : runs) {
+            if (r.Sparse())
+                continue;
+            const Int64 firstRec = (r.VCN * clusterBytes + recordBytes - 1) / recordBytes;
+            const Int64 endRec = std::min(records, (r.VCN + r.Length) * clusterBytes / recordBytes);
+            for (Int64 rec = firstRec; rec < endRec; ++rec) {
+                const Int64 byteInRun = rec * recordBytes - r.VCN * clusterBytes;
+                n.MFTStructure[std::size_t(rec)] = (r.LCN * clusterBytes + byteInRun) / d.BytesPerSector;
+            }
+            if (endRec > firstRec)
+                state.Extents.push_back({firstRec, n.MFTStructure[std::size_t(firstRec)], endRec - firstRec});
+        }
+        (void)perRecord;
+    };
+    TNTFSWalk::Walk(*this, d, aDriveNumber, 0, n.MFTFirstSector, first, [&](Bytes record, const TAttribute &a) {
+        if (a.Type == atData && a.NameLength == 0) {
+            if (a.NonResident) {
+                if (a.FirstVCN == 0)
+                    realSize = a.RealSize;
+                std::vector<TRun> more = TNTFSWalk::DecodeRuns(d, record, a);
+                runs.insert(runs.end(), more.begin(), more.end());
+                rebuild();
+            }
+        } else if (a.Type == atBitmap && a.NameLength == 0) {
+            if (a.NonResident) {
+                if (a.FirstVCN == 0) {
+                    // One bit per record: the bitmap never needs more than the volume's records.
+                    const Int64 limit = volumeBytes > 0 ? volumeBytes / recordBytes / 8 + 8 : 0;
+                    n.MFTUsage = TNTFSWalk::ReadRuns(d, aDriveNumber, TNTFSWalk::DecodeRuns(d, record, a),
+                                                     std::min(a.RealSize, limit));
+                }
+            } else {
+                const Bytes v = a.Value(record);
+                n.MFTUsage.assign(v.begin(), v.end());
+            }
+            return TNTFSWalk::TVisit::EndRecord;
+        }
+        return TNTFSWalk::TVisit::Next;
+    });
+}
+
+void TNTFS::FillClustersUsage(TDriveInfo &d, int aDriveNumber)
+{
+    TNTFSInfo &n = d.NTFSInfo;
+    if (n.SectorsPerCluster == 0 || n.MFTStructure.size() <= 6 || n.MFTStructure[6] == 0)
+        return;
+    n.IsClustersUsageFilled = true;
+    n.ClustersUsage.clear();
+    const Int64 limit = TNTFSWalk::VolumeClusters(d) / 8 + 8;
+    TNTFSWalk::Walk(*this, d, aDriveNumber, 6, n.MFTStructure[6], {}, [&](Bytes record, const TAttribute &a) {
+        if (a.Type != atData)
+            return TNTFSWalk::TVisit::Next;
+        if (a.NonResident)
+            n.ClustersUsage = TNTFSWalk::ReadRuns(d, aDriveNumber, TNTFSWalk::DecodeRuns(d, record, a),
+                                                  std::min(a.RealSize, limit));
+        else {
+            const Bytes v = a.Value(record);
+            n.ClustersUsage.assign(v.begin(), v.end());
+        }
+        return TNTFSWalk::TVisit::EndRecord;
+    });
+}
+
+void TNTFS::ReadVolumeName(TDriveInfo &d, int aDriveNumber)
+{
+    const TNTFSInfo &n = d.NTFSInfo;
+    if (n.SectorsPerCluster == 0 || n.MFTStructure.size() < 4 || n.MFTStructure[3] == 0)
+        return;
+    QString name;
+    TNTFSWalk::Walk(*this, d, aDriveNumber, 3, n.MFTStructure[3], {}, [&](Bytes record, const TAttribute &a) {
+        if (a.Type != atVolumeName || a.NonResident || a.ValueLength == 0)
+            return TNTFSWalk::TVisit::Next;
+        const Bytes v = a.Value(record);
+        QString s;
+        for (std::size_t i = 0; i + 1 < v.size(); i += 2)
+            s.append(QChar(Le16(v, Int64(i))));
+        name = s.trimmed();
+        return TNTFSWalk::TVisit::EndRecord;
+    });
+    if (!name.isEmpty())
+        d.VolumeName = name;
+}
+
+void TNTFS::GetSectorsPerClusterByIndex(int &SectorsPerCluster, int aDriveNumber, Int64 ClusterNumber)
+{
+    if (SectorsPerCluster > 0 || Drives.IsWrongNumber(aDriveNumber))
+        return;
+    const TDriveInfo &d = Drives.List[aDriveNumber];
+    std::vector<Byte> buf;
+    for (int c : {8, 1, 2, 4, 16, 32, 64, 128}) {
+        if (TNTFSWalk::ReadVolume(d, aDriveNumber, ClusterNumber * c, 1, buf) >= 4 && buf[0] == 'I' &&
+            buf[1] == 'N' && buf[2] == 'D' && buf[3] == 'X') {
+            SectorsPerCluster = c;
+            return;
+        }
+    }
+}
+
+void TNTFS::DoBeforeAnalyse(int aDriveNumber)
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return;
+    TNTFSInfo &n = Drives.List[aDriveNumber].NTFSInfo;
+    n.MFTStructure.clear();
+    n.PartRecMFTStructure.clear();
+    n.MFTUsage.clear();
+    n.UnknownFirstClusterFiles.clear();
+    n.SystemDataFolderAdded = false;
+    n.LastMFTNumber = -1;
+    m_sequences.clear();
+    m_inUse.clear();
+    m_parentChecks.clear();
+}
+
+void TNTFS::DoAfterAnalyse(int aDriveNumber)
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return;
+    TNTFSInfo &n = Drives.List[aDriveNumber].NTFSInfo;
+    n.UnknownFirstClusterFiles.clear();
+    n.SystemDataFolderAdded = false;
+    n.LastMFTNumber = -1;
+    m_sequences = {};
+    m_inUse = {};
+    m_parentChecks = {};
+}
+
+void TNTFS::AnalyseSystem(int aDriveNumber)
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return;
+    if (OnAnalyseProgress)
+        OnAnalyseProgress(0);
+    Drives.List[aDriveNumber].Analysed = aiPartial;
+    DoBeforeAnalyse(aDriveNumber);
+    if (!GetDriveInfo(Drives.List[aDriveNumber], false, false) || !blnAnalysing ||
+        Drives.List[aDriveNumber].NTFSInfo.MFTStructure.empty())
+        return;
+    try {
+        const TDriveInfo &d = Drives.List[aDriveNumber];
+        const Int64 bps = d.BytesPerSector;
+        const Int64 recordBytes = d.NTFSInfo.MFTRecordSize;
+        const Int64 perRecord = recordBytes / bps;
+        const std::vector<Int64> &s = d.NTFSInfo.MFTStructure;
+        const Int64 total = Int64(s.size());
+        const Int64 perChunk = std::max<Int64>(1, kMFTChunkBytes / recordBytes);
+        m_sequences.assign(std::size_t(total), 0);
+        m_inUse.assign(std::size_t(total), 0);
+        std::vector<Byte> buf;
+        Int64 index = 0;
+        while (index < total) {
+            if (s[std::size_t(index)] == 0) {  // a hole in the MFT: nothing lies there
+                ++index;
+                continue;
+            }
+            Int64 count = 1;
+            while (count < perChunk && index + count < total &&
+                   s[std::size_t(index + count)] == s[std::size_t(index + count - 1)] + perRecord)
+                ++count;
+            const Int64 got = TNTFSWalk::ReadVolume(d, aDriveNumber, s[std::size_t(index)], count * perRecord, buf);
+            for (Int64 i = 0; i < count && (i + 1) * recordBytes <= got; ++i) {
+                const Bytes rec(buf.data() + i * recordBytes, std::size_t(recordBytes));
+                if (ntfs::IsMFT(rec, 0)) {
+                    // The sequence number and flags lie before the first fix-up position.
+                    m_sequences[std::size_t(index + i)] = Le16(rec, 16);
+                    m_inUse[std::size_t(index + i)] = Le16(rec, 22) & rfInUse ? 1 : 0;
+                }
+                AnalyseRecord(buf.data(), Int64(buf.size()), i * recordBytes, aDriveNumber, index + i, -1, true);
+            }
+            index += count;
+            if (OnAnalyseProgress && total > 1)
+                OnAnalyseProgress(double(index) / double(total - 1));
+            ProcessMessages();
+            if (!blnAnalysing)
+                break;
+        }
+        CheckParentSequences(aDriveNumber);
+        if (blnAnalysing)
+            Drives.List[aDriveNumber].Analysed = aiFull;
+    } catch (...) {
+    }
+    if (blnAnalysing && OnAnalyseProgress)
+        OnAnalyseProgress(1);
+    DoAfterAnalyse(aDriveNumber);
+}
+
+bool TNTFS::AnalyseRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int aDriveNumber, Int64 MFTNumber,
+                          Int64 SectorNumber, bool CanCheckNewDrive)
+{
+    (void)CanCheckNewDrive;
+    TFile f;
+    bool haveMainRecord = false;
+    QString volumeName;
+    m_links.clear();
+    if (!AnalyseMFTRecord(buf, bufSize, iStart, aDriveNumber, true, f, haveMainRecord, volumeName, MFTNumber,
+                          SectorNumber) ||
+        haveMainRecord)
+        return false;
+    if (f.FileInfo.FirstCluster == 5)
+        return true;
+    // The entry's own name first, then every other name the file has in other folders.
+    std::vector<TLinkName> names{{f.FileInfo.strName, f.ParentCluster, m_lastParentSequence}};
+    names.insert(names.end(), m_links.begin(), m_links.end());
+    for (const TLinkName &link : names) {
+        TFile entry = f;
+        entry.FileInfo.strName = link.Name;
+        entry.ParentCluster = link.Parent;
+        AssignRootParent(entry);
+        const int number = Files.Add(entry.FileInfo, entry.ParentCluster, true);
+        if (number >= 0)
+            m_parentChecks.push_back({number, link.Parent, link.ParentSequence});
+    }
+    return true;
+}
+
+void TNTFS::AssignRootParent(TFile &aFile)
+{
+    if (aFile.ParentCluster != 5)
+        return;
+    const QString &name = aFile.FileInfo.strName;
+    if (name.startsWith(QLatin1Char('$')) && !name.contains(QLatin1Char('.'))) {
+        aFile.ParentCluster = pcNTFSSystemData;
+        AddSystemDataFolder(aFile.FileInfo.aDriveNumber);
+    } else {
+        aFile.ParentCluster = pcDriveRoot;
+    }
+}
+
+void TNTFS::AddSystemDataFolder(int aDriveNumber)
+{
+    if (Drives.IsWrongNumber(aDriveNumber) || Drives.List[aDriveNumber].NTFSInfo.SystemDataFolderAdded)
+        return;
+    TFileInfo info;
+    TFiles::ClearInfo(info, aDriveNumber);
+    info.blnFolder = true;
+    info.Atributes.blnSystem = true;
+    info.FirstCluster = pcNTFSSystemData;
+    info.strName = SpecialFolderName(e_GeneralText(19));
+    const TDateTime now = DateTimeFromQDateTime(QDateTime::currentDateTime());
+    info.TimeStamp = {now, now, now};
+    Files.Add(info, pcDriveRoot, false);
+    Drives.List[aDriveNumber].NTFSInfo.SystemDataFolderAdded = true;
+}
+
+// A $FILE_NAME names its parent by record number and sequence number. When the parent's
+// record has since been reused by another file, the number alone would put the child into
+// a folder it never was in: such children go to a lost folder of their own instead, named
+// by the full reference. A parent that was deleted after its child carries the sequence
+// number one higher (deleting a record advances it), and is still the right parent.
+void TNTFS::CheckParentSequences(int aDriveNumber)
+{
+    for (const TParentCheck &c : m_parentChecks) {
+        if (c.ParentSequence == 0 || c.Parent < 0 || c.Parent >= Int64(m_sequences.size()))
+            continue;
+        const Word seq = m_sequences[std::size_t(c.Parent)];
+        if (seq == 0 || seq == c.ParentSequence)
+            continue;
+        Word next = Word(c.ParentSequence + 1);
+        if (next == 0)
+            next = 1;
+        if (!m_inUse[std::size_t(c.Parent)] && seq == next)
+            continue;
+        if (Files.IsWrongNumber(c.FileNumber))
+            continue;
+        TFile &f = Files.List[std::size_t(c.FileNumber)];
+        const Int64 lost = Int64((std::uint64_t(c.ParentSequence) << 48) | std::uint64_t(c.Parent));
+        Drives.DeleteParentCluster(aDriveNumber, f.ParentCluster, c.FileNumber);
+        f.ParentCluster = lost;
+        Drives.AddParentCluster(aDriveNumber, lost, c.FileNumber);
+    }
+}

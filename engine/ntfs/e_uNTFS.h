@@ -1,0 +1,145 @@
+#pragma once
+// TNTFS: the NTFS reader. It takes a volume's geometry from its boot sector, maps every
+// MFT record number to the sector where the record lies, and walks the MFT, live and
+// deleted records alike, turning each base record into a found-file entry. It also reads
+// any stream of a found file, lists a file's streams and sectors, and works out the
+// recovery prognosis of deleted files.
+//
+// Records are numbered from 0 in the order of the $MFT file's own data; a record whose
+// in-use flag is clear belongs to a deleted file or folder. The entry's FirstCluster is its
+// record number and its parent is the record number of the folder named by its $FILE_NAME.
+#include "engine/e_uDriveInfo.h"
+#include "engine/e_uFileInfo.h"
+#include "engine/ntfs/e_NtfsAttribute.h"
+#include "engine/ntfs/e_NtfsRunList.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+// One attribute or stream of a file, as the properties dialog lists them.
+struct TADS {
+    Int64 aType = 0;
+    Int64 aSize = 0;
+    bool IsSystem = true;  // false only for a named $DATA stream
+    QString Name;
+};
+using TADSDynArray = std::vector<TADS>;
+
+// Where one stream's bytes lie: its resident value, or its runs gathered over every extent.
+struct TStreamMap {
+    bool Found = false;
+    bool Resident = false;
+    std::vector<Byte> Value;
+    std::vector<ntfs::TRun> Runs;
+    Int64 RealSize = 0;
+    Int64 InitializedSize = 0;
+    int CompressionUnit = 0;  // clusters per compression unit; 0 = not compressed
+};
+
+// The read cache of GetFileData: the stream map of the stream read last.
+struct TGetFileDataStructure {
+    QString LastDrive;
+    int LastDriveNumber = -1;
+    Int64 LastSectorNumber = -1;
+    Int64 LastMFTNumber = -1;
+    int LastADSNumber = -2;
+    bool CanUse = false;
+    TStreamMap Stream;
+};
+
+// The cluster list of the last non-resident attribute decoded for reading.
+struct TAttributeDataStructure {
+    int LastDriveNumber = -1;
+    Int64 LastSectorNumber = -1;
+    std::vector<ntfs::TRun> IDA;
+};
+
+class TNTFS {
+public:
+    TGetFileDataStructure GetFileDataStructure;
+    TAttributeDataStructure AttributeDataStructure;
+    // Set by the main window: whether alternate data streams are written out with a file.
+    std::function<bool()> OnGetRecoveryADS;
+
+    // Volume side.
+    bool GetDriveInfo(TDriveInfo &aDriveInfo, bool CanFillClustersUsage, bool ForSubDrive);
+    void AnalyseSystem(int aDriveNumber);
+    bool AnalyseRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int aDriveNumber, Int64 MFTNumber,
+                       Int64 SectorNumber, bool CanCheckNewDrive);
+    void DoBeforeAnalyse(int aDriveNumber);
+    void DoAfterAnalyse(int aDriveNumber);
+    static bool IsMFT(const QByteArray &buf, Int64 atrStart);
+    static int GetSectorsPerCluster(const TDriveInfo &aDriveInfo);
+    void GetSectorsPerClusterByIndex(int &SectorsPerCluster, int aDriveNumber, Int64 ClusterNumber);
+    bool GetMFTRecordSector(int aDriveNumber, Int64 &Sector, bool Exact, Int64 MFTNumber) const;
+    bool GetFileRecordSector(const TFile &aFile, Int64 &Sector) const;
+
+    // Records.
+    bool AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int aDriveNumber, bool CanCheckForAnalysing,
+                          TFile &aFile, bool &HaveMainRecord, QString &sVolumeName, Int64 MFTNumber,
+                          Int64 SectorNumber);
+    void ChangeFilePrognosis(int FileIndex);
+    TADSDynArray FillADS(const TFile &aFile);
+    static QString GetAttributeNameByType(Int64 aType);
+
+    // File data.
+    QByteArray GetFileData(const TFile &aFile, Int64 iStart, Int64 iSize, int ADSNumber);
+    std::vector<Int64> GetFileSectors(const TFile &aFile);
+
+    // Names found in a record besides the one the entry shows (hard links), filled by
+    // AnalyseMFTRecord for AnalyseRecord.
+    struct TLinkName {
+        QString Name;
+        Int64 Parent = 0;
+        Word ParentSequence = 0;
+    };
+
+private:
+    friend struct TNTFSWalk;
+    struct TVolumeState {
+        // MFT extents: records First .. First + Count - 1 start at Sector + i * sectors per record.
+        struct TExtent {
+            Int64 First = 0;
+            Int64 Sector = 0;
+            Int64 Count = 0;
+        };
+        std::vector<TExtent> Extents;
+    };
+    struct TParentCheck {
+        int FileNumber = 0;
+        Int64 Parent = 0;
+        Word ParentSequence = 0;
+    };
+
+    bool RecordSector(const TDriveInfo &d, int aDriveNumber, Int64 &Sector, bool Exact, Int64 MFTNumber) const;
+    bool ReadBootSector(TDriveInfo &d, int aDriveNumber, Int64 Sector, bool CanFillClustersUsage, bool ForSubDrive);
+    void FillMFTStructure(TDriveInfo &d, int aDriveNumber);
+    void FillClustersUsage(TDriveInfo &d, int aDriveNumber);
+    void ReadVolumeName(TDriveInfo &d, int aDriveNumber);
+    void AssignRootParent(TFile &aFile);
+    void AddSystemDataFolder(int aDriveNumber);
+    void CheckParentSequences(int aDriveNumber);
+    bool FindStream(int aDriveNumber, const TFile &aFile, Int64 RecordSector, int ADSNumber, TStreamMap &out);
+    QByteArray ReadStream(int aDriveNumber, const TStreamMap &s, Int64 iStart, Int64 iSize);
+
+    std::map<int, TVolumeState> m_volumes;
+    // Filled during AnalyseSystem: sequence number and in-use flag per record, and the
+    // entries whose parent must be checked against them once the walk has seen every record.
+    std::vector<Word> m_sequences;
+    std::vector<Byte> m_inUse;
+    std::vector<TParentCheck> m_parentChecks;
+    std::vector<TLinkName> m_links;
+    Word m_lastParentSequence = 0;
+    std::mutex m_readLock;
+};
+
+// The process-wide NTFS reader.
+extern TNTFS NTFS;
+
+// Connects the reader to the drive list and the analysis driver (done at start-up; callers
+// that link the engine statically call it once to be sure the module is linked in).
+void InstallNTFSReader();

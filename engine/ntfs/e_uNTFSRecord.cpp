@@ -1,0 +1,339 @@
+// One MFT record (with its extension records) as a found-file entry: flags, names, parent,
+// sizes, times, attributes and the first recovery prognosis; a file's list of attributes
+// and streams; the pending prognosis worked out on demand.
+#include "engine/ntfs/e_uNTFS.h"
+
+#include "_shared_units/units/uDates.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uGeneral.h"
+#include "engine/e_uSignatures.h"
+#include "engine/ntfs/e_NtfsRecordHeader.h"
+#include "engine/ntfs/e_NtfsRecordWalk.h"
+
+#include <QDateTime>
+#include <QHash>
+
+using namespace ntfs;
+
+namespace {
+
+enum TFileNameSpace : Byte { nsPosix = 0, nsWin32 = 1, nsDos = 2, nsWin32AndDos = 3 };
+
+// FILETIME (100 ns since 1601, UTC) as a local TDateTime; 0 when there is none or it does
+// not fit the calendar.
+TDateTime fileTimeToDateTime(std::uint64_t ft)
+{
+    if (ft == 0 || (ft >> 63))
+        return 0;
+    constexpr Int64 kEpochDiffMs = 11644473600000LL;
+    const Int64 ms = Int64(ft / 10000) - kEpochDiffMs;
+    return DateTimeFromQDateTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime());
+}
+
+bool isMainDataStream(Bytes record, const TAttribute &a)
+{
+    if (a.NameLength == 0)
+        return true;
+    const QString name = a.Name(record).trimmed();
+    return name.isEmpty() || name == QLatin1String("$DATA");
+}
+
+// The first signature row of an extension ("." + lower case), or -1.
+int signatureRow(const QString &name)
+{
+    static QHash<QString, int> rows;
+    static std::size_t builtFor = 0;
+    if (builtFor != Signatures.size()) {
+        rows.clear();
+        for (std::size_t i = Signatures.size(); i-- > 0;)
+            rows.insert(Signatures[i].Ext, int(i));
+        builtFor = Signatures.size();
+    }
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return -1;
+    return rows.value(name.mid(dot).trimmed().toLower(), -1);
+}
+
+struct TFileNameInfo {
+    QString Name;
+    Byte NameSpace = 0;
+    Int64 Parent = 0;
+    Word ParentSequence = 0;
+    Int64 RealSize = 0;
+};
+
+}  // namespace
+
+// Sizes, compression and the prognosis from a file's main $DATA (its first extent).
+static void analyseDataAttribute(TNTFS &ntfs, TFileInfo &f, const TDriveInfo &d, Bytes record, const TAttribute &a,
+                                 Int64 MFTNumber, bool CanCheckSignature)
+{
+    f.Atributes.blnCompressed = a.Flags & afCompressed;
+    f.Atributes.blnEncrypted = a.Flags & afEncrypted;
+    if (!a.NonResident) {
+        // The value's length is the size, also when it is 0.
+        f.aSize = a.ValueLength;
+        f.DefaultSize = f.aSize;
+        if (!f.blnFolder)
+            f.intPrognosis = prGood;
+        return;
+    }
+    f.aSize = a.RealSize;
+    f.DefaultSize = f.aSize;
+    if (f.blnFolder)
+        return;
+    if (MFTNumber >= 0 && !f.blnDeleted) {
+        f.intPrognosis = prGood;
+        return;
+    }
+    if (f.aSize == 0) {
+        f.intPrognosis = prBad;
+        return;
+    }
+    const std::vector<TRun> runs = TNTFSWalk::DecodeRuns(d, record, a);
+    Int64 firstCluster = -1;
+    for (const TRun &r : runs)
+        if (!r.Sparse()) {
+            firstCluster = r.LCN;
+            break;
+        }
+    if (runs.empty()) {
+        f.intPrognosis = prBad;
+        return;
+    }
+    if (firstCluster >= 0)
+        f.DataStartingSector = firstCluster * TNTFS::GetSectorsPerCluster(d);
+    const int row = signatureRow(f.strName);
+    if (row < 0) {
+        f.intPrognosis = prUncertain;
+        return;
+    }
+    if (!CanCheckSignature)
+        return;
+    // Every cluster sparse: no data to look at, so nothing says the file is intact.
+    if (f.DataStartingSector < 0) {
+        f.intPrognosis = prBad;
+        return;
+    }
+    std::vector<Byte> sector;
+    if (TNTFSWalk::ReadVolume(d, f.aDriveNumber, f.DataStartingSector, 1, sector) <= 0) {
+        f.intPrognosis = prBad;
+        return;
+    }
+    const TSignatureBytes &pattern = Signatures[std::size_t(row)].Data;
+    bool match = pattern.size() <= sector.size();
+    for (std::size_t i = 0; match && i < pattern.size(); ++i)
+        if (pattern[i] >= 0 && sector[i] != Byte(pattern[i]))
+            match = false;
+    f.intPrognosis = match ? prGood : prBad;
+    (void)ntfs;
+}
+
+bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int aDriveNumber,
+                             bool CanCheckForAnalysing, TFile &aFile, bool &HaveMainRecord, QString &sVolumeName,
+                             Int64 MFTNumber, Int64 SectorNumber)
+{
+    HaveMainRecord = false;
+    sVolumeName.clear();
+    m_links.clear();
+    m_lastParentSequence = 0;
+    try {
+        if (Drives.IsWrongNumber(aDriveNumber))
+            return false;
+        const TDriveInfo &d = Drives.List[aDriveNumber];
+        const Int64 size = d.NTFSInfo.MFTRecordSize;
+        if (!buf || size <= 0 || iStart < 0 || iStart > bufSize - size)
+            return false;
+        const Bytes raw(buf + iStart, std::size_t(size));
+        if (!ntfs::IsMFT(raw, 0))
+            return false;
+        std::vector<Byte> record(raw.begin(), raw.end());
+        TFileInfo &f = aFile.FileInfo;
+        TFiles::ClearInfo(f, aDriveNumber);
+        // A torn record (fix-ups not matching) holds sectors of different writes: its
+        // attributes are not trusted, so it gives no entry.
+        if (ApplyFixups(record) != TFixupResult::Ok)
+            return false;
+        TRecordHeader h;
+        if (ParseRecordHeader(record, h) != TRecordResult::Ok)
+            return false;
+        f.blnFolder = h.IsDirectory();
+        f.blnDeleted = !h.InUse();
+        f.strName.clear();
+        f.FirstCluster = MFTNumber;
+        if (SectorNumber >= 0)
+            f.FirstSector = SectorNumber;
+        HaveMainRecord = h.BaseRecord != 0;
+        if (HaveMainRecord)
+            return false;
+        std::vector<TFileNameInfo> names;
+        Int64 indexBlockSize = 0;
+        bool haveData = false;
+        const auto result = TNTFSWalk::Walk(
+            *this, d, aDriveNumber, MFTNumber, -1, record, [&](Bytes rec, const TAttribute &a) {
+                switch (a.Type) {
+                case atStandardInformation: {
+                    const Bytes v = a.Value(rec);
+                    if (v.size() >= 36) {
+                        f.TimeStamp.dtCreated = fileTimeToDateTime(GetNumber(v, 0, 8));
+                        f.TimeStamp.dtModified = fileTimeToDateTime(GetNumber(v, 8, 8));
+                        f.TimeStamp.dtAccessed = fileTimeToDateTime(GetNumber(v, 24, 8));
+                        const Cardinal bits = Le32(v, 32);
+                        f.Atributes.blnReadOnly = bits & 0x01;
+                        f.Atributes.blnHidden = bits & 0x02;
+                        f.Atributes.blnSystem = bits & 0x04;
+                        f.Atributes.blnArchive = bits & 0x20;
+                    }
+                    break;
+                }
+                case atFileName: {
+                    const Bytes v = a.Value(rec);
+                    if (v.size() < 66)
+                        break;
+                    TFileNameInfo n;
+                    n.Parent = Int64(GetNumber(v, 0, 6));
+                    n.ParentSequence = Le16(v, 6);
+                    n.RealSize = Le64(v, 48);
+                    const int length = v[64];
+                    n.NameSpace = v[65];
+                    if (length == 0 || !Fits(Int64(v.size()), 66, Int64(length) * 2))
+                        break;
+                    n.Name.reserve(length);
+                    for (int i = 0; i < length; ++i)
+                        n.Name.append(QChar(Le16(v, 66 + 2 * i)));
+                    names.push_back(std::move(n));
+                    break;
+                }
+                case atData:
+                    // Later extents carry no sizes; the first one describes the stream.
+                    if (!haveData && a.FirstVCN == 0 && isMainDataStream(rec, a)) {
+                        haveData = true;
+                        analyseDataAttribute(*this, f, d, rec, a, MFTNumber, false);
+                    }
+                    break;
+                case atIndexRoot: {
+                    const Bytes v = a.Value(rec);
+                    if (f.blnFolder && v.size() >= 12 && Le32(v, 0) == atFileName)
+                        indexBlockSize = Le32(v, 8);
+                    break;
+                }
+                case atIndexAllocation:
+                    if (f.blnFolder && indexBlockSize > 0 && d.NTFSInfo.SectorsPerCluster <= 0) {
+                        const std::vector<TRun> runs = TNTFSWalk::DecodeRuns(d, rec, a);
+                        if (!runs.empty() && !runs.front().Sparse())
+                            GetSectorsPerClusterByIndex(Drives.List[aDriveNumber].NTFSInfo.SectorsPerCluster,
+                                                        aDriveNumber, runs.front().LCN);
+                    }
+                    break;
+                default:
+                    break;
+                }
+                if (CanCheckForAnalysing && !blnAnalysing)
+                    return TNTFSWalk::TVisit::Stop;
+                return TNTFSWalk::TVisit::Next;
+            });
+        if (result != TNTFSWalk::TResult::Done)
+            return false;
+        // The long name wins over the DOS one; parent and size come from the same
+        // $FILE_NAME as the name, so a name is never paired with another link's folder.
+        const TFileNameInfo *chosen = nullptr;
+        for (const TFileNameInfo &n : names)
+            if (n.NameSpace != nsDos || !chosen)
+                chosen = &n;
+        if (!chosen)
+            return false;
+        f.strName = chosen->Name;
+        aFile.ParentCluster = chosen->Parent;
+        m_lastParentSequence = chosen->ParentSequence;
+        if (!haveData) {
+            f.aSize = chosen->RealSize;
+            f.DefaultSize = f.aSize;
+        }
+        if (!f.blnFolder)
+            for (const TFileNameInfo &n : names) {
+                if (&n == chosen || n.NameSpace == nsDos || n.Name.trimmed().isEmpty())
+                    continue;
+                bool seen = n.Parent == chosen->Parent && n.Name == chosen->Name;
+                for (const TLinkName &l : m_links)
+                    seen = seen || (l.Parent == n.Parent && l.Name == n.Name);
+                if (!seen)
+                    m_links.push_back({n.Name, n.Parent, n.ParentSequence});
+            }
+        return !f.strName.trimmed().isEmpty();
+    } catch (...) {
+        return false;
+    }
+}
+
+void TNTFS::ChangeFilePrognosis(int FileIndex)
+{
+    try {
+        if (Files.IsWrongNumber(FileIndex) || Files.List[std::size_t(FileIndex)].FileInfo.intPrognosis != prNotComputed)
+            return;
+        const TFile file = Files.List[std::size_t(FileIndex)];
+        Int64 sector = 0;
+        if (!GetFileRecordSector(file, sector))
+            return;
+        const int drive = file.FileInfo.aDriveNumber;
+        const TDriveInfo &d = Drives.List[drive];
+        TNTFSWalk::Walk(*this, d, drive, file.FileInfo.FirstCluster, sector, {}, [&](Bytes rec, const TAttribute &a) {
+            if (a.Type == atData && a.FirstVCN == 0 && isMainDataStream(rec, a)) {
+                if (!Files.IsWrongNumber(FileIndex))
+                    analyseDataAttribute(*this, Files.List[std::size_t(FileIndex)].FileInfo, d, rec, a, -1, true);
+                return TNTFSWalk::TVisit::Stop;
+            }
+            return TNTFSWalk::TVisit::Next;
+        });
+    } catch (...) {
+    }
+}
+
+TADSDynArray TNTFS::FillADS(const TFile &aFile)
+{
+    TADSDynArray result;
+    try {
+        Int64 sector = 0;
+        if (!GetFileRecordSector(aFile, sector))
+            return result;
+        const int drive = aFile.FileInfo.aDriveNumber;
+        TNTFSWalk::Walk(*this, Drives.List[drive], drive, aFile.FileInfo.FirstCluster, sector, {},
+                        [&](Bytes rec, const TAttribute &a) {
+                            if (a.NonResident && a.FirstVCN != 0)
+                                return TNTFSWalk::TVisit::Next;
+                            TADS ads;
+                            ads.aType = a.Type;
+                            const bool mainData = a.Type == atData && isMainDataStream(rec, a);
+                            ads.aSize = mainData ? aFile.FileInfo.aSize : a.DataSize();
+                            ads.IsSystem = !(a.Type == atData && !mainData);
+                            ads.Name = a.Name(rec);
+                            result.push_back(ads);
+                            return TNTFSWalk::TVisit::Next;
+                        });
+    } catch (...) {
+    }
+    return result;
+}
+
+QString TNTFS::GetAttributeNameByType(Int64 aType)
+{
+    switch (aType) {
+    case 0x10: return QStringLiteral("$STANDARD_INFORMATION");
+    case 0x20: return QStringLiteral("$ATTRIBUTE_LIST");
+    case 0x30: return QStringLiteral("$FILE_NAME");
+    case 0x40: return QStringLiteral("$OBJECT_ID");
+    case 0x50: return QStringLiteral("$SECURITY_DESCRIPTOR");
+    case 0x60: return QStringLiteral("$VOLUME_NAME");
+    case 0x70: return QStringLiteral("$VOLUME_INFORMATION");
+    case 0x80: return QStringLiteral("$DATA");
+    case 0x90: return QStringLiteral("$INDEX_ROOT");
+    case 0xA0: return QStringLiteral("$INDEX_ALLOCATION");
+    case 0xB0: return QStringLiteral("$BITMAP");
+    case 0xC0: return QStringLiteral("$REPARSE_POINT");
+    case 0xD0: return QStringLiteral("$EA_INFORMATION");
+    case 0xE0: return QStringLiteral("$EA");
+    case 0x100: return QStringLiteral("$LOGGED_UTILITY_STREAM");
+    default: return {};
+    }
+}
