@@ -9,6 +9,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
 #include "engine/fat/e_uFAT.h"
+#include "engine/ntfs/e_uNTFS.h"
 #include "_shared_units/units/uMessages.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,7 @@ bool mountAndAnalyse(const QString &image, std::vector<int> &volumes)
         return r.Default;
     });
     InstallFATReader();
+    InstallNTFSReader();
     const int before = Drives.Count();
     if (!Drives.Mount(image)) {
         err(QStringLiteral("%1: the image could not be mounted").arg(image));

@@ -21,14 +21,29 @@ namespace {
 enum TFileNameSpace : Byte { nsPosix = 0, nsWin32 = 1, nsDos = 2, nsWin32AndDos = 3 };
 
 // FILETIME (100 ns since 1601, UTC) as a local TDateTime; 0 when there is none or it does
-// not fit the calendar.
+// not fit the calendar. The offset from UTC is looked up once per hour of time (zone rules
+// change on whole hours or half hours at most, never within a record's second), since a
+// full local-time conversion per time stamp would dominate the walk over the MFT.
 TDateTime fileTimeToDateTime(std::uint64_t ft)
 {
     if (ft == 0 || (ft >> 63))
         return 0;
     constexpr Int64 kEpochDiffMs = 11644473600000LL;
     const Int64 ms = Int64(ft / 10000) - kEpochDiffMs;
-    return DateTimeFromQDateTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime());
+    const Int64 halfHour = ms >= 0 ? ms / 1800000 : (ms - 1799999) / 1800000;
+    static thread_local QHash<Int64, int> offsets;
+    auto it = offsets.constFind(halfHour);
+    if (it == offsets.constEnd()) {
+        const QDateTime utc = QDateTime::fromMSecsSinceEpoch(halfHour * 1800000, Qt::UTC);
+        if (!utc.isValid())
+            return 0;
+        if (offsets.size() > 100000)
+            offsets.clear();
+        it = offsets.insert(halfHour, utc.toLocalTime().offsetFromUtc());
+    }
+    const double days = double(ms + Int64(*it) * 1000) / 86400000.0 + 25569.0;
+    // Before day 0 the calendar type counts the time of day the other way.
+    return days >= 0 ? days : DateTimeFromQDateTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
 }
 
 bool isMainDataStream(Bytes record, const TAttribute &a)

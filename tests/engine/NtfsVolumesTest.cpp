@@ -1,0 +1,286 @@
+// Whole NTFS volumes made by mkntfs and ntfs-3g (tests/fixtures/make_ntfs.sh), compared with
+// The Sleuth Kit's listing of the same images: every entry fls lists must be found with its
+// deletion state (named streams as "file:stream"), and every file and stream icat reads
+// must come back byte for byte through the engine's read and write-out routines.
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uGeneral.h"
+#include "engine/e_uSectors.h"
+#include "engine/ntfs/e_uNTFS.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace plendor::test;
+
+namespace {
+
+// An entry or a stream as the engine found it.
+struct Found {
+    int file = -1;
+    int ads = -1;  // -1 = the main data
+    bool deleted = false;
+    Int64 size = 0;
+};
+
+struct Volume {
+    std::vector<int> drives;
+    QMultiHash<QString, Found> byPath;  // path from the root, as fls writes it
+};
+
+// The path from the volume root; the engine's system-data folder stands for the root
+// (fls lists $MFT and its kind there).
+QString pathOf(int number)
+{
+    QStringList parts;
+    QHash<Int64, int> folders;
+    const int drive = Files.List[std::size_t(number)].FileInfo.aDriveNumber;
+    for (std::size_t i = 0; i < Files.List.size(); ++i) {
+        const TFile &f = Files.List[i];
+        if (f.FileInfo.aDriveNumber == drive && f.FileInfo.blnFolder && !folders.contains(f.FileInfo.FirstCluster))
+            folders.insert(f.FileInfo.FirstCluster, int(i));
+    }
+    for (int n = number, guard = 0; n >= 0 && guard < 256; ++guard) {
+        const TFile &f = Files.List[std::size_t(n)];
+        if (f.FileInfo.FirstCluster == pcNTFSSystemData)
+            break;
+        parts.prepend(f.FileInfo.strName);
+        if (f.ParentCluster == pcDriveRoot || f.ParentCluster == pcNTFSSystemData)
+            break;
+        n = folders.value(f.ParentCluster, -1);
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+Volume analyse(const QString &image)
+{
+    Files.List.clear();
+    Drives.List.clear();
+    CloseDriveHandle();
+    InstallNTFSReader();
+    Volume v;
+    if (!Drives.Mount(image))
+        return v;
+    for (int i = 0; i < Drives.Count(); ++i) {
+        Drives.GetInfo(i, true, true, false);
+        if (Drives.List[std::size_t(i)].DriveSystem != dsNTFS)
+            continue;
+        v.drives.push_back(i);
+        blnAnalysing = true;
+        AnalyseDrive(i);
+        blnAnalysing = false;
+    }
+    for (std::size_t i = 0; i < Files.List.size(); ++i) {
+        const TFile &f = Files.List[i];
+        if (f.FileInfo.FirstCluster < 0 || f.ParentCluster == pcLostAndFound ||
+            std::find(v.drives.begin(), v.drives.end(), f.FileInfo.aDriveNumber) == v.drives.end())
+            continue;
+        const QString path = pathOf(int(i));
+        v.byPath.insert(path, Found{int(i), -1, f.FileInfo.blnDeleted, f.FileInfo.aSize});
+        // fls names named $DATA streams and named indexes other than a folder's own.
+        const TADSDynArray streams = NTFS.FillADS(f);
+        for (std::size_t k = 0; k < streams.size(); ++k) {
+            const TADS &s = streams[k];
+            if (!s.Name.isEmpty() && (s.aType == 0x80 || (s.aType == 0x90 && s.Name != QLatin1String("$I30"))))
+                v.byPath.insert(path + QLatin1Char(':') + s.Name, Found{int(i), int(k), f.FileInfo.blnDeleted, s.aSize});
+        }
+    }
+    return v;
+}
+
+struct FlsLine {
+    QString address;  // inode-type-id, or the inode alone
+    bool deleted = false;
+    QString path;
+};
+
+std::vector<FlsLine> readFls(const QString &name)
+{
+    std::vector<FlsLine> lines;
+    const QString text = QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/%1.fls").arg(name))));
+    static const QRegularExpression re(QStringLiteral("^(\\S+) (\\* )?([0-9][0-9-]*)(\\(realloc\\))?:\\t(.*)$"));
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const auto m = re.match(line);
+        if (!m.hasMatch() || !m.captured(4).isEmpty())
+            continue;  // a name whose record now belongs to another file says nothing of it
+        lines.push_back({m.captured(3), !m.captured(2).isEmpty(), m.captured(5)});
+    }
+    return lines;
+}
+
+// Entries fls makes up itself: the orphan folder and its placeholders for records without
+// a name. Files fls found only as orphans are matched by name anywhere on the volume.
+bool isMadeUp(const QString &path)
+{
+    static const QRegularExpression re(QStringLiteral("^\\$OrphanFiles(/OrphanFile-[0-9]+)?$"));
+    return re.match(path).hasMatch();
+}
+
+const Found *lookup(const Volume &v, const QString &path, bool deleted)
+{
+    QString key = path;
+    if (path.startsWith(QLatin1String("$OrphanFiles/"))) {
+        const QString name = path.mid(13);
+        for (auto it = v.byPath.cbegin(); it != v.byPath.cend(); ++it)
+            if ((it.key() == name || it.key().endsWith(QLatin1Char('/') + name)) && it->deleted)
+                return &*it;
+        return nullptr;
+    }
+    for (auto it = v.byPath.constFind(key); it != v.byPath.cend() && it.key() == key; ++it)
+        if (it->deleted == deleted)
+            return &*it;
+    return nullptr;
+}
+
+QByteArray sha256(const QByteArray &b)
+{
+    return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex();
+}
+
+class NtfsVolumes : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(NtfsVolumes, FindsEveryEntryTheSleuthKitLists)
+{
+    const QString name = QString::fromLatin1(GetParam());
+    if (!haveFixture(name + QStringLiteral(".img")))
+        GTEST_SKIP() << "fixture missing";
+    const Volume v = analyse(fixturePath(name + QStringLiteral(".img")));
+    ASSERT_FALSE(v.drives.empty());
+    int checked = 0;
+    for (const FlsLine &l : readFls(name)) {
+        if (isMadeUp(l.path))
+            continue;
+        EXPECT_NE(lookup(v, l.path, l.deleted), nullptr) << name.toStdString() << ": " << l.path.toStdString()
+                                                         << (l.deleted ? " (deleted)" : "");
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST_P(NtfsVolumes, RecoversWhatIcatReads)
+{
+    const QString name = QString::fromLatin1(GetParam());
+    if (!haveFixture(name + QStringLiteral(".img")))
+        GTEST_SKIP() << "fixture missing";
+    const Volume v = analyse(fixturePath(name + QStringLiteral(".img")));
+    ASSERT_FALSE(v.drives.empty());
+    QHash<QString, FlsLine> byAddress;
+    for (const FlsLine &l : readFls(name))
+        if (!isMadeUp(l.path))
+            byAddress.insert(l.address, l);
+    const QString sums = QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/%1.icat.sha256").arg(name))));
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    int checked = 0;
+    for (const QString &line : sums.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.size() < 3 || !byAddress.contains(f[0]))
+            continue;
+        const FlsLine &l = byAddress[f[0]];
+        // icat gives nothing for the bad-cluster stream, which spans the whole volume sparse.
+        if (l.path == QLatin1String("$BadClus:$Bad"))
+            continue;
+        const Int64 size = f[2].toLongLong();
+        const Found *found = lookup(v, l.path, l.deleted);
+        if (!found)
+            continue;  // reported by the listing test
+        const TFile &file = Files.List[std::size_t(found->file)];
+        if (file.FileInfo.blnFolder && found->ads < 0)
+            continue;
+        const std::string what = name.toStdString() + ": " + l.path.toStdString();
+        EXPECT_EQ(found->size, size) << what << " size";
+        const QByteArray data = ReadFileData(file, found->ads, 0, size);
+        EXPECT_EQ(sha256(data.left(qsizetype(size))), f[1].toLatin1()) << what << " through ReadFileData";
+        const QString target = out.filePath(QString::number(checked));
+        blnRecovering = true;
+        const TFileSaveResult r = SaveFileToDisk(file, target, found->ads, size);
+        blnRecovering = false;
+        EXPECT_TRUE(r.ok()) << what << ": " << r.Message.toStdString();
+        EXPECT_EQ(sha256(readWholeFile(target)), f[1].toLatin1()) << what << " through SaveFileToDisk";
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, NtfsVolumes, ::testing::Values("ntfs", "ntfs4k", "disk"));
+
+}  // namespace
+
+namespace {
+
+// A torn record gives no entry, and a folder whose record was reused (its sequence number
+// moved on) takes no children that named its older self: they go to lost and found.
+TEST(NtfsDamage, TornRecordSkippedAndStaleParentGoesToLostAndFound)
+{
+    if (!haveFixture(QStringLiteral("ntfs.img")))
+        GTEST_SKIP() << "fixture missing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("damaged.img"));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("ntfs.img")), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+
+    Volume v = analyse(copy);
+    ASSERT_EQ(v.drives.size(), 1u);
+    const int drive = v.drives[0];
+    // A live file, and a live folder with live children, both user data.
+    int file = -1, folder = -1;
+    for (std::size_t i = 0; i < Files.List.size(); ++i) {
+        const TFileInfo &f = Files.List[i].FileInfo;
+        if (f.FirstCluster < 24 || f.blnDeleted)
+            continue;
+        if (!f.blnFolder && file < 0)
+            file = int(i);
+        if (f.blnFolder && folder < 0 && Drives.FindParentClusters(drive, f.FirstCluster) &&
+            Drives.FindParentClusters(drive, f.FirstCluster)->size() > 0)
+            folder = int(i);
+    }
+    ASSERT_GE(file, 0);
+    ASSERT_GE(folder, 0);
+    const QString filePath = pathOf(file);
+    const QString folderPath = pathOf(folder);
+    const Int64 folderRecord = Files.List[std::size_t(folder)].FileInfo.FirstCluster;
+    std::vector<QString> children;
+    for (Int64 n : *Drives.FindParentClusters(drive, folderRecord))
+        if (Files.List[std::size_t(n)].FileInfo.FirstCluster != Files.List[std::size_t(file)].FileInfo.FirstCluster)
+            children.push_back(pathOf(int(n)));
+    const TDriveInfo &d = Drives.List[std::size_t(drive)];
+    Int64 fileSector = 0, folderSector = 0;
+    ASSERT_TRUE(NTFS.GetMFTRecordSector(drive, fileSector, false, Files.List[std::size_t(file)].FileInfo.FirstCluster));
+    ASSERT_TRUE(NTFS.GetMFTRecordSector(drive, folderSector, false, folderRecord));
+    const Int64 fileAt = (d.FirstSector + fileSector) * d.BytesPerSector;
+    const Int64 folderAt = (d.FirstSector + folderSector) * d.BytesPerSector;
+    {
+        QFile img(copy);
+        ASSERT_TRUE(img.open(QIODevice::ReadWrite));
+        img.seek(fileAt + 510);  // the end of the first 512-byte stride
+        char c = 0;
+        img.getChar(&c);
+        img.seek(fileAt + 510);
+        img.putChar(char(c ^ 0x5A));
+        img.seek(folderAt + 16);  // sequence number
+        QByteArray seq = img.read(2);
+        seq[0] = char(seq[0] + 2);
+        img.seek(folderAt + 16);
+        img.write(seq);
+    }
+    CloseDriveHandle();
+    v = analyse(copy);
+    ASSERT_EQ(v.drives.size(), 1u);
+    EXPECT_EQ(Drives.List[std::size_t(v.drives[0])].Analysed, aiFull);
+    EXPECT_FALSE(v.byPath.contains(filePath)) << filePath.toStdString();
+    EXPECT_TRUE(v.byPath.contains(folderPath)) << folderPath.toStdString();
+    for (const QString &child : children)
+        EXPECT_FALSE(v.byPath.contains(child)) << child.toStdString() << " still under its stale parent";
+    bool inLostAndFound = false;
+    for (const TFile &f : Files.List)
+        inLostAndFound = inLostAndFound || f.FileInfo.FirstCluster == pcLostAndFound;
+    EXPECT_TRUE(inLostAndFound || children.empty());
+}
+
+}  // namespace
