@@ -1,0 +1,199 @@
+// Saving the analysis and loading it back into the live lists: the same files come back, a
+// failed or cancelled save keeps the old file, a bad file merges nothing, and a drive that
+// names a source the live list does not hold is only added when the user agrees.
+#include "DriveTestImages.h"
+#include "engine/e_uAnalysisFileSave.h"
+#include "engine/e_uFiles.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace drivetest;
+
+struct Reset {
+    DrivesReset Drives_;
+    Reset() { clear(); }
+    ~Reset() { clear(); }
+    static void clear()
+    {
+        Files.List.clear();
+        Files.FoundCount = 0;
+        SaveAnalysisInfo = TSaveAnalysisInfo();
+    }
+};
+
+TDriveInfo analysedDrive()
+{
+    TDriveInfo d;
+    d.VolumeName = QStringLiteral("DATA");
+    d.Caption = QStringLiteral("DATA (FAT16)");
+    d.Drive = QStringLiteral("/dev/null-test-volume");
+    d.DriveType = dkFixedVolume;
+    d.DriveSystem = dsFAT16;
+    d.DefaultSystem = dsFAT16;
+    d.DefaultFirstSector = 2048;
+    d.Analysed = aiFull;
+    return d;
+}
+
+TFileInfo entry(int drive, const QString &name, Int64 firstCluster, bool folder)
+{
+    TFileInfo f;
+    TFiles::ClearInfo(f, drive);
+    f.strName = name;
+    f.FirstCluster = firstCluster;
+    f.blnFolder = folder;
+    f.aSize = folder ? 0 : 1234;
+    return f;
+}
+
+// Root entry plus a folder with a deleted file, on one analysed drive.
+void fillLists()
+{
+    Drives.Add(analysedDrive(), false);
+    Files.Add(entry(0, QStringLiteral("DATA"), pcDriveRoot, true), pcNoParent, false);
+    Files.Add(entry(0, QStringLiteral("DOCS"), 5, true), pcDriveRoot, true);
+    TFileInfo f = entry(0, QStringLiteral("letter.txt"), 9, false);
+    f.blnDeleted = true;
+    Files.Add(f, 5, true);
+}
+
+QStringList listing()
+{
+    QStringList out;
+    for (const TFile &f : Files.List)
+        out << QStringLiteral("%1|%2|%3|%4|%5")
+                   .arg(f.FileInfo.aDriveNumber)
+                   .arg(f.ParentCluster)
+                   .arg(f.FileInfo.strName)
+                   .arg(f.FileInfo.aSize)
+                   .arg(f.FileInfo.blnDeleted);
+    return out;
+}
+
+}  // namespace
+
+TEST(AnalysisSaveLoad, SavedAnalysisLoadsBackOntoTheSameDrive)
+{
+    Reset reset;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.dai"));
+    fillLists();
+    const QStringList before = listing();
+    MessageRecorder boxes;
+    ASSERT_TRUE(SaveAnalysisInfo.Save(path, false)) << SaveAnalysisInfo.FErrorText.toStdString();
+    EXPECT_EQ(boxes.Icons.back(), TMsgIcon::Information);
+
+    // Another drive comes first now: the saved drive is found by identity, not by number.
+    TDriveInfo other = analysedDrive();
+    other.VolumeName = QStringLiteral("OTHER");
+    Drives.List.insert(Drives.List.begin(), other);
+    for (TFile &f : Files.List)
+        f.FileInfo.aDriveNumber = 1;
+    Files.Clear(1, false);
+    ASSERT_EQ(Files.List.size(), 1u);  // the root stays
+
+    std::vector<int> loaded;
+    SaveAnalysisInfo.OnLoaded = [&](const std::vector<int> &d) { loaded = d; };
+    ASSERT_TRUE(SaveAnalysisInfo.Load(path, false)) << SaveAnalysisInfo.FErrorText.toStdString();
+    EXPECT_EQ(loaded, std::vector<int>{1});
+    EXPECT_EQ(Drives.List[1].Analysed, aiFull);
+    QStringList expected = before;
+    for (QString &line : expected)
+        line.replace(0, 1, QStringLiteral("1"));
+    EXPECT_EQ(listing(), expected);
+    EXPECT_FALSE(blnLoadingAnalysis);
+}
+
+TEST(AnalysisSaveLoad, FailedOrCancelledSaveKeepsTheOldFile)
+{
+    struct Case {
+        const char *what;
+        bool longPath;
+        bool cancel;
+    } cases[] = {{"record cannot be stored", true, false}, {"cancelled", false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset reset;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.dai"));
+        ASSERT_TRUE(WriteFile(path, "old contents"));
+        fillLists();
+        for (int i = 0; i < 600; ++i)
+            Files.Add(entry(0, QStringLiteral("f%1").arg(i), 100 + i, false), 5, true);
+        if (c.longPath)
+            Drives.List[0].Drive = QString(200, u'p');
+        if (c.cancel)
+            SaveAnalysisInfo.OnProgressChanged = [](double) { SaveAnalysisInfo.FCanAbort = true; };
+        MessageRecorder boxes;
+        EXPECT_FALSE(SaveAnalysisInfo.Save(path, false));
+        EXPECT_EQ(plendor::test::readWholeFile(path), QByteArray("old contents"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no temporary file is left behind";
+        EXPECT_EQ(boxes.Texts.size(), c.cancel ? 0 : 1);
+    }
+}
+
+TEST(AnalysisSaveLoad, BadFileMergesNothing)
+{
+    Reset reset;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.dai"));
+    fillLists();
+    MessageRecorder boxes;
+    ASSERT_TRUE(SaveAnalysisInfo.Save(path, false));
+    QByteArray bytes = plendor::test::readWholeFile(path);
+    Files.Clear(0, false);
+    const QStringList before = listing();
+
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        bool incorrectVersion;
+    } cases[] = {
+        {"cut in the last record", bytes.left(bytes.size() - 3), false},
+        {"version 2", QByteArray(bytes).replace(7, 1, "\x02"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteFile(path, c.bytes));
+        EXPECT_FALSE(SaveAnalysisInfo.Load(path, false));
+        EXPECT_EQ(listing(), before);
+        EXPECT_EQ(Drives.List[0].Analysed, aiNone);
+        EXPECT_EQ(boxes.Icons.back(), TMsgIcon::Warning);
+        EXPECT_EQ(SaveAnalysisInfo.FIncorrectVersion, c.incorrectVersion);
+    }
+}
+
+TEST(AnalysisSaveLoad, UnknownImageIsAddedOnlyWhenConfirmed)
+{
+    for (const TMsgButton answer : {mbNo, mbYes}) {
+        SCOPED_TRACE(answer);
+        Reset reset;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.dai"));
+        TDriveInfo image = analysedDrive();
+        image.DriveType = dkPartitionImage;
+        image.Drive = dir.filePath(QStringLiteral("gone.img"));
+        Drives.Add(image, false);
+        Files.Add(entry(0, QStringLiteral("x.txt"), 7, false), pcDriveRoot, true);
+        {
+            MessageRecorder boxes;
+            ASSERT_TRUE(SaveAnalysisInfo.Save(path, false));
+        }
+        Drives.Clear();
+        Files.List.clear();
+
+        MessageRecorder boxes(answer);
+        EXPECT_TRUE(SaveAnalysisInfo.Load(path, false));
+        ASSERT_GE(boxes.Texts.size(), 1);
+        EXPECT_TRUE(boxes.Texts.front().contains(image.Drive));
+        EXPECT_EQ(Drives.Count(), answer == mbYes ? 1 : 0);
+        EXPECT_EQ(Files.List.size(), answer == mbYes ? 1u : 0u);
+    }
+}
