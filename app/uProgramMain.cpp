@@ -8,7 +8,7 @@
 #include "app/core/uLanguage.h"
 #include "app/core/uSettings.h"
 #include "app/uCommandChannel.h"
-#include "app/uMainPlaceholder.h"
+#include "ui/uMain.h"
 #include "app/uSplash.h"
 
 #include <QApplication>

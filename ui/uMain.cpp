@@ -1,0 +1,490 @@
+#include "ui/uMain.h"
+
+#include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uPump.h"
+#include "app/core/uLanguage.h"
+#include "app/core/uSettings.h"
+#include "app/uCommandChannel.h"
+#include "app/uProgramMain.h"
+#include "app/uSplash.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uFileSystemHooks.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uFolders.h"
+#include "engine/e_uGeneral.h"
+#include "ui/uAnalyseProgress.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+TfMain *fMain = nullptr;
+
+namespace {
+
+QVariant TreeIcon(int index)
+{
+    QStyle *s = QApplication::style();
+    switch (index) {
+    case tiFolder: return QIcon::fromTheme(QStringLiteral("folder"), s->standardIcon(QStyle::SP_DirIcon));
+    case tiDeletedFolder:
+        return QIcon::fromTheme(QStringLiteral("folder-red"), s->standardIcon(QStyle::SP_DirClosedIcon));
+    case tiRecycleBin: return QIcon::fromTheme(QStringLiteral("user-trash"), s->standardIcon(QStyle::SP_TrashIcon));
+    case tiDesktop: return QIcon::fromTheme(QStringLiteral("user-desktop"), s->standardIcon(QStyle::SP_DesktopIcon));
+    case tiFavorites: return QIcon::fromTheme(QStringLiteral("folder-favorites"), s->standardIcon(QStyle::SP_DirLinkIcon));
+    case tiComputer: return QIcon::fromTheme(QStringLiteral("computer"), s->standardIcon(QStyle::SP_ComputerIcon));
+    case tiMountedDrive:
+        return QIcon::fromTheme(QStringLiteral("media-optical"), s->standardIcon(QStyle::SP_DriveCDIcon));
+    case tiRemovable:
+        return QIcon::fromTheme(QStringLiteral("drive-removable-media"), s->standardIcon(QStyle::SP_DriveFDIcon));
+    case tiDocuments: return QIcon::fromTheme(QStringLiteral("folder-documents"), s->standardIcon(QStyle::SP_DirIcon));
+    case tiMusic: return QIcon::fromTheme(QStringLiteral("folder-music"), s->standardIcon(QStyle::SP_DirIcon));
+    case tiPictures: return QIcon::fromTheme(QStringLiteral("folder-pictures"), s->standardIcon(QStyle::SP_DirIcon));
+    case tiVideo: return QIcon::fromTheme(QStringLiteral("folder-videos"), s->standardIcon(QStyle::SP_DirIcon));
+    default: return QIcon::fromTheme(QStringLiteral("drive-harddisk"), s->standardIcon(QStyle::SP_DriveHDIcon));
+    }
+}
+
+QWidget *Placeholder(const char *name, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setAutoFillBackground(true);
+    return w;
+}
+
+}  // namespace
+
+TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("fMain"));
+    fMain = this;
+    setMinimumSize(792, 591);
+    setWindowTitle(ProductCaption());
+    FLoading = true;
+    FCanAskOnClose = true;
+    CreateLayout();
+    CreateMenus();
+    fAnalyseProgress = new TfAnalyseProgress(this);
+
+    tmrAutoPlay = new QTimer(this);
+    tmrAutoPlay->setSingleShot(true);
+    tmrAutoPlay->setInterval(100);
+    connect(tmrAutoPlay, &QTimer::timeout, this, &TfMain::tmrAutoPlayTimer);
+    tmrAnalyseHint = new QTimer(this);
+    tmrAnalyseHint->setInterval(400);
+    connect(tmrAnalyseHint, &QTimer::timeout, this, [this] {
+        if (blnAnalysing && Files.FoundCount > 0) {
+            QString text = StatusBar[2].isEmpty() ? QStringLiteral("%s found") : StatusBar[2];
+            lblStatus->setText(text.replace(QLatin1String("%s"), QString::number(Files.FoundCount)));
+        }
+    });
+
+    ApplySettings(true);
+    blnAnalysing = blnRecovering = blnSearching = false;
+    blnFillingFolders = blnFillingFiles = false;
+    IsFunctionWorking = CanBeTerminated = false;
+    ShowExisting = ShowDeleted = true;
+    WireEngine();
+}
+
+TfMain::~TfMain()
+{
+    UnwireEngine();
+    if (fAnalyseProgress && fAnalyseProgress->parent() == this)
+        fAnalyseProgress = nullptr;
+    if (fMain == this)
+        fMain = nullptr;
+}
+
+void TfMain::CreateLayout()
+{
+    auto *central = new QWidget(this);
+    auto *outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Address bar: navigation buttons, path box, go button.
+    auto *pnAddressBar = new QWidget(central);
+    pnAddressBar->setObjectName(QStringLiteral("pnAddressBar"));
+    auto *address = new QHBoxLayout(pnAddressBar);
+    address->setContentsMargins(8, 2, 8, 2);
+    auto *tbNavigate = new QToolBar(pnAddressBar);
+    actNavigateBack = tbNavigate->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Back"));
+    actNavigateForward = tbNavigate->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Forward"));
+    actNavigateUp = tbNavigate->addAction(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Up"));
+    actNavigateBack->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    actNavigateForward->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+    for (QAction *a : {actNavigateBack, actNavigateForward, actNavigateUp})
+        a->setEnabled(false);
+    connect(actNavigateBack, &QAction::triggered, this, &TfMain::actNavigateBackExecute);
+    connect(actNavigateForward, &QAction::triggered, this, &TfMain::actNavigateForwardExecute);
+    connect(actNavigateUp, &QAction::triggered, this, &TfMain::actNavigateUpExecute);
+    address->addWidget(tbNavigate);
+    cbPath = new QComboBox(pnAddressBar);
+    cbPath->setObjectName(QStringLiteral("cbPath"));
+    cbPath->setEditable(true);
+    cbPath->setMaxVisibleItems(14);
+    address->addWidget(cbPath, 1);
+    auto *tbGo = new QToolBar(pnAddressBar);
+    actRefresh = tbGo->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Refresh"));
+    connect(actRefresh, &QAction::triggered, this, &TfMain::actRefreshExecute);
+    address->addWidget(tbGo);
+    outer->addWidget(pnAddressBar);
+
+    // pnMain: tree | centre (file list over drive map) | right (preview over recovery list).
+    FMainSplitter = new QSplitter(Qt::Horizontal, central);
+    FMainSplitter->setObjectName(QStringLiteral("pnMain"));
+    FMainSplitter->setChildrenCollapsible(false);
+    pnLeft = new QWidget(FMainSplitter);
+    pnLeft->setObjectName(QStringLiteral("pnLeft"));
+    pnLeft->setMinimumWidth(130);
+    auto *leftLayout = new QVBoxLayout(pnLeft);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    tvFolders = new QTreeView(pnLeft);
+    tvFolders->setObjectName(QStringLiteral("tvFolders"));
+    tvFolders->setHeaderHidden(true);
+    tvFolders->setFrameShape(QFrame::NoFrame);
+    tvFolders->setIndentation(19);
+    tvFolders->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvFolders->setContextMenuPolicy(Qt::ActionsContextMenu);
+    FolderModel = new TFolderTree(this);
+    FolderModel->OnGetIcon = TreeIcon;
+    tvFolders->setModel(FolderModel);
+    leftLayout->addWidget(tvFolders);
+    connect(tvFolders, &QTreeView::expanded, this, &TfMain::tvFoldersExpanded);
+    connect(tvFolders->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { tvFoldersCurrentChanged(current); });
+    connect(FolderModel, &TFolderTree::ExpandRequested, tvFolders, [this](const QModelIndex &i) {
+        ExpandNode(FolderModel->NodeOf(i));
+    });
+    connect(FolderModel, &TFolderTree::SelectRequested, tvFolders,
+            [this](const QModelIndex &i) { SelectNode(FolderModel->NodeOf(i)); });
+
+    FCenterSplitter = new QSplitter(Qt::Vertical, FMainSplitter);
+    FCenterSplitter->setObjectName(QStringLiteral("pnCenter"));
+    frFileList = Placeholder("frFileList", FCenterSplitter);
+    frDiskManager = Placeholder("frDiskManager", FCenterSplitter);
+    frDiskManager->setMinimumHeight(56);
+    frDiskManager->hide();
+
+    pnRight = new QWidget(FMainSplitter);
+    pnRight->setObjectName(QStringLiteral("pnRight"));
+    pnRight->setMinimumWidth(130);
+    auto *rightLayout = new QVBoxLayout(pnRight);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    FRightSplitter = new QSplitter(Qt::Vertical, pnRight);
+    FRightSplitter->setObjectName(QStringLiteral("pnRightFrames"));
+    frPreview = Placeholder("frPreview", FRightSplitter);
+    frRecoveryList = Placeholder("frRecoveryList", FRightSplitter);
+    rightLayout->addWidget(FRightSplitter);
+    FMainSplitter->setStretchFactor(1, 1);
+    FMainSplitter->setSizes({220, 500, 216});
+    outer->addWidget(FMainSplitter, 1);
+    setCentralWidget(central);
+
+    // Status bar.
+    lblStatus = new QLabel(statusBar());
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    pgStatus = new QProgressBar(statusBar());
+    pgStatus->setRange(0, 100);
+    pgStatus->setMaximumWidth(160);
+    pgStatus->hide();
+    statusBar()->addWidget(lblStatus, 1);
+    statusBar()->addPermanentWidget(pgStatus);
+}
+
+void TfMain::CreateMenus()
+{
+    QMenu *miFile = menuBar()->addMenu(QStringLiteral("&File"));
+    miFile->setObjectName(QStringLiteral("miFile"));
+    actMountImage = miFile->addAction(QStringLiteral("Mount image..."));
+    connect(actMountImage, &QAction::triggered, this, [this] {
+        const QStringList names = QFileDialog::getOpenFileNames(
+            this, QString(), QString(), QStringLiteral("Disk Images (*.dsk *.hdd *.vdi *.vhd *.vhdx *.vmdk);;All Files (*)"));
+        for (const QString &n : names)
+            Drives.Mount(n);
+    });
+    actStopAnalyse = miFile->addAction(QStringLiteral("Stop analysis"));
+    connect(actStopAnalyse, &QAction::triggered, this, &TfMain::actStopAnalyseExecute);
+    actStopAnalyse->setEnabled(false);
+    miFile->addSeparator();
+    actExit = miFile->addAction(QStringLiteral("Exit"));
+    actExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(actExit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *miEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    miEdit->setObjectName(QStringLiteral("miEdit"));
+    QMenu *miView = menuBar()->addMenu(QStringLiteral("&View"));
+    miView->setObjectName(QStringLiteral("miView"));
+    QMenu *miNavigate = miView->addMenu(QStringLiteral("Navigate"));
+    miNavigate->addAction(actNavigateBack);
+    miNavigate->addAction(actNavigateForward);
+    miNavigate->addAction(actNavigateUp);
+    miView->addAction(actRefresh);
+    QMenu *miService = menuBar()->addMenu(QStringLiteral("&Service"));
+    miService->setObjectName(QStringLiteral("miService"));
+    miService->addAction(actMountImage);
+    QMenu *miHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    miHelp->setObjectName(QStringLiteral("miHelp"));
+
+    // The tree's menu.
+    actExpand = new QAction(QStringLiteral("Expand"), this);
+    connect(actExpand, &QAction::triggered, this, [this] {
+        TTreeNode *n = SelectedNode();
+        if (!n || !n->HasChildren())
+            return;
+        if (IsNodeExpanded(n))
+            tvFolders->collapse(FolderModel->IndexOf(n));
+        else
+            ExpandNode(n);
+    });
+    acttvFoldersReopen = new QAction(QStringLiteral("Reopen"), this);
+    connect(acttvFoldersReopen, &QAction::triggered, this, [this] {
+        TTreeNode *n = SelectedNode();
+        if (blnAnalysing || !n || Files.IsWrongNumber(n->Data))
+            return;
+        Analyse(n->Data, true, false, IsNodeExpanded(n), n);
+    });
+    tvFolders->addAction(actExpand);
+    tvFolders->addAction(acttvFoldersReopen);
+    tvFolders->addAction(actStopAnalyse);
+}
+
+void TfMain::WireEngine()
+{
+    Drives.OnAdded = [this](int n) { OnDriveAdded(n); };
+    Drives.OnBeforeDeleted = [this](int n) { OnBeforeDriveDeleted(n); };
+    Drives.OnShowMounted = [this](int n) { OnShowMounted(n); };
+    Files.OnGetIsMasterShowing = [this] { return IsMasterShowing(); };
+    Folders.AssignTreeView(FolderModel);
+    Folders.OnBeforeDeleted = [this](int) { UpdateNavigationControls(); };
+    Folders.OnBeforeCleared = [this](int, bool) { UpdateNavigationControls(); };
+    Folders.OnGetIsAnalyseProgressShowing = [this] { return IsAnalyseProgressShowing(); };
+    Folders.OnShowAnalyseProgress = [this](int n) { ShowAnalyseProgress(n); };
+    Folders.OnSetBusyCursor = [](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    OnChangeAnalysingStatus = [this](int n, bool status) { ChangeAnalysingStatus(n, status); };
+    OnAnalyseProgress = [this](double p) { SetAnalyseProgress(p); };
+    DriveHooks::DriveIconIndex = [](DriveHooks::TDriveIconKind kind) {
+        switch (kind) {
+        case DriveHooks::diRemovable: return int(tiRemovable);
+        case DriveHooks::diMountedImage: return int(tiMountedDrive);
+        case DriveHooks::diDeletedDrive:
+        case DriveHooks::diDeletedRemovable: return int(tiDeletedDrive);
+        default: return int(tiDrive);
+        }
+    };
+}
+
+void TfMain::UnwireEngine()
+{
+    Drives.OnAdded = nullptr;
+    Drives.OnBeforeDeleted = nullptr;
+    Drives.OnDeleted = nullptr;
+    Drives.OnShowMounted = nullptr;
+    Files.OnAdded = nullptr;
+    Files.OnGetIsMasterShowing = nullptr;
+    Folders.OnBeforeDeleted = nullptr;
+    Folders.OnBeforeCleared = nullptr;
+    Folders.OnGetIsAnalyseProgressShowing = nullptr;
+    Folders.OnShowAnalyseProgress = nullptr;
+    Folders.OnSetBusyCursor = nullptr;
+    Folders.AssignTreeView(nullptr);
+    OnChangeAnalysingStatus = nullptr;
+    OnAnalyseProgress = nullptr;
+    DriveHooks::DriveIconIndex = nullptr;
+}
+
+void TfMain::ApplySettings(bool ToForm)
+{
+    if (ToForm) {
+        if (Main_Width > 0 && Main_Height > 0)
+            setGeometry(Main_Left, Main_Top, std::max(Main_Width, 792), std::max(Main_Height, 591));
+        if (Main_TreeWidth > 0)
+            FMainSplitter->setSizes({Main_TreeWidth, 500, Main_RightPanelsWidth > 0 ? Main_RightPanelsWidth : 216});
+    } else {
+        const QList<int> sizes = FMainSplitter->sizes();
+        Main_TreeWidth = sizes.value(0);
+        Main_RightPanelsWidth = sizes.value(2);
+        Main_Maximize = isMaximized();
+        if (!isMaximized() && !isMinimized()) {
+            Main_Top = geometry().top();
+            Main_Left = geometry().left();
+            Main_Width = geometry().width();
+            Main_Height = geometry().height();
+        }
+    }
+    ProcessMessages();
+}
+
+void TfMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (FFirstShowDone)
+        return;
+    FFirstShowDone = true;
+    FirstShow();
+}
+
+void TfMain::FirstShow()
+{
+    try {
+        SetLanguage(Main_Language);
+        UpdateLanguage();
+        ClearNavigationHistory();
+        if (Drives.OnBeforeFill)
+            Drives.OnBeforeFill(Drives);
+        FLoading = false;
+        OntvFoldersChange(false);
+        if (!CommandLineArgument().isEmpty()) {
+            AutoplayLetter = CommandLineArgument();
+            tmrAutoPlay->start();
+        }
+        FEventWait = new TEventWaitThread(this);
+        connect(FEventWait, &TEventWaitThread::FileCommand, this, &TfMain::WMFileCommand);
+    } catch (...) {
+        FLoading = false;
+    }
+    // The splash stays until a second has passed since start-up.
+    const qint64 elapsed = StartTime.isValid() ? StartTime.msecsTo(QDateTime::currentDateTime()) : 1000;
+    QTimer::singleShot(int(qBound<qint64>(qint64(0), 1000 - elapsed, qint64(1000))), this, [] {
+        if (fSplash) {
+            fSplash->close();
+            fSplash->deleteLater();
+            fSplash = nullptr;
+        }
+    });
+}
+
+void TfMain::UpdateLanguage()
+{
+    Folders.UpdateLanguage();
+    UpdateMainCaption(0);
+}
+
+void TfMain::closeEvent(QCloseEvent *event)
+{
+    if (FCanAskOnClose && !FCloseAfterWork) {
+        TMsgRequest q;
+        q.Text = e_Message[18];
+        q.Icon = TMsgIcon::Question;
+        q.Buttons = mbOK | mbCancel;
+        q.Default = mbOK;
+        if (AskUser(q) != mbOK) {
+            event->ignore();
+            return;
+        }
+    }
+    // Work running inside one of this window's handlers is stopped first; the window closes
+    // when it has returned, so nothing is left running against a closed window.
+    if (blnAnalysing)
+        ChangeAnalysingStatus(Drives.Current, false);
+    ChangeRecoveringStatus(false);
+    ChangeSearchingStatus(false);
+    if (fAnalyseProgress && fAnalyseProgress->IsRunning())
+        fAnalyseProgress->RequestStop();
+    if (FWorkDepth > 0 || (fAnalyseProgress && fAnalyseProgress->IsRunning())) {
+        FCloseAfterWork = true;
+        event->ignore();
+        return;
+    }
+    tmrAutoPlay->stop();
+    CloseCommandMailslot();
+    ApplySettings(false);
+    if (!SaveSettings())
+        ShowError(QStringLiteral("The settings cannot be written to %1.").arg(SettingsFileName()));
+    event->accept();
+}
+
+// ---- handed-over commands ------------------------------------------------------------------
+
+void TfMain::WMFileCommand()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    // During an analysis or a recovery the command waits in the channel's queue; it runs
+    // when the work has ended.
+    if (blnAnalysing || blnRecovering || FWorkDepth > 0 || tmrAutoPlay->isActive())
+        return;
+    AutoplayLetter = ReadMailslotCommand();
+    if (!AutoplayLetter.isEmpty())
+        tmrAutoPlay->start();
+}
+
+void TfMain::RunPendingCommands()
+{
+    if (blnAnalysing || blnRecovering || FWorkDepth > 0 || tmrAutoPlay->isActive())
+        return;
+    if (CommandMailslot && CommandMailslot->PendingCount() > 0)
+        WMFileCommand();
+}
+
+void TfMain::tmrAutoPlayTimer()
+{
+    tmrAutoPlay->stop();
+    const QString command = AutoplayLetter;
+    AutoplayLetter.clear();
+    RunCommand(command);
+    ProcessMessages();
+    RunPendingCommands();
+}
+
+void TfMain::RunCommand(const QString &Command)
+{
+    // One line per command on standard error: a record of what other copies handed over.
+    qInfo().noquote() << "command:" << Command;
+    static const QString diskFile = QStringLiteral("dsk_file ");
+    static const QString drive = QStringLiteral("drive_");
+    if (Command.left(9).toLower() == diskFile) {
+        if (Command.size() > 10)
+            Drives.Mount(Command.mid(9));
+    } else if (Command.left(6).toLower() == drive && !Folders.List.empty() && !IsMasterShowing()) {
+        // The drive is named by its identity (device node or image path) or its mount point.
+        const QString identity = Command.mid(6);
+        for (int i = int(Folders.List.size()) - 1; i >= 0; --i) {
+            const TFolder f = Folders.List[size_t(i)];
+            if (Files.IsWrongNumber(f.Id) || !f.TN)
+                continue;
+            const TFileInfo &e = Files.List[size_t(f.Id)].FileInfo;
+            if (e.FirstCluster != pcDriveRoot || Drives.IsWrongNumber(e.aDriveNumber))
+                continue;
+            const TDriveInfo &d = Drives.List[size_t(e.aDriveNumber)];
+            if (identity.isEmpty() || (d.Drive != identity && d.DriveLetter != identity))
+                continue;
+            SelectNode(f.TN);
+            ProcessMessages(true);
+            if (SelectedNode() == f.TN)
+                Analyse(f.Id, false, false, false, nullptr);
+            break;
+        }
+    }
+    ProcessMessages();
+}
+
+QMainWindow *CreateMainForm()
+{
+    return new TfMain;
+}

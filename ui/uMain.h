@@ -1,0 +1,133 @@
+#pragma once
+// TfMain: the explorer-like main window. Folder tree on the left, file list with the drive
+// map in the centre, preview and recovery list on the right, status bar at the bottom.
+// It wires itself to the engine's single instances when created and unwires them when
+// destroyed, so no engine event ever points at a window that has gone.
+#include "engine/e_uFolderTree.h"
+
+#include <QMainWindow>
+#include <QPersistentModelIndex>
+#include <QStringList>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QTreeView;
+class TEventWaitThread;
+
+class TfMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TfMain(QWidget *parent = nullptr);
+    ~TfMain() override;
+
+    // Analysis control.
+    void Analyse(int FileIndex, bool IsReopen, bool CanSelectNode, bool CanExpandNode, TTreeNode *Node);
+    void ChangeAnalysingStatus(int aDriveNumber, bool Status);
+    void ChangeRecoveringStatus(bool Status);
+    void ChangeSearchingStatus(bool Status);
+    bool IsMasterShowing() const { return false; }
+    bool IsAnalyseProgressShowing() const;
+    void ShowAnalyseProgress(int aDriveNumber);
+
+    // Tree and navigation.
+    void OntvFoldersChange(bool CanShowErrorMessage);
+    TTreeNode *SelectedNode() const;
+    void SelectNode(TTreeNode *Node);
+    void ExpandNode(TTreeNode *Node);
+    bool IsNodeExpanded(TTreeNode *Node) const;
+    void SelectMyComputerNode(int FileNumber);
+    void UpdatePathCombo();
+    void UpdateNavigationControls();
+    void ClearNavigationHistory();
+
+    // Engine events.
+    void OnDriveAdded(int aDriveNumber);
+    void OnBeforeDriveDeleted(int aDriveNumber);
+    void OnShowMounted(int aDriveNumber);
+
+    // Handed-over commands.
+    void WMFileCommand();
+    void RunCommand(const QString &Command);
+
+    void UpdateLanguage();
+    void SetAnalyseProgress(double NewPosition);  // the status bar's progress
+
+    QTreeView *tvFolders = nullptr;
+    TFolderTree *FolderModel = nullptr;
+    QComboBox *cbPath = nullptr;
+    QLabel *lblStatus = nullptr;
+    QProgressBar *pgStatus = nullptr;
+    QWidget *frFileList = nullptr, *frDiskManager = nullptr, *frPreview = nullptr, *frRecoveryList = nullptr;
+    QAction *actStopAnalyse = nullptr, *actExit = nullptr, *actNavigateBack = nullptr, *actNavigateForward = nullptr,
+            *actNavigateUp = nullptr, *actRefresh = nullptr, *actMountImage = nullptr, *actExpand = nullptr,
+            *acttvFoldersReopen = nullptr;
+
+    bool FLoading = true;
+    bool FCanAskOnClose = true;
+    QPersistentModelIndex SelectedFolder;
+    QString AutoplayLetter;
+    bool IsFunctionWorking = false;
+    bool CanBeTerminated = false;
+    bool ShowExisting = true;
+    bool ShowDeleted = true;
+
+    // Navigation history (oldest first, at most 10).
+    struct TNavigate {
+        bool CanSaveToHistory = true;
+        int aCurrentNumber = -1;
+        std::vector<QPersistentModelIndex> aHistory;
+    } Navigate;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void CreateLayout();
+    void CreateMenus();
+    void WireEngine();
+    void UnwireEngine();
+    void FirstShow();
+    void tmrAutoPlayTimer();
+    void RunPendingCommands();
+    void tvFoldersExpanded(const QModelIndex &index);
+    void tvFoldersCurrentChanged(const QModelIndex &current);
+    void actStopAnalyseExecute();
+    void actNavigateBackExecute();
+    void actNavigateForwardExecute();
+    void actNavigateUpExecute();
+    void actRefreshExecute();
+    void ApplySettings(bool ToForm);
+    int WorkDepth() const { return FWorkDepth; }
+
+    QTimer *tmrAutoPlay = nullptr;
+    QTimer *tmrAnalyseHint = nullptr;
+    TEventWaitThread *FEventWait = nullptr;
+    QSplitter *FMainSplitter = nullptr;
+    QSplitter *FCenterSplitter = nullptr;
+    QSplitter *FRightSplitter = nullptr;
+    QWidget *pnLeft = nullptr, *pnRight = nullptr;
+    bool FFirstShowDone = false;
+    bool FExpanding = false;
+    bool FCloseAfterWork = false;
+    int FWorkDepth = 0;  // analyses running inside this window's handlers
+};
+
+// The one main window (nullptr before it is created and after it is gone).
+extern TfMain *fMain;
+
+// Creates the main form (the first form of start-up).
+QMainWindow *CreateMainForm();
+
+// Path of a tree node as the address box shows it ("vol\folder\sub"); group nodes end it.
+QString GetNodePath(const TTreeNode *Node);
+// The title with the analysis percentage.
+void UpdateMainCaption(int Percent);

@@ -1,0 +1,194 @@
+// Starting, following and stopping an analysis from the main window.
+#include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uPump.h"
+#include "app/core/uLanguage.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uFolders.h"
+#include "engine/e_uGeneral.h"
+#include "ui/uAnalyseProgress.h"
+#include "ui/uMain.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QTreeView>
+
+namespace {
+// Counts an analysis running inside a handler of the window for as long as it runs.
+struct TWorkGuard {
+    int &Depth;
+    explicit TWorkGuard(int &d) : Depth(d) { ++Depth; }
+    ~TWorkGuard() { --Depth; }
+};
+
+bool AskQuestion(const QString &text)
+{
+    TMsgRequest q;
+    q.Text = text;
+    q.Icon = TMsgIcon::Question;
+    q.Buttons = mbOK | mbCancel;
+    q.Default = mbOK;
+    return AskUser(q) == mbOK;
+}
+}  // namespace
+
+void TfMain::Analyse(int FileIndex, bool IsReopen, bool CanSelectNode, bool CanExpandNode, TTreeNode *Node)
+{
+    try {
+        if (!Node) {
+            if (TTreeNode *sel = SelectedNode())
+                for (int i = 0; i < sel->Count() && !Node; ++i)
+                    if (sel->Item(i)->Data == FileIndex)
+                        Node = sel->Item(i);
+            for (size_t i = 0; i < Folders.List.size() && !Node; ++i)
+                if (Folders.List[i].Id == FileIndex)
+                    Node = Folders.List[i].TN;
+        }
+        if (!Node || Files.IsWrongNumber(FileIndex) || !Files.List[size_t(FileIndex)].FileInfo.blnFolder)
+            return;
+        QPersistentModelIndex keep(FolderModel->IndexOf(Node));
+
+        if (!IsReopen && !Folders.NodeCanBeAnalysed(Node)) {
+            if (Node->Parent() && Node->Data >= 0) {
+                if (CanSelectNode)
+                    SelectNode(Node);
+                Folders.FillNodes(Node, true);
+            }
+            return;
+        }
+        const int drive = Files.List[size_t(FileIndex)].FileInfo.aDriveNumber;
+        if (Drives.IsWrongNumber(drive))
+            return;
+        if (Drives.IsFloppy(drive) && !Drives.IsDiskIn(drive, true))
+            return;
+
+        const bool deep = Files.List[size_t(FileIndex)].FileInfo.FirstCluster == pcDeepScanRoot || Drives.IsPhysical(drive);
+        if (deep) {
+            // The deep scan reads every sector of the drive: it runs only when the user agrees.
+            QString question = e_Message[9];
+            if (question.isEmpty())
+                question = QStringLiteral("Search the whole drive for files by their signatures?");
+            if (!AskQuestion(question))
+                return;
+            Folders.DeleteNil(Node);
+            SelectNode(Node);
+            TWorkGuard guard(FWorkDepth);
+            ChangeAnalysingStatus(drive, true);
+            try {
+                DeepAnalyseDrive(drive);
+            } catch (...) {
+            }
+            ChangeAnalysingStatus(drive, false);
+        } else {
+            bool ok = false;
+            {
+                TWorkGuard guard(FWorkDepth);
+                ok = Folders.AnalyseNode(Node, true);
+            }
+            if (ok && keep.isValid()) {
+                Node = FolderModel->NodeOf(keep);
+                if (SelectedNode() == Node)
+                    OntvFoldersChange(false);
+                else if (CanSelectNode)
+                    SelectNode(Node);
+                if (CanExpandNode)
+                    ExpandNode(Node);
+            }
+        }
+    } catch (...) {
+    }
+    if (FCloseAfterWork && FWorkDepth == 0) {
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    if (FWorkDepth == 0)
+        QTimer::singleShot(0, this, [this] { RunPendingCommands(); });
+}
+
+bool TfMain::IsAnalyseProgressShowing() const
+{
+    return fAnalyseProgress && fAnalyseProgress->isVisible();
+}
+
+void TfMain::ShowAnalyseProgress(int aDriveNumber)
+{
+    if (!fAnalyseProgress)
+        return;
+    fAnalyseProgress->aDriveNumber = aDriveNumber;
+    OnAnalyseProgress = [](double p) {
+        if (fAnalyseProgress)
+            fAnalyseProgress->SetAnalyseProgress(p);
+    };
+    try {
+        fAnalyseProgress->exec();
+    } catch (...) {
+    }
+    OnAnalyseProgress = [this](double p) { SetAnalyseProgress(p); };
+    if (fAnalyseProgress->LastResult == TAnalyseResult::arFailed && !FCloseAfterWork) {
+        // Never shown as finished: the user learns that the drive could not be read in full.
+        QString name = Drives.IsWrongNumber(aDriveNumber) ? QString() : Drives.List[size_t(aDriveNumber)].Caption;
+        ShowError(QStringLiteral("The analysis of %1 failed: the drive could not be read in full.").arg(name));
+        lblStatus->setText(QStringLiteral("Analysis failed"));
+    }
+}
+
+void TfMain::ChangeAnalysingStatus(int aDriveNumber, bool Status)
+{
+    blnAnalysing = Status;
+    if (Status) {
+        Files.FoundCount = 0;
+        Folders.FoundCount = 0;
+        if (!Drives.IsWrongNumber(aDriveNumber))
+            Drives.Current = aDriveNumber;
+    }
+    actStopAnalyse->setEnabled(Status);
+    acttvFoldersReopen->setEnabled(!Status);
+    if ((blnAnalysing || blnSearching) && !blnRecovering && !IsAnalyseProgressShowing())
+        tmrAnalyseHint->start();
+    else
+        tmrAnalyseHint->stop();
+    pgStatus->setVisible(Status);
+    if (!Status) {
+        pgStatus->setValue(0);
+        UpdateMainCaption(0);
+        // Commands handed over during the analysis run now.
+        QTimer::singleShot(0, this, [this] { RunPendingCommands(); });
+    }
+    ProcessMessages();
+}
+
+void TfMain::ChangeRecoveringStatus(bool Status)
+{
+    blnRecovering = Status;
+    ProcessMessages();
+}
+
+void TfMain::ChangeSearchingStatus(bool Status)
+{
+    blnSearching = Status;
+}
+
+void TfMain::SetAnalyseProgress(double NewPosition)
+{
+    if (!(NewPosition >= 0))
+        NewPosition = 0;
+    if (NewPosition > 1)
+        NewPosition = 1;
+    const int percent = int(NewPosition * 100);
+    if (pgStatus->value() != percent) {
+        pgStatus->setValue(percent);
+        UpdateMainCaption(percent);
+    }
+}
+
+void TfMain::actStopAnalyseExecute()
+{
+    if (!blnAnalysing)
+        return;
+    if (AskQuestion(e_Message[4])) {
+        ChangeAnalysingStatus(Drives.Current, false);
+        ProcessMessages(true);
+    }
+}

@@ -1,0 +1,309 @@
+// The folder tree, the navigation history, the address box and the drive events.
+#include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uPump.h"
+#include "app/core/uLanguage.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uFolders.h"
+#include "engine/e_uGeneral.h"
+#include "ui/uMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QTreeView>
+
+TTreeNode *TfMain::SelectedNode() const
+{
+    return FolderModel->NodeOf(tvFolders->currentIndex());
+}
+
+void TfMain::SelectNode(TTreeNode *Node)
+{
+    const QModelIndex i = FolderModel->IndexOf(Node);
+    if (i.isValid())
+        tvFolders->setCurrentIndex(i);
+}
+
+bool TfMain::IsNodeExpanded(TTreeNode *Node) const
+{
+    return tvFolders->isExpanded(FolderModel->IndexOf(Node));
+}
+
+void TfMain::ExpandNode(TTreeNode *Node)
+{
+    const QModelIndex i = FolderModel->IndexOf(Node);
+    if (!i.isValid())
+        return;
+    const bool was = FExpanding;
+    FExpanding = true;  // an expansion the window asks for itself is not a user's request
+    tvFolders->expand(i);
+    FExpanding = was;
+    // Group nodes and unread nodes are not read here: an unread node is read by its analysis.
+    if (Node->Parent() && Node->Data >= 0 && !Folders.NodeCanBeAnalysed(Node))
+        Folders.FillNodes(Node, true);
+}
+
+void TfMain::tvFoldersExpanded(const QModelIndex &index)
+{
+    if (FExpanding)
+        return;
+    TTreeNode *node = FolderModel->NodeOf(index);
+    if (!node)
+        return;
+    QPersistentModelIndex keep(index);
+    if (Folders.NodeCanBeAnalysed(node)) {
+        // An unread node opens when its analysis has filled it.
+        FExpanding = true;
+        tvFolders->collapse(index);
+        FExpanding = false;
+        const int drive = Files.IsWrongNumber(node->Data) ? -1 : Files.List[size_t(node->Data)].FileInfo.aDriveNumber;
+        if (blnAnalysing && drive >= 0 && drive != Drives.Current) {
+            TMsgRequest q;
+            q.Text = Message[2];
+            q.Icon = TMsgIcon::Question;
+            q.Buttons = mbOK | mbCancel;
+            if (AskUser(q) != mbOK)
+                return;
+            ChangeAnalysingStatus(Drives.Current, false);
+            ProcessMessages(true);
+        }
+        if (!keep.isValid())
+            return;
+        node = FolderModel->NodeOf(keep);
+    }
+    Analyse(node->Data, false, false, true, node);
+}
+
+void TfMain::tvFoldersCurrentChanged(const QModelIndex &current)
+{
+    TTreeNode *n = FolderModel->NodeOf(current);
+    if (n && n->Data == ncSeparator && !n->Parent()) {
+        // A separator is never selected.
+        if (SelectedFolder.isValid())
+            tvFolders->setCurrentIndex(SelectedFolder);
+        return;
+    }
+    OntvFoldersChange(true);
+}
+
+void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
+{
+    if (FLoading || Drives.IsUpdating || IsAnalyseProgressShowing()) {
+        IsFunctionWorking = false;
+        return;
+    }
+    if (IsFunctionWorking) {
+        CanBeTerminated = true;
+        return;
+    }
+    IsFunctionWorking = true;
+    CanBeTerminated = false;
+    TTreeNode *node = SelectedNode();
+    if (!node) {
+        IsFunctionWorking = false;
+        return;
+    }
+    const int fileIndex = node->Data;
+    const bool group = fileIndex < 0;
+    const int drive = group || Files.IsWrongNumber(fileIndex) ? -1 : Files.List[size_t(fileIndex)].FileInfo.aDriveNumber;
+    if (CanShowErrorMessage && blnAnalysing && (group || drive != Drives.Current)) {
+        TMsgRequest q;
+        q.Text = Message[2];
+        q.Icon = TMsgIcon::Question;
+        q.Buttons = mbOK | mbCancel;
+        if (AskUser(q) != mbOK) {
+            IsFunctionWorking = false;
+            if (SelectedFolder.isValid())
+                tvFolders->setCurrentIndex(SelectedFolder);
+            return;
+        }
+        ChangeAnalysingStatus(Drives.Current, false);
+        ProcessMessages(true);
+    }
+    if (!group && drive >= 0)
+        Drives.Current = drive;
+    node = SelectedNode();
+    if (node) {
+        UpdatePathCombo();
+        SelectedFolder = QPersistentModelIndex(FolderModel->IndexOf(node));
+        // History: cut after the current entry, append, keep the last 10.
+        if (Navigate.CanSaveToHistory && Folders.List.size() > 1) {
+            auto &h = Navigate.aHistory;
+            const bool same = !h.empty() && Navigate.aCurrentNumber >= 0 && Navigate.aCurrentNumber < int(h.size())
+                              && h[size_t(Navigate.aCurrentNumber)] == SelectedFolder;
+            const bool beyond = !h.empty() && Navigate.aCurrentNumber >= int(h.size());
+            if (!same && !beyond) {
+                h.resize(size_t(Navigate.aCurrentNumber + 1));
+                h.push_back(SelectedFolder);
+                Navigate.aCurrentNumber = int(h.size()) - 1;
+                if (h.size() > 10) {
+                    h.erase(h.begin());
+                    --Navigate.aCurrentNumber;
+                }
+            }
+        }
+        UpdateNavigationControls();
+    }
+    IsFunctionWorking = false;
+}
+
+// ---- navigation ---------------------------------------------------------------------------
+
+void TfMain::ClearNavigationHistory()
+{
+    Navigate = TNavigate{};
+    cbPath->clear();
+    UpdatePathCombo();
+    UpdateNavigationControls();
+}
+
+void TfMain::UpdateNavigationControls()
+{
+    // Entries whose nodes went are dropped, the current one moving with them.
+    auto &h = Navigate.aHistory;
+    for (int i = int(h.size()) - 1; i >= 0; --i)
+        if (!h[size_t(i)].isValid()) {
+            h.erase(h.begin() + i);
+            if (Navigate.aCurrentNumber >= i)
+                --Navigate.aCurrentNumber;
+        }
+    actNavigateBack->setEnabled(Navigate.aCurrentNumber > 0);
+    actNavigateForward->setEnabled(Navigate.aCurrentNumber < int(h.size()) - 1);
+    TTreeNode *n = SelectedNode();
+    actNavigateUp->setEnabled(n && n->Parent());
+}
+
+void TfMain::actNavigateBackExecute()
+{
+    UpdateNavigationControls();
+    if (Navigate.aCurrentNumber <= 0 || !Navigate.CanSaveToHistory)
+        return;
+    Navigate.CanSaveToHistory = false;
+    --Navigate.aCurrentNumber;
+    tvFolders->setCurrentIndex(Navigate.aHistory[size_t(Navigate.aCurrentNumber)]);
+    UpdateNavigationControls();
+    Navigate.CanSaveToHistory = true;
+}
+
+void TfMain::actNavigateForwardExecute()
+{
+    UpdateNavigationControls();
+    if (Navigate.aCurrentNumber >= int(Navigate.aHistory.size()) - 1 || !Navigate.CanSaveToHistory)
+        return;
+    Navigate.CanSaveToHistory = false;
+    ++Navigate.aCurrentNumber;
+    tvFolders->setCurrentIndex(Navigate.aHistory[size_t(Navigate.aCurrentNumber)]);
+    UpdateNavigationControls();
+    Navigate.CanSaveToHistory = true;
+}
+
+void TfMain::actNavigateUpExecute()
+{
+    TTreeNode *n = SelectedNode();
+    if (n && n->Parent())
+        SelectNode(n->Parent());
+}
+
+void TfMain::actRefreshExecute()
+{
+    OntvFoldersChange(true);
+}
+
+void TfMain::UpdatePathCombo()
+{
+    TTreeNode *n = SelectedNode();
+    if (!n)
+        return;
+    const QString path = GetNodePath(n);
+    const int i = cbPath->findText(path);
+    if (i >= 0) {
+        cbPath->setCurrentIndex(i);
+        return;
+    }
+    cbPath->insertItem(0, FolderModel->data(FolderModel->IndexOf(n), Qt::DecorationRole).value<QIcon>(), path);
+    cbPath->setCurrentIndex(0);
+}
+
+// ---- drive events -----------------------------------------------------------------------------
+
+void TfMain::SelectMyComputerNode(int)
+{
+    if (TTreeNode *g = Folders.GetRootGroupNode(ncMyComputer))
+        SelectNode(g);
+}
+
+void TfMain::OnDriveAdded(int aDriveNumber)
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return;
+    if (FolderModel->TopCount() == 0) {
+        Folders.AddDesktop();
+        TTreeNode *libraries = Folders.AddLibrary();
+        Folders.AddMyDocuments(libraries);
+        Folders.AddMyMusic(libraries);
+        Folders.AddMyPictures(libraries);
+        Folders.AddMyVideo(libraries);
+        ExpandNode(libraries);
+    }
+    TTreeNode *group = nullptr;
+    if (Drives.IsMounted(aDriveNumber))
+        group = Folders.AddMountedPartitions();
+    else if (Drives.IsFound(aDriveNumber))
+        group = Folders.AddFoundPartitions();
+    else if (Drives.IsPhysical(aDriveNumber))
+        group = Folders.AddPhysicalDrives();
+    else
+        group = Folders.AddMyComputer();
+    const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
+    TTreeNode *root = Folders.AddParent(d.Caption, aDriveNumber, pcDriveRoot, d.DriveIcon, group);
+    for (int i = 0; i < 5; ++i)
+        if (Folders.SystemFolders(i)->DriveNumber == aDriveNumber)
+            Folders.SystemFolders(i)->DriveTN = root;
+    ExpandNode(group);
+    if (!blnAnalysing && !IsMasterShowing() && !FLoading)
+        SelectNode(group);
+}
+
+void TfMain::OnBeforeDriveDeleted(int aDriveNumber)
+{
+    if (blnAnalysing && aDriveNumber == Drives.Current)
+        ChangeAnalysingStatus(Drives.Current, false);
+}
+
+void TfMain::OnShowMounted(int aDriveNumber)
+{
+    if (TTreeNode *root = Folders.GetDriveRootNode(aDriveNumber))
+        if (root->Parent())
+            SelectNode(root->Parent());
+}
+
+// ---- paths and title ----------------------------------------------------------------------------
+
+QString GetNodePath(const TTreeNode *Node)
+{
+    QString path;
+    // Tree nodes form a real tree, so the walk ends; the bound guards against a damaged one.
+    int steps = 0;
+    for (const TTreeNode *n = Node; n && steps < 4096; n = n->Parent(), ++steps) {
+        const bool fileNode = n->Data >= 0;
+        if (n->Text.isEmpty() || (!fileNode && !path.isEmpty()))
+            break;
+        path = n->Text + u'\\' + path;
+        if (!fileNode)
+            break;
+    }
+    if (path.size() > 2 && path.at(path.size() - 2) != u':')
+        path.chop(1);
+    return path;
+}
+
+void UpdateMainCaption(int Percent)
+{
+    QString title = ProductCaption();
+    if (Percent > 0 && !blnRightToLeft)
+        title = QStringLiteral("%1 - %2 %3%").arg(title, Main[6]).arg(Percent);
+    QApplication::setApplicationDisplayName(QString());
+    if (fMain)
+        fMain->setWindowTitle(title);
+}
