@@ -154,7 +154,7 @@ void TFiles::Clear(int aDriveNumber, bool DeleteDrive)
             d.RecycleBinFileNumbers.clear();
             Drives.ClearParentClusters(aDriveNumber);
         }
-        FoldersLink().ClearDriveFolders(aDriveNumber);
+        FoldersLink().ClearDriveFolders(aDriveNumber, DeleteDrive);
         DeleteWhere([&](const TFile &f) {
             return f.FileInfo.aDriveNumber == aDriveNumber && (DeleteDrive || f.ParentCluster != pcNoParent);
         });

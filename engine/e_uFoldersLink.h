@@ -23,8 +23,9 @@ public:
 
     // A deep-scan folder entry was appended: put it into the tree at once.
     virtual void AddDeep(int /*FileIndex*/) {}
-    // Forget the folders and nodes of a drive (all of them / only the deep-scan ones).
-    virtual void ClearDriveFolders(int /*aDriveNumber*/) {}
+    // Forget the folders and nodes of a drive (all of them / only the deep-scan ones);
+    // DeleteDrive: the drive leaves, its root folder too.
+    virtual void ClearDriveFolders(int /*aDriveNumber*/, bool /*DeleteDrive*/) {}
     virtual void ClearDeepFolders(int /*aDriveNumber*/) {}
     // Count entries starting at FirstIndex left the list: lower every held file number
     // above FirstIndex + Count - 1 by Count.
