@@ -2,6 +2,7 @@
 
 #include "_shared_units/units/uPaths.h"
 #include "_shared_units/units/uPump.h"
+#include "engine/e_uAnalysisFileSave.h"
 #include "engine/e_uDriveTexts.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uEngineTexts.h"
@@ -15,7 +16,6 @@
 
 bool blnFillingFolders = false;
 bool blnFillingFiles = false;
-bool blnLoadingAnalysis = false;
 
 TFolders Folders;
 

@@ -65,8 +65,6 @@ using TFolderEvent = std::function<void(int FolderNumber)>;
 // Set while the tree reads many nodes (the file list waits); set by the file list while it fills.
 extern bool blnFillingFolders;
 extern bool blnFillingFiles;
-// Set while an analysis file is loaded.
-extern bool blnLoadingAnalysis;
 
 class TFolders : public TFoldersLink {
 public:
