@@ -24,15 +24,6 @@ struct TPartitionTableEntry {
 };
 using TPartitionTable = std::array<TPartitionTableEntry, 4>;
 
-// One physical disk with its partition tables (nested records: extended boot records).
-struct TVolumeInfo {
-    Byte PhysicalDriveNumber = 0;
-    TPartitionTable PartitionTable{};
-    TDiskGeometry DiskGeometry;
-    std::array<std::shared_ptr<TVolumeInfo>, 4> LogicalDrives;
-};
-using TPhysicalDrives = std::vector<TVolumeInfo>;
-
 // One partition of one disk.
 struct TPartInfo {
     bool IsBoot = false;
@@ -43,6 +34,22 @@ struct TPartInfo {
     Cardinal DriveNumber = 0;
     Cardinal VolumeNumber = 0;
 };
+
+// One physical disk with its partition tables (nested records: extended boot records).
+struct TVolumeInfo {
+    Byte PhysicalDriveNumber = 0;
+    TPartitionTable PartitionTable{};
+    TDiskGeometry DiskGeometry;
+    std::array<std::shared_ptr<TVolumeInfo>, 4> LogicalDrives;
+    // A disk with a GUID partition table: its partitions (PartitionTable then holds the
+    // protective entry). Model and serial as the system reports them, and the device node
+    // the disk was found at.
+    std::vector<TPartInfo> GPTPartitions;
+    QString Model;
+    QString Serial;
+    QString DeviceNode;
+};
+using TPhysicalDrives = std::vector<TVolumeInfo>;
 
 struct TVMwareGrain {
     Int64 VirtualSector = 0;  // first virtual sector of the run (relative to its extent)
@@ -155,6 +162,17 @@ public:
     // The sector at Start of buf (sector SectorNumber of the drive) is a plausible FAT boot
     // sector, or an NTFS boot sector whose MFT starts with a record.
     bool IsPartitionWithMFTFile(int aDriveNumber, const QByteArray &buf, Int64 SectorNumber, Int64 Start);
+
+    // The machine's drives.
+    void Fill();
+    void GetVolumes();
+    void DeviceInserted();
+    void UpdateLanguage();
+    bool GetParentPhysicalDriveNumber(int VolumeNumber, int &ParentDriveNumber) const;
+    std::vector<int> GetPhysicalDriveVolumes(int PhysicalDriveNumber, bool CanGetSubDrives) const;
+
+    // VMware images: (re)builds the grain runs of every extent of the drive's image.
+    void FillVMwareStructure(int aDriveNumber);
 
     // Disk images. Save writes SectorsCount 512-byte sectors from aFirstSector of the drive
     // to FileName with the extension .dsk, raw or compressed, through a temporary file.

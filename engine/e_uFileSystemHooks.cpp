@@ -1,5 +1,7 @@
 #include "engine/e_uFileSystemHooks.h"
 
+#include "engine/e_uVMware.h"
+
 namespace DriveHooks {
 
 std::function<int(TDriveIconKind Kind)> DriveIconIndex;
@@ -7,8 +9,8 @@ std::function<void(TDriveInfo &aDrive)> FATGetDriveInfo;
 std::function<void(TDriveInfo &aDrive, bool CanFillClustersUsage, bool CanFillMFTStructure)> NTFSGetDriveInfo;
 std::function<void(int aDriveNumber)> ClearDriveFiles;
 std::function<void(int GroupNode)> DeleteRootGroupNode;
-std::function<Int64(TDrives &aDrives, const QString &FileName)> FillVMwareStructure;
-std::function<Int64(const TVMwareInfo &aInfo, Int64 Sector, int Count, void *Buffer, int BytesPerSector)> ReadVMwareSectors;
+std::function<Int64(TDrives &aDrives, const QString &FileName)> FillVMwareStructure = VMware::MountImage;
+std::function<Int64(const TVMwareInfo &aInfo, Int64 Sector, int Count, void *Buffer, int BytesPerSector, int *Error)> ReadVMwareSectors = VMware::ReadImage;
 
 int IconIndex(TDriveIconKind Kind)
 {

@@ -31,7 +31,8 @@ extern std::function<void(int GroupNode)> DeleteRootGroupNode;
 // VMware images: builds the entry of Drives.VMwares for a mounted .vmdk and returns its
 // capacity in bytes (negative when the file is not a usable VMware image).
 extern std::function<Int64(TDrives &aDrives, const QString &FileName)> FillVMwareStructure;
-// VMware images: reads sectors of a mounted VMware drive (same contract as ReadSectors).
-extern std::function<Int64(const TVMwareInfo &aInfo, Int64 Sector, int Count, void *Buffer, int BytesPerSector)> ReadVMwareSectors;
+// VMware images: reads sectors of a mounted VMware drive (same contract as ReadSectors;
+// Error gets the errno value of a failed read).
+extern std::function<Int64(const TVMwareInfo &aInfo, Int64 Sector, int Count, void *Buffer, int BytesPerSector, int *Error)> ReadVMwareSectors;
 
 }  // namespace DriveHooks

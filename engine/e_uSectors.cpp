@@ -73,7 +73,7 @@ Int64 ReadSectors(const QString &Drive, Int64 Sector, int Count, void *Buffer, i
     if (!Drives.VMwares.empty() && DriveHooks::ReadVMwareSectors) {
         for (const TVMwareInfo &v : Drives.VMwares)
             if (v.Drive == Drive)
-                return DriveHooks::ReadVMwareSectors(v, Sector, Count, Buffer, BytesPerSector);
+                return DriveHooks::ReadVMwareSectors(v, Sector, Count, Buffer, BytesPerSector, &ReadSectorInfo.LastError);
     }
     if (!OpenDrive(Drive))
         return 0;

@@ -1,5 +1,7 @@
 #include "platform/DriveNodes.h"
 
+#include "platform/DiskRegistry.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -35,6 +37,10 @@ std::vector<std::string> WholeDiskNodes()
 
 std::string DeviceNodeForDrive(const std::string &drive)
 {
+    // Disks and volumes the drive list numbered: where that same device is now, or nothing.
+    std::string registered;
+    if (ResolveRegisteredDrive(drive, registered))
+        return registered;
     if (drive.size() > 3)
         return drive;
     if (drive.empty())

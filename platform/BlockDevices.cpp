@@ -1,0 +1,315 @@
+#include "platform/BlockDevices.h"
+
+#include <blkid/blkid.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/statvfs.h>
+
+namespace plendor {
+
+namespace fs = std::filesystem;
+
+SystemRoot &CurrentSystemRoot()
+{
+    static SystemRoot root;
+    return root;
+}
+
+namespace {
+
+// First line of a small sysfs attribute, trimmed; empty when it cannot be read.
+std::string ReadAttr(const std::string &path)
+{
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line))
+        return {};
+    const auto first = line.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = line.find_last_not_of(" \t\r\n");
+    return line.substr(first, last - first + 1);
+}
+
+std::int64_t ReadNumber(const std::string &path, std::int64_t fallback)
+{
+    const std::string s = ReadAttr(path);
+    if (s.empty() || !std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); }) ||
+        s.size() > 18)
+        return fallback;
+    return std::strtoll(s.c_str(), nullptr, 10);
+}
+
+bool ParseMajMin(const std::string &s, unsigned &major, unsigned &minor)
+{
+    char tail = 0;
+    return std::sscanf(s.c_str(), "%u:%u%c", &major, &minor, &tail) == 2;
+}
+
+bool Exists(const std::string &path)
+{
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool IsDiskName(const std::string &name)
+{
+    for (const char *prefix : {"loop", "ram", "zram", "dm-", "md", "sr", "fd", "nbd"})
+        if (name.rfind(prefix, 0) == 0)
+            return false;
+    return true;
+}
+
+// Mount tables escape blanks, tabs, new lines and backslashes as \ooo.
+std::string DecodeMountField(const std::string &s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && std::isdigit((unsigned char)s[i + 1]) &&
+            std::isdigit((unsigned char)s[i + 2]) && std::isdigit((unsigned char)s[i + 3])) {
+            out += static_cast<char>(((s[i + 1] - '0') << 6) | ((s[i + 2] - '0') << 3) | (s[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool NaturalLess(const std::string &a, const std::string &b)
+{
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool da = std::isdigit((unsigned char)a[i]), db = std::isdigit((unsigned char)b[j]);
+        std::size_t ie = i, je = j;
+        while (ie < a.size() && (bool)std::isdigit((unsigned char)a[ie]) == da)
+            ++ie;
+        while (je < b.size() && (bool)std::isdigit((unsigned char)b[je]) == db)
+            ++je;
+        std::string ra = a.substr(i, ie - i), rb = b.substr(j, je - j);
+        if (da && db) {
+            // Numbers: strip leading zeros, then the longer is larger.
+            ra.erase(0, std::min(ra.find_first_not_of('0'), ra.size()));
+            rb.erase(0, std::min(rb.find_first_not_of('0'), rb.size()));
+        }
+        if (da != db)
+            return da;  // digits before letters
+        // Letter runs as the kernel counts them: "sdz" before "sdaa".
+        if (ra.size() != rb.size())
+            return ra.size() < rb.size();
+        if (ra != rb)
+            return ra < rb;
+        i = ie;
+        j = je;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+std::string BlockDisk::Identity() const
+{
+    return Wwn + "|" + Serial + "|" + Model + "|" + std::to_string(SizeBytes);
+}
+
+std::map<std::string, std::string> UdevProperties(const SystemRoot &root, unsigned major, unsigned minor)
+{
+    std::map<std::string, std::string> props;
+    std::ifstream in(root.Prefix + "/run/udev/data/b" + std::to_string(major) + ":" + std::to_string(minor));
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line) && ++lines < 4096) {
+        if (line.rfind("E:", 0) != 0)
+            continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        props[line.substr(2, eq - 2)] = line.substr(eq + 1);
+    }
+    return props;
+}
+
+bool ReadDisk(const SystemRoot &root, const std::string &name, BlockDisk &disk)
+{
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        return false;
+    const std::string sys = root.Sys("block/" + name);
+    if (!Exists(sys + "/dev"))
+        return false;
+    disk = BlockDisk{};
+    disk.Name = name;
+    disk.Node = root.Dev(name);
+    if (!ParseMajMin(ReadAttr(sys + "/dev"), disk.Major, disk.Minor))
+        return false;
+    const std::int64_t size512 = ReadNumber(sys + "/size", 0);
+    disk.SizeBytes = size512 > INT64_MAX / 512 ? 0 : size512 * 512;
+    const std::int64_t lbs = ReadNumber(sys + "/queue/logical_block_size", 512);
+    disk.LogicalBlockSize = (lbs >= 512 && lbs <= 65536 && (lbs & (lbs - 1)) == 0) ? static_cast<int>(lbs) : 512;
+    disk.Removable = ReadAttr(sys + "/removable") == "1";
+
+    const auto props = UdevProperties(root, disk.Major, disk.Minor);
+    auto prop = [&](const char *key) {
+        const auto it = props.find(key);
+        return it == props.end() ? std::string() : it->second;
+    };
+    disk.Model = ReadAttr(sys + "/device/model");
+    if (disk.Model.empty())
+        disk.Model = prop("ID_MODEL");
+    disk.Serial = ReadAttr(sys + "/device/serial");
+    if (disk.Serial.empty())
+        disk.Serial = prop("ID_SERIAL_SHORT");
+    disk.Wwn = ReadAttr(sys + "/wwid");
+    if (disk.Wwn.empty())
+        disk.Wwn = ReadAttr(sys + "/device/wwid");
+    if (disk.Wwn.empty())
+        disk.Wwn = prop("ID_WWN_WITH_EXTENSION");
+    if (disk.Wwn.empty())
+        disk.Wwn = prop("ID_WWN");
+    return true;
+}
+
+std::vector<BlockDisk> ListDisks(const SystemRoot &root)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(root.Sys("block"), ec)) {
+        const std::string name = e.path().filename().string();
+        if (!IsDiskName(name) || !Exists(e.path().string() + "/device"))
+            continue;
+        // SCSI peripheral type 5 is an optical drive.
+        if (ReadAttr(e.path().string() + "/device/type") == "5")
+            continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), NaturalLess);
+    std::vector<BlockDisk> disks;
+    for (const auto &name : names) {
+        BlockDisk d;
+        if (ReadDisk(root, name, d))
+            disks.push_back(std::move(d));
+    }
+    return disks;
+}
+
+std::vector<BlockPartition> ListPartitions(const SystemRoot &root, const std::string &diskName)
+{
+    std::vector<BlockPartition> parts;
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(root.Sys("block/" + diskName), ec)) {
+        const std::string p = e.path().string();
+        if (!Exists(p + "/partition"))
+            continue;
+        BlockPartition bp;
+        bp.Name = e.path().filename().string();
+        bp.DiskName = diskName;
+        bp.Number = static_cast<int>(ReadNumber(p + "/partition", 0));
+        bp.Start512 = ReadNumber(p + "/start", 0);
+        bp.Size512 = ReadNumber(p + "/size", 0);
+        parts.push_back(bp);
+    }
+    std::sort(parts.begin(), parts.end(), [](const BlockPartition &a, const BlockPartition &b) {
+        return a.Number < b.Number;
+    });
+    return parts;
+}
+
+bool FindBlockDevice(const SystemRoot &root, unsigned major, unsigned minor, std::string &name,
+                     BlockPartition *partition)
+{
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(root.Sys("block"), ec)) {
+        const std::string disk = e.path().filename().string();
+        unsigned ma = 0, mi = 0;
+        if (ParseMajMin(ReadAttr(e.path().string() + "/dev"), ma, mi) && ma == major && mi == minor) {
+            name = disk;
+            return true;
+        }
+        std::error_code ec2;
+        for (const auto &s : fs::directory_iterator(e.path(), ec2)) {
+            const std::string p = s.path().string();
+            if (!Exists(p + "/partition"))
+                continue;
+            if (!ParseMajMin(ReadAttr(p + "/dev"), ma, mi) || ma != major || mi != minor)
+                continue;
+            name = s.path().filename().string();
+            if (partition) {
+                partition->Name = name;
+                partition->DiskName = disk;
+                partition->Number = static_cast<int>(ReadNumber(p + "/partition", 0));
+                partition->Start512 = ReadNumber(p + "/start", 0);
+                partition->Size512 = ReadNumber(p + "/size", 0);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<MountEntry> ReadMountTable(const SystemRoot &root)
+{
+    // id parent major:minor root mount-point options [optional fields] - fstype source super-options
+    std::vector<MountEntry> table;
+    std::ifstream in(root.MountInfo);
+    std::string line;
+    while (std::getline(in, line) && table.size() < 100000) {
+        std::istringstream ls(line);
+        std::vector<std::string> f;
+        std::string w;
+        while (ls >> w && f.size() < 64)
+            f.push_back(w);
+        const auto dash = std::find(f.begin(), f.end(), "-");
+        if (f.size() < 6 || dash == f.end() || dash - f.begin() < 6 || f.end() - dash < 3)
+            continue;
+        MountEntry m;
+        if (!ParseMajMin(f[2], m.Major, m.Minor))
+            continue;
+        m.Root = DecodeMountField(f[3]);
+        m.MountPoint = DecodeMountField(f[4]);
+        m.FsType = *(dash + 1);
+        m.Source = DecodeMountField(*(dash + 2));
+        table.push_back(std::move(m));
+    }
+    return table;
+}
+
+void VolumeLabelAndType(const SystemRoot &root, unsigned major, unsigned minor, const std::string &node,
+                        std::string &label, std::string &type)
+{
+    const auto props = UdevProperties(root, major, minor);
+    const auto l = props.find("ID_FS_LABEL");
+    const auto t = props.find("ID_FS_TYPE");
+    label = l == props.end() ? std::string() : l->second;
+    type = t == props.end() ? std::string() : t->second;
+    if (!type.empty())
+        return;
+    blkid_probe pr = blkid_new_probe_from_filename(node.c_str());
+    if (!pr)
+        return;
+    blkid_probe_enable_superblocks(pr, 1);
+    blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_TYPE);
+    if (blkid_do_safeprobe(pr) == 0) {
+        const char *v = nullptr;
+        if (blkid_probe_lookup_value(pr, "LABEL", &v, nullptr) == 0 && v)
+            label = v;
+        if (blkid_probe_lookup_value(pr, "TYPE", &v, nullptr) == 0 && v)
+            type = v;
+    }
+    blkid_free_probe(pr);
+}
+
+std::int64_t FreeBytesAt(const std::string &mountPoint)
+{
+    struct statvfs vfs {};
+    if (mountPoint.empty() || ::statvfs(mountPoint.c_str(), &vfs) != 0)
+        return -1;
+    return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
+}
+
+}  // namespace plendor

@@ -1,0 +1,90 @@
+#pragma once
+// What the system tells about its block devices, without opening any of them to learn a
+// name: whole disks and their partitions from sysfs (/sys/block), device properties from the
+// udev database (/run/udev/data), mounted file systems from the mount table
+// (/proc/self/mountinfo). Every path goes through a SystemRoot so that a test can point the
+// layer at a tree of its own (a folder holding sys/, dev/ and run/) and a mount table file.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace plendor {
+
+struct SystemRoot {
+    std::string Prefix;                              // "" = the live system
+    std::string MountInfo = "/proc/self/mountinfo";  // the mount table to read
+
+    std::string Sys(const std::string &relative) const { return Prefix + "/sys/" + relative; }
+    std::string Dev(const std::string &name) const { return Prefix + "/dev/" + name; }
+};
+
+// The root the program's enumeration uses (the live system unless a test set another).
+SystemRoot &CurrentSystemRoot();
+
+struct BlockDisk {
+    std::string Name;             // kernel name: "sda", "nvme0n1"
+    std::string Node;             // device node to read: Prefix + "/dev/" + Name
+    unsigned Major = 0, Minor = 0;
+    std::int64_t SizeBytes = 0;   // from sysfs "size" (always counted in 512-byte units)
+    int LogicalBlockSize = 512;
+    bool Removable = false;
+    std::string Model;
+    std::string Serial;
+    std::string Wwn;
+
+    // What names this disk over time: WWN, serial, model and size. Two different disks that
+    // report none of WWN and serial still differ by model or size in most cases.
+    std::string Identity() const;
+};
+
+struct BlockPartition {
+    std::string Name;       // "sda1"
+    std::string DiskName;   // "sda"
+    int Number = 0;         // sysfs "partition"
+    std::int64_t Start512 = 0;
+    std::int64_t Size512 = 0;
+};
+
+struct MountEntry {
+    unsigned Major = 0, Minor = 0;
+    std::string Root;        // the folder of the file system that is mounted ("/" = all of it)
+    std::string MountPoint;  // escapes decoded
+    std::string FsType;
+    std::string Source;      // e.g. "/dev/sdb1"
+};
+
+// Whole disks that sit on a device (loop, RAM, device-mapper and optical drives are no disks),
+// in natural name order (sda, sdb, ..., sdz, sdaa; nvme0n1 before nvme1n1). A number missing in
+// the kernel's naming does not end the list.
+std::vector<BlockDisk> ListDisks(const SystemRoot &root);
+
+// The disk described by /sys/block/<name>; false when there is none.
+bool ReadDisk(const SystemRoot &root, const std::string &name, BlockDisk &disk);
+
+// The partitions sysfs lists under a disk, by partition number.
+std::vector<BlockPartition> ListPartitions(const SystemRoot &root, const std::string &diskName);
+
+// The block device with the given numbers: its kernel name, and for a partition its disk
+// and start. False when sysfs knows no such device.
+bool FindBlockDevice(const SystemRoot &root, unsigned major, unsigned minor, std::string &name,
+                     BlockPartition *partition);
+
+// The mount table; lines that do not parse are skipped.
+std::vector<MountEntry> ReadMountTable(const SystemRoot &root);
+
+// Properties udev recorded for a block device (E: lines of its database entry).
+std::map<std::string, std::string> UdevProperties(const SystemRoot &root, unsigned major, unsigned minor);
+
+// Label and file-system type of a volume: from udev's database first, then by probing the
+// node's superblocks with libblkid (read-only). Empty strings when neither tells.
+void VolumeLabelAndType(const SystemRoot &root, unsigned major, unsigned minor, const std::string &node,
+                        std::string &label, std::string &type);
+
+// Free bytes of the file system mounted at a folder; -1 when the system cannot tell.
+std::int64_t FreeBytesAt(const std::string &mountPoint);
+
+// Compares file names with digit runs taken as numbers ("sdb" < "sdaa", "sd2" < "sd10").
+bool NaturalLess(const std::string &a, const std::string &b);
+
+}  // namespace plendor
