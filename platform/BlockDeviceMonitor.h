@@ -1,0 +1,31 @@
+#pragma once
+// Tells when a block device appears: a udev monitor on the "block" subsystem read through a
+// QSocketNotifier on the event loop. The main window connects DeviceAdded to the drive list's
+// DeviceInserted once no analysis runs.
+#include <QObject>
+
+class QSocketNotifier;
+struct udev;
+struct udev_monitor;
+
+namespace plendor {
+
+class BlockDeviceMonitor : public QObject {
+    Q_OBJECT
+public:
+    explicit BlockDeviceMonitor(QObject *parent = nullptr);
+    ~BlockDeviceMonitor() override;
+    // False when udev could not be reached (no monitor then: nothing is reported).
+    bool IsActive() const { return m_notifier != nullptr; }
+
+signals:
+    void DeviceAdded();
+
+private:
+    void Receive();
+    udev *m_udev = nullptr;
+    udev_monitor *m_monitor = nullptr;
+    QSocketNotifier *m_notifier = nullptr;
+};
+
+}  // namespace plendor
