@@ -8,6 +8,7 @@
 #include "app/core/uLanguage.h"
 #include "app/core/uSettings.h"
 #include "app/uCommandChannel.h"
+#include "app/uMainWindowLink.h"
 #include "ui/uMain.h"
 #include "app/uSplash.h"
 
@@ -84,6 +85,7 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
         QApplication::setLayoutDirection(Qt::RightToLeft);
 
     // The long-lived forms, main form first; none is shown yet.
+    InstallMainWindowHooks();
     QMainWindow *mainForm = CreateMainForm();
     fRename = new TfRename(mainForm);
     fProgress = new TfProgress(mainForm);

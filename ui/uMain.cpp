@@ -4,9 +4,6 @@
 #include "_shared_units/units/uPump.h"
 #include "app/core/uLanguage.h"
 #include "app/core/uSettings.h"
-#include "app/uCommandChannel.h"
-#include "app/uProgramMain.h"
-#include "app/uSplash.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uFiles.h"
@@ -35,6 +32,7 @@
 #include <QVBoxLayout>
 
 TfMain *fMain = nullptr;
+TMainWindowHooks MainWindowHooks;
 
 namespace {
 
@@ -357,24 +355,18 @@ void TfMain::FirstShow()
             Drives.OnBeforeFill(Drives);
         FLoading = false;
         OntvFoldersChange(false);
-        if (!CommandLineArgument().isEmpty()) {
-            AutoplayLetter = CommandLineArgument();
+        const QString argument = MainWindowHooks.CommandLineArgument ? MainWindowHooks.CommandLineArgument() : QString();
+        if (!argument.isEmpty()) {
+            AutoplayLetter = argument;
             tmrAutoPlay->start();
         }
-        FEventWait = new TEventWaitThread(this);
-        connect(FEventWait, &TEventWaitThread::FileCommand, this, &TfMain::WMFileCommand);
+        if (MainWindowHooks.WatchCommands)
+            MainWindowHooks.WatchCommands(this, [this] { WMFileCommand(); });
     } catch (...) {
         FLoading = false;
     }
-    // The splash stays until a second has passed since start-up.
-    const qint64 elapsed = StartTime.isValid() ? StartTime.msecsTo(QDateTime::currentDateTime()) : 1000;
-    QTimer::singleShot(int(qBound<qint64>(qint64(0), 1000 - elapsed, qint64(1000))), this, [] {
-        if (fSplash) {
-            fSplash->close();
-            fSplash->deleteLater();
-            fSplash = nullptr;
-        }
-    });
+    if (MainWindowHooks.FirstShown)
+        MainWindowHooks.FirstShown();
 }
 
 void TfMain::UpdateLanguage()
@@ -410,7 +402,8 @@ void TfMain::closeEvent(QCloseEvent *event)
         return;
     }
     tmrAutoPlay->stop();
-    CloseCommandMailslot();
+    if (MainWindowHooks.CloseCommandChannel)
+        MainWindowHooks.CloseCommandChannel();
     ApplySettings(false);
     if (!SaveSettings())
         ShowError(QStringLiteral("The settings cannot be written to %1.").arg(SettingsFileName()));
@@ -429,7 +422,7 @@ void TfMain::WMFileCommand()
     // when the work has ended.
     if (blnAnalysing || blnRecovering || FWorkDepth > 0 || tmrAutoPlay->isActive())
         return;
-    AutoplayLetter = ReadMailslotCommand();
+    AutoplayLetter = MainWindowHooks.ReadCommand ? MainWindowHooks.ReadCommand() : QString();
     if (!AutoplayLetter.isEmpty())
         tmrAutoPlay->start();
 }
@@ -438,7 +431,7 @@ void TfMain::RunPendingCommands()
 {
     if (blnAnalysing || blnRecovering || FWorkDepth > 0 || tmrAutoPlay->isActive())
         return;
-    if (CommandMailslot && CommandMailslot->PendingCount() > 0)
+    if (MainWindowHooks.PendingCommands && MainWindowHooks.PendingCommands() > 0)
         WMFileCommand();
 }
 

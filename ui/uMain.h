@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPersistentModelIndex>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -19,7 +20,6 @@ class QSplitter;
 class QTimer;
 class QToolBar;
 class QTreeView;
-class TEventWaitThread;
 
 class TfMain : public QMainWindow
 {
@@ -110,7 +110,6 @@ private:
 
     QTimer *tmrAutoPlay = nullptr;
     QTimer *tmrAnalyseHint = nullptr;
-    TEventWaitThread *FEventWait = nullptr;
     QSplitter *FMainSplitter = nullptr;
     QSplitter *FCenterSplitter = nullptr;
     QSplitter *FRightSplitter = nullptr;
@@ -120,6 +119,25 @@ private:
     bool FCloseAfterWork = false;
     int FWorkDepth = 0;  // analyses running inside this window's handlers
 };
+
+// What the main window takes from the program's start-up, which lies above it: the start-up
+// code fills these before it creates the window. Unset ones do nothing.
+struct TMainWindowHooks {
+    // The command the program was started with ("dsk_file ..." or "drive_..."), or empty.
+    std::function<QString()> CommandLineArgument;
+    // The window has shown for the first time and built its tree (the splash may go).
+    std::function<void()> FirstShown;
+    // Calls OnCommand (on this thread, owned by Owner) once for every command that a second
+    // copy hands over, including those that arrived before the call.
+    std::function<void(QObject *Owner, std::function<void()> OnCommand)> WatchCommands;
+    // Takes the oldest handed-over command; empty when none waits.
+    std::function<QString()> ReadCommand;
+    // Number of handed-over commands still waiting.
+    std::function<int()> PendingCommands;
+    // The window closes: no copy may hand over commands any more.
+    std::function<void()> CloseCommandChannel;
+};
+extern TMainWindowHooks MainWindowHooks;
 
 // The one main window (nullptr before it is created and after it is gone).
 extern TfMain *fMain;

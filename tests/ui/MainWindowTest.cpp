@@ -5,6 +5,7 @@
 
 #include "_shared_units/units/uMessages.h"
 #include "app/uCommandChannel.h"
+#include "app/uMainWindowLink.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
@@ -54,6 +55,7 @@ protected:
         channel = std::make_unique<TCommandChannel>();
         ASSERT_EQ(channel->Open(channelPath), TChannelOpen::coListening);
         CommandMailslot = channel.get();
+        InstallMainWindowHooks();
         w = std::make_unique<TfMain>();
         tester = std::make_unique<QAbstractItemModelTester>(w->FolderModel,
                                                             QAbstractItemModelTester::FailureReportingMode::Warning);
@@ -66,6 +68,7 @@ protected:
         tester.reset();
         w.reset();
         CommandMailslot = nullptr;
+        MainWindowHooks = {};
         channel.reset();
         SetMessageHandler(nullptr);
         while (Drives.Count() > 0)

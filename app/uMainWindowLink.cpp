@@ -1,0 +1,32 @@
+#include "app/uMainWindowLink.h"
+
+#include "app/uCommandChannel.h"
+#include "app/uProgramMain.h"
+#include "app/uSplash.h"
+#include "ui/uMain.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+void InstallMainWindowHooks()
+{
+    MainWindowHooks.CommandLineArgument = [] { return CommandLineArgument(); };
+    MainWindowHooks.FirstShown = [] {
+        // The splash stays until a second has passed since start-up.
+        const qint64 elapsed = StartTime.isValid() ? StartTime.msecsTo(QDateTime::currentDateTime()) : 1000;
+        QTimer::singleShot(int(qBound<qint64>(qint64(0), 1000 - elapsed, qint64(1000))), [] {
+            if (fSplash) {
+                fSplash->close();
+                fSplash->deleteLater();
+                fSplash = nullptr;
+            }
+        });
+    };
+    MainWindowHooks.WatchCommands = [](QObject *Owner, std::function<void()> OnCommand) {
+        auto *wait = new TEventWaitThread(Owner);
+        QObject::connect(wait, &TEventWaitThread::FileCommand, Owner, [OnCommand] { OnCommand(); });
+    };
+    MainWindowHooks.ReadCommand = [] { return ReadMailslotCommand(); };
+    MainWindowHooks.PendingCommands = [] { return CommandMailslot ? CommandMailslot->PendingCount() : 0; };
+    MainWindowHooks.CloseCommandChannel = [] { CloseCommandMailslot(); };
+}
