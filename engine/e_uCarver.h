@@ -14,8 +14,8 @@
 // relative to the drive's first byte. A file may start at unit 0.
 //
 // Examine looks at the bytes after the unit too (an end pattern or a type text may run on
-// into the next unit). The driver passes the next unit as well whenever the drive has one,
-// so results never depend on how the driver batches its reads.
+// into the next unit). The caller passes the next unit as well whenever the drive has one
+// (and exactly that much), so results never depend on how the drive is read in batches.
 #include "engine/e_uSignatureIndex.h"
 #include "engine/e_uSignatures.h"
 #include "engine/e_uTypes.h"
@@ -102,19 +102,3 @@ private:
 // directory (or the directory does not fit inside data).
 Int64 IconFileSize(std::span<const uint8_t> data, size_t offset);
 
-// Where a deep scan reads from: the drive's size in 512-byte units and a reader of whole
-// units (Read(first, count, buffer) returns the bytes it placed, fewer or <= 0 on failure).
-struct TDeepScanSource {
-    Int64 Units = 0;
-    std::function<Int64(Int64 first, Int64 count, uint8_t *buffer)> Read;
-};
-
-enum class TDeepScanResult { Done, Cancelled, NothingToScan };
-
-// Feeds every readable unit of the source to the carver in ascending order, reading
-// batchUnits units at a time, then closes the scan. A batch that cannot be read whole is
-// read again unit by unit; units that cannot be read are skipped, never examined as data.
-// After each batch onBatch(units done so far) is asked; false cancels the scan (the open
-// file is then not carved).
-TDeepScanResult DeepScanUnits(TSignatureCarver &carver, const TDeepScanSource &source, Int64 batchUnits,
-                              const std::function<bool(Int64 unitsDone)> &onBatch = {});

@@ -161,10 +161,21 @@ void DeepAnalyseDrive(int aDriveNumber)
         for (Int64 c = 0; c * n < d.SectorsCount && !cancelled; ++c) {
             const Int64 wanted = std::min<Int64>(n + 1, d.SectorsCount - c * n);
             std::fill(buffer.begin(), buffer.end(), '\0');
-            ReadSectors(d.Drive, d.FirstSector + c * n, int(wanted), buffer.data(), d.BytesPerSector, aDriveNumber);
-            const std::span<const Byte> valid(reinterpret_cast<const Byte *>(buffer.constData()),
-                                              size_t(wanted * d.BytesPerSector));
+            const Int64 got = ReadSectors(d.Drive, d.FirstSector + c * n, int(wanted), buffer.data(),
+                                          d.BytesPerSector, aDriveNumber);
+            // Sectors the read did not deliver are read one by one; those that still fail
+            // are skipped, never examined as data, and end the look-ahead of the one before.
+            std::vector<char> readable(size_t(wanted), 0);
+            for (Int64 e = 0; e < wanted; ++e)
+                readable[size_t(e)] = (e + 1) * d.BytesPerSector <= got
+                    || ReadSectors(d.Drive, d.FirstSector + c * n + e, 1, buffer.data() + e * d.BytesPerSector,
+                                   d.BytesPerSector, aDriveNumber) >= d.BytesPerSector;
             for (int e = 0; e < n && c * n + e < d.SectorsCount; ++e) {
+                if (!readable[size_t(e)])
+                    continue;
+                const Int64 end = (e + 1 < wanted && readable[size_t(e) + 1]) ? e + 2 : e + 1;
+                const std::span<const Byte> valid(reinterpret_cast<const Byte *>(buffer.constData()),
+                                                  size_t(end * d.BytesPerSector));
                 if (DeepScanHooks.DeepAnalyseSystem)
                     DeepScanHooks.DeepAnalyseSystem(valid, Int64(e) * d.BytesPerSector, c * n + e);
                 lastSector = c * n + e;

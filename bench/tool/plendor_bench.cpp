@@ -3,7 +3,10 @@
 //   plendor-bench analyse IMAGE          one line per found file or folder:
 //                                        f|d <TAB> 0|1 (deleted) <TAB> size <TAB> path
 //   plendor-bench recover IMAGE OUTDIR   writes every found file below OUTDIR
+//   plendor-bench deepscan IMAGE         one line per carved file:
+//                                        start sector <TAB> size <TAB> extension
 // A whole-disk image analyses every volume on it. Times and problems go to stderr.
+#include "bench/tool/DeepScanCommand.h"
 #include "bench/tool/FoundPaths.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
@@ -26,7 +29,8 @@ namespace {
 int usage()
 {
     std::fputs("usage: plendor-bench analyse IMAGE\n"
-               "       plendor-bench recover IMAGE OUTDIR\n",
+               "       plendor-bench recover IMAGE OUTDIR\n"
+               "       plendor-bench deepscan IMAGE\n",
                stderr);
     return 2;
 }
@@ -173,6 +177,7 @@ int main(int argc, char **argv)
     const std::map<std::string, std::function<int(const QStringList &)>> commands = {
         {"analyse", [](const QStringList &a) { return a.size() == 1 ? analyse(a[0]) : usage(); }},
         {"recover", [](const QStringList &a) { return a.size() == 2 ? recover(a[0], a[1]) : usage(); }},
+        {"deepscan", [](const QStringList &a) { return a.size() == 1 ? DeepScanCommand(a[0]) : usage(); }},
     };
     if (args.size() < 2)
         return usage();

@@ -51,7 +51,25 @@ struct Drive {
     Int64 units() const { return static_cast<Int64>(bytes.size() / 512); }
 };
 
-std::vector<Carved> carve(const Drive &d, Int64 batch)
+// Hands every readable unit to the carver with the unit after it as look-ahead (when that
+// one is readable too), as the deep-scan driver does.
+void feed(TSignatureCarver &carver, const Drive &d, Int64 units = -1)
+{
+    if (units < 0)
+        units = d.units();
+    Int64 last = -1;
+    for (Int64 u = 0; u < units; ++u) {
+        if (d.badUnits.count(u))
+            continue;
+        const bool next = u + 1 < units && !d.badUnits.count(u + 1);
+        carver.Examine(std::span<const uint8_t>(d.bytes.data() + u * 512, next ? 1024 : 512), u);
+        last = u;
+    }
+    if (last >= 0)
+        carver.Finish(last);
+}
+
+std::vector<Carved> carve(const Drive &d)
 {
     TSignatureCarver carver;
     std::vector<Carved> out;
@@ -59,25 +77,9 @@ std::vector<Carved> carve(const Drive &d, Int64 batch)
         out.push_back({f.StartUnit, f.Size, Signatures[f.Row].Ext.toStdString()});
     };
     EXPECT_TRUE(carver.Begin(Signatures, d.units()));
-    TDeepScanSource src;
-    src.Units = d.units();
-    src.Read = [&](Int64 first, Int64 count, uint8_t *buf) -> Int64 {
-        // A stale buffer must never be examined: fill with a JPEG start that would show.
-        for (Int64 i = 0; i < count * 512; i += 512)
-            buf[i] = 0xFF, buf[i + 1] = 0xD8, buf[i + 2] = 0xFF;
-        Int64 n = 0;
-        for (; n < count; ++n) {
-            if (d.badUnits.count(first + n))
-                break;
-            std::copy_n(d.bytes.begin() + (first + n) * 512, 512, buf + n * 512);
-        }
-        return n * 512;
-    };
-    EXPECT_EQ(DeepScanUnits(carver, src, batch), TDeepScanResult::Done);
+    feed(carver, d);
     return out;
 }
-
-const uint8_t kJpeg[] = {0xFF, 0xD8, 0xFF, 0xE0};
 
 Drive &jpegAt(Drive &d, Int64 unit)
 {
@@ -196,16 +198,7 @@ TEST(SignatureCarver, SizesAndTypes)
 {
     for (const Case &c : cases()) {
         const Drive d = c.drive();
-        EXPECT_EQ(carve(d, 256), c.want) << c.what;
-    }
-}
-
-TEST(SignatureCarver, ResultsDoNotDependOnTheBatchSize)
-{
-    for (const Case &c : cases()) {
-        const Drive d = c.drive();
-        for (Int64 batch : {1, 2, 3, 5, 7})
-            EXPECT_EQ(carve(d, batch), c.want) << c.what << ", batch " << batch;
+        EXPECT_EQ(carve(d), c.want) << c.what;
     }
 }
 
@@ -216,24 +209,10 @@ TEST(SignatureCarver, Mp3SplitsOnlyAfterAZeroEnding)
     Drive d(6400);
     d.put(0, 0, {0xFF, 0xFB, 0x90, 0x64}).put(2100, 0, {0x49, 0x44, 0x33, 0x03});
     d.put(4199, 510, {0, 0}).put(4200, 0, {0xFF, 0xFA, 0x90, 0x64});
-    EXPECT_EQ(carve(d, 256), (std::vector<Carved>{{0, 4200 * 512, ".mp3"}, {4200, 2200 * 512, ".mp3"}}));
+    EXPECT_EQ(carve(d), (std::vector<Carved>{{0, 4200 * 512, ".mp3"}, {4200, 2200 * 512, ".mp3"}}));
 }
 
-TEST(SignatureCarver, UnreadableUnitsAreSkippedNotExaminedAgain)
-{
-    Drive d(40);
-    jpegAt(d, 2).put(3, 100, {0xFF, 0xD9});
-    d.text(20, 0, "GIF89a").zero(21, 100, 512);
-    // The second batch of 8 fails whole; so do units 17 and 18, read one by one.
-    for (Int64 u : {8, 9, 10, 11, 12, 13, 14, 15, 17, 18})
-        d.badUnits.insert(u);
-    for (Int64 batch : {1, 8, 16}) {
-        EXPECT_EQ(carve(d, batch), (std::vector<Carved>{{2, 614, ".jpg"}, {20, 612, ".gif"}}))
-            << "batch " << batch;
-    }
-}
-
-TEST(SignatureCarver, FilterAndEmptyDrive)
+TEST(SignatureCarver, FilterAndEmptyTable)
 {
     Drive d(6);
     jpegAt(d, 1).text(3, 0, "GIF89a");
@@ -242,32 +221,31 @@ TEST(SignatureCarver, FilterAndEmptyDrive)
     carver.OnCanFileBeAdded = [](int row) { return Signatures[row].Ext == QLatin1String(".gif"); };
     carver.OnFileCarved = [&](const TCarvedFile &f) { rows.push_back(f.Row); };
     ASSERT_TRUE(carver.Begin(Signatures, d.units()));
-    TDeepScanSource src{d.units(), [&](Int64 first, Int64 count, uint8_t *buf) -> Int64 {
-                            std::copy_n(d.bytes.begin() + first * 512, count * 512, buf);
-                            return count * 512;
-                        }};
-    EXPECT_EQ(DeepScanUnits(carver, src, 4), TDeepScanResult::Done);
+    feed(carver, d);
     EXPECT_EQ(rows, std::vector<int>{22});
-
-    src.Units = 0;
-    EXPECT_EQ(DeepScanUnits(carver, src, 4), TDeepScanResult::NothingToScan);
     EXPECT_FALSE(carver.Begin({}, 10));
 }
 
-TEST(SignatureCarver, CancelledScanLeavesTheOpenFileUncarved)
+TEST(SignatureCarver, UnitsNotExaminedAreNotCarved)
 {
+    // A scan that stops early (cancelled) leaves the open file uncarved; units skipped as
+    // unreadable neither end nor extend the file beyond the last one examined.
     Drive d(16);
     jpegAt(d, 1);
     TSignatureCarver carver;
-    int carved = 0;
-    carver.OnFileCarved = [&](const TCarvedFile &) { ++carved; };
+    std::vector<Carved> out;
+    carver.OnFileCarved = [&](const TCarvedFile &f) { out.push_back({f.StartUnit, f.Size, ""}); };
     ASSERT_TRUE(carver.Begin(Signatures, d.units()));
-    TDeepScanSource src{d.units(), [&](Int64 first, Int64 count, uint8_t *buf) -> Int64 {
-                            std::copy_n(d.bytes.begin() + first * 512, count * 512, buf);
-                            return count * 512;
-                        }};
-    EXPECT_EQ(DeepScanUnits(carver, src, 4, [](Int64 done) { return done < 8; }), TDeepScanResult::Cancelled);
-    EXPECT_EQ(carved, 0);
+    for (Int64 u = 0; u < 8; ++u)
+        carver.Examine(std::span<const uint8_t>(d.bytes.data() + u * 512, 1024), u);
+    EXPECT_TRUE(carver.IsFileOpen());
+    EXPECT_TRUE(out.empty());
+
+    d.badUnits = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    out.clear();
+    ASSERT_TRUE(carver.Begin(Signatures, d.units()));
+    feed(carver, d);
+    EXPECT_EQ(out, (std::vector<Carved>{{1, 4 * 512, ""}}));
 }
 
 TEST(SignatureCarver, IconDirectory)

@@ -1,8 +1,8 @@
 // links: plendor_engine
 // Carves arbitrary sector contents and checks the size rules' promises: every carved file
 // lies inside the drive, is not empty and not above 2 GiB, files come in start order, the
-// begin-pattern index agrees with trying every row, and the result is the same whatever
-// the read batch size.
+// begin-pattern index agrees with trying every row, and a unit's look-ahead beyond the
+// next unit changes nothing.
 //
 // Input: the bytes of the drive, cut into 512-byte units (the last one padded with zeros).
 // To reach the rules more often than random bytes would, a unit whose first byte has its
@@ -11,6 +11,7 @@
 #include "engine/e_uSignatureIndex.h"
 #include "engine/e_uSignatures.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,8 @@ struct Carved {
     bool operator==(const Carved &) const = default;
 };
 
-std::vector<Carved> carve(const std::vector<uint8_t> &drive, Int64 batch)
+// Each unit is examined with `lookahead` bytes after it (as far as the drive goes).
+std::vector<Carved> carve(const std::vector<uint8_t> &drive, Int64 lookahead)
 {
     const Int64 units = static_cast<Int64>(drive.size() / 512);
     TSignatureCarver carver;
@@ -32,11 +34,11 @@ std::vector<Carved> carve(const std::vector<uint8_t> &drive, Int64 batch)
     carver.OnFileCarved = [&](const TCarvedFile &f) { out.push_back({f.StartUnit, f.Size, f.Row}); };
     if (!carver.Begin(Signatures, units))
         abort();
-    TDeepScanSource src{units, [&](Int64 first, Int64 count, uint8_t *buf) -> Int64 {
-                            std::memcpy(buf, drive.data() + first * 512, static_cast<size_t>(count * 512));
-                            return count * 512;
-                        }};
-    DeepScanUnits(carver, src, batch);
+    for (Int64 u = 0; u < units; ++u) {
+        const Int64 avail = std::min<Int64>(512 + lookahead, (units - u) * 512);
+        carver.Examine(std::span<const uint8_t>(drive.data() + u * 512, static_cast<size_t>(avail)), u);
+    }
+    carver.Finish(units - 1);
     return out;
 }
 
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
     }
 
-    const auto files = carve(drive, 1);
+    const auto files = carve(drive, kCarveLookahead);
     Int64 lastStart = 0;
     for (const Carved &f : files) {
         if (f.start < lastStart || f.start >= units || f.size <= 0 || f.size > kMaxCarvedSize ||
@@ -83,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
         lastStart = f.start;
     }
-    if (carve(drive, 3) != files || carve(drive, 64) != files)
+    if (carve(drive, 4096) != files)
         abort();
     return 0;
 }

@@ -1,0 +1,50 @@
+// plendor-bench deepscan IMAGE: mounts the image, runs the engine's deep scan over the
+// whole of it and prints "start sector<TAB>size<TAB>extension" per carved file (512-byte
+// sectors, the extension with its dot), in carving order; the time taken goes to stderr.
+#include "bench/tool/DeepScanCommand.h"
+
+#include "_shared_units/units/uMessages.h"
+#include "engine/e_uDeepScan.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uGeneral.h"
+
+#include <QElapsedTimer>
+#include <cstdio>
+
+int DeepScanCommand(const QString &image)
+{
+    SetMessageHandler([](const TMsgRequest &r) {
+        std::fprintf(stderr, "%s\n", r.Text.toLocal8Bit().constData());
+        return r.Default;
+    });
+    InstallDeepScan();
+    if (!Drives.Mount(image)) {
+        std::fprintf(stderr, "%s: the image could not be mounted\n", image.toLocal8Bit().constData());
+        return 1;
+    }
+    const int drive = Drives.Count() - 1;
+    QElapsedTimer timer;
+    timer.start();
+    blnAnalysing = true;
+    DeepAnalyseDrive(drive);
+    const bool complete = Drives.List[drive].DeepAnalysed == aiFull;
+    blnAnalysing = false;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    Int64 count = 0;
+    for (const TFile &f : Files.List) {
+        const TFileInfo &i = f.FileInfo;
+        if (i.aDriveNumber != drive || !i.aDeepAnalyse || i.blnFolder)
+            continue;
+        const qsizetype dot = i.strName.lastIndexOf(QLatin1Char('.'));
+        std::printf("%lld\t%lld\t%s\n", static_cast<long long>(i.FirstCluster), static_cast<long long>(i.aSize),
+                    dot >= 0 ? i.strName.mid(dot).toUtf8().constData() : "");
+        ++count;
+    }
+    std::fflush(stdout);
+    const Int64 bytes = Drives.List[drive].SectorsCount * Drives.List[drive].BytesPerSector;
+    std::fprintf(stderr, "deep scan: %lld files carved from %lld bytes in %.3f s (%.0f MB/s)%s\n",
+                 static_cast<long long>(count), static_cast<long long>(bytes), seconds,
+                 seconds > 0 ? bytes / seconds / 1e6 : 0.0, complete ? "" : ", scan incomplete");
+    return complete ? 0 : 1;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// TAllFS: the deep scan's carver on the found-file list. The deep-scan driver hands it the
+// drive's sectors in order; the carving rules (TSignatureCarver) decide where files start
+// and end, and every carved file becomes an entry of Files under a folder per file type
+// (FirstCluster -(100 + row)) below the drive's deep-scan root, named with the generic
+// word and a running number per type ("File 00001.jpg").
+//
+// Positions count in 512-byte units whatever the drive's sector size: a carved entry's
+// FirstCluster is the 512-byte unit where it starts, relative to the drive's first byte,
+// so GetFileData reads it from its true place on drives with 4096-byte sectors too.
+#include "engine/e_uCarver.h"
+#include "engine/e_uFileInfo.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <span>
+#include <vector>
+
+struct TDeepAnalyseInfo {
+    std::vector<int> FileTypes;  // files carved so far, per signature row (first rows only)
+    int aDriveNumber = -1;
+    Int64 UnitsPerSector = 1;    // 512-byte units per drive sector
+};
+
+class TAllFS {
+public:
+    TDeepAnalyseInfo DeepAnalyseInfo;
+    // Asked before a carved file is added, with its extension (".jpg"); false drops it.
+    std::function<bool(const QString &Ext)> OnCanFileBeAdded;
+
+    // Prepares a scan of the drive; false when there is nothing to scan (no signatures, no
+    // sectors, or a sector size that is not a whole number of 512-byte units).
+    bool DoBeforeDeepAnalyse(int aDriveNumber);
+    // Examines the drive sector SectorNumber found at iStart of buf; the bytes after it in
+    // buf (the next sector, when the drive has one) may be looked at too.
+    void DeepAnalyseSystem(std::span<const Byte> buf, Int64 iStart, Int64 SectorNumber);
+    // Closes the scan after the drive sector LastSectorNumber.
+    void DoAfterDeepAnalyse(int aDriveNumber, Int64 LastSectorNumber);
+    // Up to iSize bytes of a carved file from byte iStart; shorter where the data ends or a
+    // read fails. Never pumps messages.
+    static QByteArray GetFileData(const TFile &aFile, Int64 iStart, Int64 iSize);
+
+private:
+    void AddFoundFile(const TCarvedFile &aFile);
+
+    TSignatureCarver FCarver;
+};
+
+extern TAllFS AllFS;
+
+// Plugs AllFS into the engine's deep-scan driver (DeepScanHooks). Called once at start-up.
+void InstallDeepScan();

@@ -1,0 +1,255 @@
+// The deep scan through the engine: the driver reads an image, the carver adds entries to
+// the found-file list under per-type folders, and the carved data reads back from where it
+// lies, also on drives with 4096-byte sectors and on the carving fixture.
+#include "engine/e_uDeepScan.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uEngineTexts.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uGeneral.h"
+#include "engine/e_uSignatures.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+
+namespace {
+
+// A file placed on the test image.
+struct Placed {
+    Int64 offset;       // byte offset on the drive
+    QByteArray bytes;
+};
+
+QByteArray jpegBytes(int size, char fill)
+{
+    QByteArray b(size, fill);
+    b[0] = char(0xFF), b[1] = char(0xD8), b[2] = char(0xFF), b[3] = char(0xE0);
+    b[size - 2] = char(0xFF), b[size - 1] = char(0xD9);
+    return b;
+}
+
+QByteArray gifBytes(int size, char fill)
+{
+    QByteArray b(size, fill);
+    b.replace(0, 6, "GIF89a");
+    b[size - 1] = ';';
+    return b;
+}
+
+class DeepScan : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallDeepScan();
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        Files.List.clear();
+        Drives.Clear();
+    }
+
+    // Writes an image of the given size: a neutral filler with the files laid over it.
+    QString writeImage(Int64 size, const std::vector<Placed> &files)
+    {
+        QByteArray image(size, 'A');
+        for (const Placed &p : files)
+            image.replace(p.offset, p.bytes.size(), p.bytes);
+        const QString path = dir.filePath(QStringLiteral("image%1.img").arg(images++));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(image);
+        return path;
+    }
+
+    int addDrive(const QString &path, int bytesPerSector, Int64 sectors)
+    {
+        TDriveInfo d;
+        TDrives::ClearInfo(d);
+        d.Drive = path;
+        d.Caption = QStringLiteral("test");
+        d.DriveType = dkPartitionImage;
+        d.BytesPerSector = bytesPerSector;
+        d.SectorsCount = sectors;
+        return Drives.Add(d, false);
+    }
+
+    void scan(int drive)
+    {
+        blnAnalysing = true;
+        DeepAnalyseDrive(drive);
+        blnAnalysing = false;
+    }
+
+    std::vector<const TFile *> carvedFiles(int drive) const
+    {
+        std::vector<const TFile *> out;
+        for (const TFile &f : Files.List)
+            if (f.FileInfo.aDriveNumber == drive && f.FileInfo.aDeepAnalyse && !f.FileInfo.blnFolder)
+                out.push_back(&f);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    int images = 0;
+};
+
+}  // namespace
+
+TEST_F(DeepScan, CarvedFilesGoIntoTypeFoldersAndReadBack)
+{
+    const std::vector<Placed> files = {
+        {0, jpegBytes(3000, 'j')},          // at sector 0
+        {8 * 512, gifBytes(700, 'g')},      // ends before a zero tail
+        {20 * 512, jpegBytes(1500, 'k')},
+    };
+    std::vector<Placed> layout = files;
+    layout.push_back({8 * 512 + 700, QByteArray(2 * 512 - 700, '\0')});
+    const int drive = addDrive(writeImage(40 * 512, layout), 512, 40);
+    scan(drive);
+
+    const auto carved = carvedFiles(drive);
+    ASSERT_EQ(carved.size(), 3u);
+    const QString word = e_GeneralText(5);
+    const struct {
+        Int64 start;
+        Int64 size;
+        const char *name;
+        int row;
+    } want[] = {
+        {0, 3000, "00001.jpg", 30},
+        {8, 700, "00001.gif", 22},
+        {20, 1500, "00002.jpg", 30},
+    };
+    for (size_t i = 0; i < carved.size(); ++i) {
+        const TFile &f = *carved[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(f.FileInfo.FirstCluster, want[i].start);
+        EXPECT_EQ(f.FileInfo.aSize, want[i].size);
+        EXPECT_EQ(f.FileInfo.strName, word + u' ' + QLatin1String(want[i].name));
+        EXPECT_EQ(f.ParentCluster, pcCarvedTypeBase - want[i].row);
+        EXPECT_EQ(f.FileInfo.intPrognosis, prGood);
+        EXPECT_EQ(ReadFileData(f, -1, 0, f.FileInfo.aSize), files[i].bytes);
+        // A piece from the middle, crossing a 64 KiB read block is not needed here; a piece
+        // starting inside the file must begin at the right byte.
+        EXPECT_EQ(ReadFileData(f, -1, 100, 50), files[i].bytes.mid(100, 50));
+    }
+    // One folder per type, under the deep-scan root, named after the type and extension.
+    std::map<Int64, QString> folders;
+    for (const TFile &f : Files.List)
+        if (f.FileInfo.aDriveNumber == drive && f.FileInfo.blnFolder && f.ParentCluster == pcDeepScanRoot)
+            folders[f.FileInfo.FirstCluster] = f.FileInfo.strName;
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_TRUE(folders[pcCarvedTypeBase - 30].endsWith(QLatin1String(" (.jpg)")));
+    EXPECT_TRUE(folders[pcCarvedTypeBase - 22].endsWith(QLatin1String(" (.gif)")));
+    EXPECT_EQ(Drives.List[drive].DeepAnalysed, aiFull);
+}
+
+TEST_F(DeepScan, FourKilobyteSectorsReadFromTheTruePlace)
+{
+    const std::vector<Placed> files = {
+        {3 * 4096, jpegBytes(5000, 'j')},
+        {6 * 4096 + 1024, gifBytes(900, 'g')},  // inside a sector, at a 512-byte boundary
+    };
+    std::vector<Placed> layout = files;
+    layout.push_back({6 * 4096 + 1024 + 900, QByteArray(4096 - 1024 - 900, '\0')});
+    const int drive = addDrive(writeImage(10 * 4096, layout), 4096, 10);
+    scan(drive);
+
+    const auto carved = carvedFiles(drive);
+    ASSERT_EQ(carved.size(), 2u);
+    EXPECT_EQ(carved[0]->FileInfo.FirstCluster, 3 * 8);
+    EXPECT_EQ(carved[1]->FileInfo.FirstCluster, 6 * 8 + 2);
+    for (size_t i = 0; i < carved.size(); ++i)
+        EXPECT_EQ(ReadFileData(*carved[i], -1, 0, carved[i]->FileInfo.aSize), files[i].bytes) << i;
+}
+
+TEST_F(DeepScan, PatternsAcrossReadChunksAreFound)
+{
+    // The driver reads 256 sectors at a time: an end marker across sectors 255/256 and an
+    // OLE2 type text across sectors 511/512 lie across two reads.
+    QByteArray jpeg = jpegBytes(2 * 512, 'j');
+    jpeg.chop(2);
+    const QByteArray ole = QByteArray::fromHex("D0CF11E0A1B11AE1");
+    const int drive = addDrive(writeImage(600 * 512, {{250 * 512, jpeg},
+                                                      {255 * 512 + 511, QByteArray::fromHex("FF")},
+                                                      {256 * 512, QByteArray::fromHex("D9")},
+                                                      {260 * 512, jpegBytes(512, 'k')},
+                                                      {500 * 512, ole},
+                                                      {511 * 512 + 505, "Microsoft Excel"}}),
+                               512, 600);
+    scan(drive);
+    const auto carved = carvedFiles(drive);
+    ASSERT_EQ(carved.size(), 3u);
+    EXPECT_EQ(carved[0]->FileInfo.FirstCluster, 250);
+    EXPECT_EQ(carved[0]->FileInfo.aSize, 5 * 512 + 511 + 2);
+    EXPECT_EQ(carved[2]->FileInfo.FirstCluster, 500);
+    EXPECT_TRUE(carved[2]->FileInfo.strName.endsWith(QLatin1String(".xls")));
+    EXPECT_EQ(carved[2]->FileInfo.aSize, 100 * 512);
+}
+
+TEST_F(DeepScan, RefusedOrUnreadableSectorsAreNotCarved)
+{
+    // A drive record whose sector size is unknown (0) is not scanned at all.
+    const QString path = writeImage(8 * 512, {{512, jpegBytes(1000, 'j')}});
+    const int unknownSize = addDrive(path, 0, 8);
+    scan(unknownSize);
+    EXPECT_TRUE(carvedFiles(unknownSize).empty());
+    EXPECT_NE(Drives.List[unknownSize].DeepAnalysed, aiFull);
+
+    // A drive that claims more sectors than can be read: the missing ones are skipped, not
+    // taken as zeros (the JPEG without an end marker ends with the last readable sector).
+    QByteArray open = jpegBytes(1000, 'j');
+    open.chop(2);
+    const int shortDrive = addDrive(writeImage(8 * 512, {{6 * 512, open}}), 512, 30);
+    scan(shortDrive);
+    const auto carved = carvedFiles(shortDrive);
+    ASSERT_EQ(carved.size(), 1u);
+    EXPECT_EQ(carved[0]->FileInfo.FirstCluster, 6);
+    EXPECT_EQ(carved[0]->FileInfo.aSize, 2 * 512);
+}
+
+// The carving fixture: real files of many types at sector boundaries between random data,
+// listed with their start sector, size, extension and SHA-256.
+TEST_F(DeepScan, CarvingFixture)
+{
+    const QString image = plendor::test::fixturePath(QStringLiteral("carve.img"));
+    const QString listing = plendor::test::sourcePath(QStringLiteral("tests/fixtures/carve.files.tsv"));
+    if (!plendor::test::haveFixture(QStringLiteral("carve.img")) || !QFile::exists(listing))
+        GTEST_SKIP() << "carving fixture not built";
+    ASSERT_TRUE(Drives.Mount(image));
+    const int drive = Drives.Count() - 1;
+    scan(drive);
+    std::map<Int64, const TFile *> byStart;
+    for (const TFile *f : carvedFiles(drive))
+        byStart[f->FileInfo.FirstCluster] = f;
+
+    int checked = 0;
+    for (const QByteArray &line : plendor::test::readWholeFile(listing).split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> f = line.split('\t');
+        ASSERT_GE(f.size(), 4) << line.constData();
+        const Int64 start = f[0].toLongLong();
+        const Int64 size = f[1].toLongLong();
+        QString ext = QString::fromUtf8(f[2]).trimmed().toLower();
+        if (!ext.startsWith(u'.'))
+            ext.prepend(u'.');
+        SCOPED_TRACE(line.constData());
+        const auto it = byStart.find(start);
+        ASSERT_NE(it, byStart.end()) << "nothing carved at this sector";
+        const TFile &carved = *it->second;
+        EXPECT_TRUE(carved.FileInfo.strName.endsWith(ext)) << carved.FileInfo.strName.toStdString();
+        // Where the size rules find the end, the carved bytes are the original's.
+        if (carved.FileInfo.aSize == size) {
+            const QByteArray data = ReadFileData(carved, -1, 0, size);
+            EXPECT_EQ(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex(), f[3].trimmed().toLower());
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
+}
