@@ -11,6 +11,7 @@
 #include "app/uMainWindowLink.h"
 #include "ui/uMain.h"
 #include "app/uSplash.h"
+#include "engine/e_uDeepScan.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,6 +86,7 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
         QApplication::setLayoutDirection(Qt::RightToLeft);
 
     // The long-lived forms, main form first; none is shown yet.
+    InstallDeepScan();
     InstallMainWindowHooks();
     QMainWindow *mainForm = CreateMainForm();
     fRename = new TfRename(mainForm);
