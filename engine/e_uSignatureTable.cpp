@@ -79,7 +79,8 @@ void TFileSignatures::FillSignatures()
     AddSignature(QStringLiteral("vbx"), u"4D5Axxxxxx0000000400xxxxFFFFxx00");
     AddSignature(QStringLiteral("vsd"), u"D0CF11E0A1B11AE1");
     AddSignature(QStringLiteral("vxd"), u"4D5Axxxxxx0000000400xxxxFFFFxx00");
-    AddSignature(QStringLiteral("wav"), u"52494646xxxxxxxx415645666D7420");
+    // RIFF, the chunk size, then "WAVEfmt ".
+    AddSignature(QStringLiteral("wav"), u"52494646xxxxxxxx57415645666D7420");
     AddSignature(QStringLiteral("wiz"), u"D0CF11E0A1B11AE1");
     AddSignature(QStringLiteral("wma"), u"3026B2758E66CF11");
     AddSignature(QStringLiteral("wmf"), u"D7CDC69A");

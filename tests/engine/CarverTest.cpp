@@ -186,6 +186,9 @@ std::vector<Case> cases()
              return d.zero(1, 0, 22).put(1, 2, {1, 0, 1, 0}).put(1, 14, {0, 0, 0, 0x10, 22, 0, 0, 0});
          },
          {{1, 1024, ".ico"}}},
+        {"WAV recognised by RIFF and WAVEfmt",
+         [] { Drive d(4); return d.text(1, 0, "RIFF").put(1, 4, {0x24, 0x08, 0, 0}).text(1, 8, "WAVEfmt "); },
+         {{1, 3 * 512, ".wav"}}},
         {"MP3 below one MiB is dropped",
          [] { Drive d(8); return d.put(1, 0, {0xFF, 0xFB, 0x90, 0x64}); },
          {}},
