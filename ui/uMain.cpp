@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSplitter>
@@ -94,6 +95,10 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
         }
     });
 
+    tmrtvFoldersChanged = new QTimer(this);
+    tmrtvFoldersChanged->setInterval(50);
+    connect(tmrtvFoldersChanged, &QTimer::timeout, this, &TfMain::tmrtvFoldersChangedTimer);
+
     ApplySettings(true);
     blnAnalysing = blnRecovering = blnSearching = false;
     blnFillingFolders = blnFillingFiles = false;
@@ -134,6 +139,12 @@ void TfMain::CreateLayout()
     connect(actNavigateBack, &QAction::triggered, this, &TfMain::actNavigateBackExecute);
     connect(actNavigateForward, &QAction::triggered, this, &TfMain::actNavigateForwardExecute);
     connect(actNavigateUp, &QAction::triggered, this, &TfMain::actNavigateUpExecute);
+    // The last pages: the history, newest first.
+    actNavigateDown = tbNavigate->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Last pages"));
+    actNavigateDown->setEnabled(false);
+    pmNavigate = new QMenu(this);
+    pmNavigate->setObjectName(QStringLiteral("pmNavigate"));
+    connect(actNavigateDown, &QAction::triggered, this, &TfMain::actNavigateDownExecute);
     address->addWidget(tbNavigate);
     cbPath = new QComboBox(pnAddressBar);
     cbPath->setObjectName(QStringLiteral("cbPath"));
@@ -143,6 +154,8 @@ void TfMain::CreateLayout()
     auto *tbGo = new QToolBar(pnAddressBar);
     actRefresh = tbGo->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Refresh"));
     connect(actRefresh, &QAction::triggered, this, &TfMain::actRefreshExecute);
+    connect(cbPath, &QComboBox::activated, this, &TfMain::cbPathActivated);
+    connect(cbPath->lineEdit(), &QLineEdit::returnPressed, actRefresh, &QAction::trigger);
     address->addWidget(tbGo);
     outer->addWidget(pnAddressBar);
 
@@ -235,6 +248,8 @@ void TfMain::CreateMenus()
     miNavigate->addAction(actNavigateBack);
     miNavigate->addAction(actNavigateForward);
     miNavigate->addAction(actNavigateUp);
+    miNavigate->addSeparator();
+    this->miNavigate = miNavigate;
     miView->addAction(actRefresh);
     QMenu *miService = menuBar()->addMenu(QStringLiteral("&Service"));
     miService->setObjectName(QStringLiteral("miService"));

@@ -3,6 +3,7 @@
 // map in the centre, preview and recovery list on the right, status bar at the bottom.
 // It wires itself to the engine's single instances when created and unwires them when
 // destroyed, so no engine event ever points at a window that has gone.
+#include "engine/e_uFileInfo.h"
 #include "engine/e_uFolderTree.h"
 
 #include <QMainWindow>
@@ -68,7 +69,10 @@ public:
     QWidget *frFileList = nullptr, *frDiskManager = nullptr, *frPreview = nullptr, *frRecoveryList = nullptr;
     QAction *actStopAnalyse = nullptr, *actExit = nullptr, *actNavigateBack = nullptr, *actNavigateForward = nullptr,
             *actNavigateUp = nullptr, *actRefresh = nullptr, *actMountImage = nullptr, *actExpand = nullptr,
-            *acttvFoldersReopen = nullptr;
+            *acttvFoldersReopen = nullptr, *actNavigateDown = nullptr;
+    QMenu *pmNavigate = nullptr, *miNavigate = nullptr;
+    QTimer *tmrtvFoldersChanged = nullptr;
+    bool IsRefreshing = false;
 
     bool FLoading = true;
     bool FCanAskOnClose = true;
@@ -105,6 +109,12 @@ private:
     void actNavigateForwardExecute();
     void actNavigateUpExecute();
     void actRefreshExecute();
+    void actNavigateDownExecute();
+    void NavigateToHistory(int Index);
+    void tmrtvFoldersChangedTimer();
+    void cbPathActivated(int Index);
+    int FRetryTicks = 0;
+    bool FNavigateShowing = false;
     void ApplySettings(bool ToForm);
     int WorkDepth() const { return FWorkDepth; }
 
@@ -145,7 +155,18 @@ extern TfMain *fMain;
 // Creates the main form (the first form of start-up).
 QMainWindow *CreateMainForm();
 
+// The path element of one node: its caption, a volume's letter with ":", or with
+// UseSystemPaths a system folder's real path. IsFileNode is left alone for no node.
+QString GetNodePathPart(const TTreeNode *Node, bool &IsFileNode, bool UseSystemPaths);
 // Path of a tree node as the address box shows it ("vol\folder\sub"); group nodes end it.
-QString GetNodePath(const TTreeNode *Node);
+QString GetNodePath(const TTreeNode *Node, bool UseSystemPaths = false);
+// The node of a typed path, analysing drives and folders on the way; nullptr when none.
+TTreeNode *FindNodeByPath(const QString &Path);
+// Selects the node of a typed path; warns when there is none.
+void GoToPath(const QString &Path);
+// Path of the folder that holds a found file; empty when its parents do not lead to a root.
+QString GetFileLocation(const TFile &File);
+// The hint of a list item, lines joined with CR LF; empty for a wrong number.
+QString GetFileHint(int FileNumber, bool ShowLocation, bool ShowPrognosis, bool AllFilesDeleted);
 // The title with the analysis percentage.
 void UpdateMainCaption(int Percent);

@@ -11,6 +11,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
+#include <QSplitter>
+#include <QTimer>
 #include <QTreeView>
 
 TTreeNode *TfMain::SelectedNode() const
@@ -94,7 +97,10 @@ void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
         return;
     }
     if (IsFunctionWorking) {
+        // The running refill stops at its next check; the timer starts one for the newest node.
         CanBeTerminated = true;
+        FRetryTicks = 0;
+        tmrtvFoldersChanged->start();
         return;
     }
     IsFunctionWorking = true;
@@ -168,34 +174,97 @@ void TfMain::UpdateNavigationControls()
             if (Navigate.aCurrentNumber >= i)
                 --Navigate.aCurrentNumber;
         }
-    actNavigateBack->setEnabled(Navigate.aCurrentNumber > 0);
-    actNavigateForward->setEnabled(Navigate.aCurrentNumber < int(h.size()) - 1);
+    const int current = Navigate.aCurrentNumber;
+    actNavigateBack->setEnabled(current > 0);
+    actNavigateForward->setEnabled(current < int(h.size()) - 1);
     TTreeNode *n = SelectedNode();
     actNavigateUp->setEnabled(n && n->Parent());
+    actNavigateDown->setEnabled(h.size() > 1);
+    auto pathOf = [&](int i) { return GetNodePath(FolderModel->NodeOf(h[size_t(i)])); };
+    auto fmt = [](QString text, const QString &arg) {
+        const int at = text.indexOf(QLatin1String("%s"));
+        return at < 0 ? text : text.replace(at, 2, arg);
+    };
+    actNavigateBack->setToolTip(current < 1 ? Menu[41] : fmt(Menu[42], pathOf(current - 1)));
+    actNavigateForward->setToolTip(current >= 0 && current < int(h.size()) - 1 ? fmt(Menu[44], pathOf(current + 1))
+                                                                                : Menu[43]);
+
+    // The history menus: pmNavigate newest first, the tail of miNavigate oldest first.
+    pmNavigate->clear();
+    const QList<QAction *> items = miNavigate->actions();
+    for (int i = int(items.size()) - 1; i >= 0 && !items[i]->isSeparator(); --i) {
+        miNavigate->removeAction(items[i]);
+        items[i]->deleteLater();
+    }
+    for (int i = 0; i < int(h.size()); ++i) {
+        TTreeNode *node = FolderModel->NodeOf(h[size_t(i)]);
+        if (!node)
+            continue;
+        const QIcon icon = FolderModel->data(h[size_t(i)], Qt::DecorationRole).value<QIcon>();
+        for (QMenu *menu : {pmNavigate, miNavigate}) {
+            auto *item = new QAction(icon, node->Text, menu);
+            item->setData(i);
+            item->setCheckable(true);
+            item->setChecked(i == current);
+            connect(item, &QAction::triggered, this, [this, i] { NavigateToHistory(i); });
+            if (menu == pmNavigate) {
+                const QList<QAction *> before = pmNavigate->actions();
+                pmNavigate->insertAction(before.isEmpty() ? nullptr : before.first(), item);
+                if (i == current)
+                    pmNavigate->setDefaultAction(item);
+            } else {
+                miNavigate->addAction(item);
+            }
+        }
+    }
+}
+
+void TfMain::NavigateToHistory(int Index)
+{
+    if (Index < 0 || Index >= int(Navigate.aHistory.size()) || !Navigate.CanSaveToHistory)
+        return;
+    Navigate.CanSaveToHistory = false;
+    Navigate.aCurrentNumber = Index;
+    if (Navigate.aHistory[size_t(Index)].isValid())
+        tvFolders->setCurrentIndex(Navigate.aHistory[size_t(Index)]);
+    UpdateNavigationControls();
+    Navigate.CanSaveToHistory = true;
+}
+
+void TfMain::actNavigateDownExecute()
+{
+    if (FNavigateShowing || pmNavigate->isEmpty())
+        return;
+    FNavigateShowing = true;
+    pmNavigate->exec(FMainSplitter->mapToGlobal(QPoint(0, -1)));
+    // A click on the arrow that closed the menu must not reopen it at once.
+    QTimer::singleShot(50, this, [this] { FNavigateShowing = false; });
+}
+
+void TfMain::tmrtvFoldersChangedTimer()
+{
+    ++FRetryTicks;
+    // A refill that has not ended after about a second is taken as gone.
+    if (FRetryTicks > 20)
+        IsFunctionWorking = false;
+    if (IsFunctionWorking)
+        return;
+    tmrtvFoldersChanged->stop();
+    OntvFoldersChange(true);
 }
 
 void TfMain::actNavigateBackExecute()
 {
     UpdateNavigationControls();
-    if (Navigate.aCurrentNumber <= 0 || !Navigate.CanSaveToHistory)
-        return;
-    Navigate.CanSaveToHistory = false;
-    --Navigate.aCurrentNumber;
-    tvFolders->setCurrentIndex(Navigate.aHistory[size_t(Navigate.aCurrentNumber)]);
-    UpdateNavigationControls();
-    Navigate.CanSaveToHistory = true;
+    if (Navigate.aCurrentNumber > 0)
+        NavigateToHistory(Navigate.aCurrentNumber - 1);
 }
 
 void TfMain::actNavigateForwardExecute()
 {
     UpdateNavigationControls();
-    if (Navigate.aCurrentNumber >= int(Navigate.aHistory.size()) - 1 || !Navigate.CanSaveToHistory)
-        return;
-    Navigate.CanSaveToHistory = false;
-    ++Navigate.aCurrentNumber;
-    tvFolders->setCurrentIndex(Navigate.aHistory[size_t(Navigate.aCurrentNumber)]);
-    UpdateNavigationControls();
-    Navigate.CanSaveToHistory = true;
+    if (Navigate.aCurrentNumber < int(Navigate.aHistory.size()) - 1)
+        NavigateToHistory(Navigate.aCurrentNumber + 1);
 }
 
 void TfMain::actNavigateUpExecute()
@@ -207,7 +276,14 @@ void TfMain::actNavigateUpExecute()
 
 void TfMain::actRefreshExecute()
 {
-    OntvFoldersChange(true);
+    if (IsRefreshing)
+        return;
+    IsRefreshing = true;
+    try {
+        GoToPath(cbPath->currentText().trimmed());
+    } catch (...) {
+    }
+    IsRefreshing = false;
 }
 
 void TfMain::UpdatePathCombo()
@@ -215,14 +291,37 @@ void TfMain::UpdatePathCombo()
     TTreeNode *n = SelectedNode();
     if (!n)
         return;
-    const QString path = GetNodePath(n);
-    const int i = cbPath->findText(path);
-    if (i >= 0) {
-        cbPath->setCurrentIndex(i);
+    const QModelIndex index = FolderModel->IndexOf(n);
+    // Items carry their nodes; those whose nodes went are dropped.
+    int match = -1;
+    for (int i = cbPath->count() - 1; i >= 0; --i) {
+        const QPersistentModelIndex item = cbPath->itemData(i).value<QPersistentModelIndex>();
+        if (!item.isValid())
+            cbPath->removeItem(i);
+        else if (item == index)
+            match = i;
+    }
+    if (match >= 0) {
+        for (int i = 0; i < cbPath->count(); ++i)
+            if (cbPath->itemData(i).value<QPersistentModelIndex>() == index)
+                match = i;
+        cbPath->setCurrentIndex(match);
         return;
     }
-    cbPath->insertItem(0, FolderModel->data(FolderModel->IndexOf(n), Qt::DecorationRole).value<QIcon>(), path);
+    cbPath->insertItem(0, FolderModel->data(index, Qt::DecorationRole).value<QIcon>(), GetNodePath(n),
+                       QVariant::fromValue(QPersistentModelIndex(index)));
+    cbPath->setCurrentIndex(-1);
     cbPath->setCurrentIndex(0);
+}
+
+void TfMain::cbPathActivated(int Index)
+{
+    const QPersistentModelIndex item = cbPath->itemData(Index).value<QPersistentModelIndex>();
+    if (item.isValid()) {
+        tvFolders->setCurrentIndex(item);
+        if (tvFolders->currentIndex() != QModelIndex(item))
+            UpdatePathCombo();
+    }
 }
 
 // ---- drive events -----------------------------------------------------------------------------
@@ -278,25 +377,7 @@ void TfMain::OnShowMounted(int aDriveNumber)
             SelectNode(root->Parent());
 }
 
-// ---- paths and title ----------------------------------------------------------------------------
-
-QString GetNodePath(const TTreeNode *Node)
-{
-    QString path;
-    // Tree nodes form a real tree, so the walk ends; the bound guards against a damaged one.
-    int steps = 0;
-    for (const TTreeNode *n = Node; n && steps < 4096; n = n->Parent(), ++steps) {
-        const bool fileNode = n->Data >= 0;
-        if (n->Text.isEmpty() || (!fileNode && !path.isEmpty()))
-            break;
-        path = n->Text + u'\\' + path;
-        if (!fileNode)
-            break;
-    }
-    if (path.size() > 2 && path.at(path.size() - 2) != u':')
-        path.chop(1);
-    return path;
-}
+// ---- title ----------------------------------------------------------------------------
 
 void UpdateMainCaption(int Percent)
 {

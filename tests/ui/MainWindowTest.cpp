@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "_shared_units/units/uMessages.h"
+#include "app/core/uLanguage.h"
 #include "app/uCommandChannel.h"
 #include "app/uMainWindowLink.h"
 #include "engine/e_uDrives.h"
@@ -14,6 +15,9 @@
 #include "ui/uMain.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -45,6 +49,7 @@ protected:
         if (!haveFixture(QStringLiteral("fat16.img")))
             GTEST_SKIP() << "fixture fat16.img missing";
         QApplication::setQuitOnLastWindowClosed(false);
+        SetLanguageFolder(plendor::test::sourcePath(QStringLiteral("resources/Language")));
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         questions.clear();
         SetMessageHandler([this](const TMsgRequest &r) {
@@ -69,6 +74,7 @@ protected:
         w.reset();
         CommandMailslot = nullptr;
         MainWindowHooks = {};
+        SetLanguageFolder(QString());
         channel.reset();
         SetMessageHandler(nullptr);
         while (Drives.Count() > 0)
@@ -206,3 +212,112 @@ TEST_F(MainWindowTest, NoEngineEventOutlivesTheWindow)
 }
 
 }  // namespace
+
+// Typed paths lead to nodes, analysing on the way; letter case counts; a wrong path warns.
+TEST_F(MainWindowTest, PathsOfNodesAndNodesOfPaths)
+{
+    TTreeNode *root = MountByCommand(fixturePath(QStringLiteral("fat16.img")));
+    ASSERT_NE(root, nullptr);
+    const QString volume = GetNodePath(root);
+    EXPECT_EQ(volume, root->Text);
+
+    // Not analysed yet: the walk analyses the volume and reads the deleted folder one level on.
+    TTreeNode *archive = FindNodeByPath(volume + QStringLiteral("\\Old Projects\\Archive"));
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(archive->Text, QStringLiteral("Archive"));
+    EXPECT_EQ(GetNodePath(archive), volume + QStringLiteral("\\Old Projects\\Archive"));
+
+    const struct {
+        QString path;
+        bool found;
+    } cases[] = {
+        {volume + QStringLiteral("\\Documents"), true},
+        {volume + QStringLiteral("\\Documents\\"), true},
+        {volume.toUpper() + QStringLiteral("\\Documents"), false},
+        {volume + QStringLiteral("\\documents"), false},
+        {volume + QStringLiteral("\\No such folder"), false},
+        {QString(), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FindNodeByPath(c.path) != nullptr, c.found) << c.path.toStdString();
+
+    questions.clear();
+    GoToPath(volume + QStringLiteral("\\Pictures"));
+    ASSERT_NE(w->SelectedNode(), nullptr);
+    EXPECT_EQ(w->SelectedNode()->Text, QStringLiteral("Pictures"));
+    EXPECT_EQ(w->cbPath->currentText(), volume + QStringLiteral("\\Pictures"));
+    EXPECT_TRUE(questions.isEmpty());
+    GoToPath(QStringLiteral("nowhere\\at all"));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.first().contains(QStringLiteral("nowhere\\at all")));
+    EXPECT_EQ(w->SelectedNode()->Text, QStringLiteral("Pictures"));
+}
+
+// The folder of a found file, by the selected node or by its parents; parents that loop
+// give no path instead of a hang.
+TEST_F(MainWindowTest, FileLocationFollowsParentsAndStopsOnALoop)
+{
+    TTreeNode *root = MountByCommand(fixturePath(QStringLiteral("fat16.img")));
+    ASSERT_NE(root, nullptr);
+    const QString volume = root->Text;
+    TTreeNode *archive = FindNodeByPath(volume + QStringLiteral("\\Old Projects\\Archive"));
+    ASSERT_NE(archive, nullptr);
+    const int drive = Files.List[size_t(archive->Data)].FileInfo.aDriveNumber;
+    TFile inArchive;
+    inArchive.ParentCluster = Files.List[size_t(archive->Data)].FileInfo.FirstCluster;
+    inArchive.FileInfo.aDriveNumber = drive;
+    inArchive.FileInfo.blnFolder = false;
+
+    w->tvFolders->setCurrentIndex(QModelIndex());
+    EXPECT_EQ(GetFileLocation(inArchive), volume + QStringLiteral("\\Old Projects\\Archive"));
+    w->SelectNode(archive);
+    EXPECT_EQ(GetFileLocation(inArchive), volume + QStringLiteral("\\Old Projects\\Archive"));
+
+    // Two folders that name each other as parent.
+    w->tvFolders->setCurrentIndex(QModelIndex());
+    TFile a, b;
+    a.FileInfo.aDriveNumber = b.FileInfo.aDriveNumber = drive;
+    a.FileInfo.strName = QStringLiteral("a");
+    b.FileInfo.strName = QStringLiteral("b");
+    a.FileInfo.FirstCluster = 900001;
+    b.FileInfo.FirstCluster = 900002;
+    a.ParentCluster = 900002;
+    b.ParentCluster = 900001;
+    Files.List.push_back(a);
+    Files.List.push_back(b);
+    TFile looped = inArchive;
+    looped.ParentCluster = 900001;
+    EXPECT_EQ(GetFileLocation(looped), QString());
+    Files.List.pop_back();
+    Files.List.pop_back();
+}
+
+// Eleven folders visited keep the last ten; going back and choosing anew drops the newer ones.
+TEST_F(MainWindowTest, NavigationHistory)
+{
+    TTreeNode *root = MountByCommand(fixturePath(QStringLiteral("fat16.img")));
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(FindNodeByPath(root->Text + QStringLiteral("\\Documents")), nullptr);
+    std::vector<QPersistentModelIndex> nodes;
+    w->FolderModel->ForEach([&](TTreeNode *n) {
+        if (n->Data != ncSeparator && n->Data != ncNil)
+            nodes.emplace_back(w->FolderModel->IndexOf(n));
+    });
+    ASSERT_GE(nodes.size(), 11u);
+    for (size_t i = 0; i < 11; ++i)
+        w->tvFolders->setCurrentIndex(nodes[i]);
+    EXPECT_EQ(w->Navigate.aHistory.size(), 10u);
+    EXPECT_EQ(w->pmNavigate->actions().size(), 10);
+    EXPECT_TRUE(w->actNavigateBack->isEnabled());
+    while (w->actNavigateBack->isEnabled())
+        w->actNavigateBack->trigger();
+    EXPECT_EQ(QPersistentModelIndex(w->tvFolders->currentIndex()), nodes[1]);
+    EXPECT_TRUE(w->actNavigateForward->isEnabled());
+
+    w->actNavigateForward->trigger();
+    w->actNavigateForward->trigger();
+    w->tvFolders->setCurrentIndex(nodes[0]);
+    EXPECT_EQ(w->Navigate.aHistory.size(), 4u);
+    EXPECT_FALSE(w->actNavigateForward->isEnabled());
+    EXPECT_EQ(w->pmNavigate->actions().first()->text(), w->FolderModel->NodeOf(nodes[0])->Text);
+}

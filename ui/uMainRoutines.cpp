@@ -1,0 +1,250 @@
+// Paths of tree nodes and found files, typed paths back to nodes, and the hint of a list item.
+#include "_shared_units/units/uDates.h"
+#include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPump.h"
+#include "app/core/uLanguage.h"
+#include "engine/e_uDriveTexts.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uEngineTexts.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uFolders.h"
+#include "ui/uMain.h"
+
+#include <QPersistentModelIndex>
+#include <QTreeView>
+
+namespace {
+
+// Language texts carry one "%s" for their argument.
+QString Fmt(const QString &text, const QString &arg)
+{
+    QString r = text;
+    const int at = r.indexOf(QLatin1String("%s"));
+    return at < 0 ? r : r.replace(at, 2, arg);
+}
+
+TSystemFolder *SystemFolderOfNode(const TTreeNode *Node)
+{
+    for (int i = 0; i < 5; ++i)
+        if (TSystemFolder *f = Folders.SystemFolders(i); f && f->TN == Node)
+            return f;
+    return nullptr;
+}
+
+// The tree is a real tree, but a damaged one must not hang a walk up its parents.
+constexpr int MaxTreeDepth = 4096;
+
+}  // namespace
+
+QString GetNodePathPart(const TTreeNode *Node, bool &IsFileNode, bool UseSystemPaths)
+{
+    if (!Node)
+        return QString();
+    if (UseSystemPaths)
+        if (const TSystemFolder *f = SystemFolderOfNode(Node)) {
+            IsFileNode = true;
+            return f->Path;
+        }
+    QString part = Node->Text;
+    if (Node->Data < 0) {
+        IsFileNode = false;
+        return part;
+    }
+    if (Files.IsWrongNumber(Node->Data))
+        return part;
+    IsFileNode = true;
+    const TFileInfo &e = Files.List[size_t(Node->Data)].FileInfo;
+    if (Files.IsRootDir(Node->Data) && Drives.IsVolume(e.aDriveNumber)) {
+        const QString letter = Drives.List[size_t(e.aDriveNumber)].DriveLetter;
+        if (!letter.isEmpty())
+            part = letter + u':';
+    }
+    return part;
+}
+
+QString GetNodePath(const TTreeNode *Node, bool UseSystemPaths)
+{
+    QString path;
+    int steps = 0;
+    for (const TTreeNode *n = Node; n && steps < MaxTreeDepth; n = n->Parent(), ++steps) {
+        bool fileNode = false;
+        const QString part = GetNodePathPart(n, fileNode, UseSystemPaths);
+        if (part.isEmpty() || (!fileNode && !path.isEmpty()))
+            break;
+        path = part + u'\\' + path;
+    }
+    if (path.size() > 2 && path.at(path.size() - 2) != u':')
+        path.chop(1);
+    return path;
+}
+
+TTreeNode *FindNodeByPath(const QString &Path)
+{
+    if (!fMain)
+        return nullptr;
+    QStringList parts = Path.split(u'\\');
+    if (!parts.isEmpty() && parts.last().isEmpty())
+        parts.removeLast();
+    if (parts.isEmpty())
+        return nullptr;
+    TFolderTree *model = fMain->FolderModel;
+    bool fileNode = false;
+    TTreeNode *node = nullptr;
+    for (int i = 0; i < model->TopCount() && !node; ++i)
+        if (GetNodePathPart(model->TopItem(i), fileNode, false) == parts.first())
+            node = model->TopItem(i);
+    for (size_t i = 0; i < Folders.List.size() && !node; ++i)
+        if (Folders.List[i].TN && GetNodePathPart(Folders.List[i].TN, fileNode, false) == parts.first())
+            node = Folders.List[i].TN;
+    for (int p = 1; p < parts.size() && node; ++p) {
+        // The analysis may rebuild nodes: hold the place by index, not by pointer.
+        const QPersistentModelIndex keep(model->IndexOf(node));
+        fMain->Analyse(node->Data, false, false, false, node);
+        node = model->NodeOf(keep);
+        if (!node || !node->HasChildren() || (node->Count() == 1 && node->Item(0)->Data == ncNil))
+            return nullptr;
+        TTreeNode *next = nullptr;
+        for (int c = 0; c < node->Count() && !next; ++c)
+            if (GetNodePathPart(node->Item(c), fileNode, false) == parts[p])
+                next = node->Item(c);
+        node = next;
+    }
+    return node;
+}
+
+void GoToPath(const QString &Path)
+{
+    if (!fMain)
+        return;
+    QTreeView *tree = fMain->tvFolders;
+    tree->setUpdatesEnabled(false);
+    try {
+        TTreeNode *node = FindNodeByPath(Path);
+        if (!node) {
+            TMsgRequest w;
+            w.Text = Fmt(Message[3], Path);
+            w.Icon = TMsgIcon::Warning;
+            w.Buttons = mbOK;
+            AskUser(w);
+        } else {
+            const QPersistentModelIndex keep(fMain->FolderModel->IndexOf(node));
+            if (fMain->SelectedNode() == node)
+                fMain->OntvFoldersChange(true);
+            else
+                fMain->SelectNode(node);
+            ProcessMessages(true);
+            node = fMain->FolderModel->NodeOf(keep);
+            if (node && Folders.NodeCanBeAnalysed(node))
+                fMain->Analyse(node->Data, false, false, false, node);
+        }
+    } catch (...) {
+    }
+    tree->setUpdatesEnabled(true);
+}
+
+QString GetFileLocation(const TFile &File)
+{
+    QString path;
+    try {
+        if (fMain)
+            if (TTreeNode *sel = fMain->SelectedNode(); sel && !Files.IsWrongNumber(sel->Data)
+                && Files.List[size_t(sel->Data)].FileInfo.FirstCluster == File.ParentCluster)
+                return GetNodePath(sel, true);
+        if (Files.List.empty() || Folders.List.empty())
+            return QString();
+        const int drive = File.FileInfo.aDriveNumber;
+        Int64 c = File.ParentCluster;
+        QString t;
+        // Parent links of damaged or reused entries can form a loop: no chain is longer
+        // than the list, so a walk that gets there has gone round and gives no path.
+        size_t steps = 0;
+        while (c != pcDriveRoot && steps++ <= Files.List.size()) {
+            const TFile *parent = nullptr;
+            for (size_t i = 0; i < Files.List.size(); ++i) {
+                const TFile &f = Files.List[i];
+                if (f.FileInfo.aDriveNumber == drive && f.FileInfo.blnFolder && f.FileInfo.FirstCluster == c
+                    && f.ParentCluster != c && !Files.IsLibrary(Int64(i))) {
+                    parent = &f;
+                    break;
+                }
+            }
+            if (!parent)
+                break;
+            t = parent->FileInfo.strName + u'\\' + t;
+            c = parent->ParentCluster;
+            ProcessMessages();
+        }
+        if (c == pcDriveRoot) {
+            bool fileNode = false;
+            path = GetNodePathPart(Folders.GetDriveRootNode(drive), fileNode, false) + u'\\' + t;
+        } else if (c == pcNoParent) {
+            path = t;
+        }
+        if (path.size() > 2 && path.at(path.size() - 2) != u':')
+            path.chop(1);
+    } catch (...) {
+        path.clear();
+    }
+    return path;
+}
+
+namespace {
+
+// "Folders: 3 a, b, c" cut after Limit characters with "...".
+QString ListLine(const QString &Text, const QStringList &Names, int Limit)
+{
+    QString line = Fmt(Text, QString::number(Names.size()));
+    for (const QString &n : Names) {
+        line += u' ' + n + u',';
+        if (line.size() > Limit) {
+            line.chop(1);
+            return line + QStringLiteral("...");
+        }
+    }
+    if (line.endsWith(u','))
+        line.chop(1);
+    return line;
+}
+
+}  // namespace
+
+QString GetFileHint(int FileNumber, bool ShowLocation, bool ShowPrognosis, bool AllFilesDeleted)
+{
+    if (Files.IsWrongNumber(FileNumber))
+        return QString();
+    QStringList lines;
+    try {
+        const TFile &file = Files.List[size_t(FileNumber)];
+        const TFileInfo &e = file.FileInfo;
+        if (Files.IsRootDir(FileNumber)) {
+            const Int64 free = Drives.GetFreeSize(e.aDriveNumber, false);
+            if (free > 0)
+                lines << Fmt(e_Drives[26], FormatSize(false, free));
+            const Int64 size = Drives.GetSize(e.aDriveNumber, false);
+            if (size > 0)
+                lines << Fmt(e_Drives[25], FormatSize(false, size));
+        } else if (e.blnFolder) {
+            const QString created = FormatFileDateTime(QStringLiteral("c"), e.TimeStamp.dtCreated);
+            if (!created.isEmpty())
+                lines << Fmt(Main[9], created);
+            if (ShowLocation)
+                lines << Fmt(Main[10], GetFileLocation(file));
+            QStringList files, folders;
+            Folders.GetFilesInside(FileNumber, fMain ? fMain->ShowExisting : true, fMain ? fMain->ShowDeleted : true,
+                                   files, folders);
+            if (!folders.isEmpty())
+                lines << ListLine(Main[11], folders, 80);
+            if (!files.isEmpty())
+                lines << ListLine(Main[12], files, 60);
+        } else {
+            lines << Fmt(Main[13], Files.GetType(e.strName)) << Fmt(Main[14], FormatSize(false, e.aSize));
+            if (ShowLocation)
+                lines << Fmt(Main[10], GetFileLocation(file));
+            if (ShowPrognosis)
+                lines << Fmt(Main[15], e.blnDeleted || AllFilesDeleted ? Files.GetPrognosis(FileNumber) : e_Files[0]);
+        }
+    } catch (...) {
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
