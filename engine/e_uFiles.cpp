@@ -162,6 +162,11 @@ void TFiles::Clear(int aDriveNumber, bool DeleteDrive)
             for (TFile &f : List)
                 if (f.FileInfo.aDriveNumber > aDriveNumber)
                     --f.FileInfo.aDriveNumber;
+    } catch (...) {
+    }
+    try {
+        if (OnAfterCleared)
+            OnAfterCleared(aDriveNumber);
         if (OnRefreshFileList && aDriveNumber == Drives.Current)
             OnRefreshFileList();
     } catch (...) {
@@ -180,6 +185,11 @@ void TFiles::ClearDeep(int aDriveNumber)
             return f.FileInfo.aDriveNumber == aDriveNumber && f.FileInfo.aDeepAnalyse
                 && f.FileInfo.FirstCluster != pcDeepScanRoot;
         });
+    } catch (...) {
+    }
+    try {
+        if (OnAfterCleared)
+            OnAfterCleared(aDriveNumber);
         if (OnRefreshFileList && aDriveNumber == Drives.Current)
             OnRefreshFileList();
     } catch (...) {

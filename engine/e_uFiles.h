@@ -30,6 +30,9 @@ public:
     TFileEvent OnAdded;
     TDriveEvent OnBeforeCleared;
     TDriveEvent OnBeforeDeepCleared;
+    // After Clear or ClearDeep has renumbered the list (always paired with the Before event),
+    // so a view that dropped its rows can take file numbers again.
+    TDriveEvent OnAfterCleared;
     std::function<void()> OnRefreshFileList;
     std::function<bool()> OnGetIsMasterShowing;
 

@@ -1,0 +1,157 @@
+#pragma once
+// TfrFileList: the frame in the centre of the main window listing what the selected tree
+// node holds: the found files of one folder, search results, the libraries, or the drives.
+// It is a view over TFileListModel; what it shows is ShownItems (file number and image per
+// row), sorted by the list itself. The main window wires Host and drives it from the tree.
+#include "ui/uFileListTypes.h"
+
+#include <QFrame>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QAbstractItemView;
+class QItemSelectionModel;
+class QLabel;
+class QListView;
+class QStackedWidget;
+class QTimer;
+class QTreeView;
+class TFileListModel;
+
+// What the list needs of the main window; every member may be left unset.
+struct TFileListHost {
+    std::function<bool()> CanBeTerminated;  // a request to stop the current fill
+    std::function<void()> CheckActionsEnabled;
+    std::function<void(int SortIndex)> CheckSortActionBySortIndex;
+    std::function<void(bool Ascending)> CheckSortDirection;           // actSortAscending / actSortDescending
+    std::function<void(int ViewStyle)> ViewStyleChanged;              // checked view action, view button
+    std::function<void(TViewCategory Category)> ViewCategoryChanged;  // actions and filter bar per category
+    std::function<void()> ChangeHint;
+    std::function<void()> ChangePreview;
+    std::function<void(bool Status)> ChangeSearchingStatus;
+    std::function<void(int FileNumber)> RefreshFileListKeepSelection;
+    std::function<QString(int FileNumber, bool SearchResults, bool AllFilesDeleted)> GetFileHint;
+    std::function<void(QWidget *Sender, int aDriveNumber)> SelectDriveOnMap;
+    std::function<void(int aDriveNumber)> UpdateDriveMap;
+    std::function<void(const QPoint &GlobalPos, bool DrivesMenu)> ShowPopupMenu;
+    // Library folders (My Documents, My Music, My Pictures, My Video): file number and image.
+    std::function<std::vector<TShownItem>()> GetLibraries;
+    // Commands of the main window.
+    std::function<void()> actOpen, actRecovery, actProperties, actStopAnalyse, actRefresh;
+    std::function<void()> actCloseVirtualPartition, actUnmountImage;
+    std::function<bool()> IsCloseVirtualPartitionVisible, IsUnmountImageEnabled;
+};
+
+class TfrFileList : public QFrame {
+    Q_OBJECT
+public:
+    explicit TfrFileList(QWidget *parent = nullptr);
+    ~TfrFileList() override;
+
+    TFileListHost Host;
+
+    // Fields of the frame.
+    QPoint FMousePos;
+    int FHintFileIndex = -1;
+    int FSelectedFileIndex = -1;
+    int FSelectedCount = 0;
+    bool FAllFilesDeleted = false;
+    int ThumbnailFilesCount = 0;
+    int ViewStyle = -1;
+    int FilesSortIndex = 0;
+    int FilesSortRevers = 1;
+
+    // Filling.
+    void Clear();
+    void ChangeViewCategory(TViewCategory NewCategory);
+    void AddFilesToList(int FileIndex, int CanSelectItemIndex, bool AllFilesDeleted, bool ShowExisting, bool ShowDeleted);
+    void AddFileToList(int aFileNumber, bool ShowExisting, bool ShowDeleted, bool CanSort, int IconNumber);
+    void AddLibrariesToList();
+    void AddDrivesToList(int CanSelectItemIndex);
+    void AddDriveToList(int aFileNumber);
+
+    // Entries waiting to be appended by AddFileToList are put in now (the list does it
+    // itself shortly after the last one arrived).
+    void FlushPendingFiles();
+    bool HasPendingFiles() const { return !FPending.empty(); }
+
+    // Sorting and styles.
+    void AlphaSort(bool CanInvalidate, int CanSelectFileNumber);
+    void ChangeSort(int Column);
+    void ChangeViewStyle(int aListViewStyle);
+    void SetNextViewStyle();
+    void ApplyColumnsWidth(bool ToListView);
+    void RenameColumns();
+
+    // Selection.
+    int GetSelected() const;
+    void SelectItem(int aFileIndex);
+    void SelectDrive(int aDriveNumber);
+    QList<int> SelectedFileNumbers() const;
+
+    // The found-file list is about to renumber or forget entries: no row may keep a number.
+    // BeginFilesChange drops the rows at once and refuses fills until the matching
+    // EndFilesChange, which tells whether the list must be refilled now (it showed rows or
+    // a fill was refused meanwhile).
+    void BeginFilesChange();
+    bool EndFilesChange();
+    bool IsFilesChanging() const { return FFilesChanging > 0; }
+    void OnRefreshFileList();
+
+    // Commands from the views (also called by tests).
+    bool lvFilesKeyDown(int Key, Qt::KeyboardModifiers Modifiers);
+    void lvFilesDblClick();
+    void lvFilesColumnClick(int Column);
+    void DropFiles(const QStringList &Paths);
+
+    // The empty-folder note.
+    void UpdateEmptyFolderNote(bool ShowExisting, bool ShowDeleted);
+
+    TFileListModel *Model() const { return FModel; }
+    QAbstractItemView *CurrentView() const;
+    QTreeView *ReportView() const { return lvReport; }
+    QListView *IconView() const { return lvIcons; }
+    QItemSelectionModel *SelectionModel() const { return FSelection; }
+    QLabel *EmptyFolderNote() const { return stEmptyFolder; }
+    QTimer *OnChangedTimer() const { return tmrOnChanged; }
+
+signals:
+    // The selection settled on another entry or count (300 ms after the first change of a burst).
+    void SelectionSettled(int FileNumber, int Count);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void lvFilesChange();
+    void tmrOnChangedTimer();
+    void SetSortArrow();
+    int ComputeImage(int FileNumber, bool Deleted) const;
+    bool Terminated() const { return Host.CanBeTerminated && Host.CanBeTerminated(); }
+
+    TFileListModel *FModel = nullptr;
+    QItemSelectionModel *FSelection = nullptr;
+    QStackedWidget *FStack = nullptr;
+    QTreeView *lvReport = nullptr;  // details
+    QListView *lvIcons = nullptr;   // icons, list, tiles, thumbnails
+    QLabel *stEmptyFolder = nullptr;
+    QTimer *tmrOnChanged = nullptr;
+    QTimer *tmrAddFiles = nullptr;
+    struct TPending {
+        TShownItem Item;
+        bool CanSort = false;
+    };
+    std::vector<TPending> FPending;
+    int FFilesChanging = 0;      // nesting of BeginFilesChange
+    bool FRefillWanted = false;  // rows were dropped or a fill was refused meanwhile
+    bool RefuseFill();
+    bool FPendingShowExisting = true, FPendingShowDeleted = true;
+};
+
+// Column widths of the category from the settings (five columns for drives, six otherwise).
+std::vector<int> CategoryColumnWidths(TViewCategory Category);

@@ -1,0 +1,175 @@
+#include "ui/uFileListModel.h"
+
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "ui/uFileIcons.h"
+#include "ui/uFileListTexts.h"
+
+#include <QHash>
+
+TFileListModel::TFileListModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+int TFileListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(FItems.size());
+}
+
+int TFileListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : (FDrivesColumns ? 5 : 6);
+}
+
+int TFileListModel::FileNumberAt(int Row) const
+{
+    if (Row < 0 || Row >= int(FItems.size()))
+        return -1;
+    const int n = FItems[size_t(Row)].FileNumber;
+    return Files.IsWrongNumber(n) ? -1 : n;
+}
+
+int TFileListModel::DriveGroup(int d)
+{
+    if (Drives.IsVolume(d))
+        return (Drives.IsFloppy(d) || Drives.IsRemovable(d)) ? 2 : 1;
+    if (Drives.IsFound(d))
+        return 4;
+    if (Drives.IsMounted(d))
+        return 5;
+    return 3;
+}
+
+QString TFileListModel::Text(int Row, int Column) const
+{
+    const int n = FileNumberAt(Row);
+    if (n < 0)
+        return {};
+    if (FDrives)
+        return Column == 0 ? DriveCaption(n) : DriveSubItem(n, Column - 1);
+    return Column == 0 ? FileCaption(n) : FileSubItem(n, Column - 1, AllFilesDeleted);
+}
+
+QVariant TFileListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const int row = index.row();
+    const int n = FileNumberAt(row);
+    switch (role) {
+    case Qt::DisplayRole:
+        return Text(row, index.column());
+    case Qt::DecorationRole:
+        if (index.column() != 0 || n < 0)
+            return {};
+        if (FDrives)
+            return FileIcons().DriveIcon(Drives.List[size_t(Files.List[size_t(n)].FileInfo.aDriveNumber)].DriveIcon);
+        return FileIcons().Icon(FItems[size_t(row)].ImageIndex);
+    case Qt::TextAlignmentRole:
+        if (index.column() == 2 || (FDrivesColumns && index.column() == 3))
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    case FileNumberRole:
+        return n;
+    case DeletedRole:
+        return !FDrives && FileIcons().IsDeletedIcon(FItems[size_t(row)].ImageIndex);
+    case TileLine1Role:
+        return n < 0 ? QString() : (FDrives ? DriveSubItem(n, 5) : FileSubItem(n, 5, AllFilesDeleted));
+    case TileLine2Role:
+        return n < 0 ? QString() : (FDrives ? DriveSubItem(n, 6) : FileSubItem(n, 6, AllFilesDeleted));
+    case GroupRole:
+        return (FDrives && n >= 0) ? DriveGroup(Files.List[size_t(n)].FileInfo.aDriveNumber) : 0;
+    default:
+        return {};
+    }
+}
+
+QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    if (role == Qt::DisplayRole)
+        return FileListColumnCaption(section, FDrivesColumns);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(
+            Qt::Alignment((section == 2 || (FDrivesColumns && section == 3) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    return {};
+}
+
+Qt::ItemFlags TFileListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+void TFileListModel::SetItems(TShownItems Items, bool Drives)
+{
+    beginResetModel();
+    FItems = std::move(Items);
+    FDrives = Drives;
+    endResetModel();
+}
+
+void TFileListModel::Clear()
+{
+    if (FItems.empty() && !FDrives)
+        return;
+    beginResetModel();
+    FItems.clear();
+    FDrives = false;
+    endResetModel();
+}
+
+void TFileListModel::Append(const TShownItems &Items)
+{
+    if (Items.empty())
+        return;
+    const int first = int(FItems.size());
+    beginInsertRows({}, first, first + int(Items.size()) - 1);
+    FItems.insert(FItems.end(), Items.begin(), Items.end());
+    endInsertRows();
+}
+
+void TFileListModel::Reorder(TShownItems Items)
+{
+    if (Items.size() != FItems.size()) {
+        SetItems(std::move(Items), FDrives);
+        return;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    if (!before.isEmpty()) {
+        // A file number is shown at most once, so it names its row in the new order.
+        QHash<int, int> newRow;
+        newRow.reserve(qsizetype(Items.size()));
+        for (size_t i = 0; i < Items.size(); ++i)
+            newRow.insert(Items[i].FileNumber, int(i));
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex &i : before) {
+            const int row = newRow.value(FItems[size_t(i.row())].FileNumber, -1);
+            after.append(row < 0 ? QModelIndex() : createIndex(row, i.column()));
+        }
+        changePersistentIndexList(before, after);
+    }
+    FItems = std::move(Items);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TFileListModel::SetDrivesColumns(bool Drives)
+{
+    if (Drives == FDrivesColumns)
+        return;
+    // The column count changes: start from nothing so views never see rows of the old shape.
+    beginResetModel();
+    FDrivesColumns = Drives;
+    FItems.clear();
+    FDrives = false;
+    endResetModel();
+}
+
+void TFileListModel::RefreshTexts()
+{
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    if (!FItems.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}

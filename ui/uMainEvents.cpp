@@ -1,0 +1,191 @@
+#include "ui/uMainEvents.h"
+
+#include "app/core/uSettings.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uGeneral.h"
+#include "ui/uFileList.h"
+
+#include <QTimer>
+#include <algorithm>
+
+TMasterHooks MasterHooks;
+
+namespace {
+
+template <class F, class... A> void call(const F &f, A &&...args)
+{
+    if (f)
+        f(std::forward<A>(args)...);
+}
+
+}  // namespace
+
+TMainEvents::TMainEvents(QObject *parent) : QObject(parent)
+{
+    // A list showing a growing carved-type folder is refreshed at most every ten seconds.
+    tmrContentAnalyseRefresh = new QTimer(this);
+    tmrContentAnalyseRefresh->setSingleShot(true);
+    tmrContentAnalyseRefresh->setInterval(10000);
+    connect(tmrContentAnalyseRefresh, &QTimer::timeout, this, [this] { call(Host.actRefresh); });
+    tmrPendingDeletes = new QTimer(this);
+    tmrPendingDeletes->setInterval(50);
+    connect(tmrPendingDeletes, &QTimer::timeout, this, &TMainEvents::RunPendingDeletes);
+}
+
+TMainEvents::~TMainEvents()
+{
+    Unwire();
+}
+
+void TMainEvents::Wire()
+{
+    Drives.OnDeleted = [this](int n) { OnDriveDeleted(n); };
+    Files.OnAdded = [this](int n) { OnFileAdded(n); };
+    Files.OnBeforeCleared = [this](int n) { OnBeforeFilesCleared(n); };
+    Files.OnBeforeDeepCleared = [this](int n) { OnBeforeDeepFilesCleared(n); };
+    Files.OnAfterCleared = [this](int n) { OnFilesCleared(n); };
+    Files.OnRefreshFileList = [this] {
+        if (Host.FileList)
+            Host.FileList->OnRefreshFileList();
+    };
+}
+
+void TMainEvents::Unwire()
+{
+    Drives.OnDeleted = nullptr;
+    Files.OnAdded = nullptr;
+    Files.OnBeforeCleared = nullptr;
+    Files.OnBeforeDeepCleared = nullptr;
+    Files.OnAfterCleared = nullptr;
+    Files.OnRefreshFileList = nullptr;
+}
+
+void TMainEvents::NotifyMasterDriveAdded(int aDriveNumber)
+{
+    call(MasterHooks.OnDriveAdded, aDriveNumber);
+}
+
+void TMainEvents::NotifyMasterDriveDeleted(int aDriveNumber)
+{
+    call(MasterHooks.OnDriveDeleted, aDriveNumber);
+}
+
+void TMainEvents::OnDriveDeleted(int)
+{
+    try {
+        if (Drives.IsUpdating)
+            return;
+        int entry = -1, drive = -1;
+        Int64 firstCluster = 0;
+        if (!(Host.GetSelectedNode && Host.GetSelectedNode(entry, drive, firstCluster)))
+            call(Host.SelectMyComputerNode, 0);
+        if (CurrentViewCategory == vcDrives && Host.FileList) {
+            const int selected = Host.FileList->GetSelected();
+            call(Host.RefreshFileListKeepSelection, selected < 0 ? 0 : selected);
+        }
+        if (!(Host.IsLoading && Host.IsLoading()))
+            call(Host.UpdateDrives, -1);
+    } catch (...) {
+    }
+}
+
+void TMainEvents::OnFileAdded(int FileNumber)
+{
+    try {
+        if (!Files.IsWrongNumber(FileNumber)) {
+            const TFile &f = Files.List[size_t(FileNumber)];
+            int entry = -1, drive = -1;
+            Int64 firstCluster = 0;
+            if (f.FileInfo.aDeepAnalyse && !(Host.IsMasterShowing && Host.IsMasterShowing())
+                && CurrentViewCategory == vcFiles && Host.GetSelectedNode
+                && Host.GetSelectedNode(entry, drive, firstCluster) && !Files.IsWrongNumber(entry)
+                && drive == f.FileInfo.aDriveNumber && firstCluster == f.ParentCluster) {
+                if (firstCluster == pcDeepScanRoot) {
+                    if (Host.FileList)
+                        Host.FileList->AddFileToList(FileNumber, !Host.ShowExisting || Host.ShowExisting(),
+                                                     !Host.ShowDeleted || Host.ShowDeleted(), true, -1);
+                } else if (!tmrContentAnalyseRefresh->isActive()) {
+                    tmrContentAnalyseRefresh->start();
+                }
+            }
+        }
+    } catch (...) {
+    }
+    call(MasterHooks.OnFileAdded, FileNumber);
+}
+
+void TMainEvents::OnBeforeFilesCleared(int aDriveNumber)
+{
+    // The list lets go of every file number before the engine renumbers them.
+    if (Host.FileList)
+        Host.FileList->BeginFilesChange();
+    call(Host.RecoveryClearFiles, aDriveNumber);
+}
+
+void TMainEvents::OnBeforeDeepFilesCleared(int aDriveNumber)
+{
+    if (Host.FileList)
+        Host.FileList->BeginFilesChange();
+    call(Host.RecoveryClearDeepFiles, aDriveNumber);
+}
+
+void TMainEvents::OnFilesCleared(int aDriveNumber)
+{
+    // The engine asks for its own refresh right after when the current drive was cleared.
+    const bool refreshFollows = aDriveNumber == Drives.Current && Files.OnRefreshFileList != nullptr;
+    if (Host.FileList && Host.FileList->EndFilesChange() && !refreshFollows)
+        call(Host.RefreshFileListKeepSelection, 0);
+}
+
+void TMainEvents::OnAnalysisLoaded(const std::vector<int> &DriveNumbers)
+{
+    for (int n : DriveNumbers)
+        if (n == Drives.Current)
+            call(Host.RefreshFileListKeepSelection, 0);
+}
+
+bool TMainEvents::GetRecoveryADS()
+{
+    return Master_Recovery_ADS;
+}
+
+// ---- removing drives --------------------------------------------------------------------
+
+bool TMainEvents::IsAnalysing(const std::vector<int> &DriveNumbers) const
+{
+    const bool running = blnAnalysing || (Host.IsWorkRunning && Host.IsWorkRunning());
+    if (!running || Drives.IsWrongNumber(Drives.Current))
+        return false;
+    // A disk takes the drives lying on it along, so an analysis of any of them counts.
+    const QString currentDisk = Drives.List[size_t(Drives.Current)].Drive;
+    return std::any_of(DriveNumbers.begin(), DriveNumbers.end(), [&](int n) {
+        return n == Drives.Current || (!Drives.IsWrongNumber(n) && Drives.IsPhysical(n) && Drives.List[size_t(n)].Drive == currentDisk);
+    });
+}
+
+void TMainEvents::DeleteDrivesWhenIdle(const std::vector<int> &DriveNumbers, std::function<void()> DeleteOp)
+{
+    if (!DeleteOp)
+        return;
+    if (!IsAnalysing(DriveNumbers) && FPendingDeletes.empty()) {
+        DeleteOp();
+        return;
+    }
+    if (blnAnalysing)
+        call(Host.ChangeAnalysingStatus, Drives.Current, false);
+    FPendingDeletes.push_back(std::move(DeleteOp));
+    tmrPendingDeletes->start();
+}
+
+void TMainEvents::RunPendingDeletes()
+{
+    // The stopped analysis is still unwinding while it pumps events: wait until it returned.
+    if (blnAnalysing || (Host.IsWorkRunning && Host.IsWorkRunning()))
+        return;
+    tmrPendingDeletes->stop();
+    std::vector<std::function<void()>> ops;
+    ops.swap(FPendingDeletes);
+    for (auto &op : ops)
+        op();
+}

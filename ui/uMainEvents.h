@@ -1,0 +1,77 @@
+#pragma once
+// What the main window does when the engine's single instances report a change: drives
+// removed, files found during an analysis or deep scan, found files cleared or loaded. The
+// main window creates one TMainEvents, fills its Host and calls Wire; its own drive-added,
+// before-deleted and mounted handlers call the wizard's hooks through this object.
+#include "engine/e_uTypes.h"
+
+#include <QObject>
+#include <functional>
+#include <vector>
+
+class QTimer;
+class TfrFileList;
+
+// The recovery wizard's hooks, each called only when set.
+struct TMasterHooks {
+    std::function<void(int aDriveNumber)> OnDriveAdded;
+    std::function<void(int aDriveNumber)> OnDriveDeleted;
+    std::function<void(int FileNumber)> OnFileAdded;
+};
+extern TMasterHooks MasterHooks;
+
+struct TMainEventsHost {
+    TfrFileList *FileList = nullptr;
+    std::function<bool()> IsLoading;
+    std::function<bool()> IsMasterShowing;
+    // The selected tree node: its entry, drive and first cluster; false when nothing is selected.
+    std::function<bool(int &Entry, int &aDriveNumber, Int64 &FirstCluster)> GetSelectedNode;
+    std::function<void(int FileNumber)> RefreshFileListKeepSelection;
+    std::function<void(int FileNumber)> SelectMyComputerNode;
+    std::function<void(int aDriveNumber)> UpdateDrives;  // the drive map re-reads the drives
+    std::function<void()> actRefresh;
+    std::function<void(int aDriveNumber)> RecoveryClearFiles;
+    std::function<void(int aDriveNumber)> RecoveryClearDeepFiles;
+    std::function<bool()> ShowExisting, ShowDeleted;
+    // An analysis or deep scan is still on the call stack (it may have been told to stop).
+    std::function<bool()> IsWorkRunning;
+    std::function<void(int aDriveNumber, bool Status)> ChangeAnalysingStatus;
+};
+
+class TMainEvents : public QObject {
+    Q_OBJECT
+public:
+    explicit TMainEvents(QObject *parent = nullptr);
+    ~TMainEvents() override;
+
+    TMainEventsHost Host;
+
+    // Sets and clears the engine events handled here (TFiles events, TDrives::OnDeleted).
+    void Wire();
+    void Unwire();
+
+    void OnDriveDeleted(int aDriveNumber);
+    void OnFileAdded(int FileNumber);
+    void OnBeforeFilesCleared(int aDriveNumber);
+    void OnBeforeDeepFilesCleared(int aDriveNumber);
+    void OnFilesCleared(int aDriveNumber);
+    void OnAnalysisLoaded(const std::vector<int> &DriveNumbers);
+    static bool GetRecoveryADS();
+
+    // The wizard's part of the main window's drive-added and before-deleted handlers.
+    static void NotifyMasterDriveAdded(int aDriveNumber);
+    static void NotifyMasterDriveDeleted(int aDriveNumber);
+
+    // Removes drives (DeleteOp does it) only when no analysis of one of them runs: such an
+    // analysis is stopped first and the removal waits until it has returned.
+    void DeleteDrivesWhenIdle(const std::vector<int> &DriveNumbers, std::function<void()> DeleteOp);
+    bool HasPendingDelete() const { return !FPendingDeletes.empty(); }
+
+    QTimer *tmrContentAnalyseRefresh = nullptr;
+
+private:
+    bool IsAnalysing(const std::vector<int> &DriveNumbers) const;
+    void RunPendingDeletes();
+    QTimer *tmrPendingDeletes = nullptr;
+    std::vector<std::function<void()>> FPendingDeletes;
+};
