@@ -11,6 +11,7 @@
 #include "ui/uFileListSort.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
@@ -136,6 +137,7 @@ void TfrFileList::Clear()
     FAllFilesDeleted = false;
     FPending.clear();
     tmrAddFiles->stop();
+    tmrAddFiles->setInterval(kAddBatchMs);
     FModel->AllFilesDeleted = false;
     FModel->Clear();
     stEmptyFolder->hide();
@@ -305,8 +307,14 @@ void TfrFileList::FlushPendingFiles()
         UpdateEmptyFolderNote(FPendingShowExisting, FPendingShowDeleted);
         if (ViewStyle == lvsThumbnails)
             ThumbnailFilesCount = FModel->rowCount();
-        if (sort)
+        if (sort) {
+            QElapsedTimer took;
+            took.start();
             AlphaSort(true, selected);
+            // A long list sorts less often: at most about a tenth of the time goes to sorting,
+            // so the window stays responsive while a scan keeps adding.
+            tmrAddFiles->setInterval(int(std::clamp<qint64>(took.elapsed() * 10, kAddBatchMs, 5000)));
+        }
     } catch (...) {
     }
 }
