@@ -108,6 +108,8 @@ std::vector<FlsLine> readFls(const QString &name)
         const auto m = re.match(line);
         if (!m.hasMatch() || !m.captured(4).isEmpty())
             continue;  // a name whose record now belongs to another file says nothing of it
+        if (m.captured(5).contains(QLatin1String("/.:")))
+            continue;  // fls lists a folder's stream once more as "folder/.:stream"
         lines.push_back({m.captured(3), !m.captured(2).isEmpty(), m.captured(5)});
     }
     return lines;
