@@ -10,6 +10,8 @@
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
 #include "ui/uAnalyseProgress.h"
+#include "ui/uFileList.h"
+#include "ui/uMainEvents.h"
 
 #include <QAction>
 #include <QApplication>
@@ -190,7 +192,7 @@ void TfMain::CreateLayout()
 
     FCenterSplitter = new QSplitter(Qt::Vertical, FMainSplitter);
     FCenterSplitter->setObjectName(QStringLiteral("pnCenter"));
-    frFileList = Placeholder("frFileList", FCenterSplitter);
+    frFileList = new TfrFileList(FCenterSplitter);
     frDiskManager = Placeholder("frDiskManager", FCenterSplitter);
     frDiskManager->setMinimumHeight(56);
     frDiskManager->hide();
@@ -286,6 +288,37 @@ void TfMain::WireEngine()
     Drives.OnBeforeDeleted = [this](int n) { OnBeforeDriveDeleted(n); };
     Drives.OnShowMounted = [this](int n) { OnShowMounted(n); };
     Files.OnGetIsMasterShowing = [this] { return IsMasterShowing(); };
+    {
+        auto *list = static_cast<TfrFileList *>(frFileList);
+        list->Host.CanBeTerminated = [this] { return CanBeTerminated; };
+        list->Host.actRefresh = [this] { actRefreshExecute(); };
+        list->Host.actStopAnalyse = [this] { actStopAnalyseExecute(); };
+        list->Host.RefreshFileListKeepSelection = [this, list](int n) {
+            if (TTreeNode *node = SelectedNode())
+                ShowNodeInFileList(*list, node->Data, n, ShowExisting, ShowDeleted);
+        };
+        MainEvents = new TMainEvents(this);
+        MainEvents->Host.FileList = list;
+        MainEvents->Host.IsLoading = [this] { return FLoading; };
+        MainEvents->Host.IsMasterShowing = [this] { return IsMasterShowing(); };
+        MainEvents->Host.RefreshFileListKeepSelection = list->Host.RefreshFileListKeepSelection;
+        MainEvents->Host.SelectMyComputerNode = [this](int n) { SelectMyComputerNode(n); };
+        MainEvents->Host.actRefresh = [this] { actRefreshExecute(); };
+        MainEvents->Host.ShowExisting = [this] { return ShowExisting; };
+        MainEvents->Host.ShowDeleted = [this] { return ShowDeleted; };
+        MainEvents->Host.IsWorkRunning = [this] { return WorkDepth() > 0; };
+        MainEvents->Host.ChangeAnalysingStatus = [this](int d, bool s) { ChangeAnalysingStatus(d, s); };
+        MainEvents->Host.GetSelectedNode = [this](int &entry, int &drive, Int64 &firstCluster) {
+            TTreeNode *node = SelectedNode();
+            if (!node || Files.IsWrongNumber(node->Data))
+                return false;
+            entry = node->Data;
+            drive = Files.List[size_t(entry)].FileInfo.aDriveNumber;
+            firstCluster = Files.List[size_t(entry)].FileInfo.FirstCluster;
+            return true;
+        };
+        MainEvents->Wire();
+    }
     Folders.AssignTreeView(FolderModel);
     Folders.OnBeforeDeleted = [this](int) { UpdateNavigationControls(); };
     Folders.OnBeforeCleared = [this](int, bool) { UpdateNavigationControls(); };
@@ -312,6 +345,8 @@ void TfMain::WireEngine()
 
 void TfMain::UnwireEngine()
 {
+    if (MainEvents)
+        MainEvents->Unwire();
     Drives.OnAdded = nullptr;
     Drives.OnBeforeDeleted = nullptr;
     Drives.OnDeleted = nullptr;

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QAction;
+class TMainEvents;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -66,6 +67,7 @@ public:
     QComboBox *cbPath = nullptr;
     QLabel *lblStatus = nullptr;
     QProgressBar *pgStatus = nullptr;
+    TMainEvents *MainEvents = nullptr;  // engine events of the lists
     QWidget *frFileList = nullptr, *frDiskManager = nullptr, *frPreview = nullptr, *frRecoveryList = nullptr;
     QAction *actStopAnalyse = nullptr, *actExit = nullptr, *actNavigateBack = nullptr, *actNavigateForward = nullptr,
             *actNavigateUp = nullptr, *actRefresh = nullptr, *actMountImage = nullptr, *actExpand = nullptr,

@@ -3,6 +3,7 @@
 #include "app/core/uSettings.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
 #include "ui/uFileList.h"
 
@@ -148,6 +149,31 @@ void TMainEvents::OnAnalysisLoaded(const std::vector<int> &DriveNumbers)
 bool TMainEvents::GetRecoveryADS()
 {
     return Master_Recovery_ADS;
+}
+
+void ShowNodeInFileList(TfrFileList &List, int NodeData, int CanSelect, bool ShowExisting, bool ShowDeleted)
+{
+    switch (NodeData) {
+    case ncMyComputer:
+    case ncPhysicalDrives:
+    case ncFoundPartitions:
+    case ncMountedPartitions:
+        List.ChangeViewCategory(vcDrives);
+        List.Clear();
+        List.AddDrivesToList(CanSelect);
+        return;
+    case ncLibraries:
+        List.ChangeViewCategory(vcFiles);
+        List.AddLibrariesToList();
+        return;
+    default:
+        List.ChangeViewCategory(vcFiles);
+        List.Clear();
+        if (!Files.IsWrongNumber(NodeData))
+            List.AddFilesToList(NodeData, CanSelect, Files.List[size_t(NodeData)].FileInfo.blnDeleted, ShowExisting,
+                                ShowDeleted);
+        return;
+    }
 }
 
 // ---- removing drives --------------------------------------------------------------------

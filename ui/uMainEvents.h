@@ -12,6 +12,10 @@
 class QTimer;
 class TfrFileList;
 
+// Fills the list for a tree node: the drives for a drive group, the libraries, or the
+// children of a folder entry (selecting CanSelect when it is listed).
+void ShowNodeInFileList(TfrFileList &List, int NodeData, int CanSelect, bool ShowExisting, bool ShowDeleted);
+
 // The recovery wizard's hooks, each called only when set.
 struct TMasterHooks {
     std::function<void(int aDriveNumber)> OnDriveAdded;

@@ -7,6 +7,8 @@
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
 #include "ui/uMain.h"
+#include "ui/uFileList.h"
+#include "ui/uMainEvents.h"
 
 #include <QAction>
 #include <QApplication>
@@ -133,6 +135,7 @@ void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
     if (node) {
         UpdatePathCombo();
         SelectedFolder = QPersistentModelIndex(FolderModel->IndexOf(node));
+        ShowNodeInFileList(*static_cast<TfrFileList *>(frFileList), node->Data, -1, ShowExisting, ShowDeleted);
         // History: cut after the current entry, append, keep the last 10.
         if (Navigate.CanSaveToHistory && Folders.List.size() > 1) {
             auto &h = Navigate.aHistory;
