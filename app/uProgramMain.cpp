@@ -12,6 +12,7 @@
 #include "ui/uMain.h"
 #include "app/uSplash.h"
 #include "engine/e_uDeepScan.h"
+#include "engine/e_uAnalysisFileSave.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,9 +92,22 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     QMainWindow *mainForm = CreateMainForm();
     fRename = new TfRename(mainForm);
     fProgress = new TfProgress(mainForm);
+    // Saving and loading an analysis run inside the modal progress window over the main form.
+    SaveAnalysisInfo.RunProgress = [mainForm](const QString &Caption, std::function<bool()> RunCode,
+                                              std::function<void()> SetCancel,
+                                              TProgressOnProgressChanged &OnProgressChanged) {
+        switch (fProgress->ShowProgress(mainForm, Caption, std::move(RunCode), std::move(SetCancel), OnProgressChanged,
+                                        false, true)) {
+        case TProgressResult::prDone: return TAnalysisRunResult::Done;
+        case TProgressResult::prCancelled: return TAnalysisRunResult::Cancelled;
+        case TProgressResult::prFailed: break;
+        }
+        return TAnalysisRunResult::Failed;
+    };
 
     mainForm->show();
     const int result = app.exec();
+    SaveAnalysisInfo.RunProgress = nullptr;
     delete mainForm;
     fRename = nullptr;
     fProgress = nullptr;

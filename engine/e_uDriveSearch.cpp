@@ -18,6 +18,7 @@
 #include "engine/e_uDriveTexts.h"
 #include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uSectors.h"
+#include "engine/ntfs/e_NtfsRecordHeader.h"
 #include "platform/LittleEndian.h"
 
 #include <algorithm>
@@ -40,13 +41,6 @@ constexpr int cBatch = 2048;
 constexpr Int64 cMinFoundBytes = 10485760;
 // The quick pass gives up after this many places; the full pass is there for the rest.
 constexpr int cQuickIterations = 2049;
-
-// The four bytes an MFT record starts with: "FILE", or "BAAD" for one that failed its fix-ups.
-bool IsMFTRecordStart(const Byte *p)
-{
-    return (p[0] == 'F' && p[1] == 'I' && p[2] == 'L' && p[3] == 'E') ||
-           (p[0] == 'B' && p[1] == 'A' && p[2] == 'A' && p[3] == 'D');
-}
 
 const Byte *SectorAt(const QByteArray &buf, Int64 Start)
 {
@@ -237,7 +231,8 @@ bool TDrives::IsPartitionWithMFTFile(int aDriveNumber, const QByteArray &buf, In
         QByteArray record(cSectorSize, '\0');
         if (ReadSectors(List[aDriveNumber].Drive, mftSector, 1, record.data(), cSectorSize, aDriveNumber) != cSectorSize)
             return false;
-        return IsMFTRecordStart(reinterpret_cast<const Byte *>(record.constData()));
+        // "FILE", or "BAAD" for a record that failed its fix-ups: either way the MFT is there.
+        return ntfs::IsMFT(ntfs::Bytes(reinterpret_cast<const Byte *>(record.constData()), std::size_t(record.size())), 0);
     }
     default:
         return false;

@@ -96,6 +96,7 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
             lblStatus->setText(text.replace(QLatin1String("%s"), QString::number(Files.FoundCount)));
         }
     });
+    CreateDeviceMonitor();
 
     tmrtvFoldersChanged = new QTimer(this);
     tmrtvFoldersChanged->setInterval(50);

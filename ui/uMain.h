@@ -22,6 +22,7 @@ class QSplitter;
 class QTimer;
 class QToolBar;
 class QTreeView;
+namespace plendor { class BlockDeviceMonitor; }
 
 class TfMain : public QMainWindow
 {
@@ -58,6 +59,9 @@ public:
     // Handed-over commands.
     void WMFileCommand();
     void RunCommand(const QString &Command);
+
+    // Device arrival: new drives are looked for once no analysis runs.
+    void WMDeviceChange();
 
     void UpdateLanguage();
     void SetAnalyseProgress(double NewPosition);  // the status bar's progress
@@ -119,9 +123,15 @@ private:
     bool FNavigateShowing = false;
     void ApplySettings(bool ToForm);
     int WorkDepth() const { return FWorkDepth; }
+    void CreateDeviceMonitor();
+    void tmrDeviceInsertedTimer();
+    void tmrDeviceInserted2Timer();
 
     QTimer *tmrAutoPlay = nullptr;
     QTimer *tmrAnalyseHint = nullptr;
+    QTimer *tmrDeviceInserted = nullptr, *tmrDeviceInserted2 = nullptr;
+    plendor::BlockDeviceMonitor *FDeviceMonitor = nullptr;
+    bool FDeviceInserting = false;
     QSplitter *FMainSplitter = nullptr;
     QSplitter *FCenterSplitter = nullptr;
     QSplitter *FRightSplitter = nullptr;

@@ -47,6 +47,18 @@ bool isFoundEntry(const TFile &f)
     return f.FileInfo.FirstCluster >= 0 && f.ParentCluster != pcLostAndFound && !f.FileInfo.aDeepAnalyse;
 }
 
+// A whole-disk image (raw, compressed or VMware) holds its volumes where the partition search
+// finds them, as for a user of the program; the full pass always runs, so a volume behind a
+// gap is not missed.
+void findVolumes(int aDisk)
+{
+    const TMsgHandler previous = SetMessageHandler([](const TMsgRequest &r) {
+        return (r.Buttons & mbYes) ? mbYes : r.Default;
+    });
+    Drives.Find(aDisk, 0, Drives.List[aDisk].SectorsCount, {dsFAT12, dsFAT16, dsFAT32, dsNTFS});
+    SetMessageHandler(previous);
+}
+
 // Mounts the image and analyses every volume it holds; returns their drive numbers.
 bool mountAndAnalyse(const QString &image, std::vector<int> &volumes)
 {
@@ -61,7 +73,14 @@ bool mountAndAnalyse(const QString &image, std::vector<int> &volumes)
         err(QStringLiteral("%1: the image could not be mounted").arg(image));
         return false;
     }
+    const int mounted = Drives.Count();
+    for (int i = before; i < mounted; ++i)
+        if (Drives.IsPhysical(i))
+            findVolumes(i);
     for (int i = before; i < Drives.Count(); ++i) {
+        // A whole disk is no volume, even where a backup boot sector at its end looks like one.
+        if (Drives.IsPhysical(i))
+            continue;
         Drives.GetInfo(i, true, true, false);
         const TDriveSystem s = Drives.List[i].DriveSystem;
         if (s == dsFAT12 || s == dsFAT16 || s == dsFAT32 || s == dsNTFS)

@@ -1,16 +1,22 @@
-// Saving the analysis and loading it back into the live lists: the same files come back, a
-// failed or cancelled save keeps the old file, a bad file merges nothing, and a drive that
-// names a source the live list does not hold is only added when the user agrees.
+// Saving the analysis and loading it back into the live lists: the same files come back (also
+// from a whole analysed FAT volume), a failed or cancelled save keeps the old file, a bad file
+// merges nothing, and a drive that names a source the live list does not hold is only added
+// when the user agrees.
 #include "DriveTestImages.h"
+#include "bench/tool/FoundPaths.h"
 #include "engine/e_uAnalysisFileSave.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uGeneral.h"
+#include "engine/fat/e_uFAT.h"
+#include "engine/ntfs/e_uNTFS.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace {
 
@@ -74,6 +80,27 @@ QStringList listing()
                    .arg(f.FileInfo.strName)
                    .arg(f.FileInfo.aSize)
                    .arg(f.FileInfo.blnDeleted);
+    return out;
+}
+
+// Every entry of a drive by its path from the volume root, with what tells it apart from
+// another entry of the same path; sorted, since a load may add entries in another order.
+QStringList pathListing(int drive)
+{
+    const TFoundPaths paths(drive);
+    QStringList out;
+    for (size_t i = 0; i < Files.List.size(); ++i) {
+        const TFileInfo &f = Files.List[i].FileInfo;
+        if (f.aDriveNumber != drive)
+            continue;
+        out << QStringLiteral("%1|%2|%3|%4|%5")
+                   .arg(paths.PathOf(int(i)))
+                   .arg(f.aSize)
+                   .arg(f.blnDeleted)
+                   .arg(f.FirstCluster)
+                   .arg(f.blnFolder);
+    }
+    out.sort();
     return out;
 }
 
@@ -196,4 +223,43 @@ TEST(AnalysisSaveLoad, UnknownImageIsAddedOnlyWhenConfirmed)
         EXPECT_EQ(Drives.Count(), answer == mbYes ? 1 : 0);
         EXPECT_EQ(Files.List.size(), answer == mbYes ? 1u : 0u);
     }
+}
+
+TEST(AnalysisSaveLoad, AnalysedFatVolumeComesBackWithTheSameFiles)
+{
+    using namespace plendor::test;
+    if (!haveFixture(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fat16.img fixture not built";
+    Reset reset;
+    CloseDriveHandle();
+    InstallFATReader();
+    InstallNTFSReader();
+    ASSERT_TRUE(Drives.Mount(fixturePath(QStringLiteral("fat16.img"))));
+    ASSERT_EQ(Drives.Count(), 1);
+    Drives.GetInfo(0, true, true, false);
+    blnAnalysing = true;
+    AnalyseDrive(0);
+    blnAnalysing = false;
+    ASSERT_EQ(Drives.List[0].Analysed, aiFull);
+    const QStringList before = pathListing(0);
+    // The fixture holds folders, live and deleted files: a listing of a few entries would
+    // not show a record lost or mixed up on the way.
+    ASSERT_GT(before.size(), 10);
+    ASSERT_TRUE(std::any_of(Files.List.begin(), Files.List.end(), [](const TFile &f) { return f.FileInfo.blnDeleted; }))
+        << "no deleted entry in the fixture";
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fat16.dai"));
+    MessageRecorder boxes;
+    ASSERT_TRUE(SaveAnalysisInfo.Save(path, false)) << SaveAnalysisInfo.FErrorText.toStdString();
+
+    Files.Clear(0, false);
+    Drives.List[0].Analysed = aiNone;
+    ASSERT_NE(pathListing(0), before);
+
+    ASSERT_TRUE(SaveAnalysisInfo.Load(path, false)) << SaveAnalysisInfo.FErrorText.toStdString();
+    EXPECT_EQ(Drives.Count(), 1) << "the mounted image is the saved drive";
+    EXPECT_EQ(Drives.List[0].Analysed, aiFull);
+    EXPECT_EQ(pathListing(0), before);
+    CloseDriveHandle();
 }

@@ -1,0 +1,149 @@
+// plendor-bench analyse lists the same found files for a whole-disk raw image and for the
+// VMware sparse image qemu-img makes of it: the VMware layer hands the partitions the same
+// sectors as the raw file.
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RunResult {
+    bool started = false;
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+RunResult RunTool(const QString &program, const QStringList &args, const QByteArray &input = {})
+{
+    RunResult r;
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return r;
+    r.started = true;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// sfdisk and mkfs.fat live in sbin, which a user's PATH may lack.
+QString Tool(const QString &name)
+{
+    const QString p = QStandardPaths::findExecutable(name);
+    return p.isEmpty() ? QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}) : p;
+}
+
+bool HaveTools(const QStringList &tools)
+{
+    return std::all_of(tools.begin(), tools.end(), [](const QString &t) { return !Tool(t).isEmpty(); });
+}
+
+// A 20 MiB disk with an MBR and one FAT16 partition at sector 2048 holding a folder, live
+// files and a deleted one. Empty on success, else what failed.
+QString MakeSmallDisk(const QString &dir, const QString &image)
+{
+    constexpr int cStart = 2048, cSectors = 36864;
+    {
+        QFile f(image);
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(cStart + cSectors + 2048) * 512))
+            return QStringLiteral("cannot create %1").arg(image);
+    }
+    const QByteArray table = QStringLiteral("label: dos\nunit: sectors\nstart=%1, size=%2, type=6\n")
+                                 .arg(cStart)
+                                 .arg(cSectors)
+                                 .toLatin1();
+    const QString fsAt = image + QStringLiteral("@@%1").arg(qint64(cStart) * 512);
+    const QString a = dir + QStringLiteral("/a.txt"), b = dir + QStringLiteral("/b.txt");
+    {
+        QFile fa(a), fb(b);
+        if (!fa.open(QIODevice::WriteOnly) || !fb.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write the sample files");
+        fa.write(QByteArray(3000, 'a'));
+        fb.write(QByteArray(7000, 'b'));
+    }
+    const struct {
+        QString tool;
+        QStringList args;
+        QByteArray input;
+    } steps[] = {
+        {QStringLiteral("sfdisk"), {QStringLiteral("-q"), image}, table},
+        {QStringLiteral("mkfs.fat"),
+         {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-h"), QString::number(cStart),
+          QStringLiteral("--offset"), QString::number(cStart), QStringLiteral("-n"), QStringLiteral("SMALLDISK"),
+          image, QString::number(cSectors / 2)},
+         {}},
+        {QStringLiteral("mmd"), {QStringLiteral("-i"), fsAt, QStringLiteral("::/DOCS")}, {}},
+        {QStringLiteral("mcopy"), {QStringLiteral("-i"), fsAt, a, QStringLiteral("::/DOCS/kept.txt")}, {}},
+        {QStringLiteral("mcopy"), {QStringLiteral("-i"), fsAt, b, QStringLiteral("::/DOCS/gone.txt")}, {}},
+        {QStringLiteral("mcopy"), {QStringLiteral("-i"), fsAt, b, QStringLiteral("::/top.txt")}, {}},
+        {QStringLiteral("mdel"), {QStringLiteral("-i"), fsAt, QStringLiteral("::/DOCS/gone.txt")}, {}},
+    };
+    for (const auto &s : steps) {
+        const RunResult r = RunTool(Tool(s.tool), s.args, s.input);
+        if (r.exitCode != 0)
+            return QStringLiteral("%1 failed: %2").arg(s.tool, QString::fromLocal8Bit(r.err));
+    }
+    return {};
+}
+
+QString BenchTool()
+{
+    // The test programs are built into tests/, the tool into bench/ of the same build tree.
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench/plendor-bench"));
+}
+
+}  // namespace
+
+TEST(BenchAnalyse, VMwareImageListsLikeTheRawDisk)
+{
+    // The build makes the tool before this test whenever it makes the benchmarks at all.
+    if (!QFileInfo(BenchTool()).isExecutable())
+        GTEST_SKIP() << "plendor-bench is not built: " << BenchTool().toStdString();
+    QTemporaryDir dir;
+    QString raw;
+    if (plendor::test::haveFixture(QStringLiteral("disk.img"))) {
+        raw = plendor::test::fixturePath(QStringLiteral("disk.img"));
+    } else {
+        if (!HaveTools({QStringLiteral("sfdisk"), QStringLiteral("mkfs.fat"), QStringLiteral("mcopy"),
+                        QStringLiteral("qemu-img")}))
+            GTEST_SKIP() << "sfdisk, mkfs.fat, mtools or qemu-img is not available";
+        raw = dir.filePath(QStringLiteral("disk.img"));
+        const QString failed = MakeSmallDisk(dir.path(), raw);
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    }
+    if (!HaveTools({QStringLiteral("qemu-img")}))
+        GTEST_SKIP() << "qemu-img is not available";
+    const QString vmdk = dir.filePath(QStringLiteral("disk.vmdk"));
+    const RunResult convert =
+        RunTool(Tool(QStringLiteral("qemu-img")), {QStringLiteral("convert"), QStringLiteral("-f"), QStringLiteral("raw"),
+                                               QStringLiteral("-O"), QStringLiteral("vmdk"), QStringLiteral("-o"),
+                                               QStringLiteral("subformat=monolithicSparse"), raw, vmdk});
+    ASSERT_EQ(convert.exitCode, 0) << convert.err.toStdString();
+
+    const RunResult fromRaw = RunTool(BenchTool(), {QStringLiteral("analyse"), raw});
+    const RunResult fromVmdk = RunTool(BenchTool(), {QStringLiteral("analyse"), vmdk});
+    ASSERT_EQ(fromRaw.exitCode, 0) << fromRaw.err.toStdString();
+    ASSERT_EQ(fromVmdk.exitCode, 0) << fromVmdk.err.toStdString();
+    // A listing that is empty or has no deleted entry would compare equal for the wrong reason.
+    const QList<QByteArray> lines = fromRaw.out.split('\n');
+    ASSERT_GT(lines.size(), 3) << fromRaw.err.toStdString();
+    EXPECT_TRUE(fromRaw.out.contains("f\t1\t")) << "no deleted file found:\n" << fromRaw.out.toStdString();
+    EXPECT_EQ(fromVmdk.out.toStdString(), fromRaw.out.toStdString());
+}
