@@ -51,23 +51,25 @@ struct TTimeStamp {
 // Prognosis values.
 enum TPrognosis : int { prBad = 0, prUncertain = 1, prGood = 2, prNotComputed = 3 };
 
+// The members are ordered so that the small ones share words: the list holds one of these
+// per found file, so every byte counts many times over.
 struct TFileInfo {
     bool blnFolder = true;
     bool blnDeleted = false;
+    bool aDeepAnalyse = false;
+    bool FirstClustersChanged = false;
     int intPrognosis = prNotComputed;
     TAtributes Atributes;
-    bool aDeepAnalyse = false;
+    bool blnChecked = true;
     int aDriveNumber = 0;
+    TFirstClusterInfo FirstClusterInfo = fciNormal;
     Int64 FirstCluster = 0;  // FAT first cluster, NTFS record number, carved start sector, or a code
     Int64 aSize = 0;
     Int64 DefaultSize = 0;
-    QString strName;
     Int64 FirstSector = -1;  // NTFS: sector of the MFT record
-    TFirstClusterInfo FirstClusterInfo = fciNormal;
-    std::vector<Int64> FirstClusters;  // candidate first clusters (deleted FAT32 files)
-    bool FirstClustersChanged = false;
     Int64 DataStartingSector = -1;  // NTFS: cached first data sector
-    bool blnChecked = true;
+    QString strName;
+    std::vector<Int64> FirstClusters;  // candidate first clusters (deleted FAT32 files)
     TThumbnail Thumbnail;
     TTimeStamp TimeStamp;
 };

@@ -5,6 +5,7 @@
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFoldersLink.h"
 #include "engine/e_uGeneral.h"
+#include "platform/MemoryAdvice.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 TFiles Files;
 
@@ -56,12 +58,18 @@ QString SpecialFolderName(const QString &text)
 
 // ---- adding ------------------------------------------------------------------------------
 
-int TFiles::Add(const TFileInfo &aFileInfo, Int64 ParentCluster, bool &RamFull, bool CanIncFoundCount)
+template <class Info>
+int TFiles::AddEntry(Info &&aFileInfo, Int64 ParentCluster, bool &RamFull, bool CanIncFoundCount)
 {
+    // What the bookkeeping below needs, taken before the entry may be moved into the list.
+    const int drive = aFileInfo.aDriveNumber;
+    const bool folder = aFileInfo.blnFolder;
+    const bool deep = aFileInfo.aDeepAnalyse;
+    const Int64 firstCluster = aFileInfo.FirstCluster;
     RamFull = true;
     int index = -1;
     try {
-        List.push_back(TFile{ParentCluster, aFileInfo});
+        List.emplace_back(ParentCluster, std::forward<Info>(aFileInfo));
         index = int(List.size() - 1);
     } catch (const std::bad_alloc &) {
         return -1;
@@ -70,27 +78,54 @@ int TFiles::Add(const TFileInfo &aFileInfo, Int64 ParentCluster, bool &RamFull, 
     try {
         if (OnAdded)
             OnAdded(index);
-        const int drive = aFileInfo.aDriveNumber;
         const bool validDrive = !Drives.IsWrongNumber(drive);
-        if (aFileInfo.blnFolder && validDrive)
-            Drives.List[drive].FileFirstClusters.push_back(aFileInfo.FirstCluster);
+        if (folder && validDrive)
+            Drives.List[drive].FileFirstClusters.push_back(firstCluster);
         Drives.AddParentCluster(drive, ParentCluster, index);
-        if (CanIncFoundCount && (aFileInfo.FirstCluster >= 0 || aFileInfo.FirstCluster == pcUnknownFirstCluster)) {
+        if (CanIncFoundCount && (firstCluster >= 0 || firstCluster == pcUnknownFirstCluster)) {
             ++FoundCount;
-            if (aFileInfo.blnFolder)
+            if (folder)
                 ++FoldersLink().FoundCount;
         }
-        if (aFileInfo.aDeepAnalyse && aFileInfo.blnFolder)
+        if (deep && folder)
             FoldersLink().AddDeep(index);
     } catch (...) {
     }
     return index;
 }
 
+int TFiles::Add(const TFileInfo &aFileInfo, Int64 ParentCluster, bool &RamFull, bool CanIncFoundCount)
+{
+    return AddEntry(aFileInfo, ParentCluster, RamFull, CanIncFoundCount);
+}
+
+int TFiles::Add(TFileInfo &&aFileInfo, Int64 ParentCluster, bool &RamFull, bool CanIncFoundCount)
+{
+    return AddEntry(std::move(aFileInfo), ParentCluster, RamFull, CanIncFoundCount);
+}
+
 int TFiles::Add(const TFileInfo &aFileInfo, Int64 ParentCluster, bool CanIncFoundCount)
 {
     bool ramFull = false;
     return Add(aFileInfo, ParentCluster, ramFull, CanIncFoundCount);
+}
+
+int TFiles::Add(TFileInfo &&aFileInfo, Int64 ParentCluster, bool CanIncFoundCount)
+{
+    bool ramFull = false;
+    return Add(std::move(aFileInfo), ParentCluster, ramFull, CanIncFoundCount);
+}
+
+void TFiles::Reserve(std::size_t Count)
+{
+    try {
+        List.reserve(List.size() + Count);
+    } catch (const std::bad_alloc &) {
+        return;  // the list then grows as it goes
+    }
+    // Filling a large list touches a fresh page every few entries; huge pages take most of
+    // that cost away.
+    AdviseHugePages(List.data() + List.size(), (List.capacity() - List.size()) * sizeof(TFile));
 }
 
 void TFiles::ClearInfo(TFileInfo &aFile, int DriveNumber)

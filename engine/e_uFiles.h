@@ -40,7 +40,13 @@ public:
     // (RamFull then tells that the list could not grow).
     int Add(const TFileInfo &aFileInfo, Int64 ParentCluster, bool &RamFull, bool CanIncFoundCount);
     int Add(const TFileInfo &aFileInfo, Int64 ParentCluster, bool CanIncFoundCount);
+    // The same, taking the entry over instead of copying it.
+    int Add(TFileInfo &&aFileInfo, Int64 ParentCluster, bool &RamFull, bool CanIncFoundCount);
+    int Add(TFileInfo &&aFileInfo, Int64 ParentCluster, bool CanIncFoundCount);
     static void ClearInfo(TFileInfo &aFile, int DriveNumber);
+    // Room for Count more entries before an analysis, so the list does not move while it
+    // grows; untouched room costs no memory.
+    void Reserve(std::size_t Count);
     void DeleteRange(int Count, Int64 FirstIndex);
     void Clear(int aDriveNumber, bool DeleteDrive);
     void ClearDeep(int aDriveNumber);
@@ -79,6 +85,7 @@ public:
     bool IsFiltered(Int64 aFileNumber, bool IsParentDeleted, bool ShowExisting, bool ShowDeleted) const;
 
 private:
+    template <class Info> int AddEntry(Info &&aFileInfo, Int64 ParentCluster, bool &RamFull, bool CanIncFoundCount);
     void AddLostAndFoundNumber(Int64 Number, const std::vector<Int64> &SortedKnown);
     template <class Pred> void DeleteWhere(Pred pred);
 };

@@ -28,6 +28,74 @@ public:
     // appear by their names.
     QString PathOf(int FileNumber) const
     {
+        const TFile &f = Files.List[size_t(FileNumber)];
+        if (f.ParentCluster == pcDriveRoot || f.ParentCluster == pcNoParent)
+            return f.FileInfo.strName;
+        auto it = FFolders.constFind(f.ParentCluster);
+        if (it == FFolders.constEnd())
+            return f.FileInfo.strName;
+        // Most entries share their folder's path: it is worked out once per folder.
+        const QString *folder = FolderPath(*it);
+        if (!folder)
+            return WalkedPath(FileNumber);
+        return *folder + QLatin1Char('/') + f.FileInfo.strName;
+    }
+
+private:
+    struct TFolderPath {
+        bool Loops = false;  // its walk repeats itself: each entry below walks on its own
+        QString Path;
+    };
+
+    // The path of the folder at file number Folder, or nullptr when its walk towards the
+    // root repeats itself.
+    const QString *FolderPath(int Folder) const
+    {
+        auto known = FPaths.constFind(Folder);
+        if (known == FPaths.constEnd()) {
+            // Up from Folder until the root, a folder whose path is known, or a repeat.
+            QList<int> chain;
+            QSet<int> inChain;
+            const QString *base = nullptr;
+            bool loops = false;
+            for (int n = Folder;;) {
+                chain.append(n);
+                inChain.insert(n);
+                const TFile &f = Files.List[size_t(n)];
+                if (f.ParentCluster == pcDriveRoot || f.ParentCluster == pcNoParent)
+                    break;
+                auto up = FFolders.constFind(f.ParentCluster);
+                if (up == FFolders.constEnd())
+                    break;
+                auto seen = FPaths.constFind(*up);
+                if (seen != FPaths.constEnd()) {
+                    loops = seen->Loops;
+                    base = &seen->Path;
+                    break;
+                }
+                if (inChain.contains(*up)) {
+                    loops = true;
+                    break;
+                }
+                n = *up;
+            }
+            const bool haveBase = base && !loops;
+            QString path = haveBase ? *base : QString();
+            for (qsizetype i = chain.size() - 1; i >= 0; --i) {
+                const QString &name = Files.List[size_t(chain[i])].FileInfo.strName;
+                if (!loops)
+                    path = i == chain.size() - 1 && !haveBase ? name : path + QLatin1Char('/') + name;
+                FPaths.insert(chain[i], TFolderPath{loops, loops ? QString() : path});
+            }
+            known = FPaths.constFind(Folder);
+        }
+        return known->Loops ? nullptr : &known->Path;
+    }
+
+    // The walk from the entry itself, for folders that are each other's parents: it stops
+    // where it would repeat.
+    QString WalkedPath(int FileNumber) const
+    {
         QStringList parts;
         QSet<int> seen;
         int n = FileNumber;
@@ -43,7 +111,7 @@ public:
         return parts.join(QLatin1Char('/'));
     }
 
-private:
     int FDrive;
     QHash<Int64, int> FFolders;
+    mutable QHash<int, TFolderPath> FPaths;
 };

@@ -82,7 +82,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         // Room for about one entry per cluster in use, so the list does not move while it
         // grows on a full volume (untouched room costs no memory).
         const auto used = std::count_if(d.FATInfo.FATTable.begin(), d.FATInfo.FATTable.end(), [](Cardinal v) { return v != 0; });
-        Files.List.reserve(Files.List.size() + size_t(std::min<Int64>(used, 1 << 20)));
+        Files.Reserve(size_t(std::min<Int64>(used, 1 << 20)));
         if (d.DriveSystem == dsFAT32) {
             const Cardinal root = d.FATInfo.RootDirFirstCluster;
             if (FATIsDataCluster(d, root)) {

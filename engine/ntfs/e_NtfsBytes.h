@@ -4,7 +4,9 @@
 // every parser still checks its offsets before it trusts a value.
 #include "engine/e_uTypes.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace ntfs {
@@ -16,8 +18,12 @@ inline std::uint64_t GetNumber(Bytes buf, Int64 offset, int size)
     if (offset < 0 || size <= 0 || size > 8 || offset > Int64(buf.size()) - size)
         return 0;
     std::uint64_t v = 0;
-    for (int i = size - 1; i >= 0; --i)
-        v = (v << 8) | buf[std::size_t(offset + i)];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, buf.data() + offset, std::size_t(size));  // the bytes as they lie, low first
+    } else {
+        for (int i = size - 1; i >= 0; --i)
+            v = (v << 8) | buf[std::size_t(offset + i)];
+    }
     return v;
 }
 

@@ -27,9 +27,13 @@ Int64 TNTFSWalk::VolumeClusters(const TDriveInfo &d)
 Int64 TNTFSWalk::ReadVolume(const TDriveInfo &d, int aDriveNumber, Int64 Sector, Int64 Count, std::vector<Byte> &buf)
 {
     const int bps = d.BytesPerSector;
-    buf.assign(std::size_t(std::max<Int64>(Count, 0) * std::max(bps, 0)), 0);
-    if (bps <= 0 || Count <= 0 || Sector < 0)
+    // The buffer is reused by callers that read piece after piece: only the bytes no read
+    // filled are cleared, not the whole buffer before every read.
+    buf.resize(std::size_t(std::max<Int64>(Count, 0) * std::max(bps, 0)));
+    if (bps <= 0 || Count <= 0 || Sector < 0) {
+        std::fill(buf.begin(), buf.end(), Byte(0));
         return 0;
+    }
     Int64 done = 0;
     const Int64 perRead = std::max<Int64>(1, kMaxRead / bps);
     while (done < Count) {
@@ -40,10 +44,12 @@ Int64 TNTFSWalk::ReadVolume(const TDriveInfo &d, int aDriveNumber, Int64 Sector,
             break;
         if (got < n * bps) {
             done = done * bps + got;
+            std::fill(buf.begin() + done, buf.end(), Byte(0));
             return done;
         }
         done += n;
     }
+    std::fill(buf.begin() + done * bps, buf.end(), Byte(0));
     return done * bps;
 }
 
@@ -96,13 +102,18 @@ std::vector<TRun> TNTFSWalk::DecodeRuns(const TDriveInfo &d, Bytes record, const
 TNTFSWalk::TResult TNTFSWalk::Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveNumber, Int64 BaseNumber,
                                    Int64 BaseSector, Bytes FirstRecord, const TVisitor &visit)
 {
-    std::vector<Int64> pending{BaseNumber};
-    std::vector<Int64> done;
+    // Record numbers of the extension records, in the order the attribute list names them;
+    // those before `next` have been read. Most files have none, so nothing is allocated.
+    std::vector<Int64> pending;
+    std::size_t next = 0;
     std::vector<Byte> own;
-    for (int pass = 0; pass < 257 && !pending.empty(); ++pass) {
-        const Int64 number = pending.front();
-        pending.erase(pending.begin());
-        done.push_back(number);
+    for (int pass = 0; pass < 257; ++pass) {
+        Int64 number = BaseNumber;
+        if (pass > 0) {
+            if (next >= pending.size())
+                break;
+            number = pending[next++];
+        }
         Bytes record;
         if (pass == 0 && !FirstRecord.empty()) {
             record = FirstRecord;
@@ -140,10 +151,9 @@ TNTFSWalk::TResult TNTFSWalk::Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveN
                     data.assign(v.begin(), v.end());
                 }
                 for (const TAttributeListEntry &e : ParseAttributeList(data)) {
-                    if (std::find(done.begin(), done.end(), e.Record) == done.end() &&
-                        std::find(pending.begin(), pending.end(), e.Record) == pending.end())
+                    if (e.Record != BaseNumber && std::find(pending.begin(), pending.end(), e.Record) == pending.end())
                         pending.push_back(e.Record);
-                    if (pending.size() > 256)
+                    if (pending.size() - next > 256)
                         break;
                 }
             }

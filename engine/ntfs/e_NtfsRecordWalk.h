@@ -7,7 +7,8 @@
 #include "engine/ntfs/e_NtfsAttribute.h"
 #include "engine/ntfs/e_NtfsRunList.h"
 
-#include <functional>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 class TNTFS;
@@ -15,7 +16,26 @@ class TNTFS;
 struct TNTFSWalk {
     enum class TVisit { Next, EndRecord, Stop };
     enum class TResult { Done, FirstUnreadable, LaterUnreadable, Stopped };
-    using TVisitor = std::function<TVisit(ntfs::Bytes record, const ntfs::TAttribute &a)>;
+    // A borrowed reference to the caller's visitor: the walk runs once per MFT record, and
+    // a std::function holding a lambda with many captures would allocate every time.
+    class TVisitor {
+    public:
+        template <class F>
+            requires(!std::is_same_v<std::remove_cvref_t<F>, TVisitor> &&
+                     std::is_invocable_r_v<TVisit, F &, ntfs::Bytes, const ntfs::TAttribute &>)
+        TVisitor(F &&f)  // NOLINT: converts from any visitor, as std::function does
+            : m_object(const_cast<void *>(static_cast<const void *>(std::addressof(f)))),
+              m_call([](void *o, ntfs::Bytes r, const ntfs::TAttribute &a) {
+                  return TVisit((*static_cast<std::remove_reference_t<F> *>(o))(r, a));
+              })
+        {
+        }
+        TVisit operator()(ntfs::Bytes record, const ntfs::TAttribute &a) const { return m_call(m_object, record, a); }
+
+    private:
+        void *m_object;
+        TVisit (*m_call)(void *, ntfs::Bytes, const ntfs::TAttribute &);
+    };
 
     // Reads Count sectors at volume-relative Sector into buf (resized); bytes read.
     static Int64 ReadVolume(const TDriveInfo &d, int aDriveNumber, Int64 Sector, Int64 Count, std::vector<Byte> &buf);

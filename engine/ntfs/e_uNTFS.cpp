@@ -370,6 +370,9 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         const Int64 perChunk = std::max<Int64>(1, kMFTChunkBytes / recordBytes);
         m_sequences.assign(std::size_t(total), 0);
         m_inUse.assign(std::size_t(total), 0);
+        // Room for about one entry per record, so the list does not move while it grows
+        // (untouched room costs no memory); hard links beyond it grow the list as usual.
+        Files.Reserve(std::size_t(std::min<Int64>(total, 1 << 22)));
         std::vector<Byte> buf;
         Int64 index = 0;
         while (index < total) {
@@ -422,18 +425,29 @@ bool TNTFS::AnalyseRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int aDri
         return false;
     if (f.FileInfo.FirstCluster == 5)
         return true;
-    // The entry's own name first, then every other name the file has in other folders.
-    std::vector<TLinkName> names{{f.FileInfo.strName, f.ParentCluster, m_lastParentSequence}};
-    names.insert(names.end(), m_links.begin(), m_links.end());
-    for (const TLinkName &link : names) {
-        TFile entry = f;
-        entry.FileInfo.strName = link.Name;
-        entry.ParentCluster = link.Parent;
+    // The entry's own name first, then every other name the file has in other folders (a
+    // copy of the entry each; the entry itself goes into the list last, without a copy).
+    const Int64 ownParent = f.ParentCluster;
+    const Word ownSequence = m_lastParentSequence;
+    const QString ownName = f.FileInfo.strName;
+    const auto add = [&](TFile &entry, const QString &name, Int64 parent, Word sequence, bool last) {
+        entry.FileInfo.strName = name;
+        entry.ParentCluster = parent;
         AssignRootParent(entry);
-        const int number = Files.Add(entry.FileInfo, entry.ParentCluster, true);
+        const int number = last ? Files.Add(std::move(entry.FileInfo), entry.ParentCluster, true)
+                                : Files.Add(entry.FileInfo, entry.ParentCluster, true);
         if (number >= 0)
-            m_parentChecks.push_back({number, link.Parent, link.ParentSequence});
+            m_parentChecks.push_back({number, parent, sequence});
+    };
+    if (m_links.empty()) {
+        add(f, ownName, ownParent, ownSequence, true);
+        return true;
     }
+    TFile entry = f;
+    add(entry, ownName, ownParent, ownSequence, false);
+    for (std::size_t i = 0; i < m_links.size(); ++i)
+        add(i + 1 < m_links.size() ? entry : f, m_links[i].Name, m_links[i].Parent, m_links[i].ParentSequence,
+            i + 1 == m_links.size());
     return true;
 }
 

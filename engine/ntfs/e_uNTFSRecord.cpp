@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <limits>
+
 using namespace ntfs;
 
 namespace {
@@ -31,17 +33,25 @@ TDateTime fileTimeToDateTime(std::uint64_t ft)
     constexpr Int64 kEpochDiffMs = 11644473600000LL;
     const Int64 ms = Int64(ft / 10000) - kEpochDiffMs;
     const Int64 halfHour = ms >= 0 ? ms / 1800000 : (ms - 1799999) / 1800000;
-    static thread_local QHash<Int64, int> offsets;
-    auto it = offsets.constFind(halfHour);
-    if (it == offsets.constEnd()) {
-        const QDateTime utc = QDateTime::fromMSecsSinceEpoch(halfHour * 1800000, Qt::UTC);
-        if (!utc.isValid())
-            return 0;
-        if (offsets.size() > 100000)
-            offsets.clear();
-        it = offsets.insert(halfHour, utc.toLocalTime().offsetFromUtc());
+    // Time stamps of one volume cluster around a few moments: the half hour looked up last
+    // is checked before the table.
+    static thread_local Int64 lastHalfHour = std::numeric_limits<Int64>::min();
+    static thread_local int lastOffset = 0;
+    if (halfHour != lastHalfHour) {
+        static thread_local QHash<Int64, int> offsets;
+        auto it = offsets.constFind(halfHour);
+        if (it == offsets.constEnd()) {
+            const QDateTime utc = QDateTime::fromMSecsSinceEpoch(halfHour * 1800000, Qt::UTC);
+            if (!utc.isValid())
+                return 0;
+            if (offsets.size() > 100000)
+                offsets.clear();
+            it = offsets.insert(halfHour, utc.toLocalTime().offsetFromUtc());
+        }
+        lastHalfHour = halfHour;
+        lastOffset = *it;
     }
-    const double days = double(ms + Int64(*it) * 1000) / 86400000.0 + 25569.0;
+    const double days = double(ms + Int64(lastOffset) * 1000) / 86400000.0 + 25569.0;
     // Before day 0 the calendar type counts the time of day the other way.
     return days >= 0 ? days : DateTimeFromQDateTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
 }
@@ -164,7 +174,11 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
         const Bytes raw(buf + iStart, std::size_t(size));
         if (!ntfs::IsMFT(raw, 0))
             return false;
-        std::vector<Byte> record(raw.begin(), raw.end());
+        // Scratch buffers kept from record to record: the walk calls this once per record.
+        static thread_local std::vector<Byte> record;
+        static thread_local std::vector<TFileNameInfo> names;
+        record.assign(raw.begin(), raw.end());
+        names.clear();
         TFileInfo &f = aFile.FileInfo;
         TFiles::ClearInfo(f, aDriveNumber);
         // A torn record (fix-ups not matching) holds sectors of different writes: its
@@ -183,7 +197,6 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
         HaveMainRecord = h.BaseRecord != 0;
         if (HaveMainRecord)
             return false;
-        std::vector<TFileNameInfo> names;
         Int64 indexBlockSize = 0;
         bool haveData = false;
         const auto result = TNTFSWalk::Walk(
@@ -215,9 +228,11 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
                     n.NameSpace = v[65];
                     if (length == 0 || !Fits(Int64(v.size()), 66, Int64(length) * 2))
                         break;
-                    n.Name.reserve(length);
+                    n.Name = QString(length, Qt::Uninitialized);
+                    QChar *out = n.Name.data();
+                    const Byte *in = v.data() + 66;
                     for (int i = 0; i < length; ++i)
-                        n.Name.append(QChar(Le16(v, 66 + 2 * i)));
+                        out[i] = QChar(char16_t(in[2 * i] | (in[2 * i + 1] << 8)));
                     names.push_back(std::move(n));
                     break;
                 }
