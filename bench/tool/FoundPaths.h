@@ -41,11 +41,44 @@ public:
         return *folder + QLatin1Char('/') + f.FileInfo.strName;
     }
 
+    // PathOf(FileNumber) in UTF-8, appended to out.
+    void AppendPathUtf8(int FileNumber, QByteArray &out) const
+    {
+        const TFile &f = Files.List[size_t(FileNumber)];
+        if (f.ParentCluster != pcDriveRoot && f.ParentCluster != pcNoParent) {
+            auto it = FFolders.constFind(f.ParentCluster);
+            if (it != FFolders.constEnd()) {
+                if (!FolderPath(*it)) {
+                    out += WalkedPath(FileNumber).toUtf8();
+                    return;
+                }
+                TFolderPath &folder = FPaths[*it];
+                if (folder.Utf8.isNull())
+                    folder.Utf8 = folder.Path.toUtf8();
+                out += folder.Utf8;
+                out += '/';
+            }
+        }
+        appendUtf8(f.FileInfo.strName, out);
+    }
+
 private:
     struct TFolderPath {
         bool Loops = false;  // its walk repeats itself: each entry below walks on its own
         QString Path;
+        QByteArray Utf8;  // Path in UTF-8, made when first asked for
     };
+
+    static void appendUtf8(const QString &s, QByteArray &out)
+    {
+        for (QChar c : s)
+            if (c.unicode() >= 0x80) {
+                out += s.toUtf8();
+                return;
+            }
+        for (QChar c : s)
+            out += char(c.unicode());
+    }
 
     // The path of the folder at file number Folder, or nullptr when its walk towards the
     // root repeats itself.
@@ -85,7 +118,7 @@ private:
                 const QString &name = Files.List[size_t(chain[i])].FileInfo.strName;
                 if (!loops)
                     path = i == chain.size() - 1 && !haveBase ? name : path + QLatin1Char('/') + name;
-                FPaths.insert(chain[i], TFolderPath{loops, loops ? QString() : path});
+                FPaths.insert(chain[i], TFolderPath{loops, loops ? QString() : path, {}});
             }
             known = FPaths.constFind(Folder);
         }

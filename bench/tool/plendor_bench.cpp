@@ -121,12 +121,12 @@ int analyse(const QString &image)
             out += f.FileInfo.blnDeleted ? "1\t" : "0\t";
             out += QByteArray::number(qlonglong(f.FileInfo.aSize));
             out += '\t';
-            out += paths.PathOf(int(i)).toUtf8();
+            paths.AppendPathUtf8(int(i), out);
             out += '\n';
             ++count;
             if (out.size() > (1 << 20)) {
                 std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-                out.clear();
+                out.truncate(0);  // keeps the buffer for the next piece
             }
         }
     }

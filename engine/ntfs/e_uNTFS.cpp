@@ -373,6 +373,7 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         // Room for about one entry per record, so the list does not move while it grows
         // (untouched room costs no memory); hard links beyond it grow the list as usual.
         Files.Reserve(std::size_t(std::min<Int64>(total, 1 << 22)));
+        m_parentChecks.reserve(std::size_t(std::min<Int64>(total, 1 << 22)));
         std::vector<Byte> buf;
         Int64 index = 0;
         while (index < total) {
