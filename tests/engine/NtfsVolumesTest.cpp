@@ -2,6 +2,7 @@
 // The Sleuth Kit's listing of the same images: every entry fls lists must be found with its
 // deletion state (named streams as "file:stream"), and every file and stream icat reads
 // must come back byte for byte through the engine's read and write-out routines.
+#include "_shared_units/units/uMessages.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
@@ -66,7 +67,19 @@ Volume analyse(const QString &image)
     Volume v;
     if (!Drives.Mount(image))
         return v;
+    // A whole-disk image holds its volumes where the partition search finds them.
+    for (int i = 0, mounted = Drives.Count(); i < mounted; ++i) {
+        if (!Drives.IsPhysical(i))
+            continue;
+        const TMsgHandler previous = SetMessageHandler([](const TMsgRequest &r) {
+            return (r.Buttons & mbYes) ? mbYes : r.Default;
+        });
+        Drives.Find(i, 0, Drives.List[std::size_t(i)].SectorsCount, {dsNTFS});
+        SetMessageHandler(previous);
+    }
     for (int i = 0; i < Drives.Count(); ++i) {
+        if (Drives.IsPhysical(i))
+            continue;
         Drives.GetInfo(i, true, true, false);
         if (Drives.List[std::size_t(i)].DriveSystem != dsNTFS)
             continue;
