@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -80,8 +81,18 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(ProductCaption());
     FLoading = true;
     FCanAskOnClose = true;
+    CreateActions();
     CreateLayout();
     CreateMenus();
+    // Moving the splitters above the drive map and the recovery list keeps their heights.
+    connect(FCenterSplitter, &QSplitter::splitterMoved, this, [this] {
+        if (frDiskManager && frDiskManager->isVisible())
+            DiskManager_Height = frDiskManager->height();
+    });
+    connect(FRightSplitter, &QSplitter::splitterMoved, this, [this] {
+        if (frRecoveryList && frRecoveryList->isVisible() && frPreview && frPreview->isVisible())
+            RecoveryList_Height = frRecoveryList->height();
+    });
     fAnalyseProgress = new TfAnalyseProgress(this);
 
     tmrAutoPlay = new QTimer(this);
@@ -102,7 +113,26 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     tmrtvFoldersChanged->setInterval(50);
     connect(tmrtvFoldersChanged, &QTimer::timeout, this, &TfMain::tmrtvFoldersChangedTimer);
 
+    // The window's bounds are kept a moment after the last move or resize.
+    tmrSetWindowPos = new QTimer(this);
+    tmrSetWindowPos->setSingleShot(true);
+    tmrSetWindowPos->setInterval(300);
+    connect(tmrSetWindowPos, &QTimer::timeout, this, &TfMain::tmrSetWindowPosTimer);
+    tmrSetFocusOnShow = new QTimer(this);
+    tmrSetFocusOnShow->setSingleShot(true);
+    tmrSetFocusOnShow->setInterval(300);
+    connect(tmrSetFocusOnShow, &QTimer::timeout, this, &TfMain::tmrSetFocusOnShowTimer);
+    tmrShowWhere = new QTimer(this);
+    tmrShowWhere->setSingleShot(true);
+    tmrShowWhere->setInterval(1000);
+    connect(tmrShowWhere, &QTimer::timeout, this, [this] {
+        // Checked the other way and run: the bar ends in the state the user left it.
+        actWhereBar->setChecked(!Main_WhereBar);
+        actWhereBar->trigger();
+    });
+
     ApplySettings(true);
+    ShowWhereActions(false);
     blnAnalysing = blnRecovering = blnSearching = false;
     blnFillingFolders = blnFillingFiles = false;
     IsFunctionWorking = CanBeTerminated = false;
@@ -126,41 +156,14 @@ void TfMain::CreateLayout()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    // Address bar: navigation buttons, path box, go button.
-    auto *pnAddressBar = new QWidget(central);
-    pnAddressBar->setObjectName(QStringLiteral("pnAddressBar"));
-    auto *address = new QHBoxLayout(pnAddressBar);
-    address->setContentsMargins(8, 2, 8, 2);
-    auto *tbNavigate = new QToolBar(pnAddressBar);
-    actNavigateBack = tbNavigate->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Back"));
-    actNavigateForward = tbNavigate->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Forward"));
-    actNavigateUp = tbNavigate->addAction(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Up"));
-    actNavigateBack->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
-    actNavigateForward->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
-    for (QAction *a : {actNavigateBack, actNavigateForward, actNavigateUp})
-        a->setEnabled(false);
-    connect(actNavigateBack, &QAction::triggered, this, &TfMain::actNavigateBackExecute);
-    connect(actNavigateForward, &QAction::triggered, this, &TfMain::actNavigateForwardExecute);
-    connect(actNavigateUp, &QAction::triggered, this, &TfMain::actNavigateUpExecute);
-    // The last pages: the history, newest first.
-    actNavigateDown = tbNavigate->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Last pages"));
-    actNavigateDown->setEnabled(false);
-    pmNavigate = new QMenu(this);
-    pmNavigate->setObjectName(QStringLiteral("pmNavigate"));
-    connect(actNavigateDown, &QAction::triggered, this, &TfMain::actNavigateDownExecute);
-    address->addWidget(tbNavigate);
-    cbPath = new QComboBox(pnAddressBar);
-    cbPath->setObjectName(QStringLiteral("cbPath"));
-    cbPath->setEditable(true);
-    cbPath->setMaxVisibleItems(14);
-    address->addWidget(cbPath, 1);
-    auto *tbGo = new QToolBar(pnAddressBar);
-    actRefresh = tbGo->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Refresh"));
-    connect(actRefresh, &QAction::triggered, this, &TfMain::actRefreshExecute);
-    connect(cbPath, &QComboBox::activated, this, &TfMain::cbPathActivated);
-    connect(cbPath->lineEdit(), &QLineEdit::returnPressed, actRefresh, &QAction::trigger);
-    address->addWidget(tbGo);
-    outer->addWidget(pnAddressBar);
+    outer->addWidget(CreateToolBars(central));
+    outer->addWidget(CreateAddressBar(central));
+    auto *bvTop = new QFrame(central);
+    bvTop->setObjectName(QStringLiteral("bvTop"));
+    bvTop->setFrameShape(QFrame::HLine);
+    bvTop->setFrameShadow(QFrame::Sunken);
+    bvTop->setFixedHeight(1);
+    outer->addWidget(bvTop);
 
     // pnMain: tree | centre (file list over drive map) | right (preview over recovery list).
     FMainSplitter = new QSplitter(Qt::Horizontal, central);
@@ -177,7 +180,10 @@ void TfMain::CreateLayout()
     tvFolders->setFrameShape(QFrame::NoFrame);
     tvFolders->setIndentation(19);
     tvFolders->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvFolders->setContextMenuPolicy(Qt::ActionsContextMenu);
+    tvFolders->setContextMenuPolicy(Qt::CustomContextMenu);
+    tvFolders->setMouseTracking(true);
+    tvFolders->installEventFilter(this);
+    tvFolders->viewport()->installEventFilter(this);
     FolderModel = new TFolderTree(this);
     FolderModel->OnGetIcon = TreeIcon;
     tvFolders->setModel(FolderModel);
@@ -222,65 +228,6 @@ void TfMain::CreateLayout()
     pgStatus->hide();
     statusBar()->addWidget(lblStatus, 1);
     statusBar()->addPermanentWidget(pgStatus);
-}
-
-void TfMain::CreateMenus()
-{
-    QMenu *miFile = menuBar()->addMenu(QStringLiteral("&File"));
-    miFile->setObjectName(QStringLiteral("miFile"));
-    actMountImage = miFile->addAction(QStringLiteral("Mount image..."));
-    connect(actMountImage, &QAction::triggered, this, [this] {
-        const QStringList names = QFileDialog::getOpenFileNames(
-            this, QString(), QString(), QStringLiteral("Disk Images (*.dsk *.hdd *.vdi *.vhd *.vhdx *.vmdk);;All Files (*)"));
-        for (const QString &n : names)
-            Drives.Mount(n);
-    });
-    actStopAnalyse = miFile->addAction(QStringLiteral("Stop analysis"));
-    connect(actStopAnalyse, &QAction::triggered, this, &TfMain::actStopAnalyseExecute);
-    actStopAnalyse->setEnabled(false);
-    miFile->addSeparator();
-    actExit = miFile->addAction(QStringLiteral("Exit"));
-    actExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-    connect(actExit, &QAction::triggered, this, &QWidget::close);
-
-    QMenu *miEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    miEdit->setObjectName(QStringLiteral("miEdit"));
-    QMenu *miView = menuBar()->addMenu(QStringLiteral("&View"));
-    miView->setObjectName(QStringLiteral("miView"));
-    QMenu *miNavigate = miView->addMenu(QStringLiteral("Navigate"));
-    miNavigate->addAction(actNavigateBack);
-    miNavigate->addAction(actNavigateForward);
-    miNavigate->addAction(actNavigateUp);
-    miNavigate->addSeparator();
-    this->miNavigate = miNavigate;
-    miView->addAction(actRefresh);
-    QMenu *miService = menuBar()->addMenu(QStringLiteral("&Service"));
-    miService->setObjectName(QStringLiteral("miService"));
-    miService->addAction(actMountImage);
-    QMenu *miHelp = menuBar()->addMenu(QStringLiteral("&Help"));
-    miHelp->setObjectName(QStringLiteral("miHelp"));
-
-    // The tree's menu.
-    actExpand = new QAction(QStringLiteral("Expand"), this);
-    connect(actExpand, &QAction::triggered, this, [this] {
-        TTreeNode *n = SelectedNode();
-        if (!n || !n->HasChildren())
-            return;
-        if (IsNodeExpanded(n))
-            tvFolders->collapse(FolderModel->IndexOf(n));
-        else
-            ExpandNode(n);
-    });
-    acttvFoldersReopen = new QAction(QStringLiteral("Reopen"), this);
-    connect(acttvFoldersReopen, &QAction::triggered, this, [this] {
-        TTreeNode *n = SelectedNode();
-        if (blnAnalysing || !n || Files.IsWrongNumber(n->Data))
-            return;
-        Analyse(n->Data, true, false, IsNodeExpanded(n), n);
-    });
-    tvFolders->addAction(actExpand);
-    tvFolders->addAction(acttvFoldersReopen);
-    tvFolders->addAction(actStopAnalyse);
 }
 
 void TfMain::WireEngine()
@@ -367,24 +314,77 @@ void TfMain::UnwireEngine()
 
 void TfMain::ApplySettings(bool ToForm)
 {
+    // A switch is checked the other way and then run, so its handler brings the window into
+    // the stored state.
+    auto toggleTo = [](QAction *a, bool on) {
+        a->setChecked(!on);
+        a->trigger();
+    };
     if (ToForm) {
         if (Main_Width > 0 && Main_Height > 0)
             setGeometry(Main_Left, Main_Top, std::max(Main_Width, 792), std::max(Main_Height, 591));
-        if (Main_TreeWidth > 0)
-            FMainSplitter->setSizes({Main_TreeWidth, 500, Main_RightPanelsWidth > 0 ? Main_RightPanelsWidth : 216});
+        if (Main_Maximize)
+            setWindowState(windowState() | Qt::WindowMaximized);
+        toggleTo(actImageBar, Main_ImageBar);
+        toggleTo(actCommunityBar, Main_CommunityBar);
+        FMainSplitter->setSizes({Main_TreeWidth > 0 ? Main_TreeWidth : 220, 500,
+                                 Main_RightPanelsWidth > 0 ? Main_RightPanelsWidth : 216});
+        blnDiskManager = !DiskManager_IsOn;
+        toggleTo(actDiskManager, DiskManager_IsOn);
+        blnPreview = !Preview_IsOn;
+        toggleTo(actPreview, Preview_IsOn);
+        blnRecoveryList = !RecoveryList_IsOn;
+        toggleTo(actRecoveryList, RecoveryList_IsOn);
     } else {
         const QList<int> sizes = FMainSplitter->sizes();
-        Main_TreeWidth = sizes.value(0);
-        Main_RightPanelsWidth = sizes.value(2);
-        Main_Maximize = isMaximized();
-        if (!isMaximized() && !isMinimized()) {
-            Main_Top = geometry().top();
-            Main_Left = geometry().left();
-            Main_Width = geometry().width();
-            Main_Height = geometry().height();
-        }
+        if (pnLeft->isVisible() && sizes.value(0) > 0)
+            Main_TreeWidth = sizes.value(0);
+        // A hidden right side keeps the width it had when it was last shown.
+        if (pnRight->isVisible() && sizes.value(2) > 0)
+            Main_RightPanelsWidth = sizes.value(2);
+        Main_ImageBar = actImageBar->isChecked();
+        Main_CommunityBar = actCommunityBar->isChecked();
+        DiskManager_IsOn = blnDiskManager;
+        Preview_IsOn = blnPreview;
+        RecoveryList_IsOn = blnRecoveryList;
+        tmrSetWindowPosTimer();
     }
     ProcessMessages();
+}
+
+void TfMain::tmrSetWindowPosTimer()
+{
+    tmrSetWindowPos->stop();
+    Main_Maximize = isMaximized();
+    // Only the normal state's bounds are kept, so a maximised window comes back to them.
+    if (windowState() == Qt::WindowNoState) {
+        Main_Top = geometry().top();
+        Main_Left = geometry().left();
+        Main_Width = geometry().width();
+        Main_Height = geometry().height();
+    }
+}
+
+void TfMain::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (isVisible() && tmrSetWindowPos)
+        tmrSetWindowPos->start();
+}
+
+void TfMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isVisible() && tmrSetWindowPos)
+        tmrSetWindowPos->start();
+}
+
+void TfMain::tmrSetFocusOnShowTimer()
+{
+    SetRightPanels();
+    CheckDiskManagerVisible();
+    if (frFileList)
+        frFileList->setFocus();
 }
 
 void TfMain::showEvent(QShowEvent *event)
@@ -401,6 +401,7 @@ void TfMain::FirstShow()
     try {
         SetLanguage(Main_Language);
         UpdateLanguage();
+        ChangeLanguage();
         ClearNavigationHistory();
         if (Drives.OnBeforeFill)
             Drives.OnBeforeFill(Drives);
@@ -416,6 +417,7 @@ void TfMain::FirstShow()
     } catch (...) {
         FLoading = false;
     }
+    tmrSetFocusOnShow->start();
     if (MainWindowHooks.FirstShown)
         MainWindowHooks.FirstShown();
 }
@@ -453,6 +455,7 @@ void TfMain::closeEvent(QCloseEvent *event)
         return;
     }
     tmrAutoPlay->stop();
+    tmrSetWindowPos->stop();
     if (MainWindowHooks.CloseCommandChannel)
         MainWindowHooks.CloseCommandChannel();
     ApplySettings(false);

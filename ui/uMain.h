@@ -21,6 +21,7 @@ class QProgressBar;
 class QSplitter;
 class QTimer;
 class QToolBar;
+class QToolButton;
 class QTreeView;
 namespace plendor { class BlockDeviceMonitor; }
 
@@ -73,10 +74,48 @@ public:
     QProgressBar *pgStatus = nullptr;
     TMainEvents *MainEvents = nullptr;  // engine events of the lists
     QWidget *frFileList = nullptr, *frDiskManager = nullptr, *frPreview = nullptr, *frRecoveryList = nullptr;
-    QAction *actStopAnalyse = nullptr, *actExit = nullptr, *actNavigateBack = nullptr, *actNavigateForward = nullptr,
-            *actNavigateUp = nullptr, *actRefresh = nullptr, *actMountImage = nullptr, *actExpand = nullptr,
-            *acttvFoldersReopen = nullptr, *actNavigateDown = nullptr;
-    QMenu *pmNavigate = nullptr, *miNavigate = nullptr;
+    // The action list: every menu item and tool-bar button runs one of these.
+    QAction *actOpen = nullptr, *actReopen = nullptr, *acttvFoldersReopen = nullptr, *actStopAnalyse = nullptr,
+            *actMaster = nullptr, *actRecovery = nullptr, *acttvFoldersRecovery = nullptr,
+            *actAddToRecoveryList = nullptr, *actRecoveryFromList = nullptr, *actSaveAnalysisInfo = nullptr,
+            *actLoadAnalysisInfo = nullptr, *actFindPartitions = nullptr, *actCreateVirtualPartition = nullptr,
+            *actCloseVirtualPartition = nullptr, *actHexViewer = nullptr, *acttvFoldersHexViewer = nullptr,
+            *actPreviewFullScreen = nullptr, *actProperties = nullptr, *acttvFoldersProperties = nullptr,
+            *actExpand = nullptr, *actExit = nullptr, *actSelectAll = nullptr, *actInvertSelection = nullptr,
+            *actFindFile = nullptr, *actFoundFileLocation = nullptr, *actNavigateBack = nullptr,
+            *actNavigateForward = nullptr, *actNavigateUp = nullptr, *actNavigateDown = nullptr, *actRefresh = nullptr,
+            *actViewThumbnails = nullptr, *actViewLargeIcons = nullptr, *actViewIcons = nullptr, *actViewList = nullptr,
+            *actViewDetails = nullptr, *actViewTile = nullptr, *actSortByName = nullptr, *actSortByType = nullptr,
+            *actSortBySize = nullptr, *actSortByFreeSize = nullptr, *actSortByFileSystem = nullptr,
+            *actSortByPrognosis = nullptr, *actSortByModified = nullptr, *actSortByCreated = nullptr,
+            *actSortAscending = nullptr, *actSortDescending = nullptr, *actShowExisting = nullptr,
+            *actShowDeleted = nullptr, *actImageBar = nullptr, *actCommunityBar = nullptr, *actWhereBar = nullptr,
+            *actDiskManager = nullptr, *actPreview = nullptr, *actRecoveryList = nullptr, *actHelp = nullptr,
+            *actFeedback = nullptr, *actCommunity = nullptr, *actWhere = nullptr, *actAbout = nullptr,
+            *actCreateImage = nullptr, *actMountImage = nullptr, *actUnmountImage = nullptr, *actSettings = nullptr;
+    QMenu *miFile = nullptr, *miEdit = nullptr, *miView = nullptr, *miPanels = nullptr, *miSort = nullptr,
+          *miNavigate = nullptr, *miFilter = nullptr, *miLanguage = nullptr, *miService = nullptr, *miHelp = nullptr;
+    QMenu *pmFolders = nullptr, *pmView = nullptr, *pmFilter = nullptr, *pmPanels = nullptr, *pmNavigate = nullptr;
+    QToolBar *tbStandardButtons = nullptr, *tbImageBar = nullptr, *tbCommunity = nullptr, *tbWhere = nullptr,
+             *tbGo = nullptr, *tbView = nullptr, *tbFilter = nullptr, *tbSmall = nullptr;
+    QToolButton *imgBack = nullptr, *imgForward = nullptr, *imgUp = nullptr, *imgDown = nullptr;
+    bool blnDiskManager = false, blnPreview = false, blnRecoveryList = false;
+    bool CanExpand = false;
+    bool IsLastKey = false;
+    // The entries of the file list's selected items, first selected first; set by the file list.
+    std::function<std::vector<int>()> GetListSelection;
+
+    // Availability of the actions for the tree's selection and the engine's state.
+    void CheckActionsEnabled();
+    // Captions and hints of the menus and actions from the loaded language.
+    void ChangeLanguage();
+    void ShowWhereActions(bool Show);
+    // Open and Reopen of a folder of the file list.
+    void OpenListEntry(int FileNumber, bool IsReopen);
+    void SetNavigateGoButton();
+    void pmFoldersPopup();
+    // The drive map shows only while it is switched on and the list shows drives.
+    void CheckDiskManagerVisible();
     QTimer *tmrtvFoldersChanged = nullptr;
     bool IsRefreshing = false;
 
@@ -99,10 +138,33 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateLayout();
+    void CreateActions();
     void CreateMenus();
+    QWidget *CreateToolBars(QWidget *Parent);
+    QWidget *CreateAddressBar(QWidget *Parent);
+    void actPreviewExecute();
+    void actRecoveryListExecute();
+    void actDiskManagerExecute();
+    void actBarExecute();
+    void SetRightPanels();
+    void tmrSetWindowPosTimer();
+    void tmrSetFocusOnShowTimer();
+    void cbPathEnter();
+    void cbPathExit();
+    void tvFoldersKeyDown(QKeyEvent *Key);
+    void tvFoldersChanging(const QModelIndex &Separator);
+    QTimer *tmrSetWindowPos = nullptr;
+    QTimer *tmrSetFocusOnShow = nullptr;
+    QTimer *tmrShowWhere = nullptr;
+    QWidget *clbMain = nullptr;
+    bool FPathFocused = false;
+    QPersistentModelIndex FPressedSelected;  // the selected node a left button went down on
     void WireEngine();
     void UnwireEngine();
     void FirstShow();

@@ -97,6 +97,7 @@ void TfMain::Analyse(int FileIndex, bool IsReopen, bool CanSelectNode, bool CanE
                     ExpandNode(Node);
             }
         }
+        ShowWhereActions(true);
     } catch (...) {
     }
     if (FCloseAfterWork && FWorkDepth == 0) {
@@ -143,8 +144,7 @@ void TfMain::ChangeAnalysingStatus(int aDriveNumber, bool Status)
         if (!Drives.IsWrongNumber(aDriveNumber))
             Drives.Current = aDriveNumber;
     }
-    actStopAnalyse->setEnabled(Status);
-    acttvFoldersReopen->setEnabled(!Status);
+    CheckActionsEnabled();
     if ((blnAnalysing || blnSearching) && !blnRecovering && !IsAnalyseProgressShowing())
         tmrAnalyseHint->start();
     else

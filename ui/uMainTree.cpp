@@ -84,12 +84,11 @@ void TfMain::tvFoldersCurrentChanged(const QModelIndex &current)
 {
     TTreeNode *n = FolderModel->NodeOf(current);
     if (n && n->Data == ncSeparator && !n->Parent()) {
-        // A separator is never selected.
-        if (SelectedFolder.isValid())
-            tvFolders->setCurrentIndex(SelectedFolder);
+        tvFoldersChanging(current);
         return;
     }
     OntvFoldersChange(true);
+    CheckDiskManagerVisible();
 }
 
 void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
@@ -110,6 +109,7 @@ void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
     TTreeNode *node = SelectedNode();
     if (!node) {
         IsFunctionWorking = false;
+        CheckActionsEnabled();
         return;
     }
     const int fileIndex = node->Data;
@@ -155,6 +155,7 @@ void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
         UpdateNavigationControls();
     }
     IsFunctionWorking = false;
+    CheckActionsEnabled();
 }
 
 // ---- navigation ---------------------------------------------------------------------------
