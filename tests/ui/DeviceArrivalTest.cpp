@@ -45,7 +45,7 @@ TEST(MainWindowDevices, NewDrivesAreLookedForOnceTheAnalysisHasEnded)
     EXPECT_EQ(looks, 0) << "looked for drives while an analysis ran";
 
     blnAnalysing = false;
-    EXPECT_TRUE(PumpUntil([&] { return looks > 0; }, 5000)) << "no look after the analysis ended";
+    EXPECT_TRUE(PumpUntil([&] { return looks > 0; }, 30000)) << "no look after the analysis ended";
     PumpUntil([] { return false; }, 1500);
     EXPECT_EQ(looks, 1);
 

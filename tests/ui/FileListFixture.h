@@ -4,7 +4,11 @@
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QString>
+
+#include <functional>
 
 struct TFileSpec {
     const char *Name;
@@ -65,3 +69,13 @@ public:
         return numbers;
     }
 };
+
+// Pumps events until `done` holds; the limit only ends a hang. Timers are waited for by
+// their effect, never by a fixed sleep, so a loaded machine does not fail a test.
+inline bool WaitUntil(const std::function<bool()> &done, int ms = 30000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}

@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -210,14 +211,14 @@ TEST_F(FileList, SelectionSettlesOncePerBurstAndNotWhenNothingChanged)
     list.Host.ChangePreview = [&] { ++previews; };
     QSignalSpy settled(&list, &TfrFileList::SelectionSettled);
     list.AddFilesToList(root, -1, false, true, true);
-    QTest::qWait(350);
+    ASSERT_TRUE(WaitUntil([&] { return !list.OnChangedTimer()->isActive(); }));
     settled.clear();
     previews = 0;
     for (int n : {children[0], children[2], children[5]})
         list.SelectItem(n);
-    QTest::qWait(100);
-    EXPECT_EQ(settled.count(), 0);
-    QTest::qWait(300);
+    EXPECT_EQ(settled.count(), 0);  // not at once, but when the burst is over
+    EXPECT_TRUE(list.OnChangedTimer()->isActive());
+    ASSERT_TRUE(WaitUntil([&] { return settled.count() > 0; }));
     ASSERT_EQ(settled.count(), 1);
     EXPECT_EQ(settled.front().at(0).toInt(), children[5]);
     EXPECT_EQ(settled.front().at(1).toInt(), 1);
@@ -228,7 +229,8 @@ TEST_F(FileList, SelectionSettlesOncePerBurstAndNotWhenNothingChanged)
     list.SelectionModel()->setCurrentIndex(list.Model()->index(shown.row() == 0 ? 1 : 0, 0),
                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     list.SelectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    QTest::qWait(400);
+    ASSERT_TRUE(WaitUntil([&] { return !list.OnChangedTimer()->isActive(); }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(settled.count(), 1);
 }
 
@@ -295,7 +297,7 @@ TEST_F(FileList, DeepScanResultsArriveInBatchesAndCarvedFilesStayLastByName)
     }
     EXPECT_EQ(list.Model()->rowCount(), 0);  // not yet: they go in together
     EXPECT_TRUE(list.HasPendingFiles());
-    QTest::qWait(300);
+    ASSERT_TRUE(WaitUntil([&] { return !list.HasPendingFiles(); }));
     ASSERT_EQ(list.Model()->rowCount(), 50);
     EXPECT_EQ(resets, 0);  // sorted by name ascending: appended in arrival order
     for (int r = 0; r < 50; ++r)

@@ -63,7 +63,7 @@ TEST(MainEvents, DeepScanResultsGoToTheShownFolderOnly)
     EXPECT_EQ(refreshes, 0);
     events.tmrContentAnalyseRefresh->setInterval(10);
     events.tmrContentAnalyseRefresh->start();
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitUntil([&] { return refreshes > 0; }));
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(wizardSaw.size(), 3u);
     events.Unwire();
@@ -90,7 +90,7 @@ TEST(MainEvents, ADriveIsRemovedOnlyAfterItsAnalysisReturned)
     QTest::qWait(120);
     EXPECT_EQ(deleted, 0);  // stopped, but still unwinding
     analysisOnStack = false;
-    QTest::qWait(120);
+    EXPECT_TRUE(WaitUntil([&] { return deleted > 0; }));
     EXPECT_EQ(deleted, 1);
     // Another drive while nothing runs goes at once.
     events.DeleteDrivesWhenIdle({0}, [&] { ++deleted; });

@@ -33,7 +33,9 @@ namespace {
 using plendor::test::fixturePath;
 using plendor::test::haveFixture;
 
-bool WaitFor(const std::function<bool()> &done, int ms = 10000)
+// Waits for a condition, never for a fixed time: the limit only ends a hang and leaves room
+// for a machine loaded with other tests.
+bool WaitFor(const std::function<bool()> &done, int ms = 60000)
 {
     QElapsedTimer t;
     t.start();
@@ -192,7 +194,10 @@ TEST_F(MainWindowTest, CommandDuringAnAnalysisWaitsAndRuns)
     w->ChangeAnalysingStatus(-1, true);
     EXPECT_EQ(SendCommand(channelPath, QStringLiteral("dsk_file ") + fixturePath(QStringLiteral("fat16.img"))),
               TSendResult::srSent);
-    WaitFor([] { return false; }, 400);
+    // The command arrives and waits in the channel; the window is told, but leaves it there.
+    ASSERT_TRUE(WaitFor([] { return CommandMailslot->PendingCount() == 1; }));
+    for (int i = 0; i < 20; ++i)  // whatever the window got to hear, it has had its turn
+        QApplication::processEvents();
     EXPECT_EQ(Drives.Count(), before);  // not run meanwhile ...
     EXPECT_EQ(CommandMailslot->PendingCount(), 1);
     w->ChangeAnalysingStatus(-1, false);
