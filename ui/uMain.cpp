@@ -84,6 +84,7 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     CreateActions();
     CreateLayout();
     CreateMenus();
+    ConnectFileListCommands();
     // Moving the splitters above the drive map and the recovery list keeps their heights.
     connect(FCenterSplitter, &QSplitter::splitterMoved, this, [this] {
         if (frDiskManager && frDiskManager->isVisible())

@@ -147,6 +147,7 @@ private:
     void CreateActions();
     void CreateMenus();
     QWidget *CreateToolBars(QWidget *Parent);
+    void ConnectFileListCommands();
     QWidget *CreateAddressBar(QWidget *Parent);
     void actPreviewExecute();
     void actRecoveryListExecute();

@@ -7,6 +7,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
+#include "ui/uFileList.h"
 #include "ui/uMain.h"
 
 #include <QAction>
@@ -377,6 +378,32 @@ void TfMain::CreateMenus()
     });
     connect(tvFolders, &QTreeView::collapsed, this, [this] { CanExpand = false; });
 
+}
+
+void TfMain::ConnectFileListCommands()
+{
+    auto *list = dynamic_cast<TfrFileList *>(frFileList);
+    if (!list)
+        return;
+    GetListSelection = [list] {
+        const int first = list->GetSelected();
+        std::vector<int> r;
+        if (first >= 0)
+            r.push_back(first);
+        for (int n : list->SelectedFileNumbers())
+            if (n != first)
+                r.push_back(n);
+        return r;
+    };
+    TFileListHost &h = list->Host;
+    if (!h.CheckActionsEnabled)
+        h.CheckActionsEnabled = [this] { CheckActionsEnabled(); };
+    if (!h.actOpen)
+        h.actOpen = [this] { actOpen->trigger(); };
+    if (!h.IsUnmountImageEnabled)
+        h.IsUnmountImageEnabled = [this] { return actUnmountImage->isEnabled(); };
+    if (!h.IsCloseVirtualPartitionVisible)
+        h.IsCloseVirtualPartitionVisible = [this] { return actCloseVirtualPartition->isVisible(); };
 }
 
 QWidget *TfMain::CreateToolBars(QWidget *Parent)

@@ -5,6 +5,7 @@
 // PLENDOR_SCREENSHOT_IMAGE, PLENDOR_SCREENSHOT_LANGUAGES and runs the disabled test).
 #include "_shared_units/units/uMessages.h"
 #include "app/core/uLanguage.h"
+#include "app/core/uSettings.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
@@ -42,6 +43,9 @@ TEST(MainWindowScreenshot, DISABLED_AfterAnalysingTheVolumes)
     SetMessageHandler([](const TMsgRequest &r) { return (r.Buttons & mbOK) ? mbOK : r.Default; });
     MainWindowHooks.CommandLineArgument = [image] { return QStringLiteral("dsk_file ") + QFileInfo(image).absoluteFilePath(); };
 
+    // A first start opens maximised; without a window manager that gives no size, so the
+    // picture is taken of a normal window.
+    Main_Maximize = false;
     TfMain w;
     w.resize(1200, 760);
     w.show();
