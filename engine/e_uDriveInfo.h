@@ -6,6 +6,7 @@
 #include "engine/e_uTypes.h"
 
 #include <QString>
+#include <set>
 #include <vector>
 
 enum TDriveSystem : int {
@@ -92,12 +93,21 @@ struct TNTFSInfo {
     Int64 LastMFTNumber = -1;
 };
 
-// Parent index: the file numbers found under each parent number, sorted by Number.
+// Parent index: the file numbers found under each parent number, ordered by Number. A set
+// rather than a sorted array: an MFT names its folders in any order, and each new folder
+// would otherwise move all the later ones (quadratic over a volume's folders). The set
+// orders by Number alone, so the file numbers may change in place.
 struct TParentClusterInfo {
     Int64 Number = 0;
-    std::vector<Int64> Files;
+    mutable std::vector<Int64> Files;
 };
-using TParentClusters = std::vector<TParentClusterInfo>;
+struct TParentClusterLess {
+    using is_transparent = void;
+    bool operator()(const TParentClusterInfo &a, const TParentClusterInfo &b) const { return a.Number < b.Number; }
+    bool operator()(const TParentClusterInfo &a, Int64 b) const { return a.Number < b; }
+    bool operator()(Int64 a, const TParentClusterInfo &b) const { return a < b.Number; }
+};
+using TParentClusters = std::set<TParentClusterInfo, TParentClusterLess>;
 
 struct TDriveInfo {
     QString VolumeName;

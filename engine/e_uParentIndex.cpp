@@ -1,6 +1,6 @@
 // The per-drive parent index: for every parent number (a folder's FirstCluster or a
-// special code) the file numbers found under it, kept sorted by the number so a folder's
-// children are one binary search away. Beside it, the file numbers of each drive's
+// special code) the file numbers found under it, ordered by the number so a folder's
+// children are one search away. Beside it, the file numbers of each drive's
 // recycle-bin folders.
 #include "engine/e_uDrives.h"
 
@@ -8,22 +8,10 @@
 
 namespace {
 
-// Position of Number's element, or the end when there is none; insertAt receives the
-// place where it belongs.
-TParentClusters::iterator findElement(TParentClusters &index, Int64 Number, TParentClusters::iterator &insertAt)
-{
-    insertAt = std::lower_bound(index.begin(), index.end(), Number,
-                                [](const TParentClusterInfo &e, Int64 n) { return e.Number < n; });
-    if (insertAt != index.end() && insertAt->Number == Number)
-        return insertAt;
-    return index.end();
-}
-
 const TParentClusterInfo *findElement(const TParentClusters &index, Int64 Number)
 {
-    auto it = std::lower_bound(index.begin(), index.end(), Number,
-                               [](const TParentClusterInfo &e, Int64 n) { return e.Number < n; });
-    return it != index.end() && it->Number == Number ? &*it : nullptr;
+    auto it = index.find(Number);
+    return it != index.end() ? &*it : nullptr;
 }
 
 // File numbers at or above First + Count drop by Count.
@@ -41,10 +29,9 @@ void TDrives::AddParentCluster(int aDriveNumber, Int64 Number, Int64 FileIndex)
     if (IsWrongNumber(aDriveNumber))
         return;
     TParentClusters &index = List[aDriveNumber].ParentClusters;
-    TParentClusters::iterator insertAt;
-    auto it = findElement(index, Number, insertAt);
-    if (it == index.end())
-        it = index.insert(insertAt, TParentClusterInfo{Number, {}});
+    auto it = index.lower_bound(Number);
+    if (it == index.end() || it->Number != Number)
+        it = index.insert(it, TParentClusterInfo{Number, {}});
     it->Files.push_back(FileIndex);
 }
 
@@ -52,16 +39,14 @@ void TDrives::DeleteParentCluster(int aDriveNumber, Int64 Number, Int64 FileInde
 {
     if (IsWrongNumber(aDriveNumber))
         return;
-    TParentClusters &index = List[aDriveNumber].ParentClusters;
-    TParentClusters::iterator insertAt;
-    auto it = findElement(index, Number, insertAt);
-    if (it == index.end())
+    const TParentClusterInfo *e = findElement(List[aDriveNumber].ParentClusters, Number);
+    if (!e)
         return;
     // A file number is recorded once under its parent; entries leave the list last first,
     // so searching from the back finds it at once.
-    auto pos = std::find(it->Files.rbegin(), it->Files.rend(), FileIndex);
-    if (pos != it->Files.rend())
-        it->Files.erase(std::next(pos).base());
+    auto pos = std::find(e->Files.rbegin(), e->Files.rend(), FileIndex);
+    if (pos != e->Files.rend())
+        e->Files.erase(std::next(pos).base());
 }
 
 void TDrives::ClearParentClusters(int aDriveNumber)
@@ -99,7 +84,7 @@ std::vector<Int64> TDrives::GetFoundPosParentClusters(int aDriveNumber) const
 void TDrives::MoveParentClusters(Int64 aFileNumber, int Count)
 {
     for (TDriveInfo &d : List)
-        for (TParentClusterInfo &e : d.ParentClusters)
+        for (const TParentClusterInfo &e : d.ParentClusters)
             lowerFrom(e.Files, aFileNumber, Count);
 }
 
