@@ -1,5 +1,7 @@
 #include "engine/e_uCarver.h"
 
+#include "platform/LittleEndian.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,12 +9,12 @@ namespace {
 
 uint32_t le16(std::span<const uint8_t> d, size_t at)
 {
-    return d[at] | (uint32_t(d[at + 1]) << 8);
+    return plendor::GetLE16(d.data() + at);
 }
 
 uint32_t le32(std::span<const uint8_t> d, size_t at)
 {
-    return d[at] | (uint32_t(d[at + 1]) << 8) | (uint32_t(d[at + 2]) << 16) | (uint32_t(d[at + 3]) << 24);
+    return plendor::GetLE32(d.data() + at);
 }
 
 // Last position i <= last at which pattern matches hay (the whole pattern inside hay);
