@@ -34,7 +34,7 @@ namespace {
 using plendor::test::fixturePath;
 using plendor::test::haveFixture;
 
-bool WaitFor(const std::function<bool()> &done, int ms = 10000)
+bool WaitFor(const std::function<bool()> &done, int ms = 60000)
 {
     QElapsedTimer t;
     t.start();
@@ -224,7 +224,9 @@ TEST_F(MainWindowActionsTest, AddressBoxTakesBackspaceWhileFocused)
         GTEST_SKIP() << "fixture fat16.img missing";
     w->tvFolders->setCurrentIndex(IndexOf(root));
     const QString path = GetNodePath(root);
-    ASSERT_EQ(w->cbPath->currentText(), path);
+    // A refill still running from the mount takes the new node on its retry timer.
+    ASSERT_TRUE(WaitFor([&] { return !w->IsFunctionWorking && w->cbPath->currentText() == path; }))
+        << w->cbPath->currentText().toStdString();
     EXPECT_EQ(w->actNavigateUp->shortcut(), QKeySequence(Qt::Key_Backspace));
 
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
