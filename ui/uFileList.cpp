@@ -5,6 +5,7 @@
 #include "app/core/uSettings.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFolders.h"
 #include "ui/uFileIcons.h"
 #include "ui/uFileListDelegate.h"
 #include "ui/uFileListModel.h"
@@ -116,6 +117,8 @@ TfrFileList::TfrFileList(QWidget *parent) : QFrame(parent)
     tmrAddFiles->setInterval(kAddBatchMs);
     connect(tmrAddFiles, &QTimer::timeout, this, &TfrFileList::FlushPendingFiles);
 
+    BuildPopupMenus();  // empty until the host hands its actions over
+
     connect(FSelection, &QItemSelectionModel::selectionChanged, this, [this] { lvFilesChange(); });
     connect(FSelection, &QItemSelectionModel::currentChanged, this, [this] { lvFilesChange(); });
     connect(lvReport->header(), &QHeaderView::sectionClicked, this, &TfrFileList::lvFilesColumnClick);
@@ -217,11 +220,30 @@ void TfrFileList::AddFilesToList(int FileIndex, int CanSelectItemIndex, bool All
             UpdateEmptyFolderNote(ShowExisting, ShowDeleted);
             return;
         }
-        const bool busy = kept.size() > kBusyFillCount;
-        if (busy) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            ProcessMessages();
-        }
+        // A long fill shows the hourglass and says so (blnFillingFiles) to the folder tree,
+        // which leaves the cursor alone while it is set; cleared on every way out.
+        struct TBusyFill {
+            bool On;
+            explicit TBusyFill(bool on) : On(on)
+            {
+                if (!On)
+                    return;
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                blnFillingFiles = true;
+                ProcessMessages();
+            }
+            void Finish(bool Pump)
+            {
+                if (!On)
+                    return;
+                On = false;
+                blnFillingFiles = false;
+                QApplication::restoreOverrideCursor();
+                if (Pump)
+                    ProcessMessages();
+            }
+            ~TBusyFill() { Finish(false); }
+        } busyFill(kept.size() > kBusyFillCount);
         TShownItems items;
         items.reserve(kept.size());
         const TFileInfo &first = Files.List[size_t(kept.front())].FileInfo;
@@ -248,10 +270,7 @@ void TfrFileList::AddFilesToList(int FileIndex, int CanSelectItemIndex, bool All
                 UpdateEmptyFolderNote(ShowExisting, ShowDeleted);
             }
         }
-        if (busy) {
-            QApplication::restoreOverrideCursor();
-            ProcessMessages();
-        }
+        busyFill.Finish(true);
         if (FModel->rowCount() > 0) {
             const QModelIndex current = FSelection->currentIndex();
             CurrentView()->scrollTo(current.isValid() ? current : FModel->index(0, 0));

@@ -15,6 +15,8 @@ class QAbstractItemView;
 class QItemSelectionModel;
 class QLabel;
 class QListView;
+class QMenu;
+class QAction;
 class QStackedWidget;
 class QTimer;
 class QTreeView;
@@ -35,7 +37,9 @@ struct TFileListHost {
     std::function<QString(int FileNumber, bool SearchResults, bool AllFilesDeleted)> GetFileHint;
     std::function<void(QWidget *Sender, int aDriveNumber)> SelectDriveOnMap;
     std::function<void(int aDriveNumber)> UpdateDriveMap;
-    std::function<void(const QPoint &GlobalPos, bool DrivesMenu)> ShowPopupMenu;
+    // The main window's action of that name (actOpen, actViewDetails ...): the items of the
+    // pop-up menus run them, so captions, images, checks and enabling are the actions'.
+    std::function<QAction *(const QString &Name)> GetAction;
     // Library folders (My Documents, My Music, My Pictures, My Video): file number and image.
     std::function<std::vector<TShownItem>()> GetLibraries;
     // Commands of the main window.
@@ -105,6 +109,13 @@ public:
     void lvFilesDblClick();
     void lvFilesColumnClick(int Column);
     void DropFiles(const QStringList &Paths);
+
+    // Pop-up menus: pmFiles over file listings, pmDiscs over the drives view. Built from
+    // Host.GetAction; built again when called again (an action missing from the host is left out).
+    void BuildPopupMenus();
+    QMenu *PopupMenu() const;
+    QMenu *pmFiles = nullptr;
+    QMenu *pmDiscs = nullptr;
 
     // The empty-folder note.
     void UpdateEmptyFolderNote(bool ShowExisting, bool ShowDeleted);

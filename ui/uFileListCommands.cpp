@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QMenu>
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
@@ -200,10 +201,15 @@ bool TfrFileList::eventFilter(QObject *watched, QEvent *event)
             auto *mouse = static_cast<QMouseEvent *>(event);
             if (isViewport)
                 FMousePos = mouse->position().toPoint();
-            if (mouse->button() == Qt::RightButton && Host.ShowPopupMenu) {
-                // Let the view select the row first, then show the menu.
+            if (mouse->button() == Qt::RightButton) {
+                // Let the view select the row first, then show the menu; the note always has
+                // the file listings' menu. (A right-to-left interface mirrors the menu itself.)
                 const QPoint global = mouse->globalPosition().toPoint();
-                QTimer::singleShot(0, this, [this, global] { Host.ShowPopupMenu(global, CurrentViewCategory == vcDrives); });
+                QMenu *menu = watched == stEmptyFolder ? pmFiles : PopupMenu();
+                QTimer::singleShot(0, menu, [menu, global] {
+                    if (!menu->isEmpty())
+                        menu->popup(global);
+                });
             }
         }
         break;

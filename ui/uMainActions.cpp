@@ -404,6 +404,9 @@ void TfMain::ConnectFileListCommands()
         h.IsUnmountImageEnabled = [this] { return actUnmountImage->isEnabled(); };
     if (!h.IsCloseVirtualPartitionVisible)
         h.IsCloseVirtualPartitionVisible = [this] { return actCloseVirtualPartition->isVisible(); };
+    if (!h.GetAction)
+        h.GetAction = [this](const QString &name) { return findChild<QAction *>(name, Qt::FindDirectChildrenOnly); };
+    list->BuildPopupMenus();
 }
 
 QWidget *TfMain::CreateToolBars(QWidget *Parent)

@@ -214,8 +214,9 @@ TEST_F(FileListOverFat, EveryFolderShowsExactlyTheEngineEntriesInEveryViewStyle)
                 ASSERT_NE(w, nullptr) << "shown but never written: " << r.Name.toStdString();
                 EXPECT_EQ(w->Folder, r.Folder) << r.Name.toStdString();
                 EXPECT_EQ(w->Deleted, r.Deleted) << r.Name.toStdString();
-                if (!r.Folder)
+                if (!r.Folder) {
                     EXPECT_EQ(w->Size, e.Size) << r.Name.toStdString();
+                }
             }
             // Everything written here is shown, except deleted entries whose directory entry
             // was overwritten afterwards (nothing is left to find).
@@ -223,8 +224,9 @@ TEST_F(FileListOverFat, EveryFolderShowsExactlyTheEngineEntriesInEveryViewStyle)
             for (const auto &[n, r] : shown)
                 shownKeys.insert(nameKey(r.Name, r.Deleted));
             for (auto it = record.cbegin(); it != record.cend(); ++it)
-                if (!it.value()->Note.contains(QLatin1String("entry overwritten")))
+                if (!it.value()->Note.contains(QLatin1String("entry overwritten"))) {
                     EXPECT_TRUE(shownKeys.contains(it.key())) << "written but not shown: " << it.value()->Path.toStdString();
+                }
         }
     }
     EXPECT_GT(deletedRowsSeen, 0) << "the fixture's deleted entries never showed";
