@@ -20,8 +20,9 @@ QApplication &app()
     static char name[] = "bm_filelist";
     static char *argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
+    // Never destroyed: a static application would end after Qt's own statics and crash on exit.
+    static auto *a = new QApplication(argc, argv);
+    return *a;
 }
 
 // One drive whose root holds kFiles files of mixed types and sizes, a tenth of them deleted.

@@ -378,9 +378,17 @@ QString TFiles::GetType(const QString &FileName)
         if (dot >= 0 && dot > sep)
             ext = FileName.mid(dot).trimmed();
     }
-    for (const TFileTypes &t : FileTypes)
-        if (t.sExt == ext)
-            return t.sType;
+    // One hash look-up per name: a sort by type asks once per shown entry. The index follows
+    // FileTypes; rows put there by anyone else are indexed before the look-up.
+    if (FileTypeRowsIndexed != FileTypes.size()) {
+        FileTypeIndex.clear();
+        for (size_t i = 0; i < FileTypes.size(); ++i)
+            if (!FileTypeIndex.contains(FileTypes[i].sExt))
+                FileTypeIndex.insert(FileTypes[i].sExt, int(i));
+        FileTypeRowsIndexed = FileTypes.size();
+    }
+    if (const auto it = FileTypeIndex.constFind(ext); it != FileTypeIndex.cend())
+        return FileTypes[size_t(*it)].sType;
     QString result;
     if (ext.size() > 1) {
         static const QMimeDatabase db;
@@ -390,8 +398,11 @@ QString TFiles::GetType(const QString &FileName)
     }
     if (result.isEmpty())
         result = ext.size() > 1 ? formatOne(e_GeneralText(7), ext.mid(1).toUpper()) : e_GeneralText(5);
-    if (!result.isEmpty())
+    if (!result.isEmpty()) {
+        FileTypeIndex.insert(ext, int(FileTypes.size()));
         FileTypes.push_back({ext, result});
+        FileTypeRowsIndexed = FileTypes.size();
+    }
     return result;
 }
 

@@ -6,6 +6,7 @@
 // through DeleteRange, which renumbers every holder of file numbers.
 #include "engine/e_uFileInfo.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -24,6 +25,8 @@ public:
     int ThumbnailHeight = 0;
     std::vector<Int64> LostAndFoundNumbers;  // scratch list of DoAfterAnalyse
     std::vector<TFileTypes> FileTypes;       // cache of GetType
+    QHash<QString, int> FileTypeIndex;        // extension -> its first row of FileTypes
+    size_t FileTypeRowsIndexed = 0;           // rows of FileTypes in FileTypeIndex
     std::vector<TFile> List;
     int FoundCount = 0;
 

@@ -6,6 +6,7 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QHash>
 #include <algorithm>
 #include <numeric>
 #include <optional>
@@ -65,6 +66,14 @@ void SortShownFiles(TShownItems &Items, int SortIndex, int SortRevers, bool AllF
     if (SortIndex < 0 || SortIndex > 5)
         SortIndex = 0;
     const QCollator collator = makeCollator();
+    // Types and prognoses repeat across a folder: one collation key per distinct text.
+    QHash<QString, QCollatorSortKey> textKeys;
+    auto keyOf = [&](const QString &text) {
+        auto it = textKeys.constFind(text);
+        if (it == textKeys.cend())
+            it = textKeys.insert(text, collator.sortKey(text));
+        return *it;
+    };
     std::vector<TFileKey> keys(Items.size());
     for (size_t i = 0; i < Items.size(); ++i) {
         const int n = Items[i].FileNumber;
@@ -78,9 +87,9 @@ void SortShownFiles(TShownItems &Items, int SortIndex, int SortRevers, bool AllF
         QString caption = f.strName.isEmpty() ? QStringLiteral(" ") : f.strName;
         switch (SortIndex) {
         case 0: k.Text = collator.sortKey(caption); break;
-        case 1: k.Text = collator.sortKey(FileSubItem(n, 0, AllFilesDeleted)); break;
+        case 1: k.Text = keyOf(FileSubItem(n, 0, AllFilesDeleted)); break;
         case 2: k.Number = f.aSize; break;
-        case 3: k.Text = collator.sortKey(FileSubItem(n, 2, AllFilesDeleted)); break;
+        case 3: k.Text = keyOf(FileSubItem(n, 2, AllFilesDeleted)); break;
         case 4: k.Date = f.TimeStamp.dtModified; break;
         case 5: k.Date = f.TimeStamp.dtCreated; break;
         }

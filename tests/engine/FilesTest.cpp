@@ -245,4 +245,30 @@ TEST(FilesTexts, NamesSizesAndTypes)
     EXPECT_EQ(TFiles::GetProperties(withAttributes), QStringLiteral("Hidden, Archive"));
 }
 
+// The type cache answers as the first look-up did, per extension as written,
+// and rows put into the cache by hand are found, the first of an extension winning.
+TEST(FilesTexts, TypeCacheGivesTheFirstAnswerAgain)
+{
+    Files.FileTypes.clear();
+    const QString upper = Files.GetType(QStringLiteral("a.QQZZXZ"));
+    const QString lower = Files.GetType(QStringLiteral("b.qqzzxz"));
+    Files.FileTypes.push_back({QStringLiteral(".handmade"), QStringLiteral("Hand-made")});
+    Files.FileTypes.push_back({QStringLiteral(".handmade"), QStringLiteral("Second")});
+    const struct {
+        const char *Name;
+        QString Type;
+    } cases[] = {
+        {"c.QQZZXZ", upper},
+        {"dir.x/d.qqzzxz", lower},
+        {"e.handmade", QStringLiteral("Hand-made")},
+        {"noext", QStringLiteral("File")},
+        {"noext", QStringLiteral("File")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Files.GetType(QString::fromUtf8(c.Name)), c.Type) << c.Name;
+    Files.FileTypes.clear();
+    EXPECT_EQ(Files.GetType(QStringLiteral("e.handmade")), QStringLiteral("HANDMADE File"));
+    Files.FileTypes.clear();
+}
+
 }  // namespace
