@@ -227,6 +227,10 @@ TEST_F(MainWindowActionsTest, AddressBoxTakesBackspaceWhileFocused)
     // A refill still running from the mount takes the new node on its retry timer.
     ASSERT_TRUE(WaitFor([&] { return !w->IsFunctionWorking && w->cbPath->currentText() == path; }))
         << w->cbPath->currentText().toStdString();
+    // The window may have been activated meanwhile with the real focus in the address box:
+    // the focus goes to the tree first, so the box's own focus events below are the only ones.
+    w->tvFolders->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() != w->cbPath && !w->actNavigateUp->shortcut().isEmpty(); }));
     EXPECT_EQ(w->actNavigateUp->shortcut(), QKeySequence(Qt::Key_Backspace));
 
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
