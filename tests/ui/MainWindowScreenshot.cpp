@@ -2,11 +2,13 @@
 // does with "dsk_file IMAGE", then every volume of the image is opened as a user would by
 // expanding its node; after the analyses the last volume is selected and the window saved.
 // Runs only when asked for (scripts/screenshot sets PLENDOR_SCREENSHOT and
-// PLENDOR_SCREENSHOT_IMAGE, PLENDOR_SCREENSHOT_LANGUAGES and runs the disabled test).
+// PLENDOR_SCREENSHOT_IMAGE, PLENDOR_SCREENSHOT_LANGUAGES and runs the disabled test;
+// scripts/screenshot-filelist also sets PLENDOR_SCREENSHOT_SELECT).
 #include "_shared_units/units/uMessages.h"
 #include "app/core/uLanguage.h"
 #include "app/core/uSettings.h"
 #include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
 #include "ui/uMain.h"
@@ -62,8 +64,40 @@ TEST(MainWindowScreenshot, DISABLED_AfterAnalysingTheVolumes)
         last = Folders.GetDriveRootNode(n);
     }
     ASSERT_NE(last, nullptr) << "the image shows no volume";
-    w.SelectNode(last);
-    w.ExpandNode(last);
+    // PLENDOR_SCREENSHOT_SELECT=deleted: the list shows the first folder (nearest the volume's
+    // root, breadth first) that holds deleted files, with its parents expanded.
+    TTreeNode *shown = last;
+    if (qEnvironmentVariable("PLENDOR_SCREENSHOT_SELECT") == QLatin1String("deleted")) {
+        auto holdsDeleted = [](const TTreeNode *n) {
+            if (Files.IsWrongNumber(n->Data))
+                return false;
+            const TFileInfo &f = Files.List[size_t(n->Data)].FileInfo;
+            if (const std::vector<Int64> *children = Drives.FindParentClusters(f.aDriveNumber, f.FirstCluster))
+                for (Int64 c : *children)
+                    if (!Files.IsWrongNumber(c) && Files.List[size_t(c)].FileInfo.blnDeleted
+                        && !Files.List[size_t(c)].FileInfo.blnFolder)
+                        return true;
+            return false;
+        };
+        shown = nullptr;
+        std::vector<TTreeNode *> queue{last};
+        for (size_t at = 0; at < queue.size() && !shown && at < 10000; ++at) {
+            TTreeNode *n = queue[at];
+            if (holdsDeleted(n)) {
+                shown = n;
+                break;
+            }
+            w.ExpandNode(n);  // reads the next level
+            for (int i = 0; i < n->Count(); ++i)
+                if (n->Item(i)->Data >= 0)
+                    queue.push_back(n->Item(i));
+        }
+        ASSERT_NE(shown, nullptr) << "no folder of the last volume holds deleted files";
+        for (TTreeNode *p = shown->Parent(); p; p = p->Parent())
+            w.tvFolders->expand(w.FolderModel->IndexOf(p));
+    }
+    w.SelectNode(shown);
+    w.ExpandNode(shown);
     w.tvFolders->setFocus();
     WaitUntil([] { return false; }, 1000);
     ASSERT_TRUE(w.grab().save(out)) << out.toStdString();
