@@ -198,15 +198,20 @@ bool ReadFileRecord(TDaiReader &r, TSavedFile &s)
     f.strName = r.Text(2, "strName");
     f.FirstSector = r.Signed(8, "FirstSector");
     f.FirstClusterInfo = TFirstClusterInfo(r.Ordinal(fciUnknown, "FirstClusterInfo"));
-    f.FirstClusters = ReadList<Int64>(r, 8, "FirstClusters");
+    std::vector<Int64> firstClusters = ReadList<Int64>(r, 8, "FirstClusters");
+    if (!firstClusters.empty())
+        f.EditFirstClusters() = std::move(firstClusters);
     f.FirstClustersChanged = r.Bool("FirstClustersChanged");
     f.DataStartingSector = r.Signed(8, "DataStartingSector");
     f.blnChecked = r.Bool("blnChecked");
-    f.Thumbnail.Received = r.Bool("Thumbnail.Received");
-    f.Thumbnail.Broken = r.Bool("Thumbnail.Broken");
+    TThumbnail thumbnail;
+    thumbnail.Received = r.Bool("Thumbnail.Received");
+    thumbnail.Broken = r.Bool("Thumbnail.Broken");
     const std::size_t length = std::size_t(r.Unsigned(2, "the thumbnail length"));
-    f.Thumbnail.Image = r.Bytes(length, "the thumbnail");
-    f.Thumbnail.Text = r.Text(2, "Thumbnail.Text");
+    thumbnail.Image = r.Bytes(length, "the thumbnail");
+    thumbnail.Text = r.Text(2, "Thumbnail.Text");
+    if (thumbnail.Received || thumbnail.Broken || !thumbnail.Image.isEmpty() || !thumbnail.Text.isEmpty())
+        f.EditThumbnail() = std::move(thumbnail);
     if (!r.Need(24, "the time stamps"))
         return false;
     TDateTime *stamps[3] = {&f.TimeStamp.dtCreated, &f.TimeStamp.dtModified, &f.TimeStamp.dtAccessed};
@@ -337,21 +342,22 @@ bool WriteFileRecord(QByteArray &Out, int SavedNumber, const TFile &aFile, bool 
     w.Text(f.strName, 2, "strName");
     w.Number(f.FirstSector, 8);
     w.Unsigned(Byte(f.FirstClusterInfo), 1);
-    WriteList(w, f.FirstClusters, 8);
+    WriteList(w, f.FirstClusters(), 8);
     w.Bool(f.FirstClustersChanged);
     w.Number(f.DataStartingSector, 8);
     w.Bool(f.blnChecked);
     if (Thumbnails) {
-        w.Bool(f.Thumbnail.Received);
-        w.Bool(f.Thumbnail.Broken);
+        const TThumbnail &thumbnail = f.Thumbnail();
+        w.Bool(thumbnail.Received);
+        w.Bool(thumbnail.Broken);
         // The length field has 2 bytes: a larger image is left out, as one that could not be
         // encoded would be.
-        const QByteArray &image = f.Thumbnail.Image;
-        const bool withImage = f.Thumbnail.Received && !f.Thumbnail.Broken && !image.isEmpty() && image.size() <= 0xFFFF;
+        const QByteArray &image = thumbnail.Image;
+        const bool withImage = thumbnail.Received && !thumbnail.Broken && !image.isEmpty() && image.size() <= 0xFFFF;
         w.Unsigned(withImage ? quint64(image.size()) : 0, 2);
         if (withImage)
             w.Bytes(image.constData(), image.size());
-        w.Text(f.Thumbnail.Text, 2, "Thumbnail.Text");
+        w.Text(thumbnail.Text, 2, "Thumbnail.Text");
     } else {
         w.Unsigned(0, 1);
         w.Unsigned(0, 1);

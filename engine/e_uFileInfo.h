@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <vector>
 
 // Special codes: the FirstCluster of synthetic entries and so the ParentCluster of their children.
@@ -51,6 +52,38 @@ struct TTimeStamp {
 // Prognosis values.
 enum TPrognosis : int { prBad = 0, prUncertain = 1, prGood = 2, prNotComputed = 3 };
 
+// Members few entries ever fill: kept apart from the entry, made only when one is set.
+struct TFileInfoRare {
+    std::vector<Int64> FirstClusters;  // candidate first clusters (deleted FAT32 files)
+    TThumbnail Thumbnail;
+};
+
+// Owns an entry's rare members; copying an entry copies them.
+class TFileInfoRareHolder {
+public:
+    TFileInfoRareHolder() = default;
+    TFileInfoRareHolder(const TFileInfoRareHolder &o) : p(o.p ? std::make_unique<TFileInfoRare>(*o.p) : nullptr) {}
+    TFileInfoRareHolder(TFileInfoRareHolder &&) noexcept = default;
+    TFileInfoRareHolder &operator=(const TFileInfoRareHolder &o)
+    {
+        if (this != &o)
+            p = o.p ? std::make_unique<TFileInfoRare>(*o.p) : nullptr;
+        return *this;
+    }
+    TFileInfoRareHolder &operator=(TFileInfoRareHolder &&) noexcept = default;
+
+    const TFileInfoRare *get() const { return p.get(); }
+    TFileInfoRare &edit()
+    {
+        if (!p)
+            p = std::make_unique<TFileInfoRare>();
+        return *p;
+    }
+
+private:
+    std::unique_ptr<TFileInfoRare> p;
+};
+
 // The members are ordered so that the small ones share words: the list holds one of these
 // per found file, so every byte counts many times over.
 struct TFileInfo {
@@ -69,10 +102,28 @@ struct TFileInfo {
     Int64 FirstSector = -1;  // NTFS: sector of the MFT record
     Int64 DataStartingSector = -1;  // NTFS: cached first data sector
     QString strName;
-    std::vector<Int64> FirstClusters;  // candidate first clusters (deleted FAT32 files)
-    TThumbnail Thumbnail;
     TTimeStamp TimeStamp;
+    TFileInfoRareHolder Rare;
+
+    // Candidate first clusters (deleted FAT32 files) and the thumbnail: read without making
+    // room for them, Edit... makes it.
+    const std::vector<Int64> &FirstClusters() const;
+    std::vector<Int64> &EditFirstClusters() { return Rare.edit().FirstClusters; }
+    const TThumbnail &Thumbnail() const;
+    TThumbnail &EditThumbnail() { return Rare.edit().Thumbnail; }
 };
+
+inline const std::vector<Int64> &TFileInfo::FirstClusters() const
+{
+    static const std::vector<Int64> none;
+    return Rare.get() ? Rare.get()->FirstClusters : none;
+}
+
+inline const TThumbnail &TFileInfo::Thumbnail() const
+{
+    static const TThumbnail none;
+    return Rare.get() ? Rare.get()->Thumbnail : none;
+}
 
 struct TFile {
     Int64 ParentCluster = pcNoParent;

@@ -241,14 +241,14 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
         if (copy.FileInfo.blnDeleted && !copy.FileInfo.aDeepAnalyse && !Drives.IsWrongNumber(drive)
             && Drives.List[drive].DriveSystem == dsFAT32) {
             FAT.ChangeFileFirstCluster(copy.FileInfo);
-            if (copy.FileInfo.FirstClusters.size() > 1 && FAT.OnShowChangeFirstClusterForm
+            if (copy.FileInfo.FirstClusters().size() > 1 && FAT.OnShowChangeFirstClusterForm
                 && FAT.OnShowChangeFirstClusterForm(copy, true, false) == 10)
-                copies = int(copy.FileInfo.FirstClusters.size());
+                copies = int(copy.FileInfo.FirstClusters().size());
         }
         for (int k = 0; k < copies; ++k) {
             const QString target = k == 0 ? FileName : copyName(FileName, k + 1);
             if (k >= 1)
-                copy.FileInfo.FirstCluster = copy.FileInfo.FirstClusters[size_t(k)];
+                copy.FileInfo.FirstCluster = copy.FileInfo.FirstClusters()[size_t(k)];
             QDir().mkpath(QFileInfo(target).absolutePath());
             QFile out(target);
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -172,7 +172,8 @@ void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
         const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
         if (d.DriveSystem != dsFAT32)
             return;
-        FileInfo.FirstClusters.clear();
+        if (!FileInfo.FirstClusters().empty())
+            FileInfo.EditFirstClusters().clear();
         FileInfo.FirstClustersChanged = true;
         const Int64 low = FileInfo.FirstCluster;
         const Int64 cb = FATClusterBytes(d);
@@ -193,8 +194,8 @@ void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
                 if (sector.isEmpty())
                     break;
                 if (SignatureMatches(Signatures[size_t(row)].Data, std::span<const uint8_t>(bytesOf(sector), size_t(sector.size())))) {
-                    FileInfo.FirstClusters.push_back(candidate);
-                    FileInfo.FirstCluster = FileInfo.FirstClusters[0];
+                    FileInfo.EditFirstClusters().push_back(candidate);
+                    FileInfo.FirstCluster = FileInfo.FirstClusters()[0];
                 }
             } else {
                 const Int64 before = candidate - 1;
@@ -207,7 +208,7 @@ void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
                         allFree = false;
                 }
                 if (allFree) {
-                    FileInfo.FirstClusters.push_back(candidate);
+                    FileInfo.EditFirstClusters().push_back(candidate);
                     FileInfo.FirstCluster = candidate;
                     break;
                 }

@@ -99,13 +99,13 @@ TFile someFile(int drive, const QString &name)
     f.FileInfo.strName = name;
     f.FileInfo.FirstSector = -1;
     f.FileInfo.FirstClusterInfo = fciUnknown;
-    f.FileInfo.FirstClusters = {100, 200};
+    f.FileInfo.EditFirstClusters() = {100, 200};
     f.FileInfo.FirstClustersChanged = true;
     f.FileInfo.DataStartingSector = 77;
     f.FileInfo.blnChecked = false;
-    f.FileInfo.Thumbnail.Received = true;
-    f.FileInfo.Thumbnail.Image = QByteArray("\xFF\xD8 jpeg \xFF\xD9", 10);
-    f.FileInfo.Thumbnail.Text = QStringLiteral("640 x 480");
+    f.FileInfo.EditThumbnail().Received = true;
+    f.FileInfo.EditThumbnail().Image = QByteArray("\xFF\xD8 jpeg \xFF\xD9", 10);
+    f.FileInfo.EditThumbnail().Text = QStringLiteral("640 x 480");
     f.FileInfo.TimeStamp.dtCreated = 45000.5;      // 2023-03-15 12:00
     f.FileInfo.TimeStamp.dtModified = -1.25;       // before the epoch
     f.FileInfo.TimeStamp.dtAccessed = 36526.0;     // 2000-01-01
@@ -221,15 +221,15 @@ void expectSameFile(const TFile &a, const TFile &b, bool thumbnails)
     EXPECT_EQ(x.strName, y.strName);
     EXPECT_EQ(x.FirstSector, y.FirstSector);
     EXPECT_EQ(x.FirstClusterInfo, y.FirstClusterInfo);
-    EXPECT_EQ(x.FirstClusters, y.FirstClusters);
+    EXPECT_EQ(x.FirstClusters(), y.FirstClusters());
     EXPECT_EQ(x.FirstClustersChanged, y.FirstClustersChanged);
     EXPECT_EQ(x.DataStartingSector, y.DataStartingSector);
     EXPECT_EQ(x.blnChecked, y.blnChecked);
     if (thumbnails) {
-        EXPECT_EQ(x.Thumbnail.Received, y.Thumbnail.Received);
-        EXPECT_EQ(x.Thumbnail.Broken, y.Thumbnail.Broken);
-        EXPECT_EQ(x.Thumbnail.Image, y.Thumbnail.Image);
-        EXPECT_EQ(x.Thumbnail.Text, y.Thumbnail.Text);
+        EXPECT_EQ(x.Thumbnail().Received, y.Thumbnail().Received);
+        EXPECT_EQ(x.Thumbnail().Broken, y.Thumbnail().Broken);
+        EXPECT_EQ(x.Thumbnail().Image, y.Thumbnail().Image);
+        EXPECT_EQ(x.Thumbnail().Text, y.Thumbnail().Text);
     }
     EXPECT_DOUBLE_EQ(x.TimeStamp.dtCreated, y.TimeStamp.dtCreated);
     EXPECT_DOUBLE_EQ(x.TimeStamp.dtModified, y.TimeStamp.dtModified);
@@ -325,7 +325,7 @@ TEST(AnalysisFile, SmallestRecordsHaveTheSizesTheCountChecksUse)
     EXPECT_EQ(std::size_t(drive.size()), cMinDriveRecordSize);
 
     TFile f;
-    f.FileInfo.FirstClusters.clear();
+    f.FileInfo.EditFirstClusters().clear();
     QByteArray file;
     ASSERT_TRUE(WriteFileRecord(file, 0, f, false));
     EXPECT_EQ(std::size_t(file.size()), cMinFileRecordSize);
@@ -357,7 +357,7 @@ TEST(AnalysisFile, DrivesAndFilesRoundTrip)
         const std::vector<TSavedDrive> drives = {{0, ntfsDrive()}, {3, fatDrive()}};
         std::vector<TSavedFile> files = {{0, someFile(3, QStringLiteral("photo.jpg"))},
                                          {1, someFile(0, QStringLiteral("\u65e5\u672c.txt"))}};
-        files[1].File.FileInfo.Thumbnail.Broken = true;  // broken: the image is not stored
+        files[1].File.FileInfo.EditThumbnail().Broken = true;  // broken: the image is not stored
         const QByteArray bytes = writeFile(drives, files, thumbnails);
 
         TAnalysisFileContents got;
@@ -376,9 +376,9 @@ TEST(AnalysisFile, DrivesAndFilesRoundTrip)
             expectSameDrive(got.Drives[i].Info, expected);
         }
         ASSERT_EQ(got.Files.size(), files.size());
-        EXPECT_EQ(got.Files[0].File.FileInfo.Thumbnail.Image.isEmpty(), !thumbnails);
-        EXPECT_TRUE(got.Files[1].File.FileInfo.Thumbnail.Image.isEmpty());
-        files[1].File.FileInfo.Thumbnail.Image.clear();
+        EXPECT_EQ(got.Files[0].File.FileInfo.Thumbnail().Image.isEmpty(), !thumbnails);
+        EXPECT_TRUE(got.Files[1].File.FileInfo.Thumbnail().Image.isEmpty());
+        files[1].File.FileInfo.EditThumbnail().Image.clear();
         for (std::size_t i = 0; i < files.size(); ++i) {
             EXPECT_EQ(got.Files[i].SavedNumber, files[i].SavedNumber);
             expectSameFile(got.Files[i].File, files[i].File, thumbnails);
@@ -389,12 +389,12 @@ TEST(AnalysisFile, DrivesAndFilesRoundTrip)
 TEST(AnalysisFile, OversizedThumbnailIsLeftOut)
 {
     TFile f = someFile(0, QStringLiteral("big.jpg"));
-    f.FileInfo.Thumbnail.Image = QByteArray(70000, 'j');
+    f.FileInfo.EditThumbnail().Image = QByteArray(70000, 'j');
     const QByteArray bytes = writeFile({}, {{0, f}}, true);
     TAnalysisFileContents got;
     ASSERT_TRUE(readFile(bytes, got).ok());
-    EXPECT_TRUE(got.Files[0].File.FileInfo.Thumbnail.Image.isEmpty());
-    EXPECT_EQ(got.Files[0].File.FileInfo.Thumbnail.Text, f.FileInfo.Thumbnail.Text);
+    EXPECT_TRUE(got.Files[0].File.FileInfo.Thumbnail().Image.isEmpty());
+    EXPECT_EQ(got.Files[0].File.FileInfo.Thumbnail().Text, f.FileInfo.Thumbnail().Text);
 }
 
 TEST(AnalysisFile, TimeStamps)
