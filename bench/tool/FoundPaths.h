@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <string>
 
 class TFoundPaths {
 public:
@@ -42,20 +43,30 @@ public:
     }
 
     // PathOf(FileNumber) in UTF-8, appended to out.
-    void AppendPathUtf8(int FileNumber, QByteArray &out) const
+    void AppendPathUtf8(int FileNumber, std::string &out) const
     {
         const TFile &f = Files.List[size_t(FileNumber)];
         if (f.ParentCluster != pcDriveRoot && f.ParentCluster != pcNoParent) {
-            auto it = FFolders.constFind(f.ParentCluster);
-            if (it != FFolders.constEnd()) {
-                if (!FolderPath(*it)) {
-                    out += WalkedPath(FileNumber).toUtf8();
-                    return;
+            // Entries of one folder mostly follow each other: the last folder is kept at hand.
+            if (f.ParentCluster != FLastParent || !FLastFolder) {
+                FLastParent = f.ParentCluster;
+                FLastFolder = nullptr;
+                auto it = FFolders.constFind(f.ParentCluster);
+                if (it != FFolders.constEnd()) {
+                    if (!FolderPath(*it)) {
+                        FLastParent = pcNoParent;
+                        const QByteArray walked = WalkedPath(FileNumber).toUtf8();
+                        out.append(walked.constData(), size_t(walked.size()));
+                        return;
+                    }
+                    TFolderPath &folder = FPaths[*it];
+                    if (folder.Utf8.isNull())
+                        folder.Utf8 = folder.Path.toUtf8();
+                    FLastFolder = &folder;
                 }
-                TFolderPath &folder = FPaths[*it];
-                if (folder.Utf8.isNull())
-                    folder.Utf8 = folder.Path.toUtf8();
-                out += folder.Utf8;
+            }
+            if (FLastFolder) {
+                out.append(FLastFolder->Utf8.constData(), size_t(FLastFolder->Utf8.size()));
                 out += '/';
             }
         }
@@ -69,15 +80,20 @@ private:
         QByteArray Utf8;  // Path in UTF-8, made when first asked for
     };
 
-    static void appendUtf8(const QString &s, QByteArray &out)
+    static void appendUtf8(const QString &s, std::string &out)
     {
-        for (QChar c : s)
+        const size_t at = out.size();
+        out.resize(at + size_t(s.size()));
+        char *to = out.data() + at;
+        for (QChar c : s) {
             if (c.unicode() >= 0x80) {
-                out += s.toUtf8();
+                out.resize(at);
+                const QByteArray utf8 = s.toUtf8();
+                out.append(utf8.constData(), size_t(utf8.size()));
                 return;
             }
-        for (QChar c : s)
-            out += char(c.unicode());
+            *to++ = char(c.unicode());
+        }
     }
 
     // The path of the folder at file number Folder, or nullptr when its walk towards the
@@ -120,6 +136,7 @@ private:
                     path = i == chain.size() - 1 && !haveBase ? name : path + QLatin1Char('/') + name;
                 FPaths.insert(chain[i], TFolderPath{loops, loops ? QString() : path, {}});
             }
+            FLastFolder = nullptr;  // the insertions may have moved it
             known = FPaths.constFind(Folder);
         }
         return known->Loops ? nullptr : &known->Path;
@@ -147,4 +164,6 @@ private:
     int FDrive;
     QHash<Int64, int> FFolders;
     mutable QHash<int, TFolderPath> FPaths;
+    mutable Int64 FLastParent = pcNoParent;
+    mutable TFolderPath *FLastFolder = nullptr;
 };

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSet>
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -108,7 +109,7 @@ int analyse(const QString &image)
     if (!mountAndAnalyse(image, volumes))
         return 1;
     const double analysed = timer.nsecsElapsed() / 1e9;
-    QByteArray out;
+    std::string out;
     out.reserve(2 << 20);
     Int64 count = 0;
     for (int v : volumes) {
@@ -117,20 +118,24 @@ int analyse(const QString &image)
             const TFile &f = Files.List[i];
             if (f.FileInfo.aDriveNumber != v || !isFoundEntry(f))
                 continue;
-            out += f.FileInfo.blnFolder ? "d\t" : "f\t";
-            out += f.FileInfo.blnDeleted ? "1\t" : "0\t";
-            out += QByteArray::number(qlonglong(f.FileInfo.aSize));
+            out += f.FileInfo.blnFolder ? 'd' : 'f';
+            out += '\t';
+            out += f.FileInfo.blnDeleted ? '1' : '0';
+            out += '\t';
+            char number[24];
+            const auto end = std::to_chars(number, number + sizeof number, f.FileInfo.aSize).ptr;
+            out.append(number, size_t(end - number));
             out += '\t';
             paths.AppendPathUtf8(int(i), out);
             out += '\n';
             ++count;
             if (out.size() > (1 << 20)) {
-                std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-                out.truncate(0);  // keeps the buffer for the next piece
+                std::fwrite(out.data(), 1, out.size(), stdout);
+                out.clear();  // keeps the buffer for the next piece
             }
         }
     }
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
     std::fprintf(stderr, "analysed %lld entries in %.3f s (%.3f s with the listing)\n", (long long)count, analysed,
                  timer.nsecsElapsed() / 1e9);

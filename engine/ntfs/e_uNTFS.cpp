@@ -438,7 +438,7 @@ bool TNTFS::AnalyseRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int aDri
         const int number = last ? Files.Add(std::move(entry.FileInfo), entry.ParentCluster, true)
                                 : Files.Add(entry.FileInfo, entry.ParentCluster, true);
         if (number >= 0)
-            m_parentChecks.push_back({number, parent, sequence});
+            m_parentChecks.push_back({parent, number, sequence});
     };
     if (m_links.empty()) {
         add(f, ownName, ownParent, ownSequence, true);

@@ -109,9 +109,9 @@ private:
         };
         std::vector<TExtent> Extents;
     };
-    struct TParentCheck {
-        int FileNumber = 0;
+    struct TParentCheck {  // one per entry of the walk: ordered to fit 16 bytes
         Int64 Parent = 0;
+        int FileNumber = 0;
         Word ParentSequence = 0;
     };
 
