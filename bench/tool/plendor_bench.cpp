@@ -21,6 +21,7 @@
 #include <QSet>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -208,5 +209,11 @@ int main(int argc, char **argv)
     const auto it = commands.find(args[1].toStdString());
     if (it == commands.end())
         return usage();
-    return it->second(args.mid(2));
+    int rc = it->second(args.mid(2));
+    if (std::fflush(stdout) != 0 && rc == 0)
+        rc = 1;
+    std::fflush(stderr);
+    // The process ends here: the found-file list and the drives are not freed entry by
+    // entry on the way out, which would only cost time.
+    std::_Exit(rc);
 }
