@@ -30,26 +30,27 @@ Int64 TNTFSWalk::ReadVolume(const TDriveInfo &d, int aDriveNumber, Int64 Sector,
     // The buffer is reused by callers that read piece after piece: only the bytes no read
     // filled are cleared, not the whole buffer before every read.
     buf.resize(std::size_t(std::max<Int64>(Count, 0) * std::max(bps, 0)));
-    if (bps <= 0 || Count <= 0 || Sector < 0) {
-        std::fill(buf.begin(), buf.end(), Byte(0));
+    const Int64 done = ReadVolumeInto(d, aDriveNumber, Sector, Count, buf.data());
+    std::fill(buf.begin() + done, buf.end(), Byte(0));
+    return done;
+}
+
+Int64 TNTFSWalk::ReadVolumeInto(const TDriveInfo &d, int aDriveNumber, Int64 Sector, Int64 Count, Byte *Out)
+{
+    const int bps = d.BytesPerSector;
+    if (bps <= 0 || Count <= 0 || Sector < 0)
         return 0;
-    }
     Int64 done = 0;
     const Int64 perRead = std::max<Int64>(1, kMaxRead / bps);
     while (done < Count) {
         const Int64 n = std::min(perRead, Count - done);
-        const Int64 got = ReadSectors(d.Drive, d.FirstSector + Sector + done, int(n), buf.data() + done * bps, bps,
-                                      aDriveNumber);
+        const Int64 got = ReadSectors(d.Drive, d.FirstSector + Sector + done, int(n), Out + done * bps, bps, aDriveNumber);
         if (got <= 0)
             break;
-        if (got < n * bps) {
-            done = done * bps + got;
-            std::fill(buf.begin() + done, buf.end(), Byte(0));
-            return done;
-        }
+        if (got < n * bps)
+            return done * bps + got;
         done += n;
     }
-    std::fill(buf.begin() + done * bps, buf.end(), Byte(0));
     return done * bps;
 }
 

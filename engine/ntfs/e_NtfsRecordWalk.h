@@ -39,6 +39,9 @@ struct TNTFSWalk {
 
     // Reads Count sectors at volume-relative Sector into buf (resized); bytes read.
     static Int64 ReadVolume(const TDriveInfo &d, int aDriveNumber, Int64 Sector, Int64 Count, std::vector<Byte> &buf);
+    // The same into Out, which holds Count sectors; the bytes after those read are left as
+    // they were. Returns the bytes read.
+    static Int64 ReadVolumeInto(const TDriveInfo &d, int aDriveNumber, Int64 Sector, Int64 Count, Byte *Out);
     // Reads one record at its volume-relative sector and undoes its fix-ups; false when the
     // record cannot be read, is not a record or is torn.
     static bool ReadRecord(const TDriveInfo &d, int aDriveNumber, Int64 Sector, std::vector<Byte> &record);

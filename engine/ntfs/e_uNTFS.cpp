@@ -16,9 +16,12 @@
 #include "engine/ntfs/e_NtfsBootSector.h"
 #include "engine/ntfs/e_NtfsRecordHeader.h"
 #include "engine/ntfs/e_NtfsRecordWalk.h"
+#include "platform/MemoryAdvice.h"
 
 #include <QDateTime>
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 using namespace ntfs;
 
@@ -374,7 +377,16 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         // (untouched room costs no memory); hard links beyond it grow the list as usual.
         Files.Reserve(std::size_t(std::min<Int64>(total, 1 << 22)));
         m_parentChecks.reserve(std::size_t(std::min<Int64>(total, 1 << 22)));
-        std::vector<Byte> buf;
+        // The piece buffer is one aligned huge page where the kernel offers them: filled
+        // first by the reads, it then faults in once instead of once per small page.
+        const std::size_t bufBytes = std::size_t(perChunk * recordBytes);
+        constexpr std::size_t kAlign = std::size_t(2) << 20;
+        const std::unique_ptr<Byte, void (*)(void *)> piece(
+            static_cast<Byte *>(std::aligned_alloc(kAlign, (bufBytes + kAlign - 1) / kAlign * kAlign)), std::free);
+        if (!piece)
+            throw std::bad_alloc();
+        AdviseHugePages(piece.get(), (bufBytes + kAlign - 1) / kAlign * kAlign);
+        Byte *const buf = piece.get();
         Int64 index = 0;
         while (index < total) {
             if (s[std::size_t(index)] == 0) {  // a hole in the MFT: nothing lies there
@@ -385,15 +397,15 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
             while (count < perChunk && index + count < total &&
                    s[std::size_t(index + count)] == s[std::size_t(index + count - 1)] + perRecord)
                 ++count;
-            const Int64 got = TNTFSWalk::ReadVolume(d, aDriveNumber, s[std::size_t(index)], count * perRecord, buf);
+            const Int64 got = TNTFSWalk::ReadVolumeInto(d, aDriveNumber, s[std::size_t(index)], count * perRecord, buf);
             for (Int64 i = 0; i < count && (i + 1) * recordBytes <= got; ++i) {
-                const Bytes rec(buf.data() + i * recordBytes, std::size_t(recordBytes));
+                const Bytes rec(buf + i * recordBytes, std::size_t(recordBytes));
                 if (ntfs::IsMFT(rec, 0)) {
                     // The sequence number and flags lie before the first fix-up position.
                     m_sequences[std::size_t(index + i)] = Le16(rec, 16);
                     m_inUse[std::size_t(index + i)] = Le16(rec, 22) & rfInUse ? 1 : 0;
                 }
-                AnalyseRecord(buf.data(), Int64(buf.size()), i * recordBytes, aDriveNumber, index + i, -1, true);
+                AnalyseRecord(buf, got, i * recordBytes, aDriveNumber, index + i, -1, true);
             }
             index += count;
             if (OnAnalyseProgress && total > 1)
