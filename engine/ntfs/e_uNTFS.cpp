@@ -379,13 +379,18 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         m_parentChecks.reserve(std::size_t(std::min<Int64>(total, 1 << 22)));
         // The piece buffer is one aligned huge page where the kernel offers them: filled
         // first by the reads, it then faults in once instead of once per small page.
-        const std::size_t bufBytes = std::size_t(perChunk * recordBytes);
-        constexpr std::size_t kAlign = std::size_t(2) << 20;
-        const std::unique_ptr<Byte, void (*)(void *)> piece(
-            static_cast<Byte *>(std::aligned_alloc(kAlign, (bufBytes + kAlign - 1) / kAlign * kAlign)), std::free);
+        // A small MFT's buffer stays in small pages.
+        const std::size_t bufBytes = std::size_t(std::min(perChunk, total) * recordBytes);
+        constexpr std::size_t kHugePage = std::size_t(2) << 20;
+        const bool huge = bufBytes >= kHugePage / 2;
+        const std::size_t align = huge ? kHugePage : 4096;
+        const std::size_t allocBytes = (bufBytes + align - 1) / align * align;
+        const std::unique_ptr<Byte, void (*)(void *)> piece(static_cast<Byte *>(std::aligned_alloc(align, allocBytes)),
+                                                            std::free);
         if (!piece)
             throw std::bad_alloc();
-        AdviseHugePages(piece.get(), (bufBytes + kAlign - 1) / kAlign * kAlign);
+        if (huge)
+            AdviseHugePages(piece.get(), allocBytes);
         Byte *const buf = piece.get();
         Int64 index = 0;
         while (index < total) {
