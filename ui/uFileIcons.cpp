@@ -1,5 +1,7 @@
 #include "ui/uFileIcons.h"
 
+#include "engine/e_uFolders.h"
+
 #include <QApplication>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -103,4 +105,32 @@ QIcon TFileIcons::DriveIcon(int DriveIconNumber) const
     if (OnGetDriveIcon)
         return OnGetDriveIcon(DriveIconNumber);
     return QIcon::fromTheme(QStringLiteral("drive-harddisk"), styleIcon(QStyle::SP_DriveHDIcon));
+}
+
+QIcon FolderTreeIcon(int ImageIndex)
+{
+    QStyle *s = QApplication::style();
+    TFileIcons &icons = FileIcons();
+    switch (ImageIndex) {
+    // Folders and the recycle bin share the list's images, so a deleted folder looks the
+    // same in the tree as in the list.
+    case tiFolder: return icons.Icon(icons.GetFileIconIndex(QString(), false, true, false));
+    case tiDeletedFolder: return icons.Icon(icons.GetFileIconIndex(QString(), true, true, false));
+    case tiRecycleBin: return icons.Icon(icons.GetFileIconIndex(QString(), false, false, true));
+    case tiDeletedDrive:
+        return TFileIcons::DeletedVariant(
+            QIcon::fromTheme(QStringLiteral("drive-harddisk"), s->standardIcon(QStyle::SP_DriveHDIcon)));
+    case tiDesktop: return QIcon::fromTheme(QStringLiteral("user-desktop"), s->standardIcon(QStyle::SP_DesktopIcon));
+    case tiFavorites: return QIcon::fromTheme(QStringLiteral("folder-favorites"), s->standardIcon(QStyle::SP_DirLinkIcon));
+    case tiComputer: return QIcon::fromTheme(QStringLiteral("computer"), s->standardIcon(QStyle::SP_ComputerIcon));
+    case tiMountedDrive:
+        return QIcon::fromTheme(QStringLiteral("media-optical"), s->standardIcon(QStyle::SP_DriveCDIcon));
+    case tiRemovable:
+        return QIcon::fromTheme(QStringLiteral("drive-removable-media"), s->standardIcon(QStyle::SP_DriveFDIcon));
+    case tiDocuments: return QIcon::fromTheme(QStringLiteral("folder-documents"), s->standardIcon(QStyle::SP_DirIcon));
+    case tiMusic: return QIcon::fromTheme(QStringLiteral("folder-music"), s->standardIcon(QStyle::SP_DirIcon));
+    case tiPictures: return QIcon::fromTheme(QStringLiteral("folder-pictures"), s->standardIcon(QStyle::SP_DirIcon));
+    case tiVideo: return QIcon::fromTheme(QStringLiteral("folder-videos"), s->standardIcon(QStyle::SP_DirIcon));
+    default: return QIcon::fromTheme(QStringLiteral("drive-harddisk"), s->standardIcon(QStyle::SP_DriveHDIcon));
+    }
 }

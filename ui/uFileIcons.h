@@ -36,3 +36,7 @@ private:
 
 // The process-wide image lists of the file list and its friends.
 TFileIcons &FileIcons();
+
+// The folder tree's image for one of its image indexes (TTreeIcon, or a drive's DriveIcon
+// from tiFirstFree on). A deleted folder gets the same deleted image as in the file list.
+QIcon FolderTreeIcon(int ImageIndex);

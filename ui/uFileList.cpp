@@ -8,6 +8,7 @@
 #include "engine/e_uFolders.h"
 #include "ui/uFileIcons.h"
 #include "ui/uFileListDelegate.h"
+#include "ui/uFileListIconView.h"
 #include "ui/uFileListModel.h"
 #include "ui/uFileListSort.h"
 
@@ -63,7 +64,7 @@ TfrFileList::TfrFileList(QWidget *parent) : QFrame(parent)
     FSelection = new QItemSelectionModel(FModel, this);
 
     FStack = new QStackedWidget(this);
-    lvIcons = new QListView(FStack);
+    lvIcons = new TFileListIconView(FStack);
     lvIcons->setObjectName(QStringLiteral("lvFiles"));
     lvIcons->setModel(FModel);
     lvIcons->setSelectionModel(FSelection);
@@ -454,6 +455,13 @@ void TfrFileList::ChangeViewStyle(int aListViewStyle)
     auto *delegate = static_cast<TFileListTileDelegate *>(lvIcons->itemDelegate());
     delegate->Tiles = false;
     lvIcons->setWordWrap(false);
+    // Drives are shown in groups: the view places them itself under their headers, which
+    // needs the icon mode with free placement; the file listings keep the plain layouts.
+    const bool grouped = CurrentViewCategory == vcDrives && aListViewStyle != lvsDetails;
+    const bool dragEnabled = lvIcons->dragEnabled();
+    lvIcons->SetGrouped(grouped);
+    lvIcons->setMovement(QListView::Static);
+    lvIcons->setLayoutMode(grouped ? QListView::SinglePass : QListView::Batched);
     switch (aListViewStyle) {
     case lvsDetails:
         FStack->setCurrentWidget(lvReport);
@@ -488,6 +496,14 @@ void TfrFileList::ChangeViewStyle(int aListViewStyle)
         break;
     }
     }
+    if (grouped) {
+        lvIcons->setViewMode(QListView::IconMode);
+        lvIcons->setWrapping(true);
+        lvIcons->setResizeMode(QListView::Adjust);
+        lvIcons->setMovement(QListView::Free);  // the view's own placement needs it
+        lvIcons->viewport()->setAcceptDrops(false);
+    }
+    lvIcons->setDragEnabled(dragEnabled);
     if (aListViewStyle != lvsDetails) {
         FStack->setCurrentWidget(lvIcons);
         lvIcons->doItemsLayout();
@@ -568,6 +584,11 @@ void TfrFileList::ApplyColumnsWidth(bool ToListView)
 void TfrFileList::RenameColumns()
 {
     FModel->RefreshTexts();
+}
+
+void TfrFileList::UpdateDriveGroupHeaders(bool IncludeSubDrives)
+{
+    lvIcons->SetGroupHeaders(DriveGroupHeaders(IncludeSubDrives, blnRightToLeft));
 }
 
 void TfrFileList::UpdateEmptyFolderNote(bool ShowExisting, bool ShowDeleted)

@@ -3,6 +3,7 @@
 // node holds: the found files of one folder, search results, the libraries, or the drives.
 // It is a view over TFileListModel; what it shows is ShownItems (file number and image per
 // row), sorted by the list itself. The main window wires Host and drives it from the tree.
+#include "ui/uFileListIconView.h"
 #include "ui/uFileListTypes.h"
 
 #include <QFrame>
@@ -89,6 +90,9 @@ public:
     void ApplyColumnsWidth(bool ToListView);
     void RenameColumns();
 
+    // Recounts the drives of each group into the drives view's group headers.
+    void UpdateDriveGroupHeaders(bool IncludeSubDrives);
+
     // Selection.
     int GetSelected() const;
     void SelectItem(int aFileIndex);
@@ -123,7 +127,7 @@ public:
     TFileListModel *Model() const { return FModel; }
     QAbstractItemView *CurrentView() const;
     QTreeView *ReportView() const { return lvReport; }
-    QListView *IconView() const { return lvIcons; }
+    TFileListIconView *IconView() const { return lvIcons; }
     QItemSelectionModel *SelectionModel() const { return FSelection; }
     QLabel *EmptyFolderNote() const { return stEmptyFolder; }
     QTimer *OnChangedTimer() const { return tmrOnChanged; }
@@ -149,7 +153,7 @@ private:
     QItemSelectionModel *FSelection = nullptr;
     QStackedWidget *FStack = nullptr;
     QTreeView *lvReport = nullptr;  // details
-    QListView *lvIcons = nullptr;   // icons, list, tiles, thumbnails
+    TFileListIconView *lvIcons = nullptr;  // icons, list, tiles, thumbnails; drives in groups
     QLabel *stEmptyFolder = nullptr;
     QTimer *tmrOnChanged = nullptr;
     QTimer *tmrAddFiles = nullptr;

@@ -2,6 +2,7 @@
 
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
+#include "ui/uDriveGroups.h"
 #include "ui/uFileIcons.h"
 #include "ui/uFileListTexts.h"
 
@@ -29,13 +30,7 @@ int TFileListModel::FileNumberAt(int Row) const
 
 int TFileListModel::DriveGroup(int d)
 {
-    if (Drives.IsVolume(d))
-        return (Drives.IsFloppy(d) || Drives.IsRemovable(d)) ? 2 : 1;
-    if (Drives.IsFound(d))
-        return 4;
-    if (Drives.IsMounted(d))
-        return 5;
-    return 3;
+    return DriveGroupOf(d);
 }
 
 QString TFileListModel::Text(int Row, int Column) const

@@ -10,6 +10,7 @@
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
 #include "ui/uAnalyseProgress.h"
+#include "ui/uFileIcons.h"
 #include "ui/uFileList.h"
 #include "ui/uMainEvents.h"
 
@@ -39,29 +40,6 @@ TfMain *fMain = nullptr;
 TMainWindowHooks MainWindowHooks;
 
 namespace {
-
-QVariant TreeIcon(int index)
-{
-    QStyle *s = QApplication::style();
-    switch (index) {
-    case tiFolder: return QIcon::fromTheme(QStringLiteral("folder"), s->standardIcon(QStyle::SP_DirIcon));
-    case tiDeletedFolder:
-        return QIcon::fromTheme(QStringLiteral("folder-red"), s->standardIcon(QStyle::SP_DirClosedIcon));
-    case tiRecycleBin: return QIcon::fromTheme(QStringLiteral("user-trash"), s->standardIcon(QStyle::SP_TrashIcon));
-    case tiDesktop: return QIcon::fromTheme(QStringLiteral("user-desktop"), s->standardIcon(QStyle::SP_DesktopIcon));
-    case tiFavorites: return QIcon::fromTheme(QStringLiteral("folder-favorites"), s->standardIcon(QStyle::SP_DirLinkIcon));
-    case tiComputer: return QIcon::fromTheme(QStringLiteral("computer"), s->standardIcon(QStyle::SP_ComputerIcon));
-    case tiMountedDrive:
-        return QIcon::fromTheme(QStringLiteral("media-optical"), s->standardIcon(QStyle::SP_DriveCDIcon));
-    case tiRemovable:
-        return QIcon::fromTheme(QStringLiteral("drive-removable-media"), s->standardIcon(QStyle::SP_DriveFDIcon));
-    case tiDocuments: return QIcon::fromTheme(QStringLiteral("folder-documents"), s->standardIcon(QStyle::SP_DirIcon));
-    case tiMusic: return QIcon::fromTheme(QStringLiteral("folder-music"), s->standardIcon(QStyle::SP_DirIcon));
-    case tiPictures: return QIcon::fromTheme(QStringLiteral("folder-pictures"), s->standardIcon(QStyle::SP_DirIcon));
-    case tiVideo: return QIcon::fromTheme(QStringLiteral("folder-videos"), s->standardIcon(QStyle::SP_DirIcon));
-    default: return QIcon::fromTheme(QStringLiteral("drive-harddisk"), s->standardIcon(QStyle::SP_DriveHDIcon));
-    }
-}
 
 QWidget *Placeholder(const char *name, QWidget *parent)
 {
@@ -186,7 +164,7 @@ void TfMain::CreateLayout()
     tvFolders->installEventFilter(this);
     tvFolders->viewport()->installEventFilter(this);
     FolderModel = new TFolderTree(this);
-    FolderModel->OnGetIcon = TreeIcon;
+    FolderModel->OnGetIcon = [](int index) { return QVariant(FolderTreeIcon(index)); };
     tvFolders->setModel(FolderModel);
     leftLayout->addWidget(tvFolders);
     connect(tvFolders, &QTreeView::expanded, this, &TfMain::tvFoldersExpanded);

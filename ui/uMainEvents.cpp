@@ -160,6 +160,7 @@ void ShowNodeInFileList(TfrFileList &List, int NodeData, int CanSelect, bool Sho
     case ncMountedPartitions:
         List.ChangeViewCategory(vcDrives);
         List.Clear();
+        List.UpdateDriveGroupHeaders(false);
         List.AddDrivesToList(CanSelect);
         return;
     case ncLibraries:

@@ -1,0 +1,174 @@
+// The drives view's groups: headers with their counts, each group holding only its drives,
+// folding a group; and the folder tree showing a deleted folder with the list's deleted image.
+#include "FileListFixture.h"
+
+#include "app/core/uLanguage.h"
+#include "engine/e_uFolders.h"
+#include "ui/uDriveGroups.h"
+#include "ui/uFileIcons.h"
+#include "ui/uFileList.h"
+#include "ui/uFileListModel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+
+namespace {
+
+struct TDriveCase {
+    const char *Caption;
+    int Kind;  // TDriveInfo::DriveType
+    const char *Letter;
+    bool SubDrive;
+    int Group;  // expected
+};
+
+// One drive of every kind; the sub-drive volume is neither listed nor counted.
+const TDriveCase kDrives[] = {
+    {"C", 1, "C", false, dgVolumes},   {"E", 1, "E", false, dgVolumes},   {"A", 0, "A", false, dgRemovable},
+    {"U", 2, "U", false, dgRemovable}, {"Disk", 6, "", false, dgPhysical}, {"Lost", 3, "", false, dgFound},
+    {"Img", 9, "", false, dgMounted},  {"Sub", 1, "", true, dgVolumes},
+};
+
+class DriveGroups : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Files.List.clear();
+        Drives.List.clear();
+        Drives.Libraries.clear();
+        for (const TDriveCase &c : kDrives) {
+            TDriveInfo info;
+            info.Caption = QString::fromLatin1(c.Caption);
+            info.DriveType = c.Kind;
+            info.DriveLetter = QString::fromLatin1(c.Letter);
+            info.IsSubDrive = c.SubDrive;
+            Drives.List.push_back(info);
+            TFileInfo f;
+            TFiles::ClearInfo(f, int(Drives.List.size()) - 1);
+            f.blnFolder = true;
+            f.FirstCluster = pcDriveRoot;
+            Files.Add(f, pcNoParent, true);
+        }
+        const char *texts[] = {"Volumes", "Physical disks", "Found partitions", "Mounted images", "Removable drives"};
+        for (int i = 0; i < 5; ++i)
+            e_Drives.Set(i, QString::fromLatin1(texts[i]));
+        e_General.Set(10, QStringLiteral("Libraries"));
+    }
+    void TearDown() override
+    {
+        Files.List.clear();
+        Drives.List.clear();
+    }
+};
+
+}  // namespace
+
+TEST_F(DriveGroups, HeadersCountEachGroupsDrivesInBothDirections)
+{
+    struct {
+        bool IncludeSubDrives, RightToLeft;
+        TDriveGroupHeaders Expected;
+    } cases[] = {
+        {false, false, {"Volumes (2)", "Removable drives (2)", "Physical disks (1)", "Found partitions (1)",
+                        "Mounted images (1)", "Libraries (0)"}},
+        {true, false, {"Volumes (3)", "Removable drives (2)", "Physical disks (1)", "Found partitions (1)",
+                       "Mounted images (1)", "Libraries (0)"}},
+        {false, true, {"(2) Volumes", "(2) Removable drives", "(1) Physical disks", "(1) Found partitions",
+                       "(1) Mounted images", "(0) Libraries"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DriveGroupHeaders(c.IncludeSubDrives, c.RightToLeft), c.Expected)
+            << c.IncludeSubDrives << c.RightToLeft;
+
+    Drives.List.clear();
+    for (bool rtl : {false, true})
+        for (const QString &h : DriveGroupHeaders(false, rtl))
+            EXPECT_TRUE(h.contains(QLatin1String("(0)"))) << h.toStdString();
+}
+
+TEST_F(DriveGroups, EveryStyleShowsEachGroupUnderItsHeaderWithOnlyItsDrives)
+{
+    TfrFileList list;
+    list.resize(700, 500);
+    list.show();
+    list.ChangeViewCategory(vcDrives);
+    list.UpdateDriveGroupHeaders(false);
+    for (int style : {lvsTile, lvsLargeIcons, lvsIcons}) {
+        list.ChangeViewStyle(style);
+        list.AddDrivesToList(-1);
+        TFileListIconView *view = list.IconView();
+        view->doItemsLayout();
+        ASSERT_FALSE(view->GroupBands().empty()) << style;
+
+        std::map<int, std::vector<QString>> shown;
+        const auto &bands = view->GroupBands();
+        for (size_t b = 0; b < bands.size(); ++b) {
+            const int bottom = b + 1 < bands.size() ? bands[b + 1].Header.top() : INT_MAX;
+            for (int row : bands[b].Rows) {
+                const QModelIndex i = list.Model()->index(row, 0);
+                const QRect r = view->visualRect(i).translated(view->ContentsOffset());
+                EXPECT_GE(r.top(), bands[b].Header.bottom()) << style << " row " << row;
+                EXPECT_LE(r.bottom(), bottom) << style << " row " << row;
+                shown[bands[b].Group].push_back(i.data().toString());
+            }
+        }
+        const std::map<int, std::vector<QString>> expected = {
+            {dgVolumes, {"C", "E"}}, {dgRemovable, {"A", "U"}}, {dgPhysical, {"Disk"}},
+            {dgFound, {"Lost"}},     {dgMounted, {"Img"}},
+        };
+        for (auto &[g, names] : shown)
+            std::sort(names.begin(), names.end());
+        EXPECT_EQ(shown, expected) << style;
+        EXPECT_EQ(view->GroupHeaders()[dgVolumes - 1], QStringLiteral("Volumes (2)"));
+    }
+}
+
+TEST_F(DriveGroups, ClickOnAHeaderFoldsAndUnfoldsItsGroup)
+{
+    TfrFileList list;
+    list.resize(700, 500);
+    list.show();
+    list.ChangeViewCategory(vcDrives);
+    list.ChangeViewStyle(lvsTile);
+    list.AddDrivesToList(-1);
+    TFileListIconView *view = list.IconView();
+    view->doItemsLayout();
+    ASSERT_FALSE(view->GroupBands().empty());
+    auto band = [&](int g) {
+        for (const auto &b : view->GroupBands())
+            if (b.Group == g)
+                return b;
+        return TFileListIconView::TGroupBand{};
+    };
+    const QPoint header = band(dgVolumes).Header.center() - view->ContentsOffset();
+    ASSERT_EQ(view->GroupAtHeader(header), dgVolumes);
+    const int removableTop = band(dgRemovable).Header.top();
+
+    view->ToggleGroup(dgVolumes);
+    ASSERT_TRUE(WaitUntil([&] { return band(dgRemovable).Header.top() < removableTop; }));
+    for (int row : band(dgVolumes).Rows)
+        EXPECT_TRUE(view->isRowHidden(row));
+    for (int row : band(dgRemovable).Rows)
+        EXPECT_FALSE(view->isRowHidden(row));
+
+    view->ToggleGroup(dgVolumes);
+    ASSERT_TRUE(WaitUntil([&] { return band(dgRemovable).Header.top() == removableTop; }));
+    for (int row : band(dgVolumes).Rows)
+        EXPECT_FALSE(view->isRowHidden(row));
+
+    // The file listings are not grouped.
+    list.ChangeViewCategory(vcFiles);
+    EXPECT_FALSE(view->IsGrouped());
+}
+
+TEST(FolderTreeIcons, DeletedFolderHasTheListsDeletedImage)
+{
+    const auto image = [](const QIcon &i) { return i.pixmap(16, 16).toImage(); };
+    TFileIcons &icons = FileIcons();
+    const QIcon listDeleted = icons.Icon(icons.GetFileIconIndex(QStringLiteral("old"), true, true, false));
+    EXPECT_EQ(image(FolderTreeIcon(tiDeletedFolder)), image(listDeleted));
+    EXPECT_NE(image(FolderTreeIcon(tiDeletedFolder)), image(FolderTreeIcon(tiFolder)));
+}
