@@ -69,7 +69,7 @@ int TFiles::AddEntry(Info &&aFileInfo, Int64 ParentCluster, bool &RamFull, bool 
     RamFull = true;
     int index = -1;
     try {
-        List.emplace_back(ParentCluster, std::forward<Info>(aFileInfo));
+        List.push_back(TFile{ParentCluster, std::forward<Info>(aFileInfo)});
         index = int(List.size() - 1);
     } catch (const std::bad_alloc &) {
         return -1;

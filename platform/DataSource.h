@@ -39,7 +39,7 @@ public:
 
     ReadResult ReadAt(std::uint64_t offset, void *buffer, std::size_t size) override
     {
-        if (offset >= m_bytes.size())
+        if (size == 0 || offset >= m_bytes.size())
             return {};
         const std::size_t n = std::min<std::uint64_t>(size, m_bytes.size() - offset);
         std::memcpy(buffer, m_bytes.data() + offset, n);

@@ -1,5 +1,7 @@
 #include "engine/ntfs/e_NtfsBootSector.h"
 
+#include <limits>
+
 namespace ntfs {
 
 namespace {
@@ -52,7 +54,11 @@ TBootResult ParseBootSector(Bytes sector, TBootSector &out, QString *why)
     b.ClusterBytes = spc * b.BytesPerSector;
     b.TotalSectors = Le64(sector, 40);
     b.MFTCluster = Le64(sector, 48);
-    if (b.TotalSectors <= 0 || b.MFTCluster <= 0 || b.MFTCluster > b.TotalSectors / spc)
+    // The volume's byte size must be countable: sector and byte positions are 64-bit.
+    if (b.TotalSectors <= 0 || b.TotalSectors > std::numeric_limits<Int64>::max() / b.BytesPerSector)
+        return fail(TBootResult::Damaged,
+                    QStringLiteral("the sector count %1 is not valid").arg(b.TotalSectors));
+    if (b.MFTCluster <= 0 || b.MFTCluster > b.TotalSectors / spc)
         return fail(TBootResult::Damaged,
                     QStringLiteral("the MFT cluster %1 lies outside the volume").arg(b.MFTCluster));
     b.MFTRecordBytes = DecodeRecordBytes(sector[64], b.ClusterBytes);

@@ -1,5 +1,5 @@
 // Every byte source answers ranges alike: the bytes it holds, short and without error at
-// its end, nothing past it.
+// its end, nothing past it, and nothing for an empty request (into no buffer at all).
 #include "DriveTestImages.h"
 
 #include "engine/e_uCompressedImage.h"
@@ -41,7 +41,7 @@ TEST(DataSourceContract, EverySourceReadsRangesAlike)
     struct Range {
         std::uint64_t at;
         size_t size;
-    } ranges[] = {{0, 1}, {65535, 2}, {1000, 200000}, {std::uint64_t(want.size()) - 10, 100},
+    } ranges[] = {{0, 1}, {100, 0}, {65535, 2}, {1000, 200000}, {std::uint64_t(want.size()) - 10, 100},
                   {std::uint64_t(want.size()), 10}, {std::uint64_t(1) << 40, 10}};
     for (auto &[name, src] : sources) {
         SCOPED_TRACE(name);

@@ -106,6 +106,8 @@ TEST(NtfsBootSector, TellsForeignFromDamaged)
         {512, 3, 1 << 20, 4, 0xF6},     // not a power of two
         {512, 0xE0, 1 << 20, 4, 0xF6},  // 2^32 sectors per cluster
         {512, 8, 1 << 20, 1 << 20, 0xF6},  // MFT beyond the volume
+        {512, 8, 0, 4, 0xF6},           // no sectors
+        {512, 8, Int64(1) << 56, 4, 0xF6},  // more bytes than a 64-bit offset counts
         {512, 8, 1 << 20, 4, 0x00},     // no record size
         {512, 8, 1 << 20, 4, 0x81},     // 2^127-byte records
     };
