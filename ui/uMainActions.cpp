@@ -924,7 +924,9 @@ bool TfMain::eventFilter(QObject *watched, QEvent *event)
         tvFoldersKeyDown(key);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape)
             return true;
-    } else if (tvFolders && watched == tvFolders->viewport()) {
+    } else if (tvFolders && watched == tvFolders->viewport()
+               && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        // The viewport gets every kind of event: only button events are mouse events.
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (event->type() == QEvent::MouseButtonPress) {
             // One click on the node that is already selected opens it.

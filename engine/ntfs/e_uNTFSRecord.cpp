@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <algorithm>
 #include <limits>
 
 using namespace ntfs;
@@ -223,7 +224,8 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
                     TFileNameInfo n;
                     n.Parent = Int64(GetNumber(v, 0, 6));
                     n.ParentSequence = Le16(v, 6);
-                    n.RealSize = Le64(v, 48);
+                    // Only a damaged name holds a negative size: the size is then unknown.
+                    n.RealSize = std::max<Int64>(Le64(v, 48), 0);
                     const int length = v[64];
                     n.NameSpace = v[65];
                     if (length == 0 || !Fits(Int64(v.size()), 66, Int64(length) * 2))

@@ -298,4 +298,55 @@ TEST(NtfsDamage, TornRecordSkippedAndStaleParentGoesToLostAndFound)
     EXPECT_TRUE(inLostAndFound || children.empty());
 }
 
+// A $FILE_NAME whose size field is damaged (top bit set) gives its entry an unknown size of
+// 0, never a negative one. $ObjId (record 25) has no unnamed data: its size comes from the name.
+TEST(NtfsDamage, NegativeSizeInAFileNameReadsAsUnknown)
+{
+    if (!haveFixture(QStringLiteral("ntfs.img")))
+        GTEST_SKIP() << "fixture missing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("damaged.img"));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("ntfs.img")), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    Volume v = analyse(copy);
+    ASSERT_EQ(v.drives.size(), 1u);
+    const TDriveInfo &d = Drives.List[std::size_t(v.drives[0])];
+    Int64 sector = 0;
+    ASSERT_TRUE(NTFS.GetMFTRecordSector(v.drives[0], sector, false, 25));
+    const Int64 recordAt = (d.FirstSector + sector) * d.BytesPerSector;
+    {
+        QFile img(copy);
+        ASSERT_TRUE(img.open(QIODevice::ReadWrite));
+        img.seek(recordAt);
+        const QByteArray rec = img.read(1024);
+        ASSERT_EQ(rec.left(4), QByteArray("FILE"));
+        auto le = [&](int at, int n) {
+            quint64 v = 0;
+            for (int i = n - 1; i >= 0; --i)
+                v = (v << 8) | quint8(rec[at + i]);
+            return int(v);
+        };
+        int at = le(20, 2), nameValue = -1;
+        while (at + 24 <= rec.size() && le(at, 4) != 0x30 && le(at, 4) != -1 && le(at + 4, 4) > 0)
+            at += le(at + 4, 4);
+        ASSERT_EQ(le(at, 4), 0x30) << "no $FILE_NAME in record 25";
+        nameValue = at + le(at + 20, 2);
+        img.seek(recordAt + nameValue + 55);  // the top byte of the real size
+        img.putChar(char(0xF6));
+    }
+    CloseDriveHandle();
+    v = analyse(copy);
+    ASSERT_EQ(v.drives.size(), 1u);
+    bool seen = false;
+    for (const TFile &f : Files.List) {
+        EXPECT_GE(f.FileInfo.aSize, 0) << f.FileInfo.strName.toStdString();
+        if (f.FileInfo.FirstCluster == 25 && f.FileInfo.strName == QLatin1String("$ObjId")) {
+            seen = true;
+            EXPECT_EQ(f.FileInfo.aSize, 0);
+        }
+    }
+    EXPECT_TRUE(seen);
+}
+
 }  // namespace
