@@ -99,6 +99,27 @@ QToolBar *MakeBar(const char *name, QWidget *parent, int iconSize)
 
 }  // namespace
 
+namespace {
+
+// Fills a menu with actions; nullptr stands for a separator.
+void add(QMenu *m, std::initializer_list<QAction *> actions)
+{
+    for (QAction *a : actions) {
+        if (a)
+            m->addAction(a);
+        else
+            m->addSeparator();
+    }
+}
+
+QMenu *menu(QMenu *m, const char *name)
+{
+    m->setObjectName(QString::fromLatin1(name));
+    return m;
+}
+
+}  // namespace
+
 void TfMain::CreateActions()
 {
     auto make = [this](QAction *&field, const char *name, const QString &caption, const QKeySequence &key = {}) {
@@ -281,18 +302,6 @@ void TfMain::CreateActions()
         connect(a, &QAction::triggered, this, &TfMain::actBarExecute);
 
     // The pop-up menus.
-    auto add = [](QMenu *m, std::initializer_list<QAction *> actions) {
-        for (QAction *a : actions) {
-            if (a)
-                m->addAction(a);
-            else
-                m->addSeparator();
-        }
-    };
-    auto menu = [](QMenu *m, const char *name) {
-        m->setObjectName(QString::fromLatin1(name));
-        return m;
-    };
     pmFolders = menu(new QMenu(this), "pmFolders");
     add(pmFolders, {actExpand, nullptr, acttvFoldersReopen, actStopAnalyse, acttvFoldersRecovery, nullptr,
                     actFindPartitions, actCreateVirtualPartition, actCloseVirtualPartition, nullptr, actCreateImage,
@@ -310,18 +319,6 @@ void TfMain::CreateActions()
 
 void TfMain::CreateMenus()
 {
-    auto add = [](QMenu *m, std::initializer_list<QAction *> actions) {
-        for (QAction *a : actions) {
-            if (a)
-                m->addAction(a);
-            else
-                m->addSeparator();
-        }
-    };
-    auto menu = [](QMenu *m, const char *name) {
-        m->setObjectName(QString::fromLatin1(name));
-        return m;
-    };
     miFile = menu(menuBar()->addMenu(QStringLiteral("&File")), "miFile");
     add(miFile, {actOpen, actReopen, actStopAnalyse, nullptr, actMaster, nullptr, actRecovery, actAddToRecoveryList});
     // The item carries its own caption; the action keeps the shorter one of the recovery list.

@@ -7,6 +7,7 @@
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "engine/fat/e_uFAT.h"
+#include "tests/support/FixtureRecord.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -96,39 +97,11 @@ std::vector<FlsLine> readFls(const QString &name)
     return out;
 }
 
-struct TsvRow {
-    QString path;
-    Int64 size = 0;
-    bool deleted = false;
-    QString sha;
-    bool recoverable = false;  // live, or deleted with contiguous and intact data
-    bool folder = false;
-    bool damage = false;
-    QString note;
-};
+using TsvRow = plendor::test::FixtureEntry;
 
 std::vector<TsvRow> readTsv(const QString &name)
 {
-    std::vector<TsvRow> out;
-    const QString text = QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/%1.files.tsv").arg(name))));
-    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList f = line.split(QLatin1Char('\t'));
-        if (f.size() < 7)
-            continue;
-        TsvRow r;
-        r.path = f[0];
-        r.size = f[1].toLongLong();
-        r.deleted = f[2] == QLatin1String("1");
-        r.sha = f[3];
-        r.folder = f[6] == QLatin1String("d");
-        r.damage = f[6] == QLatin1String("damage");
-        r.note = f.size() > 7 ? f[7] : QString();
-        r.recoverable = f[6] == QLatin1String("f") && (!r.deleted || (f[4] == QLatin1String("1") && f[5] == QLatin1String("1")));
-        out.push_back(r);
-    }
-    return out;
+    return plendor::test::ReadFixtureRecord(name);
 }
 
 QString sha256(const QByteArray &data)

@@ -9,6 +9,7 @@
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "engine/fat/e_uFAT.h"
+#include "tests/support/FixtureRecord.h"
 #include "tests/support/TestSupport.h"
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
@@ -26,29 +27,11 @@ using namespace plendor::test;
 
 namespace {
 
-// One line of tests/fixtures/<image>.files.tsv.
-struct Written {
-    QString Path;
-    Int64 Size = 0;
-    bool Deleted = false;
-    bool Folder = false;
-    QString Note;
-};
+using Written = plendor::test::FixtureEntry;
 
 std::vector<Written> readWritten(const QString &name)
 {
-    std::vector<Written> out;
-    const QString text = QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/%1.files.tsv").arg(name))));
-    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList f = line.split(QLatin1Char('\t'));
-        if (f.size() < 7)
-            continue;
-        out.push_back({f[0], f[1].toLongLong(), f[2] == QLatin1String("1"), f[6] == QLatin1String("d"),
-                       f.size() > 7 ? f[7] : QString()});
-    }
-    return out;
+    return plendor::test::ReadFixtureRecord(name);
 }
 
 // Names compared without regard to case (a short name's case comes from flags the script's
@@ -180,10 +163,10 @@ TEST_F(FileListOverFat, EveryFolderShowsExactlyTheEngineEntriesInEveryViewStyle)
         // The script's record of this folder's entries, by name key.
         QMap<QString, const Written *> record;
         for (const Written &w : written) {
-            const qsizetype slash = w.Path.lastIndexOf(QLatin1Char('/'));
-            const QString parentPath = slash < 0 ? QString() : w.Path.left(slash);
+            const qsizetype slash = w.path.lastIndexOf(QLatin1Char('/'));
+            const QString parentPath = slash < 0 ? QString() : w.path.left(slash);
             if (parentPath.compare(folder.Path, Qt::CaseInsensitive) == 0)
-                record.insert(nameKey(w.Path.mid(slash + 1), w.Deleted), &w);
+                record.insert(nameKey(w.path.mid(slash + 1), w.deleted), &w);
         }
         for (int style = lvsLargeIcons; style <= lvsThumbnails; ++style) {
             SCOPED_TRACE("view style " + std::to_string(style));
@@ -212,10 +195,10 @@ TEST_F(FileListOverFat, EveryFolderShowsExactlyTheEngineEntriesInEveryViewStyle)
                 // And the script wrote it so: same size, same state.
                 const Written *w = record.value(nameKey(r.Name, r.Deleted), nullptr);
                 ASSERT_NE(w, nullptr) << "shown but never written: " << r.Name.toStdString();
-                EXPECT_EQ(w->Folder, r.Folder) << r.Name.toStdString();
-                EXPECT_EQ(w->Deleted, r.Deleted) << r.Name.toStdString();
+                EXPECT_EQ(w->folder, r.Folder) << r.Name.toStdString();
+                EXPECT_EQ(w->deleted, r.Deleted) << r.Name.toStdString();
                 if (!r.Folder) {
-                    EXPECT_EQ(w->Size, e.Size) << r.Name.toStdString();
+                    EXPECT_EQ(w->size, e.Size) << r.Name.toStdString();
                 }
             }
             // Everything written here is shown, except deleted entries whose directory entry
@@ -224,8 +207,8 @@ TEST_F(FileListOverFat, EveryFolderShowsExactlyTheEngineEntriesInEveryViewStyle)
             for (const auto &[n, r] : shown)
                 shownKeys.insert(nameKey(r.Name, r.Deleted));
             for (auto it = record.cbegin(); it != record.cend(); ++it)
-                if (!it.value()->Note.contains(QLatin1String("entry overwritten"))) {
-                    EXPECT_TRUE(shownKeys.contains(it.key())) << "written but not shown: " << it.value()->Path.toStdString();
+                if (!it.value()->note.contains(QLatin1String("entry overwritten"))) {
+                    EXPECT_TRUE(shownKeys.contains(it.key())) << "written but not shown: " << it.value()->path.toStdString();
                 }
         }
     }
