@@ -1,6 +1,7 @@
 // The single-instance channel between real copies of the program. This process plays the
 // running copy with the same channel class the program uses (or starts a real first copy),
 // and real `plendor` processes are the second copies.
+#include "tests/support/TestSupport.h"
 #include "app/uCommandChannel.h"
 #include "app/uProgramMain.h"
 
@@ -31,20 +32,7 @@ QString PlendorBinary()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../app/plendor");
 }
 
-// Pumps events until `done` holds or the time runs out. The limits are generous: they only
-// end a hang, and a machine busy with other tests may be slow to start a process.
-template <typename F>
-bool WaitFor(F done, int ms = 30000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using plendor::test::WaitUntil;
 
 class CommandChannelTest : public ::testing::Test
 {
@@ -139,7 +127,7 @@ TEST_F(CommandChannelTest, SecondCopyHandsItsArgumentOverAndEnds)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
         ASSERT_EQ(RunSecondCopy(c.args, work.path()), 0);
-        ASSERT_TRUE(WaitFor([&] { return channel.PendingCount() > 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return channel.PendingCount() > 0; }));
         QString got;
         ASSERT_TRUE(channel.TakeCommand(got));
         EXPECT_EQ(got, c.expected);
@@ -159,7 +147,7 @@ TEST_F(CommandChannelTest, QuickSendersAreAllDeliveredInOrder)
                               QStringLiteral("dsk_file /three.img")};
     for (const QString &s : sent)
         ASSERT_EQ(RunSecondCopy({s}), 0);
-    ASSERT_TRUE(WaitFor([&] { return channel.PendingCount() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return channel.PendingCount() == 3; }));
     EXPECT_EQ(notifications, 3);
     for (const QString &s : sent) {
         QString got;
@@ -187,7 +175,7 @@ TEST_F(CommandChannelTest, OversizedCommandIsRefused)
 
     // The channel still works and nothing of the refused commands reached the queue.
     ASSERT_EQ(RunSecondCopy({QStringLiteral("dsk_file /after.img")}), 0);
-    ASSERT_TRUE(WaitFor([&] { return channel.PendingCount() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return channel.PendingCount() > 0; }));
     QString got;
     ASSERT_TRUE(channel.TakeCommand(got));
     EXPECT_EQ(got, QStringLiteral("dsk_file /after.img"));
@@ -196,7 +184,7 @@ TEST_F(CommandChannelTest, OversizedCommandIsRefused)
     // The largest command allowed still passes.
     const QString largest = QStringLiteral("dsk_file /") + QString(int(MaxCommandBytes / 2) - 10, QLatin1Char('y'));
     ASSERT_EQ(RunSecondCopy({largest}), 0);
-    ASSERT_TRUE(WaitFor([&] { return channel.PendingCount() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return channel.PendingCount() > 0; }));
     ASSERT_TRUE(channel.TakeCommand(got));
     EXPECT_EQ(got, largest);
 }
@@ -237,11 +225,11 @@ TEST_F(CommandChannelTest, RunningProgramReceivesTheCommandOfASecondCopy)
     first.start(PlendorBinary(), {});
     ASSERT_TRUE(first.waitForStarted(30000));
     // Listening once the socket file is there.
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(FPath); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(FPath); }, 60000));
 
     EXPECT_EQ(RunSecondCopy({QStringLiteral("dsk_file /images/handed over.img")}), 0);
     QByteArray output;
-    const bool received = WaitFor([&] {
+    const bool received = WaitUntil([&] {
         first.waitForReadyRead(50);
         output += first.readAll();
         return output.contains("command: dsk_file /images/handed over.img");

@@ -2,6 +2,7 @@
 // Small helpers shared by every test suite.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace plendor::test {
 
@@ -15,5 +16,10 @@ bool haveFixture(const QString &name);
 QString sourcePath(const QString &relative);
 
 QByteArray readWholeFile(const QString &path);
+
+// Pumps events until `done` holds or `ms` milliseconds passed; returns whether it holds.
+// Tests wait for effects, never for a fixed time: the limit only ends a hang and leaves room
+// for a machine loaded with other tests.
+bool WaitUntil(const std::function<bool()> &done, int ms = 60000);
 
 }  // namespace plendor::test

@@ -1,6 +1,7 @@
 #pragma once
 // A small drive with a folder tree built by hand in the found-file list, shared by the
 // file-list tests: drive 0 "C" (analysed) and drive 1 "D", each with a root entry.
+#include "tests/support/TestSupport.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 
@@ -70,12 +71,4 @@ public:
     }
 };
 
-// Pumps events until `done` holds; the limit only ends a hang. Timers are waited for by
-// their effect, never by a fixed sleep, so a loaded machine does not fail a test.
-inline bool WaitUntil(const std::function<bool()> &done, int ms = 30000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using plendor::test::WaitUntil;

@@ -34,14 +34,7 @@ namespace {
 using plendor::test::fixturePath;
 using plendor::test::haveFixture;
 
-bool WaitFor(const std::function<bool()> &done, int ms = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using plendor::test::WaitUntil;
 
 class MainWindowActionsTest : public ::testing::Test {
 protected:
@@ -63,7 +56,7 @@ protected:
     {
         w = std::make_unique<TfMain>();
         w->show();
-        ASSERT_TRUE(WaitFor([&] { return !w->FLoading; }));
+        ASSERT_TRUE(WaitUntil([&] { return !w->FLoading; }));
     }
 
     void TearDown() override
@@ -87,7 +80,7 @@ protected:
             return nullptr;
         const int before = Drives.Count();
         Drives.Mount(fixturePath(QStringLiteral("fat16.img")));
-        if (!WaitFor([&] { return Drives.Count() > before; }))
+        if (!WaitUntil([&] { return Drives.Count() > before; }))
             return nullptr;
         return Folders.GetDriveRootNode(Drives.Count() - 1);
     }
@@ -148,7 +141,7 @@ TEST_F(MainWindowActionsTest, ActionsFollowTheTreeAndTheEngineState)
     EXPECT_FALSE(w->acttvFoldersReopen->isVisible());
     EXPECT_FALSE(w->actSaveAnalysisInfo->isEnabled());
     w->tvFolders->expand(IndexOf(root));
-    ASSERT_TRUE(WaitFor([&] { return !blnAnalysing && !w->IsAnalyseProgressShowing() && Drives.GetAnalysedCount() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return !blnAnalysing && !w->IsAnalyseProgressShowing() && Drives.GetAnalysedCount() > 0; }));
     w->CheckActionsEnabled();
     EXPECT_TRUE(w->acttvFoldersReopen->isVisible());
     EXPECT_TRUE(w->actSaveAnalysisInfo->isEnabled());
@@ -191,7 +184,7 @@ TEST_F(MainWindowActionsTest, WindowSettingsRoundTrip)
     EXPECT_TRUE(w->frPreview->isVisible());
     EXPECT_FALSE(w->frRecoveryList->isVisible());
     w->showMaximized();
-    WaitFor([] { return false; }, 400);
+    WaitUntil([] { return false; }, 400);
     w->FCanAskOnClose = false;
     ASSERT_TRUE(w->close());
     EXPECT_TRUE(Main_ImageBar);
@@ -225,12 +218,12 @@ TEST_F(MainWindowActionsTest, AddressBoxTakesBackspaceWhileFocused)
     w->tvFolders->setCurrentIndex(IndexOf(root));
     const QString path = GetNodePath(root);
     // A refill still running from the mount takes the new node on its retry timer.
-    ASSERT_TRUE(WaitFor([&] { return !w->IsFunctionWorking && w->cbPath->currentText() == path; }))
+    ASSERT_TRUE(WaitUntil([&] { return !w->IsFunctionWorking && w->cbPath->currentText() == path; }))
         << w->cbPath->currentText().toStdString();
     // The window may have been activated meanwhile with the real focus in the address box:
     // the focus goes to the tree first, so the box's own focus events below are the only ones.
     w->tvFolders->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() != w->cbPath && !w->actNavigateUp->shortcut().isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() != w->cbPath && !w->actNavigateUp->shortcut().isEmpty(); }));
     EXPECT_EQ(w->actNavigateUp->shortcut(), QKeySequence(Qt::Key_Backspace));
 
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
@@ -284,7 +277,7 @@ TEST_F(MainWindowActionsTest, ClickOnTheSelectedNodeOpensIt)
     QRect r = w->tvFolders->visualRect(IndexOf(root));
     QTest::mouseClick(w->tvFolders->viewport(), Qt::LeftButton, {}, r.center());
     EXPECT_EQ(w->SelectedNode(), root);
-    WaitFor([] { return false; }, 100);
+    WaitUntil([] { return false; }, 100);
     EXPECT_FALSE(blnAnalysing || w->IsAnalyseProgressShowing());
     EXPECT_TRUE(Folders.NodeCanBeAnalysed(root));
 
@@ -294,7 +287,7 @@ TEST_F(MainWindowActionsTest, ClickOnTheSelectedNodeOpensIt)
 
     r = w->tvFolders->visualRect(IndexOf(root));
     QTest::mouseClick(w->tvFolders->viewport(), Qt::LeftButton, {}, r.center());
-    ASSERT_TRUE(WaitFor([&] { return !Folders.NodeCanBeAnalysed(root) && !w->IsAnalyseProgressShowing() && !blnAnalysing; }));
+    ASSERT_TRUE(WaitUntil([&] { return !Folders.NodeCanBeAnalysed(root) && !w->IsAnalyseProgressShowing() && !blnAnalysing; }));
     EXPECT_TRUE(w->IsNodeExpanded(root));
     w->pmFoldersPopup();
     EXPECT_EQ(w->actExpand->text(), Main[1]);
@@ -308,7 +301,7 @@ TEST_F(MainWindowActionsTest, OpenAndReopenOfAListFolder)
     if (!root)
         GTEST_SKIP() << "fixture fat16.img missing";
     w->tvFolders->expand(IndexOf(root));
-    ASSERT_TRUE(WaitFor([&] { return !Folders.NodeCanBeAnalysed(root) && !w->IsAnalyseProgressShowing() && !blnAnalysing; }));
+    ASSERT_TRUE(WaitUntil([&] { return !Folders.NodeCanBeAnalysed(root) && !w->IsAnalyseProgressShowing() && !blnAnalysing; }));
     w->tvFolders->setCurrentIndex(IndexOf(root));
     TTreeNode *folder = nullptr;
     for (int i = 0; i < root->Count() && !folder; ++i)

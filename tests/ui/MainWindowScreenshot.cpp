@@ -4,6 +4,7 @@
 // Runs only when asked for (scripts/screenshot sets PLENDOR_SCREENSHOT and
 // PLENDOR_SCREENSHOT_IMAGE, PLENDOR_SCREENSHOT_LANGUAGES and runs the disabled test;
 // scripts/screenshot-filelist also sets PLENDOR_SCREENSHOT_SELECT).
+#include "tests/support/TestSupport.h"
 #include "_shared_units/units/uMessages.h"
 #include "app/core/uLanguage.h"
 #include "app/core/uSettings.h"
@@ -22,14 +23,7 @@
 
 namespace {
 
-bool WaitUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using plendor::test::WaitUntil;
 
 }  // namespace
 

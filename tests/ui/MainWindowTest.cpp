@@ -33,16 +33,7 @@ namespace {
 using plendor::test::fixturePath;
 using plendor::test::haveFixture;
 
-// Waits for a condition, never for a fixed time: the limit only ends a hang and leaves room
-// for a machine loaded with other tests.
-bool WaitFor(const std::function<bool()> &done, int ms = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using plendor::test::WaitUntil;
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -67,7 +58,7 @@ protected:
         tester = std::make_unique<QAbstractItemModelTester>(w->FolderModel,
                                                             QAbstractItemModelTester::FailureReportingMode::Warning);
         w->show();
-        ASSERT_TRUE(WaitFor([&] { return !w->FLoading; }));
+        ASSERT_TRUE(WaitUntil([&] { return !w->FLoading; }));
     }
 
     void TearDown() override
@@ -90,7 +81,7 @@ protected:
     {
         const int before = Drives.Count();
         EXPECT_EQ(SendCommand(channelPath, QStringLiteral("dsk_file ") + image), TSendResult::srSent);
-        if (!WaitFor([&] { return Drives.Count() > before; }))
+        if (!WaitUntil([&] { return Drives.Count() > before; }))
             return nullptr;
         return Folders.GetDriveRootNode(Drives.Count() - 1);
     }
@@ -135,7 +126,7 @@ TEST_F(MainWindowTest, HandedOverImageIsAnalysedWhenItsVolumeIsExpanded)
     EXPECT_TRUE(Folders.NodeCanBeAnalysed(root));
 
     w->tvFolders->expand(w->FolderModel->IndexOf(root));
-    ASSERT_TRUE(WaitFor([&] { return !blnAnalysing && !w->IsAnalyseProgressShowing(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !blnAnalysing && !w->IsAnalyseProgressShowing(); }));
     EXPECT_EQ(fAnalyseProgress->LastResult, TAnalyseResult::arFinished);
     root = Folders.GetDriveRootNode(Drives.Count() - 1);
     ASSERT_NE(root, nullptr);
@@ -152,7 +143,7 @@ TEST_F(MainWindowTest, HandedOverImageIsAnalysedWhenItsVolumeIsExpanded)
     ExpectConsistentTree();
     // Analysing again rebuilds the same folders without doubles.
     w->Analyse(root->Data, true, false, true, root);
-    ASSERT_TRUE(WaitFor([&] { return !blnAnalysing && !w->IsAnalyseProgressShowing(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !blnAnalysing && !w->IsAnalyseProgressShowing(); }));
     root = Folders.GetDriveRootNode(Drives.Count() - 1);
     EXPECT_EQ(ChildTexts(root).count(QStringLiteral("Documents")), 1);
     ExpectConsistentTree();
@@ -177,7 +168,7 @@ TEST_F(MainWindowTest, CancelStopsTheAnalysisBeforeTheWindowCloses)
     });
     poke.start();
     w->tvFolders->expand(w->FolderModel->IndexOf(root));
-    ASSERT_TRUE(WaitFor([&] { return !blnAnalysing && !w->IsAnalyseProgressShowing(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !blnAnalysing && !w->IsAnalyseProgressShowing(); }));
     poke.stop();
     EXPECT_FALSE(runningWhenHidden);
     // Either the cancel came in time or the analysis had already finished: never "failed".
@@ -195,13 +186,13 @@ TEST_F(MainWindowTest, CommandDuringAnAnalysisWaitsAndRuns)
     EXPECT_EQ(SendCommand(channelPath, QStringLiteral("dsk_file ") + fixturePath(QStringLiteral("fat16.img"))),
               TSendResult::srSent);
     // The command arrives and waits in the channel; the window is told, but leaves it there.
-    ASSERT_TRUE(WaitFor([] { return CommandMailslot->PendingCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([] { return CommandMailslot->PendingCount() == 1; }));
     for (int i = 0; i < 20; ++i)  // whatever the window got to hear, it has had its turn
         QApplication::processEvents();
     EXPECT_EQ(Drives.Count(), before);  // not run meanwhile ...
     EXPECT_EQ(CommandMailslot->PendingCount(), 1);
     w->ChangeAnalysingStatus(-1, false);
-    EXPECT_TRUE(WaitFor([&] { return Drives.Count() == before + 1; }));  // ... nor lost
+    EXPECT_TRUE(WaitUntil([&] { return Drives.Count() == before + 1; }));  // ... nor lost
     EXPECT_EQ(CommandMailslot->PendingCount(), 0);
 }
 
