@@ -4,7 +4,7 @@
 #include "_shared_units/units/uFileNames.h"
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPump.h"
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 

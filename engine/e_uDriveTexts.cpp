@@ -1,6 +1,6 @@
 #include "engine/e_uDriveTexts.h"
 
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 
 QString DriveText(TDriveTextSection Section, int Index)
 {

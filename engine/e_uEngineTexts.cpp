@@ -1,6 +1,6 @@
 #include "engine/e_uEngineTexts.h"
 
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ui/uDriveGroups.h"
 
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
 
 int DriveGroupOf(int d)

@@ -1,8 +1,8 @@
 #include "ui/uFileList.h"
 
 #include "_shared_units/units/uPump.h"
-#include "app/core/uLanguage.h"
-#include "app/core/uSettings.h"
+#include "core/uLanguage.h"
+#include "core/uSettings.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"

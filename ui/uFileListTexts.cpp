@@ -2,7 +2,7 @@
 
 #include "_shared_units/units/uDates.h"
 #include "_shared_units/units/uNumbers.h"
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 

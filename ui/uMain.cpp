@@ -2,8 +2,8 @@
 
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPump.h"
-#include "app/core/uLanguage.h"
-#include "app/core/uSettings.h"
+#include "core/uLanguage.h"
+#include "core/uSettings.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uFiles.h"

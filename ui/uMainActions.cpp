@@ -1,8 +1,8 @@
 // The main window's actions, menus, tool bars and address bar; which actions are available;
 // the panels and bars they switch; the address box's focus and the tree's keys and clicks.
 #include "_shared_units/units/uPump.h"
-#include "app/core/uLanguage.h"
-#include "app/core/uSettings.h"
+#include "core/uLanguage.h"
+#include "core/uSettings.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"

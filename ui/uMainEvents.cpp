@@ -1,6 +1,6 @@
 #include "ui/uMainEvents.h"
 
-#include "app/core/uSettings.h"
+#include "core/uSettings.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"

@@ -3,7 +3,7 @@
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPump.h"
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 #include "engine/e_uDriveTexts.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uEngineTexts.h"

@@ -1,7 +1,7 @@
 // The folder tree, the navigation history, the address box and the drive events.
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPump.h"
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"

@@ -1,6 +1,6 @@
 #include "_shared_units/units/uFileNames.h"
 
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 #include "_shared_units/units/uMessages.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "_shared_units/units/uArith.h"
 #include "_shared_units/units/uFormatSettings.h"
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 
 #include <cmath>
 #include <cstdio>

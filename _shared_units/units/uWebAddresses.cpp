@@ -1,6 +1,6 @@
 #include "_shared_units/units/uWebAddresses.h"
 
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // reading a drive's file system on demand.
 #include "DriveTestImages.h"
 
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 #include "engine/e_uFileSystemHooks.h"
 
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // folding a group; and the folder tree showing a deleted folder with the list's deleted image.
 #include "FileListFixture.h"
 
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 #include "engine/e_uFolders.h"
 #include "ui/uDriveGroups.h"
 #include "ui/uFileIcons.h"

@@ -2,8 +2,8 @@
 // engine, and every folder of it is listed in every view style. The rows must be exactly the
 // entries the engine recorded under that folder, with their names, sizes and deleted
 // images, and they must agree with the script's own record of what it wrote.
-#include "app/core/uLanguage.h"
-#include "app/core/uSettings.h"
+#include "core/uLanguage.h"
+#include "core/uSettings.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"

@@ -1,8 +1,8 @@
 // The centre file list over a hand-built found-file list: what each view style shows, the
 // sort orders, filters and the empty-folder note, selection settling, keys, batches of
 // deep-scan results, and rows after the engine renumbers its entries.
-#include "app/core/uLanguage.h"
-#include "app/core/uSettings.h"
+#include "core/uLanguage.h"
+#include "core/uSettings.h"
 #include "engine/e_uGeneral.h"
 #include "tests/ui/FileListFixture.h"
 #include "ui/uFileIcons.h"

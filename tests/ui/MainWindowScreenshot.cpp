@@ -6,8 +6,8 @@
 // scripts/screenshot-filelist also sets PLENDOR_SCREENSHOT_SELECT).
 #include "tests/support/TestSupport.h"
 #include "_shared_units/units/uMessages.h"
-#include "app/core/uLanguage.h"
-#include "app/core/uSettings.h"
+#include "core/uLanguage.h"
+#include "core/uSettings.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"

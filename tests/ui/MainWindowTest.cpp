@@ -4,7 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "_shared_units/units/uMessages.h"
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 #include "app/uCommandChannel.h"
 #include "app/uMainWindowLink.h"
 #include "engine/e_uDrives.h"

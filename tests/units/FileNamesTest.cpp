@@ -1,6 +1,6 @@
 // Checking and repairing file names, which may come from a damaged or hostile disk.
 #include "_shared_units/units/uFileNames.h"
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 #include "_shared_units/units/uMessages.h"
 
 #include <gtest/gtest.h>

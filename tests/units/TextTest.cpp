@@ -1,5 +1,5 @@
 // Small text helpers and the web addresses.
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 #include "_shared_units/units/uText.h"
 #include "_shared_units/units/uWebAddresses.h"
 

@@ -2,7 +2,7 @@
 // Fixed number and date settings and English size units for the helper tests, so the
 // expected texts do not depend on the machine's locale.
 #include "_shared_units/units/uFormatSettings.h"
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 
 #include <gtest/gtest.h>
 

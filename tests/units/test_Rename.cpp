@@ -1,7 +1,7 @@
 // Target-name rules and the rename dialog.
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/widgets/uRename.h"
-#include "app/core/uSettings.h"
+#include "core/uSettings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

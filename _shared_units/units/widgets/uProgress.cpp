@@ -3,7 +3,7 @@
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPump.h"
 #include "_shared_units/units/widgets/uTaskbarProgressBar.h"
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,8 +2,8 @@
 
 #include "_shared_units/units/uFileNames.h"
 #include "_shared_units/units/uMessages.h"
-#include "app/core/uLanguage.h"
-#include "app/core/uSettings.h"
+#include "core/uLanguage.h"
+#include "core/uSettings.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,5 +1,5 @@
-#include "app/core/uSecretStore.h"
-#include "app/core/uSettings.h"
+#include "core/uSecretStore.h"
+#include "core/uSettings.h"
 
 #include <QDir>
 #include <QFile>

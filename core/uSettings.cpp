@@ -1,7 +1,7 @@
-#include "app/core/uSettings.h"
+#include "core/uSettings.h"
 
-#include "app/core/uIniFile.h"
-#include "app/core/uSecretStore.h"
+#include "core/uIniFile.h"
+#include "core/uSecretStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "app/core/uIniFile.h"
-#include "app/core/uLanguage.h"
-#include "app/core/uSettings.h"
+#include "core/uIniFile.h"
+#include "core/uLanguage.h"
+#include "core/uSettings.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLocale>
@@ -17,7 +17,7 @@ namespace {
 // a partial "Testish", a right-to-left "Arabic", and "Halfish" with a common file only.
 class LanguageTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetLanguageFolder(sourcePath(QStringLiteral("tests/app/data/Language"))); }
+    void SetUp() override { SetLanguageFolder(sourcePath(QStringLiteral("tests/core/data/Language"))); }
     void TearDown() override
     {
         SetLanguageFolder({});

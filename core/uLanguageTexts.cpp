@@ -1,4 +1,4 @@
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 
 // The global text arrays, one per language-file section.
 

@@ -1,4 +1,4 @@
-#include "app/core/uSecretStore.h"
+#include "core/uSecretStore.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

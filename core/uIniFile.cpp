@@ -1,4 +1,4 @@
-#include "app/core/uIniFile.h"
+#include "core/uIniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Language names: Windows language identifiers and locales to names, the first-run choice kept in
 // the per-user registry substitute, and the list of known languages with their own captions.
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "app/core/uLanguage.h"
+#include "core/uLanguage.h"
 
-#include "app/core/uIniFile.h"
-#include "app/core/uSettings.h"
+#include "core/uIniFile.h"
+#include "core/uSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
