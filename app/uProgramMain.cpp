@@ -11,7 +11,7 @@
 #include "app/uMainWindowLink.h"
 #include "ui/uMain.h"
 #include "app/uSplash.h"
-#include "engine/e_uDeepScan.h"
+#include "engine/e_uGeneral.h"
 #include "engine/e_uAnalysisFileSave.h"
 
 #include <QApplication>
@@ -87,7 +87,7 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
         QApplication::setLayoutDirection(Qt::RightToLeft);
 
     // The long-lived forms, main form first; none is shown yet.
-    InstallDeepScan();
+    InstallEngine();
     InstallMainWindowHooks();
     QMainWindow *mainForm = CreateMainForm();
     fRename = new TfRename(mainForm);

@@ -2,7 +2,7 @@
 // Calls from the drive list into modules that sit beside it in the engine and register
 // themselves: the FAT and NTFS readers fill a drive's layout, the found-file model and the
 // folder tree forget a deleted drive, the VMware module maps its images. Each hook is set
-// once by its owner (at static initialisation or by the program's start-up) and is skipped
+// once by InstallEngine() or by the program's start-up, and is skipped
 // while unset.
 #include "engine/e_uDrives.h"
 

@@ -6,7 +6,9 @@
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uSectors.h"
+#include "engine/e_uDeepScan.h"
 #include "engine/fat/e_uFAT.h"
+#include "engine/ntfs/e_uNTFS.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -100,6 +102,13 @@ QString copyName(const QString &FileName, int number)
 }  // namespace
 
 // ---- analysis drivers --------------------------------------------------------------------
+
+void InstallEngine()
+{
+    InstallFATReader();
+    InstallNTFSReader();
+    InstallDeepScan();
+}
 
 void AnalyseDrive(int aDriveNumber)
 {

@@ -49,6 +49,10 @@ struct TNTFSHooks {
 extern TNTFSHooks NTFSHooks;
 
 // The file-system analysis of one drive, with progress, cancel and the empty-result warning.
+// Connects the FAT and NTFS readers and the carver to the drive list and the analysis
+// drivers. The program, plendor-bench and the tests call it once before any drive is read.
+void InstallEngine();
+
 void AnalyseDrive(int aDriveNumber);
 // The signature scan of one drive; the caller sets blnAnalysing around it.
 void DeepAnalyseDrive(int aDriveNumber);

@@ -18,7 +18,7 @@ int DeepScanCommand(const QString &image)
         std::fprintf(stderr, "%s\n", r.Text.toLocal8Bit().constData());
         return r.Default;
     });
-    InstallDeepScan();
+    InstallEngine();
     if (!Drives.Mount(image)) {
         std::fprintf(stderr, "%s: the image could not be mounted\n", image.toLocal8Bit().constData());
         return 1;

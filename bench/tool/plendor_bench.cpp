@@ -68,8 +68,7 @@ bool mountAndAnalyse(const QString &image, std::vector<int> &volumes)
         err(r.Text);
         return r.Default;
     });
-    InstallFATReader();
-    InstallNTFSReader();
+    InstallEngine();
     const int before = Drives.Count();
     if (!Drives.Mount(image)) {
         err(QStringLiteral("%1: the image could not be mounted").arg(image));

@@ -17,8 +17,6 @@ void InstallFATReader()
 
 namespace {
 
-const bool installed = (InstallFATReader(), true);
-
 // Bytes per read of the table: large reads, whatever the sector size.
 constexpr Int64 kTableReadBytes = 1 << 20;
 

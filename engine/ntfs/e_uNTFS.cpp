@@ -54,9 +54,6 @@ void InstallNTFSReader()
     NTFSHooks.ChangeFilePrognosis = [](int aFileNumber) { NTFS.ChangeFilePrognosis(aFileNumber); };
 }
 
-namespace {
-const bool kInstalled = (InstallNTFSReader(), true);
-}  // namespace
 
 bool TNTFS::IsMFT(const QByteArray &buf, Int64 atrStart)
 {
