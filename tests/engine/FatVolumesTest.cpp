@@ -22,10 +22,27 @@ using namespace plendor::test;
 
 namespace {
 
-// Paths compared without the first letter of each component (a deleted short name lost
-// it: fls shows "_", we show "?") and without regard to case (we show a short name's
-// extension lower-cased, fls as stored or as the case flags say).
+// Paths compared as fls shows them, with two differences that are no faults: a deleted
+// short name lost its first letter (fls shows "_", we show "?"), and we show a short name's
+// extension lower-cased whatever its case flag says, where fls keeps it as stored.
+// Everything else, the case of a name's base included, must agree.
 QString looseKey(const QString &path)
+{
+    QStringList parts;
+    for (QString p : path.split(QLatin1Char('/'))) {
+        if (p.startsWith(QLatin1Char('_')))
+            p[0] = QLatin1Char('?');
+        const qsizetype dot = p.lastIndexOf(QLatin1Char('.'));
+        if (dot > 0)
+            p = p.left(dot) + p.mid(dot).toLower();
+        parts << p;
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+// The script's record holds the names it asked for: a deleted short name's lost first
+// letter and the case the short entry keeps are not in it.
+QString recordKey(const QString &path)
 {
     QStringList parts;
     for (const QString &p : path.split(QLatin1Char('/')))
@@ -42,7 +59,8 @@ struct Found {
 
 struct Analysed {
     int drive = -1;
-    QMultiMap<QString, Found> byKey;  // loose key -> entries
+    QMultiMap<QString, Found> byKey;        // looseKey -> entries
+    QMultiMap<QString, Found> byRecordKey;  // recordKey -> entries
     QStringList fullPaths;
 };
 
@@ -66,7 +84,9 @@ Analysed analyseImage(const QString &image)
         if (f.FileInfo.FirstCluster < 0 || f.ParentCluster == pcLostAndFound)
             continue;
         const QString path = paths.PathOf(int(i));
-        a.byKey.insert(looseKey(path), Found{int(i), f.FileInfo.blnFolder, f.FileInfo.blnDeleted, f.FileInfo.aSize});
+        const Found found{int(i), f.FileInfo.blnFolder, f.FileInfo.blnDeleted, f.FileInfo.aSize};
+        a.byKey.insert(looseKey(path), found);
+        a.byRecordKey.insert(recordKey(path), found);
         a.fullPaths << path + (f.FileInfo.blnDeleted ? QStringLiteral(" *") : QString());
     }
     return a;
@@ -164,7 +184,7 @@ TEST_P(FatVolumes, FindsEveryListedEntryOnceAndRecoversTheBytes)
         if (!r.recoverable || damaged.contains(r.path))
             continue;
         const Found *hit = nullptr;
-        const auto range = a.byKey.equal_range(looseKey(r.path));
+        const auto range = a.byRecordKey.equal_range(recordKey(r.path));
         for (auto it = range.first; it != range.second; ++it)
             if (!it->folder && it->size == r.size && it->deleted == r.deleted)
                 hit = &*it;
