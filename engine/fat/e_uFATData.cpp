@@ -193,7 +193,7 @@ void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
                 const QByteArray sector = ReadVolumeSectors(d, d.FATInfo.DataFirstSector + (candidate - 2) * d.FATInfo.SectorsPerCluster, 1);
                 if (sector.isEmpty())
                     break;
-                if (SignatureMatches(Signatures[size_t(row)].Data, std::span<const uint8_t>(bytesOf(sector), size_t(sector.size())))) {
+                if (BeginMatches(Signatures[size_t(row)], std::span<const uint8_t>(bytesOf(sector), size_t(sector.size())))) {
                     FileInfo.EditFirstClusters().push_back(candidate);
                     FileInfo.FirstCluster = FileInfo.FirstClusters()[0];
                 }
