@@ -88,15 +88,14 @@ void setFileTimes(const QString &path, const TTimeStamp &t)
     ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
 }
 
-// A file of Size bytes cannot lie on the drive: more than a FAT volume's data area, or
-// than any other volume's sectors.
+// A file of Size bytes cannot lie on the drive: more than a FAT volume's data area holds.
+// (NTFS stores sparse and compressed files larger than their volume.)
 bool sizeExceedsVolume(int aDriveNumber, Int64 Size)
 {
-    if (Drives.IsWrongNumber(aDriveNumber))
+    if (Drives.IsWrongNumber(aDriveNumber) || !isFATSystem(Drives.List[aDriveNumber].DriveSystem))
         return false;
     const TDriveInfo &d = Drives.List[aDriveNumber];
-    const Int64 room = isFATSystem(d.DriveSystem) ? std::max<Int64>(0, FATLastDataCluster(d) - 1) * FATClusterBytes(d)
-                                                  : d.SectorsCount * d.BytesPerSector;
+    const Int64 room = std::max<Int64>(0, FATLastDataCluster(d) - 1) * FATClusterBytes(d);
     return room > 0 && Size > room;
 }
 
