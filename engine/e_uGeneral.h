@@ -66,6 +66,7 @@ enum class TFileSaveStatus {
     Saved,        // every copy written in full
     Cancelled,    // blnRecovering was cleared; the partial file is left in place
     ShortData,    // the data ended (or could not be read) before Size bytes: the target is truncated
+    Damaged,      // the size is more than the volume holds: the target has the bytes the data gave
     WriteFailed,  // the target could not be created, written or closed
 };
 struct TFileSaveResult {

@@ -20,14 +20,15 @@ void TSignatureIndex::Build(const TSignatures &rows)
     FAnchors.clear();
     FUnanchored.clear();
     FPatterns.clear();
-    FPatterns.reserve(rows.size());
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const TSignatureBytes &p = rows[r].Data;
+    FRowOf.clear();
+    auto file = [this](const TSignatureBytes &p, int row) {
+        const int n = static_cast<int>(FPatterns.size());
         FPatterns.push_back(p);
+        FRowOf.push_back(row);
         const long k = anchorOf(p);
         if (k < 0) {
-            FUnanchored.push_back(static_cast<int>(r));
-            continue;
+            FUnanchored.push_back(n);
+            return;
         }
         auto it = std::find_if(FAnchors.begin(), FAnchors.end(),
                                [&](const TAnchor &a) { return a.Offset == static_cast<size_t>(k); });
@@ -38,7 +39,13 @@ void TSignatureIndex::Build(const TSignatures &rows)
         }
         const uint32_t key = static_cast<uint32_t>(p[k]) | (static_cast<uint32_t>(p[k + 1]) << 8);
         it->Present[key >> 6] |= uint64_t(1) << (key & 63);
-        it->Entries.emplace_back(key, static_cast<int>(r));
+        it->Entries.emplace_back(key, n);
+    };
+    // Patterns are numbered row by row, so sorting by pattern keeps table order.
+    for (size_t r = 0; r < rows.size(); ++r) {
+        file(rows[r].Data, static_cast<int>(r));
+        for (const TSignatureBytes &p : rows[r].OtherBeginData)
+            file(p, static_cast<int>(r));
     }
     for (TAnchor &a : FAnchors)
         std::sort(a.Entries.begin(), a.Entries.end());
@@ -48,6 +55,12 @@ void TSignatureIndex::Match(std::span<const uint8_t> bytes, std::vector<int> &ou
 {
     out.clear();
     size_t sources = 0;
+    // A row whose patterns match more than once is named once; its patterns are
+    // neighbours within one source.
+    auto add = [&out](int row) {
+        if (out.empty() || out.back() != row)
+            out.push_back(row);
+    };
     for (const TAnchor &anchor : FAnchors) {
         if (bytes.size() < anchor.Offset + 2)
             continue;
@@ -58,15 +71,18 @@ void TSignatureIndex::Match(std::span<const uint8_t> bytes, std::vector<int> &ou
         auto it = std::lower_bound(anchor.Entries.begin(), anchor.Entries.end(), std::make_pair(key, -1));
         for (; it != anchor.Entries.end() && it->first == key; ++it)
             if (SignatureMatches(FPatterns[it->second], bytes))
-                out.push_back(it->second);
+                add(FRowOf[it->second]);
         sources += out.size() > before;
     }
     const size_t before = out.size();
-    for (int r : FUnanchored)
-        if (SignatureMatches(FPatterns[r], bytes))
-            out.push_back(r);
+    for (int n : FUnanchored)
+        if (SignatureMatches(FPatterns[n], bytes))
+            add(FRowOf[n]);
     sources += out.size() > before;
-    // Each source is in table order; only a mix of sources needs sorting.
-    if (sources > 1)
+    // Each source is in table order; only a mix of sources needs sorting, and a row whose
+    // patterns sit in two sources would appear twice.
+    if (sources > 1) {
         std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
 }

@@ -2,13 +2,14 @@
 // Finds every signature row whose begin pattern matches a sector, without testing the
 // rows one by one.
 //
-// Each row is filed under an anchor: the first two neighbouring fixed bytes of its begin
-// pattern (offset k and k + 1). Rows sharing an anchor offset form one table keyed by
-// those two bytes: a bit per key value (8 KiB, so it stays in the first-level cache) says
-// whether any row has that key, and a short sorted list gives the rows of a key. Nearly
-// every row anchors at offset 0, so a sector of ordinary data costs a handful of bit
-// tests; only rows whose key the sector's bytes hit are compared in full. Rows without
-// two neighbouring fixed bytes (none in the shipped table) are compared on every sector.
+// Each begin pattern (a row may have several) is filed under an anchor: the first two
+// neighbouring fixed bytes of the pattern (offset k and k + 1). Patterns sharing an anchor
+// offset form one table keyed by those two bytes: a bit per key value (8 KiB, so it stays
+// in the first-level cache) says whether any pattern has that key, and a short sorted list
+// gives the patterns of a key. Nearly every pattern anchors at offset 0, so a sector of
+// ordinary data costs a handful of bit tests; only patterns whose key the sector's bytes
+// hit are compared in full. Patterns without two neighbouring fixed bytes (none in the
+// shipped table) are compared on every sector.
 #include "engine/e_uSignatures.h"
 
 #include <array>
@@ -31,9 +32,10 @@ private:
     struct TAnchor {
         size_t Offset = 0;
         std::array<uint64_t, 1024> Present{};           // bit per two-byte key
-        std::vector<std::pair<uint32_t, int>> Entries;  // (key, row), sorted
+        std::vector<std::pair<uint32_t, int>> Entries;  // (key, pattern), sorted
     };
     std::vector<TAnchor> FAnchors;
-    std::vector<int> FUnanchored;
-    std::vector<TSignatureBytes> FPatterns;
+    std::vector<int> FUnanchored;            // patterns compared on every sector
+    std::vector<TSignatureBytes> FPatterns;  // every begin pattern of every row
+    std::vector<int> FRowOf;                 // the row of each pattern
 };

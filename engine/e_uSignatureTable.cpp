@@ -154,6 +154,13 @@ void TFileSignatures::FillSignatures()
     AddDuplicateBeginData(QStringLiteral("jpg"), u"FE7F");
     AddDuplicateBeginData(QStringLiteral("jpg"), u"2C01");
 
+    // A bitmap's file header ("BM", size, reserved zeros, pixel offset) is followed by the
+    // size of its information header: 40 bytes (Windows 3, the row's own pattern), 108
+    // and 124 (versions 4 and 5, what most programs write today) and 12 (OS/2 1.x).
+    AddOtherBeginData(QStringLiteral("bmp"), u"424Dxxxxxx0000000000xxxx00006C00");
+    AddOtherBeginData(QStringLiteral("bmp"), u"424Dxxxxxx0000000000xxxx00007C00");
+    AddOtherBeginData(QStringLiteral("bmp"), u"424Dxxxxxx0000000000xxxx00000C00");
+
     // OLE2 and zip containers share one begin pattern per family; a text inside the
     // file tells the real type. An empty text names the type to fall back on.
     // Microsoft Word

@@ -149,6 +149,14 @@ void TFileSignatures::AddSameSignature(const QString &rowExt, const QString &ext
         Signatures[r].SameSignatures.push_back({dotted(ext), HexToSignature(pattern)});
 }
 
+void TFileSignatures::AddOtherBeginData(const QString &ext, QStringView pattern)
+{
+    const int r = GetSignatureRow(dotted(ext));
+    TSignatureBytes p = HexToSignature(pattern);
+    if (r >= 0 && !p.empty())
+        Signatures[r].OtherBeginData.push_back(std::move(p));
+}
+
 bool SignatureMatches(const TSignatureBytes &pattern, std::span<const uint8_t> bytes, size_t offset)
 {
     if (offset > bytes.size() || bytes.size() - offset < pattern.size())
@@ -158,6 +166,16 @@ bool SignatureMatches(const TSignatureBytes &pattern, std::span<const uint8_t> b
         if (pattern[i] >= 0 && pattern[i] != p[i])
             return false;
     return true;
+}
+
+bool BeginMatches(const TSignature &row, std::span<const uint8_t> bytes, size_t offset)
+{
+    if (SignatureMatches(row.Data, bytes, offset))
+        return true;
+    for (const TSignatureBytes &p : row.OtherBeginData)
+        if (SignatureMatches(p, bytes, offset))
+            return true;
+    return false;
 }
 
 int GetSignatureRow(QStringView ext)
@@ -185,6 +203,6 @@ TFirstSectorCheck CheckFirstSector(QStringView fileName, std::span<const uint8_t
     const int r = GetSignatureRowOfFileName(fileName);
     if (r < 0)
         return TFirstSectorCheck::NoType;
-    return SignatureMatches(Signatures[r].Data, sector) ? TFirstSectorCheck::Matches
+    return BeginMatches(Signatures[r], sector) ? TFirstSectorCheck::Matches
                                                         : TFirstSectorCheck::Differs;
 }

@@ -5,7 +5,9 @@
 // begins with (a pattern: one value per byte, 0..255 = that byte, -1 = any byte), the
 // bytes it may end with, and the rules the carver applies to it. Several rows may share an
 // extension (the three MP3 frame starts); the first row of an extension carries that
-// extension's extra lists, its counter and its folder in a deep scan. The table order
+// extension's extra lists, its counter and its folder in a deep scan. A type whose files
+// begin in more than one way (the header versions of a bitmap) has further begin patterns
+// on its row; a match of any of them is a match of the row. The table order
 // matters: the carver tries rows in it and the first row that may open a file wins.
 //
 // Two catalogues for the user interface sit beside it: `MasterFileTypes`, every type the
@@ -32,6 +34,7 @@ struct TSameSignature {
 struct TSignature {
     QString Ext;                                   // "." + lower-case extension, e.g. ".jpg"
     TSignatureBytes Data;                          // begin pattern
+    std::vector<TSignatureBytes> OtherBeginData;   // further begin patterns of the same type
     TSignatureBytes EndData;                       // end pattern, empty when the type has none
     std::vector<TSignatureBytes> DuplicateBeginData;  // sector tails that keep a file from splitting
     std::vector<TSameSignature> SameSignatures;    // types sharing this begin pattern
@@ -91,6 +94,7 @@ private:
     void SetMinSize(const QString &ext, int64_t size);
     void AddDuplicateBeginData(const QString &ext, QStringView pattern);
     void AddSameSignature(const QString &rowExt, const QString &ext, QStringView pattern);
+    void AddOtherBeginData(const QString &ext, QStringView pattern);
 
     // The table contents (e_uSignatureTable.cpp).
     void FillSignatures();
@@ -108,6 +112,10 @@ extern TFileSignatures *FileSignatures;
 // inside the buffer.
 bool SignatureMatches(const TSignatureBytes &pattern, std::span<const uint8_t> bytes,
                       size_t offset = 0);
+
+// True when the row's begin pattern, or one of its other begin patterns, matches bytes at
+// offset (as SignatureMatches).
+bool BeginMatches(const TSignature &row, std::span<const uint8_t> bytes, size_t offset = 0);
 
 // Row number of the first row whose extension equals ext (trimmed, lower-cased, with its
 // dot: ".JPG " finds ".jpg"); -1 when there is none.

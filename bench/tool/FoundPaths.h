@@ -3,12 +3,19 @@
 // an entry's parent is the folder of the same drive whose FirstCluster is its
 // ParentCluster (a live folder wins over a deleted one of the same cluster). Damaged
 // volumes can make folders each other's parents; such a walk stops where it would repeat.
+//
+// Each folder keeps only its parent folder, never its whole path: a chain of folders
+// thousands deep would otherwise hold a path per folder, each as long as the chain. The
+// path of the folder asked for last is kept, and the listing asks for folders in the
+// order the analysis found them, so most paths are made once, from their parent's.
 #include "engine/e_uFiles.h"
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 class TFoundPaths {
 public:
@@ -30,57 +37,45 @@ public:
     QString PathOf(int FileNumber) const
     {
         const TFile &f = Files.List[size_t(FileNumber)];
-        if (f.ParentCluster == pcDriveRoot || f.ParentCluster == pcNoParent)
+        const int parent = ParentOf(f);
+        if (parent < 0)
             return f.FileInfo.strName;
-        auto it = FFolders.constFind(f.ParentCluster);
-        if (it == FFolders.constEnd())
-            return f.FileInfo.strName;
-        // Most entries share their folder's path: it is worked out once per folder.
-        const QString *folder = FolderPath(*it);
-        if (!folder)
+        if (Folder(parent).Loops)
             return WalkedPath(FileNumber);
-        return *folder + QLatin1Char('/') + f.FileInfo.strName;
+        return Prefix(parent, FText) + QLatin1Char('/') + f.FileInfo.strName;
     }
 
     // PathOf(FileNumber) in UTF-8, appended to out.
     void AppendPathUtf8(int FileNumber, std::string &out) const
     {
         const TFile &f = Files.List[size_t(FileNumber)];
-        if (f.ParentCluster != pcDriveRoot && f.ParentCluster != pcNoParent) {
-            // Entries of one folder mostly follow each other: the last folder is kept at hand.
-            if (f.ParentCluster != FLastParent || !FLastFolder) {
-                FLastParent = f.ParentCluster;
-                FLastFolder = nullptr;
-                auto it = FFolders.constFind(f.ParentCluster);
-                if (it != FFolders.constEnd()) {
-                    if (!FolderPath(*it)) {
-                        FLastParent = pcNoParent;
-                        const QByteArray walked = WalkedPath(FileNumber).toUtf8();
-                        out.append(walked.constData(), size_t(walked.size()));
-                        return;
-                    }
-                    TFolderPath &folder = FPaths[*it];
-                    if (folder.Utf8.isNull())
-                        folder.Utf8 = folder.Path.toUtf8();
-                    FLastFolder = &folder;
-                }
+        const int parent = ParentOf(f);
+        if (parent >= 0) {
+            if (Folder(parent).Loops) {
+                const QByteArray walked = WalkedPath(FileNumber).toUtf8();
+                out.append(walked.constData(), size_t(walked.size()));
+                return;
             }
-            if (FLastFolder) {
-                out.append(FLastFolder->Utf8.constData(), size_t(FLastFolder->Utf8.size()));
-                out += '/';
-            }
+            out += Prefix(parent, FUtf8);
+            out += '/';
         }
-        appendUtf8(f.FileInfo.strName, out);
+        appendName(f.FileInfo.strName, out);
     }
 
 private:
-    struct TFolderPath {
-        bool Loops = false;  // its walk repeats itself: each entry below walks on its own
-        QString Path;
-        QByteArray Utf8;  // Path in UTF-8, made when first asked for
+    struct TFolder {
+        int Parent = -1;     // file number of its parent folder; -1 at the root
+        bool Loops = false;  // its walk towards the root repeats itself
+    };
+    // The path of one folder, kept while the next folders asked for lie below it.
+    template <class S>
+    struct TPrefix {
+        int Folder = -1;
+        S Path;
     };
 
-    static void appendUtf8(const QString &s, std::string &out)
+    static void appendName(const QString &s, QString &out) { out += s; }
+    static void appendName(const QString &s, std::string &out)
     {
         const size_t at = out.size();
         out.resize(at + size_t(s.size()));
@@ -95,51 +90,68 @@ private:
             *to++ = char(c.unicode());
         }
     }
+    static void appendSlash(QString &out) { out += QLatin1Char('/'); }
+    static void appendSlash(std::string &out) { out += '/'; }
 
-    // The path of the folder at file number Folder, or nullptr when its walk towards the
-    // root repeats itself.
-    const QString *FolderPath(int Folder) const
+    // The folder holding an entry, or -1 for the root (or a parent that was not found).
+    int ParentOf(const TFile &f) const
     {
-        auto known = FPaths.constFind(Folder);
-        if (known == FPaths.constEnd()) {
-            // Up from Folder until the root, a folder whose path is known, or a repeat.
-            QList<int> chain;
-            QSet<int> inChain;
-            const QString *base = nullptr;
-            bool loops = false;
-            for (int n = Folder;;) {
-                chain.append(n);
-                inChain.insert(n);
-                const TFile &f = Files.List[size_t(n)];
-                if (f.ParentCluster == pcDriveRoot || f.ParentCluster == pcNoParent)
-                    break;
-                auto up = FFolders.constFind(f.ParentCluster);
-                if (up == FFolders.constEnd())
-                    break;
-                auto seen = FPaths.constFind(*up);
-                if (seen != FPaths.constEnd()) {
-                    loops = seen->Loops;
-                    base = &seen->Path;
-                    break;
-                }
-                if (inChain.contains(*up)) {
-                    loops = true;
-                    break;
-                }
-                n = *up;
+        if (f.ParentCluster == pcDriveRoot || f.ParentCluster == pcNoParent)
+            return -1;
+        auto it = FFolders.constFind(f.ParentCluster);
+        return it == FFolders.constEnd() ? -1 : *it;
+    }
+
+    // A folder's parent and whether its walk up repeats, worked out once per folder: the
+    // walk up stops at the root, at a folder already worked out, or at a repeat.
+    const TFolder &Folder(int Number) const
+    {
+        auto known = FFolderInfo.find(Number);
+        if (known != FFolderInfo.end())
+            return known->second;
+        std::vector<int> chain;
+        std::unordered_set<int> inChain;
+        bool loops = false;
+        for (int n = Number; n >= 0;) {
+            auto seen = FFolderInfo.find(n);
+            if (seen != FFolderInfo.end()) {
+                loops = seen->second.Loops;
+                break;
             }
-            const bool haveBase = base && !loops;
-            QString path = haveBase ? *base : QString();
-            for (qsizetype i = chain.size() - 1; i >= 0; --i) {
-                const QString &name = Files.List[size_t(chain[i])].FileInfo.strName;
-                if (!loops)
-                    path = i == chain.size() - 1 && !haveBase ? name : path + QLatin1Char('/') + name;
-                FPaths.insert(chain[i], TFolderPath{loops, loops ? QString() : path, {}});
+            if (!inChain.insert(n).second) {
+                loops = true;
+                break;
             }
-            FLastFolder = nullptr;  // the insertions may have moved it
-            known = FPaths.constFind(Folder);
+            chain.push_back(n);
+            n = ParentOf(Files.List[size_t(n)]);
         }
-        return known->Loops ? nullptr : &known->Path;
+        for (int n : chain)
+            FFolderInfo[n] = TFolder{ParentOf(Files.List[size_t(n)]), loops};
+        return FFolderInfo[Number];
+    }
+
+    // The path of a folder whose walk up does not repeat.
+    template <class S>
+    const S &Prefix(int Number, TPrefix<S> &kept) const
+    {
+        if (kept.Folder == Number)
+            return kept.Path;
+        const int parent = Folder(Number).Parent;
+        if (parent >= 0 && kept.Folder == parent) {
+            appendSlash(kept.Path);
+        } else {
+            std::vector<int> up;
+            for (int n = parent; n >= 0; n = Folder(n).Parent)
+                up.push_back(n);
+            kept.Path = S();
+            for (auto it = up.rbegin(); it != up.rend(); ++it) {
+                appendName(Files.List[size_t(*it)].FileInfo.strName, kept.Path);
+                appendSlash(kept.Path);
+            }
+        }
+        appendName(Files.List[size_t(Number)].FileInfo.strName, kept.Path);
+        kept.Folder = Number;
+        return kept.Path;
     }
 
     // The walk from the entry itself, for folders that are each other's parents: it stops
@@ -147,23 +159,18 @@ private:
     QString WalkedPath(int FileNumber) const
     {
         QStringList parts;
-        QSet<int> seen;
-        int n = FileNumber;
-        while (n >= 0 && !seen.contains(n)) {
-            seen.insert(n);
+        std::unordered_set<int> seen;
+        for (int n = FileNumber; n >= 0 && seen.insert(n).second;) {
             const TFile &f = Files.List[size_t(n)];
             parts.prepend(f.FileInfo.strName);
-            if (f.ParentCluster == pcDriveRoot || f.ParentCluster == pcNoParent)
-                break;
-            auto it = FFolders.constFind(f.ParentCluster);
-            n = it == FFolders.constEnd() ? -1 : *it;
+            n = ParentOf(f);
         }
         return parts.join(QLatin1Char('/'));
     }
 
     int FDrive;
     QHash<Int64, int> FFolders;
-    mutable QHash<int, TFolderPath> FPaths;
-    mutable Int64 FLastParent = pcNoParent;
-    mutable TFolderPath *FLastFolder = nullptr;
+    mutable std::unordered_map<int, TFolder> FFolderInfo;
+    mutable TPrefix<QString> FText;
+    mutable TPrefix<std::string> FUtf8;
 };

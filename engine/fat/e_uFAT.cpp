@@ -144,6 +144,7 @@ void TFAT::ReadVolumeName(TDriveInfo &d)
 
 void TFAT::FillTable(TDriveInfo &aDriveInfo, std::vector<Cardinal> &aFATTable, int FATNumber)
 {
+    ++FTableGeneration;
     aFATTable.clear();
     const TDriveInfo &d = aDriveInfo;
     const TFATInfo &f = d.FATInfo;

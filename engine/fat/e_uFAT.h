@@ -9,7 +9,8 @@
 // high half of a deleted entry's first cluster is lost (Windows clears it), so it is
 // searched for. Found files' data is read through the cluster chain; a deleted file's
 // chain is free, so its data is taken from its first cluster and the free clusters after
-// it (e_uFATData.cpp).
+// it (e_uFATData.cpp). No file's data is longer than its size, nor than the data area,
+// and no chain visits a cluster twice.
 //
 // Every value from the disk is checked before use: directory clusters are walked once per
 // analysis whatever the chains and entries say, cluster numbers outside the data area are
@@ -17,11 +18,14 @@
 #include "engine/e_uDriveInfo.h"
 #include "engine/e_uFileInfo.h"
 #include "engine/fat/e_uFATBootSector.h"
+#include "engine/fat/e_uFATClusterSet.h"
 #include "engine/fat/e_uFATDirEntry.h"
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -53,6 +57,29 @@ public:
     bool IsClusterEOF(int aDriveNumber, Cardinal Value) const;
 
 private:
+    // The clusters of the file read last, walked as far as reads have asked and kept for
+    // the next read of the same file: the preview and the write-out read a file in pieces,
+    // in order, and each file's chain is walked once rather than once per piece.
+    struct TFileChain {
+        // What the walk belongs to.
+        int Drive = -1;
+        QString DriveName;
+        Int64 FirstSector = -1, ClusterBytes = 0, FirstCluster = -1, Limit = 0;
+        const Cardinal *Table = nullptr;
+        size_t TableSize = 0;
+        unsigned TableGeneration = 0;
+        bool FollowTable = false;
+        // The walk so far.
+        std::vector<Cardinal> Clusters;
+        TFATClusterSet Seen;
+        bool Ended = false;
+    };
+    TFileChain FChain;
+    std::mutex FChainLock;
+    std::atomic<unsigned> FTableGeneration{0};  // counts the tables read, so a kept walk is not used on a new one
+    // Clusters FirstIndex .. LastIndex of the file's data (fewer where its chain ends).
+    std::vector<Cardinal> FileClusters(const TFileInfo &Info, Int64 FirstIndex, Int64 LastIndex);
+
     int FDrive = -1;  // drive of the running analysis
     std::unordered_set<Cardinal> FAnalysed, FWaiting, FWalkedClusters;
     size_t FWaitingHead = 0;

@@ -314,8 +314,8 @@ void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
             sector = ReadVolumeSectors(d, d.FATInfo.DataFirstSector + (FileInfo.FirstCluster - 2) * d.FATInfo.SectorsPerCluster, 1);
         if (sector.size() < d.BytesPerSector)
             sector = QByteArray(std::max(d.BytesPerSector, 512), '\0');  // a failed read leaves zeros
-        const bool matches = SignatureMatches(Signatures[size_t(row)].Data,
-                                              std::span<const uint8_t>(bytesOf(sector), size_t(sector.size())));
+        const bool matches = BeginMatches(Signatures[size_t(row)],
+                                          std::span<const uint8_t>(bytesOf(sector), size_t(sector.size())));
         if (matches)
             FileInfo.intPrognosis = prGood;
         else

@@ -1,12 +1,18 @@
 // Found FAT files' data: cluster chains, the recovery chain of deleted files and the
 // candidate first clusters of deleted FAT32 files.
 //
-// A live file follows its chain. A deleted file's chain entries are free, so its data is
-// taken from its first cluster and then from the next free clusters, skipping clusters
-// that other files use: that is where the file system put the data when the volume had
-// room after it. The preview, the hex viewer and recovery all use this one rule, so they
-// show and write the same bytes. None of these reads pumps messages: a worker thread may
-// call them.
+// A live file follows its chain and ends at its end-of-chain mark. A deleted file's chain
+// entries are free, so its data is taken from its first cluster and then from the next
+// free clusters, skipping clusters that other files use: that is where the file system
+// put the data when the volume had room after it. (A live file on a volume whose table
+// could not be read is read the same way: contiguous is the best guess left.) The
+// preview, the hex viewer and recovery all use these rules, so they show and write the
+// same bytes.
+//
+// Bounds: a file's data is never longer than its size, a walk never takes more clusters
+// than the data area holds and never visits a cluster twice, so a damaged size (larger
+// than the chain, or than the volume) gives the bytes its chain gives and nothing more.
+// None of these reads pumps messages: a worker thread may call them.
 #include "engine/fat/e_uFAT.h"
 
 #include "engine/e_uDrives.h"
@@ -23,6 +29,12 @@ constexpr int kMaxHighHalves = 513;
 const Byte *bytesOf(const QByteArray &a)
 {
     return reinterpret_cast<const Byte *>(a.constData());
+}
+
+// Data clusters of the volume: 2 .. FATLastDataCluster.
+Int64 dataClusters(const TDriveInfo &d)
+{
+    return std::max<Int64>(0, FATLastDataCluster(d) - 1);
 }
 
 }  // namespace
@@ -57,19 +69,72 @@ Cardinal TFAT::GetNextRecoveryCluster(int aDriveNumber, Cardinal ClusterNumber) 
             return 0;
         auto following = [last](Int64 c) { return c + 1 > last ? Int64(2) : c + 1; };
         auto isFree = [&t](Int64 c) { return t.empty() || c >= Int64(t.size()) || t[size_t(c)] == 0; };
-        Int64 candidate = following(ClusterNumber);
-        if (isFree(candidate))
-            return Cardinal(candidate);
-        // The candidate holds another file: look further for the next free cluster.
-        for (Int64 i = 0; i <= last; ++i) {
+        // The next free cluster after this one, once round the volume at most; none left
+        // (every other cluster is in use) ends the data here.
+        Int64 candidate = ClusterNumber;
+        for (Int64 i = 0; i < last; ++i) {
             candidate = following(candidate);
-            if (candidate == ClusterNumber || candidate == Int64(ClusterNumber) - 1 || isFree(candidate))
+            if (candidate == Int64(ClusterNumber))
+                return 0;
+            if (isFree(candidate))
                 return Cardinal(candidate);
         }
-        return Cardinal(candidate);
+        return 0;
     } catch (...) {
         return 0;
     }
+}
+
+std::vector<Cardinal> TFAT::FileClusters(const TFileInfo &Info, Int64 FirstIndex, Int64 LastIndex)
+{
+    std::vector<Cardinal> out;
+    const int drive = Info.aDriveNumber;
+    const TDriveInfo &d = Drives.List[drive];
+    const Int64 cb = FATClusterBytes(d);
+    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+    const std::lock_guard<std::mutex> lock(FChainLock);
+    TFileChain &ch = FChain;
+    const bool followTable = !Info.blnDeleted && !t.empty();
+    const Int64 limit = std::min((Info.aSize + cb - 1) / cb, dataClusters(d));
+    if (!(ch.Drive == drive && ch.DriveName == d.Drive && ch.FirstSector == d.FirstSector && ch.ClusterBytes == cb
+          && ch.FirstCluster == Info.FirstCluster && ch.Limit == limit && ch.Table == t.data() && ch.TableSize == t.size()
+          && ch.TableGeneration == FTableGeneration && ch.FollowTable == followTable)) {
+        ch = TFileChain();
+        ch.Drive = drive;
+        ch.DriveName = d.Drive;
+        ch.FirstSector = d.FirstSector;
+        ch.ClusterBytes = cb;
+        ch.FirstCluster = Info.FirstCluster;
+        ch.Limit = limit;
+        ch.Table = t.data();
+        ch.TableSize = t.size();
+        ch.TableGeneration = FTableGeneration;
+        ch.FollowTable = followTable;
+        ch.Seen = TFATClusterSet(FATLastDataCluster(d) + 1);
+        if (limit > 0 && FATIsDataCluster(d, Info.FirstCluster) && ch.Seen.insert(Info.FirstCluster))
+            ch.Clusters.push_back(Cardinal(Info.FirstCluster));
+        else
+            ch.Ended = true;
+    }
+    while (!ch.Ended && Int64(ch.Clusters.size()) <= LastIndex) {
+        if (Int64(ch.Clusters.size()) >= ch.Limit) {
+            ch.Ended = true;
+            break;
+        }
+        const Cardinal c = ch.Clusters.back();
+        const Cardinal next = followTable ? GetNextCluster(drive, c) : GetNextRecoveryCluster(drive, c);
+        // The end of the chain, a cluster outside the data area, or one the walk passed
+        // already (a chain that loops or runs into another) ends the file's data.
+        if (next == 0 || !FATIsDataCluster(d, next) || !ch.Seen.insert(next)) {
+            ch.Ended = true;
+            break;
+        }
+        ch.Clusters.push_back(next);
+    }
+    const Int64 end = std::min<Int64>(LastIndex + 1, Int64(ch.Clusters.size()));
+    if (FirstIndex < end)
+        out.assign(ch.Clusters.begin() + FirstIndex, ch.Clusters.begin() + end);
+    return out;
 }
 
 QByteArray TFAT::GetFileData(const TFile &aFile, Int64 iStart, Int64 iSize)
@@ -88,29 +153,8 @@ QByteArray TFAT::GetFileData(const TFile &aFile, Int64 iStart, Int64 iSize)
         const Int64 end = std::min(info.aSize, iStart + std::min(iSize, info.aSize));
         const Int64 firstIndex = iStart / cb;
         const Int64 lastIndex = (end - 1) / cb;
-        result.reserve(end - iStart);
-
-        // Walk the chain up to the last cluster wanted; a chain that comes back to a
-        // cluster it passed (Brent's cycle check) ends there.
-        std::vector<Int64> clusters;
-        clusters.reserve(size_t(lastIndex - firstIndex + 1));
-        Int64 c = info.FirstCluster;
-        Int64 tortoise = c, power = 1, steps = 0;
-        for (Int64 i = 0; i <= lastIndex; ++i) {
-            if (i >= firstIndex)
-                clusters.push_back(c);
-            if (i == lastIndex)
-                break;
-            const Cardinal next = GetNextRecoveryCluster(drive, Cardinal(c));
-            if (next == 0 || !FATIsDataCluster(d, next) || Int64(next) == tortoise)
-                break;
-            c = next;
-            if (++steps == power) {
-                tortoise = c;
-                power *= 2;
-                steps = 0;
-            }
-        }
+        const std::vector<Cardinal> clusters = FileClusters(info, firstIndex, lastIndex);
+        result.reserve(std::min<Int64>(end - iStart, Int64(clusters.size()) * cb));
 
         // Read runs of consecutive clusters with one read each.
         const Int64 maxRun = std::max<Int64>(1, kMaxRunBytes / cb);
@@ -146,10 +190,12 @@ QByteArray TFAT::GetClusterData(int aDriveNumber, Int64 ClusterNumber, Int64 Siz
         const Int64 cb = FATClusterBytes(d);
         if (cb <= 0)
             return {};
-        const Int64 count = (SizeInBytes + cb - 1) / cb;
+        // Never more clusters than the data area holds; the rest stays zeros.
+        const Int64 count = std::min((SizeInBytes + cb - 1) / cb, std::max<Int64>(1, dataClusters(d)));
         QByteArray result(count * cb, '\0');
+        TFATClusterSet seen(FATLastDataCluster(d) + 1);
         Int64 c = ClusterNumber;
-        for (Int64 i = 0; i < count && FATIsDataCluster(d, c); ++i) {
+        for (Int64 i = 0; i < count && FATIsDataCluster(d, c) && seen.insert(c); ++i) {
             const QByteArray one = ReadClusters(d, c, 1);
             if (one.isEmpty())
                 break;
@@ -193,7 +239,7 @@ void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
                 const QByteArray sector = ReadVolumeSectors(d, d.FATInfo.DataFirstSector + (candidate - 2) * d.FATInfo.SectorsPerCluster, 1);
                 if (sector.isEmpty())
                     break;
-                if (SignatureMatches(Signatures[size_t(row)].Data, std::span<const uint8_t>(bytesOf(sector), size_t(sector.size())))) {
+                if (BeginMatches(Signatures[size_t(row)], std::span<const uint8_t>(bytesOf(sector), size_t(sector.size())))) {
                     FileInfo.EditFirstClusters().push_back(candidate);
                     FileInfo.FirstCluster = FileInfo.FirstClusters()[0];
                 }

@@ -11,6 +11,12 @@ namespace {
 
 constexpr Byte kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04, kAttrLabel = 0x08,
                kAttrFolder = 0x10, kAttrArchive = 0x20, kAttrLongName = 0x0F;
+// Byte 12 of a short entry: Windows NT and its followers (Linux vfat, mtools) store a name
+// such as "readme.txt" that fits 8.3 in lower case without a long name, as the upper-case
+// short name with 0x08 (base in lower case) and 0x10 (extension in lower case) set, and
+// show it in lower case again. We show the extension lower-cased in any case, so only the
+// base's flag changes what is shown.
+constexpr Byte kCaseLowerBase = 0x08;
 
 bool isBlankOrDot(Byte b)
 {
@@ -121,7 +127,9 @@ TParsedDirEntry ParseDirEntry(std::span<const Byte> e, bool LabelMode, TFileInfo
     if (LabelMode) {
         Info.strName = (first + oemText(e.subspan(1, 10))).trimmed();
     } else {
-        const QString base = (first + oemText(e.subspan(1, 7))).trimmed();
+        QString base = (first + oemText(e.subspan(1, 7))).trimmed();
+        if (e[12] & kCaseLowerBase)
+            base = base.toLower();
         const QString ext = oemText(e.subspan(8, 3)).toLower().trimmed();
         Info.strName = ext.isEmpty() ? base : base + QLatin1Char('.') + ext;
     }

@@ -148,12 +148,7 @@ static void analyseDataAttribute(TNTFS &ntfs, TFileInfo &f, const TDriveInfo &d,
         f.intPrognosis = prBad;
         return;
     }
-    const TSignatureBytes &pattern = Signatures[std::size_t(row)].Data;
-    bool match = pattern.size() <= sector.size();
-    for (std::size_t i = 0; match && i < pattern.size(); ++i)
-        if (pattern[i] >= 0 && sector[i] != Byte(pattern[i]))
-            match = false;
-    f.intPrognosis = match ? prGood : prBad;
+    f.intPrognosis = BeginMatches(Signatures[std::size_t(row)], sector) ? prGood : prBad;
     (void)ntfs;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -146,4 +147,56 @@ TEST(BenchAnalyse, VMwareImageListsLikeTheRawDisk)
     ASSERT_GT(lines.size(), 3) << fromRaw.err.toStdString();
     EXPECT_TRUE(fromRaw.out.contains("f\t1\t")) << "no deleted file found:\n" << fromRaw.out.toStdString();
     EXPECT_EQ(fromVmdk.out.toStdString(), fromRaw.out.toStdString());
+}
+
+// A chain of 20,000 folders, each inside the one before (tests/fixtures/make_deep.sh): the
+// listing names every entry with its whole path, so it is 1.8 GB long, but each path is
+// made from its parent's rather than walked and kept per folder, and the tool ends with
+// little memory. The listing is read as it comes and only its end is kept.
+TEST(BenchAnalyse, DeepFolderChainIsListedInFull)
+{
+    if (!QFileInfo(BenchTool()).isExecutable())
+        GTEST_SKIP() << "plendor-bench is not built: " << BenchTool().toStdString();
+    if (!plendor::test::haveFixture(QStringLiteral("deep.img")))
+        GTEST_SKIP() << "fixture deep.img not built";
+    constexpr int cDepth = 20000;
+    QByteArray deepest;
+    for (int k = 1; k <= cDepth; ++k)
+        deepest += QByteArray::number(k).rightJustified(7, '0').prepend('D') + '/';
+    const QByteArray lastLine = "f\t0\t392\t" + deepest + "DEEP.txt";
+
+    QProcess p;
+    p.start(BenchTool(), {QStringLiteral("analyse"), plendor::test::fixturePath(QStringLiteral("deep.img"))});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    qint64 lines = 0, bytes = 0;
+    QByteArray tail;
+    // The limit only ends a hang; the tool needs a few seconds at most.
+    QElapsedTimer limit;
+    limit.start();
+    while (p.state() != QProcess::NotRunning || p.bytesAvailable() > 0) {
+        if (limit.elapsed() > 300000) {
+            p.kill();
+            p.waitForFinished();
+            FAIL() << "plendor-bench did not end; " << lines << " lines read";
+        }
+        if (p.bytesAvailable() == 0)
+            p.waitForReadyRead(1000);
+        const QByteArray piece = p.readAllStandardOutput();
+        lines += piece.count('\n');
+        bytes += piece.size();
+        tail += piece;
+        if (tail.size() > 4 * lastLine.size())
+            tail = tail.right(2 * lastLine.size());
+    }
+    p.waitForFinished();
+    const QByteArray err = p.readAllStandardError();
+    ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(lines, cDepth + 1) << err.toStdString();
+    EXPECT_TRUE(tail.endsWith(lastLine + '\n')) << "the listing ends: " << tail.right(120).toStdString();
+    // Folder k's line: "d", "0", "0" and its path of k nine-byte steps less the last "/".
+    qint64 expected = lastLine.size() + 1;
+    for (qint64 k = 1; k <= cDepth; ++k)
+        expected += 6 + 9 * k;
+    EXPECT_EQ(bytes, expected);
 }

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -251,7 +252,7 @@ TEST_F(DeepScan, CarvingFixture)
         ASSERT_NE(it, byStart.end()) << "nothing carved at this sector";
         const TFile &carved = *it->second;
         const auto head = std::span(reinterpret_cast<const uint8_t *>(imageBytes.constData()) + start * 512, 512);
-        if (SignatureMatches(Signatures[row].Data, head)) {
+        if (BeginMatches(Signatures[row], head)) {
             EXPECT_TRUE(carved.FileInfo.strName.endsWith(ext)) << carved.FileInfo.strName.toStdString();
             ++typed;
         }
@@ -263,4 +264,53 @@ TEST_F(DeepScan, CarvingFixture)
     }
     EXPECT_GE(typed, 8);
     EXPECT_GE(whole, 1);
+}
+
+// Bitmaps of every information-header version that encoders write (tests/fixtures/
+// make_bitmaps.sh) between random data: each is carved at its start sector as a bitmap.
+// A bitmap has no end mark, so the carved file runs to the next file's start (or the end
+// of the image) and begins with the bitmap's bytes.
+TEST_F(DeepScan, BitmapsOfEveryHeaderVersion)
+{
+    const QString listing = plendor::test::sourcePath(QStringLiteral("tests/fixtures/bitmaps.files.tsv"));
+    if (!plendor::test::haveFixture(QStringLiteral("bitmaps.img")) || !QFile::exists(listing))
+        GTEST_SKIP() << "bitmap fixture not built";
+    const QString image = plendor::test::fixturePath(QStringLiteral("bitmaps.img"));
+    const QByteArray imageBytes = plendor::test::readWholeFile(image);
+    ASSERT_TRUE(Drives.Mount(image));
+    const int drive = Drives.Count() - 1;
+    scan(drive);
+    std::map<Int64, const TFile *> byStart;
+    for (const TFile *f : carvedFiles(drive))
+        byStart[f->FileInfo.FirstCluster] = f;
+
+    struct Row {
+        Int64 start, size;
+        QByteArray sha;
+        QByteArray note;
+    };
+    std::vector<Row> rows;
+    for (const QByteArray &line : plendor::test::readWholeFile(listing).split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> f = line.split('\t');
+        ASSERT_GE(f.size(), 5) << line.constData();
+        rows.push_back({f[0].toLongLong(), f[1].toLongLong(), f[3].trimmed().toLower(), f[4]});
+    }
+    std::set<Cardinal> headerSizes;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row &r = rows[i];
+        SCOPED_TRACE(r.note.constData());
+        headerSizes.insert(GetNumber(imageBytes, true, 4, r.start * 512 + 14));
+        const auto it = byStart.find(r.start);
+        ASSERT_NE(it, byStart.end()) << "nothing carved at sector " << r.start;
+        const TFile &carved = *it->second;
+        EXPECT_TRUE(carved.FileInfo.strName.endsWith(QLatin1String(".bmp"))) << carved.FileInfo.strName.toStdString();
+        const Int64 next = i + 1 < rows.size() ? rows[i + 1].start : imageBytes.size() / 512;
+        EXPECT_EQ(carved.FileInfo.aSize, (next - r.start) * 512);
+        const QByteArray data = ReadFileData(carved, -1, 0, r.size);
+        EXPECT_EQ(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex(), r.sha);
+    }
+    EXPECT_EQ(headerSizes, (std::set<Cardinal>{12, 40, 108, 124})) << "the fixture lacks a header version";
+    EXPECT_EQ(byStart.size(), rows.size()) << "something else was carved";
 }

@@ -94,6 +94,50 @@ TEST(FatDirEntry, ShortEntriesAndWhatIsRejected)
     EXPECT_EQ(parse(shortEntry("\x8E" "BC     TXT", 0x20)).info.strName, QStringLiteral("\u00C4BC.txt"));
 }
 
+// Byte 12 says which half of an 8.3 name its writer had in lower case; the extension is
+// shown lower-cased in any case. A long name, where there is one, is the name.
+TEST(FatDirEntry, LowerCaseFlagsOfShortNames)
+{
+    const char *name = "FILE_1  TXT";
+    struct Case {
+        const char *what;
+        Byte flags;
+        bool deleted;
+        QString longName;
+        QString expected;
+    } cases[] = {
+        {"both flags", 0x18, false, {}, QStringLiteral("file_1.txt")},
+        {"base flag", 0x08, false, {}, QStringLiteral("file_1.txt")},
+        {"extension flag", 0x10, false, {}, QStringLiteral("FILE_1.txt")},
+        {"no flag", 0x00, false, {}, QStringLiteral("FILE_1.txt")},
+        {"other bits only", 0xE7, false, {}, QStringLiteral("FILE_1.txt")},
+        {"deleted, both flags", 0x18, true, {}, QStringLiteral("?ile_1.txt")},
+        {"long name beside both flags", 0x18, false, QStringLiteral("File_1.TXT"), QStringLiteral("File_1.TXT")},
+    };
+    for (const Case &c : cases) {
+        Entry e = shortEntry(name, 0x20, 9, 100);
+        e[12] = c.flags;
+        if (c.deleted)
+            e[0] = 0xE5;
+        const Parsed p = parse(e);
+        ASSERT_EQ(p.entry.Kind, TDirEntryKind::Entry) << c.what;
+        QString shown = p.info.strName;
+        if (!c.longName.isEmpty()) {
+            TLFNs parts;
+            for (const Entry &part : longNameParts(c.longName, name))
+                parts.push_back(parse(part).entry.Part);
+            const QString longName = LongNameFor(parts, e);
+            EXPECT_EQ(longName, c.longName) << c.what;
+            shown = longName.isEmpty() ? shown : longName;
+        }
+        EXPECT_EQ(shown, c.expected) << c.what;
+    }
+    // A volume label is shown as stored.
+    Entry label = shortEntry("MY DISK    ", 0x08);
+    label[12] = 0x18;
+    EXPECT_EQ(parse(label, true).info.strName, QStringLiteral("MY DISK"));
+}
+
 TEST(FatDirEntry, TimeStamps)
 {
     Entry e = shortEntry("A       TXT", 0x20);

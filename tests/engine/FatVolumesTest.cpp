@@ -22,10 +22,27 @@ using namespace plendor::test;
 
 namespace {
 
-// Paths compared without the first letter of each component (a deleted short name lost
-// it: fls shows "_", we show "?") and without regard to case (we show a short name's
-// extension lower-cased, fls as stored or as the case flags say).
+// Paths compared as fls shows them, with two differences that are no faults: a deleted
+// short name lost its first letter (fls shows "_", we show "?"), and we show a short name's
+// extension lower-cased whatever its case flag says, where fls keeps it as stored.
+// Everything else, the case of a name's base included, must agree.
 QString looseKey(const QString &path)
+{
+    QStringList parts;
+    for (QString p : path.split(QLatin1Char('/'))) {
+        if (p.startsWith(QLatin1Char('_')))
+            p[0] = QLatin1Char('?');
+        const qsizetype dot = p.lastIndexOf(QLatin1Char('.'));
+        if (dot > 0)
+            p = p.left(dot) + p.mid(dot).toLower();
+        parts << p;
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+// The script's record holds the names it asked for: a deleted short name's lost first
+// letter and the case the short entry keeps are not in it.
+QString recordKey(const QString &path)
 {
     QStringList parts;
     for (const QString &p : path.split(QLatin1Char('/')))
@@ -42,7 +59,8 @@ struct Found {
 
 struct Analysed {
     int drive = -1;
-    QMultiMap<QString, Found> byKey;  // loose key -> entries
+    QMultiMap<QString, Found> byKey;        // looseKey -> entries
+    QMultiMap<QString, Found> byRecordKey;  // recordKey -> entries
     QStringList fullPaths;
 };
 
@@ -66,7 +84,9 @@ Analysed analyseImage(const QString &image)
         if (f.FileInfo.FirstCluster < 0 || f.ParentCluster == pcLostAndFound)
             continue;
         const QString path = paths.PathOf(int(i));
-        a.byKey.insert(looseKey(path), Found{int(i), f.FileInfo.blnFolder, f.FileInfo.blnDeleted, f.FileInfo.aSize});
+        const Found found{int(i), f.FileInfo.blnFolder, f.FileInfo.blnDeleted, f.FileInfo.aSize};
+        a.byKey.insert(looseKey(path), found);
+        a.byRecordKey.insert(recordKey(path), found);
         a.fullPaths << path + (f.FileInfo.blnDeleted ? QStringLiteral(" *") : QString());
     }
     return a;
@@ -164,7 +184,7 @@ TEST_P(FatVolumes, FindsEveryListedEntryOnceAndRecoversTheBytes)
         if (!r.recoverable || damaged.contains(r.path))
             continue;
         const Found *hit = nullptr;
-        const auto range = a.byKey.equal_range(looseKey(r.path));
+        const auto range = a.byRecordKey.equal_range(recordKey(r.path));
         for (auto it = range.first; it != range.second; ++it)
             if (!it->folder && it->size == r.size && it->deleted == r.deleted)
                 hit = &*it;
@@ -197,3 +217,97 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FatVolumes,
                          });
 
 }  // namespace
+
+namespace {
+
+// Offset of the 32-byte directory entry whose name bytes are name11, or -1.
+qsizetype entryOffset(const QByteArray &image, const QByteArray &name11)
+{
+    for (qsizetype at = image.indexOf(name11); at >= 0; at = image.indexOf(name11, at + 1))
+        if (at % 32 == 0)
+            return at;
+    return -1;
+}
+
+}  // namespace
+
+// A size field larger than the file's chain (or than the whole volume) is damage: a live
+// file still ends at its end-of-chain mark, a deleted file's data takes no cluster twice
+// and never more than the data area, nothing is longer than the entry's size, and a size
+// the volume cannot hold is reported as damaged, with the bytes the chain gave written.
+TEST(FatDamagedSizes, ChainsStayBoundedAndTheSaveSaysWhatHappened)
+{
+    struct Case {
+        const char *fixture;
+        const char *path;  // as the script recorded it
+        QByteArray name11;
+        Cardinal size;
+        TFileSaveStatus status;
+        bool oneCluster;  // the live chain is one cluster long
+    } cases[] = {
+        {"fat16", "README.TXT", "README  TXT", 0xFFFFFFF0u, TFileSaveStatus::Damaged, true},
+        {"fat16", "README.TXT", "README  TXT", 100000, TFileSaveStatus::ShortData, true},
+        {"fat16", "Music/removed.wav", "\xE5" "EMOVED WAV", 0xFFFFFFF0u, TFileSaveStatus::Damaged, false},
+        {"fat32", "README.TXT", "README  TXT", 0xFFFFFFF0u, TFileSaveStatus::Damaged, true},
+        {"fat32", "Music/removed.wav", "\xE5" "EMOVED WAV", 0xFFFFFFF0u, TFileSaveStatus::Damaged, false},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + c.path + " size " + std::to_string(c.size));
+        const QString name = QString::fromLatin1(c.fixture);
+        if (!haveFixture(name + QStringLiteral(".img")))
+            GTEST_SKIP() << "fixture " << c.fixture << " not built";
+        const TsvRow *original = nullptr;
+        const std::vector<TsvRow> rows = readTsv(name);
+        for (const TsvRow &r : rows)
+            if (r.path == QLatin1String(c.path) && !r.damage)
+                original = &r;
+        ASSERT_TRUE(original);
+
+        QByteArray image = readWholeFile(fixturePath(name + QStringLiteral(".img")));
+        const qsizetype at = entryOffset(image, c.name11);
+        ASSERT_GE(at, 0) << "no directory entry";
+        for (int i = 0; i < 4; ++i)
+            image[at + 28 + i] = char(c.size >> (8 * i));
+        const QString copy = dir.filePath(QStringLiteral("damaged%1.img").arg(n));
+        {
+            QFile f(copy);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(image), image.size());
+        }
+
+        const Analysed a = analyseImage(copy);
+        ASSERT_EQ(a.drive, 0);
+        const TFile *file = nullptr;
+        for (auto it = a.byRecordKey.constBegin(); it != a.byRecordKey.constEnd(); ++it)
+            if (it.key() == recordKey(QLatin1String(c.path)) && !it->folder && it->size == Int64(c.size))
+                file = &Files.List[size_t(it->number)];
+        ASSERT_TRUE(file) << "the damaged entry was not found";
+        const TDriveInfo &d = Drives.List[0];
+        const Int64 cb = FATClusterBytes(d);
+        const Int64 room = (FATLastDataCluster(d) - 1) * cb;
+
+        const QString target = dir.filePath(QStringLiteral("out%1").arg(n++));
+        blnRecovering = true;
+        const TFileSaveResult saved = SaveFileToDisk(*file, target);
+        blnRecovering = false;
+        const QByteArray written = readWholeFile(target);
+        EXPECT_EQ(saved.Status, c.status) << saved.Message.toStdString();
+        EXPECT_EQ(saved.BytesWritten, written.size());
+        EXPECT_LE(written.size(), room);
+        EXPECT_LT(written.size(), Int64(c.size));
+        if (c.oneCluster)
+            EXPECT_EQ(written.size(), cb) << "a live file ends at its end-of-chain mark";
+        else
+            EXPECT_EQ(written.size() % cb, 0);
+        EXPECT_EQ(sha256(written.left(original->size)), original->sha) << "the file's own bytes come first";
+        // The data reader gives the same bytes.
+        EXPECT_EQ(ReadFileData(*file, -1, 0, Int64(c.size)), written);
+        EXPECT_EQ(ReadFileData(*file, -1, written.size() - 10, 1000), written.right(10));
+    }
+    Files.List.clear();
+    Drives.List.clear();
+    CloseDriveHandle();
+}

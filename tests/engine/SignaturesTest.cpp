@@ -76,21 +76,26 @@ TEST(SignatureCatalogue, RowsEqualTheGoldenTable)
 
 TEST(SignatureCatalogue, ExtraListsSitOnTheFirstRowOfTheirExtensionOnly)
 {
-    std::vector<std::vector<QString>> dup(Signatures.size()), same(Signatures.size());
+    std::vector<std::vector<QString>> dup(Signatures.size()), same(Signatures.size()), begin(Signatures.size());
     for (const QStringList &g : goldenLines(QStringLiteral("dup")))
         dup[GetSignatureRow(g[1])].push_back(g[2]);
+    for (const QStringList &g : goldenLines(QStringLiteral("begin")))
+        begin[GetSignatureRow(g[1])].push_back(g[2].toUpper());
     for (const QStringList &g : goldenLines(QStringLiteral("same")))
         same[GetSignatureRow(g[1])].push_back(g[2] + u' ' + g[3]);
 
     for (size_t r = 0; r < Signatures.size(); ++r) {
         SCOPED_TRACE(qPrintable(Signatures[r].Ext));
-        std::vector<QString> gotDup, gotSame;
+        std::vector<QString> gotDup, gotSame, gotBegin;
         for (const TSignatureBytes &p : Signatures[r].DuplicateBeginData)
             gotDup.push_back(render(p));
+        for (const TSignatureBytes &p : Signatures[r].OtherBeginData)
+            gotBegin.push_back(render(p));
         for (const TSameSignature &s : Signatures[r].SameSignatures)
             gotSame.push_back(s.Ext + u' ' + render(s.Data));
         EXPECT_EQ(gotDup, dup[r]);
         EXPECT_EQ(gotSame, same[r]);
+        EXPECT_EQ(gotBegin, begin[r]);
     }
     // The lists went to rows 30 (.jpg), 15 (.doc), 16 (.docx) and 44 (.odp).
     EXPECT_EQ(Signatures[30].DuplicateBeginData.size(), 5u);
@@ -210,6 +215,15 @@ TEST(SignatureCatalogue, FirstSectorCheck)
     jpegSector[0] = 0xFF, jpegSector[1] = 0xD8, jpegSector[2] = 0xFF, jpegSector[3] = 0xE1;
     const uint8_t ole[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     std::copy(std::begin(ole), std::end(ole), oleSector.begin());
+    // Bitmaps: file header ("BM", size 1,234, reserved, pixel offset) and the size of the
+    // information header that follows, one per header version.
+    auto bitmapSector = [](uint8_t infoSize) {
+        std::vector<uint8_t> s(512, 0x5A);
+        const uint8_t head[] = {'B', 'M', 0xD2, 0x04, 0, 0, 0, 0, 0, 0, uint8_t(14 + infoSize), 0, 0, 0, infoSize, 0, 0, 0};
+        std::copy(std::begin(head), std::end(head), s.begin());
+        return s;
+    };
+    const auto os2 = bitmapSector(12), v3 = bitmapSector(40), v4 = bitmapSector(108), v5 = bitmapSector(124);
     struct Case {
         const char *name;
         const std::vector<uint8_t> &sector;
@@ -224,20 +238,26 @@ TEST(SignatureCatalogue, FirstSectorCheck)
         {"report.xls", jpegSector, 512, TFirstSectorCheck::Differs},
         {"notes.txt", jpegSector, 512, TFirstSectorCheck::NoType},
         {"short.jpg", jpegSector, 2, TFirstSectorCheck::Differs},
+        {"os2.bmp", os2, 512, TFirstSectorCheck::Matches},
+        {"v3.bmp", v3, 512, TFirstSectorCheck::Matches},
+        {"v4.bmp", v4, 512, TFirstSectorCheck::Matches},
+        {"v5.bmp", v5, 512, TFirstSectorCheck::Matches},
+        {"v5.bmp", jpegSector, 512, TFirstSectorCheck::Differs},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CheckFirstSector(QString::fromLatin1(c.name), std::span(c.sector.data(), c.size)), c.want)
             << c.name;
 }
 
-// The index must give exactly what trying every row in table order gives.
+// The index must give exactly what trying every row in table order gives, for each begin
+// pattern of every row.
 TEST(SignatureIndex, AgreesWithTryingEveryRow)
 {
     const TSignatureIndex index(Signatures);
     auto linear = [](std::span<const uint8_t> b) {
         std::vector<int> out;
         for (size_t r = 0; r < Signatures.size(); ++r)
-            if (SignatureMatches(Signatures[r].Data, b))
+            if (BeginMatches(Signatures[r], b))
                 out.push_back(static_cast<int>(r));
         return out;
     };
@@ -245,17 +265,21 @@ TEST(SignatureIndex, AgreesWithTryingEveryRow)
     std::vector<int> got;
     std::vector<uint8_t> sector(512);
     for (size_t r = 0; r < Signatures.size(); ++r) {
-        for (int round = 0; round < 4; ++round) {
-            for (auto &b : sector)
-                b = round == 0 ? 0 : static_cast<uint8_t>(rng());
-            const TSignatureBytes &p = Signatures[r].Data;
-            for (size_t i = 0; i < p.size(); ++i)
-                if (p[i] >= 0)
-                    sector[i] = static_cast<uint8_t>(p[i]);
-            index.Match(sector, got);
-            const auto want = linear(sector);
-            EXPECT_EQ(got, want) << "row " << r << " round " << round;
-            EXPECT_NE(std::find(got.begin(), got.end(), static_cast<int>(r)), got.end());
+        std::vector<const TSignatureBytes *> patterns{&Signatures[r].Data};
+        for (const TSignatureBytes &p : Signatures[r].OtherBeginData)
+            patterns.push_back(&p);
+        for (const TSignatureBytes *p : patterns) {
+            for (int round = 0; round < 4; ++round) {
+                for (auto &b : sector)
+                    b = round == 0 ? 0 : static_cast<uint8_t>(rng());
+                for (size_t i = 0; i < p->size(); ++i)
+                    if ((*p)[i] >= 0)
+                        sector[i] = static_cast<uint8_t>((*p)[i]);
+                index.Match(sector, got);
+                const auto want = linear(sector);
+                EXPECT_EQ(got, want) << "row " << r << " round " << round;
+                EXPECT_NE(std::find(got.begin(), got.end(), static_cast<int>(r)), got.end());
+            }
         }
     }
     // Rows anchored at different offsets come back merged in table order: an icon
@@ -268,4 +292,13 @@ TEST(SignatureIndex, AgreesWithTryingEveryRow)
     EXPECT_EQ(got, std::vector<int>{25});
     index.Match({}, got);
     EXPECT_TRUE(got.empty());
+
+    // A row that matches through two of its patterns, one anchored further in, is named once.
+    TSignatures rows(2);
+    rows[0].Data = TFileSignatures::HexToSignature(u"4142");
+    rows[0].OtherBeginData = {TFileSignatures::HexToSignature(u"xx4243"), TFileSignatures::HexToSignature(u"41xx43")};
+    rows[1].Data = TFileSignatures::HexToSignature(u"41");
+    const TSignatureIndex small(rows);
+    small.Match(bytesOf({'A', 'B', 'C'}), got);
+    EXPECT_EQ(got, (std::vector<int>{0, 1}));
 }
