@@ -1,7 +1,8 @@
 // The machine's drives: physical disks with their partition tables, the mounted volumes tied
 // to the partitions they live in, partitions without a mount, unallocated gaps, the disks
-// themselves and the special-folder libraries. Identity comes from sysfs, udev and the mount
-// table (platform/BlockDevices.h); partition tables are read through ReadSectors.
+// themselves and the special-folder libraries. Disks, partitions and identity come from sysfs
+// and the mount table, labels also from udev's records where a udev daemon keeps them
+// (platform/BlockDevices.h); partition tables are read through ReadSectors.
 #include "engine/e_uDriveEnum.h"
 
 #include "_shared_units/units/uNumbers.h"

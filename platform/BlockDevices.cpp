@@ -234,7 +234,11 @@ std::vector<BlockDisk> ListDisks(const SystemRoot &root)
             continue;
         names.push_back(name);
     }
-    std::sort(names.begin(), names.end(), NaturalLess);
+    // The machine's own disks first, loop devices after them: a desktop may have dozens of
+    // loops (one per installed snap), and the disks should not be numbered after all those.
+    std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
+        return IsLoopName(a) != IsLoopName(b) ? IsLoopName(b) : NaturalLess(a, b);
+    });
     std::vector<BlockDisk> disks;
     for (const auto &name : names) {
         BlockDisk d;

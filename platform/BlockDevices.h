@@ -62,7 +62,8 @@ struct MountEntry {
 // has size 0). RAM, compressed-RAM, device-mapper, RAID, network-block and optical devices are
 // no disks: they hold no partition table of their own to look into (device-mapper and RAID
 // volumes that are mounted still show as volumes). In natural name order (sda, sdb, ..., sdz,
-// sdaa; nvme0n1 before nvme1n1); a number missing in the kernel's naming does not end the list.
+// sdaa; nvme0n1 before nvme1n1), loop devices after the others; a number missing in the
+// kernel's naming does not end the list.
 std::vector<BlockDisk> ListDisks(const SystemRoot &root);
 
 // The disk described by /sys/block/<name>; false when there is none.

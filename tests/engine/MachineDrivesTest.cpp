@@ -75,6 +75,9 @@ TEST(MachineDrives, WhichBlockDevicesAreDisks)
     TDrives d;
     d.GetVolumes();
     EXPECT_EQ(DiskNames(d), expected);
+    // The machine's own disks are numbered before the loop devices.
+    ASSERT_FALSE(d.PhysicalDrives.empty());
+    EXPECT_EQ(QFileInfo(d.PhysicalDrives.back().DeviceNode).fileName(), "loop0");
 }
 
 // A loop device is a disk like any other: its partitions are listed from its table, a file
