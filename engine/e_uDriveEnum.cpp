@@ -1,8 +1,9 @@
 // The machine's drives: physical disks with their partition tables, the mounted volumes tied
 // to the partitions they live in, partitions without a mount, unallocated gaps, the disks
-// themselves and the special-folder libraries. Identity comes from sysfs, udev and the mount
-// table (platform/BlockDevices.h); partition tables are read through ReadSectors.
-#include "engine/e_uDrives.h"
+// themselves and the special-folder libraries. Disks, partitions and identity come from sysfs
+// and the mount table, labels also from udev's records where a udev daemon keeps them
+// (platform/BlockDevices.h); partition tables are read through ReadSectors.
+#include "engine/e_uDriveEnum.h"
 
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPaths.h"
@@ -15,6 +16,7 @@
 #include "platform/DiskRegistry.h"
 #include "platform/LittleEndian.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
@@ -179,7 +181,7 @@ TDriveSystem FsTypeToSystem(const std::string &type, const std::string &version)
 
 bool IsVolumeDeviceName(const std::string &name)
 {
-    for (const char *prefix : {"loop", "ram", "zram", "sr", "nbd"})
+    for (const char *prefix : {"ram", "zram", "sr", "nbd"})
         if (name.rfind(prefix, 0) == 0)
             return false;
     return true;
@@ -192,25 +194,49 @@ struct TMountedVolume {
     plendor::BlockPartition Partition;  // DiskName empty for a device that is no partition
 };
 
+// The block device a mount shows: by its numbers, or, where the file system reports numbers of
+// its own (btrfs), by the device node it was mounted from. False for memory, network and
+// other file systems without a device.
+bool ResolveMountDevice(const plendor::SystemRoot &root, TMountedVolume &v)
+{
+    if (v.Mount.Major != 0)
+        return plendor::FindBlockDevice(root, v.Mount.Major, v.Mount.Minor, v.Name, &v.Partition);
+    const std::string &source = v.Mount.Source;
+    if (source.rfind("/dev/", 0) != 0 || source.find('/', 5) != std::string::npos)
+        return false;
+    return plendor::FindBlockDeviceByName(root, source.substr(5), v.Mount.Major, v.Mount.Minor, v.Name,
+                                          &v.Partition);
+}
+
 std::vector<TMountedVolume> MountedVolumes(const plendor::SystemRoot &root)
 {
     std::vector<TMountedVolume> out;
-    for (const auto &m : plendor::ReadMountTable(root)) {
-        auto same = std::find_if(out.begin(), out.end(), [&](const TMountedVolume &v) {
-            return v.Mount.Major == m.Major && v.Mount.Minor == m.Minor;
+    // A device mounted in several places is listed once, with a mount that shows its whole
+    // file system when there is one (the others show a folder of it: bind mounts, subvolumes).
+    auto listed = [&](const TMountedVolume &v) {
+        const auto same = std::find_if(out.begin(), out.end(), [&](const TMountedVolume &o) {
+            return o.Mount.Major == v.Mount.Major && o.Mount.Minor == v.Mount.Minor;
         });
-        if (same != out.end()) {
-            if (same->Mount.Root != "/" && m.Root == "/")
-                same->Mount = m;
-            continue;
-        }
+        if (same == out.end())
+            return false;
+        if (same->Mount.Root != "/" && v.Mount.Root == "/")
+            same->Mount = v.Mount;
+        return true;
+    };
+    // Numbers sysfs does not know (memory and network file systems) are looked up once.
+    std::set<std::pair<unsigned, unsigned>> noDevice;
+    for (const auto &m : plendor::ReadMountTable(root)) {
         TMountedVolume v;
         v.Mount = m;
-        if (m.Major == 0 || !plendor::FindBlockDevice(root, m.Major, m.Minor, v.Name, &v.Partition))
-            continue;  // not a block device: network and memory file systems
-        if (!IsVolumeDeviceName(v.Name))
+        if (m.Major != 0 && (noDevice.count({m.Major, m.Minor}) || listed(v)))
             continue;
-        out.push_back(std::move(v));
+        if (!ResolveMountDevice(root, v) || !IsVolumeDeviceName(v.Name)) {
+            if (m.Major != 0)
+                noDevice.insert({m.Major, m.Minor});
+            continue;
+        }
+        if (!listed(v))
+            out.push_back(std::move(v));
     }
     return out;
 }
@@ -249,6 +275,23 @@ void MatchVolumeToPartition(TDrives &d, int n, const TMountedVolume &v)
 {
     int diskNumber = -1, index = -1;
     GetVolumeDeviceNumber(d, v, diskNumber, index);
+    if (diskNumber >= 0 && v.Partition.DiskName.empty()) {
+        // A file system on the whole disk (a stick without partition table, a loop device of
+        // a volume image): the volume is the disk's whole surface, read through the disk, and
+        // none of that surface is unallocated.
+        const auto disk = std::find_if(d.PhysicalDrives.begin(), d.PhysicalDrives.end(),
+                                       [&](const TVolumeInfo &p) { return p.PhysicalDriveNumber == diskNumber; });
+        if (disk == d.PhysicalDrives.end() || disk->DiskGeometry.SectorCount <= 0)
+            return;
+        TDriveInfo &r = d.List[n];
+        r.Drive = DiskDrive(diskNumber);
+        r.ReceivedType = rtBySystemAndMBR;
+        r.FirstSector = 0;
+        r.SectorsCount = disk->DiskGeometry.SectorCount;
+        r.DefaultFirstSector = r.FirstSector;
+        r.DefaultSectorsCount = r.SectorsCount;
+        return;
+    }
     if (diskNumber < 0 || index < 0)
         return;
     const auto part = std::find_if(d.Volumes.begin(), d.Volumes.end(), [&](const TPartInfo &p) {
@@ -454,37 +497,13 @@ void FillPhysicalDrives(TDrives &d, bool CanAddToTreeView)
     }
 }
 
-// The drive that holds a folder: the mounted volume whose mount point is the longest prefix.
-int DriveNumberOfPath(const TDrives &d, const QString &Path)
-{
-    const plendor::SystemRoot &root = plendor::CurrentSystemRoot();
-    const std::string path = Path.toStdString();
-    const TMountedVolume *best = nullptr;
-    const auto volumes = MountedVolumes(root);
-    for (const TMountedVolume &v : volumes) {
-        const std::string &mp = v.Mount.MountPoint;
-        const bool inside = path == mp || mp == "/" ||
-                            (path.size() > mp.size() && path.compare(0, mp.size(), mp) == 0 && path[mp.size()] == '/');
-        if (inside && (!best || mp.size() > best->Mount.MountPoint.size()))
-            best = &v;
-    }
-    if (!best)
-        return -1;
-    const QString node = QString::fromStdString(root.Dev(best->Name));
-    for (int i = 0; i < d.Count(); ++i)
-        if (d.List[i].DriveLetter == node &&
-            (d.List[i].ReceivedType == rtBySystem || d.List[i].ReceivedType == rtBySystemAndMBR))
-            return i;
-    return -1;
-}
-
 void FillLibraries(TDrives &d)
 {
     d.Libraries.clear();
     const int folders[5] = {CSIDL_DESKTOP, CSIDL_PERSONAL, CSIDL_MYMUSIC, CSIDL_MYPICTURES, CSIDL_MYVIDEO};
     for (int i = 0; i < 5; ++i) {
         const QString path = GetSystemFolderPath(folders[i]);
-        if (path.isEmpty() || DriveNumberOfPath(d, path) < 0)
+        if (path.isEmpty() || LocatePathOnDrives(d, path).DriveNumber < 0)
             continue;
         TDriveLibrary lib;
         lib.Number = -(i + 1);
@@ -571,40 +590,156 @@ void TDrives::Fill()
             OnAdded(i);
 }
 
-void TDrives::DeviceInserted()
+namespace {
+
+// A drive the enumeration makes (volume, partition, gap, disk), as opposed to images, virtual
+// and found partitions, which the user adds.
+bool IsMachineDrive(const TDriveInfo &x)
 {
-    TDrives temp;
+    return x.ReceivedType != rtUnknown || x.DriveType == dkFixedDisk || x.DriveType == dkRemovableDisk;
+}
+
+// Two records of two looks name the same drive: the same device, kind and place on the disk.
+// A partition's or gap's extent is part of it (the table changed: another drive); a volume's
+// is not, since its reader sets the length from the file system when it is analysed.
+bool SameMachineDrive(const TDriveInfo &a, const TDriveInfo &b)
+{
+    if (a.Drive != b.Drive || a.DriveLetter != b.DriveLetter || a.DriveType != b.DriveType ||
+        a.ReceivedType != b.ReceivedType || a.DefaultFirstSector != b.DefaultFirstSector)
+        return false;
+    const bool byTable = a.ReceivedType == rtByMBR || a.ReceivedType == rtByUnallocatedSpace;
+    return !byTable || a.DefaultSectorsCount == b.DefaultSectorsCount;
+}
+
+bool HasCounterpart(const TDrives &in, const TDriveInfo &x)
+{
+    return std::any_of(in.List.begin(), in.List.end(), [&](const TDriveInfo &y) { return SameMachineDrive(x, y); });
+}
+
+// The machine's drives as they are now, in a list of their own.
+void LookAtMachine(TDrives &owner, TDrives &temp)
+{
     ProcessMessages();
-    if (OnBeforeFill)
-        OnBeforeFill(temp);
+    if (owner.OnBeforeFill)
+        owner.OnBeforeFill(temp);
     else
         temp.GetVolumes();
     ProcessMessages();
-    FillVolumeDrives(temp, true);
-    FillPhysicalDrives(temp, true);
-    int mine = 0, theirs = 0;
-    for (int i = 0; i < Count(); ++i)
-        mine += IsReally(i) ? 1 : 0;
-    for (int i = 0; i < temp.Count(); ++i)
-        theirs += temp.IsReally(i) ? 1 : 0;
-    if (theirs > mine) {
-        for (const TDriveInfo &t : temp.List) {
-            const bool known = std::any_of(List.begin(), List.end(), [&](const TDriveInfo &x) {
-                return x.Drive == t.Drive && x.DriveLetter == t.DriveLetter && x.DriveType == t.DriveType;
-            });
-            if (!known)
-                Add(t, true);
+    FillVolumeDrives(temp, false);
+    FillPhysicalDrives(temp, false);
+}
+
+// Adds every drive of temp that the list does not hold yet, firing OnAdded for each.
+void AddNewDrives(TDrives &d, const TDrives &temp)
+{
+    for (const TDriveInfo &t : temp.List)
+        if (!HasCounterpart(d, t))
+            d.Add(t, true);
+}
+
+}  // namespace
+
+void TDrives::DeviceInserted()
+{
+    TDrives temp;
+    try {
+        LookAtMachine(*this, temp);
+        // Every new drive is added, also when as many drives went as came: a stick swapped for
+        // another between two looks is a new drive although the count stays.
+        AddNewDrives(*this, temp);
+        // The new disks' tables join this list's.
+        for (const TVolumeInfo &disk : temp.PhysicalDrives)
+            if (std::none_of(PhysicalDrives.begin(), PhysicalDrives.end(), [&](const TVolumeInfo &p) {
+                    return p.PhysicalDriveNumber == disk.PhysicalDriveNumber;
+                })) {
+                PhysicalDrives.push_back(disk);
+                for (const TPartInfo &p : temp.Volumes)
+                    if (p.DriveNumber == disk.PhysicalDriveNumber)
+                        Volumes.push_back(p);
+            }
+    } catch (...) {
+    }
+}
+
+void TDrives::Refresh()
+{
+    TDrives temp;
+    try {
+        LookAtMachine(*this, temp);
+        // Gone drives leave from the highest number down; a gone disk takes the drives lying on
+        // it along (also virtual and found partitions), so the numbers below may shrink too.
+        // Drives that are still there keep their records, analyses included.
+        int lowest = -1;
+        IsUpdating = true;
+        try {
+            for (int i = Count() - 1; i >= 0; i = std::min(i, Count()) - 1) {
+                if (!IsMachineDrive(List[i]) || HasCounterpart(temp, List[i]))
+                    continue;
+                Delete(i);
+                lowest = i;
+            }
+        } catch (...) {
+        }
+        IsUpdating = false;
+        if (lowest >= 0 && OnDeleted)
+            OnDeleted(std::min(lowest, std::max(Count() - 1, 0)));
+        PhysicalDrives = temp.PhysicalDrives;
+        Volumes = temp.Volumes;
+        AddNewDrives(*this, temp);
+        FillLibraries(*this);
+    } catch (...) {
+        IsUpdating = false;
+    }
+}
+
+TPathOnDrive LocatePathOnDrives(const TDrives &aDrives, const QString &Path)
+{
+    TPathOnDrive result;
+    if (Path.trimmed().isEmpty())
+        return result;
+    // The folder's path with its links resolved; the kernel's mount table names mount points
+    // resolved already, so they are compared as they stand (resolving them would touch every
+    // mount, and a stale network mount can hang whoever looks at it).
+    QString path = QFileInfo(Path).canonicalFilePath();
+    if (path.isEmpty())
+        path = QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
+    const plendor::SystemRoot &root = plendor::CurrentSystemRoot();
+    const auto table = plendor::ReadMountTable(root);
+    const plendor::MountEntry *best = nullptr;
+    qsizetype bestLength = -1;
+    for (const plendor::MountEntry &m : table) {
+        const QString mount = QDir::cleanPath(QString::fromStdString(m.MountPoint));
+        if (!mount.startsWith(u'/'))
+            continue;
+        const bool inside = mount == QLatin1String("/") || path == mount || path.startsWith(mount + u'/');
+        // Of two mounts on the same folder the later one is what the folder shows.
+        if (inside && mount.size() >= bestLength) {
+            best = &m;
+            bestLength = mount.size();
         }
     }
-    // The new disks' tables join this list's.
-    for (const TVolumeInfo &disk : temp.PhysicalDrives)
-        if (std::none_of(PhysicalDrives.begin(), PhysicalDrives.end(),
-                         [&](const TVolumeInfo &p) { return p.PhysicalDriveNumber == disk.PhysicalDriveNumber; })) {
-            PhysicalDrives.push_back(disk);
-            for (const TPartInfo &p : temp.Volumes)
-                if (p.DriveNumber == disk.PhysicalDriveNumber)
-                    Volumes.push_back(p);
+    if (!best)
+        return result;
+    TMountedVolume v;
+    v.Mount = *best;
+    if (!ResolveMountDevice(root, v))
+        return result;  // a memory or network file system: no drive holds the folder
+    const QString node = QString::fromStdString(root.Dev(v.Name));
+    for (int i = 0; i < aDrives.Count(); ++i) {
+        const TDriveInfo &x = aDrives.List[size_t(i)];
+        if (x.DriveLetter == node && (x.ReceivedType == rtBySystem || x.ReceivedType == rtBySystemAndMBR)) {
+            result.DriveNumber = i;
+            break;
         }
+    }
+    if (result.DriveNumber < 0)
+        return result;
+    // A bind mount or a subvolume shows a folder of its file system, not its root.
+    const QString inMount = bestLength == 1 ? path.mid(1) : path.mid(bestLength + 1);
+    QStringList parts = QString::fromStdString(v.Mount.Root).split(u'/', Qt::SkipEmptyParts);
+    parts += inMount.split(u'/', Qt::SkipEmptyParts);
+    result.RelativePath = parts.join(u'\\');
+    return result;
 }
 
 void TDrives::UpdateLanguage()

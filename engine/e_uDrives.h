@@ -167,6 +167,9 @@ public:
     void Fill();
     void GetVolumes();
     void DeviceInserted();
+    // Looks at the machine again: drives that went are deleted, new ones added; the drives
+    // still there keep their records and analyses (their numbers drop when earlier ones go).
+    void Refresh();
     void UpdateLanguage();
     bool GetParentPhysicalDriveNumber(int VolumeNumber, int &ParentDriveNumber) const;
     std::vector<int> GetPhysicalDriveVolumes(int PhysicalDriveNumber, bool CanGetSubDrives) const;

@@ -3,6 +3,7 @@
 #include "_shared_units/units/uPaths.h"
 #include "_shared_units/units/uPump.h"
 #include "engine/e_uAnalysisFileSave.h"
+#include "engine/e_uDriveEnum.h"
 #include "engine/e_uDriveTexts.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uEngineTexts.h"
@@ -42,28 +43,6 @@ const TFile *EntryOfNode(const TTreeNode *TN)
 QString FormatOne(const QString &format, const QString &value)
 {
     return FormatDriveText(format, {value});
-}
-
-// The volume whose mount point holds the path (the longest match), -1 when none.
-int DriveOfPath(const QString &path)
-{
-    int best = -1;
-    qsizetype bestLength = -1;
-    const QString clean = QDir::cleanPath(path);
-    for (int i = 0; i < Drives.Count(); ++i) {
-        if (!Drives.IsVolume(i))
-            continue;
-        QString mount = Drives.List[size_t(i)].DriveLetter;
-        if (!mount.startsWith(u'/'))
-            continue;
-        mount = QDir::cleanPath(mount);
-        const bool inside = mount == QLatin1String("/") || clean == mount || clean.startsWith(mount + u'/');
-        if (inside && mount.size() > bestLength) {
-            best = i;
-            bestLength = mount.size();
-        }
-    }
-    return best;
 }
 
 }  // namespace
@@ -275,12 +254,18 @@ void TFolders::AddSystemFolder(TSystemFolder &sf, int CSIDL, int CaptionIndex, i
     if (!FolderTreeView)
         return;
     sf.Path = GetSystemFolderPath(CSIDL);
-    sf.DriveNumber = DriveOfPath(sf.Path);
+    const TPathOnDrive where = LocatePathOnDrives(Drives, sf.Path);
+    sf.DriveNumber = where.DriveNumber;
+    sf.DrivePath = where.RelativePath;
     sf.Caption = DriveText(TDriveTextSection::e_General, CaptionIndex);
     sf.IconNumber = Icon;
     ProcessMessages();
     sf.TN = AddParent(sf.Caption, sf.DriveNumber, Code, Icon, ParentNode);
     sf.FileIndex = sf.TN ? sf.TN->Data : -1;
+    // A folder on no listed volume, or on one whose file system is not read here, leads
+    // nowhere: it shows without an expand arrow.
+    if (sf.TN && (sf.DriveNumber < 0 || !Drives.CanBeAnalysed(sf.DriveNumber)))
+        DeleteNil(sf.TN);
 }
 
 void TFolders::AddDesktop()
@@ -626,14 +611,9 @@ bool TFolders::IsLibrary(int aFileNumber) const
 std::vector<TSystemFolderOnDrive> TFolders::SystemFoldersOnDrive(int aDriveNumber) const
 {
     std::vector<TSystemFolderOnDrive> result;
-    for (const TSystemFolder *sf : {&sfDesktop, &sfMyDocuments, &sfMyMusic, &sfMyPictures, &sfMyVideo}) {
-        if (sf->DriveNumber != aDriveNumber || sf->FileIndex < 0 || Drives.IsWrongNumber(aDriveNumber))
-            continue;
-        QString mount = QDir::cleanPath(Drives.List[size_t(aDriveNumber)].DriveLetter);
-        QString rel = QDir::cleanPath(sf->Path).mid(mount == QLatin1String("/") ? 1 : mount.size() + 1);
-        rel.replace(u'/', u'\\');
-        result.push_back(TSystemFolderOnDrive{sf->FileIndex, rel});
-    }
+    for (const TSystemFolder *sf : {&sfDesktop, &sfMyDocuments, &sfMyMusic, &sfMyPictures, &sfMyVideo})
+        if (sf->DriveNumber == aDriveNumber && sf->FileIndex >= 0 && !Drives.IsWrongNumber(aDriveNumber))
+            result.push_back(TSystemFolderOnDrive{sf->FileIndex, sf->DrivePath});
     return result;
 }
 
@@ -727,8 +707,37 @@ template <class Pred> void DeleteFoldersWhere(TFolders &f, Pred pred)
 }
 }  // namespace
 
+void TFolders::DetachSystemFolders(int aDriveNumber)
+{
+    // The drive leaves the list: the system folders on it stay in the tree, leading nowhere
+    // now, and those on later drives follow the drives' new numbers (the found-file list
+    // lowers their entries' drive numbers as it lowers every other).
+    for (int i = 0; i < 5; ++i) {
+        TSystemFolder *sf = SystemFolders(i);
+        if (sf->DriveNumber > aDriveNumber) {
+            --sf->DriveNumber;
+            continue;
+        }
+        if (sf->DriveNumber != aDriveNumber)
+            continue;
+        sf->DriveNumber = -1;
+        sf->DrivePath.clear();
+        sf->DriveTN = nullptr;
+        if (Files.IsWrongNumber(sf->FileIndex))
+            continue;
+        TFileInfo &e = Files.List[size_t(sf->FileIndex)].FileInfo;
+        const Int64 codes[] = {pcDesktop, pcMyDocuments, pcMyMusic, pcMyPictures, pcMyVideo};
+        e.aDriveNumber = -1;
+        e.FirstCluster = codes[i];
+        if (sf->TN)
+            DeleteNil(sf->TN);
+    }
+}
+
 void TFolders::ClearDriveFolders(int aDriveNumber, bool DeleteDrive)
 {
+    if (DeleteDrive)
+        DetachSystemFolders(aDriveNumber);
     if (List.empty())
         return;
     try {

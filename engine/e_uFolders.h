@@ -53,7 +53,8 @@ struct TFolder {
 struct TSystemFolder {
     QString Path;              // the folder's path on this machine
     QString Caption;
-    int DriveNumber = -1;      // the drive whose mount point holds the path; -1 when none
+    int DriveNumber = -1;      // the volume whose mount point holds the path; -1 when none
+    QString DrivePath;         // the folder's path from that volume's root, "\"-separated
     int FileIndex = -1;        // file number of the folder's synthetic entry
     int IconNumber = -1;
     TTreeNode *TN = nullptr;
@@ -139,6 +140,7 @@ private:
     TTreeNode *AddGroup(int Code, const QString &Caption, int Icon);
     bool IsDeepAnalyseDirShown(int aDriveNumber) const;
     void ForgetNodes(TTreeNode *Node);
+    void DetachSystemFolders(int aDriveNumber);
 };
 
 // The tree's order of two sibling nodes: negative when Node1 goes first. A strict weak

@@ -61,10 +61,41 @@ bool Exists(const std::string &path)
 
 bool IsDiskName(const std::string &name)
 {
-    for (const char *prefix : {"loop", "ram", "zram", "dm-", "md", "sr", "fd", "nbd"})
+    for (const char *prefix : {"ram", "zram", "dm-", "md", "sr", "fd", "nbd"})
         if (name.rfind(prefix, 0) == 0)
             return false;
     return true;
+}
+
+bool IsLoopName(const std::string &name)
+{
+    return name.rfind("loop", 0) == 0;
+}
+
+// The unit serial number page (SCSI VPD page 0x80) as sysfs shows it: a 4-byte header whose
+// bytes 2 and 3 give the length, then the serial in ASCII, padded with blanks.
+std::string SerialFromVpdPage(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char buf[256] = {};
+    in.read(buf, sizeof buf);
+    const std::streamsize got = in.gcount();
+    if (got < 4 || static_cast<unsigned char>(buf[1]) != 0x80)
+        return {};
+    const std::size_t length =
+        std::min<std::size_t>((std::size_t(static_cast<unsigned char>(buf[2])) << 8) | static_cast<unsigned char>(buf[3]),
+                              std::size_t(got) - 4);
+    std::string serial;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(buf[4 + i]);
+        if (c < 0x20 || c > 0x7E)
+            break;
+        serial += static_cast<char>(c);
+    }
+    const auto first = serial.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return serial.substr(first, serial.find_last_not_of(' ') - first + 1);
 }
 
 // Mount tables escape blanks, tabs, new lines and backslashes as \ooo.
@@ -116,7 +147,7 @@ bool NaturalLess(const std::string &a, const std::string &b)
 
 std::string BlockDisk::Identity() const
 {
-    return Wwn + "|" + Serial + "|" + Model + "|" + std::to_string(SizeBytes);
+    return Wwn + "|" + Serial + "|" + Model + "|" + std::to_string(SizeBytes) + "|" + BackingFile;
 }
 
 std::map<std::string, std::string> UdevProperties(const SystemRoot &root, unsigned major, unsigned minor)
@@ -154,6 +185,11 @@ bool ReadDisk(const SystemRoot &root, const std::string &name, BlockDisk &disk)
     disk.LogicalBlockSize = (lbs >= 512 && lbs <= 65536 && (lbs & (lbs - 1)) == 0) ? static_cast<int>(lbs) : 512;
     disk.Removable = ReadAttr(sys + "/removable") == "1";
 
+    if (IsLoopName(name))
+        disk.BackingFile = ReadAttr(sys + "/loop/backing_file");
+
+    // sysfs first: SCSI and NVMe disks name their model and serial there, virtio disks their
+    // serial; udev's records only fill what sysfs leaves empty.
     const auto props = UdevProperties(root, disk.Major, disk.Minor);
     auto prop = [&](const char *key) {
         const auto it = props.find(key);
@@ -161,8 +197,14 @@ bool ReadDisk(const SystemRoot &root, const std::string &name, BlockDisk &disk)
     };
     disk.Model = ReadAttr(sys + "/device/model");
     if (disk.Model.empty())
+        disk.Model = ReadAttr(sys + "/device/name");  // SD and MMC cards
+    if (disk.Model.empty())
         disk.Model = prop("ID_MODEL");
     disk.Serial = ReadAttr(sys + "/device/serial");
+    if (disk.Serial.empty())
+        disk.Serial = ReadAttr(sys + "/serial");
+    if (disk.Serial.empty())
+        disk.Serial = SerialFromVpdPage(sys + "/device/vpd_pg80");
     if (disk.Serial.empty())
         disk.Serial = prop("ID_SERIAL_SHORT");
     disk.Wwn = ReadAttr(sys + "/wwid");
@@ -181,18 +223,26 @@ std::vector<BlockDisk> ListDisks(const SystemRoot &root)
     std::error_code ec;
     for (const auto &e : fs::directory_iterator(root.Sys("block"), ec)) {
         const std::string name = e.path().filename().string();
-        if (!IsDiskName(name) || !Exists(e.path().string() + "/device"))
+        if (!IsDiskName(name))
+            continue;
+        // A loop device has no device link; it is a disk while a file backs it.
+        if (IsLoopName(name) ? !Exists(e.path().string() + "/loop/backing_file")
+                             : !Exists(e.path().string() + "/device"))
             continue;
         // SCSI peripheral type 5 is an optical drive.
         if (ReadAttr(e.path().string() + "/device/type") == "5")
             continue;
         names.push_back(name);
     }
-    std::sort(names.begin(), names.end(), NaturalLess);
+    // The machine's own disks first, loop devices after them: a desktop may have dozens of
+    // loops (one per installed snap), and the disks should not be numbered after all those.
+    std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
+        return IsLoopName(a) != IsLoopName(b) ? IsLoopName(b) : NaturalLess(a, b);
+    });
     std::vector<BlockDisk> disks;
     for (const auto &name : names) {
         BlockDisk d;
-        if (ReadDisk(root, name, d))
+        if (ReadDisk(root, name, d) && !(IsLoopName(name) && d.SizeBytes == 0))
             disks.push_back(std::move(d));
     }
     return disks;
@@ -248,6 +298,32 @@ bool FindBlockDevice(const SystemRoot &root, unsigned major, unsigned minor, std
             }
             return true;
         }
+    }
+    return false;
+}
+
+bool FindBlockDeviceByName(const SystemRoot &root, const std::string &name, unsigned &major, unsigned &minor,
+                           std::string &foundName, BlockPartition *partition)
+{
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        return false;
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(root.Sys("block"), ec)) {
+        const std::string disk = e.path().filename().string();
+        const std::string p = disk == name ? e.path().string() : (e.path() / name).string();
+        if (disk != name && !Exists(p + "/partition"))
+            continue;
+        if (!ParseMajMin(ReadAttr(p + "/dev"), major, minor))
+            return false;
+        foundName = name;
+        if (partition && disk != name) {
+            partition->Name = name;
+            partition->DiskName = disk;
+            partition->Number = static_cast<int>(ReadNumber(p + "/partition", 0));
+            partition->Start512 = ReadNumber(p + "/start", 0);
+            partition->Size512 = ReadNumber(p + "/size", 0);
+        }
+        return true;
     }
     return false;
 }

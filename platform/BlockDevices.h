@@ -1,9 +1,11 @@
 #pragma once
 // What the system tells about its block devices, without opening any of them to learn a
-// name: whole disks and their partitions from sysfs (/sys/block), device properties from the
-// udev database (/run/udev/data), mounted file systems from the mount table
-// (/proc/self/mountinfo). Every path goes through a SystemRoot so that a test can point the
-// layer at a tree of its own (a folder holding sys/, dev/ and run/) and a mount table file.
+// name: whole disks and their partitions from sysfs (/sys/block), mounted file systems from
+// the mount table (/proc/self/mountinfo). The udev database (/run/udev/data) only adds what
+// sysfs lacks (labels, some serials) where a udev daemon keeps one; containers and many CI
+// machines have none, and the listing must not depend on it. Every path goes through a
+// SystemRoot so that a test can point the layer at a tree of its own (a folder holding sys/,
+// dev/ and run/) and a mount table file.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -32,9 +34,11 @@ struct BlockDisk {
     std::string Model;
     std::string Serial;
     std::string Wwn;
+    std::string BackingFile;      // a loop device: the file it shows
 
-    // What names this disk over time: WWN, serial, model and size. Two different disks that
-    // report none of WWN and serial still differ by model or size in most cases.
+    // What names this disk over time: WWN, serial, model, size and, for a loop device, its
+    // file. Two different disks that report none of WWN and serial still differ by model or
+    // size in most cases.
     std::string Identity() const;
 };
 
@@ -54,9 +58,12 @@ struct MountEntry {
     std::string Source;      // e.g. "/dev/sdb1"
 };
 
-// Whole disks that sit on a device (loop, RAM, device-mapper and optical drives are no disks),
-// in natural name order (sda, sdb, ..., sdz, sdaa; nvme0n1 before nvme1n1). A number missing in
-// the kernel's naming does not end the list.
+// Whole disks: those that sit on a device and loop devices backed by a file (an unused loop
+// has size 0). RAM, compressed-RAM, device-mapper, RAID, network-block and optical devices are
+// no disks: they hold no partition table of their own to look into (device-mapper and RAID
+// volumes that are mounted still show as volumes). In natural name order (sda, sdb, ..., sdz,
+// sdaa; nvme0n1 before nvme1n1), loop devices after the others; a number missing in the
+// kernel's naming does not end the list.
 std::vector<BlockDisk> ListDisks(const SystemRoot &root);
 
 // The disk described by /sys/block/<name>; false when there is none.
@@ -69,6 +76,11 @@ std::vector<BlockPartition> ListPartitions(const SystemRoot &root, const std::st
 // and start. False when sysfs knows no such device.
 bool FindBlockDevice(const SystemRoot &root, unsigned major, unsigned minor, std::string &name,
                      BlockPartition *partition);
+
+// The block device with the given kernel name ("sda2"): its numbers, and for a partition its
+// disk and start. False when sysfs knows no such device.
+bool FindBlockDeviceByName(const SystemRoot &root, const std::string &name, unsigned &major, unsigned &minor,
+                           std::string &foundName, BlockPartition *partition);
 
 // The mount table; lines that do not parse are skipped.
 std::vector<MountEntry> ReadMountTable(const SystemRoot &root);

@@ -4,6 +4,7 @@
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
+#include "engine/e_uDriveEnum.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uFiles.h"
@@ -211,6 +212,7 @@ void TfMain::CreateLayout()
 
 void TfMain::WireEngine()
 {
+    Drives.OnBeforeFill = [](TDrives &aDrives) { FillDrives(aDrives); };
     Drives.OnAdded = [this](int n) { OnDriveAdded(n); };
     Drives.OnBeforeDeleted = [this](int n) { OnBeforeDriveDeleted(n); };
     Drives.OnShowMounted = [this](int n) { OnShowMounted(n); };
@@ -223,6 +225,15 @@ void TfMain::WireEngine()
         list->Host.RefreshFileListKeepSelection = [this, list](int n) {
             if (TTreeNode *node = SelectedNode())
                 ShowNodeInFileList(*list, node->Data, n, ShowExisting, ShowDeleted);
+        };
+        list->Host.GetLibraries = [] {
+            // The four library folders (the Desktop is none), with the list's folder image:
+            // their own pictures are the tree's.
+            std::vector<TShownItem> items;
+            for (int i = 1; i < 5; ++i)
+                if (const TSystemFolder *sf = Folders.SystemFolders(i); sf->TN && !Files.IsWrongNumber(sf->FileIndex))
+                    items.push_back({sf->FileIndex, -1});
+            return items;
         };
         MainEvents = new TMainEvents(this);
         MainEvents->Host.FileList = list;
@@ -382,8 +393,9 @@ void TfMain::FirstShow()
         UpdateLanguage();
         ChangeLanguage();
         ClearNavigationHistory();
-        if (Drives.OnBeforeFill)
-            Drives.OnBeforeFill(Drives);
+        // Every drive reaches the tree through OnDriveAdded; the drive map reads them when it
+        // first shows.
+        FillDrives();
         FLoading = false;
         OntvFoldersChange(false);
         const QString argument = MainWindowHooks.CommandLineArgument ? MainWindowHooks.CommandLineArgument() : QString();
@@ -399,6 +411,17 @@ void TfMain::FirstShow()
     tmrSetFocusOnShow->start();
     if (MainWindowHooks.FirstShown)
         MainWindowHooks.FirstShown();
+}
+
+void TfMain::FillDrives()
+{
+    Drives.Fill();
+}
+
+void TfMain::FillDrives(TDrives &aDrives)
+{
+    aDrives.GetVolumes();
+    ProcessMessages();
 }
 
 void TfMain::UpdateLanguage()
@@ -490,6 +513,8 @@ void TfMain::RunCommand(const QString &Command)
     } else if (Command.left(6).toLower() == drive && !Folders.List.empty() && !IsMasterShowing()) {
         // The drive is named by its identity (device node or image path) or its mount point.
         const QString identity = Command.mid(6);
+        const TPathOnDrive mounted = identity.startsWith(u'/') ? LocatePathOnDrives(Drives, identity) : TPathOnDrive{};
+        const int mountedDrive = mounted.RelativePath.isEmpty() ? mounted.DriveNumber : -1;
         for (int i = int(Folders.List.size()) - 1; i >= 0; --i) {
             const TFolder f = Folders.List[size_t(i)];
             if (Files.IsWrongNumber(f.Id) || !f.TN)
@@ -498,7 +523,7 @@ void TfMain::RunCommand(const QString &Command)
             if (e.FirstCluster != pcDriveRoot || Drives.IsWrongNumber(e.aDriveNumber))
                 continue;
             const TDriveInfo &d = Drives.List[size_t(e.aDriveNumber)];
-            if (identity.isEmpty() || (d.Drive != identity && d.DriveLetter != identity))
+            if (identity.isEmpty() || (d.Drive != identity && d.DriveLetter != identity && e.aDriveNumber != mountedDrive))
                 continue;
             SelectNode(f.TN);
             ProcessMessages(true);

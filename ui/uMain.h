@@ -13,6 +13,7 @@
 #include <vector>
 
 class QAction;
+class TDrives;
 class TMainEvents;
 class QComboBox;
 class QLabel;
@@ -66,6 +67,12 @@ public:
 
     void UpdateLanguage();
     void SetAnalyseProgress(double NewPosition);  // the status bar's progress
+
+    // The drive list from the machine (first show); the drive list's OnBeforeFill handler,
+    // which reads the machine's disks and partitions into a list of its own (a look for new
+    // drives). The handler needs no window: it stays set while the program runs.
+    void FillDrives();
+    static void FillDrives(TDrives &aDrives);
 
     QTreeView *tvFolders = nullptr;
     TFolderTree *FolderModel = nullptr;

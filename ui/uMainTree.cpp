@@ -284,8 +284,22 @@ void TfMain::actRefreshExecute()
         return;
     IsRefreshing = true;
     try {
+        // On the machine's drives (My Computer, Physical Drives) a refresh looks at the machine
+        // again: new devices join, gone ones leave, the others keep what their analyses found.
+        // Not while an analysis or another look runs: a new-device look waits the same way.
+        const TTreeNode *node = SelectedNode();
+        if (node && (node->Data == ncMyComputer || node->Data == ncPhysicalDrives) && !blnAnalysing
+            && WorkDepth() == 0 && !FDeviceInserting) {
+            FDeviceInserting = true;
+            Drives.Refresh();
+            FDeviceInserting = false;
+            const TTreeNode *group = SelectedNode();
+            if (!group || group->Data >= 0)
+                SelectMyComputerNode(0);
+        }
         GoToPath(cbPath->currentText().trimmed());
     } catch (...) {
+        FDeviceInserting = false;
     }
     IsRefreshing = false;
 }

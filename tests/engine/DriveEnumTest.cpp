@@ -2,81 +2,16 @@
 // a mount table, all in a temporary folder.
 #include "engine/e_uDrives.h"
 #include "engine/e_uSectors.h"
-#include "platform/BlockDevices.h"
-#include "platform/DiskRegistry.h"
+#include "tests/support/FakeSystem.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr Int64 DiskSectors = 64 * 2048;  // 64 MiB
-
-void Put(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-
-bool Sfdisk(const QString &image, const QByteArray &script)
-{
-    if (QStandardPaths::findExecutable("sfdisk").isEmpty())
-        return false;
-    QProcess p;
-    p.start("sfdisk", {"-q", "--no-reread", "--no-tell-kernel", image});
-    p.write(script);
-    p.closeWriteChannel();
-    return p.waitForFinished(30000) && p.exitCode() == 0;
-}
-
-struct FakeSystem {
-    QTemporaryDir Dir;
-    QString Root = Dir.path();
-
-    QString Node(const QString &name) const { return Root + "/dev/" + name; }
-
-    void AddDisk(const QString &name, int major, int minor, const QString &serial)
-    {
-        const QString sys = Root + "/sys/block/" + name;
-        Put(sys + "/dev", QString("%1:%2\n").arg(major).arg(minor).toUtf8());
-        Put(sys + "/size", QByteArray::number(DiskSectors) + "\n");
-        Put(sys + "/removable", "0\n");
-        Put(sys + "/queue/logical_block_size", "512\n");
-        Put(sys + "/device/model", "Fake Disk\n");
-        Put(sys + "/device/serial", serial.toUtf8() + "\n");
-        QFile img(Node(name));
-        QDir().mkpath(Root + "/dev");
-        ASSERT_TRUE(img.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(img.resize(DiskSectors * 512));
-    }
-    void AddPartition(const QString &disk, const QString &name, int number, int major, int minor, Int64 start, Int64 size)
-    {
-        const QString sys = Root + "/sys/block/" + disk + "/" + name;
-        Put(sys + "/dev", QString("%1:%2\n").arg(major).arg(minor).toUtf8());
-        Put(sys + "/partition", QByteArray::number(number) + "\n");
-        Put(sys + "/start", QByteArray::number(start) + "\n");
-        Put(sys + "/size", QByteArray::number(size) + "\n");
-    }
-    void Use()
-    {
-        plendor::ClearDiskRegistry();
-        plendor::CurrentSystemRoot().Prefix = Root.toStdString();
-        plendor::CurrentSystemRoot().MountInfo = (Root + "/mountinfo").toStdString();
-        CloseDriveHandle();
-    }
-    ~FakeSystem()
-    {
-        plendor::CurrentSystemRoot() = plendor::SystemRoot{};
-        plendor::ClearDiskRegistry();
-        CloseDriveHandle();
-    }
-};
+using plendor::test::FakeSystem;
+using plendor::test::Sfdisk;
 
 TEST(DriveEnum, GptAndMbrDisksWithVolumesGapsAndIdentity)
 {
@@ -92,20 +27,17 @@ TEST(DriveEnum, GptAndMbrDisksWithVolumesGapsAndIdentity)
     for (int i = 0; i < 20; ++i)
         mbr += "size=2048, type=83\n";
     ASSERT_TRUE(Sfdisk(fs.Node("sdc"), mbr));
-    fs.AddPartition("sdc", "sdc1", 1, 8, 33, 2048, 8192);
     {
         // The partition's node shows the same bytes as the disk at its start.
-        QFile disk(fs.Node("sdc")), part(fs.Node("sdc1"));
-        ASSERT_TRUE(disk.open(QIODevice::ReadWrite) && part.open(QIODevice::WriteOnly));
+        QFile disk(fs.Node("sdc"));
+        ASSERT_TRUE(disk.open(QIODevice::ReadWrite));
         disk.seek(2048 * 512);
         disk.write(QByteArray(512, 'V'));
-        part.write(QByteArray(512, 'V'));
     }
-    QDir().mkpath(fs.Root + "/mnt/data");
-    Put(fs.Root + "/mountinfo",
-        ("36 1 8:33 / " + fs.Root + "/mnt/data rw,relatime shared:1 - ext4 /dev/sdc1 rw\n"
-         "40 1 0:22 / /proc rw - proc proc rw\n").toUtf8());
-    Put(fs.Root + "/run/udev/data/b8:33", "E:ID_FS_TYPE=ext4\nE:ID_FS_LABEL=DATA\n");
+    fs.AddPartition("sdc", "sdc1", 1, 8, 33, 2048, 8192, QByteArray(512, 'V'));
+    fs.Mount("8:33", fs.Path("mnt/data"), "ext4", "/dev/sdc1");
+    fs.Mount("0:22", "/proc", "proc", "proc");
+    fs.Udev("8:33", {{"ID_FS_TYPE", "ext4"}, {"ID_FS_LABEL", "DATA"}});
     fs.Use();
 
     TDrives d;
@@ -145,7 +77,7 @@ TEST(DriveEnum, GptAndMbrDisksWithVolumesGapsAndIdentity)
     QByteArray buf(512, '\0');
     EXPECT_EQ(ReadSectors("1", 0, 1, buf.data(), 512, -1), 512);
     CloseDriveHandle();
-    Put(fs.Root + "/sys/block/sdc/device/serial", "OTHER\n");
+    fs.Write("sys/block/sdc/device/serial", "OTHER\n");
     EXPECT_EQ(ReadSectors("1", 0, 1, buf.data(), 512, -1), 0);
 }
 
@@ -166,7 +98,6 @@ TEST(DriveEnum, ExtendedChainThatLoopsIsCut)
     link[8] = link[9] = link[10] = link[11] = 0;  // relative 0: the first EBR again
     img.write(link);
     img.close();
-    Put(fs.Root + "/mountinfo", "");
     fs.Use();
 
     TDrives d;
