@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -550,7 +551,7 @@ TEST_F(MainWindowStateTest, AddressBoxTakesBothSeparators)
         Select(root);
         asked.clear();
         w->cbPath->setEditText(c.Typed);
-        w->actRefresh->trigger();
+        QTest::keyClick(w->cbPath, Qt::Key_Return);
         ASSERT_NE(w->SelectedNode(), nullptr);
         if (c.Reached.isEmpty()) {
             ASSERT_EQ(asked.size(), 1u);
