@@ -2,6 +2,7 @@
 
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPaths.h"
+#include "_shared_units/units/widgets/uFileDialogs.h"
 #include "_shared_units/units/widgets/uMessageBoxes.h"
 #include "_shared_units/units/widgets/uProgress.h"
 #include "_shared_units/units/widgets/uRename.h"
@@ -38,6 +39,7 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
 {
     // Start-up failures from here on are shown in a message box.
     InstallMessageBoxHandler();
+    InstallFileChooserHandler();
     QApplication::setApplicationName(QStringLiteral("Plendor"));
     QApplication::setApplicationDisplayName(ProductCaption());
 

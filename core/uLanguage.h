@@ -49,7 +49,7 @@ private:
 extern TLanguageTexts e_General;  // 21
 extern TLanguageTexts e_Drives;  // 32
 extern TLanguageTexts e_Files;  // 17
-extern TLanguageTexts e_Message;  // 20
+extern TLanguageTexts e_Message;  // 21
 extern TLanguageTexts e_Controls;  // 32
 extern TLanguageTexts s_About;  // 2
 extern TLanguageTexts s_Community;  // 8
@@ -89,7 +89,7 @@ extern TLanguageTexts MasterFTPClient;  // 60
 extern TLanguageTexts MasterFTPFinalAction;  // 8
 
 // Sections of the main file, in loading order.
-extern TLanguageTexts Main;  // 18
+extern TLanguageTexts Main;  // 19
 extern TLanguageTexts Menu;  // 87
 extern TLanguageTexts StatusBar;  // 41
 extern TLanguageTexts Message;  // 5

@@ -23,8 +23,8 @@ QString DefaultMountImageFolder() { return QDir::homePath() + QLatin1Char('/'); 
 QString Main_Language = QStringLiteral("English");
 int Main_Left = 100;
 int Main_Top = 100;
-int Main_Width = 800;
-int Main_Height = 600;
+int Main_Width = 0;
+int Main_Height = 0;
 bool Main_Maximize = true;
 int Main_TreeWidth = 280;
 int Main_RightPanelsWidth = 200;
@@ -131,8 +131,9 @@ const TKey kKeys[] = {
     {"Main", "Language", TKind::Str, &Main_Language, 0, 0, 0, "English"},
     {"Main", "Left", TKind::Int, &Main_Left, 100, kNoMin, kNoMax},
     {"Main", "Top", TKind::Int, &Main_Top, 100, kNoMin, kNoMax},
-    {"Main", "Width", TKind::Int, &Main_Width, 800, 0, kNoMax},
-    {"Main", "Height", TKind::Int, &Main_Height, 600, 0, kNoMax},
+    // 0: no size kept yet; the window then fits itself to the screen.
+    {"Main", "Width", TKind::Int, &Main_Width, 0, 0, kNoMax},
+    {"Main", "Height", TKind::Int, &Main_Height, 0, 0, kNoMax},
     {"Main", "Maximize", TKind::Bool, &Main_Maximize, 1},
     {"Main", "TreeWidth", TKind::Int, &Main_TreeWidth, 280, 0, kNoMax},
     {"Main", "RightPanelsWidth", TKind::Int, &Main_RightPanelsWidth, 200, 0, kNoMax},
@@ -220,6 +221,12 @@ constexpr qsizetype kMaxStringLength = 2047;
 
 QString gFileOverride;
 
+// Passwords that may lie in the secret store: remembered when the file was read, or stored
+// since. Only for these is the store contacted when the password is to be forgotten, so a
+// save with nothing remembered never waits for the store.
+bool gFtpSecretKept = false;
+bool gProxySecretKept = false;
+
 bool IsPasswordKey(const TKey &k) { return qstrcmp(k.Key, "Password") == 0; }
 
 QString SecretKeyOf(const TKey &k) { return QString::fromLatin1(k.Section) + QLatin1Char('/') + QLatin1String(k.Key); }
@@ -227,6 +234,11 @@ QString SecretKeyOf(const TKey &k) { return QString::fromLatin1(k.Section) + QLa
 bool &RememberFlagOf(const TKey &k)
 {
     return qstrcmp(k.Section, "Master_FTP") == 0 ? Master_FTP_RememberPassword : Master_FTP_Proxy_RememberPassword;
+}
+
+bool &SecretKeptOf(const TKey &k)
+{
+    return qstrcmp(k.Section, "Master_FTP") == 0 ? gFtpSecretKept : gProxySecretKept;
 }
 
 QString StringDefault(const TKey &k)
@@ -357,7 +369,10 @@ bool LoadSettings()
     // Remembered passwords come from the secret store. A password still found in an older file
     // is kept in the variable; the next save moves it to the store and drops it from the file.
     for (const TKey &k : kKeys) {
-        if (!IsPasswordKey(k) || !RememberFlagOf(k))
+        if (!IsPasswordKey(k))
+            continue;
+        SecretKeptOf(k) = RememberFlagOf(k);
+        if (!RememberFlagOf(k))
             continue;
         if (std::optional<QString> secret = ReadSecret(SecretKeyOf(k)))
             *static_cast<QString *>(k.Var) = *secret;
@@ -373,22 +388,33 @@ bool SaveSettings()
     // Keys of other sections or unknown keys in the file are kept; an unreadable file is replaced.
     TIniFile::Load(fileName, ini);
     for (const TKey &k : kKeys) {
-        if (IsPasswordKey(k)) {
+        if (IsPasswordKey(k))
             ini.RemoveKey(k.Section, k.Key);
-            const QString &password = *static_cast<const QString *>(k.Var);
-            if (RememberFlagOf(k) && !password.isEmpty())
-                WriteSecret(SecretKeyOf(k), password);
-            else
-                DeleteSecret(SecretKeyOf(k));
-            continue;
-        }
-        ini.SetValue(k.Section, k.Key, ValueText(k));
+        else
+            ini.SetValue(k.Section, k.Key, ValueText(k));
     }
     const QString dir = QFileInfo(fileName).absolutePath();
+    bool saved = true;
     if (!QFileInfo::exists(dir)) {
-        if (!QDir().mkpath(dir))
-            return false;
-        ::chmod(QFile::encodeName(dir).constData(), S_IRWXU);  // our own folder: owner only
+        saved = QDir().mkpath(dir);
+        if (saved)
+            ::chmod(QFile::encodeName(dir).constData(), S_IRWXU);  // our own folder: owner only
     }
-    return ini.SaveAtomically(fileName);
+    saved = saved && ini.SaveAtomically(fileName);
+
+    // The secret store may keep the caller waiting (an unlock prompt, a service that starts on
+    // demand): it comes after the file, so the settings are on disk whatever it does.
+    for (const TKey &k : kKeys) {
+        if (!IsPasswordKey(k))
+            continue;
+        const QString &password = *static_cast<const QString *>(k.Var);
+        if (RememberFlagOf(k) && !password.isEmpty()) {
+            WriteSecret(SecretKeyOf(k), password);
+            SecretKeptOf(k) = true;
+        } else if (SecretKeptOf(k)) {
+            DeleteSecret(SecretKeyOf(k));
+            SecretKeptOf(k) = false;
+        }
+    }
+    return saved;
 }

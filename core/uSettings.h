@@ -18,7 +18,7 @@
 extern QString Main_Language;  // language name, the language files' name without ".lng"
 extern int Main_Left;
 extern int Main_Top;
-extern int Main_Width;
+extern int Main_Width;   // 0 (with Main_Height): no size kept yet, the window fits itself to the screen
 extern int Main_Height;
 extern bool Main_Maximize;
 extern int Main_TreeWidth;
@@ -125,7 +125,8 @@ extern bool Find_ByDate;
 extern int Find_DateCreated;  // 0 created, 1 modified, 2 accessed
 extern int Find_DateType;     // 0 last week, 1 last month, 2 last year, 3 specified dates
 
-// [MountImage] folder last proposed by the Create Image dialog
+// [MountImage] folder of disk images: last proposed by the Create Image dialog, and the folder
+// the Mount Image dialog opens in and remembers
 extern QString MountImage_Create;
 
 // Reads every key into its variable (defaults for a missing file, section or key, and for values of
@@ -133,9 +134,10 @@ extern QString MountImage_Create;
 // Returns false when an existing file could not be read; the variables then hold their defaults.
 bool LoadSettings();
 
-// Writes every key, in table order, to the settings file (replaced atomically, mode 0600), and
-// stores or forgets the remembered passwords in the secret store. Returns false when the file
-// could not be written; the old file is then left as it was.
+// Writes every key, in table order, to the settings file (replaced atomically, mode 0600), then
+// stores or forgets the remembered passwords in the secret store (which is not contacted when no
+// password is or was remembered). Returns false when the file could not be written; the old
+// file is then left as it was.
 bool SaveSettings();
 
 // Puts every variable back to its default.

@@ -33,7 +33,7 @@ constexpr int kAddBatchMs = 150;
 
 bool isDrivesCategory(TViewCategory c)
 {
-    return c == vcDrives;
+    return c == vcDrives || c == vcSubDrives;
 }
 
 std::array<int *, 6> widthSettings(TViewCategory c)
@@ -536,12 +536,7 @@ void TfrFileList::ChangeViewCategory(TViewCategory NewCategory)
         if (ViewStyle != -1) {
             if (NewCategory == CurrentViewCategory)
                 return;
-            const bool wasDrives = isDrivesCategory(CurrentViewCategory);
-            (wasDrives ? FileListDisks_SortIndex : FileList_SortIndex) = FilesSortIndex;
-            (wasDrives ? FileListDisks_SortRevers : FileList_SortRevers) = FilesSortRevers;
-            (wasDrives ? FileListDisks_ViewStyle : FileList_ViewStyle) = ViewStyle;
-            if (ViewStyle == lvsDetails)
-                ApplyColumnsWidth(false);
+            StoreCategorySettings();
         }
         FlushPendingFiles();
         ViewStyle = -1;
@@ -565,6 +560,18 @@ void TfrFileList::ChangeViewCategory(TViewCategory NewCategory)
             Host.ViewCategoryChanged(NewCategory);
     } catch (...) {
     }
+}
+
+void TfrFileList::StoreCategorySettings()
+{
+    if (ViewStyle == -1)
+        return;
+    const bool drives = isDrivesCategory(CurrentViewCategory);
+    (drives ? FileListDisks_SortIndex : FileList_SortIndex) = FilesSortIndex;
+    (drives ? FileListDisks_SortRevers : FileList_SortRevers) = FilesSortRevers;
+    (drives ? FileListDisks_ViewStyle : FileList_ViewStyle) = ViewStyle;
+    if (ViewStyle == lvsDetails)
+        ApplyColumnsWidth(false);
 }
 
 void TfrFileList::ApplyColumnsWidth(bool ToListView)

@@ -88,6 +88,10 @@ public:
     void ChangeViewStyle(int aListViewStyle);
     void SetNextViewStyle();
     void ApplyColumnsWidth(bool ToListView);
+    // Stores the sort column, direction, view style and, in the details style, the column
+    // widths of the category shown into its settings (FileListDisks for drives, FileList
+    // otherwise). Nothing before the first category was chosen.
+    void StoreCategorySettings();
     void RenameColumns();
 
     // Recounts the drives of each group into the drives view's group headers.

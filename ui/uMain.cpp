@@ -14,6 +14,7 @@
 #include "ui/uFileIcons.h"
 #include "ui/uFileList.h"
 #include "ui/uMainEvents.h"
+#include "ui/uWindowBounds.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -41,6 +43,18 @@ TfMain *fMain = nullptr;
 TMainWindowHooks MainWindowHooks;
 
 namespace {
+
+// The screens' areas for windows, the primary screen first.
+QList<QRect> AvailableScreens()
+{
+    QList<QRect> screens;
+    if (QScreen *primary = QGuiApplication::primaryScreen())
+        screens << primary->availableGeometry();
+    for (QScreen *s : QGuiApplication::screens())
+        if (s != QGuiApplication::primaryScreen())
+            screens << s->availableGeometry();
+    return screens;
+}
 
 QWidget *Placeholder(const char *name, QWidget *parent)
 {
@@ -64,6 +78,7 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     CreateLayout();
     CreateMenus();
     ConnectFileListCommands();
+    ConnectViewAndSortActions();
     // Moving the splitters above the drive map and the recovery list keeps their heights.
     connect(FCenterSplitter, &QSplitter::splitterMoved, this, [this] {
         if (frDiskManager && frDiskManager->isVisible())
@@ -311,8 +326,10 @@ void TfMain::ApplySettings(bool ToForm)
         a->trigger();
     };
     if (ToForm) {
-        if (Main_Width > 0 && Main_Height > 0)
-            setGeometry(Main_Left, Main_Top, std::max(Main_Width, 792), std::max(Main_Height, 591));
+        setGeometry(FitWindowBounds(Main_Width > 0 && Main_Height > 0
+                                        ? QRect(Main_Left, Main_Top, Main_Width, Main_Height)
+                                        : QRect(),
+                                    AvailableScreens(), minimumSize()));
         if (Main_Maximize)
             setWindowState(windowState() | Qt::WindowMaximized);
         toggleTo(actImageBar, Main_ImageBar);
@@ -334,6 +351,9 @@ void TfMain::ApplySettings(bool ToForm)
             Main_RightPanelsWidth = sizes.value(2);
         Main_ImageBar = actImageBar->isChecked();
         Main_CommunityBar = actCommunityBar->isChecked();
+        // The list's style, order and (in the details style) column widths belong to the
+        // category it shows: drives or files.
+        static_cast<TfrFileList *>(frFileList)->StoreCategorySettings();
         DiskManager_IsOn = blnDiskManager;
         Preview_IsOn = blnPreview;
         RecoveryList_IsOn = blnRecoveryList;
@@ -433,8 +453,11 @@ void TfMain::UpdateLanguage()
 void TfMain::closeEvent(QCloseEvent *event)
 {
     if (FCanAskOnClose && !FCloseAfterWork) {
+        // Work still running is named, as closing stops it; otherwise the plain question.
+        const bool working = blnAnalysing || blnRecovering || blnSearching || FWorkDepth > 0
+                             || (fAnalyseProgress && fAnalyseProgress->IsRunning());
         TMsgRequest q;
-        q.Text = e_Message[18];
+        q.Text = working ? e_Message[20] : e_Message[18];
         q.Icon = TMsgIcon::Question;
         q.Buttons = mbOK | mbCancel;
         q.Default = mbOK;

@@ -114,6 +114,8 @@ public:
 
     // Availability of the actions for the tree's selection and the engine's state.
     void CheckActionsEnabled();
+    // Checks the sort action of a list column, of those the list's category shows.
+    void CheckSortActionBySortIndex(int Index);
     // Captions and hints of the menus and actions from the loaded language.
     void ChangeLanguage();
     void ShowWhereActions(bool Show);
@@ -155,6 +157,7 @@ private:
     void CreateMenus();
     QWidget *CreateToolBars(QWidget *Parent);
     void ConnectFileListCommands();
+    void ConnectViewAndSortActions();
     QWidget *CreateAddressBar(QWidget *Parent);
     void actPreviewExecute();
     void actRecoveryListExecute();
@@ -181,6 +184,7 @@ private:
     void tvFoldersExpanded(const QModelIndex &index);
     void tvFoldersCurrentChanged(const QModelIndex &current);
     void actStopAnalyseExecute();
+    void actMountImageExecute();
     void actNavigateBackExecute();
     void actNavigateForwardExecute();
     void actNavigateUpExecute();

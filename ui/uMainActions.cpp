@@ -1,5 +1,6 @@
 // The main window's actions, menus, tool bars and address bar; which actions are available;
 // the panels and bars they switch; the address box's focus and the tree's keys and clicks.
+#include "_shared_units/units/uFileChooser.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
@@ -14,7 +15,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -261,15 +263,7 @@ void TfMain::CreateActions()
     connect(actNavigateUp, &QAction::triggered, this, &TfMain::actNavigateUpExecute);
     connect(actNavigateDown, &QAction::triggered, this, &TfMain::actNavigateDownExecute);
     connect(actRefresh, &QAction::triggered, this, &TfMain::actRefreshExecute);
-    connect(actMountImage, &QAction::triggered, this, [this] {
-        QString all = Main[5].isEmpty() ? QStringLiteral("All Files") : Main[5];
-        QString images = Main[4].isEmpty() ? QStringLiteral("Disk Images") : Main[4];
-        const QStringList names = QFileDialog::getOpenFileNames(
-            this, QString(), QString(),
-            images + QStringLiteral(" (*.dsk *.hdd *.vdi *.vhd *.vhdx *.vmdk);;") + all + QStringLiteral(" (*)"));
-        for (const QString &n : names)
-            Drives.Mount(n);
-    });
+    connect(actMountImage, &QAction::triggered, this, &TfMain::actMountImageExecute);
     connect(actOpen, &QAction::triggered, this, [this] {
         const std::vector<int> items = GetListSelection ? GetListSelection() : std::vector<int>{};
         if (!items.empty())
@@ -537,6 +531,30 @@ QWidget *TfMain::CreateAddressBar(QWidget *Parent)
     address->setStretchFactor(cbPath, 1);
     SetNavigateGoButton();
     return pnAddressBar;
+}
+
+// ---- disk images ---------------------------------------------------------------------------
+
+void TfMain::actMountImageExecute()
+{
+    // Every kind the drive list mounts: raw dumps of disks and volumes, and the image formats
+    // (those it does not unpack are read as raw dumps too).
+    static const QStringList raw = {QStringLiteral("*.img"), QStringLiteral("*.dd"), QStringLiteral("*.raw"),
+                                    QStringLiteral("*.bin"), QStringLiteral("*.iso")};
+    static const QStringList formats = {QStringLiteral("*.dsk"), QStringLiteral("*.hdd"), QStringLiteral("*.vdi"),
+                                        QStringLiteral("*.vhd"), QStringLiteral("*.vhdx"), QStringLiteral("*.vmdk")};
+    TFileChooseRequest request;
+    request.Caption = Main[16];
+    request.Multiple = true;
+    request.Filters = {{Main[4], raw + formats}, {Main[18], raw}, {Main[5], {QStringLiteral("*")}}};
+    // The folder of the last image, while it is there; else the home folder.
+    request.Folder = QFileInfo(MountImage_Create).isDir() ? MountImage_Create : QDir::homePath();
+    const QStringList names = ChooseFilesToOpen(request);
+    if (names.isEmpty())
+        return;
+    MountImage_Create = QFileInfo(names.first()).absolutePath() + u'/';
+    for (const QString &n : names)
+        Drives.Mount(n);
 }
 
 // ---- language ---------------------------------------------------------------------------

@@ -23,10 +23,19 @@ struct TWorkGuard {
     ~TWorkGuard() { --Depth; }
 };
 
-bool AskQuestion(const QString &text)
+// Language texts carry one "%s" for their argument.
+QString Fmt(const QString &text, const QString &arg)
+{
+    QString r = text;
+    const int at = r.indexOf(QLatin1String("%s"));
+    return at < 0 ? r : r.replace(at, 2, arg);
+}
+
+bool AskQuestion(const QString &text, const QString &caption = {})
 {
     TMsgRequest q;
     q.Text = text;
+    q.Caption = caption;
     q.Icon = TMsgIcon::Question;
     q.Buttons = mbOK | mbCancel;
     q.Default = mbOK;
@@ -67,10 +76,8 @@ void TfMain::Analyse(int FileIndex, bool IsReopen, bool CanSelectNode, bool CanE
         const bool deep = Files.List[size_t(FileIndex)].FileInfo.FirstCluster == pcDeepScanRoot || Drives.IsPhysical(drive);
         if (deep) {
             // The deep scan reads every sector of the drive: it runs only when the user agrees.
-            QString question = e_Message[9];
-            if (question.isEmpty())
-                question = QStringLiteral("Search the whole drive for files by their signatures?");
-            if (!AskQuestion(question))
+            // The question names the folder that will hold what it finds.
+            if (!AskQuestion(Fmt(Message[4], e_General[18]), e_General[18]))
                 return;
             Folders.DeleteNil(Node);
             SelectNode(Node);
@@ -81,6 +88,10 @@ void TfMain::Analyse(int FileIndex, bool IsReopen, bool CanSelectNode, bool CanE
             } catch (...) {
             }
             ChangeAnalysingStatus(drive, false);
+            // The list shows what the scan found; the wizard shows its own results, and a
+            // window that closes after the scan shows nothing more.
+            if (!IsMasterShowing() && !FCloseAfterWork)
+                actRefreshExecute();
         } else {
             bool ok = false;
             {

@@ -81,23 +81,45 @@ QString GetNodePath(const TTreeNode *Node, bool UseSystemPaths)
 
 TTreeNode *FindNodeByPath(const QString &Path)
 {
-    if (!fMain)
+    if (!fMain || Path.isEmpty())
         return nullptr;
-    QStringList parts = Path.split(u'\\');
-    if (!parts.isEmpty() && parts.last().isEmpty())
-        parts.removeLast();
-    if (parts.isEmpty())
-        return nullptr;
+    // Typed paths may use either separator. A volume named by its device node ("/dev/sdb1:")
+    // holds "/" itself, so the first element is the longest node part that the path starts
+    // with up to a separator or its end: top-level nodes first, then every folder's node.
+    auto isSeparator = [](QChar c) { return c == u'\\' || c == u'/'; };
     TFolderTree *model = fMain->FolderModel;
     bool fileNode = false;
     TTreeNode *node = nullptr;
-    for (int i = 0; i < model->TopCount() && !node; ++i)
-        if (GetNodePathPart(model->TopItem(i), fileNode, false) == parts.first())
-            node = model->TopItem(i);
+    qsizetype used = 0;
+    auto consider = [&](TTreeNode *candidate) {
+        const QString part = GetNodePathPart(candidate, fileNode, false);
+        const bool whole =
+            Path.size() == part.size() || (Path.size() > part.size() && isSeparator(Path.at(part.size())));
+        if (part.size() > used && Path.startsWith(part) && whole) {
+            node = candidate;
+            used = part.size();
+        }
+    };
+    for (int i = 0; i < model->TopCount(); ++i)
+        consider(model->TopItem(i));
     for (size_t i = 0; i < Folders.List.size() && !node; ++i)
-        if (Folders.List[i].TN && GetNodePathPart(Folders.List[i].TN, fileNode, false) == parts.first())
-            node = Folders.List[i].TN;
-    for (int p = 1; p < parts.size() && node; ++p) {
+        if (Folders.List[i].TN)
+            consider(Folders.List[i].TN);
+    if (!node)
+        return nullptr;
+    QStringList parts;
+    QString element;
+    for (qsizetype i = used + 1; i <= Path.size(); ++i) {
+        if (i == Path.size() || isSeparator(Path.at(i))) {
+            parts << element;
+            element.clear();
+        } else {
+            element += Path.at(i);
+        }
+    }
+    if (!parts.isEmpty() && parts.last().isEmpty())
+        parts.removeLast();  // a final separator
+    for (int p = 0; p < parts.size() && node; ++p) {
         // The analysis may rebuild nodes: hold the place by index, not by pointer.
         const QPersistentModelIndex keep(model->IndexOf(node));
         fMain->Analyse(node->Data, false, false, false, node);

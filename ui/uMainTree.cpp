@@ -10,6 +10,7 @@
 #include "ui/uFileList.h"
 #include "ui/uMainEvents.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -106,9 +107,13 @@ void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
     }
     IsFunctionWorking = true;
     CanBeTerminated = false;
+    // Every way out ends the refill, so a newer selection's retry can start its own.
+    struct TWorking {
+        bool &Flag;
+        ~TWorking() { Flag = false; }
+    } working{IsFunctionWorking};
     TTreeNode *node = SelectedNode();
     if (!node) {
-        IsFunctionWorking = false;
         CheckActionsEnabled();
         return;
     }
@@ -134,8 +139,21 @@ void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
     node = SelectedNode();
     if (node) {
         UpdatePathCombo();
-        SelectedFolder = QPersistentModelIndex(FolderModel->IndexOf(node));
-        ShowNodeInFileList(*static_cast<TfrFileList *>(frFileList), node->Data, -1, ShowExisting, ShowDeleted);
+        ProcessMessages();
+        // A newer selection came meanwhile: the retry timer fills the list for that one.
+        if (CanBeTerminated)
+            return;
+        node = SelectedNode();
+    }
+    if (node) {
+        const QPersistentModelIndex current(FolderModel->IndexOf(node));
+        // Going to another folder selects, in the list, the one we came from (after Up, the
+        // folder just left); a refresh of the same folder selects nothing.
+        int canSelect = -1;
+        if (current != SelectedFolder)
+            if (TTreeNode *previous = FolderModel->NodeOf(SelectedFolder))
+                canSelect = previous->Data;
+        SelectedFolder = current;
         // History: cut after the current entry, append, keep the last 10.
         if (Navigate.CanSaveToHistory && Folders.List.size() > 1) {
             auto &h = Navigate.aHistory;
@@ -153,8 +171,17 @@ void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
             }
         }
         UpdateNavigationControls();
+        // The folder left behind no longer gets the deep scan's delayed refresh.
+        if (MainEvents)
+            MainEvents->tmrContentAnalyseRefresh->stop();
+        ShowNodeInFileList(*static_cast<TfrFileList *>(frFileList), node->Data, canSelect, ShowExisting, ShowDeleted);
+        ProcessMessages();
+        if (CanBeTerminated)
+            return;
+    } else {
+        cbPath->setCurrentIndex(-1);
+        cbPath->setEditText(GetNodePath(nullptr));
     }
-    IsFunctionWorking = false;
     CheckActionsEnabled();
 }
 
@@ -283,6 +310,7 @@ void TfMain::actRefreshExecute()
     if (IsRefreshing)
         return;
     IsRefreshing = true;
+    auto *list = static_cast<TfrFileList *>(frFileList);
     try {
         // On the machine's drives (My Computer, Physical Drives) a refresh looks at the machine
         // again: new devices join, gone ones leave, the others keep what their analyses found.
@@ -297,7 +325,13 @@ void TfMain::actRefreshExecute()
             if (!group || group->Data >= 0)
                 SelectMyComputerNode(0);
         }
+        // The list's item stays selected and takes the focus again when it is still listed
+        // (taken after the look at the machine, which may renumber the entries).
+        const int selected = list->GetSelected();
         GoToPath(cbPath->currentText().trimmed());
+        if (!Files.IsWrongNumber(selected))
+            list->SelectItem(selected);
+        list->CurrentView()->setFocus();
     } catch (...) {
         FDeviceInserting = false;
     }

@@ -1,0 +1,34 @@
+#pragma once
+// Every file the user picks in an open dialog goes through ChooseFilesToOpen, so tests can
+// answer without a modal dialog, as AskUser does for message boxes (uMessages.h).
+// The widgets layer installs a QFileDialog-based handler at start-up; until then, and in
+// tests that install nothing, the dialog counts as cancelled.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+// One line of the dialog's type list: its caption and the name patterns it shows ("*.img").
+struct TFileFilter {
+    QString Name;
+    QStringList Patterns;
+};
+
+struct TFileChooseRequest {
+    QString Caption;                  // empty: the product caption
+    QString Folder;                   // where the dialog opens
+    std::vector<TFileFilter> Filters;  // the first one is chosen when the dialog opens
+    bool Multiple = false;            // several files may be picked at once
+};
+
+// The chosen files (absolute paths), in the order given; empty when the user cancelled.
+using TFileChooserHandler = std::function<QStringList(const TFileChooseRequest &)>;
+
+// Installs the handler (nullptr restores "cancelled"); returns the previous one.
+TFileChooserHandler SetFileChooserHandler(TFileChooserHandler handler);
+
+// Shows the request through the installed handler.
+QStringList ChooseFilesToOpen(const TFileChooseRequest &request);
+
+// The filter line as Qt's file dialogs take it: "Disk images (*.dsk *.vmdk)".
+QString FileFilterText(const TFileFilter &filter);
