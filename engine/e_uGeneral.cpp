@@ -4,6 +4,7 @@
 #include "_shared_units/units/uPump.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uEngineTexts.h"
+#include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uSectors.h"
 #include "engine/e_uDeepScan.h"
@@ -108,6 +109,8 @@ void InstallEngine()
     InstallFATReader();
     InstallNTFSReader();
     InstallDeepScan();
+    // A drive that leaves the list takes its found files and folders along.
+    DriveHooks::ClearDriveFiles = [](int aDriveNumber) { Files.Clear(aDriveNumber, true); };
 }
 
 void AnalyseDrive(int aDriveNumber)
