@@ -368,8 +368,14 @@ void TfMain::OnDriveAdded(int aDriveNumber)
         if (Folders.SystemFolders(i)->DriveNumber == aDriveNumber)
             Folders.SystemFolders(i)->DriveTN = root;
     ExpandNode(group);
-    if (!blnAnalysing && !IsMasterShowing() && !FLoading)
-        SelectNode(group);
+    if (!blnAnalysing && !IsMasterShowing() && !FLoading) {
+        // A group that is selected already lists the new drive too (an image's partitions
+        // arrive right after the image).
+        if (SelectedNode() == group)
+            OntvFoldersChange(false);
+        else
+            SelectNode(group);
+    }
 }
 
 void TfMain::OnBeforeDriveDeleted(int aDriveNumber)

@@ -3,9 +3,12 @@
 // for a deep scan, which Reopen still runs over the whole disk; paths lead through the image
 // to its partitions' folders; unmounting the image takes its partitions out of the tree.
 #include "MainWindowFixture.h"
+#include "ui/uFileList.h"
+#include "ui/uFileListModel.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <set>
 
 namespace {
 
@@ -39,6 +42,14 @@ TEST_F(DiskImageTree, ImageOpensOnItsPartitionsAndReopenScansTheWholeDisk)
     const std::vector<QPersistentModelIndex> parts = DriveRootsBelow(image);
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_FALSE(Folders.NodeCanBeAnalysed(Node(image)));
+    // The selected group lists the partitions beside the image.
+    EXPECT_EQ(w->SelectedNode(), Node(image)->Parent());
+    std::set<int> listed;
+    const TFileListModel *rows = static_cast<TfrFileList *>(w->frFileList)->Model();
+    for (int r = 0; r < rows->rowCount(); ++r)
+        listed.insert(Files.List[size_t(rows->data(rows->index(r, 0), TFileListModel::FileNumberRole).toInt())]
+                          .FileInfo.aDriveNumber);
+    EXPECT_TRUE(listed.count(disk) && listed.count(DriveOf(parts[0])) && listed.count(DriveOf(parts[1])));
 
     ASSERT_TRUE(Expand(image));
     EXPECT_TRUE(questions.isEmpty()) << questions.join(u'\n').toStdString();
