@@ -8,28 +8,20 @@
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPaths.h"
 #include "_shared_units/units/uPump.h"
-#include "engine/e_uDriveEnumGPT.h"
+#include "engine/e_uDriveEnumTables.h"
 #include "engine/e_uDriveTexts.h"
 #include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uSectors.h"
 #include "platform/BlockDevices.h"
 #include "platform/DiskRegistry.h"
-#include "platform/LittleEndian.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
-#include <set>
-
-using plendor::GetLE16;
-using plendor::GetLE32;
 
 namespace {
 
-// A chain of extended boot records longer than this is cut (Windows itself lists at most 128
-// partitions per disk); a chain that comes back to a table already read is cut there.
-constexpr int MaxPartitionTableReads = 256;
 constexpr Int64 MinGapBytes = 4 * 1024 * 1024;
 constexpr int MaxGapPasses = 1025;
 
@@ -55,107 +47,6 @@ bool ReadDiskSector(const TVolumeInfo &disk, Int64 Sector, QByteArray &buf)
     const int bps = BytesPerSectorOf(disk);
     buf.resize(bps);
     return ReadSectors(DiskDrive(disk.PhysicalDriveNumber), Sector, 1, buf.data(), bps, -1) == bps;
-}
-
-TPartitionTable DecodeTable(const std::uint8_t *p)
-{
-    TPartitionTable t{};
-    for (int i = 0; i < 4; ++i, p += 16) {
-        t[i].BootIndicator = p[0];
-        t[i].StartingHead = p[1];
-        t[i].StartingCylAndSect = GetLE16(p + 2);
-        t[i].SystemIndicator = p[4];
-        t[i].EndingHead = p[5];
-        t[i].EndingCylAndSect = GetLE16(p + 6);
-        t[i].StartingSector = GetLE32(p + 8);
-        t[i].NumberOfSects = GetLE32(p + 12);
-    }
-    return t;
-}
-
-bool IsExtended(int Type)
-{
-    return Type == 0x05 || Type == 0x0F;
-}
-
-struct TTableWalk {
-    bool HaveBase = false;
-    Int64 ExtendedBase = 0;
-    std::set<Int64> Read;  // absolute sectors of the tables read
-};
-
-bool ReadPartitionTable(const TVolumeInfo &disk, TVolumeInfo &record, Int64 Sector, TTableWalk &walk)
-{
-    const Int64 absolute = Sector + walk.ExtendedBase;
-    if (static_cast<int>(walk.Read.size()) >= MaxPartitionTableReads || !walk.Read.insert(absolute).second)
-        return false;
-    QByteArray buf;
-    if (!ReadDiskSector(disk, absolute, buf))
-        return false;
-    const auto *b = reinterpret_cast<const std::uint8_t *>(buf.constData());
-    // A sector without the boot signature holds no partition table.
-    if (b[510] != 0x55 || b[511] != 0xAA)
-        return false;
-    record.PartitionTable = DecodeTable(b + 446);
-    bool ok = true;
-    for (int i = 0; i < 4; ++i) {
-        const TPartitionTableEntry &e = record.PartitionTable[i];
-        if (!IsExtended(e.SystemIndicator)) {
-            record.LogicalDrives[i].reset();
-            continue;
-        }
-        auto nested = std::make_shared<TVolumeInfo>();
-        record.LogicalDrives[i] = nested;
-        if (!walk.HaveBase) {
-            walk.HaveBase = true;
-            walk.ExtendedBase = e.StartingSector;
-            ok = ReadPartitionTable(disk, *nested, 0, walk) && ok;
-        } else {
-            ok = ReadPartitionTable(disk, *nested, e.StartingSector, walk) && ok;
-        }
-    }
-    ProcessMessages();
-    return ok;
-}
-
-struct TCollect {
-    bool HaveBase = false;
-    Int64 ExtendedBase = 0;
-};
-
-void CollectPartitions(TDrives &d, Int64 ParentRelative, const TVolumeInfo &record, const TVolumeInfo &disk,
-                       TCollect &c)
-{
-    for (int i = 0; i < 4; ++i) {
-        const TPartitionTableEntry &e = record.PartitionTable[i];
-        if (e.SystemIndicator == 0)
-            continue;
-        if (!record.LogicalDrives[i]) {
-            TPartInfo p;
-            p.IsBoot = e.BootIndicator == 0x80;
-            p.MediaType = disk.DiskGeometry.MediaType;
-            p.SystemIndicator = e.SystemIndicator;
-            p.RelativeSector = Int64(e.StartingSector) + ParentRelative;
-            p.SectorCount = e.NumberOfSects;
-            p.DriveNumber = disk.PhysicalDriveNumber;
-            d.Volumes.push_back(p);
-            continue;
-        }
-        Int64 relative;
-        if (!c.HaveBase) {
-            c.HaveBase = true;
-            relative = Int64(e.StartingSector) + ParentRelative;
-            c.ExtendedBase = relative;
-        } else {
-            relative = Int64(e.StartingSector) + c.ExtendedBase;
-        }
-        CollectPartitions(d, relative, *record.LogicalDrives[i], disk, c);
-    }
-}
-
-bool HasProtectiveEntry(const TPartitionTable &t)
-{
-    return std::any_of(t.begin(), t.end(), [](const TPartitionTableEntry &e) { return e.SystemIndicator == 0xEE; });
 }
 
 TDriveSystem FsTypeToSystem(const std::string &type, const std::string &version)
@@ -545,35 +436,15 @@ void TDrives::GetVolumes()
         disk.Model = QString::fromStdString(nd.Disk.Model);
         disk.Serial = QString::fromStdString(nd.Disk.Serial);
         disk.DeviceNode = QString::fromStdString(nd.Disk.Node);
+        DriveEnum::ReadDiskTables(DiskDrive(disk.PhysicalDriveNumber), -1, bps, g.SectorCount, disk);
         PhysicalDrives.push_back(std::move(disk));
-        TVolumeInfo &added = PhysicalDrives.back();
-        TTableWalk walk;
-        ReadPartitionTable(added, added, 0, walk);
-        if (HasProtectiveEntry(added.PartitionTable)) {
-            const QString drive = DiskDrive(added.PhysicalDriveNumber);
-            auto read = [&](Int64 Sector, int Count, void *Buffer) {
-                return ReadSectors(drive, Sector, Count, Buffer, bps, -1) == Int64(Count) * bps;
-            };
-            DriveEnum::ReadGPTPartitions(read, bps, g.SectorCount, added.GPTPartitions);
-        }
         ProcessMessages();
     }
 
     Volumes.clear();
     for (const TVolumeInfo &disk : PhysicalDrives) {
-        const std::size_t first = Volumes.size();
-        if (!disk.GPTPartitions.empty()) {
-            for (TPartInfo p : disk.GPTPartitions) {
-                p.MediaType = disk.DiskGeometry.MediaType;
-                p.DriveNumber = disk.PhysicalDriveNumber;
-                Volumes.push_back(p);
-            }
-        } else {
-            TCollect c;
-            CollectPartitions(*this, 0, disk, disk, c);
-        }
-        for (std::size_t i = first; i < Volumes.size(); ++i)
-            Volumes[i].VolumeNumber = static_cast<Cardinal>(i - first);
+        const auto parts = DriveEnum::DiskPartitions(disk, disk.DiskGeometry.SectorCount);
+        Volumes.insert(Volumes.end(), parts.begin(), parts.end());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPump.h"
 #include "engine/e_uCompressedImage.h"
+#include "engine/e_uDriveEnumTables.h"
 #include "engine/e_uDriveTexts.h"
 #include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uSectors.h"
@@ -35,6 +36,55 @@ QString ErrnoText(int e)
     return QString::fromLocal8Bit(std::strerror(e));
 }
 
+// The partitions that a whole-disk image's table lists become drives of their own, so that
+// the image opens like a disk and each partition analyses like any volume. The table is read
+// through the image's own drive number: a compressed image decodes, and a VMware image's
+// grain runs were built when it was mounted. An image without a readable table adds nothing.
+void AddImagePartitions(TDrives &d, int Image)
+{
+    const QString drive = d.List[Image].Drive;
+    const Int64 sectors = d.List[Image].SectorsCount;
+    TVolumeInfo disk;
+    disk.DiskGeometry.BytesPerSector = 512;
+    disk.DiskGeometry.SectorCount = sectors;
+    if (!DriveEnum::ReadDiskTables(drive, Image, 512, sectors, disk))
+        return;
+    int number = 0;
+    for (const TPartInfo &p : DriveEnum::DiskPartitions(disk, sectors)) {
+        ++number;
+        // A partition the list holds already (found by a search, or kept from an analysis
+        // file) is not added a second time.
+        bool listed = false;
+        for (int i = 0; i < d.Count() && !listed; ++i)
+            listed = !d.IsPhysical(i) && d.List[i].Drive == drive && d.List[i].FirstSector == p.RelativeSector;
+        if (listed)
+            continue;
+        TDriveInfo r;
+        r.Drive = drive;
+        r.IsBoot = p.IsBoot;
+        r.DriveType = dkFoundOnImage;
+        r.ReceivedType = rtByMBR;
+        r.DriveIcon = DriveHooks::IconIndex(DriveHooks::diMountedImage);
+        r.Caption = FormatDriveText(DriveText(TDriveTextSection::e_Drives, 15), {QString::number(number)});
+        // The boot sector (or its backup) tells the file system; a partition type says only
+        // what the partitioning tool was told, and claims no volume a reader could open.
+        r.DriveSystem = dsUnknown;
+        r.FirstSector = p.RelativeSector;
+        r.SectorsCount = p.SectorCount;
+        r.DefaultFirstSector = r.FirstSector;
+        r.DefaultSectorsCount = r.SectorsCount;
+        // Added without the event first: the tree's node gets the caption with the label.
+        const int n = d.Add(r, false);
+        d.GetInfo(n, true, false, false);
+        TDriveInfo &added = d.List[n];
+        added.DefaultSystem = added.DriveSystem;
+        if (!added.VolumeName.isEmpty())
+            added.Caption = QStringLiteral("%1 (%2)").arg(added.Caption, added.VolumeName);
+        if (d.OnAdded)
+            d.OnAdded(n);
+    }
+}
+
 }  // namespace
 
 bool TDrives::Mount(const QString &FileName)
@@ -47,7 +97,9 @@ bool TDrives::Mount(const QString &FileName)
         return false;
     }
     for (int i = 0; i < Count(); ++i) {
-        if (List[i].Drive == FileName) {
+        // Only the image itself counts: a partition that lies on it (kept from an analysis
+        // file while the image was not mounted) must not keep the image from being mounted.
+        if (List[i].Drive == FileName && IsMounted(i)) {
             ShowInfo(FormatDriveText(DriveText(TDriveTextSection::e_Message, 15), {FileName}));
             if (OnShowMounted)
                 OnShowMounted(i);
@@ -115,6 +167,8 @@ bool TDrives::Mount(const QString &FileName)
     const int n = Count() - 1;
     if (OnAdded)
         OnAdded(n);
+    if (IsPhysical(n))
+        AddImagePartitions(*this, n);
     return true;
 }
 

@@ -135,8 +135,9 @@ void TDrives::ClearFound()
     int lowest = -1;
     {
         TUpdatingGuard guard(IsUpdating);
+        // Partitions an image's table lists (read with the image) stay with their image.
         for (int i = Count() - 1; i >= 0; --i) {
-            if (i < Count() && IsFound(i)) {
+            if (i < Count() && IsFound(i) && List[i].ReceivedType != rtByMBR) {
                 Delete(i);
                 lowest = i;
             }

@@ -178,6 +178,12 @@ TTreeNode *TFolders::AddParent(const QString &aCaption, int aDriveNumber, int aF
         const int number = int(Files.List.size() - 1);
         TTreeNode *node = FolderTreeView->AddChild(ParentNode, aCaption, number, ImageIndex);
         List.push_back(TFolder{number, node});
+        // A drive root under a folder (a partition under its image) makes that folder read:
+        // its placeholder goes, so opening it shows the partitions.
+        if (ParentNode && ParentNode->Data >= 0 && aFirstCluster == pcDriveRoot)
+            for (int i = ParentNode->Count() - 1; i >= 0; --i)
+                if (ParentNode->Item(i)->Data == ncNil)
+                    FolderTreeView->Delete(ParentNode->Item(i));
         if (ParentNode)
             SortChildren(ParentNode);
         AddNil(node);
@@ -364,6 +370,17 @@ void TFolders::DeleteRootGroupNode(int iNodeData)
     ForgetNodes(nullptr);
 }
 
+TTreeNode *TFolders::GetImageNodeOf(int aDriveNumber) const
+{
+    if (Drives.IsWrongNumber(aDriveNumber) || Drives.List[size_t(aDriveNumber)].DriveType != dkFoundOnImage)
+        return nullptr;
+    const QString &drive = Drives.List[size_t(aDriveNumber)].Drive;
+    for (int i = 0; i < Drives.Count(); ++i)
+        if (i != aDriveNumber && Drives.IsMounted(i) && Drives.IsPhysical(i) && Drives.List[size_t(i)].Drive == drive)
+            return GetDriveRootNode(i);
+    return nullptr;
+}
+
 TTreeNode *TFolders::GetDriveRootNode(int DriveNumber) const
 {
     for (const TFolder &f : List) {
@@ -385,6 +402,12 @@ int TFolders::FolderOfNode(const TTreeNode *TN) const
 }
 
 // ---- filling -----------------------------------------------------------------------------
+
+bool TFolders::IsDriveRootNode(const TTreeNode *TN) const
+{
+    const TFile *e = EntryOfNode(TN);
+    return e && TN->Data >= 0 && TFiles::IsRootDir(e->FileInfo);
+}
 
 bool TFolders::IsDeepAnalyseDirShown(int aDriveNumber) const
 {
@@ -448,9 +471,12 @@ void TFolders::FillNodes(TTreeNode *TN, bool CanChangeCursor)
         blnFillingFolders = true;
         ProcessMessages();
     }
+    // A drive root below TN (a partition under its image) is read by its analysis, never
+    // ahead: reading it now would take away the placeholder that lets it be analysed.
     std::vector<TTreeNode *> children;
     for (auto &c : TN->Children)
-        children.push_back(c.get());
+        if (!(NodeCanBeAnalysed(c.get()) && IsDriveRootNode(c.get())))
+            children.push_back(c.get());
     for (TTreeNode *c : children)
         FillNodeChildren(c);
     if (CanChangeCursor) {
@@ -745,10 +771,17 @@ void TFolders::ClearDriveFolders(int aDriveNumber, bool DeleteDrive)
             OnBeforeCleared(aDriveNumber, DeleteDrive);
         if (FolderTreeView) {
             if (TTreeNode *root = GetDriveRootNode(aDriveNumber)) {
-                if (DeleteDrive)
+                if (DeleteDrive) {
                     FolderTreeView->Delete(root);
-                else
-                    FolderTreeView->DeleteChildren(root);
+                } else {
+                    // Roots of other drives below it (an image's partitions) stay.
+                    for (int i = root->Count() - 1; i >= 0; --i) {
+                        TTreeNode *child = root->Item(i);
+                        const TFile *e = EntryOfNode(child);
+                        if (!(e && TFiles::IsRootDir(e->FileInfo) && e->FileInfo.aDriveNumber != aDriveNumber))
+                            FolderTreeView->Delete(child);
+                    }
+                }
             }
         }
         // The removed nodes stay known until the runs below are done, so that a folder whose

@@ -103,6 +103,12 @@ public:
     TTreeNode *GetRootGroupNode(int iNodeData) const;
     void DeleteRootGroupNode(int iNodeData);
     TTreeNode *GetDriveRootNode(int DriveNumber) const;
+    // A partition read from a mounted whole-disk image's table (or found on it): the image's
+    // root node, under which the partition's root goes; nullptr for every other drive and
+    // while the image has no node.
+    TTreeNode *GetImageNodeOf(int aDriveNumber) const;
+    // The node stands for a drive's root folder (code -8).
+    bool IsDriveRootNode(const TTreeNode *TN) const;
     int GetFavoriteIconNumber() const;
 
     void FillNodes(TTreeNode *TN, bool CanChangeCursor);

@@ -84,6 +84,13 @@ bool DriveAnalysed(int d)
     return i.Analysed != aiNone || i.DeepAnalysed != aiNone;
 }
 
+// Reopen runs the deep scan of a whole disk or whole-disk image at any time: its node may
+// show partitions instead of the placeholder that Open would scan through.
+bool CanReopenDrive(int d)
+{
+    return DriveAnalysed(d) || Drives.IsPhysical(d);
+}
+
 bool DriveDeepAnalysed(int d)
 {
     return !Drives.IsWrongNumber(d) && Drives.List[size_t(d)].DeepAnalysed != aiNone;
@@ -679,11 +686,11 @@ void TfMain::CheckActionsEnabled()
 
         actOpen->setVisible(oneItem && IsValidFolder(item));
         actReopen->setVisible(!blnAnalysing && oneItem && IsValidFolder(item)
-                              && (drivesView ? DriveAnalysed(DriveOf(item))
+                              && (drivesView ? CanReopenDrive(DriveOf(item))
                                              : Files.IsDeepAnalyse(item) && DriveDeepAnalysed(Drives.Current)));
         bool treeReopen = !blnAnalysing && entryValid;
         if (treeReopen && Files.IsRootDir(entry))
-            treeReopen = DriveAnalysed(DriveOf(entry));
+            treeReopen = CanReopenDrive(DriveOf(entry));
         else if (treeReopen && Files.IsDeepAnalyse(entry))
             treeReopen = DriveDeepAnalysed(DriveOf(entry));
         acttvFoldersReopen->setVisible(treeReopen);

@@ -198,8 +198,12 @@ QString GetFileLocation(const TFile &File)
             ProcessMessages();
         }
         if (c == pcDriveRoot) {
-            bool fileNode = false;
-            path = GetNodePathPart(Folders.GetDriveRootNode(drive), fileNode, false) + u'\\' + t;
+            // The whole path of the drive's root: a partition of a mounted image starts with
+            // the image's part.
+            QString root = GetNodePath(Folders.GetDriveRootNode(drive), false);
+            if (!root.endsWith(u'\\'))
+                root += u'\\';
+            path = root + t;
         } else if (c == pcNoParent) {
             path = t;
         }

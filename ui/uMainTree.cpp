@@ -398,7 +398,11 @@ void TfMain::OnDriveAdded(int aDriveNumber)
         ExpandNode(libraries);
     }
     TTreeNode *group = nullptr;
-    if (Drives.IsMounted(aDriveNumber))
+    // A partition of a mounted whole-disk image goes under the image, in the image's group.
+    TTreeNode *image = Folders.GetImageNodeOf(aDriveNumber);
+    if (image)
+        group = image->Parent();
+    else if (Drives.IsMounted(aDriveNumber))
         group = Folders.AddMountedPartitions();
     else if (Drives.IsFound(aDriveNumber))
         group = Folders.AddFoundPartitions();
@@ -407,13 +411,19 @@ void TfMain::OnDriveAdded(int aDriveNumber)
     else
         group = Folders.AddMyComputer();
     const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
-    TTreeNode *root = Folders.AddParent(d.Caption, aDriveNumber, pcDriveRoot, d.DriveIcon, group);
+    TTreeNode *root = Folders.AddParent(d.Caption, aDriveNumber, pcDriveRoot, d.DriveIcon, image ? image : group);
     for (int i = 0; i < 5; ++i)
         if (Folders.SystemFolders(i)->DriveNumber == aDriveNumber)
             Folders.SystemFolders(i)->DriveTN = root;
     ExpandNode(group);
-    if (!blnAnalysing && !IsMasterShowing() && !FLoading)
-        SelectNode(group);
+    if (!blnAnalysing && !IsMasterShowing() && !FLoading) {
+        // A group that is selected already lists the new drive too (an image's partitions
+        // arrive right after the image).
+        if (SelectedNode() == group)
+            OntvFoldersChange(false);
+        else
+            SelectNode(group);
+    }
 }
 
 void TfMain::OnBeforeDriveDeleted(int aDriveNumber)

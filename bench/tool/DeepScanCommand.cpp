@@ -19,11 +19,12 @@ int DeepScanCommand(const QString &image)
         return r.Default;
     });
     InstallEngine();
+    // The image is the first drive mounting adds; the partitions of its table follow it.
+    const int drive = Drives.Count();
     if (!Drives.Mount(image)) {
         std::fprintf(stderr, "%s: the image could not be mounted\n", image.toLocal8Bit().constData());
         return 1;
     }
-    const int drive = Drives.Count() - 1;
     QElapsedTimer timer;
     timer.start();
     blnAnalysing = true;

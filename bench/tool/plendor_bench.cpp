@@ -49,8 +49,8 @@ bool isFoundEntry(const TFile &f)
     return f.FileInfo.FirstCluster >= 0 && f.ParentCluster != pcLostAndFound && !f.FileInfo.aDeepAnalyse;
 }
 
-// A whole-disk image (raw, compressed or VMware) holds its volumes where the partition search
-// finds them, as for a user of the program; the full pass always runs, so a volume behind a
+// A whole-disk image whose partition table lists no volume is searched for lost partitions,
+// as a user of the program would then do; the full pass always runs, so a volume behind a
 // gap is not missed.
 void findVolumes(int aDisk)
 {
@@ -74,10 +74,15 @@ bool mountAndAnalyse(const QString &image, std::vector<int> &volumes)
         err(QStringLiteral("%1: the image could not be mounted").arg(image));
         return false;
     }
+    // Mounting lists the partitions a whole-disk image's table holds, as the program shows them.
     const int mounted = Drives.Count();
+    bool listed = false;
     for (int i = before; i < mounted; ++i)
-        if (Drives.IsPhysical(i))
-            findVolumes(i);
+        listed = listed || !Drives.IsPhysical(i);
+    if (!listed)
+        for (int i = before; i < mounted; ++i)
+            if (Drives.IsPhysical(i))
+                findVolumes(i);
     for (int i = before; i < Drives.Count(); ++i) {
         // A whole disk is no volume, even where a backup boot sector at its end looks like one.
         if (Drives.IsPhysical(i))

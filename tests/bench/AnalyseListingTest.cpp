@@ -200,3 +200,24 @@ TEST(BenchAnalyse, DeepFolderChainIsListedInFull)
         expected += 6 + 9 * k;
     EXPECT_EQ(bytes, expected);
 }
+
+// The deep scan of a whole-disk image covers the whole disk, not one of the partitions that
+// mounting lists after the image: carved files come from both partitions of the fixture,
+// numbered by their sectors on the disk.
+TEST(BenchDeepScan, WholeDiskImageIsScannedWhole)
+{
+    if (!QFileInfo(BenchTool()).isExecutable())
+        GTEST_SKIP() << "plendor-bench is not built: " << BenchTool().toStdString();
+    if (!plendor::test::haveFixture(QStringLiteral("disk.img")))
+        GTEST_SKIP() << "disk.img fixture not built";
+    const RunResult r = RunTool(BenchTool(), {QStringLiteral("deepscan"), plendor::test::fixturePath(QStringLiteral("disk.img"))});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // disk.mmls: FAT32 from sector 2048, NTFS from sector 75776.
+    bool inFat = false, inNtfs = false;
+    for (const QByteArray &line : r.out.split('\n')) {
+        const qint64 start = line.split('\t').first().toLongLong();
+        inFat = inFat || (start >= 2048 && start < 75776);
+        inNtfs = inNtfs || start >= 75776;
+    }
+    EXPECT_TRUE(inFat && inNtfs) << r.out.toStdString();
+}

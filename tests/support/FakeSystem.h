@@ -41,7 +41,7 @@ public:
                 qunsetenv(name.c_str());
         if (!FInUse)
             return;
-        plendor::CurrentSystemRoot() = plendor::SystemRoot{};
+        plendor::CurrentSystemRoot() = FPrevious;
         plendor::ClearDiskRegistry();
         CloseDriveHandle();
     }
@@ -176,6 +176,8 @@ public:
     // From now on the platform layer reads this system, with no disk numbered yet.
     void Use()
     {
+        if (!FInUse)
+            FPrevious = plendor::CurrentSystemRoot();
         FInUse = true;
         plendor::ClearDiskRegistry();
         plendor::CurrentSystemRoot().Prefix = Root.toStdString();
@@ -184,6 +186,7 @@ public:
     }
 
 private:
+    plendor::SystemRoot FPrevious;  // the root in use before Use(), given back at the end
     void MakeNode(const QString &name, qint64 sectors, const QString &image) const
     {
         QDir().mkpath(Path(QStringLiteral("dev")));
