@@ -15,6 +15,7 @@
 #include "platform/DataSource.h"
 
 #include <QString>
+#include <algorithm>
 #include <memory>
 
 namespace DskImage {
@@ -56,6 +57,11 @@ struct TBlockCache {
 plendor::ReadResult Read(plendor::DataSource &File, const TDiskImage &Image, std::uint64_t Offset, void *Buffer,
                          std::size_t Size, TBlockCache &Cache);
 
+// The first stretch at or after byte Offset of the imaged data whose blocks were written.
+// A block of stored length 0 was never written (a save cancelled before it) and holds no
+// data. Ranges are whole blocks; the caller cuts them to the data size.
+plendor::DataRange NextData(const TDiskImage &Image, std::uint64_t Offset);
+
 // A compressed image seen as the raw bytes it holds.
 class Source final : public plendor::DataSource {
 public:
@@ -66,6 +72,12 @@ public:
         return Read(*m_file, m_image, offset, buffer, size, m_cache);
     }
     std::int64_t Size() const override { return m_dataSize; }
+    plendor::DataRange NextData(std::uint64_t offset) override
+    {
+        plendor::DataRange r = DskImage::NextData(m_image, offset);
+        r.End = std::min<std::uint64_t>(r.End, static_cast<std::uint64_t>(m_dataSize));
+        return r.empty() ? plendor::DataRange{} : r;
+    }
 
 private:
     std::shared_ptr<plendor::DataSource> m_file;

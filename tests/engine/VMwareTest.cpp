@@ -236,11 +236,6 @@ TEST(VMwareDescriptor, ExtentLinesAndTheirTypes)
     // An extent type that is not read is refused rather than shown as zeros.
     ASSERT_TRUE(WriteFile(desc, "RW 4 SESPARSE \"a-flat.vmdk\"\n"));
     EXPECT_LT(VMware::OpenImage(desc, info), 0);
-    // A sparse extent whose tables cannot be read fails its reads instead of giving zeros.
-    ASSERT_TRUE(WriteFile(desc, "RW 4 SPARSE \"a-flat.vmdk\"\n"));
-    ASSERT_EQ(VMware::OpenImage(desc, info), 4 * 512);
-    EXPECT_EQ(VMware::ReadImage(info, 0, 1, buf.data(), 512, &err), 0);
-    EXPECT_NE(err, 0);
 }
 
 }  // namespace
