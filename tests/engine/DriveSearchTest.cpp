@@ -304,3 +304,150 @@ TEST(DriveSearch, WipedDiskFixture)
             f.System = dsFAT16;
     EXPECT_EQ(got, expected);
 }
+
+namespace {
+
+// A VMware sparse extent of Capacity sectors (grains of 128 sectors, 512 entries per grain
+// table) in which only the grains given are allocated, each holding the sector given at its
+// start. The file holds the header, the grain directory, the tables in use and those grains.
+QByteArray sparseExtent(quint64 capacity, const std::map<quint64, QByteArray> &grains)
+{
+    const quint64 grain = 128, perTable = 512;
+    const quint64 tables = (capacity + grain * perTable - 1) / (grain * perTable);
+    const quint64 gdSectors = (tables * 4 + 511) / 512;
+    std::map<quint64, int> tableOf;  // directory entry -> position among the tables in use
+    for (const auto &g : grains)
+        tableOf.emplace(g.first / perTable, 0);
+    int n = 0;
+    for (auto &t : tableOf)
+        t.second = n++;
+    const quint64 firstTable = 1 + gdSectors;
+    const quint64 firstGrain = firstTable + 4 * tableOf.size();
+    QByteArray f(int((firstGrain + grain * grains.size()) * 512), '\0');
+    put32(f, 0, 0x564D444B);
+    put32(f, 4, 1);
+    put64(f, 12, capacity);
+    put64(f, 20, grain);
+    put32(f, 44, perTable);
+    put64(f, 56, 1);
+    for (const auto &[entry, pos] : tableOf)
+        put32(f, int(512 + entry * 4), quint32(firstTable + 4 * pos));
+    int k = 0;
+    for (const auto &[index, sector] : grains) {
+        const quint64 at = firstGrain + grain * k++;
+        put32(f, int((firstTable + 4 * tableOf[index / perTable]) * 512 + (index % perTable) * 4), quint32(at));
+        f.replace(int(at * 512), sector.size(), sector);
+    }
+    return f;
+}
+
+// A compressed image of Blocks blocks of which only the two from First on were written
+// (stored raw), the first of them starting with Sector; every other block is empty, as a
+// save cancelled and resumed would leave it.
+QByteArray compressedWithEmptyBlocks(quint64 blocks, quint64 first, const QByteArray &sector)
+{
+    QByteArray f(int(24 + 2 * blocks + 2 * 65536), '\0');
+    f.replace(0, 8, "DSK FILE");
+    put64(f, 8, blocks * 65536);
+    put64(f, 16, blocks);
+    put16(f, int(24 + 2 * first), 0xFFFF);
+    put16(f, int(24 + 2 * (first + 1)), 0xFFFF);
+    f.replace(int(24 + 2 * blocks), sector.size(), sector);
+    return f;
+}
+
+}  // namespace
+
+// Images that declare far more than they hold: the search skips what holds no data and
+// still finds the volume behind it. Each read of the full pass reports progress once, so the
+// count of reports bounds the reads; past a bound the search is cancelled, so that a search
+// reading the empty stretches ends with the failure instead of running for hours.
+TEST(DriveSearch, StretchesWithoutDataAreSkipped)
+{
+    constexpr int kMaxReports = 2000;
+    constexpr Int64 kPiB = Int64(1) << 41;  // sectors
+    struct Case {
+        const char *What;
+        std::function<QString(const QTemporaryDir &)> Make;
+        Int64 Expected;
+    };
+    const Case cases[] = {
+        {"a descriptor of a petabyte of zero extents before a flat one",
+         [](const QTemporaryDir &dir) {
+             QFile vol(dir.filePath("vol.bin"));
+             vol.open(QIODevice::WriteOnly);
+             vol.resize(81920 * kSector);
+             vol.write(fat16Boot(40960));
+             vol.close();
+             const QString desc = dir.filePath("huge.vmdk");
+             WriteFile(desc, QStringLiteral("# Extent description\nRW %1 ZERO\nRW 81920 FLAT \"vol.bin\" 0\n")
+                                 .arg(kPiB)
+                                 .toUtf8());
+             return desc;
+         },
+         kPiB},
+        {"a sparse extent of 2 TiB with one grain written",
+         [](const QTemporaryDir &dir) {
+             const QString path = dir.filePath("sparse.vmdk");
+             WriteFile(path, sparseExtent(quint64(1) << 32, {{quint64(3000) * 512, fat16Boot(40960)}}));
+             return path;
+         },
+         Int64(3000) * 512 * 128},
+        {"a raw file of 1 TiB with holes",
+         [](const QTemporaryDir &dir) {
+             return makeImage(dir, Int64(1) << 31, {{(Int64(1) << 31) - 81920, fat16Boot(40960)}});
+         },
+         (Int64(1) << 31) - 81920},
+        {"a compressed image of 64 GiB whose blocks were mostly never written",
+         [](const QTemporaryDir &dir) {
+             const QString path = dir.filePath("cancelled.dsk");
+             WriteFile(path, compressedWithEmptyBlocks(quint64(1) << 20, quint64(1) << 19, fat16Boot(40960)));
+             return path;
+         },
+         (Int64(1) << 19) * 128},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        DrivesReset reset;
+        QTemporaryDir dir;
+        ASSERT_TRUE(Drives.Mount(c.Make(dir)));
+        ASSERT_TRUE(Drives.IsPhysical(0));
+        SearchRun run(mbYes);
+        int reports = 0;
+        double last = -1;
+        Drives.OnFindProgressChanged = [&](double f) {
+            last = f;
+            if (++reports > kMaxReports)
+                Drives.CanSearch = false;
+        };
+        Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
+        Drives.OnFindProgressChanged = nullptr;
+        EXPECT_LE(reports, kMaxReports);
+        EXPECT_EQ(foundDrives(), (std::vector<Found>{{c.Expected, dsFAT16}}));
+        EXPECT_EQ(last, 0.0);
+    }
+}
+
+// Cancelling in the full pass stops it at the next read, also where it skips stretches.
+TEST(DriveSearch, CancelStopsTheFullPassAtOnce)
+{
+    DrivesReset reset;
+    QTemporaryDir dir;
+    // Data in every other MiB: reads and skips alternate.
+    std::map<Int64, QByteArray> sectors;
+    for (Int64 s = 0; s < 409600; s += 4096)
+        sectors[s + 1] = QByteArray(512, 'x');
+    ASSERT_TRUE(Drives.Mount(makeImage(dir, 409600, sectors)));
+    SearchRun run(mbYes);
+    std::vector<double> reports;
+    Drives.OnFindProgressChanged = [&](double f) {
+        reports.push_back(f);
+        Drives.CanSearch = false;
+    };
+    Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
+    Drives.OnFindProgressChanged = nullptr;
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_GT(reports[0], 0.0);
+    EXPECT_LT(reports[0], 0.1);
+    EXPECT_EQ(reports[1], 0.0);
+}
