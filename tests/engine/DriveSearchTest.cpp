@@ -307,40 +307,6 @@ TEST(DriveSearch, WipedDiskFixture)
 
 namespace {
 
-// A VMware sparse extent of Capacity sectors (grains of 128 sectors, 512 entries per grain
-// table) in which only the grains given are allocated, each holding the sector given at its
-// start. The file holds the header, the grain directory, the tables in use and those grains.
-QByteArray sparseExtent(quint64 capacity, const std::map<quint64, QByteArray> &grains)
-{
-    const quint64 grain = 128, perTable = 512;
-    const quint64 tables = (capacity + grain * perTable - 1) / (grain * perTable);
-    const quint64 gdSectors = (tables * 4 + 511) / 512;
-    std::map<quint64, int> tableOf;  // directory entry -> position among the tables in use
-    for (const auto &g : grains)
-        tableOf.emplace(g.first / perTable, 0);
-    int n = 0;
-    for (auto &t : tableOf)
-        t.second = n++;
-    const quint64 firstTable = 1 + gdSectors;
-    const quint64 firstGrain = firstTable + 4 * tableOf.size();
-    QByteArray f(int((firstGrain + grain * grains.size()) * 512), '\0');
-    put32(f, 0, 0x564D444B);
-    put32(f, 4, 1);
-    put64(f, 12, capacity);
-    put64(f, 20, grain);
-    put32(f, 44, perTable);
-    put64(f, 56, 1);
-    for (const auto &[entry, pos] : tableOf)
-        put32(f, int(512 + entry * 4), quint32(firstTable + 4 * pos));
-    int k = 0;
-    for (const auto &[index, sector] : grains) {
-        const quint64 at = firstGrain + grain * k++;
-        put32(f, int((firstTable + 4 * tableOf[index / perTable]) * 512 + (index % perTable) * 4), quint32(at));
-        f.replace(int(at * 512), sector.size(), sector);
-    }
-    return f;
-}
-
 // A compressed image of Blocks blocks of which only the two from First on were written
 // (stored raw), the first of them starting with Sector; every other block is empty, as a
 // save cancelled and resumed would leave it.
@@ -389,7 +355,7 @@ TEST(DriveSearch, StretchesWithoutDataAreSkipped)
         {"a sparse extent of 2 TiB with one grain written",
          [](const QTemporaryDir &dir) {
              const QString path = dir.filePath("sparse.vmdk");
-             WriteFile(path, sparseExtent(quint64(1) << 32, {{quint64(3000) * 512, fat16Boot(40960)}}));
+             WriteFile(path, SparseExtent(quint64(1) << 32, {{quint64(3000) * 512, fat16Boot(40960)}}));
              return path;
          },
          Int64(3000) * 512 * 128},
