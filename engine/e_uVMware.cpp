@@ -208,8 +208,9 @@ bool OpenExtent(const QString &Folder, const TExtentLine &Line, TVMwareFile &Ext
     const QString name = QStringLiteral("extent \"%1\"").arg(Line.FileName);
     Ext.strPath = ResolveExtentPath(Folder, Line.FileName);
     if (Ext.strPath.isEmpty()) {
-        const QFileInfo named(QDir(Folder).filePath(Line.FileName));
-        SetError(Error, !Line.FileName.isEmpty() && !named.exists() && !named.isSymLink()
+        const bool plain = !Line.FileName.isEmpty() && !Line.FileName.contains(QChar(0));
+        const QFileInfo named(plain ? QDir(Folder).filePath(Line.FileName) : Folder);
+        SetError(Error, plain && !named.exists() && !named.isSymLink()
                             ? QStringLiteral("%1 does not exist").arg(name)
                             : QStringLiteral("%1 does not lie in the image's folder").arg(name));
         return false;
