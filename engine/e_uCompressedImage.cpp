@@ -86,8 +86,11 @@ namespace {
 bool DecodeBlock(plendor::DataSource &File, const TDiskImage &Image, std::size_t k, TBlockCache &Cache, int &Error)
 {
     const Int64 entry = Image.Table[k];
-    if (Cache.Block == static_cast<Int64>(k) && Cache.FileOffset == entry)
-        return true;
+    if (Cache.Block == static_cast<Int64>(k) && Cache.FileOffset == entry) {
+        if (Cache.Damaged)
+            Error = EIO;
+        return !Cache.Damaged;
+    }
     Cache.Clear();
     if (entry == INT64_MIN) {
         Error = EINVAL;
@@ -123,7 +126,10 @@ bool DecodeBlock(plendor::DataSource &File, const TDiskImage &Image, std::size_t
         Cache.Data.resize(BlockSize);
         const auto d = plendor::Lznt1Decompress(bytes, Cache.Data);
         if (d.status != plendor::Lznt1Status::Ok) {
-            Cache.Clear();
+            Cache.Data.clear();
+            Cache.Block = static_cast<Int64>(k);
+            Cache.FileOffset = entry;
+            Cache.Damaged = true;
             Error = EIO;
             return false;
         }

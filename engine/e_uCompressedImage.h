@@ -43,12 +43,15 @@ bool HasSignature(const void *Data, std::size_t Size);
 // neither make this allocate more than the file could describe nor point outside the file.
 TOpenResult ReadTable(plendor::DataSource &File, TDiskImage &Image);
 
-// The last decoded block, so that sector-sized reads do not decode a block over and over.
+// The last decoded block, so that sector-sized reads do not decode a block over and over;
+// a block whose bytes do not decode is remembered as such, so that reading it sector by
+// sector does not try again for every sector.
 struct TBlockCache {
     Int64 Block = -1;
     Int64 FileOffset = 0;  // Table entry the data was decoded from
+    bool Damaged = false;  // the block's bytes do not decode
     std::vector<Byte> Data;
-    void Clear() { Block = -1; Data.clear(); }
+    void Clear() { Block = -1; Damaged = false; Data.clear(); }
 };
 
 // Reads Size bytes of the imaged data from byte Offset. A block that cannot be read or does

@@ -425,9 +425,11 @@ plendor::DataRange Source::NextData(std::uint64_t offset)
             if (from >= runEnd)
                 continue;
             // Allocated grains and flat extents can still lie in holes of their file.
+            // An extent file that cannot be opened (gone since mounting) has nothing to read:
+            // its reads fail, and a search has nothing to find there.
             plendor::DataSource *src = m_files ? m_files(e) : nullptr;
             if (!src)
-                return {from, runEnd};  // cannot tell: reading will say what is wrong
+                break;
             const std::uint64_t fileBase = std::uint64_t(run->FileSector) * 512;
             const std::uint64_t fileFrom = fileBase + (from - runStart);
             const std::uint64_t fileEnd = fileBase + (runEnd - runStart);

@@ -40,9 +40,9 @@ public:
     // Logical sector size of the medium (512 for files).
     virtual int SectorSize() const { return 512; }
     // The first stretch at or after offset that may hold data. Nothing between offset and
-    // its Start was ever written: those bytes read as zeros, fail to read (blocks of a
-    // cancelled image save) or lie past the end. An empty range: nothing at or after offset
-    // holds data. A source may report a hole as data, never data as a hole; one without
+    // its Start holds data: it was never written and reads as zeros or fails to read
+    // (blocks of a cancelled image save), its file is gone (an image's extent), or it lies
+    // past the end. An empty range: nothing at or after offset holds data. A source may report a hole as data, never data as a hole; one without
     // holes (a device, memory) answers with everything from offset to its end.
     virtual DataRange NextData(std::uint64_t offset)
     {

@@ -336,6 +336,7 @@ TEST(DriveSearch, StretchesWithoutDataAreSkipped)
         const char *What;
         std::function<QString(const QTemporaryDir &)> Make;
         Int64 Expected;
+        const char *GoneAfterMounting = nullptr;  // a file deleted once the image is mounted
     };
     const Case cases[] = {
         {"a descriptor of a petabyte of zero extents before a flat one",
@@ -364,6 +365,23 @@ TEST(DriveSearch, StretchesWithoutDataAreSkipped)
              return makeImage(dir, Int64(1) << 31, {{(Int64(1) << 31) - 81920, fat16Boot(40960)}});
          },
          (Int64(1) << 31) - 81920},
+        {"a descriptor whose first extent of a terabyte is gone since mounting",
+         [](const QTemporaryDir &dir) {
+             for (const auto &[name, sectors] : {std::pair<const char *, Int64>{"gone.bin", Int64(1) << 31},
+                                                 std::pair<const char *, Int64>{"vol.bin", 81920}}) {
+                 QFile f(dir.filePath(name));
+                 f.open(QIODevice::WriteOnly);
+                 f.write(std::string(name) == "vol.bin" ? fat16Boot(40960) : QByteArray(512, 'x'));
+                 f.resize(sectors * kSector);
+             }
+             const QString desc = dir.filePath("two.vmdk");
+             WriteFile(desc, QStringLiteral("# Extent description\nRW %1 FLAT \"gone.bin\" 0\n"
+                                            "RW 81920 FLAT \"vol.bin\" 0\n")
+                                 .arg(Int64(1) << 31)
+                                 .toUtf8());
+             return desc;
+         },
+         Int64(1) << 31, "gone.bin"},
         {"a compressed image of 64 GiB whose blocks were mostly never written",
          [](const QTemporaryDir &dir) {
              const QString path = dir.filePath("cancelled.dsk");
@@ -378,6 +396,12 @@ TEST(DriveSearch, StretchesWithoutDataAreSkipped)
         QTemporaryDir dir;
         ASSERT_TRUE(Drives.Mount(c.Make(dir)));
         ASSERT_TRUE(Drives.IsPhysical(0));
+        if (c.GoneAfterMounting) {
+            ASSERT_TRUE(QFile::remove(dir.filePath(QLatin1String(c.GoneAfterMounting))));
+            // Mounting another image lets go of the extent files held open so far.
+            ASSERT_TRUE(WriteFile(dir.filePath("other.vmdk"), "RW 8 ZERO\n"));
+            ASSERT_TRUE(Drives.Mount(dir.filePath("other.vmdk")));
+        }
         SearchRun run(mbYes);
         int reports = 0;
         double last = -1;
