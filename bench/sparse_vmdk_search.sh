@@ -48,18 +48,19 @@ make_image() {
 # /proc/PID/io, read before the process is reaped).
 run_bench() {
     python3 - "$@" <<'EOF'
-import os, subprocess, sys, time
+import os, subprocess, sys, tempfile, time
+errors = tempfile.TemporaryFile()
 t = time.monotonic()
-p = subprocess.Popen(["nice", sys.argv[1], "analyse", sys.argv[2]], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+p = subprocess.Popen(["nice", sys.argv[1], "analyse", sys.argv[2]], stdout=subprocess.PIPE, stderr=errors)
 lines = 0
 for line in p.stdout:
     lines += 1
-err = p.stderr.read().decode(errors="replace")
 os.waitid(os.P_PID, p.pid, os.WEXITED | os.WNOWAIT)
 wall = time.monotonic() - t
 io = dict(l.split(": ") for l in open(f"/proc/{p.pid}/io").read().splitlines())
 p.wait()
-sys.stdout.write(err)
+errors.seek(0)
+sys.stdout.write(errors.read().decode(errors="replace"))
 print(f"{lines} entries listed; wall {wall:.2f} s; read {int(io['rchar']) / 2**20:.1f} MiB "
       f"in {io['syscr']} read calls; exit {p.returncode}")
 EOF
