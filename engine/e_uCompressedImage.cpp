@@ -86,8 +86,11 @@ namespace {
 bool DecodeBlock(plendor::DataSource &File, const TDiskImage &Image, std::size_t k, TBlockCache &Cache, int &Error)
 {
     const Int64 entry = Image.Table[k];
-    if (Cache.Block == static_cast<Int64>(k) && Cache.FileOffset == entry)
-        return true;
+    if (Cache.Block == static_cast<Int64>(k) && Cache.FileOffset == entry) {
+        if (Cache.Damaged)
+            Error = EIO;
+        return !Cache.Damaged;
+    }
     Cache.Clear();
     if (entry == INT64_MIN) {
         Error = EINVAL;
@@ -123,7 +126,10 @@ bool DecodeBlock(plendor::DataSource &File, const TDiskImage &Image, std::size_t
         Cache.Data.resize(BlockSize);
         const auto d = plendor::Lznt1Decompress(bytes, Cache.Data);
         if (d.status != plendor::Lznt1Status::Ok) {
-            Cache.Clear();
+            Cache.Data.clear();
+            Cache.Block = static_cast<Int64>(k);
+            Cache.FileOffset = entry;
+            Cache.Damaged = true;
             Error = EIO;
             return false;
         }
@@ -166,6 +172,40 @@ plendor::ReadResult Read(plendor::DataSource &File, const TDiskImage &Image, std
         r.Bytes += n;
     }
     return r;
+}
+
+namespace {
+
+// The stored length of block k, from the offsets of its data and of the next block's.
+// An entry that cannot be an offset counts as written: a hole is never guessed.
+Int64 StoredLength(const TDiskImage &Image, std::size_t k)
+{
+    const auto offset = [](Int64 entry) { return entry == INT64_MIN ? Int64(-1) : (entry < 0 ? -entry : entry); };
+    const Int64 start = offset(Image.Table[k]);
+    const Int64 end = k + 1 < Image.Table.size() ? offset(Image.Table[k + 1]) : Image.CompressedFileSize;
+    if (start < 0 || end < 0)
+        return 1;
+    return end - start;
+}
+
+// How many blocks one answer covers at most, so that a query costs little however long
+// the stretch of written blocks is; the caller asks again where the answer ends.
+constexpr std::size_t MaxBlocksPerAnswer = 4096;
+
+}  // namespace
+
+plendor::DataRange NextData(const TDiskImage &Image, std::uint64_t Offset)
+{
+    const std::size_t blocks = Image.Table.size();
+    std::uint64_t k = Offset / BlockSize;
+    while (k < blocks && StoredLength(Image, std::size_t(k)) == 0)
+        ++k;
+    if (k >= blocks)
+        return {};
+    std::uint64_t e = k + 1;
+    while (e < blocks && e - k < MaxBlocksPerAnswer && StoredLength(Image, std::size_t(e)) != 0)
+        ++e;
+    return {std::max<std::uint64_t>(Offset, k * BlockSize), e * BlockSize};
 }
 
 }  // namespace DskImage

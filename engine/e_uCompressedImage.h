@@ -15,6 +15,7 @@
 #include "platform/DataSource.h"
 
 #include <QString>
+#include <algorithm>
 #include <memory>
 
 namespace DskImage {
@@ -42,12 +43,15 @@ bool HasSignature(const void *Data, std::size_t Size);
 // neither make this allocate more than the file could describe nor point outside the file.
 TOpenResult ReadTable(plendor::DataSource &File, TDiskImage &Image);
 
-// The last decoded block, so that sector-sized reads do not decode a block over and over.
+// The last decoded block, so that sector-sized reads do not decode a block over and over;
+// a block whose bytes do not decode is remembered as such, so that reading it sector by
+// sector does not try again for every sector.
 struct TBlockCache {
     Int64 Block = -1;
     Int64 FileOffset = 0;  // Table entry the data was decoded from
+    bool Damaged = false;  // the block's bytes do not decode
     std::vector<Byte> Data;
-    void Clear() { Block = -1; Data.clear(); }
+    void Clear() { Block = -1; Damaged = false; Data.clear(); }
 };
 
 // Reads Size bytes of the imaged data from byte Offset. A block that cannot be read or does
@@ -55,6 +59,11 @@ struct TBlockCache {
 // shifts into its place. Reading past the last block ends the read without error.
 plendor::ReadResult Read(plendor::DataSource &File, const TDiskImage &Image, std::uint64_t Offset, void *Buffer,
                          std::size_t Size, TBlockCache &Cache);
+
+// The first stretch at or after byte Offset of the imaged data whose blocks were written.
+// A block of stored length 0 was never written (a save cancelled before it) and holds no
+// data. Ranges are whole blocks; the caller cuts them to the data size.
+plendor::DataRange NextData(const TDiskImage &Image, std::uint64_t Offset);
 
 // A compressed image seen as the raw bytes it holds.
 class Source final : public plendor::DataSource {
@@ -66,6 +75,12 @@ public:
         return Read(*m_file, m_image, offset, buffer, size, m_cache);
     }
     std::int64_t Size() const override { return m_dataSize; }
+    plendor::DataRange NextData(std::uint64_t offset) override
+    {
+        plendor::DataRange r = DskImage::NextData(m_image, offset);
+        r.End = std::min<std::uint64_t>(r.End, static_cast<std::uint64_t>(m_dataSize));
+        return r.empty() ? plendor::DataRange{} : r;
+    }
 
 private:
     std::shared_ptr<plendor::DataSource> m_file;

@@ -92,7 +92,9 @@ bool TDrives::Mount(const QString &FileName)
     const QFileInfo fi(FileName);
     if (!fi.exists())
         return false;
-    if (fi.size() < 512) {
+    // A VMware descriptor is a short text that may well be smaller than one sector.
+    const bool vmdk = fi.suffix().toUpper() == QLatin1String("VMDK");
+    if (fi.size() < 512 && !vmdk) {
         ShowInfo(FormatDriveText(DriveText(TDriveTextSection::e_Message, 8), {fi.fileName()}));
         return false;
     }
@@ -122,13 +124,20 @@ bool TDrives::Mount(const QString &FileName)
 
     // A file that was open under this name before may have been replaced since.
     CloseDriveHandle();
-    std::shared_ptr<plendor::DataSource> file(plendor::RawSource::Open(FileName.toStdString()));
-    if (!file)
+    int openError = 0;
+    std::shared_ptr<plendor::DataSource> file(plendor::RawSource::Open(FileName.toStdString(), &openError));
+    if (!file) {
+        ShowError(QStringLiteral("%1 cannot be opened: %2.")
+                      .arg(fi.fileName(), openError == plendor::RawSource::NotFileOrDevice
+                                              ? QStringLiteral("it is neither a file nor a disk")
+                                              : ErrnoText(openError)));
         return false;
+    }
     QByteArray sector0(512, '\0');
-    if (file->ReadAt(0, sector0.data(), 512).Bytes != 512)
+    const bool whole = file->ReadAt(0, sector0.data(), 512).Bytes == 512;
+    if (!whole && !vmdk)
         return false;
-    if (DskImage::HasSignature(sector0.constData(), 512)) {
+    if (whole && DskImage::HasSignature(sector0.constData(), 512)) {
         const auto table = DskImage::ReadTable(*file, d.DiskImage);
         if (table.Status != DskImage::TOpenStatus::Ok) {
             ShowError(QStringLiteral("%1 is not a usable compressed image: %2.").arg(fi.fileName(), table.Error));
@@ -141,10 +150,23 @@ bool TDrives::Mount(const QString &FileName)
             sector0.fill('\0');  // too damaged to tell its kind: mounted as a whole-disk image
     }
 
-    if (fi.suffix().toUpper() == QLatin1String("VMDK")) {
-        const Int64 capacity = DriveHooks::FillVMwareStructure ? DriveHooks::FillVMwareStructure(*this, FileName) : -1;
-        if (capacity < 0)
+    Int64 capacity = 0;
+    if (vmdk) {
+        QString why = QStringLiteral("VMware images cannot be read");
+        capacity =
+            DriveHooks::FillVMwareStructure ? DriveHooks::FillVMwareStructure(*this, FileName, &why) : -1;
+        if (capacity < 0) {
+            ShowError(QStringLiteral("%1 is not a usable VMware image: %2.").arg(fi.fileName(), why));
             return false;
+        }
+        // The image of a single volume (no partition table) is mounted like a volume image.
+        int error = 0;
+        sector0.fill('\0');
+        if (!DriveHooks::ReadVMwareSectors ||
+            DriveHooks::ReadVMwareSectors(VMwares.back(), 0, 1, sector0.data(), 512, &error) != 512)
+            sector0.fill('\0');
+    }
+    if (vmdk && !IsPartition(sector0, 0)) {
         d.DriveType = dkVMware;
         d.DriveSystem = dsUnknown;
         d.BytesPerSector = 512;

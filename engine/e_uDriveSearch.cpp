@@ -10,6 +10,11 @@
 // Sectors are read in batches of 1 MiB and tested in memory. Only sectors that were read in
 // full are tested: a failed read never yields a partition. Within one pass each sector is
 // tested once, however the windows of the quick pass overlap.
+//
+// Stretches that hold no data are not read: no boot sector lies in what was never written.
+// The source says where data may lie (holes of a sparse file, unallocated grains of a VMware
+// image, blocks a cancelled save left empty), so a disk image of terabytes with a few GiB
+// written is searched in the time of reading those GiB.
 #include "engine/e_uDrives.h"
 
 #include "_shared_units/units/uMessages.h"
@@ -156,6 +161,8 @@ public:
         QByteArray buf(qsizetype(cBatch) * cSectorSize, '\0');
         Int64 s = From;
         while (s < To && (D.CanSearch || (EverySector && s == From))) {
+            if (s >= DataEnd && !SkipToData(s, To, false))
+                break;
             const int want = int(std::min<Int64>(cBatch, To - s));
             const Int64 got = ReadSectors(DriveString, s, want, buf.data(), cSectorSize, DriveNumber);
             const int whole = int(std::max<Int64>(0, got) / cSectorSize);
@@ -173,19 +180,23 @@ public:
                     return found;
             }
             if (whole < want) {
-                // The source ended, or a sector could not be read: that sector is skipped
-                // and reading goes on after it, unless nothing more can come.
+                // The source ended, or a sector could not be read.
                 if (ReadSectorsLastError() == 0) {
                     LastTested = To - 1;
                     break;
                 }
-                LastTested = s + whole;
-                s += whole + 1;
+                // A sector that fails in a stretch without data (a block a cancelled save
+                // left empty) is skipped with its stretch; a bad sector among data alone.
+                const Int64 failed = s + whole;
+                LastTested = failed;
+                Int64 at = failed;
+                if (!SkipToData(at, To, true))
+                    break;
+                s = std::max(at, failed + 1);
             } else {
                 s += whole;
             }
-            if (OnProgress)
-                OnProgress(double(std::min(s, End) - First) / double(End - First));
+            Progress(s);
             ProcessMessages();
         }
         return found;
@@ -196,12 +207,40 @@ public:
     std::function<void(double)> OnProgress;
 
 private:
+    void Progress(Int64 s)
+    {
+        if (OnProgress)
+            OnProgress(double(std::min(s, End) - First) / double(End - First));
+    }
+
+    // Asks where data lies from sector At on and moves s past a stretch without data: always
+    // after a failed read (Always), else only when the stretch is at least one read long, so
+    // that small holes are read through rather than cutting the reads small. False when
+    // nothing from there to To holds data (everything up to To then counts as tested).
+    bool SkipToData(Int64 &s, Int64 To, bool Always)
+    {
+        const TDataSectors d = NextDataSectors(DriveString, std::max(s, Int64(0)), cSectorSize, DriveNumber);
+        if (d.empty() || d.First >= To) {
+            LastTested = std::max(LastTested, To - 1);
+            Progress(To);
+            return false;
+        }
+        if (d.First > s && (Always || d.First - s >= cBatch)) {
+            LastTested = std::max(LastTested, d.First - 1);
+            s = d.First;
+            Progress(s);
+        }
+        DataEnd = d.End;
+        return true;
+    }
+
     TDrives &D;
     int DriveNumber;
     QString DriveString;
     Int64 First, End;
     const TDriveSystems &Systems;
     Int64 LastTested;
+    Int64 DataEnd = 0;  // where the stretch of data the source last reported ends
 };
 
 }  // namespace

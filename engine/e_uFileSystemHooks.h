@@ -5,6 +5,7 @@
 // once by InstallEngine() or by the program's start-up, and is skipped
 // while unset.
 #include "engine/e_uDrives.h"
+#include "platform/DataSource.h"
 
 #include <QString>
 #include <functional>
@@ -29,10 +30,13 @@ extern std::function<void(int aDriveNumber)> ClearDriveFiles;
 extern std::function<void(int GroupNode)> DeleteRootGroupNode;
 
 // VMware images: builds the entry of Drives.VMwares for a mounted .vmdk and returns its
-// capacity in bytes (negative when the file is not a usable VMware image).
-extern std::function<Int64(TDrives &aDrives, const QString &FileName)> FillVMwareStructure;
+// capacity in bytes (negative when the file is not a usable VMware image, Error saying why).
+extern std::function<Int64(TDrives &aDrives, const QString &FileName, QString *Error)> FillVMwareStructure;
 // VMware images: reads sectors of a mounted VMware drive (same contract as ReadSectors;
 // Error gets the errno value of a failed read).
 extern std::function<Int64(const TVMwareInfo &aInfo, Int64 Sector, int Count, void *Buffer, int BytesPerSector, int *Error)> ReadVMwareSectors;
+// VMware images: the first stretch of the virtual disk at or after a byte offset that may
+// hold data (DataSource::NextData).
+extern std::function<plendor::DataRange(const TVMwareInfo &aInfo, std::uint64_t Offset)> NextVMwareData;
 
 }  // namespace DriveHooks

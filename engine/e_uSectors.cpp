@@ -11,6 +11,7 @@
 #include "platform/RawSource.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -89,6 +90,36 @@ Int64 ReadSectors(const QString &Drive, Int64 Sector, int Count, void *Buffer, i
         r = ReadSectorInfo.hFile->ReadAt(offset, Buffer, size);
     ReadSectorInfo.LastError = r.Error;
     return static_cast<Int64>(r.Bytes);
+}
+
+TDataSectors NextDataSectors(const QString &Drive, Int64 Sector, int BytesPerSector, int DriveNumber)
+{
+    if (Sector < 0 || BytesPerSector <= 0 || Sector > INT64_MAX / BytesPerSector)
+        return {};
+    const std::uint64_t offset = static_cast<std::uint64_t>(Sector) * static_cast<std::uint64_t>(BytesPerSector);
+    plendor::DataRange r;
+    bool asked = false;
+    if (!Drives.VMwares.empty() && DriveHooks::NextVMwareData) {
+        for (const TVMwareInfo &v : Drives.VMwares)
+            if (v.Drive == Drive) {
+                r = DriveHooks::NextVMwareData(v, offset);
+                asked = true;
+                break;
+            }
+    }
+    if (!asked) {
+        if (!OpenDrive(Drive))
+            return {Sector, INT64_MAX};
+        const TDiskImage *image = FindImageTable(Drive, DriveNumber);
+        r = image ? DskImage::NextData(*image, offset) : ReadSectorInfo.hFile->NextData(offset);
+    }
+    if (r.empty())
+        return {};
+    const std::uint64_t bps = static_cast<std::uint64_t>(BytesPerSector);
+    const std::uint64_t first = std::max<std::uint64_t>(r.Start / bps, static_cast<std::uint64_t>(Sector));
+    const std::uint64_t end = r.End / bps + (r.End % bps != 0);
+    const auto clamp = [](std::uint64_t v) { return static_cast<Int64>(std::min<std::uint64_t>(v, INT64_MAX)); };
+    return {clamp(first), clamp(end)};
 }
 
 int ReadSectorsLastError()

@@ -18,6 +18,19 @@ Int64 ReadSectors(const QString &Drive, Int64 Sector, int Count, void *Buffer, i
 // does not decode), 0 when the call read all it was asked or met the end of the source.
 int ReadSectorsLastError();
 
+// Where data may lie on Drive from sector Sector on, through the same source as ReadSectors:
+// First is the first sector at or after Sector that may hold data, End the sector after the
+// stretch that begins there (DataSource::NextData in sectors). Nothing before First was ever
+// written (holes of a sparse file, unallocated VMware grains, blocks a cancelled save left
+// empty). Empty when nothing from Sector on holds data; a source that cannot tell answers
+// from Sector to its end, one that cannot be opened from Sector on.
+struct TDataSectors {
+    Int64 First = 0;
+    Int64 End = 0;
+    bool empty() const { return End <= First; }
+};
+TDataSectors NextDataSectors(const QString &Drive, Int64 Sector, int BytesPerSector, int DriveNumber);
+
 // Closes the cached source.
 void CloseDriveHandle();
 void CloseDrive();

@@ -189,14 +189,87 @@ QString ResolveExtentPath(const QString &DescriptorFolder, const QString &FileNa
     return path;
 }
 
+namespace {
+
+QString OpenFailureText(int e)
+{
+    if (e == plendor::RawSource::NotFileOrDevice)
+        return QStringLiteral("it is not a regular file (a pipe, a socket or a character device)");
+    if (e == EISDIR)
+        return QStringLiteral("it is a folder");
+    return QString::fromLocal8Bit(std::strerror(e));
+}
+
+// Opens, checks and maps one extent that has a file. False with Error set when the extent
+// cannot be read as the descriptor describes it.
+bool OpenExtent(const QString &Folder, const TExtentLine &Line, TVMwareFile &Ext, int &GrainSize, bool &GrainSet,
+                QString *Error)
+{
+    const QString name = QStringLiteral("extent \"%1\"").arg(Line.FileName);
+    Ext.strPath = ResolveExtentPath(Folder, Line.FileName);
+    if (Ext.strPath.isEmpty()) {
+        const bool plain = !Line.FileName.isEmpty() && !Line.FileName.contains(QChar(0));
+        const QFileInfo named(plain ? QDir(Folder).filePath(Line.FileName) : Folder);
+        SetError(Error, plain && !named.exists() && !named.isSymLink()
+                            ? QStringLiteral("%1 does not exist").arg(name)
+                            : QStringLiteral("%1 does not lie in the image's folder").arg(name));
+        return false;
+    }
+    int error = 0;
+    const auto file = plendor::RawSource::Open(Ext.strPath.toStdString(), &error);
+    if (!file) {
+        SetError(Error, QStringLiteral("%1 cannot be opened: %2").arg(name, OpenFailureText(error)));
+        return false;
+    }
+    const bool flat = Line.Type == QLatin1String("FLAT") || Line.Type == QLatin1String("VMFS");
+    if (flat) {
+        // A flat extent holds its sectors one after another from Offset; every one of them
+        // must be in the file, or the disk would read past it.
+        const Int64 size = file->Size();
+        if (Line.Offset < 0 || Line.Offset > INT64_MAX / 512 - Line.SectorsCount || size < 0 ||
+            (Line.Offset + Line.SectorsCount) * 512 > size) {
+            SetError(Error, QStringLiteral("%1 should hold %2 sectors from sector %3, but the file holds %4 bytes")
+                                .arg(name)
+                                .arg(Line.SectorsCount)
+                                .arg(Line.Offset)
+                                .arg(size));
+            return false;
+        }
+        Ext.Grains.push_back({0, Line.Offset, Line.SectorsCount});
+        return true;
+    }
+    if (file->IsBlockDevice()) {
+        SetError(Error, QStringLiteral("%1 is a device, not a sparse extent file").arg(name));
+        return false;
+    }
+    TSparseHeader h;
+    QString why;
+    if (!ReadSparseHeader(*file, h, &why)) {
+        SetError(Error, QStringLiteral("%1: %2").arg(name, why));
+        return false;
+    }
+    if (!BuildSparseRuns(*file, h, Line.SectorsCount, Ext.Grains)) {
+        SetError(Error, QStringLiteral("%1: the grain tables are damaged").arg(name));
+        return false;
+    }
+    if (!GrainSet) {
+        GrainSize = static_cast<int>(h.GrainSize);
+        GrainSet = true;
+    }
+    return true;
+}
+
+}  // namespace
+
 Int64 OpenImage(const QString &Path, TVMwareInfo &Info, QString *Error)
 {
     Info = TVMwareInfo{};
     Info.Drive = Path;
     Info.GrainSize = 128;
-    auto file = plendor::RawSource::Open(Path.toStdString());
+    int openError = 0;
+    auto file = plendor::RawSource::Open(Path.toStdString(), &openError);
     if (!file) {
-        SetError(Error, QStringLiteral("the image cannot be opened"));
+        SetError(Error, QStringLiteral("the image cannot be opened: %1").arg(OpenFailureText(openError)));
         return -1;
     }
     if (HasSparseMagic(*file)) {
@@ -242,26 +315,8 @@ Int64 OpenImage(const QString &Path, TVMwareInfo &Info, QString *Error)
             ext.Grains.push_back({0, -1, l.SectorsCount});
         } else if (l.Type == QLatin1String("SPARSE") || l.Type == QLatin1String("VMFSSPARSE") ||
                    l.Type == QLatin1String("FLAT") || l.Type == QLatin1String("VMFS")) {
-            ext.strPath = ResolveExtentPath(folder, l.FileName);
-            if (ext.strPath.isEmpty()) {
-                SetError(Error, QStringLiteral("extent \"%1\" does not lie in the image's folder").arg(l.FileName));
+            if (!OpenExtent(folder, l, ext, Info.GrainSize, grainSet, Error))
                 return -1;
-            }
-            // Runs stay empty for an extent that cannot be read: its sectors then fail to read.
-            if (auto ef = plendor::RawSource::Open(ext.strPath.toStdString())) {
-                const bool flat = l.Type == QLatin1String("FLAT") || l.Type == QLatin1String("VMFS");
-                if (flat) {
-                    if (l.Offset >= 0 && l.Offset <= INT64_MAX / 512 - l.SectorsCount)
-                        ext.Grains.push_back({0, l.Offset, l.SectorsCount});
-                } else {
-                    TSparseHeader h;
-                    if (ReadSparseHeader(*ef, h) && BuildSparseRuns(*ef, h, l.SectorsCount, ext.Grains) &&
-                        !grainSet) {
-                        Info.GrainSize = static_cast<int>(h.GrainSize);
-                        grainSet = true;
-                    }
-                }
-            }
         } else {
             SetError(Error, QStringLiteral("extents of type %1 are not supported").arg(l.Type));
             return -1;
@@ -270,6 +325,122 @@ Int64 OpenImage(const QString &Path, TVMwareInfo &Info, QString *Error)
         Info.Files.push_back(std::move(ext));
     }
     return total * 512;
+}
+
+namespace {
+
+// The extent holding virtual byte Pos (extents are in disk order), or Files.size().
+std::size_t ExtentAt(const TVMwareInfo &Info, std::uint64_t Pos)
+{
+    const std::uint64_t sector = Pos / 512;
+    auto it = std::upper_bound(Info.Files.begin(), Info.Files.end(), sector, [](std::uint64_t s, const TVMwareFile &f) {
+        return s < std::uint64_t(f.StartingSector);
+    });
+    if (it == Info.Files.begin())
+        return Info.Files.size();
+    --it;
+    if (sector >= std::uint64_t(it->StartingSector + it->SectorsCount))
+        return Info.Files.size();
+    return std::size_t(it - Info.Files.begin());
+}
+
+// The run of Ext holding relative sector RelSector, or Grains.end().
+std::vector<TVMwareGrain>::const_iterator RunAt(const TVMwareFile &Ext, Int64 RelSector)
+{
+    auto run = std::upper_bound(Ext.Grains.begin(), Ext.Grains.end(), RelSector,
+                                [](Int64 s, const TVMwareGrain &g) { return s < g.VirtualSector; });
+    if (run == Ext.Grains.begin() || RelSector >= (run - 1)->VirtualSector + (run - 1)->SectorsCount)
+        return Ext.Grains.end();
+    return run - 1;
+}
+
+}  // namespace
+
+Source::Source(const TVMwareInfo &Info, TExtentFiles Files) : m_info(Info), m_files(std::move(Files)) {}
+
+std::int64_t Source::Size() const
+{
+    return m_info.Files.empty() ? 0 : (m_info.Files.back().StartingSector + m_info.Files.back().SectorsCount) * 512;
+}
+
+plendor::ReadResult Source::ReadAt(std::uint64_t offset, void *buffer, std::size_t size)
+{
+    plendor::ReadResult r;
+    auto *out = static_cast<std::uint8_t *>(buffer);
+    while (r.Bytes < size) {
+        const std::uint64_t pos = offset + r.Bytes;
+        if (pos > std::uint64_t(MaxCapacity) * 512)
+            break;
+        const std::size_t e = ExtentAt(m_info, pos);
+        if (e >= m_info.Files.size())
+            break;  // the end of the virtual disk
+        const TVMwareFile &ext = m_info.Files[e];
+        const Int64 rel = Int64(pos) - ext.StartingSector * 512;  // bytes into the extent
+        const auto run = RunAt(ext, rel / 512);
+        if (run == ext.Grains.end()) {
+            r.Error = EIO;  // an extent whose tables could not be read
+            break;
+        }
+        const Int64 runEnd = (run->VirtualSector + run->SectorsCount) * 512;
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(size - r.Bytes, std::uint64_t(runEnd - rel)));
+        if (run->FileSector < 0) {
+            std::memset(out + r.Bytes, 0, n);
+            r.Bytes += n;
+            continue;
+        }
+        plendor::DataSource *src = m_files ? m_files(e) : nullptr;
+        if (!src) {
+            r.Error = ENOENT;
+            break;
+        }
+        const Int64 at = run->FileSector * 512 + (rel - run->VirtualSector * 512);
+        const auto got = src->ReadAt(std::uint64_t(at), out + r.Bytes, n);
+        r.Bytes += got.Bytes;
+        if (got.Bytes != n) {
+            r.Error = got.Error ? got.Error : EIO;  // the extent file ends before its data
+            break;
+        }
+    }
+    return r;
+}
+
+plendor::DataRange Source::NextData(std::uint64_t offset)
+{
+    std::uint64_t pos = offset;
+    for (std::size_t e = ExtentAt(m_info, pos); e < m_info.Files.size(); ++e) {
+        const TVMwareFile &ext = m_info.Files[e];
+        const std::uint64_t extStart = std::uint64_t(ext.StartingSector) * 512;
+        pos = std::max(pos, extStart);
+        const Int64 relSector = Int64((pos - extStart) / 512);
+        auto run = RunAt(ext, relSector);
+        if (run == ext.Grains.end())
+            run = std::upper_bound(ext.Grains.begin(), ext.Grains.end(), relSector,
+                                   [](Int64 s, const TVMwareGrain &g) { return s < g.VirtualSector; });
+        for (; run != ext.Grains.end(); ++run) {
+            if (run->FileSector < 0)
+                continue;  // unallocated grains, a zero extent
+            const std::uint64_t runStart = extStart + std::uint64_t(run->VirtualSector) * 512;
+            const std::uint64_t runEnd = runStart + std::uint64_t(run->SectorsCount) * 512;
+            const std::uint64_t from = std::max(pos, runStart);
+            if (from >= runEnd)
+                continue;
+            // Allocated grains and flat extents can still lie in holes of their file.
+            // An extent file that cannot be opened (gone since mounting) has nothing to read:
+            // its reads fail, and a search has nothing to find there.
+            plendor::DataSource *src = m_files ? m_files(e) : nullptr;
+            if (!src)
+                break;
+            const std::uint64_t fileBase = std::uint64_t(run->FileSector) * 512;
+            const std::uint64_t fileFrom = fileBase + (from - runStart);
+            const std::uint64_t fileEnd = fileBase + (runEnd - runStart);
+            const plendor::DataRange d = src->NextData(fileFrom);
+            if (d.empty() || d.Start >= fileEnd)
+                continue;
+            const std::uint64_t start = std::max(d.Start, fileFrom);
+            return {runStart + (start - fileBase), runStart + (std::min(d.End, fileEnd) - fileBase)};
+        }
+    }
+    return {};
 }
 
 Int64 ReadImageFrom(const TVMwareInfo &Info, const std::vector<plendor::DataSource *> &Files, Int64 Sector,
@@ -282,94 +453,69 @@ Int64 ReadImageFrom(const TVMwareInfo &Info, const std::vector<plendor::DataSour
             *Error = EINVAL;
         return 0;
     }
-    auto *out = static_cast<std::uint8_t *>(Buffer);
-    const Int64 total = Int64(Count) * BytesPerSector;
-    Int64 pos = Sector * BytesPerSector;  // byte position in the virtual disk
-    Int64 done = 0;
-    std::size_t e = 0;
-    while (done < total) {
-        while (e < Info.Files.size() &&
-               (Info.Files[e].StartingSector + Info.Files[e].SectorsCount) * 512 <= pos)
-            ++e;
-        if (e >= Info.Files.size() || Info.Files[e].StartingSector * 512 > pos)
-            break;  // the end of the virtual disk
-        const TVMwareFile &ext = Info.Files[e];
-        const Int64 rel = pos - ext.StartingSector * 512;  // bytes into the extent
-        const Int64 relSector = rel / 512;
-        auto run = std::upper_bound(ext.Grains.begin(), ext.Grains.end(), relSector,
-                                    [](Int64 s, const TVMwareGrain &g) { return s < g.VirtualSector; });
-        if (run == ext.Grains.begin() || relSector >= (run - 1)->VirtualSector + (run - 1)->SectorsCount) {
-            if (Error)
-                *Error = EIO;  // an extent whose tables could not be read
-            break;
-        }
-        --run;
-        const Int64 runEnd = (run->VirtualSector + run->SectorsCount) * 512;
-        const Int64 n = std::min(total - done, runEnd - rel);
-        if (run->FileSector < 0) {
-            std::memset(out + done, 0, static_cast<std::size_t>(n));
-        } else {
-            plendor::DataSource *src = e < Files.size() ? Files[e] : nullptr;
-            if (!src) {
-                if (Error)
-                    *Error = ENOENT;
-                break;
-            }
-            const Int64 offset = run->FileSector * 512 + (rel - run->VirtualSector * 512);
-            const auto r = src->ReadAt(std::uint64_t(offset), out + done, std::size_t(n));
-            done += Int64(r.Bytes);
-            pos += Int64(r.Bytes);
-            if (Int64(r.Bytes) != n) {
-                if (Error)
-                    *Error = r.Error ? r.Error : EIO;  // the extent file ends before its data
-                break;
-            }
-            continue;
-        }
-        done += n;
-        pos += n;
-    }
-    return done;
+    Source src(Info, [&Files](std::size_t e) { return e < Files.size() ? Files[e] : nullptr; });
+    const auto r = src.ReadAt(std::uint64_t(Sector) * std::uint64_t(BytesPerSector), Buffer,
+                              std::size_t(Count) * std::size_t(BytesPerSector));
+    if (Error)
+        *Error = r.Error;
+    return Int64(r.Bytes);
 }
 
 namespace {
 
-// Extent files kept open between reads.
+// Extent files kept open between reads; an entry without a source is a file that could not
+// be opened, so that it is not tried again on every read.
 std::map<QString, std::unique_ptr<plendor::RawSource>> &OpenExtents()
 {
     static std::map<QString, std::unique_ptr<plendor::RawSource>> files;
     return files;
 }
 
+plendor::DataSource *OpenExtentFile(const TVMwareInfo &Info, std::size_t e)
+{
+    if (e >= Info.Files.size() || Info.Files[e].strPath.isEmpty())
+        return nullptr;
+    auto &open = OpenExtents();
+    auto it = open.find(Info.Files[e].strPath);
+    if (it == open.end()) {
+        // Bounded, for images of many extents: forgetting all is fine, each read or query
+        // touches only the few extents it covers.
+        if (open.size() >= 256)
+            open.clear();
+        it = open.emplace(Info.Files[e].strPath, plendor::RawSource::Open(Info.Files[e].strPath.toStdString())).first;
+    }
+    return it->second.get();
+}
+
 }  // namespace
 
 Int64 ReadImage(const TVMwareInfo &Info, Int64 Sector, int Count, void *Buffer, int BytesPerSector, int *Error)
 {
-    auto &open = OpenExtents();
-    std::vector<plendor::DataSource *> files;
-    files.reserve(Info.Files.size());
-    for (const TVMwareFile &f : Info.Files) {
-        plendor::DataSource *src = nullptr;
-        if (!f.strPath.isEmpty()) {
-            auto it = open.find(f.strPath);
-            if (it == open.end()) {
-                if (open.size() >= 256)
-                    open.clear();
-                auto s = plendor::RawSource::Open(f.strPath.toStdString());
-                it = s ? open.emplace(f.strPath, std::move(s)).first : open.end();
-            }
-            if (it != open.end())
-                src = it->second.get();
-        }
-        files.push_back(src);
+    if (Error)
+        *Error = 0;
+    if (Sector < 0 || Count <= 0 || BytesPerSector <= 0 || !Buffer || Sector > INT64_MAX / BytesPerSector) {
+        if (Error)
+            *Error = EINVAL;
+        return 0;
     }
-    return ReadImageFrom(Info, files, Sector, Count, Buffer, BytesPerSector, Error);
+    Source src(Info, [&Info](std::size_t e) { return OpenExtentFile(Info, e); });
+    const auto r = src.ReadAt(std::uint64_t(Sector) * std::uint64_t(BytesPerSector), Buffer,
+                              std::size_t(Count) * std::size_t(BytesPerSector));
+    if (Error)
+        *Error = r.Error;
+    return Int64(r.Bytes);
 }
 
-Int64 MountImage(TDrives &aDrives, const QString &FileName)
+plendor::DataRange NextImageData(const TVMwareInfo &Info, std::uint64_t Offset)
+{
+    Source src(Info, [&Info](std::size_t e) { return OpenExtentFile(Info, e); });
+    return src.NextData(Offset);
+}
+
+Int64 MountImage(TDrives &aDrives, const QString &FileName, QString *Error)
 {
     TVMwareInfo info;
-    const Int64 capacity = OpenImage(FileName, info);
+    const Int64 capacity = OpenImage(FileName, info, Error);
     if (capacity < 0)
         return -1;
     OpenExtents().clear();

@@ -7,6 +7,7 @@
 #include "platform/DataSource.h"
 
 #include <QString>
+#include <functional>
 
 namespace VMware {
 
@@ -45,16 +46,42 @@ bool ParseDescriptor(const QByteArray &Text, std::vector<TExtentLine> &Extents);
 QString ResolveExtentPath(const QString &DescriptorFolder, const QString &FileName);
 
 // Builds a VMware entry for an image file (descriptor or monolithic sparse) with the runs of
-// every extent; returns the capacity in bytes, negative when the file is not a usable image.
+// every extent; returns the capacity in bytes, negative when the file is not a usable image,
+// with Error saying what is wrong. Every extent file must open at mounting as a regular file
+// (or a block device for a flat extent), hold a sound sparse header and tables or, for a
+// flat extent, every sector the descriptor gives it.
 Int64 OpenImage(const QString &Path, TVMwareInfo &Info, QString *Error = nullptr);
 
 // Appends the entry of a mounted image to aDrives.VMwares; its capacity in bytes, negative
-// when the file is not a usable image.
-Int64 MountImage(TDrives &aDrives, const QString &FileName);
+// (with Error set) when the file is not a usable image.
+Int64 MountImage(TDrives &aDrives, const QString &FileName, QString *Error);
+
+// The extent files of an image: the source of extent e, nullptr where it has none (a zero
+// extent) or it cannot be read.
+using TExtentFiles = std::function<plendor::DataSource *(std::size_t Extent)>;
+
+// A VMware image as the bytes of its virtual disk, read through the runs of its extents.
+// Runs that read as zeros (unallocated grains, zero extents) and holes of an extent file
+// hold no data for NextData. Info and the files must outlive the source.
+class Source final : public plendor::DataSource {
+public:
+    Source(const TVMwareInfo &Info, TExtentFiles Files);
+    plendor::ReadResult ReadAt(std::uint64_t offset, void *buffer, std::size_t size) override;
+    std::int64_t Size() const override;
+    plendor::DataRange NextData(std::uint64_t offset) override;
+
+private:
+    const TVMwareInfo &m_info;
+    TExtentFiles m_files;
+};
 
 // Reads sectors of a VMware image through its runs (the ReadSectors contract). Error is set
-// to an errno value when an extent is unreadable or a read failed.
+// to an errno value when an extent is unreadable or a read failed. Extent files are kept
+// open between calls; one that cannot be opened is not tried again on every read.
 Int64 ReadImage(const TVMwareInfo &Info, Int64 Sector, int Count, void *Buffer, int BytesPerSector, int *Error);
+
+// NextData of a mounted image, through the same open extent files.
+plendor::DataRange NextImageData(const TVMwareInfo &Info, std::uint64_t Offset);
 
 // The same over sources already open (one per extent; tests and fuzz targets).
 Int64 ReadImageFrom(const TVMwareInfo &Info, const std::vector<plendor::DataSource *> &Files, Int64 Sector,

@@ -287,6 +287,43 @@ TEST_F(DriveImages, DamagedBlockEndsTheReadWithoutShiftingData)
     EXPECT_EQ(ReadVia(path, 256, 256), data.mid(2 * 65536));
 }
 
+// Reading a block that does not decode sector by sector (as the partition search does past
+// a failed read) reads and decodes it once, not once per sector.
+TEST_F(DriveImages, DamagedBlockIsDecodedOnce)
+{
+    struct CountingSource : plendor::DataSource {
+        plendor::MemorySource Bytes;
+        int Reads = 0;
+        CountingSource(const void *data, std::size_t size) : Bytes(data, size) {}
+        plendor::ReadResult ReadAt(std::uint64_t offset, void *buffer, std::size_t size) override
+        {
+            ++Reads;
+            return Bytes.ReadAt(offset, buffer, size);
+        }
+        std::int64_t Size() const override { return Bytes.Size(); }
+    };
+    const QByteArray data = QByteArray(3 * 65536, 'a');
+    QByteArray dsk = BuildDsk(data, {false, false, true});
+    const qsizetype block1 = 24 + 6 + plendor::GetLE16(dsk.constData() + 24);
+    dsk[block1] = char(0xFF);
+    dsk[block1 + 1] = char(0xBF);
+    CountingSource file(dsk.constData(), std::size_t(dsk.size()));
+    TDiskImage image;
+    ASSERT_EQ(DskImage::ReadTable(file, image).Status, DskImage::TOpenStatus::Ok);
+    file.Reads = 0;
+    DskImage::TBlockCache cache;
+    char sector[512];
+    for (int s = 128; s < 256; ++s) {
+        const auto r = DskImage::Read(file, image, std::uint64_t(s) * 512, sector, 512, cache);
+        EXPECT_EQ(r.Bytes, 0u);
+        EXPECT_EQ(r.Error, EIO);
+    }
+    EXPECT_EQ(file.Reads, 1);
+    const auto r = DskImage::Read(file, image, 2 * 65536, sector, 512, cache);
+    EXPECT_EQ(r.Bytes, 512u);
+    EXPECT_EQ(QByteArray(sector, 512), data.mid(2 * 65536, 512));
+}
+
 TEST_F(DriveImages, UnusableCompressedHeadersAreRefused)
 {
     const QByteArray good = BuildDsk(MixedBytes(200000, 9), {false, true, false, true});

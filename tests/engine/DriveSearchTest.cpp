@@ -304,3 +304,140 @@ TEST(DriveSearch, WipedDiskFixture)
             f.System = dsFAT16;
     EXPECT_EQ(got, expected);
 }
+
+namespace {
+
+// A compressed image of Blocks blocks of which only the two from First on were written
+// (stored raw), the first of them starting with Sector; every other block is empty, as a
+// save cancelled and resumed would leave it.
+QByteArray compressedWithEmptyBlocks(quint64 blocks, quint64 first, const QByteArray &sector)
+{
+    QByteArray f(int(24 + 2 * blocks + 2 * 65536), '\0');
+    f.replace(0, 8, "DSK FILE");
+    put64(f, 8, blocks * 65536);
+    put64(f, 16, blocks);
+    put16(f, int(24 + 2 * first), 0xFFFF);
+    put16(f, int(24 + 2 * (first + 1)), 0xFFFF);
+    f.replace(int(24 + 2 * blocks), sector.size(), sector);
+    return f;
+}
+
+}  // namespace
+
+// Images that declare far more than they hold: the search skips what holds no data and
+// still finds the volume behind it. Each read of the full pass reports progress once, so the
+// count of reports bounds the reads; past a bound the search is cancelled, so that a search
+// reading the empty stretches ends with the failure instead of running for hours.
+TEST(DriveSearch, StretchesWithoutDataAreSkipped)
+{
+    constexpr int kMaxReports = 2000;
+    constexpr Int64 kPiB = Int64(1) << 41;  // sectors
+    struct Case {
+        const char *What;
+        std::function<QString(const QTemporaryDir &)> Make;
+        Int64 Expected;
+        const char *GoneAfterMounting = nullptr;  // a file deleted once the image is mounted
+    };
+    const Case cases[] = {
+        {"a descriptor of a petabyte of zero extents before a flat one",
+         [](const QTemporaryDir &dir) {
+             QFile vol(dir.filePath("vol.bin"));
+             vol.open(QIODevice::WriteOnly);
+             vol.resize(81920 * kSector);
+             vol.write(fat16Boot(40960));
+             vol.close();
+             const QString desc = dir.filePath("huge.vmdk");
+             WriteFile(desc, QStringLiteral("# Extent description\nRW %1 ZERO\nRW 81920 FLAT \"vol.bin\" 0\n")
+                                 .arg(kPiB)
+                                 .toUtf8());
+             return desc;
+         },
+         kPiB},
+        {"a sparse extent of 2 TiB with one grain written",
+         [](const QTemporaryDir &dir) {
+             const QString path = dir.filePath("sparse.vmdk");
+             WriteFile(path, SparseExtent(quint64(1) << 32, {{quint64(3000) * 512, fat16Boot(40960)}}));
+             return path;
+         },
+         Int64(3000) * 512 * 128},
+        {"a raw file of 1 TiB with holes",
+         [](const QTemporaryDir &dir) {
+             return makeImage(dir, Int64(1) << 31, {{(Int64(1) << 31) - 81920, fat16Boot(40960)}});
+         },
+         (Int64(1) << 31) - 81920},
+        {"a descriptor whose first extent of a terabyte is gone since mounting",
+         [](const QTemporaryDir &dir) {
+             for (const auto &[name, sectors] : {std::pair<const char *, Int64>{"gone.bin", Int64(1) << 31},
+                                                 std::pair<const char *, Int64>{"vol.bin", 81920}}) {
+                 QFile f(dir.filePath(name));
+                 f.open(QIODevice::WriteOnly);
+                 f.write(std::string(name) == "vol.bin" ? fat16Boot(40960) : QByteArray(512, 'x'));
+                 f.resize(sectors * kSector);
+             }
+             const QString desc = dir.filePath("two.vmdk");
+             WriteFile(desc, QStringLiteral("# Extent description\nRW %1 FLAT \"gone.bin\" 0\n"
+                                            "RW 81920 FLAT \"vol.bin\" 0\n")
+                                 .arg(Int64(1) << 31)
+                                 .toUtf8());
+             return desc;
+         },
+         Int64(1) << 31, "gone.bin"},
+        {"a compressed image of 64 GiB whose blocks were mostly never written",
+         [](const QTemporaryDir &dir) {
+             const QString path = dir.filePath("cancelled.dsk");
+             WriteFile(path, compressedWithEmptyBlocks(quint64(1) << 20, quint64(1) << 19, fat16Boot(40960)));
+             return path;
+         },
+         (Int64(1) << 19) * 128},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        DrivesReset reset;
+        QTemporaryDir dir;
+        ASSERT_TRUE(Drives.Mount(c.Make(dir)));
+        ASSERT_TRUE(Drives.IsPhysical(0));
+        if (c.GoneAfterMounting) {
+            ASSERT_TRUE(QFile::remove(dir.filePath(QLatin1String(c.GoneAfterMounting))));
+            // Mounting another image lets go of the extent files held open so far.
+            ASSERT_TRUE(WriteFile(dir.filePath("other.vmdk"), "RW 8 ZERO\n"));
+            ASSERT_TRUE(Drives.Mount(dir.filePath("other.vmdk")));
+        }
+        SearchRun run(mbYes);
+        int reports = 0;
+        double last = -1;
+        Drives.OnFindProgressChanged = [&](double f) {
+            last = f;
+            if (++reports > kMaxReports)
+                Drives.CanSearch = false;
+        };
+        Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
+        Drives.OnFindProgressChanged = nullptr;
+        EXPECT_LE(reports, kMaxReports);
+        EXPECT_EQ(foundDrives(), (std::vector<Found>{{c.Expected, dsFAT16}}));
+        EXPECT_EQ(last, 0.0);
+    }
+}
+
+// Cancelling in the full pass stops it at the next read, also where it skips stretches.
+TEST(DriveSearch, CancelStopsTheFullPassAtOnce)
+{
+    DrivesReset reset;
+    QTemporaryDir dir;
+    // Data in every other MiB: reads and skips alternate.
+    std::map<Int64, QByteArray> sectors;
+    for (Int64 s = 0; s < 409600; s += 4096)
+        sectors[s + 1] = QByteArray(512, 'x');
+    ASSERT_TRUE(Drives.Mount(makeImage(dir, 409600, sectors)));
+    SearchRun run(mbYes);
+    std::vector<double> reports;
+    Drives.OnFindProgressChanged = [&](double f) {
+        reports.push_back(f);
+        Drives.CanSearch = false;
+    };
+    Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
+    Drives.OnFindProgressChanged = nullptr;
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_GT(reports[0], 0.0);
+    EXPECT_LT(reports[0], 0.1);
+    EXPECT_EQ(reports[1], 0.0);
+}

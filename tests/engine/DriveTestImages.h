@@ -4,11 +4,13 @@
 #include "_shared_units/units/uMessages.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uSectors.h"
+#include "platform/LittleEndian.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <random>
 
 namespace drivetest {
@@ -54,6 +56,41 @@ inline QByteArray FloppyBootSector()
     s[510] = 0x55;
     s[511] = char(0xAA);
     return s;
+}
+
+// A VMware sparse extent of Capacity sectors (grains of 128 sectors, 512 entries per grain
+// table) in which only the grains given (by index) are allocated, each starting with the bytes
+// given. The file holds the header, the grain directory, the tables in use and those grains.
+inline QByteArray SparseExtent(quint64 Capacity, const std::map<quint64, QByteArray> &Grains)
+{
+    const quint64 grain = 128, perTable = 512;
+    const quint64 tables = (Capacity + grain * perTable - 1) / (grain * perTable);
+    const quint64 gdSectors = (tables * 4 + 511) / 512;
+    std::map<quint64, quint64> tableOf;  // directory entry -> position among the tables in use
+    for (const auto &g : Grains)
+        tableOf.emplace(g.first / perTable, 0);
+    quint64 n = 0;
+    for (auto &t : tableOf)
+        t.second = n++;
+    const quint64 firstTable = 1 + gdSectors;
+    const quint64 firstGrain = firstTable + 4 * tableOf.size();
+    QByteArray f(qsizetype((firstGrain + grain * Grains.size()) * 512), '\0');
+    auto *b = reinterpret_cast<std::uint8_t *>(f.data());
+    plendor::PutLE32(b, 0x564D444B);  // "KDMV"
+    plendor::PutLE32(b + 4, 1);
+    plendor::PutLE64(b + 12, Capacity);
+    plendor::PutLE64(b + 20, grain);
+    plendor::PutLE32(b + 44, perTable);
+    plendor::PutLE64(b + 56, 1);
+    for (const auto &[entry, pos] : tableOf)
+        plendor::PutLE32(b + 512 + entry * 4, quint32(firstTable + 4 * pos));
+    quint64 k = 0;
+    for (const auto &[index, bytes] : Grains) {
+        const quint64 at = firstGrain + grain * k++;
+        plendor::PutLE32(b + (firstTable + 4 * tableOf[index / perTable]) * 512 + (index % perTable) * 4, quint32(at));
+        f.replace(qsizetype(at * 512), bytes.size(), bytes);
+    }
+    return f;
 }
 
 // Resets the process-wide list around a test.

@@ -1,6 +1,10 @@
 // VMware images made by qemu-img from a raw disk read sector for sector like the raw disk;
 // damaged headers, tables and descriptors are refused.
+#include "DriveTestImages.h"
+#include "tests/support/TestSupport.h"
 #include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "engine/e_uVMware.h"
 #include "platform/LittleEndian.h"
@@ -12,6 +16,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -28,11 +40,7 @@ QByteArray MakeRaw(int sectors)
     return raw;
 }
 
-bool WriteFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
+using drivetest::WriteFile;
 
 bool Convert(const QString &raw, const QString &out, const QString &subformat)
 {
@@ -236,11 +244,168 @@ TEST(VMwareDescriptor, ExtentLinesAndTheirTypes)
     // An extent type that is not read is refused rather than shown as zeros.
     ASSERT_TRUE(WriteFile(desc, "RW 4 SESPARSE \"a-flat.vmdk\"\n"));
     EXPECT_LT(VMware::OpenImage(desc, info), 0);
-    // A sparse extent whose tables cannot be read fails its reads instead of giving zeros.
-    ASSERT_TRUE(WriteFile(desc, "RW 4 SPARSE \"a-flat.vmdk\"\n"));
-    ASSERT_EQ(VMware::OpenImage(desc, info), 4 * 512);
-    EXPECT_EQ(VMware::ReadImage(info, 0, 1, buf.data(), 512, &err), 0);
-    EXPECT_NE(err, 0);
+}
+
+// Ends a hang on a pipe: when the guarded work has not finished after the limit, opens the
+// pipe for writing, which releases an open() waiting for a writer, and says so.
+class PipeGuard {
+public:
+    PipeGuard(const QString &Pipe, int Seconds) : m_pipe(Pipe.toStdString())
+    {
+        m_thread = std::thread([this, Seconds] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_cv.wait_for(lock, std::chrono::seconds(Seconds), [this] { return m_done; }))
+                return;
+            Fired = true;
+            const int fd = ::open(m_pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        });
+    }
+    ~PipeGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    std::atomic<bool> Fired{false};
+
+private:
+    std::string m_pipe;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// Descriptors whose extents cannot be read as described: each is refused when it is mounted,
+// at once and with a message that names what is wrong, and leaves nothing mounted.
+TEST(VMwareMount, UnreadableExtentsAreRefusedWithTheirFault)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteFile(dir.filePath("data.bin"), QByteArray(16 * 512, 'D')));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    const QString longName = QString(300, u'x') + ".vmdk";
+    struct Case {
+        const char *What;
+        QString Extent;
+        const char *Message;
+    };
+    const Case cases[] = {
+        {"a pipe as flat extent", "RW 16 FLAT \"pipe\" 0", "not a regular file"},
+        {"a pipe as sparse extent", "RW 16 SPARSE \"pipe\"", "not a regular file"},
+        {"a pipe as the only of two extents", "RW 16 FLAT \"data.bin\" 0\nRW 16 FLAT \"pipe\" 0", "not a regular file"},
+        {"a missing extent with an over-long name", "RW 16 FLAT \"" + longName + "\" 0", "cannot be opened"},
+        {"a missing extent", "RW 16 SPARSE \"gone-s001.vmdk\"", "does not exist"},
+        {"a folder", "RW 16 FLAT \"sub\" 0", "folder"},
+        {"a flat extent larger than its file", "RW 17 FLAT \"data.bin\" 0", "holds 8192 bytes"},
+        {"a flat extent whose offset runs past its file", "RW 16 FLAT \"data.bin\" 1", "holds 8192 bytes"},
+        {"a sparse extent that is not one", "RW 16 SPARSE \"data.bin\"", "not a sparse extent"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        drivetest::DrivesReset reset;
+        drivetest::MessageRecorder messages;
+        const QString desc = dir.filePath("d.vmdk");
+        ASSERT_TRUE(WriteFile(desc, ("# Disk DescriptorFile\n# Extent description\n" + c.Extent + "\n").toUtf8()));
+        bool mounted = true;
+        bool hung = false;
+        {
+            PipeGuard guard(dir.filePath("pipe"), 20);
+            mounted = Drives.Mount(desc);
+            hung = guard.Fired;
+        }
+        EXPECT_FALSE(hung) << "mounting waited on the pipe";
+        EXPECT_FALSE(mounted);
+        EXPECT_EQ(Drives.Count(), 0);
+        EXPECT_TRUE(Drives.VMwares.empty());
+        ASSERT_EQ(messages.Texts.size(), 1);
+        EXPECT_TRUE(messages.Texts[0].contains("d.vmdk")) << messages.Texts[0].toStdString();
+        EXPECT_TRUE(messages.Texts[0].contains(QLatin1String(c.Message))) << messages.Texts[0].toStdString();
+    }
+    // The image file itself a pipe: refused the same way.
+    drivetest::DrivesReset reset;
+    drivetest::MessageRecorder messages;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.vmdk")).constData(), 0600), 0);
+    PipeGuard guard(dir.filePath("pipe.vmdk"), 20);
+    EXPECT_FALSE(Drives.Mount(dir.filePath("pipe.vmdk")));
+    EXPECT_FALSE(guard.Fired);
+    ASSERT_EQ(messages.Texts.size(), 1);
+    EXPECT_TRUE(messages.Texts[0].contains("neither a file nor a disk")) << messages.Texts[0].toStdString();
+}
+
+// An extent file that goes away after mounting fails the reads of its sectors; it is not
+// opened again on every read, and the extents that are there still read.
+TEST(VMwareMount, ExtentGoneAfterMountingFailsItsReads)
+{
+    drivetest::DrivesReset reset;
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteFile(dir.filePath("a.bin"), QByteArray(8 * 512, 'A')));
+    ASSERT_TRUE(WriteFile(dir.filePath("b.bin"), QByteArray(8 * 512, 'B')));
+    const QString desc = dir.filePath("two.vmdk");
+    ASSERT_TRUE(WriteFile(desc, "# Extent description\nRW 8 FLAT \"a.bin\" 0\nRW 8 FLAT \"b.bin\" 0\n"));
+    ASSERT_TRUE(Drives.Mount(desc));
+    ASSERT_TRUE(QFile::remove(dir.filePath("b.bin")));
+    EXPECT_EQ(drivetest::ReadVia(desc, 0, 8), QByteArray(8 * 512, 'A'));
+    EXPECT_EQ(drivetest::ReadVia(desc, 0, 16).size(), 8 * 512);
+    EXPECT_NE(ReadSectorsLastError(), 0);
+}
+
+// Descriptors of a few lines are whole images; an image of a single volume (no partition
+// table) mounts as a volume and analyses like the same volume mounted as a raw image.
+TEST(VMwareMount, SmallDescriptorsAndSingleVolumes)
+{
+    using namespace plendor::test;
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteFile(dir.filePath("zeros.bin"), QByteArray(64 * 512, '\0')));
+    {
+        drivetest::DrivesReset reset;
+        const QString desc = dir.filePath("disk.vmdk");
+        ASSERT_TRUE(WriteFile(desc, "# Extent description\nRW 64 FLAT \"zeros.bin\" 0\nRW 1000 ZERO\n"));
+        ASSERT_LT(QFileInfo(desc).size(), 512);
+        ASSERT_TRUE(Drives.Mount(desc));
+        EXPECT_EQ(Drives.List[0].DriveType, dkVMware);
+        EXPECT_EQ(Drives.List[0].SectorsCount, 1064);
+    }
+    if (!haveFixture(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fat16.img fixture not built";
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("fat16.img")), dir.filePath("fat16.img")));
+    const Int64 sectors = QFileInfo(dir.filePath("fat16.img")).size() / 512;
+    const QString desc = dir.filePath("volume.vmdk");
+    ASSERT_TRUE(WriteFile(desc, QStringLiteral("# Extent description\nRW %1 FLAT \"fat16.img\" 0\n").arg(sectors).toUtf8()));
+    ASSERT_LT(QFileInfo(desc).size(), 512);
+
+    const auto analyse = [](const QString &image, int &kind, TDriveSystem &system) {
+        drivetest::DrivesReset reset;
+        Files.List.clear();
+        InstallEngine();
+        QStringList found;
+        if (!Drives.Mount(image) || Drives.Count() != 1)
+            return found;
+        kind = Drives.List[0].DriveType;
+        system = Drives.List[0].DriveSystem;
+        Drives.GetInfo(0, true, true, false);
+        blnAnalysing = true;
+        AnalyseDrive(0);
+        blnAnalysing = false;
+        for (const TFile &f : Files.List)
+            found << QStringLiteral("%1 %2 %3").arg(f.FileInfo.FirstCluster).arg(f.FileInfo.aSize).arg(f.FileInfo.blnDeleted);
+        Files.List.clear();
+        return found;
+    };
+    int rawKind = -1, vmdkKind = -1;
+    TDriveSystem rawSystem{}, vmdkSystem{};
+    const QStringList raw = analyse(dir.filePath("fat16.img"), rawKind, rawSystem);
+    const QStringList vmdk = analyse(desc, vmdkKind, vmdkSystem);
+    EXPECT_EQ(vmdkKind, dkPartitionImage);
+    EXPECT_EQ(vmdkSystem, rawSystem);
+    EXPECT_EQ(vmdkSystem, dsFAT16);
+    ASSERT_GT(raw.size(), 10);
+    EXPECT_EQ(vmdk, raw);
 }
 
 }  // namespace
