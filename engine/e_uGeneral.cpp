@@ -7,6 +7,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uSectors.h"
 #include "engine/e_uDeepScan.h"
+#include "engine/e_uLanguageReceivers.h"
 #include "engine/fat/e_uFAT.h"
 #include "engine/ntfs/e_uNTFS.h"
 
@@ -108,6 +109,7 @@ void InstallEngine()
     InstallFATReader();
     InstallNTFSReader();
     InstallDeepScan();
+    InstallLanguageReceivers();
 }
 
 void AnalyseDrive(int aDriveNumber)

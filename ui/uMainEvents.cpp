@@ -1,10 +1,12 @@
 #include "ui/uMainEvents.h"
 
 #include "core/uSettings.h"
+#include "engine/e_uAnalysisFileSave.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
+#include "engine/ntfs/e_uNTFS.h"
 #include "ui/uFileList.h"
 
 #include <QTimer>
@@ -50,6 +52,9 @@ void TMainEvents::Wire()
         if (Host.FileList)
             Host.FileList->OnRefreshFileList();
     };
+    Drives.OnPartRecDriveCaptionChanged = [](int n, const QString &name) { Folders.PartRecChangeDriveCaption(n, name); };
+    SaveAnalysisInfo.OnLoaded = [this](const std::vector<int> &drives) { OnAnalysisLoaded(drives); };
+    NTFS.OnGetRecoveryADS = &TMainEvents::GetRecoveryADS;
 }
 
 void TMainEvents::Unwire()
@@ -60,6 +65,9 @@ void TMainEvents::Unwire()
     Files.OnBeforeDeepCleared = nullptr;
     Files.OnAfterCleared = nullptr;
     Files.OnRefreshFileList = nullptr;
+    Drives.OnPartRecDriveCaptionChanged = nullptr;
+    SaveAnalysisInfo.OnLoaded = nullptr;
+    NTFS.OnGetRecoveryADS = nullptr;
 }
 
 void TMainEvents::NotifyMasterDriveAdded(int aDriveNumber)
@@ -70,6 +78,43 @@ void TMainEvents::NotifyMasterDriveAdded(int aDriveNumber)
 void TMainEvents::NotifyMasterDriveDeleted(int aDriveNumber)
 {
     call(MasterHooks.OnDriveDeleted, aDriveNumber);
+}
+
+void TMainEvents::OnDriveAdded(int aDriveNumber, int RootEntry)
+{
+    try {
+        const bool wizard = Host.IsMasterShowing && Host.IsMasterShowing();
+        const int d = aDriveNumber;
+        // Volumes and the machine's disks wait for a running analysis; found partitions and
+        // mounted images (a mounted whole-disk image among them, not among the disks) do not.
+        if (Drives.IsVolume(d) || (!Drives.IsFound(d) && !Drives.IsMounted(d) && Drives.IsPhysical(d))) {
+            if (blnAnalysing || wizard)
+                call(Host.RefreshFileListKeepSelection, 0);
+            else
+                call(Host.SelectMyComputerNode, 0);
+        } else if (Drives.IsFound(d) || Drives.IsMounted(d)) {
+            if (wizard)
+                call(Host.RefreshFileListKeepSelection, 0);
+            else
+                call(Host.SelectMyComputerNode, Drives.IsMounted(d) ? RootEntry : 0);
+        }
+    } catch (...) {
+    }
+    NotifyMasterDriveAdded(aDriveNumber);
+}
+
+void TMainEvents::OnShowMounted(int aDriveNumber)
+{
+    try {
+        for (const TFolder &f : Folders.List) {
+            if (!f.TN || !f.TN->Parent() || Files.IsWrongNumber(f.Id) || !Files.IsRootDir(f.Id)
+                || Files.List[size_t(f.Id)].FileInfo.aDriveNumber != aDriveNumber)
+                continue;
+            call(Host.SelectMyComputerNode, f.Id);
+            return;
+        }
+    } catch (...) {
+    }
 }
 
 void TMainEvents::OnDriveDeleted(int)
