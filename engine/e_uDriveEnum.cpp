@@ -591,7 +591,10 @@ void TDrives::DeviceInserted()
     if (theirs > mine) {
         for (const TDriveInfo &t : temp.List) {
             const bool known = std::any_of(List.begin(), List.end(), [&](const TDriveInfo &x) {
-                return x.Drive == t.Drive && x.DriveLetter == t.DriveLetter && x.DriveType == t.DriveType;
+                // Partitions without a mount share their disk's Drive and have no letter:
+                // where they start tells them apart.
+                return x.Drive == t.Drive && x.DriveLetter == t.DriveLetter && x.DriveType == t.DriveType
+                       && x.FirstSector == t.FirstSector;
             });
             if (!known)
                 Add(t, true);
@@ -617,7 +620,8 @@ void TDrives::UpdateLanguage()
     for (int i = 0; i < Count(); ++i) {
         TDriveInfo &x = List[i];
         const auto t = std::find_if(temp.List.begin(), temp.List.end(), [&](const TDriveInfo &y) {
-            return y.Drive == x.Drive && y.DriveLetter == x.DriveLetter && y.DriveType == x.DriveType;
+            return y.Drive == x.Drive && y.DriveLetter == x.DriveLetter && y.DriveType == x.DriveType
+                   && y.FirstSector == x.FirstSector;
         });
         if (t == temp.List.end())
             continue;

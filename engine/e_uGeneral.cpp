@@ -5,6 +5,7 @@
 #include "engine/e_uDrives.h"
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uSectors.h"
 #include "engine/e_uDeepScan.h"
 #include "engine/e_uLanguageReceivers.h"
@@ -110,6 +111,8 @@ void InstallEngine()
     InstallNTFSReader();
     InstallDeepScan();
     InstallLanguageReceivers();
+    // A drive that leaves the list takes its found files along.
+    DriveHooks::ClearDriveFiles = [](int aDriveNumber) { Files.Clear(aDriveNumber, true); };
 }
 
 void AnalyseDrive(int aDriveNumber)
