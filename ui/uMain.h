@@ -118,6 +118,8 @@ public:
     void CheckActionsEnabled();
     // Checks the sort action of a file-list column of the category shown.
     void CheckSortActionBySortIndex(int Index);
+    // The view action of a file-list view style (nullptr for none).
+    QAction *ViewStyleAction(int ViewStyle) const;
     // Captions and hints of the menus and actions from the loaded language.
     void ChangeLanguage();
     void ShowWhereActions(bool Show);
@@ -162,7 +164,6 @@ private:
     void ConnectFileListCommands();
     // The list's hooks into the window, and the view, sort and filter commands (uMainListHooks).
     void ConnectFileListHooks();
-    QAction *ViewStyleAction(int ViewStyle) const;
     void ViewStyleChanged(int ViewStyle);
     void ViewCategoryChanged(TViewCategory Category);
     void FilterChanged();
