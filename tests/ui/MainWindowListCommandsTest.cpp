@@ -178,4 +178,20 @@ TEST_F(MainWindowListCommands, FilterActionsAndButtonRefillTheList)
     }
 }
 
+TEST_F(MainWindowListCommands, LibrariesListTheFourLibraryFolders)
+{
+    ShowDocuments();
+    TTreeNode *libraries = Folders.GetRootGroupNode(ncLibraries);
+    ASSERT_NE(libraries, nullptr);
+    w->SelectNode(libraries);
+    EXPECT_EQ(CurrentViewCategory, vcFiles);
+    QStringList expected;
+    for (int i = 1; i < 5; ++i)
+        expected << Folders.SystemFolders(i)->Caption;
+    expected.sort();
+    QStringList rows = RowCaptions();
+    rows.sort();
+    EXPECT_EQ(rows, expected);
+}
+
 }  // namespace
