@@ -1,5 +1,6 @@
 #include "ui/uMainEvents.h"
 
+#include "_shared_units/units/uPump.h"
 #include "core/uSettings.h"
 #include "engine/e_uAnalysisFileSave.h"
 #include "engine/e_uDrives.h"
@@ -9,6 +10,7 @@
 #include "engine/ntfs/e_uNTFS.h"
 #include "ui/uFileList.h"
 
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 
@@ -236,15 +238,29 @@ bool TMainEvents::IsAnalysing(const std::vector<int> &DriveNumbers) const
     });
 }
 
+namespace {
+
+// Drives are removed only from the program's own event loop: never from inside a pump of
+// running work, nor from a modal window's loop, whose caller may hold drive numbers.
+bool CanRemoveDrivesNow()
+{
+    return PumpDepth() == 0 && QThread::currentThread()->loopLevel() <= 1;
+}
+
+}  // namespace
+
 void TMainEvents::DeleteDrivesWhenIdle(const std::vector<int> &DriveNumbers, std::function<void()> DeleteOp)
 {
     if (!DeleteOp)
         return;
-    if (!IsAnalysing(DriveNumbers) && FPendingDeletes.empty()) {
+    // Any running analysis holds a drive number that a removal would move: the removal
+    // waits for it, and stops it first when it reads one of the drives that go.
+    const bool running = blnAnalysing || (Host.IsWorkRunning && Host.IsWorkRunning());
+    if (!running && FPendingDeletes.empty() && CanRemoveDrivesNow()) {
         DeleteOp();
         return;
     }
-    if (blnAnalysing)
+    if (blnAnalysing && IsAnalysing(DriveNumbers))
         call(Host.ChangeAnalysingStatus, Drives.Current, false);
     FPendingDeletes.push_back(std::move(DeleteOp));
     tmrPendingDeletes->start();
@@ -253,7 +269,7 @@ void TMainEvents::DeleteDrivesWhenIdle(const std::vector<int> &DriveNumbers, std
 void TMainEvents::RunPendingDeletes()
 {
     // The stopped analysis is still unwinding while it pumps events: wait until it returned.
-    if (blnAnalysing || (Host.IsWorkRunning && Host.IsWorkRunning()))
+    if (blnAnalysing || (Host.IsWorkRunning && Host.IsWorkRunning()) || !CanRemoveDrivesNow())
         return;
     tmrPendingDeletes->stop();
     std::vector<std::function<void()>> ops;

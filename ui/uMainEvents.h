@@ -75,8 +75,9 @@ public:
     static void NotifyMasterDriveAdded(int aDriveNumber);
     static void NotifyMasterDriveDeleted(int aDriveNumber);
 
-    // Removes drives (DeleteOp does it) only when no analysis of one of them runs: such an
-    // analysis is stopped first and the removal waits until it has returned.
+    // Removes drives (DeleteOp does it) only when no analysis runs and no running work or
+    // modal window is pumping events: an analysis of one of the drives is stopped first, and
+    // the removal waits until it has returned (an analysis of another drive is left to end).
     void DeleteDrivesWhenIdle(const std::vector<int> &DriveNumbers, std::function<void()> DeleteOp);
     bool HasPendingDelete() const { return !FPendingDeletes.empty(); }
 
