@@ -87,14 +87,16 @@ void TMainEvents::OnDriveAdded(int aDriveNumber, int RootEntry)
     try {
         const bool wizard = Host.IsMasterShowing && Host.IsMasterShowing();
         const int d = aDriveNumber;
-        // Volumes and the machine's disks wait for a running analysis; found partitions and
-        // mounted images (a mounted whole-disk image among them, not among the disks) do not.
-        if (Drives.IsVolume(d) || (!Drives.IsFound(d) && !Drives.IsMounted(d) && Drives.IsPhysical(d))) {
+        // A mounted whole-disk image counts as a mounted image, not as a disk. Volumes and the
+        // machine's disks leave the tree alone while an analysis runs; found partitions and
+        // mounted images do not.
+        const bool foundOrMounted = Drives.IsFound(d) || Drives.IsMounted(d);
+        if (!foundOrMounted && (Drives.IsVolume(d) || Drives.IsPhysical(d))) {
             if (blnAnalysing || wizard)
                 call(Host.RefreshFileListKeepSelection, 0);
             else
                 call(Host.SelectMyComputerNode, 0);
-        } else if (Drives.IsFound(d) || Drives.IsMounted(d)) {
+        } else if (foundOrMounted) {
             if (wizard)
                 call(Host.RefreshFileListKeepSelection, 0);
             else
