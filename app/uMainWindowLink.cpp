@@ -5,7 +5,9 @@
 #include "app/uSplash.h"
 #include "ui/uMain.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QProcess>
 #include <QTimer>
 
 void InstallMainWindowHooks()
@@ -29,4 +31,5 @@ void InstallMainWindowHooks()
     MainWindowHooks.ReadCommand = [] { return ReadMailslotCommand(); };
     MainWindowHooks.PendingCommands = [] { return CommandMailslot ? CommandMailslot->PendingCount() : 0; };
     MainWindowHooks.CloseCommandChannel = [] { CloseCommandMailslot(); };
+    MainWindowHooks.RestartProgram = [] { QProcess::startDetached(QCoreApplication::applicationFilePath(), {}); };
 }

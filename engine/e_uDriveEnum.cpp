@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -622,7 +624,8 @@ void TDrives::UpdateLanguage()
     for (int i = 0; i < Count(); ++i) {
         TDriveInfo &x = List[i];
         const auto t = std::find_if(temp.List.begin(), temp.List.end(), [&](const TDriveInfo &y) {
-            return y.Drive == x.Drive && y.DriveLetter == x.DriveLetter && y.DriveType == x.DriveType;
+            return y.Drive == x.Drive && y.DriveLetter == x.DriveLetter && y.DriveType == x.DriveType
+                   && y.FirstSector == x.FirstSector;
         });
         if (t == temp.List.end())
             continue;
@@ -669,6 +672,28 @@ std::vector<int> TDrives::GetPhysicalDriveVolumes(int PhysicalDriveNumber, bool 
         }
         const int disk = VolumeDiskNumber(List[i]);
         if (disk >= 0 && DiskDrive(disk) == drive)
+            out.push_back(i);
+    }
+    return out;
+}
+
+std::vector<int> TDrives::GetRemovedDrives() const
+{
+    // A drive of the machine names its disk by number or its volume by node; the registry
+    // checks that the device is still there and is still the same device. Images, whose
+    // Drive is their file, are not registered and never count as removed. The drives of
+    // one disk share its Drive string, so each string is asked once.
+    std::vector<int> out;
+    std::map<QString, bool> gone;
+    for (int i = 0; i < Count(); ++i) {
+        auto it = gone.find(List[i].Drive);
+        if (it == gone.end()) {
+            std::string node;
+            int error = 0;
+            const bool registered = plendor::ResolveRegisteredDrive(List[i].Drive.toStdString(), node, &error);
+            it = gone.emplace(List[i].Drive, registered && node.empty()).first;
+        }
+        if (it->second)
             out.push_back(i);
     }
     return out;

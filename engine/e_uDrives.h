@@ -173,6 +173,10 @@ public:
     void UpdateLanguage();
     bool GetParentPhysicalDriveNumber(int VolumeNumber, int &ParentDriveNumber) const;
     std::vector<int> GetPhysicalDriveVolumes(int PhysicalDriveNumber, bool CanGetSubDrives) const;
+    // The drives whose device has left the machine (a disk unplugged, or its node now names
+    // another device): every drive lying on such a disk, found and virtual partitions too.
+    // Ascending numbers; the caller removes them.
+    std::vector<int> GetRemovedDrives() const;
 
     // VMware images: (re)builds the grain runs of every extent of the drive's image.
     void FillVMwareStructure(int aDriveNumber);

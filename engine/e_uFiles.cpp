@@ -324,8 +324,12 @@ void TFiles::AddDeepAnalyseDir(int aDriveNumber, bool CanAddNil)
 
 void TFiles::GetSystemFoldersFirstCluster(int aDriveNumber)
 {
+    // The path handed to FindFileByPath starts with an element naming the drive.
+    const QString drivePart = Drives.IsWrongNumber(aDriveNumber)
+                                  ? QString()
+                                  : QString(Drives.List[size_t(aDriveNumber)].DriveLetter).remove(QLatin1Char('\\'));
     for (const TSystemFolderOnDrive &sf : FoldersLink().SystemFoldersOnDrive(aDriveNumber)) {
-        const int found = FindFileByPath(aDriveNumber, sf.strPath);
+        const int found = FindFileByPath(aDriveNumber, drivePart + QLatin1Char('\\') + sf.strPath);
         if (found >= 0 && !IsWrongNumber(sf.FileIndex))
             List[size_t(sf.FileIndex)].FileInfo.FirstCluster = List[size_t(found)].FileInfo.FirstCluster;
     }
@@ -505,26 +509,41 @@ int FindFileByPath(int aDriveNumber, const QString &aPath)
 {
     if (Drives.IsWrongNumber(aDriveNumber))
         return -1;
-    const QStringList parts = aPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
+    QStringList parts = aPath.split(QLatin1Char('\\'));
+    if (!parts.isEmpty() && parts.last().isEmpty())
+        parts.removeLast();
+    // The first element names the drive; a path that names nothing below it finds nothing.
+    if (parts.size() < 2)
         return -1;
     Int64 parent = pcDriveRoot;
     int found = -1;
-    for (const QString &part : parts) {
+    for (qsizetype p = 1; p < parts.size(); ++p) {
+        const QString &part = parts[p];
         const std::vector<Int64> *children = Drives.FindParentClusters(aDriveNumber, parent);
-        found = -1;
-        if (children) {
-            // A live entry wins over a deleted one of the same name.
-            for (Int64 n : *children) {
-                if (Files.IsWrongNumber(n))
-                    continue;
-                const TFileInfo &f = Files.List[size_t(n)].FileInfo;
-                if (f.aDriveNumber != aDriveNumber || f.strName.compare(part, Qt::CaseInsensitive) != 0)
-                    continue;
-                if (found < 0 || (Files.List[size_t(found)].FileInfo.blnDeleted && !f.blnDeleted))
-                    found = int(n);
+        if (!children)
+            return -1;
+        // The name as written wins. Only when no entry carries it exactly does one that
+        // differs in letter case count: a mount may show short names in another case than
+        // the directory stores them. Among equal names a live entry wins over a deleted one
+        // left before it in the same folder.
+        int exact = -1, folded = -1;
+        const auto better = [](int held, const TFileInfo &f) {
+            return held < 0 || (Files.List[size_t(held)].FileInfo.blnDeleted && !f.blnDeleted);
+        };
+        for (Int64 n : *children) {
+            if (Files.IsWrongNumber(n))
+                continue;
+            const TFileInfo &f = Files.List[size_t(n)].FileInfo;
+            if (f.aDriveNumber != aDriveNumber)
+                continue;
+            if (f.strName == part) {
+                if (better(exact, f))
+                    exact = int(n);
+            } else if (f.strName.compare(part, Qt::CaseInsensitive) == 0 && better(folded, f)) {
+                folded = int(n);
             }
         }
+        found = exact >= 0 ? exact : folded;
         if (found < 0)
             return -1;
         parent = Files.List[size_t(found)].FileInfo.FirstCluster;

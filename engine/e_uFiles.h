@@ -96,8 +96,12 @@ private:
 // The process-wide found-file list.
 extern TFiles Files;
 
-// The file number of the entry at a backslash path (from the drive's root, "a\b\c.txt")
-// on a drive, comparing names without regard to case; -1 when there is none.
+// The file number of the entry at a backslash path on a drive ("drive\a\b\c.txt"): the
+// first element names the drive and is skipped, each further one is looked for among the
+// children of the one before, starting at the drive's root. Names compare exactly; a name
+// that differs only in letter case counts when no exact one exists, and a live entry wins
+// over a deleted one of the same name. -1 when there is none, also for a path naming only
+// the drive.
 int FindFileByPath(int aDriveNumber, const QString &aPath);
 
 // "$" + no-break space + text: the names of the engine's own folders.

@@ -6,8 +6,10 @@
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uSectors.h"
 #include "engine/e_uDeepScan.h"
+#include "engine/e_uLanguageReceivers.h"
 #include "engine/fat/e_uFAT.h"
 #include "engine/ntfs/e_uNTFS.h"
 
@@ -120,6 +122,7 @@ void InstallEngine()
     InstallFATReader();
     InstallNTFSReader();
     InstallDeepScan();
+    InstallLanguageReceivers();
     // A drive that leaves the list takes its found files and folders along, and the files of
     // later drives follow the drives' new numbers.
     DriveHooks::ClearDriveFiles = [](int aDriveNumber) { Files.Clear(aDriveNumber, true); };

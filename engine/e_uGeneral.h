@@ -50,7 +50,8 @@ extern TNTFSHooks NTFSHooks;
 
 // The file-system analysis of one drive, with progress, cancel and the empty-result warning.
 // Connects the FAT and NTFS readers and the carver to the drive list and the analysis
-// drivers. The program, plendor-bench and the tests call it once before any drive is read.
+// drivers, and the engine's lists to the language switch. The program, plendor-bench and
+// the tests call it once before any drive is read.
 void InstallEngine();
 
 void AnalyseDrive(int aDriveNumber);

@@ -33,8 +33,9 @@ BlockDeviceMonitor::~BlockDeviceMonitor()
 
 void BlockDeviceMonitor::Receive()
 {
-    // Drain what is queued; one signal per batch that brought a new device or new media.
-    bool added = false;
+    // Drain what is queued; one signal per batch that brought a new device or new media, and
+    // one per batch in which a device went (a disk leaves with its partitions).
+    bool added = false, removed = false;
     for (int i = 0; i < 256; ++i) {
         udev_device *dev = udev_monitor_receive_device(m_monitor);
         if (!dev)
@@ -42,8 +43,12 @@ void BlockDeviceMonitor::Receive()
         const char *action = udev_device_get_action(dev);
         if (action && (std::strcmp(action, "add") == 0 || std::strcmp(action, "change") == 0))
             added = true;
+        else if (action && std::strcmp(action, "remove") == 0)
+            removed = true;
         udev_device_unref(dev);
     }
+    if (removed)
+        emit DeviceRemoved();
     if (added)
         emit DeviceAdded();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Tells when a block device appears: a udev monitor on the "block" subsystem read through a
-// QSocketNotifier on the event loop. The main window connects DeviceAdded to the drive list's
-// DeviceInserted once no analysis runs.
+// Tells when a block device appears or goes: a udev monitor on the "block" subsystem read
+// through a QSocketNotifier on the event loop. The main window connects DeviceAdded to the
+// drive list's DeviceInserted once no analysis runs, and DeviceRemoved to the removal of the
+// drives that lay on a device that went.
 #include <QObject>
 
 class QSocketNotifier;
@@ -20,6 +21,7 @@ public:
 
 signals:
     void DeviceAdded();
+    void DeviceRemoved();
 
 private:
     void Receive();

@@ -88,6 +88,18 @@ int TFileIcons::GetFileIconIndex(const QString &FileName, bool Deleted, bool Fol
     return index;
 }
 
+int TFileIcons::TreeIconIndex(int ImageIndex)
+{
+    const QString key = QStringLiteral("tree|") + QString::number(ImageIndex);
+    const auto found = FIndexByKey.constFind(key);
+    if (found != FIndexByKey.cend())
+        return found.value();
+    FImages.push_back({FolderTreeIcon(ImageIndex), ImageIndex == tiDeletedFolder});
+    const int index = int(FImages.size() - 1);
+    FIndexByKey.insert(key, index);
+    return index;
+}
+
 QIcon TFileIcons::Icon(int Index) const
 {
     if (Index < 0 || Index >= int(FImages.size()))

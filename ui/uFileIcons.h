@@ -13,6 +13,9 @@ class TFileIcons {
 public:
     // The index of the image for an entry; the same type and flags give the same index.
     int GetFileIconIndex(const QString &FileName, bool Deleted, bool Folder, bool RecycleBin);
+    // The index of the folder tree's image ImageIndex (TTreeIcon) among these images, so a
+    // list row can show a system folder as the tree does.
+    int TreeIconIndex(int ImageIndex);
     QIcon Icon(int Index) const;
     bool IsDeletedIcon(int Index) const;
     int Count() const { return int(FImages.size()); }

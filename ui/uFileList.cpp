@@ -30,6 +30,10 @@ namespace {
 constexpr size_t kBusyFillCount = 512;
 // Entries arriving one by one (deep scan, search) are put into the list together this often.
 constexpr int kAddBatchMs = 150;
+// Side of a thumbnail's image in the thumbnails style; the thumbnail itself leaves a
+// 3-pixel frame on each side.
+constexpr int kThumbnailSide = 120;
+constexpr int kThumbnailFrame = 3;
 
 bool isDrivesCategory(TViewCategory c)
 {
@@ -119,6 +123,7 @@ TfrFileList::TfrFileList(QWidget *parent) : QFrame(parent)
     connect(tmrAddFiles, &QTimer::timeout, this, &TfrFileList::FlushPendingFiles);
 
     BuildPopupMenus();  // empty until the host hands its actions over
+    Files.SetThumbnailSize(kThumbnailSide - 2 * kThumbnailFrame, kThumbnailSide - 2 * kThumbnailFrame);
 
     connect(FSelection, &QItemSelectionModel::selectionChanged, this, [this] { lvFilesChange(); });
     connect(FSelection, &QItemSelectionModel::currentChanged, this, [this] { lvFilesChange(); });
@@ -484,7 +489,7 @@ void TfrFileList::ChangeViewStyle(int aListViewStyle)
         lvIcons->setGridSize(delegate->TileSize + QSize(4, 4));
         break;
     default: {
-        const int side = aListViewStyle == lvsLargeIcons ? 48 : aListViewStyle == lvsThumbnails ? 120 : 32;
+        const int side = aListViewStyle == lvsLargeIcons ? 48 : aListViewStyle == lvsThumbnails ? kThumbnailSide : 32;
         lvIcons->setViewMode(QListView::IconMode);
         lvIcons->setFlow(QListView::LeftToRight);
         lvIcons->setWrapping(true);

@@ -121,6 +121,8 @@ public:
     // Pop-up menus: pmFiles over file listings, pmDiscs over the drives view. Built from
     // Host.GetAction; built again when called again (an action missing from the host is left out).
     void BuildPopupMenus();
+    // Captions of the pop-up menus' sub-menus from the loaded language.
+    void RenameMenus();
     QMenu *PopupMenu() const;
     QMenu *pmFiles = nullptr;
     QMenu *pmDiscs = nullptr;

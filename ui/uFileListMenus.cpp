@@ -2,16 +2,18 @@
 // never keeps a caption, a check mark or an enabled state of its own.
 #include "ui/uFileList.h"
 
+#include "core/uLanguage.h"
+
 #include <QAction>
 #include <QMenu>
 
 namespace {
 
-// A layout line: an action's name, "-" for a separator, ">Title" opens a sub-menu and "<"
-// closes it.
+// A layout line: an action's name, "-" for a separator, ">Name" opens a sub-menu and "<"
+// closes it. The sub-menus' captions come from the language (RenameMenus).
 using TMenuLayout = std::initializer_list<const char *>;
 
-const TMenuLayout kSortBy = {">Sort by",          "actSortByName",      "actSortByType",
+const TMenuLayout kSortBy = {">miSort",           "actSortByName",      "actSortByType",
                              "actSortBySize",     "actSortByFreeSize",  "actSortByFileSystem",
                              "actSortByPrognosis", "actSortByModified", "actSortByCreated",
                              "-",                 "actSortAscending",   "actSortDescending",
@@ -20,6 +22,8 @@ const TMenuLayout kSortBy = {">Sort by",          "actSortByName",      "actSort
 void Fill(QMenu *menu, const std::function<QAction *(const QString &)> &action,
           std::initializer_list<TMenuLayout> parts)
 {
+    // Sub-menus of an earlier build go with their items.
+    qDeleteAll(menu->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly));
     menu->clear();
     QMenu *at = menu;
     for (const TMenuLayout &part : parts)
@@ -28,7 +32,8 @@ void Fill(QMenu *menu, const std::function<QAction *(const QString &)> &action,
             if (name == QLatin1String("-")) {
                 at->addSeparator();
             } else if (name.startsWith(QLatin1Char('>'))) {
-                at = at->addMenu(name.mid(1));
+                at = at->addMenu(QString());
+                at->setObjectName(name.mid(1));
             } else if (name == QLatin1String("<")) {
                 at = menu;
             } else if (QAction *a = action ? action(name) : nullptr) {
@@ -50,18 +55,37 @@ void TfrFileList::BuildPopupMenus()
         pmDiscs->setObjectName(QStringLiteral("pmDiscs"));
     }
     Fill(pmFiles, Host.GetAction,
-         {{"actOpen", "actReopen", "actStopAnalyse", "-", "actRecovery", "actAddToRecoveryList", "-", ">View",
+         {{"actOpen", "actReopen", "actStopAnalyse", "-", "actRecovery", "actAddToRecoveryList", "-", ">miView",
            "actViewThumbnails", "actViewLargeIcons", "actViewIcons", "actViewList", "actViewDetails", "actViewTile",
            "<"},
           kSortBy,
-          {"actRefresh", "-", ">Filter", "actShowExisting", "actShowDeleted", "<", "actFindFile", "-", "actHexViewer",
+          {"actRefresh", "-", ">miFilter", "actShowExisting", "actShowDeleted", "<", "actFindFile", "-", "actHexViewer",
            "-", "actPreviewFullScreen", "actFoundFileLocation", "actProperties"}});
     Fill(pmDiscs, Host.GetAction,
          {{"actOpen", "actReopen", "actStopAnalyse", "-", "actFindPartitions", "actCreateVirtualPartition",
-           "actCloseVirtualPartition", "-", "actCreateImage", "actMountImage", "actUnmountImage", "-", ">View",
+           "actCloseVirtualPartition", "-", "actCreateImage", "actMountImage", "actUnmountImage", "-", ">miView",
            "actViewLargeIcons", "actViewIcons", "actViewList", "actViewDetails", "actViewTile", "<"},
           kSortBy,
           {"actRefresh", "-", "actHexViewer", "-", "actProperties"}});
+    RenameMenus();
+}
+
+void TfrFileList::RenameMenus()
+{
+    // The view and sort sub-menus of both pop-up menus and the filter sub-menu: Main[2],
+    // Menu[37] and Menu[48], or their English design captions before a language is loaded.
+    const struct {
+        const char *Name;
+        QString Caption;
+    } menus[] = {
+        {"miView", Main[2].isEmpty() ? QStringLiteral("View") : Main[2]},
+        {"miSort", Menu[37].isEmpty() ? QStringLiteral("Sort by") : Menu[37]},
+        {"miFilter", Menu[48].isEmpty() ? QStringLiteral("Filter") : Menu[48]},
+    };
+    for (QMenu *popup : {pmFiles, pmDiscs})
+        for (const auto &m : menus)
+            if (QMenu *sub = popup->findChild<QMenu *>(QString::fromLatin1(m.Name), Qt::FindDirectChildrenOnly))
+                sub->setTitle(m.Caption);
 }
 
 QMenu *TfrFileList::PopupMenu() const

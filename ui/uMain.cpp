@@ -1,6 +1,7 @@
 #include "ui/uMain.h"
 
 #include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
@@ -78,7 +79,6 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     CreateLayout();
     CreateMenus();
     ConnectFileListCommands();
-    ConnectViewAndSortActions();
     // Moving the splitters above the drive map and the recovery list keeps their heights.
     connect(FCenterSplitter, &QSplitter::splitterMoved, this, [this] {
         if (frDiskManager && frDiskManager->isVisible())
@@ -98,8 +98,8 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     tmrAnalyseHint->setInterval(400);
     connect(tmrAnalyseHint, &QTimer::timeout, this, [this] {
         if (blnAnalysing && Files.FoundCount > 0) {
-            QString text = StatusBar[2].isEmpty() ? QStringLiteral("%s found") : StatusBar[2];
-            lblStatus->setText(text.replace(QLatin1String("%s"), QString::number(Files.FoundCount)));
+            QString text = StatusBar[2];
+            lblStatus->setText(text.replace(QLatin1String("%s"), FormatNumber(Files.FoundCount)));
         }
     });
     CreateDeviceMonitor();
@@ -133,10 +133,12 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     IsFunctionWorking = CanBeTerminated = false;
     ShowExisting = ShowDeleted = true;
     WireEngine();
+    CreateLanguageHooks();
 }
 
 TfMain::~TfMain()
 {
+    RemoveLanguageHooks();
     UnwireEngine();
     if (fAnalyseProgress && fAnalyseProgress->parent() == this)
         fAnalyseProgress = nullptr;
@@ -260,7 +262,12 @@ void TfMain::WireEngine()
         MainEvents->Host.ShowExisting = [this] { return ShowExisting; };
         MainEvents->Host.ShowDeleted = [this] { return ShowDeleted; };
         MainEvents->Host.IsWorkRunning = [this] { return WorkDepth() > 0; };
-        MainEvents->Host.ChangeAnalysingStatus = [this](int d, bool s) { ChangeAnalysingStatus(d, s); };
+        MainEvents->Host.ChangeAnalysingStatus = [this](int d, bool s) {
+            // An analysis in the progress window ends as stopped, not as failed.
+            if (!s && fAnalyseProgress && fAnalyseProgress->IsRunning())
+                fAnalyseProgress->RequestStop();
+            ChangeAnalysingStatus(d, s);
+        };
         MainEvents->Host.GetSelectedNode = [this](int &entry, int &drive, Int64 &firstCluster) {
             TTreeNode *node = SelectedNode();
             if (!node || Files.IsWrongNumber(node->Data))
@@ -409,9 +416,7 @@ void TfMain::showEvent(QShowEvent *event)
 void TfMain::FirstShow()
 {
     try {
-        SetLanguage(Main_Language);
-        UpdateLanguage();
-        ChangeLanguage();
+        BuildLanguageMenu();
         ClearNavigationHistory();
         // Every drive reaches the tree through OnDriveAdded; the drive map reads them when it
         // first shows.
@@ -446,8 +451,14 @@ void TfMain::FillDrives(TDrives &aDrives)
 
 void TfMain::UpdateLanguage()
 {
-    Folders.UpdateLanguage();
-    UpdateMainCaption(0);
+    // The top-level group nodes; the drives' and folders' own nodes are renamed by the
+    // engine's receivers of the language switch.
+    const std::pair<int, QString> groups[] = {{ncMountedPartitions, e_Drives[3]}, {ncFoundPartitions, e_Drives[2]},
+                                              {ncPhysicalDrives, e_Drives[1]},    {ncMyComputer, e_General[15]},
+                                              {ncLibraries, e_General[10]}};
+    for (const auto &[code, caption] : groups)
+        if (TTreeNode *node = Folders.GetRootGroupNode(code); node && !caption.isEmpty())
+            FolderModel->SetText(node, caption);
 }
 
 void TfMain::closeEvent(QCloseEvent *event)

@@ -5,7 +5,10 @@
 // destroyed, so no engine event ever points at a window that has gone.
 #include "engine/e_uFileInfo.h"
 #include "engine/e_uFolderTree.h"
+#include "ui/uFileListTypes.h"
 
+#include <QIcon>
+#include <QList>
 #include <QMainWindow>
 #include <QPersistentModelIndex>
 #include <QStringList>
@@ -13,6 +16,7 @@
 #include <vector>
 
 class QAction;
+class QActionGroup;
 class TDrives;
 class TMainEvents;
 class QComboBox;
@@ -64,6 +68,9 @@ public:
 
     // Device arrival: new drives are looked for once no analysis runs.
     void WMDeviceChange();
+    // Device removal: the drives of a device that went leave the list once none of them is
+    // analysed any more.
+    void WMDeviceRemoved();
 
     void UpdateLanguage();
     void SetAnalyseProgress(double NewPosition);  // the status bar's progress
@@ -106,6 +113,8 @@ public:
     QToolBar *tbStandardButtons = nullptr, *tbImageBar = nullptr, *tbCommunity = nullptr, *tbWhere = nullptr,
              *tbGo = nullptr, *tbView = nullptr, *tbFilter = nullptr, *tbSmall = nullptr;
     QToolButton *imgBack = nullptr, *imgForward = nullptr, *imgUp = nullptr, *imgDown = nullptr;
+    // Pictures of the large tool-bar buttons by image index (LoadMenuIcons).
+    QList<QIcon> ilMenu;
     bool blnDiskManager = false, blnPreview = false, blnRecoveryList = false;
     bool CanExpand = false;
     bool IsLastKey = false;
@@ -114,8 +123,10 @@ public:
 
     // Availability of the actions for the tree's selection and the engine's state.
     void CheckActionsEnabled();
-    // Checks the sort action of a list column, of those the list's category shows.
+    // Checks the sort action of a file-list column of the category shown.
     void CheckSortActionBySortIndex(int Index);
+    // The view action of a file-list view style (nullptr for none).
+    QAction *ViewStyleAction(int ViewStyle) const;
     // Captions and hints of the menus and actions from the loaded language.
     void ChangeLanguage();
     void ShowWhereActions(bool Show);
@@ -155,9 +166,21 @@ private:
     void CreateLayout();
     void CreateActions();
     void CreateMenus();
+    void LoadMenuIcons();
     QWidget *CreateToolBars(QWidget *Parent);
     void ConnectFileListCommands();
-    void ConnectViewAndSortActions();
+    // The list's hooks into the window, and the view, sort and filter commands (uMainListHooks).
+    void ConnectFileListHooks();
+    void ViewStyleChanged(int ViewStyle);
+    void ViewCategoryChanged(TViewCategory Category);
+    void FilterChanged();
+    // The Language menu and the language switch's hooks of this window (uMainLanguage).
+    void CreateLanguageHooks();
+    void RemoveLanguageHooks();
+    void BuildLanguageMenu();
+    void LanguageItemClick(QAction *Item);
+    QActionGroup *FLanguageItems = nullptr;
+    std::vector<int> FLanguageHooks;
     QWidget *CreateAddressBar(QWidget *Parent);
     void actPreviewExecute();
     void actRecoveryListExecute();
@@ -204,6 +227,7 @@ private:
     QTimer *tmrAutoPlay = nullptr;
     QTimer *tmrAnalyseHint = nullptr;
     QTimer *tmrDeviceInserted = nullptr, *tmrDeviceInserted2 = nullptr;
+    QTimer *tmrDeviceRemoved = nullptr;
     plendor::BlockDeviceMonitor *FDeviceMonitor = nullptr;
     bool FDeviceInserting = false;
     QSplitter *FMainSplitter = nullptr;
@@ -232,6 +256,8 @@ struct TMainWindowHooks {
     std::function<int()> PendingCommands;
     // The window closes: no copy may hand over commands any more.
     std::function<void()> CloseCommandChannel;
+    // Starts the program again (after the window closed for a change of the text direction).
+    std::function<void()> RestartProgram;
 };
 extern TMainWindowHooks MainWindowHooks;
 

@@ -208,15 +208,8 @@ void TfMain::CreateActions()
     actPreviewFullScreen->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
 
     // Images of the large tool-bar buttons and of the small ones.
-    actMaster->setIcon(Icon("tools-wizard", QStyle::SP_FileDialogContentsView));
-    actRecovery->setIcon(Icon("document-save", QStyle::SP_DialogSaveButton));
-    acttvFoldersRecovery->setIcon(actRecovery->icon());
+    LoadMenuIcons();
     actStopAnalyse->setIcon(Icon("process-stop", QStyle::SP_BrowserStop));
-    actCreateImage->setIcon(Icon("media-optical-burn", QStyle::SP_DriveCDIcon));
-    actMountImage->setIcon(Icon("media-mount", QStyle::SP_DialogOpenButton));
-    actUnmountImage->setIcon(Icon("media-eject", QStyle::SP_MediaStop));
-    actCommunity->setIcon(Icon("system-users", QStyle::SP_MessageBoxInformation));
-    actWhere->setIcon(Icon("system-search", QStyle::SP_FileDialogDetailedView));
     actFindFile->setIcon(Icon("edit-find", QStyle::SP_FileDialogContentsView));
     actHelp->setIcon(Icon("help-contents", QStyle::SP_DialogHelpButton));
     actPreview->setIcon(Icon("document-preview", QStyle::SP_FileDialogInfoView));
@@ -318,6 +311,30 @@ void TfMain::CreateActions()
     pmNavigate = menu(new QMenu(this), "pmNavigate");
 }
 
+void TfMain::LoadMenuIcons()
+{
+    // ilMenu, by image index: 0 wizard, 1 recover, 2 recover all, 3 create, 4 mount and
+    // 5 unmount an image, 6 community, 7 where are my files. Each icon draws its own
+    // disabled look, which stands in for the separate list of disabled pictures.
+    static const struct {
+        const char *Theme;
+        QStyle::StandardPixmap Fallback;
+    } pictures[] = {
+        {"tools-wizard", QStyle::SP_FileDialogContentsView}, {"document-save", QStyle::SP_DialogSaveButton},
+        {"document-save-all", QStyle::SP_DialogSaveButton},   {"media-optical-burn", QStyle::SP_DriveCDIcon},
+        {"media-mount", QStyle::SP_DialogOpenButton},         {"media-eject", QStyle::SP_MediaStop},
+        {"system-users", QStyle::SP_MessageBoxInformation},   {"system-search", QStyle::SP_FileDialogDetailedView},
+    };
+    ilMenu.clear();
+    for (const auto &p : pictures)
+        ilMenu.push_back(Icon(p.Theme, p.Fallback));
+    const std::pair<QAction *, int> images[] = {{actMaster, 0},      {actRecovery, 1},     {acttvFoldersRecovery, 1},
+                                                {actCreateImage, 3}, {actMountImage, 4},   {actUnmountImage, 5},
+                                                {actCommunity, 6},   {actWhere, 7}};
+    for (const auto &[action, image] : images)
+        action->setIcon(ilMenu.value(image));
+}
+
 void TfMain::CreateMenus()
 {
     miFile = menu(menuBar()->addMenu(QStringLiteral("&File")), "miFile");
@@ -405,6 +422,7 @@ void TfMain::ConnectFileListCommands()
     if (!h.GetAction)
         h.GetAction = [this](const QString &name) { return findChild<QAction *>(name, Qt::FindDirectChildrenOnly); };
     list->BuildPopupMenus();
+    ConnectFileListHooks();
 }
 
 QWidget *TfMain::CreateToolBars(QWidget *Parent)
@@ -515,7 +533,7 @@ QWidget *TfMain::CreateAddressBar(QWidget *Parent)
     tbtnView->setObjectName(QStringLiteral("tbtnView"));
     tbtnView->setIcon(actViewTile->icon());
     tbtnView->setMenu(pmView);
-    tbtnView->setPopupMode(QToolButton::InstantPopup);
+    tbtnView->setPopupMode(QToolButton::MenuButtonPopup);  // a click goes to the next style
     tbView->addWidget(tbtnView);
     address->addStretch(0);
     small(tbFilter, "tbFilter");
@@ -524,7 +542,8 @@ QWidget *TfMain::CreateAddressBar(QWidget *Parent)
     tbtnFilter->setIcon(Icon("view-filter", QStyle::SP_FileDialogDetailedView));
     tbtnFilter->setToolTip(QStringLiteral("Filter"));
     tbtnFilter->setMenu(pmFilter);
-    tbtnFilter->setPopupMode(QToolButton::InstantPopup);
+    tbtnFilter->setPopupMode(QToolButton::MenuButtonPopup);
+    tbtnFilter->setCheckable(true);  // pressed while a filter is off
     tbFilter->addWidget(tbtnFilter);
     tbFilter->addAction(actDiskManager);
     small(tbSmall, "tbSmall");
@@ -577,6 +596,15 @@ void TfMain::ChangeLanguage()
     SetText(actSortByPrognosis, e_Files[14]);
     SetText(actSortByModified, e_Files[15]);
     SetText(actSortByCreated, e_Files[16]);
+    auto *list = static_cast<TfrFileList *>(frFileList);
+    list->RenameMenus();
+    // The list shows the new texts: its entries (the engine renamed its own folders and the
+    // drives) and its column captions.
+    try {
+        OntvFoldersChange(false);
+        list->RenameColumns();
+    } catch (...) {
+    }
 
     SetTitle(miFile, Menu[0]);
     SetText(actMaster, Menu[1]);
@@ -663,6 +691,9 @@ void TfMain::ChangeLanguage()
     SetText(actSaveAnalysisInfo, s_SaveAnalysisInfo[0]);
     SetText(actLoadAnalysisInfo, s_SaveAnalysisInfo[1]);
     SetNavigateGoButton();
+    UpdateLanguage();
+    if (list->ViewStyle >= 0)
+        list->ChangeViewStyle(list->ViewStyle);  // the view button's hint names the style anew
 }
 
 // ---- availability -----------------------------------------------------------------------

@@ -141,8 +141,8 @@ void TfMain::ShowAnalyseProgress(int aDriveNumber)
     if (fAnalyseProgress->LastResult == TAnalyseResult::arFailed && !FCloseAfterWork) {
         // Never shown as finished: the user learns that the drive could not be read in full.
         QString name = Drives.IsWrongNumber(aDriveNumber) ? QString() : Drives.List[size_t(aDriveNumber)].Caption;
-        ShowError(QStringLiteral("The analysis of %1 failed: the drive could not be read in full.").arg(name));
-        lblStatus->setText(QStringLiteral("Analysis failed"));
+        ShowError(QString(Message[5]).replace(QLatin1String("%s"), name));
+        lblStatus->setText(Message[6]);
     }
 }
 

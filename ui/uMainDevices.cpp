@@ -1,11 +1,14 @@
-// Device arrival. The udev monitor reports every new block device; the drive list looks for
-// new drives a second later (a disk and its partitions arrive as a burst of reports, and
-// each report restarts the wait), and never while an analysis runs: the look is held back
-// until the analysis has ended.
+// Device arrival and removal. The udev monitor reports every new block device; the drive list
+// looks for new drives a second later (a disk and its partitions arrive as a burst of
+// reports, and each report restarts the wait), and never while an analysis runs: the look is
+// held back until the analysis has ended. A device that went takes its drives out of the
+// list, but never while one of them is analysed: that analysis is stopped first and the
+// drives go once it has returned.
 #include "engine/e_uDrives.h"
 #include "engine/e_uGeneral.h"
 #include "platform/BlockDeviceMonitor.h"
 #include "ui/uMain.h"
+#include "ui/uMainEvents.h"
 
 #include <QTimer>
 
@@ -20,6 +23,11 @@ void TfMain::CreateDeviceMonitor()
     connect(tmrDeviceInserted2, &QTimer::timeout, this, &TfMain::tmrDeviceInserted2Timer);
     FDeviceMonitor = new plendor::BlockDeviceMonitor(this);
     connect(FDeviceMonitor, &plendor::BlockDeviceMonitor::DeviceAdded, this, &TfMain::WMDeviceChange);
+    tmrDeviceRemoved = new QTimer(this);
+    tmrDeviceRemoved->setSingleShot(true);
+    tmrDeviceRemoved->setInterval(100);
+    connect(tmrDeviceRemoved, &QTimer::timeout, this, &TfMain::WMDeviceRemoved);
+    connect(FDeviceMonitor, &plendor::BlockDeviceMonitor::DeviceRemoved, this, &TfMain::WMDeviceRemoved);
 }
 
 void TfMain::WMDeviceChange()
@@ -50,4 +58,32 @@ void TfMain::tmrDeviceInserted2Timer()
     FDeviceInserting = true;
     Drives.DeviceInserted();
     FDeviceInserting = false;
+}
+
+namespace {
+
+// Removes what has gone now, highest number first (a disk takes the drives on it along).
+void DeleteRemovedDrives()
+{
+    for (int bound = Drives.Count(); bound > 0; --bound) {
+        const std::vector<int> gone = Drives.GetRemovedDrives();
+        if (gone.empty())
+            return;
+        Drives.Delete(gone.back());
+    }
+}
+
+}  // namespace
+
+void TfMain::WMDeviceRemoved()
+{
+    // A look for new drives, or any change of the drive list, pumps events while it holds
+    // drive numbers: the removal waits until it is over.
+    if (FDeviceInserting || Drives.IsUpdating) {
+        tmrDeviceRemoved->start();
+        return;
+    }
+    const std::vector<int> gone = Drives.GetRemovedDrives();
+    if (!gone.empty() && MainEvents)
+        MainEvents->DeleteDrivesWhenIdle(gone, DeleteRemovedDrives);
 }

@@ -1,12 +1,16 @@
 #include "ui/uMainEvents.h"
 
+#include "_shared_units/units/uPump.h"
 #include "core/uSettings.h"
+#include "engine/e_uAnalysisFileSave.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
+#include "engine/ntfs/e_uNTFS.h"
 #include "ui/uFileList.h"
 
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 
@@ -50,6 +54,9 @@ void TMainEvents::Wire()
         if (Host.FileList)
             Host.FileList->OnRefreshFileList();
     };
+    Drives.OnPartRecDriveCaptionChanged = [](int n, const QString &name) { Folders.PartRecChangeDriveCaption(n, name); };
+    SaveAnalysisInfo.OnLoaded = [this](const std::vector<int> &drives) { OnAnalysisLoaded(drives); };
+    NTFS.OnGetRecoveryADS = &TMainEvents::GetRecoveryADS;
 }
 
 void TMainEvents::Unwire()
@@ -60,6 +67,9 @@ void TMainEvents::Unwire()
     Files.OnBeforeDeepCleared = nullptr;
     Files.OnAfterCleared = nullptr;
     Files.OnRefreshFileList = nullptr;
+    Drives.OnPartRecDriveCaptionChanged = nullptr;
+    SaveAnalysisInfo.OnLoaded = nullptr;
+    NTFS.OnGetRecoveryADS = nullptr;
 }
 
 void TMainEvents::NotifyMasterDriveAdded(int aDriveNumber)
@@ -70,6 +80,45 @@ void TMainEvents::NotifyMasterDriveAdded(int aDriveNumber)
 void TMainEvents::NotifyMasterDriveDeleted(int aDriveNumber)
 {
     call(MasterHooks.OnDriveDeleted, aDriveNumber);
+}
+
+void TMainEvents::OnDriveAdded(int aDriveNumber, int RootEntry)
+{
+    try {
+        const bool wizard = Host.IsMasterShowing && Host.IsMasterShowing();
+        const int d = aDriveNumber;
+        // A mounted whole-disk image counts as a mounted image, not as a disk. Volumes and the
+        // machine's disks leave the tree alone while an analysis runs; found partitions and
+        // mounted images do not.
+        const bool foundOrMounted = Drives.IsFound(d) || Drives.IsMounted(d);
+        if (!foundOrMounted && (Drives.IsVolume(d) || Drives.IsPhysical(d))) {
+            if (blnAnalysing || wizard)
+                call(Host.RefreshFileListKeepSelection, 0);
+            else
+                call(Host.SelectMyComputerNode, 0);
+        } else if (foundOrMounted) {
+            if (wizard)
+                call(Host.RefreshFileListKeepSelection, 0);
+            else
+                call(Host.SelectMyComputerNode, Drives.IsMounted(d) ? RootEntry : 0);
+        }
+    } catch (...) {
+    }
+    NotifyMasterDriveAdded(aDriveNumber);
+}
+
+void TMainEvents::OnShowMounted(int aDriveNumber)
+{
+    try {
+        for (const TFolder &f : Folders.List) {
+            if (!f.TN || !f.TN->Parent() || Files.IsWrongNumber(f.Id) || !Files.IsRootDir(f.Id)
+                || Files.List[size_t(f.Id)].FileInfo.aDriveNumber != aDriveNumber)
+                continue;
+            call(Host.SelectMyComputerNode, f.Id);
+            return;
+        }
+    } catch (...) {
+    }
 }
 
 void TMainEvents::OnDriveDeleted(int)
@@ -191,15 +240,29 @@ bool TMainEvents::IsAnalysing(const std::vector<int> &DriveNumbers) const
     });
 }
 
+namespace {
+
+// Drives are removed only from the program's own event loop: never from inside a pump of
+// running work, nor from a modal window's loop, whose caller may hold drive numbers.
+bool CanRemoveDrivesNow()
+{
+    return PumpDepth() == 0 && QThread::currentThread()->loopLevel() <= 1;
+}
+
+}  // namespace
+
 void TMainEvents::DeleteDrivesWhenIdle(const std::vector<int> &DriveNumbers, std::function<void()> DeleteOp)
 {
     if (!DeleteOp)
         return;
-    if (!IsAnalysing(DriveNumbers) && FPendingDeletes.empty()) {
+    // Any running analysis holds a drive number that a removal would move: the removal
+    // waits for it, and stops it first when it reads one of the drives that go.
+    const bool running = blnAnalysing || (Host.IsWorkRunning && Host.IsWorkRunning());
+    if (!running && FPendingDeletes.empty() && CanRemoveDrivesNow()) {
         DeleteOp();
         return;
     }
-    if (blnAnalysing)
+    if (blnAnalysing && IsAnalysing(DriveNumbers))
         call(Host.ChangeAnalysingStatus, Drives.Current, false);
     FPendingDeletes.push_back(std::move(DeleteOp));
     tmrPendingDeletes->start();
@@ -208,7 +271,7 @@ void TMainEvents::DeleteDrivesWhenIdle(const std::vector<int> &DriveNumbers, std
 void TMainEvents::RunPendingDeletes()
 {
     // The stopped analysis is still unwinding while it pumps events: wait until it returned.
-    if (blnAnalysing || (Host.IsWorkRunning && Host.IsWorkRunning()))
+    if (blnAnalysing || (Host.IsWorkRunning && Host.IsWorkRunning()) || !CanRemoveDrivesNow())
         return;
     tmrPendingDeletes->stop();
     std::vector<std::function<void()>> ops;

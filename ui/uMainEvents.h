@@ -1,8 +1,9 @@
 #pragma once
 // What the main window does when the engine's single instances report a change: drives
-// removed, files found during an analysis or deep scan, found files cleared or loaded. The
-// main window creates one TMainEvents, fills its Host and calls Wire; its own drive-added,
-// before-deleted and mounted handlers call the wizard's hooks through this object.
+// added (which node and item the window then shows), mounted again or removed, files found
+// during an analysis or deep scan, found files cleared or loaded, and the questions the
+// readers ask. The main window creates one TMainEvents, fills its Host and calls Wire; its
+// own drive-added handler builds the drive's node and hands over to OnDriveAdded here.
 #include "engine/e_uTypes.h"
 
 #include <QObject>
@@ -50,10 +51,18 @@ public:
 
     TMainEventsHost Host;
 
-    // Sets and clears the engine events handled here (TFiles events, TDrives::OnDeleted).
+    // Sets and clears the engine events handled here: TDrives::OnDeleted and the caption
+    // change, the TFiles events, the analysis loader's OnLoaded and the NTFS reader's
+    // question about alternate data streams.
     void Wire();
     void Unwire();
 
+    // After the drive's node was added under its group (RootEntry: its root entry): by the
+    // drive's kind, My Computer is selected (a mounted image with its own item selected) or,
+    // while an analysis runs or the wizard shows, the list is refilled; then the wizard's hook.
+    void OnDriveAdded(int aDriveNumber, int RootEntry);
+    // The drive list was asked to mount an image it holds already: My Computer with its item.
+    void OnShowMounted(int aDriveNumber);
     void OnDriveDeleted(int aDriveNumber);
     void OnFileAdded(int FileNumber);
     void OnBeforeFilesCleared(int aDriveNumber);
@@ -66,8 +75,9 @@ public:
     static void NotifyMasterDriveAdded(int aDriveNumber);
     static void NotifyMasterDriveDeleted(int aDriveNumber);
 
-    // Removes drives (DeleteOp does it) only when no analysis of one of them runs: such an
-    // analysis is stopped first and the removal waits until it has returned.
+    // Removes drives (DeleteOp does it) only when no analysis runs and no running work or
+    // modal window is pumping events: an analysis of one of the drives is stopped first, and
+    // the removal waits until it has returned (an analysis of another drive is left to end).
     void DeleteDrivesWhenIdle(const std::vector<int> &DriveNumbers, std::function<void()> DeleteOp);
     bool HasPendingDelete() const { return !FPendingDeletes.empty(); }
 

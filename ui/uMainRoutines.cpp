@@ -220,7 +220,7 @@ namespace {
 // "Folders: 3 a, b, c" cut after Limit characters with "...".
 QString ListLine(const QString &Text, const QStringList &Names, int Limit)
 {
-    QString line = Fmt(Text, QString::number(Names.size()));
+    QString line = Fmt(Text, FormatNumber(Names.size()));
     for (const QString &n : Names) {
         line += u' ' + n + u',';
         if (line.size() > Limit) {

@@ -378,10 +378,27 @@ void TfMain::cbPathActivated(int Index)
 
 // ---- drive events -----------------------------------------------------------------------------
 
-void TfMain::SelectMyComputerNode(int)
+void TfMain::SelectMyComputerNode(int FileNumber)
 {
-    if (TTreeNode *g = Folders.GetRootGroupNode(ncMyComputer))
-        SelectNode(g);
+    auto *list = static_cast<TfrFileList *>(frFileList);
+    // Without a number the item selected before stays selected.
+    const int item = FileNumber > 0 ? FileNumber : list->GetSelected();
+    TTreeNode *group = Folders.GetRootGroupNode(ncMyComputer);
+    if (!group && !Files.IsWrongNumber(FileNumber)) {
+        // A machine without volumes has no My Computer: the drive's own group lists it.
+        group = Folders.GetDriveRootNode(Files.List[size_t(FileNumber)].FileInfo.aDriveNumber);
+        while (group && group->Parent())
+            group = group->Parent();
+    }
+    if (!group)
+        return;
+    if (SelectedNode() != group) {
+        SelectNode(group);  // the tree's change fills the list
+        if (SelectedNode() == group && item >= 0)
+            list->SelectItem(item);
+    } else if (list->Host.RefreshFileListKeepSelection) {
+        list->Host.RefreshFileListKeepSelection(item < 0 ? 0 : item);
+    }
 }
 
 void TfMain::OnDriveAdded(int aDriveNumber)
@@ -416,13 +433,14 @@ void TfMain::OnDriveAdded(int aDriveNumber)
         if (Folders.SystemFolders(i)->DriveNumber == aDriveNumber)
             Folders.SystemFolders(i)->DriveTN = root;
     ExpandNode(group);
-    if (!blnAnalysing && !IsMasterShowing() && !FLoading) {
-        // A group that is selected already lists the new drive too (an image's partitions
-        // arrive right after the image).
-        if (SelectedNode() == group)
+    if (image) {
+        // A partition listed from a mounted image's table: the image stays what is selected,
+        // and a list showing the image or its group shows the new partition too.
+        if (!blnAnalysing && !IsMasterShowing() && !FLoading && (SelectedNode() == group || SelectedNode() == image))
             OntvFoldersChange(false);
-        else
-            SelectNode(group);
+        TMainEvents::NotifyMasterDriveAdded(aDriveNumber);
+    } else if (MainEvents) {
+        MainEvents->OnDriveAdded(aDriveNumber, root ? root->Data : -1);
     }
 }
 
@@ -430,13 +448,13 @@ void TfMain::OnBeforeDriveDeleted(int aDriveNumber)
 {
     if (blnAnalysing && aDriveNumber == Drives.Current)
         ChangeAnalysingStatus(Drives.Current, false);
+    TMainEvents::NotifyMasterDriveDeleted(aDriveNumber);
 }
 
 void TfMain::OnShowMounted(int aDriveNumber)
 {
-    if (TTreeNode *root = Folders.GetDriveRootNode(aDriveNumber))
-        if (root->Parent())
-            SelectNode(root->Parent());
+    if (MainEvents)
+        MainEvents->OnShowMounted(aDriveNumber);
 }
 
 // ---- title ----------------------------------------------------------------------------

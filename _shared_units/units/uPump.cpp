@@ -4,6 +4,15 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+namespace {
+int gPumpDepth = 0;
+}
+
+int PumpDepth()
+{
+    return gPumpDepth;
+}
+
 void ProcessMessages(bool force)
 {
     QCoreApplication *app = QCoreApplication::instance();
@@ -12,6 +21,10 @@ void ProcessMessages(bool force)
     static QElapsedTimer last;
     if (!force && last.isValid() && last.elapsed() < 50)
         return;
+    struct TDepth {
+        TDepth() { ++gPumpDepth; }
+        ~TDepth() { --gPumpDepth; }
+    } depth;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     last.restart();
 }

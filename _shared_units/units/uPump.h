@@ -7,3 +7,8 @@
 // Pumps pending events when at least 50 ms passed since the last pump (or always when
 // force is set). Returns at once off the main thread or without an application object.
 void ProcessMessages(bool force = false);
+
+// How many ProcessMessages calls are pumping events right now, on the stack of the one who
+// asks: work that must not run in the middle of another (removing drives) waits while it is
+// above zero.
+int PumpDepth();

@@ -182,8 +182,8 @@ TEST_F(FilesTest, OrphansGetOneLostAndFoundFolderPerMissingParent)
     EXPECT_EQ(Files.List[7].FileInfo.FirstCluster, 77);
     EXPECT_EQ(Drives.GetParentClusters(0, pcLostAndFound), (std::vector<Int64>{6, 7}));
     EXPECT_TRUE(Drives.List[0].FileFirstClusters.empty());
-    EXPECT_EQ(FindFileByPath(0, QStringLiteral("KNOWN\\child")), 1);
-    EXPECT_EQ(FindFileByPath(0, QStringLiteral("known\\nothing")), -1);
+    EXPECT_EQ(FindFileByPath(0, QStringLiteral("C:\\known\\child")), 1);
+    EXPECT_EQ(FindFileByPath(0, QStringLiteral("C:\\known\\nothing")), -1);
 
     // Every parent known: no lost-and-found folder.
     Files.List.clear();

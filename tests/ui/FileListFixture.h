@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFolders.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,6 +27,11 @@ public:
     {
         Files.List.clear();
         Files.OnAdded = nullptr;
+        // A window of an earlier test may have left its tree's folders and system folders,
+        // whose entries would count as libraries here.
+        Folders.List.clear();
+        for (int i = 0; i < 5; ++i)
+            *Folders.SystemFolders(i) = TSystemFolder{};
         Drives.List.clear();
         Drives.List.resize(2);
         for (int d = 0; d < 2; ++d) {
