@@ -469,6 +469,10 @@ namespace {
 // and found partitions, which the user adds.
 bool IsMachineDrive(const TDriveInfo &x)
 {
+    // Partitions listed from a mounted image's table are the image's, not the machine's,
+    // although they come from a partition table as well.
+    if (x.DriveType == dkFoundOnImage)
+        return false;
     return x.ReceivedType != rtUnknown || x.DriveType == dkFixedDisk || x.DriveType == dkRemovableDisk;
 }
 

@@ -380,6 +380,33 @@ void TfrFileList::AddDrivesToList(int CanSelectItemIndex)
     }
 }
 
+bool TfrFileList::AddSubDrivesToList(int aDiskDrive, int CanSelectItemIndex)
+{
+    if (RefuseFill() || Drives.IsWrongNumber(aDiskDrive) || !Drives.IsPhysical(aDiskDrive) || !Drives.IsMounted(aDiskDrive))
+        return false;
+    try {
+        FlushPendingFiles();
+        const QString &disk = Drives.List[size_t(aDiskDrive)].Drive;
+        TShownItems items;
+        for (size_t i = 0; i < Files.List.size(); ++i) {
+            if (!Files.IsRootDir(Int64(i)))
+                continue;
+            const int d = Files.List[i].FileInfo.aDriveNumber;
+            if (Drives.IsWrongNumber(d) || d == aDiskDrive || Drives.List[size_t(d)].DriveType != dkFoundOnImage
+                || Drives.List[size_t(d)].Drive != disk)
+                continue;
+            items.push_back({int(i), Drives.List[size_t(d)].DriveIcon});
+        }
+        if (items.empty())
+            return false;
+        FModel->SetItems(std::move(items), true);
+        AlphaSort(true, CanSelectItemIndex);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 void TfrFileList::AddDriveToList(int aFileNumber)
 {
     if (RefuseFill() || Files.IsWrongNumber(aFileNumber) || !Files.IsRootDir(aFileNumber))

@@ -75,6 +75,9 @@ public:
     void AddFileToList(int aFileNumber, bool ShowExisting, bool ShowDeleted, bool CanSort, int IconNumber);
     void AddLibrariesToList();
     void AddDrivesToList(int CanSelectItemIndex);
+    // The partitions listed from a mounted whole-disk image's table, shown when the image is
+    // selected; false (and nothing listed) when the image lists none.
+    bool AddSubDrivesToList(int aDiskDrive, int CanSelectItemIndex);
     void AddDriveToList(int aFileNumber);
 
     // Entries waiting to be appended by AddFileToList are put in now (the list does it

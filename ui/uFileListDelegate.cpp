@@ -17,7 +17,16 @@ void TFileListTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const QString caption = opt.text;
     opt.text.clear();
     opt.icon = QIcon();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    // The whole tile takes the selection background (styles that paint it only behind an
+    // item's text would leave the light caption on the base colour), hover its own.
+    if (opt.state & QStyle::State_Selected) {
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Active
+                                                                                : QPalette::Inactive;
+        painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
+    } else {
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
+    }
 
     const QRect r = option.rect.adjusted(4, 4, -4, -4);
     const int iconSide = std::min(48, r.height());
@@ -29,7 +38,7 @@ void TFileListTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const bool selected = opt.state & QStyle::State_Selected;
     const QPalette::ColorRole role = selected ? QPalette::HighlightedText : QPalette::Text;
     painter->save();
-    painter->setPen(opt.palette.color(role));
+    painter->setPen(opt.palette.color(opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive, role));
     int y = textRect.top();
     painter->drawText(QRect(textRect.left(), y, textRect.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       fm.elidedText(caption, Qt::ElideRight, textRect.width()));

@@ -200,6 +200,22 @@ bool TMainEvents::GetRecoveryADS()
     return Master_Recovery_ADS;
 }
 
+namespace {
+
+// A mounted whole-disk image whose table listed partitions (they sit below its node).
+bool HasListedPartitions(int aDiskDrive)
+{
+    if (Drives.IsWrongNumber(aDiskDrive) || !Drives.IsPhysical(aDiskDrive) || !Drives.IsMounted(aDiskDrive))
+        return false;
+    for (int d = 0; d < Drives.Count(); ++d)
+        if (d != aDiskDrive && Drives.List[size_t(d)].DriveType == dkFoundOnImage
+            && Drives.List[size_t(d)].Drive == Drives.List[size_t(aDiskDrive)].Drive)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void ShowNodeInFileList(TfrFileList &List, int NodeData, int CanSelect, bool ShowExisting, bool ShowDeleted)
 {
     switch (NodeData) {
@@ -217,6 +233,15 @@ void ShowNodeInFileList(TfrFileList &List, int NodeData, int CanSelect, bool Sho
         List.AddLibrariesToList();
         return;
     default:
+        // A mounted whole-disk image whose table listed partitions shows them, as a group
+        // shows its drives; its own folders (a deep scan's results) are in the tree below it.
+        if (!Files.IsWrongNumber(NodeData) && Files.IsRootDir(NodeData)
+            && HasListedPartitions(Files.List[size_t(NodeData)].FileInfo.aDriveNumber)) {
+            List.ChangeViewCategory(vcSubDrives);
+            List.Clear();
+            if (List.AddSubDrivesToList(Files.List[size_t(NodeData)].FileInfo.aDriveNumber, CanSelect))
+                return;
+        }
         List.ChangeViewCategory(vcFiles);
         List.Clear();
         if (!Files.IsWrongNumber(NodeData))

@@ -312,11 +312,12 @@ void TfMain::actRefreshExecute()
     IsRefreshing = true;
     auto *list = static_cast<TfrFileList *>(frFileList);
     try {
-        // On the machine's drives (My Computer, Physical Drives) a refresh looks at the machine
-        // again: new devices join, gone ones leave, the others keep what their analyses found.
+        // On the machine's drives (My Computer, Physical Drives) a refresh (not a path typed
+        // into the address box and gone to) looks at the machine again: new devices join, gone ones leave, the others keep what their analyses found.
         // Not while an analysis or another look runs: a new-device look waits the same way.
         const TTreeNode *node = SelectedNode();
-        if (node && (node->Data == ncMyComputer || node->Data == ncPhysicalDrives) && !blnAnalysing
+        if (node && (node->Data == ncMyComputer || node->Data == ncPhysicalDrives)
+            && GetNodePath(node) == cbPath->currentText().trimmed() && !blnAnalysing
             && WorkDepth() == 0 && !FDeviceInserting) {
             FDeviceInserting = true;
             Drives.Refresh();
@@ -436,8 +437,13 @@ void TfMain::OnDriveAdded(int aDriveNumber)
     if (image) {
         // A partition listed from a mounted image's table: the image stays what is selected,
         // and a list showing the image or its group shows the new partition too.
-        if (!blnAnalysing && !IsMasterShowing() && !FLoading && (SelectedNode() == group || SelectedNode() == image))
-            OntvFoldersChange(false);
+        auto *list = static_cast<TfrFileList *>(frFileList);
+        if (!blnAnalysing && !IsMasterShowing() && !FLoading) {
+            if (SelectedNode() == group || SelectedNode() == image)
+                OntvFoldersChange(false);
+            else if (CurrentViewCategory == vcDrives && list->Host.RefreshFileListKeepSelection)
+                list->Host.RefreshFileListKeepSelection(list->GetSelected() < 0 ? 0 : list->GetSelected());
+        }
         TMainEvents::NotifyMasterDriveAdded(aDriveNumber);
     } else if (MainEvents) {
         MainEvents->OnDriveAdded(aDriveNumber, root ? root->Data : -1);
