@@ -348,7 +348,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                          .arg(target).arg(holeBytes));
             }
             const int fd = out.Handle();
-            Int64 pos = 0;
+            Int64 pos = 0, dataEnd = 0;
             std::size_t hole = 0;
             while (pos < Size) {
                 while (hole < layout.Holes.size() && layout.Holes[hole].End <= pos)
@@ -358,8 +358,8 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                     // No data here: skipped, the length is set at the end.
                     n = std::min(layout.Holes[hole].End, Size) - pos;
                 } else {
-                    const Int64 dataEnd = hole < layout.Holes.size() ? std::min(layout.Holes[hole].Start, Size) : Size;
-                    const Int64 want = std::min(kSaveChunkBytes, dataEnd - pos);
+                    const Int64 until = hole < layout.Holes.size() ? std::min(layout.Holes[hole].Start, Size) : Size;
+                    const Int64 want = std::min(kSaveChunkBytes, until - pos);
                     const QByteArray data = ReadFileData(copy, ADSNumber, pos, want);
                     n = std::min<Int64>(data.size(), want);
                     if (n <= 0) {
@@ -374,6 +374,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                         stop = true;
                         break;
                     }
+                    dataEnd = pos + n;
                 }
                 pos += n;
                 result.BytesWritten += n;
@@ -395,7 +396,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
             }
             // A file that ends in a hole gets its length here; the partial file of a failed or
             // cancelled save keeps what was written.
-            if (::ftruncate(fd, off_t(pos)) != 0 && result.Status == TFileSaveStatus::Saved) {
+            if (pos > dataEnd && ::ftruncate(fd, off_t(pos)) != 0 && result.Status == TFileSaveStatus::Saved) {
                 result.Status = TFileSaveStatus::WriteFailed;
                 result.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
                 stop = true;

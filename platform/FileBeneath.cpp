@@ -76,13 +76,20 @@ bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QStrin
             Problem = QStringLiteral("%1 leaves the folder %2").arg(Relative, Folder);
             return false;
         }
-    if (!QDir().mkpath(Folder)) {
-        Problem = QStringLiteral("the folder %1 cannot be made").arg(Folder);
-        return false;
+    const QByteArray folder = QFile::encodeName(Folder);
+    auto openFolder = [&] {
+        do
+            m_folder = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (m_folder < 0 && errno == EINTR);
+    };
+    openFolder();
+    if (m_folder < 0 && errno == ENOENT) {
+        if (!QDir().mkpath(Folder)) {
+            Problem = QStringLiteral("the folder %1 cannot be made").arg(Folder);
+            return false;
+        }
+        openFolder();
     }
-    do
-        m_folder = ::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (m_folder < 0 && errno == EINTR);
     if (m_folder < 0) {
         Problem = QStringLiteral("%1: %2").arg(Folder, errorText(errno));
         return false;
@@ -170,14 +177,8 @@ bool TFileBeneath::Commit(QString &Problem)
         Discard();
         return false;
     }
-    // Whatever took the final name meanwhile, rename replaces the name itself and never
-    // writes through it; a link is still refused so that the user learns of it.
-    struct stat st {};
-    if (::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode))) {
-        Problem = whatIsInTheWay(m_folder, m_name, m_shown, EEXIST);
-        Discard();
-        return false;
-    }
+    // Whatever took the final name since Create looked, rename replaces the name itself and
+    // never writes through it.
     if (::renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) != 0) {
         Problem = whatIsInTheWay(m_folder, m_name, m_shown, errno);
         Discard();
