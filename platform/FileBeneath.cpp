@@ -71,11 +71,17 @@ bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QStrin
         Problem = QStringLiteral("no file name below %1").arg(Folder);
         return false;
     }
-    for (const QString &p : parts)
+    for (const QString &p : parts) {
         if (p == QLatin1String(".") || p == QLatin1String("..")) {
             Problem = QStringLiteral("%1 leaves the folder %2").arg(Relative, Folder);
             return false;
         }
+        // The system would end the name at a zero and create a different one.
+        if (p.contains(QChar(0))) {
+            Problem = QStringLiteral("%1 holds a zero character").arg(Relative);
+            return false;
+        }
+    }
     const QByteArray folder = QFile::encodeName(Folder);
     auto openFolder = [&] {
         do

@@ -21,8 +21,8 @@ public:
 
     // Opens Folder (made when missing; links in its own path are the user's choice and
     // followed), then the folders of Relative below it one by one, making those missing, and
-    // creates the temporary file in the last one. Relative is '/'-separated; "." and ".."
-    // are refused. False with Problem saying what stood in the way.
+    // creates the temporary file in the last one. Relative is '/'-separated; "." and "..",
+    // and names holding a zero, are refused. False with Problem saying what stood in the way.
     bool Create(const QString &Folder, const QString &Relative, QString &Problem);
 
     // The temporary file, open for writing.

@@ -71,6 +71,7 @@ struct LinkCase {
     const char *name;
     // Plants links into the recovery folder `out`; `outside` is a folder beside it.
     std::function<bool(const QString &out, const QString &outside)> plant;
+    const char *target;   // below the recovery folder
     bool below;           // the recovery folder is passed as the folder the user chose
     bool saved;           // the file is written (no link stands in the way)
     const char *problem;  // part of the message when it is not
@@ -91,41 +92,44 @@ TEST(SaveFileToDisk, NeverFollowsALinkBelowTheChosenFolder)
          [](const QString &out, const QString &outside) {
              return QDir().mkpath(out + "/Docs/sub") && plantLink(outside + "/victim.txt", out + "/Docs/sub/q4.csv");
          },
-         true, false, "Docs/sub/q4.csv is a symbolic link"},
+         "Docs/sub/q4.csv", true, false, "Docs/sub/q4.csv is a symbolic link"},
         {"the file is a dangling link to a name outside",
          [](const QString &out, const QString &outside) {
              return QDir().mkpath(out + "/Docs/sub") && plantLink(outside + "/new.txt", out + "/Docs/sub/q4.csv");
          },
-         true, false, "Docs/sub/q4.csv is a symbolic link"},
+         "Docs/sub/q4.csv", true, false, "Docs/sub/q4.csv is a symbolic link"},
         {"a folder on the way is a link to a folder outside",
          [](const QString &out, const QString &outside) { return plantLink(outside, out + "/Docs"); },
-         true, false, "Docs is a symbolic link"},
+         "Docs/sub/q4.csv", true, false, "Docs is a symbolic link"},
         {"a deeper folder is a link to a folder outside",
          [](const QString &out, const QString &outside) {
              return QDir().mkpath(out + "/Docs") && plantLink(outside, out + "/Docs/sub");
          },
-         true, false, "Docs/sub is a symbolic link"},
+         "Docs/sub/q4.csv", true, false, "Docs/sub is a symbolic link"},
         {"a folder on the way is a dangling link",
          [](const QString &out, const QString &outside) { return plantLink(outside + "/made", out + "/Docs"); },
-         true, false, "Docs is a symbolic link"},
+         "Docs/sub/q4.csv", true, false, "Docs is a symbolic link"},
         {"a folder on the way is a link back into the recovery folder",
          [](const QString &out, const QString &) { return QDir().mkpath(out + "/Other") && plantLink(out + "/Other", out + "/Docs"); },
-         true, false, "Docs is a symbolic link"},
+         "Docs/sub/q4.csv", true, false, "Docs is a symbolic link"},
+        {"a name climbs out of the recovery folder",
+         [](const QString &out, const QString &) { return QDir().mkpath(out + "/Docs"); },
+         "Docs/../../outside/q4.csv", true, false, "leaves the folder"},
         {"the file is a link and no folder was chosen",
          [](const QString &out, const QString &outside) {
              return QDir().mkpath(out + "/Docs/sub") && plantLink(outside + "/victim.txt", out + "/Docs/sub/q4.csv");
          },
-         false, false, "q4.csv is a symbolic link"},
+         "Docs/sub/q4.csv", false, false, "q4.csv is a symbolic link"},
         {"a longer file of that name is replaced",
          [](const QString &out, const QString &) {
              QDir().mkpath(out + "/Docs/sub");
              QFile f(out + "/Docs/sub/q4.csv");
              return f.open(QIODevice::WriteOnly) && f.write(QByteArray(9000, 'x')) == 9000;
          },
-         true, true, ""},
+         "Docs/sub/q4.csv", true, true, ""},
         {"links above the chosen folder are the user's own",
          [](const QString &, const QString &) { return true; },
-         true, true, ""},
+         "Docs/sub/q4.csv", true, true, ""},
     };
     for (const LinkCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +149,7 @@ TEST(SaveFileToDisk, NeverFollowsALinkBelowTheChosenFolder)
         ASSERT_TRUE(c.plant(out, outside));
         const QStringList outsideBefore = snapshot(outside);
 
-        const QString target = out + QStringLiteral("/Docs/sub/q4.csv");
+        const QString target = out + QLatin1Char('/') + QString::fromUtf8(c.target);
         blnRecovering = true;
         const TFileSaveResult r = SaveFileToDisk(file, target, -1, -1, c.below ? out : QString());
         blnRecovering = false;
@@ -153,7 +157,7 @@ TEST(SaveFileToDisk, NeverFollowsALinkBelowTheChosenFolder)
         EXPECT_EQ(snapshot(outside), outsideBefore);
         EXPECT_EQ(r.ok(), c.saved) << r.Message.toStdString();
         if (c.saved) {
-            EXPECT_EQ(readWholeFile(real + QStringLiteral("/Docs/sub/q4.csv")), data);
+            EXPECT_EQ(readWholeFile(real + QLatin1Char('/') + QString::fromUtf8(c.target)), data);
         } else {
             EXPECT_EQ(r.Status, TFileSaveStatus::WriteFailed);
             EXPECT_TRUE(r.Message.contains(QLatin1String(c.problem))) << r.Message.toStdString();
