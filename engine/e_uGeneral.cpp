@@ -12,14 +12,16 @@
 #include "engine/e_uLanguageReceivers.h"
 #include "engine/fat/e_uFAT.h"
 #include "engine/ntfs/e_uNTFS.h"
+#include "platform/FileBeneath.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,7 +82,7 @@ bool toTimespec(TDateTime dt, timespec &ts)
     return true;
 }
 
-void setFileTimes(const QString &path, const TTimeStamp &t)
+void setFileTimes(int fd, const TTimeStamp &t)
 {
     timespec times[2];
     times[0].tv_nsec = UTIME_OMIT;
@@ -88,7 +90,58 @@ void setFileTimes(const QString &path, const TTimeStamp &t)
     toTimespec(t.dtAccessed, times[0]);
     toTimespec(t.dtModified, times[1]);
     // The creation time cannot be set here; failures leave the times of the writing.
-    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    ::futimens(fd, times);
+}
+
+// Writes n bytes at offset `at`; false with errno set when the target takes fewer.
+bool writeAt(int fd, const char *data, Int64 n, Int64 at)
+{
+    while (n > 0) {
+        const ssize_t done = ::pwrite(fd, data, size_t(n), off_t(at));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            if (done == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += done;
+        n -= done;
+        at += done;
+    }
+    return true;
+}
+
+// Holes and damage as the file's reader knows them; FAT files and carved files have none.
+TDataLayout dataLayout(const TFile &aFile, int ADSNumber)
+{
+    const int drive = aFile.FileInfo.aDriveNumber;
+    if (aFile.FileInfo.aDeepAnalyse || Drives.IsWrongNumber(drive) || Drives.List[drive].DriveSystem != dsNTFS ||
+        !NTFSHooks.GetDataLayout)
+        return {};
+    return NTFSHooks.GetDataLayout(aFile, ADSNumber);
+}
+
+// The target as the folder the user chose and the path below it: BelowFolder when given
+// (FileName must then lie below it), else FileName's own folder.
+bool splitTarget(const QString &FileName, const QString &BelowFolder, QString &Folder, QString &Relative,
+                 QString &Problem)
+{
+    const QString file = QDir::isAbsolutePath(FileName) ? FileName : QDir::currentPath() + QLatin1Char('/') + FileName;
+    if (BelowFolder.isEmpty()) {
+        const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
+        Folder = slash <= 0 ? QStringLiteral("/") : file.left(slash);
+        Relative = file.mid(slash + 1);
+        return true;
+    }
+    Folder = QDir(BelowFolder).absolutePath();
+    const QString prefix = Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
+    if (!file.startsWith(prefix)) {
+        Problem = QStringLiteral("it does not lie below the folder %1").arg(Folder);
+        return false;
+    }
+    Relative = file.mid(prefix.size());
+    return true;
 }
 
 // A file of Size bytes cannot lie on the drive: more than a FAT volume's data area holds.
@@ -255,7 +308,8 @@ QByteArray ReadFileData(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 i
     return {};
 }
 
-TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber, Int64 Size)
+TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber, Int64 Size,
+                               const QString &BelowFolder)
 {
     TFileSaveResult result;
     TFile copy = aFile;
@@ -272,44 +326,79 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 && FAT.OnShowChangeFirstClusterForm(copy, true, false) == 10)
                 copies = int(copy.FileInfo.FirstClusters().size());
         }
+        const TDataLayout layout = dataLayout(copy, ADSNumber);
+        if (!layout.Damage.isEmpty()) {
+            result.Status = TFileSaveStatus::Damaged;
+            result.Message = QStringLiteral("%1: not written: %2").arg(FileName, layout.Damage);
+            copies = 0;
+        }
+        // Bytes of the target that hold no data: the target keeps them as holes.
+        Int64 holeBytes = 0;
+        for (const TByteRange &h : layout.Holes)
+            holeBytes += std::max<Int64>(0, std::min(h.End, Size) - h.Start);
         for (int k = 0; k < copies; ++k) {
             const QString target = k == 0 ? FileName : copyName(FileName, k + 1);
             if (k >= 1)
                 copy.FileInfo.FirstCluster = copy.FileInfo.FirstClusters()[size_t(k)];
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            QFile out(target);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            QString folder, relative, problem;
+            plendor::TFileBeneath out;
+            if (!splitTarget(target, BelowFolder, folder, relative, problem) || !out.Create(folder, relative, problem)) {
                 result.Status = TFileSaveStatus::WriteFailed;
-                result.Message = QStringLiteral("creating %1 failed: %2").arg(target, out.errorString());
+                result.Message = QStringLiteral("creating %1 failed: %2").arg(target, problem);
                 break;
             }
-            if (Size == 0) {
-                out.close();
-                break;
-            }
-            Int64 pos = 0;
             bool stop = false;
-            while (pos < Size) {
-                const QByteArray data = ReadFileData(copy, ADSNumber, pos, kSaveChunkBytes);
-                const Int64 n = std::min<Int64>(data.size(), Size - pos);
-                if (n <= 0) {
-                    if (sizeExceedsVolume(copy.FileInfo.aDriveNumber, Size)) {
-                        result.Status = TFileSaveStatus::Damaged;
-                        result.Message = QStringLiteral("%1: the entry is damaged: its size of %2 bytes is more than the volume holds; "
-                                                        "the %3 bytes its data gave were written")
-                                             .arg(target).arg(Size).arg(pos);
-                    } else {
-                        result.Status = TFileSaveStatus::ShortData;
-                        result.Message = QStringLiteral("%1: the data ended after %2 of %3 bytes").arg(target).arg(pos).arg(Size);
-                    }
-                    stop = true;
+            if (holeBytes > 0 && !out.HoldsHoles()) {
+                // Said before anything is written: the file would take its whole size there.
+                const Int64 free = out.FreeBytes();
+                if (free >= 0 && Size > free) {
+                    result.Status = TFileSaveStatus::WriteFailed;
+                    result.Message = QStringLiteral("%1: not written: the target's file system cannot hold sparse "
+                                                    "files, and the file's %2 bytes (%3 of them without data) do "
+                                                    "not fit in its %4 free bytes")
+                                         .arg(target).arg(Size).arg(holeBytes).arg(free);
+                    out.Discard();
                     break;
                 }
-                if (out.write(data.constData(), n) != n) {
-                    result.Status = TFileSaveStatus::WriteFailed;
-                    result.Message = QStringLiteral("writing %1 failed: %2").arg(target, out.errorString());
-                    stop = true;
-                    break;
+                warn(QStringLiteral("%1: the target's file system cannot hold sparse files: the %2 bytes of the "
+                                    "file that hold no data are written as zeros")
+                         .arg(target).arg(holeBytes));
+            }
+            const int fd = out.Handle();
+            Int64 pos = 0, dataEnd = 0;
+            std::size_t hole = 0;
+            while (pos < Size) {
+                while (hole < layout.Holes.size() && layout.Holes[hole].End <= pos)
+                    ++hole;
+                Int64 n = 0;
+                if (hole < layout.Holes.size() && layout.Holes[hole].Start <= pos) {
+                    // No data here: skipped, the length is set at the end.
+                    n = std::min(layout.Holes[hole].End, Size) - pos;
+                } else {
+                    const Int64 until = hole < layout.Holes.size() ? std::min(layout.Holes[hole].Start, Size) : Size;
+                    const Int64 want = std::min(kSaveChunkBytes, until - pos);
+                    const QByteArray data = ReadFileData(copy, ADSNumber, pos, want);
+                    n = std::min<Int64>(data.size(), want);
+                    if (n <= 0) {
+                        if (sizeExceedsVolume(copy.FileInfo.aDriveNumber, Size)) {
+                            result.Status = TFileSaveStatus::Damaged;
+                            result.Message = QStringLiteral("%1: the entry is damaged: its size of %2 bytes is more than the "
+                                                            "volume holds; the %3 bytes its data gave were written")
+                                                 .arg(target).arg(Size).arg(pos);
+                        } else {
+                            result.Status = TFileSaveStatus::ShortData;
+                            result.Message = QStringLiteral("%1: the data ended after %2 of %3 bytes").arg(target).arg(pos).arg(Size);
+                        }
+                        stop = true;
+                        break;
+                    }
+                    if (!writeAt(fd, data.constData(), n, pos)) {
+                        result.Status = TFileSaveStatus::WriteFailed;
+                        result.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+                        stop = true;
+                        break;
+                    }
+                    dataEnd = pos + n;
                 }
                 pos += n;
                 result.BytesWritten += n;
@@ -329,15 +418,23 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                     break;
                 }
             }
-            if (!out.flush() && result.Status == TFileSaveStatus::Saved) {
+            // A file that ends in a hole gets its length here; the partial file of a failed or
+            // cancelled save keeps what was written.
+            if (pos > dataEnd && ::ftruncate(fd, off_t(pos)) != 0 && result.Status == TFileSaveStatus::Saved) {
                 result.Status = TFileSaveStatus::WriteFailed;
-                result.Message = QStringLiteral("writing %1 failed: %2").arg(target, out.errorString());
+                result.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
                 stop = true;
             }
-            out.close();
             if (!stream)
-                setFileTimes(target, copy.FileInfo.TimeStamp);
-            if (stop || !blnRecovering)
+                setFileTimes(fd, copy.FileInfo.TimeStamp);
+            if (!out.Commit(problem)) {
+                if (result.Status == TFileSaveStatus::Saved) {
+                    result.Status = TFileSaveStatus::WriteFailed;
+                    result.Message = QStringLiteral("creating %1 failed: %2").arg(target, problem);
+                }
+                stop = true;
+            }
+            if (Size == 0 || stop || !blnRecovering)
                 break;
         }
     } catch (...) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <span>
+#include <vector>
 
 // Cleared to cancel: the readers' and the carver's loops stop when they see it clear.
 extern bool blnAnalysing;
@@ -40,10 +41,23 @@ struct TDeepScanHooks {
 };
 extern TDeepScanHooks DeepScanHooks;
 
+// What a reader knows of a file's data besides its bytes, for the write-out: the ranges that
+// hold no data on the volume (sparse runs; they read as zeros), and damage that keeps the
+// data from being read at all.
+struct TByteRange {
+    Int64 Start = 0;
+    Int64 End = 0;  // one past the last byte
+};
+struct TDataLayout {
+    QString Damage;                 // what is damaged, for the user; empty when the data reads
+    std::vector<TByteRange> Holes;  // ascending, apart from one another, within the data's size
+};
+
 // Where the NTFS reader plugs in.
 struct TNTFSHooks {
     std::function<void(int aDriveNumber)> AnalyseSystem;
     std::function<QByteArray(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 iSize)> GetFileData;
+    std::function<TDataLayout(const TFile &aFile, int ADSNumber)> GetDataLayout;
     std::function<void(int aFileNumber)> ChangeFilePrognosis;
 };
 extern TNTFSHooks NTFSHooks;
@@ -67,18 +81,25 @@ enum class TFileSaveStatus {
     Saved,        // every copy written in full
     Cancelled,    // blnRecovering was cleared; the partial file is left in place
     ShortData,    // the data ended (or could not be read) before Size bytes: the target is truncated
-    Damaged,      // the size is more than the volume holds: the target has the bytes the data gave
     WriteFailed,  // the target could not be created, written or closed
+    // The entry is damaged: its size is more than the volume holds (the target has the bytes
+    // the data gave), or its record of where the data lies is damaged (nothing written).
+    Damaged,
 };
 struct TFileSaveResult {
     TFileSaveStatus Status = TFileSaveStatus::Saved;
     QString Message;  // what went wrong, with the target's name; empty when saved
-    Int64 BytesWritten = 0;  // over all copies
+    Int64 BytesWritten = 0;  // the targets' lengths over all copies, holes included
     bool ok() const { return Status == TFileSaveStatus::Saved; }
 };
 
 // Writes a found file's data (or one NTFS stream) to FileName; Size -1 = the file's aSize.
-TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber = -1, Int64 Size = -1);
+// Ranges that hold no data on the volume (sparse runs) stay holes in the target. BelowFolder
+// is the folder the user chose for the recovery: no symbolic link below it is followed, so a
+// link where a folder or the file would go makes the save fail. Empty: FileName's own folder.
+// The data goes to a temporary name in the target's folder and is renamed at the end.
+TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber = -1, Int64 Size = -1,
+                               const QString &BelowFolder = {});
 
 // Works out a pending prognosis (value 3) of a file entry.
 void UpdatePrognosis(int aFileNumber);

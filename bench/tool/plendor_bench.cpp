@@ -180,7 +180,8 @@ int recover(const QString &image, const QString &outDir)
             for (int k = 2; used.contains(target); ++k)
                 target = wanted + QStringLiteral(" (%1)").arg(k);
             used.insert(target);
-            const TFileSaveResult r = SaveFileToDisk(f, target);
+            // Links already in OUTDIR are never followed: the file fails with the reason.
+            const TFileSaveResult r = SaveFileToDisk(f, target, -1, -1, root);
             bytes += r.BytesWritten;
             if (r.ok()) {
                 ++saved;

@@ -58,10 +58,25 @@ bool ParseAttribute(Bytes record, Int64 offset, TAttribute &a)
     a.RealSize = Le64(record, offset + 48);
     a.InitializedSize = Le64(record, offset + 56);
     // Negative sizes and VCNs come only from damage; an extent may be empty (last = first - 1).
+    // A bad compression unit spoils only the stream's data (CompressionOf), not the header.
     if (a.FirstVCN < 0 || a.LastVCN < a.FirstVCN - 1 || a.AllocatedSize < 0 || a.RealSize < 0 ||
-        a.InitializedSize < 0 || a.CompressionUnit > 16)
+        a.InitializedSize < 0)
         return false;
     return a.RunListOffset >= 64 && a.RunListOffset <= a.Length;
+}
+
+TCompression CompressionOf(const TAttribute &a, Int64 clusterBytes, int &unitClusters)
+{
+    unitClusters = 0;
+    if (!a.NonResident || !(a.Flags & afCompressed))
+        return TCompression::None;
+    if (a.CompressionUnit != kCompressionUnitExponent)
+        return TCompression::BadUnit;
+    const int clusters = 1 << kCompressionUnitExponent;
+    if (clusterBytes <= 0 || clusterBytes > kMaxCompressionUnitBytes / clusters)
+        return TCompression::ClustersTooLarge;
+    unitClusters = clusters;
+    return TCompression::Units;
 }
 
 TAttributeWalker::TAttributeWalker(Bytes record, Int64 firstAttribute) : m_record(record), m_offset(firstAttribute) {}

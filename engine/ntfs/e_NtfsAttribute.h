@@ -75,4 +75,16 @@ private:
 // Decodes one attribute header at offset; false when it does not fit the record.
 bool ParseAttribute(Bytes record, Int64 offset, TAttribute &out);
 
+// NTFS compresses in units of 16 clusters (exponent 4) and only on clusters of at most
+// 4 KiB, so a unit never holds more than 64 KiB, which is also what one unit of LZNT1 output
+// can fill. Any other unit in a compressed attribute comes from damage: reading it would
+// make a buffer of 2^exponent clusters for every piece read.
+constexpr int kCompressionUnitExponent = 4;
+constexpr Int64 kMaxCompressionUnitBytes = 64 * 1024;
+
+enum class TCompression { None, Units, BadUnit, ClustersTooLarge };
+// How a non-resident attribute's clusters are to be read on clusters of clusterBytes;
+// clusters per unit in unitClusters when they are compressed units.
+TCompression CompressionOf(const TAttribute &a, Int64 clusterBytes, int &unitClusters);
+
 }  // namespace ntfs

@@ -51,6 +51,7 @@ void InstallNTFSReader()
     NTFSHooks.GetFileData = [](const TFile &aFile, int ADSNumber, Int64 iStart, Int64 iSize) {
         return NTFS.GetFileData(aFile, iStart, iSize, ADSNumber);
     };
+    NTFSHooks.GetDataLayout = [](const TFile &aFile, int ADSNumber) { return NTFS.GetDataLayout(aFile, ADSNumber); };
     NTFSHooks.ChangeFilePrognosis = [](int aFileNumber) { NTFS.ChangeFilePrognosis(aFileNumber); };
 }
 

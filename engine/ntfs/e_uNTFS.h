@@ -10,6 +10,7 @@
 // record number and its parent is the record number of the folder named by its $FILE_NAME.
 #include "engine/e_uDriveInfo.h"
 #include "engine/e_uFileInfo.h"
+#include "engine/e_uGeneral.h"
 #include "engine/ntfs/e_NtfsAttribute.h"
 #include "engine/ntfs/e_NtfsRunList.h"
 
@@ -38,6 +39,7 @@ struct TStreamMap {
     Int64 RealSize = 0;
     Int64 InitializedSize = 0;
     int CompressionUnit = 0;  // clusters per compression unit; 0 = not compressed
+    QString Damage;           // why the stream cannot be read; empty when it can
 };
 
 // The read cache of GetFileData: the stream map of the stream read last.
@@ -88,6 +90,9 @@ public:
 
     // File data.
     QByteArray GetFileData(const TFile &aFile, Int64 iStart, Int64 iSize, int ADSNumber);
+    // The ranges of a stream that hold no data, and damage that keeps it from being read,
+    // from the same stream map GetFileData reads.
+    TDataLayout GetDataLayout(const TFile &aFile, int ADSNumber);
     std::vector<Int64> GetFileSectors(const TFile &aFile);
 
     // Names found in a record besides the one the entry shows (hard links), filled by
@@ -124,6 +129,9 @@ private:
     void AddSystemDataFolder(int aDriveNumber);
     void CheckParentSequences(int aDriveNumber);
     bool FindStream(int aDriveNumber, const TFile &aFile, Int64 RecordSector, int ADSNumber, TStreamMap &out);
+    // The map of the stream, kept in GetFileDataStructure for the calls that follow; null
+    // when the stream cannot be found. The caller holds m_readLock.
+    const TStreamMap *CachedStream(const TFile &aFile, int ADSNumber);
     QByteArray ReadStream(int aDriveNumber, const TStreamMap &s, Int64 iStart, Int64 iSize);
 
     std::map<int, TVolumeState> m_volumes;

@@ -12,6 +12,7 @@
 #include "platform/lznt1.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 using namespace ntfs;
@@ -36,6 +37,7 @@ bool TNTFS::FindStream(int aDriveNumber, const TFile &aFile, Int64 RecordSector,
 {
     out = TStreamMap{};
     const TDriveInfo &d = Drives.List[aDriveNumber];
+    const Int64 cs = Int64(GetSectorsPerCluster(d)) * d.BytesPerSector;
     int counter = -1;
     Cardinal type = 0;
     QString name;
@@ -63,8 +65,26 @@ bool TNTFS::FindStream(int aDriveNumber, const TFile &aFile, Int64 RecordSector,
                 out.RealSize = a.RealSize;
                 out.InitializedSize = std::min(a.InitializedSize, a.RealSize);
                 // Compression holds for every stream that says so, named or not.
-                if ((a.Flags & afCompressed) && a.CompressionUnit > 0)
-                    out.CompressionUnit = 1 << a.CompressionUnit;
+                int unit = 0;
+                switch (CompressionOf(a, cs, unit)) {
+                case TCompression::None:
+                    break;
+                case TCompression::Units:
+                    out.CompressionUnit = unit;
+                    break;
+                case TCompression::BadUnit:
+                    out.Damage = QStringLiteral("its data is marked compressed in units of 2^%1 clusters; NTFS "
+                                                "writes units of 2^%2 clusters only")
+                                     .arg(a.CompressionUnit)
+                                     .arg(kCompressionUnitExponent);
+                    break;
+                case TCompression::ClustersTooLarge:
+                    out.Damage = QStringLiteral("its data is marked compressed on clusters of %1 bytes; NTFS "
+                                                "compresses only on clusters of up to %2 bytes")
+                                     .arg(cs)
+                                     .arg(kMaxCompressionUnitBytes >> kCompressionUnitExponent);
+                    break;
+                }
                 const std::vector<TRun> runs = TNTFSWalk::DecodeRuns(d, rec, a);
                 out.Runs.insert(out.Runs.end(), runs.begin(), runs.end());
                 return TNTFSWalk::TVisit::Next;
@@ -85,8 +105,73 @@ bool TNTFS::FindStream(int aDriveNumber, const TFile &aFile, Int64 RecordSector,
         if (clean.empty() || r.VCN >= clean.back().VCN + clean.back().Length)
             clean.push_back(r);
     out.Runs = std::move(clean);
+    if (!out.Damage.isEmpty() || out.Runs.empty())
+        return true;
+    // Byte positions in the stream are 64-bit: an extent reaching beyond them is damage.
+    const Int64 endVCN = out.Runs.back().VCN + out.Runs.back().Length;
+    if (cs <= 0 || endVCN > INT64_MAX / cs) {
+        out.Damage = QStringLiteral("its runs reach cluster %1, beyond any file's size").arg(endVCN);
+        return true;
+    }
+    // A file holds each of its clusters once, so its runs never name more clusters than the
+    // volume has; runs that do repeat one another and would read the volume over and over.
+    const Int64 volumeClusters = TNTFSWalk::VolumeClusters(d);
+    Int64 used = 0;
+    for (const TRun &r : out.Runs) {
+        if (!r.Sparse())
+            used += r.Length;
+        if (volumeClusters > 0 && used > volumeClusters) {
+            out.Damage = QStringLiteral("its runs name more clusters than the volume's %1").arg(volumeClusters);
+            break;
+        }
+    }
     return true;
 }
+
+namespace {
+
+// The byte ranges of a stream that hold no data: its sparse runs (with compression, the units
+// whose first cluster is sparse, as ReadStream reads them) and what lies past the initialized
+// size, within the stream's extent and its size `end`.
+std::vector<TByteRange> holesOf(const TStreamMap &s, Int64 cs, Int64 end)
+{
+    std::vector<TByteRange> ranges;
+    if (s.Resident || s.Runs.empty() || cs <= 0)
+        return ranges;
+    const Int64 endVCN = s.Runs.back().VCN + s.Runs.back().Length;  // FindStream keeps endVCN * cs in range
+    const Int64 limit = std::min(end, endVCN * cs);
+    auto add = [&](Int64 from, Int64 to) {
+        to = std::min(to, limit);
+        if (from < to)
+            ranges.push_back({from, to});
+    };
+    const Int64 unit = s.CompressionUnit;
+    for (const TRun &r : s.Runs) {
+        if (!r.Sparse())
+            continue;
+        if (unit == 0) {
+            add(r.VCN * cs, (r.VCN + r.Length) * cs);
+            continue;
+        }
+        const Int64 firstUnit = (r.VCN + unit - 1) / unit;
+        const Int64 endUnit = (r.VCN + r.Length + unit - 1) / unit;  // units whose first cluster lies in the run
+        if (endUnit > firstUnit)
+            add(firstUnit * unit * cs, std::min(endUnit * unit, endVCN) * cs);
+    }
+    if (s.InitializedSize < s.RealSize)
+        add(s.InitializedSize, s.RealSize);
+    std::sort(ranges.begin(), ranges.end(), [](const TByteRange &a, const TByteRange &b) { return a.Start < b.Start; });
+    std::vector<TByteRange> merged;
+    for (const TByteRange &r : ranges) {
+        if (!merged.empty() && r.Start <= merged.back().End)
+            merged.back().End = std::max(merged.back().End, r.End);
+        else
+            merged.push_back(r);
+    }
+    return merged;
+}
+
+}  // namespace
 
 // Reads bytes [iStart, iStart + iSize) of a stream's clusters: sparse clusters and bytes
 // past the initialized size read as zeros, compression units are decompressed.
@@ -194,44 +279,76 @@ QByteArray TNTFS::ReadStream(int aDriveNumber, const TStreamMap &s, Int64 iStart
     return out;
 }
 
+const TStreamMap *TNTFS::CachedStream(const TFile &aFile, int ADSNumber)
+{
+    const TFileInfo &f = aFile.FileInfo;
+    if (Drives.IsWrongNumber(f.aDriveNumber))
+        return nullptr;
+    Int64 sector = 0;
+    if (!GetFileRecordSector(aFile, sector))
+        return nullptr;
+    TGetFileDataStructure &c = GetFileDataStructure;
+    const TDriveInfo &d = Drives.List[f.aDriveNumber];
+    if (!(c.CanUse && c.LastDrive == d.Drive && c.LastDriveNumber == f.aDriveNumber && c.LastSectorNumber == sector &&
+          c.LastMFTNumber == f.FirstCluster && c.LastADSNumber == ADSNumber)) {
+        c.CanUse = false;
+        c.LastDrive = d.Drive;
+        c.LastDriveNumber = f.aDriveNumber;
+        c.LastSectorNumber = sector;
+        c.LastMFTNumber = f.FirstCluster;
+        c.LastADSNumber = ADSNumber;
+        if (!FindStream(f.aDriveNumber, aFile, sector, ADSNumber, c.Stream))
+            return nullptr;
+        c.CanUse = true;
+        AttributeDataStructure.LastDriveNumber = f.aDriveNumber;
+        AttributeDataStructure.LastSectorNumber = sector;
+        AttributeDataStructure.IDA = c.Stream.Runs;
+    }
+    return &c.Stream;
+}
+
 QByteArray TNTFS::GetFileData(const TFile &aFile, Int64 iStart, Int64 iSize, int ADSNumber)
 {
     try {
         const std::lock_guard<std::mutex> lock(m_readLock);
         const TFileInfo &f = aFile.FileInfo;
-        if (iStart < 0 || iSize <= 0 || Drives.IsWrongNumber(f.aDriveNumber))
+        if (iStart < 0 || iSize <= 0)
             return {};
         if (ADSNumber < 0 && iStart >= f.aSize)
             return {};
-        Int64 sector = 0;
-        if (!GetFileRecordSector(aFile, sector))
+        const TStreamMap *s = CachedStream(aFile, ADSNumber);
+        // A damaged stream reads as nothing; GetDataLayout says what is wrong with it.
+        if (!s || !s->Damage.isEmpty())
             return {};
-        TGetFileDataStructure &c = GetFileDataStructure;
-        const TDriveInfo &d = Drives.List[f.aDriveNumber];
-        if (!(c.CanUse && c.LastDrive == d.Drive && c.LastDriveNumber == f.aDriveNumber &&
-              c.LastSectorNumber == sector && c.LastMFTNumber == f.FirstCluster && c.LastADSNumber == ADSNumber)) {
-            c.CanUse = false;
-            c.LastDrive = d.Drive;
-            c.LastDriveNumber = f.aDriveNumber;
-            c.LastSectorNumber = sector;
-            c.LastMFTNumber = f.FirstCluster;
-            c.LastADSNumber = ADSNumber;
-            if (!FindStream(f.aDriveNumber, aFile, sector, ADSNumber, c.Stream))
-                return {};
-            c.CanUse = true;
-            AttributeDataStructure.LastDriveNumber = f.aDriveNumber;
-            AttributeDataStructure.LastSectorNumber = sector;
-            AttributeDataStructure.IDA = c.Stream.Runs;
-        }
         // The main stream ends at the entry's size (which the user may have raised to reach
         // slack); a named stream at its own size.
-        const Int64 end = ADSNumber < 0 ? f.aSize : c.Stream.RealSize;
+        const Int64 end = ADSNumber < 0 ? f.aSize : s->RealSize;
         if (iStart >= end)
             return {};
-        return ReadStream(f.aDriveNumber, c.Stream, iStart, std::min(iSize, end - iStart));
+        return ReadStream(f.aDriveNumber, *s, iStart, std::min(iSize, end - iStart));
     } catch (...) {
         return {};
     }
+}
+
+TDataLayout TNTFS::GetDataLayout(const TFile &aFile, int ADSNumber)
+{
+    TDataLayout layout;
+    try {
+        const std::lock_guard<std::mutex> lock(m_readLock);
+        const TStreamMap *s = CachedStream(aFile, ADSNumber);
+        if (!s)
+            return layout;  // nothing to read: the read finds nothing either
+        if (!s->Damage.isEmpty()) {
+            layout.Damage = s->Damage;
+            return layout;
+        }
+        const TDriveInfo &d = Drives.List[aFile.FileInfo.aDriveNumber];
+        const Int64 end = ADSNumber < 0 ? aFile.FileInfo.aSize : s->RealSize;
+        layout.Holes = holesOf(*s, Int64(GetSectorsPerCluster(d)) * d.BytesPerSector, end);
+    } catch (...) {
+    }
+    return layout;
 }
 
 std::vector<Int64> TNTFS::GetFileSectors(const TFile &aFile)

@@ -240,6 +240,51 @@ TEST(NtfsAttributes, WalksResidentAndNonResidentHeaders)
     EXPECT_FALSE(w.Damaged());
 }
 
+// The compression unit is a property of the stream's data, not of the header: whatever it
+// says, the walk reaches the attribute after it. Only 16-cluster units of at most 64 KiB are
+// read as compressed; anything else in a compressed attribute is damage.
+TEST(NtfsAttributes, CompressionUnitIsCheckedAgainstTheFormat)
+{
+    const struct {
+        Word flags;
+        Word unit;
+        Int64 clusterBytes;
+        TCompression expected;
+        int clusters;
+    } cases[] = {
+        {afCompressed, 4, 4096, TCompression::Units, 16},
+        {afCompressed, 4, 512, TCompression::Units, 16},
+        {afCompressed, 4, 8192, TCompression::ClustersTooLarge, 0},
+        {afCompressed, 4, 131072, TCompression::ClustersTooLarge, 0},
+        {afCompressed, 0, 4096, TCompression::BadUnit, 0},
+        {afCompressed, 5, 4096, TCompression::BadUnit, 0},
+        {afCompressed, 16, 4096, TCompression::BadUnit, 0},
+        {afCompressed, 0xFF04, 4096, TCompression::BadUnit, 0},
+        {afSparse, 4, 4096, TCompression::None, 0},  // sparse files carry a unit too
+        {0, 16, 4096, TCompression::None, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " unit " << c.unit << " clusters of " << c.clusterBytes);
+        std::vector<Byte> r(1024, 0);
+        const std::size_t data = 56;
+        std::size_t at = addNonResident(r, data, {0x11, 0x10, 0x20, 0x00}, 15, 60000);
+        put(r, data + 12, c.flags, 2);
+        put(r, data + 34, c.unit, 2);
+        at = addResident(r, at, atData, {'x'}, u"after");
+        put(r, at, atEnd, 4);
+
+        TAttributeWalker w(r, 56);
+        TAttribute a;
+        ASSERT_TRUE(w.Next(a));
+        int clusters = -1;
+        EXPECT_EQ(CompressionOf(a, c.clusterBytes, clusters), c.expected);
+        EXPECT_EQ(clusters, c.clusters);
+        ASSERT_TRUE(w.Next(a));
+        EXPECT_EQ(a.Name(r), QStringLiteral("after"));
+        EXPECT_FALSE(w.Damaged());
+    }
+}
+
 TEST(NtfsAttributes, DamagedHeaderEndsTheWalkWithoutReadingOutside)
 {
     struct Case {

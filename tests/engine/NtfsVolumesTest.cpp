@@ -7,6 +7,9 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
+#include "engine/ntfs/e_NtfsAttribute.h"
+#include "engine/ntfs/e_NtfsRecordHeader.h"
+#include "engine/ntfs/e_NtfsRunList.h"
 #include "engine/ntfs/e_uNTFS.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,7 +18,9 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace plendor::test;
 
@@ -347,6 +352,287 @@ TEST(NtfsDamage, NegativeSizeInAFileNameReadsAsUnknown)
         }
     }
     EXPECT_TRUE(seen);
+}
+
+}  // namespace
+
+// Hand-damaged copies of ntfs.img: fields of a file's main $DATA header changed in place, the
+// record's fix-ups kept valid, so the reader sees a well-formed record saying something else.
+namespace {
+
+QString copyFixture(const QTemporaryDir &dir, const QString &name)
+{
+    const QString copy = dir.filePath(name);
+    if (!QFile::copy(fixturePath(name), copy))
+        return {};
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    return copy;
+}
+
+// The sha256 icat gives for a path of a fixture's listing.
+QByteArray icatSha(const QString &fixture, const QString &path)
+{
+    QString address;
+    for (const FlsLine &l : readFls(fixture))
+        if (l.path == path)
+            address = l.address;
+    const QString sums = QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/%1.icat.sha256").arg(fixture))));
+    for (const QString &line : sums.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.size() >= 2 && f[0] == address)
+            return f[1].toLatin1();
+    }
+    return {};
+}
+
+using TDataPatch = std::function<bool(std::vector<Byte> &record, const ntfs::TAttribute &data)>;
+
+// Changes the main $DATA header of the record of `path` in `image` (analysed as v) through
+// patch, then writes the record back with its fix-ups. False when anything does not fit.
+bool patchMainData(const QString &image, const Volume &v, const QString &path, const TDataPatch &patch)
+{
+    const Found *found = lookup(v, path, false);
+    if (!found || v.drives.empty())
+        return false;
+    const int drive = v.drives[0];
+    const TDriveInfo &d = Drives.List[std::size_t(drive)];
+    Int64 sector = 0;
+    if (!NTFS.GetMFTRecordSector(drive, sector, false, Files.List[std::size_t(found->file)].FileInfo.FirstCluster))
+        return false;
+    QFile img(image);
+    if (!img.open(QIODevice::ReadWrite) || !img.seek((d.FirstSector + sector) * d.BytesPerSector))
+        return false;
+    const QByteArray raw = img.read(d.NTFSInfo.MFTRecordSize);
+    std::vector<Byte> rec(raw.begin(), raw.end());
+    if (ntfs::ApplyFixups(rec) != ntfs::TFixupResult::Ok)
+        return false;
+    ntfs::TRecordHeader h;
+    if (ntfs::ParseRecordHeader(rec, h) != ntfs::TRecordResult::Ok)
+        return false;
+    ntfs::TAttributeWalker walker(rec, h.FirstAttribute);
+    ntfs::TAttribute a;
+    bool patched = false;
+    while (!patched && walker.Next(a))
+        if (a.Type == ntfs::atData && a.NameLength == 0 && a.NonResident)
+            patched = patch(rec, a);
+    if (!patched)
+        return false;
+    // Every 512-byte stride ends with the update-sequence number again; its bytes go to the array.
+    for (int i = 1; i < h.UsaCount; ++i) {
+        const std::size_t end = std::size_t(i) * ntfs::FixupStride - 2;
+        rec[h.UsaOffset + 2 * i] = rec[end];
+        rec[h.UsaOffset + 2 * i + 1] = rec[end + 1];
+        rec[end] = rec[h.UsaOffset];
+        rec[end + 1] = rec[h.UsaOffset + 1];
+    }
+    img.seek((d.FirstSector + sector) * d.BytesPerSector);
+    return img.write(reinterpret_cast<const char *>(rec.data()), qint64(rec.size())) == qint64(rec.size());
+}
+
+void putLe(std::vector<Byte> &b, Int64 at, std::uint64_t v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        b[std::size_t(at + i)] = Byte(v >> (8 * i));
+}
+
+// Run-list bytes of runs, in the smallest fields, ended by a zero header.
+std::vector<Byte> encodeRuns(const std::vector<ntfs::TRun> &runs)
+{
+    auto width = [](Int64 v) {
+        int n = 1;
+        while (n < 8 && (v < -(Int64(1) << (8 * n - 1)) || v >= (Int64(1) << (8 * n - 1))))
+            ++n;
+        return n;
+    };
+    std::vector<Byte> out;
+    Int64 previous = 0;
+    for (const ntfs::TRun &r : runs) {
+        const int lengthBytes = width(r.Length);
+        const Int64 delta = r.Sparse() ? 0 : r.LCN - previous;
+        const int deltaBytes = r.Sparse() ? 0 : width(delta);
+        out.push_back(Byte(lengthBytes | (deltaBytes << 4)));
+        for (int i = 0; i < lengthBytes; ++i)
+            out.push_back(Byte(r.Length >> (8 * i)));
+        for (int i = 0; i < deltaBytes; ++i)
+            out.push_back(Byte(delta >> (8 * i)));
+        if (!r.Sparse())
+            previous = r.LCN;
+    }
+    out.push_back(0);
+    return out;
+}
+
+// Allocated bytes of a file (st_blocks) and its length.
+struct Usage {
+    Int64 allocated = -1;
+    Int64 length = -1;
+};
+Usage usageOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {Int64(st.st_blocks) * 512, Int64(st.st_size)};
+}
+
+// A compression unit other than 16 clusters (one byte of the header) made every read build a
+// buffer of 2^unit clusters and gave the packed bytes back as the file's content. The stream
+// now reads as damaged and the save says why; the file is still listed and the rest of the
+// volume still reads.
+TEST(NtfsDamage, CompressionUnitTheFormatDoesNotAllowReadsAsDamaged)
+{
+    if (!haveFixture(QStringLiteral("ntfs.img")))
+        GTEST_SKIP() << "fixture missing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = copyFixture(dir, QStringLiteral("ntfs.img"));
+    ASSERT_FALSE(copy.isEmpty());
+    const QString damagedPath = QStringLiteral("Compressed/log.txt");
+    const QString otherPath = QStringLiteral("Compressed/random.bin");
+    const QByteArray otherSha = icatSha(QStringLiteral("ntfs"), otherPath);
+    ASSERT_FALSE(otherSha.isEmpty());
+
+    const struct {
+        Word unit;  // the word at header offset 34
+        const char *said;
+    } cases[] = {
+        {0, "2^0 clusters"},  {3, "2^3 clusters"},    {5, "2^5 clusters"},
+        {12, "2^12 clusters"}, {16, "2^16 clusters"}, {0x0104, "2^260 clusters"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.unit);
+        CloseDriveHandle();
+        Volume v = analyse(copy);
+        ASSERT_TRUE(patchMainData(copy, v, damagedPath, [&](std::vector<Byte> &rec, const ntfs::TAttribute &a) {
+            if (!(a.Flags & ntfs::afCompressed))
+                return false;
+            putLe(rec, a.Offset + 34, c.unit, 2);
+            return true;
+        }));
+        CloseDriveHandle();
+        v = analyse(copy);
+        ASSERT_EQ(v.drives.size(), 1u);
+        EXPECT_EQ(Drives.List[std::size_t(v.drives[0])].Analysed, aiFull);
+        const Found *damaged = lookup(v, damagedPath, false);
+        ASSERT_NE(damaged, nullptr) << "the file is no longer listed";
+        const TFile &file = Files.List[std::size_t(damaged->file)];
+        EXPECT_EQ(file.FileInfo.aSize, 300000);
+        EXPECT_TRUE(ReadFileData(file, -1, 0, file.FileInfo.aSize).isEmpty());
+
+        const QString target = dir.filePath(QStringLiteral("out/log.txt"));
+        blnRecovering = true;
+        const TFileSaveResult r = SaveFileToDisk(file, target);
+        blnRecovering = false;
+        EXPECT_EQ(r.Status, TFileSaveStatus::Damaged);
+        EXPECT_TRUE(r.Message.contains(target) && r.Message.contains(QLatin1String(c.said))) << r.Message.toStdString();
+        EXPECT_FALSE(QFile::exists(target));
+
+        const Found *other = lookup(v, otherPath, false);
+        ASSERT_NE(other, nullptr);
+        const TFile &otherFile = Files.List[std::size_t(other->file)];
+        EXPECT_EQ(sha256(ReadFileData(otherFile, -1, 0, otherFile.FileInfo.aSize)), otherSha);
+    }
+}
+
+// Sparse files are written with holes: the copy takes about the blocks of its data, not its
+// length, and holds the bytes icat reads.
+TEST(NtfsWriteOut, SparseFilesKeepTheirHoles)
+{
+    if (!haveFixture(QStringLiteral("ntfs.img")))
+        GTEST_SKIP() << "fixture missing";
+    const Volume v = analyse(fixturePath(QStringLiteral("ntfs.img")));
+    ASSERT_EQ(v.drives.size(), 1u);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char *path;
+        Int64 dataBytes;  // what the fixture script wrote into the file
+        int regions;      // in how many places
+    } cases[] = {
+        {"Sparse/sparse.bin", 3 * 20000, 3},
+        {"Sparse/all hole.bin", 0, 0},
+    };
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &folder), 0);
+    const Int64 block = folder.st_blksize;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const Found *found = lookup(v, QString::fromUtf8(c.path), false);
+        ASSERT_NE(found, nullptr);
+        const TFile &file = Files.List[std::size_t(found->file)];
+        const QString target = dir.filePath(QFileInfo(QString::fromUtf8(c.path)).fileName());
+        blnRecovering = true;
+        const TFileSaveResult r = SaveFileToDisk(file, target, -1, -1, dir.path());
+        blnRecovering = false;
+        ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+        EXPECT_EQ(sha256(readWholeFile(target)), icatSha(QStringLiteral("ntfs"), QString::fromUtf8(c.path)));
+        const Usage u = usageOf(target);
+        EXPECT_EQ(u.length, file.FileInfo.aSize);
+        // Each region of data rounded out to whole blocks at both ends.
+        EXPECT_LE(u.allocated, c.dataBytes + Int64(c.regions + 1) * 2 * block);
+    }
+}
+
+// A sparse file declaring 1 TiB (its last sparse run stretched in a copy of the image) is
+// written as holes around its data: its length is 1 TiB, it takes a few blocks, and the data
+// before the stretched run is unchanged.
+TEST(NtfsWriteOut, HugeSparseFileWritesItsDataOnly)
+{
+    if (!haveFixture(QStringLiteral("ntfs.img")))
+        GTEST_SKIP() << "fixture missing";
+    constexpr Int64 kHuge = Int64(1) << 40;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = copyFixture(dir, QStringLiteral("ntfs.img"));
+    ASSERT_FALSE(copy.isEmpty());
+    for (const char *path : {"Sparse/sparse.bin", "Sparse/all hole.bin"}) {
+        SCOPED_TRACE(path);
+        const QString name = QString::fromUtf8(path);
+        CloseDriveHandle();
+        Volume v = analyse(copy);
+        ASSERT_EQ(v.drives.size(), 1u);
+        const TDriveInfo &d = Drives.List[std::size_t(v.drives[0])];
+        const Int64 cluster = Int64(TNTFS::GetSectorsPerCluster(d)) * d.BytesPerSector;
+        const Int64 before = lookup(v, name, false) ? lookup(v, name, false)->size : -1;
+        ASSERT_GT(before, 0);
+        ASSERT_TRUE(patchMainData(copy, v, name, [&](std::vector<Byte> &rec, const ntfs::TAttribute &a) {
+            std::vector<ntfs::TRun> runs;
+            ntfs::DecodeRunList(a.RunList(rec), a.FirstVCN, a.LastVCN, 0, runs);
+            if (runs.empty() || !runs.back().Sparse())
+                return false;
+            runs.back().Length = kHuge / cluster - runs.back().VCN;
+            const std::vector<Byte> list = encodeRuns(runs);
+            if (Int64(list.size()) > Int64(a.Length) - a.RunListOffset)
+                return false;
+            std::fill(rec.begin() + a.Offset + a.RunListOffset, rec.begin() + a.Offset + a.Length, Byte(0));
+            std::copy(list.begin(), list.end(), rec.begin() + a.Offset + a.RunListOffset);
+            putLe(rec, a.Offset + 24, std::uint64_t(kHuge / cluster - 1), 8);  // last VCN
+            putLe(rec, a.Offset + 40, std::uint64_t(kHuge), 8);                // allocated size
+            putLe(rec, a.Offset + 48, std::uint64_t(kHuge), 8);                // real size
+            return true;
+        }));
+        CloseDriveHandle();
+        v = analyse(copy);
+        const Found *found = lookup(v, name, false);
+        ASSERT_NE(found, nullptr);
+        const TFile &file = Files.List[std::size_t(found->file)];
+        ASSERT_EQ(file.FileInfo.aSize, kHuge);
+
+        const QString target = dir.filePath(QStringLiteral("out/") + QFileInfo(name).fileName());
+        blnRecovering = true;
+        const TFileSaveResult r = SaveFileToDisk(file, target, -1, -1, dir.filePath(QStringLiteral("out")));
+        blnRecovering = false;
+        ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+        EXPECT_EQ(r.BytesWritten, kHuge);
+        const Usage u = usageOf(target);
+        EXPECT_EQ(u.length, kHuge);
+        EXPECT_LE(u.allocated, Int64(1) << 20);
+        QFile out(target);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(sha256(out.read(before)), icatSha(QStringLiteral("ntfs"), name));
+        ASSERT_TRUE(out.seek(kHuge - 4096));
+        EXPECT_EQ(out.read(4096), QByteArray(4096, '\0'));
+    }
 }
 
 }  // namespace

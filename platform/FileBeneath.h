@@ -1,0 +1,53 @@
+#pragma once
+// Writing one file below a folder the user chose, without ever following a symbolic link
+// below that folder. Recovered files get names that come from a damaged or hostile disk and
+// land in a folder that may already hold files and links: every folder on the way is opened
+// (or made) one name at a time with O_NOFOLLOW, relative to the folder before it, and the
+// data goes to a new temporary file in the last folder, which is renamed over the final name
+// at the end. A link met on the way or at the final name makes the write fail and is left as
+// it is; rename never follows a link either, so nothing outside the folder is ever written.
+#include <QString>
+#include <cstdint>
+#include <string>
+
+namespace plendor {
+
+class TFileBeneath {
+public:
+    TFileBeneath() = default;
+    TFileBeneath(const TFileBeneath &) = delete;
+    TFileBeneath &operator=(const TFileBeneath &) = delete;
+    ~TFileBeneath();  // an uncommitted temporary file is removed
+
+    // Opens Folder (made when missing; links in its own path are the user's choice and
+    // followed), then the folders of Relative below it one by one, making those missing, and
+    // creates the temporary file in the last one. Relative is '/'-separated; "." and "..",
+    // and names holding a zero, are refused. False with Problem saying what stood in the way.
+    bool Create(const QString &Folder, const QString &Relative, QString &Problem);
+
+    // The temporary file, open for writing.
+    int Handle() const { return m_fd; }
+
+    // Whether the target's file system keeps unwritten ranges of a file as holes; tried on
+    // the temporary file while it is still empty.
+    bool HoldsHoles();
+    // Bytes this user may still write on the target's file system; -1 when unknown.
+    std::int64_t FreeBytes() const;
+
+    // Closes the temporary file and gives it the final name, replacing a file of that name
+    // but never a link or a folder. On failure the temporary file is removed.
+    bool Commit(QString &Problem);
+    // Removes the temporary file.
+    void Discard();
+
+private:
+    void CloseFolder();
+
+    int m_folder = -1;
+    int m_fd = -1;
+    std::string m_temp;
+    std::string m_name;
+    QString m_shown;  // the path below Folder, for messages
+};
+
+}  // namespace plendor

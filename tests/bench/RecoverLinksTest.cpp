@@ -1,0 +1,74 @@
+// plendor-bench recover into a folder that already holds symbolic links: each file a link
+// stands in the way of fails with the reason on stderr, the rest is recovered, and nothing
+// outside the folder is written.
+#include "tests/support/FixtureRecord.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace plendor::test;
+
+namespace {
+
+QString benchTool()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench/plendor-bench"));
+}
+
+TEST(BenchRecover, LinksInTheOutputFolderAreNeverFollowed)
+{
+    if (!QFileInfo(benchTool()).isExecutable())
+        GTEST_SKIP() << "plendor-bench is not built: " << benchTool().toStdString();
+    if (!haveFixture(QStringLiteral("ntfs.img")))
+        GTEST_SKIP() << "fixture missing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/Sparse")) && QDir().mkpath(outside));
+    const QByteArray victimText = "not to be overwritten\n";
+    {
+        QFile victim(outside + QStringLiteral("/victim.txt"));
+        ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+        victim.write(victimText);
+    }
+    // A folder of the volume, a file of the volume and a file that does not exist yet.
+    ASSERT_TRUE(QFile::link(outside, out + QStringLiteral("/Documents")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.txt"), out + QStringLiteral("/Music")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/made.bin"), out + QStringLiteral("/Sparse/sparse.bin")));
+
+    QProcess p;
+    p.start(benchTool(), {QStringLiteral("recover"), fixturePath(QStringLiteral("ntfs.img")), out});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("victim.txt")});
+    EXPECT_EQ(readWholeFile(outside + QStringLiteral("/victim.txt")), victimText);
+    for (const char *said : {"Documents is a symbolic link", "Music is a symbolic link", "Sparse/sparse.bin is a symbolic link"})
+        EXPECT_TRUE(err.contains(QLatin1String(said))) << said << "\n" << err.toStdString();
+    // The links stay as they were; files beside them are recovered.
+    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/Documents")).isSymLink());
+    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/Sparse/sparse.bin")).isSymLink());
+    int recovered = 0;
+    for (const FixtureEntry &e : ReadFixtureRecord(QStringLiteral("ntfs"))) {
+        if (e.folder || e.deleted || e.path.contains(QLatin1Char(':')) ||
+            !(e.path.startsWith(QLatin1String("Pictures/")) || e.path.startsWith(QLatin1String("Sparse/all"))))
+            continue;
+        const QByteArray data = readWholeFile(out + QLatin1Char('/') + e.path);
+        EXPECT_EQ(QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex()), e.sha)
+            << e.path.toStdString();
+        ++recovered;
+    }
+    EXPECT_GT(recovered, 2);
+}
+
+}  // namespace
