@@ -47,6 +47,17 @@ std::int64_t ReadNumber(const std::string &path, std::int64_t fallback)
     return std::strtoll(s.c_str(), nullptr, 10);
 }
 
+// Where a partition (its sysfs folder Dir) lies on its disk.
+void ReadPartitionPlace(const std::string &Dir, const std::string &Disk, const std::string &Name,
+                        BlockPartition &Partition)
+{
+    Partition.Name = Name;
+    Partition.DiskName = Disk;
+    Partition.Number = static_cast<int>(ReadNumber(Dir + "/partition", 0));
+    Partition.Start512 = ReadNumber(Dir + "/start", 0);
+    Partition.Size512 = ReadNumber(Dir + "/size", 0);
+}
+
 bool ParseMajMin(const std::string &s, unsigned &major, unsigned &minor)
 {
     char tail = 0;
@@ -289,13 +300,8 @@ bool FindBlockDevice(const SystemRoot &root, unsigned major, unsigned minor, std
             if (!ParseMajMin(ReadAttr(p + "/dev"), ma, mi) || ma != major || mi != minor)
                 continue;
             name = s.path().filename().string();
-            if (partition) {
-                partition->Name = name;
-                partition->DiskName = disk;
-                partition->Number = static_cast<int>(ReadNumber(p + "/partition", 0));
-                partition->Start512 = ReadNumber(p + "/start", 0);
-                partition->Size512 = ReadNumber(p + "/size", 0);
-            }
+            if (partition)
+                ReadPartitionPlace(p, disk, name, *partition);
             return true;
         }
     }
@@ -316,13 +322,8 @@ bool FindBlockDeviceByName(const SystemRoot &root, const std::string &name, unsi
         if (!ParseMajMin(ReadAttr(p + "/dev"), major, minor))
             return false;
         foundName = name;
-        if (partition && disk != name) {
-            partition->Name = name;
-            partition->DiskName = disk;
-            partition->Number = static_cast<int>(ReadNumber(p + "/partition", 0));
-            partition->Start512 = ReadNumber(p + "/start", 0);
-            partition->Size512 = ReadNumber(p + "/size", 0);
-        }
+        if (partition && disk != name)
+            ReadPartitionPlace(p, disk, name, *partition);
         return true;
     }
     return false;

@@ -2,6 +2,7 @@
 // second copy mounts it, expanding its volume runs the analysis in the progress window,
 // and the tree then shows the folders, the deleted ones too.
 #include "tests/support/TestSupport.h"
+#include "tests/ui/MainWindowFixture.h"
 
 #include "_shared_units/units/uMessages.h"
 #include "core/uLanguage.h"
@@ -35,72 +36,29 @@ using plendor::test::haveFixture;
 
 using plendor::test::WaitUntil;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected MainWindowFixture {
 protected:
     void SetUp() override
     {
         if (!haveFixture(QStringLiteral("fat16.img")))
             GTEST_SKIP() << "fixture fat16.img missing";
-        QApplication::setQuitOnLastWindowClosed(false);
-        SetLanguageFolder(plendor::test::sourcePath(QStringLiteral("resources/Language")));
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        questions.clear();
-        SetMessageHandler([this](const TMsgRequest &r) {
-            questions << r.Text;
-            return (r.Buttons & mbOK) ? mbOK : r.Default;
-        });
-        channelPath = dir.filePath(QStringLiteral("channel"));
-        channel = std::make_unique<TCommandChannel>();
-        ASSERT_EQ(channel->Open(channelPath), TChannelOpen::coListening);
-        CommandMailslot = channel.get();
-        InstallMainWindowHooks();
-        w = std::make_unique<TfMain>();
+        OpenWindow();
         tester = std::make_unique<QAbstractItemModelTester>(w->FolderModel,
                                                             QAbstractItemModelTester::FailureReportingMode::Warning);
-        w->show();
-        ASSERT_TRUE(WaitUntil([&] { return !w->FLoading; }));
     }
 
     void TearDown() override
     {
         tester.reset();
-        w.reset();
-        CommandMailslot = nullptr;
-        MainWindowHooks = {};
-        SetLanguageFolder(QString());
-        channel.reset();
-        SetMessageHandler(nullptr);
-        while (Drives.Count() > 0)
-            Drives.Delete(Drives.Count() - 1);
-        Files.List.clear();
-        Folders.List.clear();
+        CloseWindow();
     }
 
     // Hands the image over as a second copy would and waits for its drive root in the tree.
-    TTreeNode *MountByCommand(const QString &image)
+    TTreeNode *MountNode(const QString &image)
     {
-        const int before = Drives.Count();
-        EXPECT_EQ(SendCommand(channelPath, QStringLiteral("dsk_file ") + image), TSendResult::srSent);
-        if (!WaitUntil([&] { return Drives.Count() > before; }))
-            return nullptr;
-        return Folders.GetDriveRootNode(Drives.Count() - 1);
-    }
-
-    // Every folder's node carries its own entry, and every node with a number is a folder's.
-    void ExpectConsistentTree()
-    {
-        for (const TFolder &f : Folders.List) {
-            ASSERT_FALSE(Files.IsWrongNumber(f.Id));
-            if (f.TN) {
-                EXPECT_EQ(f.TN->Data, f.Id);
-                EXPECT_TRUE(w->FolderModel->IndexOf(f.TN).isValid());
-            }
-        }
-        w->FolderModel->ForEach([&](TTreeNode *n) {
-            if (n->Data >= 0) {
-                EXPECT_GE(Folders.FolderOfNode(n), 0) << n->Text.toStdString();
-            }
-        });
+        const QPersistentModelIndex root = MountByCommand(image);
+        EXPECT_TRUE(root.isValid());
+        return root.isValid() ? Node(root) : nullptr;
     }
 
     static QStringList ChildTexts(const TTreeNode *n)
@@ -111,17 +69,12 @@ protected:
         return r;
     }
 
-    QTemporaryDir dir, config;
-    QString channelPath;
-    QStringList questions;
-    std::unique_ptr<TCommandChannel> channel;
-    std::unique_ptr<TfMain> w;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 TEST_F(MainWindowTest, HandedOverImageIsAnalysedWhenItsVolumeIsExpanded)
 {
-    TTreeNode *root = MountByCommand(fixturePath(QStringLiteral("fat16.img")));
+    TTreeNode *root = MountNode(fixturePath(QStringLiteral("fat16.img")));
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(Folders.NodeCanBeAnalysed(root));
 
@@ -151,7 +104,7 @@ TEST_F(MainWindowTest, HandedOverImageIsAnalysedWhenItsVolumeIsExpanded)
 
 TEST_F(MainWindowTest, CancelStopsTheAnalysisBeforeTheWindowCloses)
 {
-    TTreeNode *root = MountByCommand(fixturePath(QStringLiteral("fat16.img")));
+    TTreeNode *root = MountNode(fixturePath(QStringLiteral("fat16.img")));
     ASSERT_NE(root, nullptr);
     bool runningWhenHidden = false;
     int progressCalls = 0;
@@ -212,7 +165,7 @@ TEST_F(MainWindowTest, NoEngineEventOutlivesTheWindow)
 // Typed paths lead to nodes, analysing on the way; letter case counts; a wrong path warns.
 TEST_F(MainWindowTest, PathsOfNodesAndNodesOfPaths)
 {
-    TTreeNode *root = MountByCommand(fixturePath(QStringLiteral("fat16.img")));
+    TTreeNode *root = MountNode(fixturePath(QStringLiteral("fat16.img")));
     ASSERT_NE(root, nullptr);
     const QString volume = GetNodePath(root);
     EXPECT_EQ(volume, root->Text);
@@ -253,7 +206,7 @@ TEST_F(MainWindowTest, PathsOfNodesAndNodesOfPaths)
 // give no path instead of a hang.
 TEST_F(MainWindowTest, FileLocationFollowsParentsAndStopsOnALoop)
 {
-    TTreeNode *root = MountByCommand(fixturePath(QStringLiteral("fat16.img")));
+    TTreeNode *root = MountNode(fixturePath(QStringLiteral("fat16.img")));
     ASSERT_NE(root, nullptr);
     const QString volume = root->Text;
     TTreeNode *archive = FindNodeByPath(volume + QStringLiteral("\\Old Projects\\Archive"));
@@ -291,7 +244,7 @@ TEST_F(MainWindowTest, FileLocationFollowsParentsAndStopsOnALoop)
 // Eleven folders visited keep the last ten; going back and choosing anew drops the newer ones.
 TEST_F(MainWindowTest, NavigationHistory)
 {
-    TTreeNode *root = MountByCommand(fixturePath(QStringLiteral("fat16.img")));
+    TTreeNode *root = MountNode(fixturePath(QStringLiteral("fat16.img")));
     ASSERT_NE(root, nullptr);
     ASSERT_NE(FindNodeByPath(root->Text + QStringLiteral("\\Documents")), nullptr);
     std::vector<QPersistentModelIndex> nodes;
