@@ -6,6 +6,7 @@
 #include "tests/ui/WindowOnFakeMachine.h"
 
 #include "_shared_units/units/uFileChooser.h"
+#include "_shared_units/units/uPump.h"
 #include "engine/e_uAnalysisFileSave.h"
 
 #include <QAction>
@@ -409,6 +410,24 @@ TEST_F(MainActionRules, LoadingWaitsUntilNothingRuns)
         Show(RootNode(image));
         EXPECT_EQ(Lines(RowCaptions()), Lines(shown));
     }
+
+    // Work that lets events through without a flag of its own: the load comes once it has
+    // returned, without a question.
+    messages.clear();
+    chooserCalls = 0;
+    int callsInPump = -1;
+    QTimer::singleShot(0, w.get(), [&] {
+        w->actLoadAnalysisInfo->trigger();
+        callsInPump = chooserCalls;
+    });
+    while (callsInPump < 0)
+        ProcessMessages(true);
+    EXPECT_EQ(callsInPump, 0);
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return chooserCalls == 1 && !messages.isEmpty(); }));
+    EXPECT_TRUE(messages.back().startsWith(s_SaveAnalysisInfo[8])) << messages.back().toStdString();
+    Show(RootNode(image));
+    EXPECT_EQ(Lines(RowCaptions()), Lines(shown));
 }
 
 }  // namespace

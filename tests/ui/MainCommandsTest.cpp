@@ -174,6 +174,14 @@ TEST_F(MainCommands, CloseAndUnmountTakeEverySelectedDriveOfTheirKind)
          question(16, "fat12.img"), [] { return QStringList(); }},
         {"a volume: nothing to unmount", [&] { SelectItems({RootEntry(volume)}); }, w->actUnmountImage, mbOK, QString(),
          [] { return QStringList(); }},
+        // A shortcut can reach the action before its state follows an analysis that began.
+        {"an image while an analysis has just begun",
+         [&] {
+             SelectItems({image("fat12.img")});
+             ASSERT_TRUE(w->actUnmountImage->isEnabled());
+             blnAnalysing = true;
+         },
+         w->actUnmountImage, mbOK, QString(), [] { return QStringList(); }},
         {"the Delete key on an image", [&] { SelectItems({image("fat12.img")}); }, nullptr, mbOK,
          question(16, "fat12.img"), [&] { return reading({"fat12.img"}); }},
     };
@@ -194,6 +202,7 @@ TEST_F(MainCommands, CloseAndUnmountTakeEverySelectedDriveOfTheirKind)
             removed.removeOne(d);
         EXPECT_EQ(Lines(removed), Lines(expected));
         ExpectTreeOfLiveDrives();
+        blnAnalysing = false;
     }
     EXPECT_TRUE(Drives.IsVolume(Partition(dsFAT32)));
 }
