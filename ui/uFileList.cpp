@@ -581,6 +581,9 @@ void TfrFileList::ChangeViewCategory(TViewCategory NewCategory)
             FilesSortIndex = 0;
         ChangeViewStyle(drives ? FileListDisks_ViewStyle : FileList_ViewStyle);
         RenameColumns();
+        // The window shows the category's sort actions before the column's action is checked.
+        if (Host.ViewCategoryChanged)
+            Host.ViewCategoryChanged(NewCategory);
         if (Host.CheckSortActionBySortIndex)
             Host.CheckSortActionBySortIndex(FilesSortIndex);
         if (ViewStyle == lvsDetails)
@@ -588,8 +591,6 @@ void TfrFileList::ChangeViewCategory(TViewCategory NewCategory)
         SetSortArrow();
         if (Host.CheckSortDirection)
             Host.CheckSortDirection(FilesSortRevers == 1);
-        if (Host.ViewCategoryChanged)
-            Host.ViewCategoryChanged(NewCategory);
     } catch (...) {
     }
 }

@@ -105,6 +105,10 @@ public:
     void SelectItem(int aFileIndex);
     void SelectDrive(int aDriveNumber);
     QList<int> SelectedFileNumbers() const;
+    // Every item selected, and the list takes the focus.
+    void SelectAll();
+    // Every item changes its selected state.
+    void InvertSelection();
 
     // The found-file list is about to renumber or forget entries: no row may keep a number.
     // BeginFilesChange drops the rows at once and refuses fills until the matching

@@ -74,6 +74,22 @@ void TfrFileList::SelectItem(int aFileIndex)
     }
 }
 
+void TfrFileList::SelectAll()
+{
+    if (FModel->rowCount() > 0)
+        FSelection->select(QItemSelection(FModel->index(0, 0), FModel->index(FModel->rowCount() - 1, 0)),
+                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    CurrentView()->setFocus();
+}
+
+void TfrFileList::InvertSelection()
+{
+    // One range toggled at once: a large list costs no per-row selection calls.
+    if (FModel->rowCount() > 0)
+        FSelection->select(QItemSelection(FModel->index(0, 0), FModel->index(FModel->rowCount() - 1, 0)),
+                           QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+}
+
 void TfrFileList::SelectDrive(int aDriveNumber)
 {
     if (CurrentViewCategory != vcDrives || Drives.IsWrongNumber(aDriveNumber) || FModel->rowCount() == 0)

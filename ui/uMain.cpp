@@ -79,6 +79,7 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     CreateLayout();
     CreateMenus();
     ConnectFileListCommands();
+    ConnectCommands();
     // Moving the splitters above the drive map and the recovery list keeps their heights.
     connect(FCenterSplitter, &QSplitter::splitterMoved, this, [this] {
         if (frDiskManager && frDiskManager->isVisible())
@@ -279,6 +280,7 @@ void TfMain::WireEngine()
         };
         MainEvents->Wire();
     }
+    WireAnalysisFile();
     Folders.AssignTreeView(FolderModel);
     Folders.OnBeforeDeleted = [this](int) { UpdateNavigationControls(); };
     Folders.OnBeforeCleared = [this](int, bool) { UpdateNavigationControls(); };
@@ -307,6 +309,7 @@ void TfMain::UnwireEngine()
 {
     if (MainEvents)
         MainEvents->Unwire();
+    UnwireAnalysisFile();
     Drives.OnAdded = nullptr;
     Drives.OnBeforeDeleted = nullptr;
     Drives.OnDeleted = nullptr;

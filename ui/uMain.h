@@ -30,6 +30,21 @@ class QToolButton;
 class QTreeView;
 namespace plendor { class BlockDeviceMonitor; }
 
+// What the main window's actions allow at one moment, worked out from one look at the window
+// and the engine. CheckActionsEnabled shows it; the commands ask it again before they act,
+// because a shortcut can reach an action whose state was set before something changed.
+struct TMainActionStates {
+    bool Open = false, Reopen = false, tvFoldersReopen = false, StopAnalyse = false, Master = false;
+    bool Recovery = false, AddToRecoveryList = false, Properties = false, SaveAnalysisInfo = false;
+    bool FindPartitions = false, CreateVirtualPartition = false, CloseVirtualPartition = false;
+    bool CreateImage = false, MountImage = false, UnmountImage = false;
+    bool HexViewer = false, tvFoldersHexViewer = false;
+    bool FoundFileLocation = false, FoundFileLocationOfFolder = false, PreviewFullScreen = false;
+    TViewCategory View = vcFiles;
+    std::vector<int> Items;    // the list's selected entries, the first selected first
+    int DriveInQuestion = -1;  // drives view: the first selected item's drive; else the current drive
+};
+
 class TfMain : public QMainWindow
 {
     Q_OBJECT
@@ -122,6 +137,7 @@ public:
     std::function<std::vector<int>()> GetListSelection;
 
     // Availability of the actions for the tree's selection and the engine's state.
+    TMainActionStates ActionStates() const;
     void CheckActionsEnabled();
     // Checks the sort action of a file-list column of the category shown.
     void CheckSortActionBySortIndex(int Index);
@@ -169,6 +185,18 @@ private:
     void LoadMenuIcons();
     QWidget *CreateToolBars(QWidget *Parent);
     void ConnectFileListCommands();
+    // The commands that act in the window itself (uMainCommands).
+    void ConnectCommands();
+    void WireAnalysisFile();
+    void UnwireAnalysisFile();
+    void actSaveAnalysisInfoExecute();
+    void actLoadAnalysisInfoExecute();
+    bool AskToStopBeforeLoading();
+    void actCloseVirtualPartitionExecute();
+    void actUnmountImageExecute();
+    void CloseSelectedDrives(bool Images);
+    void actSelectAllExecute();
+    void actInvertSelectionExecute();
     // The list's hooks into the window, and the view, sort and filter commands (uMainListHooks).
     void ConnectFileListHooks();
     void ViewStyleChanged(int ViewStyle);
@@ -237,6 +265,7 @@ private:
     bool FFirstShowDone = false;
     bool FExpanding = false;
     bool FCloseAfterWork = false;
+    bool FLoadWaiting = false;  // Load Analysis waits for work on the stack to return
     int FWorkDepth = 0;  // analyses running inside this window's handlers
 };
 

@@ -9,6 +9,7 @@
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
 #include "ui/uFileList.h"
+#include "ui/uFileListModel.h"
 #include "ui/uMain.h"
 
 #include <QAction>
@@ -698,77 +699,112 @@ void TfMain::ChangeLanguage()
 
 // ---- availability -----------------------------------------------------------------------
 
+TMainActionStates TfMain::ActionStates() const
+{
+    TMainActionStates s;
+    s.Items = GetListSelection ? GetListSelection() : std::vector<int>{};
+    s.View = CurrentViewCategory;
+    const auto *list = dynamic_cast<const TfrFileList *>(frFileList);
+    const int rows = list ? list->Model()->rowCount() : 0;
+    TTreeNode *node = SelectedNode();
+
+    const bool hasItem = !s.Items.empty();
+    const int item = hasItem ? s.Items.front() : -1;
+    const bool oneItem = s.Items.size() == 1;
+    const bool itemValid = hasItem && !Files.IsWrongNumber(item);
+    const bool itemFolder = itemValid && Files.List[size_t(item)].FileInfo.blnFolder;
+    const int entry = node ? node->Data : -1;
+    const bool entryValid = node && !Files.IsWrongNumber(entry);
+    const bool groupNode = node && entry < 0;
+    const bool drivesView = s.View == vcDrives || s.View == vcSubDrives;
+    const bool idle = !blnAnalysing && !blnRecovering;
+    // The drives view asks about the drive of its first selected item (none without one),
+    // every other view about the drive it shows.
+    s.DriveInQuestion = drivesView ? (itemValid ? DriveOf(item) : -1) : Drives.Current;
+    const int drive = s.DriveInQuestion;
+    const bool driveValid = !Drives.IsWrongNumber(drive);
+
+    s.Open = oneItem && itemFolder;
+    s.Reopen = !blnAnalysing && oneItem && itemFolder
+               && (drivesView ? CanReopenDrive(DriveOf(item))
+                              : Files.IsDeepAnalyse(item) && DriveDeepAnalysed(Drives.Current));
+    s.tvFoldersReopen = !blnAnalysing && entryValid;
+    if (s.tvFoldersReopen && Files.IsRootDir(entry))
+        s.tvFoldersReopen = CanReopenDrive(DriveOf(entry));
+    else if (s.tvFoldersReopen && Files.IsDeepAnalyse(entry))
+        s.tvFoldersReopen = DriveDeepAnalysed(DriveOf(entry));
+    s.StopAnalyse = blnAnalysing;
+    s.Master = idle;
+
+    if (hasItem) {
+        // A group lists drives and libraries, which are recovered from their own folders;
+        // search results below a group are found files.
+        s.Recovery = !(groupNode && s.View != vcSearchResults);
+    } else if (node && entry >= 0) {
+        const TSystemFolder *systemFolder = nullptr;
+        for (int i = 0; i < 5 && !systemFolder; ++i)
+            if (TSystemFolder *f = Folders.SystemFolders(i); f && f->TN == node)
+                systemFolder = f;
+        if (systemFolder)
+            s.Recovery = !Folders.NodeCanBeAnalysed(node);
+        else if (entryValid && Files.IsRootDir(entry))
+            s.Recovery = rows > 0;  // a drive's root holds something to recover only once listed
+        else
+            s.Recovery = true;
+    }
+    s.AddToRecoveryList = s.Recovery && hasItem;
+    s.Properties = hasItem ? oneItem : node != nullptr;
+    for (int d = 0; d < Drives.Count() && !s.SaveAnalysisInfo; ++d)
+        s.SaveAnalysisInfo = DriveAnalysed(d);
+    s.FindPartitions = idle && node;
+    s.CreateVirtualPartition = idle && node;
+    s.CloseVirtualPartition = idle && node && driveValid && Drives.IsVirtual(drive);
+    s.CreateImage = idle && node && driveValid && !Drives.IsMounted(drive);
+    s.MountImage = idle;
+    s.UnmountImage = idle && node && driveValid && Drives.IsMounted(drive);
+    if (idle && node)
+        s.HexViewer = hasItem ? s.Items.size() <= 1 && itemValid && (Files.IsRootDir(item) || !itemFolder)
+                              : entryValid && Files.IsRootDir(entry);
+    s.tvFoldersHexViewer = idle && entryValid && Files.IsRootDir(entry);
+    s.FoundFileLocation = s.View == vcSearchResults && oneItem;
+    s.FoundFileLocationOfFolder = itemFolder;
+    s.PreviewFullScreen = s.View == vcFiles && itemValid && !itemFolder;
+    return s;
+}
+
 void TfMain::CheckActionsEnabled()
 {
+    // Everything is worked out before anything is shown: a failure leaves every action as it was.
+    TMainActionStates s;
     try {
-        const std::vector<int> items = GetListSelection ? GetListSelection() : std::vector<int>{};
-        const int item = items.empty() ? -1 : items.front();
-        const bool oneItem = items.size() == 1;
-        const bool itemValid = !Files.IsWrongNumber(item);
-        TTreeNode *node = SelectedNode();
-        const int entry = node ? node->Data : -1;
-        const bool entryValid = node && !Files.IsWrongNumber(entry);
-        // A group node lists drives; Libraries and folders list files.
-        const bool drivesView = node && entry < 0 && entry != ncLibraries;
-        const bool filesView = node && !drivesView;
-        const bool idle = !blnAnalysing && !blnRecovering;
-        const int drive = drivesView ? (itemValid ? DriveOf(item) : -1) : Drives.Current;
-        const bool driveValid = !Drives.IsWrongNumber(drive);
-
-        actOpen->setVisible(oneItem && IsValidFolder(item));
-        actReopen->setVisible(!blnAnalysing && oneItem && IsValidFolder(item)
-                              && (drivesView ? CanReopenDrive(DriveOf(item))
-                                             : Files.IsDeepAnalyse(item) && DriveDeepAnalysed(Drives.Current)));
-        bool treeReopen = !blnAnalysing && entryValid;
-        if (treeReopen && Files.IsRootDir(entry))
-            treeReopen = CanReopenDrive(DriveOf(entry));
-        else if (treeReopen && Files.IsDeepAnalyse(entry))
-            treeReopen = DriveDeepAnalysed(DriveOf(entry));
-        acttvFoldersReopen->setVisible(treeReopen);
-        actStopAnalyse->setVisible(blnAnalysing);
-        actMaster->setEnabled(idle);
-
-        bool recovery = false;
-        if (item >= 0)
-            recovery = !(node && entry < 0);
-        else if (node && entry >= 0) {
-            bool systemFolder = false;
-            for (int i = 0; i < 5; ++i)
-                if (TSystemFolder *f = Folders.SystemFolders(i); f && f->TN == node)
-                    systemFolder = true;
-            if (systemFolder)
-                recovery = !Folders.NodeCanBeAnalysed(node);
-            else if (entryValid && Files.IsRootDir(entry))
-                // The list of a drive's root shows something only once the drive has been read.
-                recovery = DriveAnalysed(DriveOf(entry));
-            else
-                recovery = true;
-        }
-        actRecovery->setEnabled(recovery);
-        acttvFoldersRecovery->setEnabled(recovery);
-        actAddToRecoveryList->setVisible(recovery && item >= 0);
-        actProperties->setEnabled(item >= 0 ? oneItem : node != nullptr);
-        acttvFoldersProperties->setEnabled(actProperties->isEnabled());
-        actSaveAnalysisInfo->setEnabled(Drives.GetAnalysedCount() > 0);
-        actFindPartitions->setEnabled(idle && node);
-        actCreateVirtualPartition->setEnabled(idle && node);
-        actCloseVirtualPartition->setVisible(idle && node && driveValid && Drives.IsVirtual(drive));
-        actCreateVirtualPartition->setVisible(!actCloseVirtualPartition->isVisible());
-        actCreateImage->setEnabled(idle && node && driveValid && !Drives.IsMounted(drive));
-        actMountImage->setEnabled(idle);
-        actUnmountImage->setEnabled(idle && node && driveValid && Drives.IsMounted(drive));
-        bool hex = idle && node;
-        if (hex && item >= 0)
-            hex = items.size() <= 1 && itemValid
-                  && (Files.IsRootDir(item) || !Files.List[size_t(item)].FileInfo.blnFolder);
-        else if (hex)
-            hex = entryValid && Files.IsRootDir(entry);
-        actHexViewer->setEnabled(hex);
-        acttvFoldersHexViewer->setEnabled(idle && entryValid && Files.IsRootDir(entry));
-        actFoundFileLocation->setVisible(false);  // only search results show it
-        actPreviewFullScreen->setVisible(filesView && itemValid && !Files.List[size_t(item)].FileInfo.blnFolder);
+        s = ActionStates();
     } catch (...) {
+        return;
     }
+    actOpen->setVisible(s.Open);
+    actReopen->setVisible(s.Reopen);
+    acttvFoldersReopen->setVisible(s.tvFoldersReopen);
+    actStopAnalyse->setVisible(s.StopAnalyse);
+    actMaster->setEnabled(s.Master);
+    actRecovery->setEnabled(s.Recovery);
+    acttvFoldersRecovery->setEnabled(s.Recovery);
+    actAddToRecoveryList->setVisible(s.AddToRecoveryList);
+    actProperties->setEnabled(s.Properties);
+    acttvFoldersProperties->setEnabled(s.Properties);
+    actSaveAnalysisInfo->setEnabled(s.SaveAnalysisInfo);
+    actFindPartitions->setEnabled(s.FindPartitions);
+    actCreateVirtualPartition->setEnabled(s.CreateVirtualPartition);
+    actCloseVirtualPartition->setVisible(s.CloseVirtualPartition);
+    actCreateVirtualPartition->setVisible(!s.CloseVirtualPartition);
+    actCreateImage->setEnabled(s.CreateImage);
+    actMountImage->setEnabled(s.MountImage);
+    actUnmountImage->setEnabled(s.UnmountImage);
+    actHexViewer->setEnabled(s.HexViewer);
+    acttvFoldersHexViewer->setEnabled(s.tvFoldersHexViewer);
+    actFoundFileLocation->setVisible(s.FoundFileLocation);
+    if (s.FoundFileLocation)
+        SetText(actFoundFileLocation, s.FoundFileLocationOfFolder ? Menu[80] : Menu[81]);
+    actPreviewFullScreen->setVisible(s.PreviewFullScreen);
 }
 
 void TfMain::ShowWhereActions(bool Show)

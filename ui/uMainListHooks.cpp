@@ -110,17 +110,19 @@ void TfMain::ConnectFileListHooks()
 
 void TfMain::CheckSortActionBySortIndex(int Index)
 {
-    // Only the actions of the columns shown count: the drives view has free size and file
-    // system where the file views have prognosis and modified, and no created column.
-    const bool drives = CurrentViewCategory == vcDrives || CurrentViewCategory == vcSubDrives;
+    // Only an action the list's category shows counts: the drives view has free size and
+    // file system where the file views have prognosis and modified, and no created column.
+    auto shown = [](QAction *a, QAction *otherwise = nullptr) {
+        return a->isVisible() ? a : otherwise && otherwise->isVisible() ? otherwise : nullptr;
+    };
     QAction *action = nullptr;
     switch (Index) {
-    case 0: action = actSortByName; break;
-    case 1: action = actSortByType; break;
-    case 2: action = actSortBySize; break;
-    case 3: action = drives ? actSortByFreeSize : actSortByPrognosis; break;
-    case 4: action = drives ? actSortByFileSystem : actSortByModified; break;
-    case 5: action = drives ? nullptr : actSortByCreated; break;
+    case 0: action = shown(actSortByName); break;
+    case 1: action = shown(actSortByType); break;
+    case 2: action = shown(actSortBySize); break;
+    case 3: action = shown(actSortByFreeSize, actSortByPrognosis); break;
+    case 4: action = shown(actSortByFileSystem, actSortByModified); break;
+    case 5: action = shown(actSortByCreated); break;
     default: break;
     }
     if (action)

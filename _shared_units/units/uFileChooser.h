@@ -1,6 +1,7 @@
 #pragma once
-// Every file the user picks in an open dialog goes through ChooseFilesToOpen, so tests can
-// answer without a modal dialog, as AskUser does for message boxes (uMessages.h).
+// Every file the user picks in an open or save dialog goes through ChooseFilesToOpen or
+// ChooseFileToSave, so tests can answer without a modal dialog, as AskUser does for message
+// boxes (uMessages.h).
 // The widgets layer installs a QFileDialog-based handler at start-up; until then, and in
 // tests that install nothing, the dialog counts as cancelled.
 #include <QString>
@@ -19,6 +20,9 @@ struct TFileChooseRequest {
     QString Folder;                   // where the dialog opens
     std::vector<TFileFilter> Filters;  // the first one is chosen when the dialog opens
     bool Multiple = false;            // several files may be picked at once
+    bool Save = false;                // a file to write: the dialog asks before it replaces one
+    QString FileName;                 // save: the name the dialog proposes
+    QString DefaultSuffix;            // save: given to a name chosen without one ("dai")
 };
 
 // The chosen files (absolute paths), in the order given; empty when the user cancelled.
@@ -30,5 +34,14 @@ TFileChooserHandler SetFileChooserHandler(TFileChooserHandler handler);
 // Shows the request through the installed handler.
 QStringList ChooseFilesToOpen(const TFileChooseRequest &request);
 
+// Shows the request as a save dialog; the chosen file (absolute path, with DefaultSuffix
+// when it was chosen without a suffix), or empty when the user cancelled.
+QString ChooseFileToSave(const TFileChooseRequest &request);
+
 // The filter line as Qt's file dialogs take it: "Disk images (*.dsk *.vmdk)".
 QString FileFilterText(const TFileFilter &filter);
+
+// The filters of a language text written "Name|*.a;*.b|Name|*.*": pairs of a caption and its
+// patterns. A caption that already ends in its patterns in brackets loses them (the dialog
+// adds them again); "*.*" stands for every file. An unpaired last caption is dropped.
+std::vector<TFileFilter> ParseFileFilters(const QString &text);

@@ -127,6 +127,10 @@ TEST_F(WindowOnFakeMachine, EngineHooksLiveAndDieWithTheWindow)
         {"TFiles.OnRefreshFileList", [] { return bool(Files.OnRefreshFileList); }},
         {"TNTFS.OnGetRecoveryADS", [] { return bool(NTFS.OnGetRecoveryADS); }},
         {"TSaveAnalysisInfo.OnLoaded", [] { return bool(SaveAnalysisInfo.OnLoaded); }},
+        {"TSaveAnalysisInfo.OnCollapseDriveNode", [] { return bool(SaveAnalysisInfo.OnCollapseDriveNode); }},
+        {"TSaveAnalysisInfo.OnFillDriveNodes", [] { return bool(SaveAnalysisInfo.OnFillDriveNodes); }},
+        {"TSaveAnalysisInfo.OnAddNil", [] { return bool(SaveAnalysisInfo.OnAddNil); }},
+        {"TSaveAnalysisInfo.OnSetDeepAnalyseDirAdded", [] { return bool(SaveAnalysisInfo.OnSetDeepAnalyseDirAdded); }},
         {"OnChangeAnalysingStatus", [] { return bool(OnChangeAnalysingStatus); }},
         {"OnAnalyseProgress", [] { return bool(OnAnalyseProgress); }},
     };

@@ -1,25 +1,52 @@
 #include "_shared_units/units/widgets/uFileDialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+
+namespace {
+
+void SetFilters(QFileDialog &dialog, const TFileChooseRequest &request)
+{
+    QStringList filters;
+    for (const TFileFilter &f : request.Filters)
+        filters << FileFilterText(f);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+}
+
+}  // namespace
 
 QStringList ShowOpenFileDialog(const TFileChooseRequest &request, QWidget *parent)
 {
     QFileDialog dialog(parent, request.Caption, request.Folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.Multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    QStringList filters;
-    for (const TFileFilter &f : request.Filters)
-        filters << FileFilterText(f);
-    if (!filters.isEmpty())
-        dialog.setNameFilters(filters);
+    SetFilters(dialog, request);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
 }
 
+QStringList ShowSaveFileDialog(const TFileChooseRequest &request, QWidget *parent)
+{
+    QFileDialog dialog(parent, request.Caption, request.Folder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    SetFilters(dialog, request);
+    dialog.setDefaultSuffix(request.DefaultSuffix);
+    if (!request.FileName.isEmpty())
+        dialog.selectFile(QDir(request.Folder).filePath(request.FileName));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().mid(0, 1);
+}
+
 void InstallFileChooserHandler()
 {
     SetFileChooserHandler(
-        [](const TFileChooseRequest &request) { return ShowOpenFileDialog(request, QApplication::activeWindow()); });
+        [](const TFileChooseRequest &request) {
+            return request.Save ? ShowSaveFileDialog(request, QApplication::activeWindow())
+                                : ShowOpenFileDialog(request, QApplication::activeWindow());
+        });
 }
