@@ -205,12 +205,7 @@ void THelpWindow::ShowTopic(const QString &Name)
     QUrl url = QUrl::fromLocalFile(file);
     if (!place.isEmpty())
         url.setFragment(place);
-    const bool wasMissing = FMissing;
     FBrowser->setSource(url, QTextDocument::HtmlResource);
-    // The missing-topic page is no source of its own: the browser still counts the topic
-    // before it as shown, and only a reload brings that one back.
-    if (wasMissing)
-        FBrowser->reload();
     FMissing = false;
     UpdateTitle();
 }
