@@ -498,6 +498,7 @@ void TfMain::closeEvent(QCloseEvent *event)
         return;
     }
     tmrAutoPlay->stop();
+    tmrCommandWait->stop();
     tmrSetWindowPos->stop();
     if (MainWindowHooks.CloseCommandChannel)
         MainWindowHooks.CloseCommandChannel();
