@@ -67,7 +67,7 @@ public:
     void WMFileCommand();
     void RunCommand(const QString &Command);
 
-    // Windows of the other parts, opened modally through their slots (uMainOpen).
+    // Windows of the other subsystems, opened modally through their slots (uMainOpen).
     TMainOpenSlots OpenSlots;
     void ShowRecoveryMaster(TRecoverySender Sender);
     void ShowMaster();
@@ -223,7 +223,7 @@ private:
     void BringToForeground();
     void ReadNextCommand();
     QTimer *tmrCommandWait = nullptr;
-    // The commands that open the other parts' windows, and help (uMainOpen).
+    // The commands that open the other subsystems' windows, and help (uMainOpen).
     void ConnectOpenCommands();
     bool FMasterShowing = false;
     void tvFoldersExpanded(const QModelIndex &index);

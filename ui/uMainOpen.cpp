@@ -1,4 +1,4 @@
-// The main window's commands that open the other parts' windows (recovery, drive tools, hex
+// The main window's commands that open the other subsystems' windows (recovery, drive tools, hex
 // viewer, properties, full-window preview) and help, and the routines through which they open
 // them. Each command builds its request from the tree's and the list's selection and checks
 // its own preconditions again: a shortcut can reach it while the action's availability is

@@ -1,5 +1,5 @@
 #pragma once
-// The windows that the other parts of the program build, as the main window opens them: the
+// The windows that the program's other subsystems build, as the main window opens them: the
 // recovery wizard, the properties dialog, the lost-partition search, the virtual-partition and
 // image dialogs, the hex viewer and the full-window preview. The code that creates each window
 // at start-up sets its slot; a slot left unset opens nothing. The main window's routines

@@ -1,4 +1,4 @@
-// The commands that open the other parts' windows build the request the window needs from the
+// The commands that open the other subsystems' windows build the request the window needs from the
 // tree's and the list's selection, and put the window's own state back afterwards. The windows
 // are replaced by recorders set in the main window's slots, as the program sets the real ones.
 #include "tests/ui/WindowOnFakeMachine.h"
