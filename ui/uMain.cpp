@@ -95,6 +95,13 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     tmrAutoPlay->setSingleShot(true);
     tmrAutoPlay->setInterval(100);
     connect(tmrAutoPlay, &QTimer::timeout, this, &TfMain::tmrAutoPlayTimer);
+    tmrCommandWait = new QTimer(this);
+    tmrCommandWait->setObjectName(QStringLiteral("tmrCommandWait"));
+    tmrCommandWait->setInterval(100);
+    connect(tmrCommandWait, &QTimer::timeout, this, [this] {
+        if (CanRunCommandNow())
+            RunPendingCommands();
+    });
     tmrAnalyseHint = new QTimer(this);
     tmrAnalyseHint->setInterval(400);
     connect(tmrAnalyseHint, &QTimer::timeout, this, [this] {
@@ -494,6 +501,7 @@ void TfMain::closeEvent(QCloseEvent *event)
         return;
     }
     tmrAutoPlay->stop();
+    tmrCommandWait->stop();
     tmrSetWindowPos->stop();
     if (MainWindowHooks.CloseCommandChannel)
         MainWindowHooks.CloseCommandChannel();
@@ -505,16 +513,51 @@ void TfMain::closeEvent(QCloseEvent *event)
 
 // ---- handed-over commands ------------------------------------------------------------------
 
-void TfMain::WMFileCommand()
+// A command changes the drive list (a mounted image, an analysis) and with it the numbers of
+// drives and files. A modal window may hold such numbers while it is open, and an analysis or
+// a recovery holds them while it runs: a command waits in the channel's queue until none of
+// them does, and tmrCommandWait looks again every 100 ms meanwhile. A modal window is what
+// Qt counts as one (QApplication::activeModalWidget): every dialog, question and wizard shown
+// with exec() or as application-modal, whoever built it, without each taking a guard.
+bool TfMain::IsModalWindowOpen() const
+{
+    return IsMasterShowing() || QApplication::activeModalWidget() != nullptr;
+}
+
+bool TfMain::CanRunCommandNow() const
+{
+    return !blnAnalysing && !blnRecovering && FWorkDepth == 0 && !IsModalWindowOpen();
+}
+
+void TfMain::BringToForeground()
 {
     if (isMinimized())
         showNormal();
     raise();
     activateWindow();
-    // During an analysis or a recovery the command waits in the channel's queue; it runs
-    // when the work has ended.
-    if (blnAnalysing || blnRecovering || FWorkDepth > 0 || tmrAutoPlay->isActive())
+    // A modal window stays in front of the window it blocks.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
+void TfMain::WMFileCommand()
+{
+    BringToForeground();
+    ReadNextCommand();
+}
+
+void TfMain::ReadNextCommand()
+{
+    if (tmrAutoPlay->isActive())
         return;
+    if (!CanRunCommandNow()) {
+        if (!tmrCommandWait->isActive())
+            tmrCommandWait->start();
+        return;
+    }
+    tmrCommandWait->stop();
     AutoplayLetter = MainWindowHooks.ReadCommand ? MainWindowHooks.ReadCommand() : QString();
     if (!AutoplayLetter.isEmpty())
         tmrAutoPlay->start();
@@ -522,15 +565,21 @@ void TfMain::WMFileCommand()
 
 void TfMain::RunPendingCommands()
 {
-    if (blnAnalysing || blnRecovering || FWorkDepth > 0 || tmrAutoPlay->isActive())
-        return;
     if (MainWindowHooks.PendingCommands && MainWindowHooks.PendingCommands() > 0)
-        WMFileCommand();
+        ReadNextCommand();
+    else
+        tmrCommandWait->stop();
 }
 
 void TfMain::tmrAutoPlayTimer()
 {
     tmrAutoPlay->stop();
+    // A modal window opened, or work started, after the command was taken: it keeps the
+    // command and tries again shortly.
+    if (!CanRunCommandNow()) {
+        tmrAutoPlay->start();
+        return;
+    }
     const QString command = AutoplayLetter;
     AutoplayLetter.clear();
     RunCommand(command);

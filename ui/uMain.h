@@ -6,6 +6,7 @@
 #include "engine/e_uFileInfo.h"
 #include "engine/e_uFolderTree.h"
 #include "ui/uFileListTypes.h"
+#include "ui/uMainOpen.h"
 
 #include <QIcon>
 #include <QList>
@@ -57,7 +58,7 @@ public:
     void ChangeAnalysingStatus(int aDriveNumber, bool Status);
     void ChangeRecoveringStatus(bool Status);
     void ChangeSearchingStatus(bool Status);
-    bool IsMasterShowing() const { return false; }
+    bool IsMasterShowing() const { return FMasterShowing; }
     bool IsAnalyseProgressShowing() const;
     void ShowAnalyseProgress(int aDriveNumber);
 
@@ -80,6 +81,17 @@ public:
     // Handed-over commands.
     void WMFileCommand();
     void RunCommand(const QString &Command);
+
+    // Windows of the other subsystems, opened modally through their slots (uMainOpen).
+    TMainOpenSlots OpenSlots;
+    void ShowRecoveryMaster(TRecoverySender Sender);
+    void ShowMaster();
+    bool ShowPropertiesForm(const TPropertiesInfo &Info);
+    bool ShowCreateImageForm(int aDriveNumber);
+    int ShowFindPartitionsForm(int aDriveNumber);
+    int ShowCreateVirtualPartitionForm(int aDriveNumber);
+    void ShowHexViewerForm(const THexViewerInfo &Info);
+    void ShowPreviewFullWindow(int FileNumber, bool IsRecoveryListPreview);
 
     // Device arrival: new drives are looked for once no analysis runs.
     void WMDeviceChange();
@@ -232,6 +244,16 @@ private:
     void FirstShow();
     void tmrAutoPlayTimer();
     void RunPendingCommands();
+    // A modal window (a dialog, a question, the wizard) is open: whatever it holds may not be
+    // renumbered under it, so handed-over commands and looks for new drives wait.
+    bool IsModalWindowOpen() const;
+    bool CanRunCommandNow() const;
+    void BringToForeground();
+    void ReadNextCommand();
+    QTimer *tmrCommandWait = nullptr;
+    // The commands that open the other subsystems' windows, and help (uMainOpen).
+    void ConnectOpenCommands();
+    bool FMasterShowing = false;
     void tvFoldersExpanded(const QModelIndex &index);
     void tvFoldersCurrentChanged(const QModelIndex &current);
     void actStopAnalyseExecute();

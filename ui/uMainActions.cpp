@@ -295,6 +295,7 @@ void TfMain::CreateActions()
     connect(actDiskManager, &QAction::triggered, this, &TfMain::actDiskManagerExecute);
     for (QAction *a : {actImageBar, actCommunityBar, actWhereBar})
         connect(a, &QAction::triggered, this, &TfMain::actBarExecute);
+    ConnectOpenCommands();
 
     // The pop-up menus.
     pmFolders = menu(new QMenu(this), "pmFolders");

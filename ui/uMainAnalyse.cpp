@@ -172,7 +172,15 @@ void TfMain::ChangeAnalysingStatus(int aDriveNumber, bool Status)
 
 void TfMain::ChangeRecoveringStatus(bool Status)
 {
+    // While the wizard shows, it keeps the flag itself.
+    if (IsMasterShowing())
+        return;
     blnRecovering = Status;
+    if ((blnAnalysing || blnSearching) && !blnRecovering && !IsAnalyseProgressShowing())
+        tmrAnalyseHint->start();
+    else
+        tmrAnalyseHint->stop();
+    CheckActionsEnabled();
     ProcessMessages();
 }
 

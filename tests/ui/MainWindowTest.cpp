@@ -18,6 +18,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QMenu>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -146,6 +147,39 @@ TEST_F(MainWindowTest, CommandDuringAnAnalysisWaitsAndRuns)
     EXPECT_EQ(CommandMailslot->PendingCount(), 1);
     w->ChangeAnalysingStatus(-1, false);
     EXPECT_TRUE(WaitUntil([&] { return Drives.Count() == before + 1; }));  // ... nor lost
+    EXPECT_EQ(CommandMailslot->PendingCount(), 0);
+}
+
+TEST_F(MainWindowTest, CommandWhileAModalWindowIsOpenRunsOnceItHasClosed)
+{
+    const int before = Drives.Count();
+    QDialog dialog(w.get());
+    dialog.setModal(true);
+    int drivesWhileOpen = -1, waitingWhileOpen = -1;
+    QTimer::singleShot(0, &dialog, [&] {
+        EXPECT_EQ(SendCommand(channelPath, QStringLiteral("dsk_file ") + fixturePath(QStringLiteral("fat16.img"))),
+                  TSendResult::srSent);
+    });
+    // The dialog closes half a second after the command arrived (a mount would have run by
+    // then), or after a few seconds when it never shows up as waiting.
+    QTimer poll;
+    int ticks = 0, ticksWaiting = 0;
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+        ++ticks;
+        if (CommandMailslot->PendingCount() == 1)
+            ++ticksWaiting;
+        if (ticksWaiting > 25 || ticks > 250) {
+            drivesWhileOpen = Drives.Count();
+            waitingWhileOpen = CommandMailslot->PendingCount();
+            dialog.accept();
+        }
+    });
+    poll.start(20);
+    dialog.exec();
+    poll.stop();
+    EXPECT_EQ(drivesWhileOpen, before) << "mounted under an open modal window";
+    EXPECT_EQ(waitingWhileOpen, 1);
+    EXPECT_TRUE(WaitUntil([&] { return Drives.Count() == before + 1; }));  // run once it closed
     EXPECT_EQ(CommandMailslot->PendingCount(), 0);
 }
 
