@@ -3,6 +3,7 @@
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPump.h"
+#include "_shared_units/units/uSystemInfo.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "engine/e_uDriveEnum.h"
@@ -418,6 +419,7 @@ void TfMain::FirstShow()
     try {
         BuildLanguageMenu();
         ClearNavigationHistory();
+        FillSystemInfo(SystemInfo);
         // Every drive reaches the tree through OnDriveAdded; the drive map reads them when it
         // first shows.
         FillDrives();
