@@ -16,6 +16,7 @@
 #include "ui/uFileIcons.h"
 #include "ui/uFileList.h"
 #include "ui/uMainEvents.h"
+#include "ui/uStatusBar.h"
 #include "ui/uWindowBounds.h"
 
 #include <QAction>
@@ -30,10 +31,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -97,12 +96,7 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     connect(tmrAutoPlay, &QTimer::timeout, this, &TfMain::tmrAutoPlayTimer);
     tmrAnalyseHint = new QTimer(this);
     tmrAnalyseHint->setInterval(400);
-    connect(tmrAnalyseHint, &QTimer::timeout, this, [this] {
-        if (blnAnalysing && Files.FoundCount > 0) {
-            QString text = StatusBar[2];
-            lblStatus->setText(text.replace(QLatin1String("%s"), FormatNumber(Files.FoundCount)));
-        }
-    });
+    connect(tmrAnalyseHint, &QTimer::timeout, this, &TfMain::tmrAnalyseHintTimer);
     CreateDeviceMonitor();
 
     tmrtvFoldersChanged = new QTimer(this);
@@ -217,15 +211,9 @@ void TfMain::CreateLayout()
     outer->addWidget(FMainSplitter, 1);
     setCentralWidget(central);
 
-    // Status bar.
-    lblStatus = new QLabel(statusBar());
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    pgStatus = new QProgressBar(statusBar());
-    pgStatus->setRange(0, 100);
-    pgStatus->setMaximumWidth(160);
-    pgStatus->hide();
-    statusBar()->addWidget(lblStatus, 1);
-    statusBar()->addPermanentWidget(pgStatus);
+    frStatusBar = new TfrStatusBar(central);
+    frStatusBar->SetStopAction(actStopAnalyse);
+    outer->addWidget(frStatusBar);
 }
 
 void TfMain::WireEngine()
@@ -239,6 +227,7 @@ void TfMain::WireEngine()
         auto *list = static_cast<TfrFileList *>(frFileList);
         list->Host.CanBeTerminated = [this] { return CanBeTerminated; };
         list->Host.actRefresh = [this] { actRefreshExecute(); };
+        list->Host.ChangeHint = [this] { ChangeHint(); };
         list->Host.actStopAnalyse = [this] { actStopAnalyseExecute(); };
         list->Host.RefreshFileListKeepSelection = [this, list](int n) {
             if (TTreeNode *node = SelectedNode())
@@ -292,7 +281,7 @@ void TfMain::WireEngine()
             QApplication::restoreOverrideCursor();
     };
     OnChangeAnalysingStatus = [this](int n, bool status) { ChangeAnalysingStatus(n, status); };
-    OnAnalyseProgress = [this](double p) { SetAnalyseProgress(p); };
+    OnAnalyseProgress = [this](double p) { frStatusBar->SetAnalyseProgress(p); };
     DriveHooks::DriveIconIndex = [](DriveHooks::TDriveIconKind kind) {
         switch (kind) {
         case DriveHooks::diRemovable: return int(tiRemovable);
@@ -474,6 +463,7 @@ void TfMain::closeEvent(QCloseEvent *event)
         q.Icon = TMsgIcon::Question;
         q.Buttons = mbOK | mbCancel;
         q.Default = mbOK;
+        TClockPause pause;
         if (AskUser(q) != mbOK) {
             event->ignore();
             return;
