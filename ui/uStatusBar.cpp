@@ -7,6 +7,7 @@
 #include "_shared_units/units/widgets/uTextWidth.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
+#include "disktools/uSearchImage.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
@@ -47,24 +48,6 @@ constexpr int StatusPanelMargin = 8;  // right of a progress panel
 constexpr int FitWidth = 250;         // longest text of a row before it is shortened
 constexpr int PhotoLeft = 3;          // imgMain's left inside pnImage
 constexpr int PhotoHeight = 40;
-constexpr int SearchImageWidth = 60;
-
-// Interim search picture: the icon alone, still.
-QWidget *CreateSearchImage(QWidget *Parent)
-{
-    auto *l = new QLabel(Parent);
-    l->setFixedSize(SearchImageWidth, IconSize);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
-void StartSearchImage(QWidget *Image, int IconIndex, const QColor &)
-{
-    if (IconIndex >= 0)
-        static_cast<QLabel *>(Image)->setPixmap(FileIcons().Icon(IconIndex).pixmap(IconSize, IconSize));
-}
-
-void StopSearchImage(QWidget *) {}
 
 bool AnalyseProgressShowing()
 {
@@ -114,7 +97,7 @@ TfrStatusBar::TfrStatusBar(QWidget *parent) : QFrame(parent)
     imgIcon->setObjectName(QStringLiteral("imgIcon"));
     imgIcon->setAlignment(Qt::AlignCenter);
     imgIcon->setGeometry(0, 0, IconSize, IconSize);
-    frmSearchImage = CreateSearchImage(pnImage);
+    frmSearchImage = new TfrmSearchImage(pnImage);
     frmSearchImage->setObjectName(QStringLiteral("frmSearchImage"));
     frmSearchImage->hide();
 
@@ -223,7 +206,7 @@ void TfrStatusBar::ShowRow(int Row)
         arSizes[Row]->setVisible(bar);
         arValues[Row]->setVisible(!bar);
     }
-    RealignInfoPanel(Row / 2);
+    Realign();
 }
 
 void TfrStatusBar::ClearStatusInfo()
@@ -302,6 +285,10 @@ void TfrStatusBar::ChangeHintFor(const TStatusSelection &Selection)
 }
 
 // ---- placing the parts ---------------------------------------------------------------------
+//
+// Every part is placed by a rectangle read left to right; a right-to-left interface shows it
+// mirrored inside its parent, so the picture comes first on the right and panels that do
+// not fit go from the left.
 
 void TfrStatusBar::resizeEvent(QResizeEvent *event)
 {
@@ -309,85 +296,94 @@ void TfrStatusBar::resizeEvent(QResizeEvent *event)
     CheckPanelsVisible();
 }
 
-int TfrStatusBar::InfoPanelLeft(int Panel) const
+void TfrStatusBar::Place(QWidget *Part, const QRect &Logical)
 {
-    int x = pnImage->geometry().right() + 1 + FirstInfoMargin;
-    for (int p = 0; p < Panel; ++p)
-        x += pnInfo[p]->width() + InfoMargin;
-    return x;
+    FLogical[Part] = Logical;
+    const QWidget *parent = Part->parentWidget();
+    Part->setGeometry(QStyle::visualRect(parent->layoutDirection(), parent->rect(), Logical));
 }
 
-void TfrStatusBar::RealignInfoPanel(int Panel)
+QRect TfrStatusBar::LogicalRect(const QWidget *Part) const
 {
-    int width = 0;
-    for (int r = 2 * Panel; r < 2 * Panel + 2; ++r) {
-        const int top = RowTops[r % 2];
-        QLabel *caption = arCaptions[r];
-        caption->move(0, top);
-        int right = caption->text().isEmpty() ? 0 : caption->width();
-        if (r >= 2) {
-            const int x = right > 0 ? right + ValueSpacing : 0;
-            arValues[r]->move(x, top);
-            arSizes[r]->move(x, top + (caption->height() - UsageBarHeight) / 2);
-            if (!arSizes[r]->isHidden())
-                right = x + UsageBarWidth;
-            else if (!arValues[r]->text().isEmpty())
-                right = x + arValues[r]->width();
-        }
-        width = std::max(width, right);
-    }
-    pnInfo[Panel]->resize(width, FrameHeight - GradientHeight);
-    for (int p = Panel; p < 4; ++p)
-        pnInfo[p]->move(InfoPanelLeft(p), GradientHeight);
-}
-
-void TfrStatusBar::RealignStatusPanels()
-{
-    // pnStatus: the time remaining above the progress bar and the stop button.
-    int x = 0;
-    lblTimeRemainingCaption->adjustSize();
-    lblTimeRemainingValue->adjustSize();
-    lblTimeRemainingCaption->move(0, RowTops[0]);
-    lblTimeRemainingValue->move(lblTimeRemainingCaption->width() + ValueSpacing, RowTops[0]);
-    const int top = lblTimeRemainingValue->isHidden() ? lblTimeRemainingCaption->width()
-                                                      : lblTimeRemainingValue->geometry().right() + 1;
-    lblProgress->adjustSize();
-    lblProgress->move(0, RowTops[1]);
-    x = lblProgress->width() + ValueSpacing;
-    pgProgress->move(x, RowTops[1] + (lblProgress->height() - ProgressHeight) / 2);
-    x += ProgressWidth + ValueSpacing;
-    tbtnStopAnalyse->move(x, RowTops[1] + (lblProgress->height() - tbtnStopAnalyse->height()) / 2);
-    x += tbtnStopAnalyse->width();
-    pnStatus->resize(std::max(top, x) + StatusPanelMargin, FrameHeight - GradientHeight);
-
-    // pnThumbnails: its progress along the bottom row.
-    lblThumbnails->adjustSize();
-    lblThumbnails->move(0, RowTops[1]);
-    x = lblThumbnails->width() + ValueSpacing;
-    pgThumbnails->move(x, RowTops[1] + (lblThumbnails->height() - ProgressHeight) / 2);
-    x += ProgressWidth + ValueSpacing;
-    sbtnThumbnailsAbort->move(x, RowTops[1] + (lblThumbnails->height() - sbtnThumbnailsAbort->height()) / 2);
-    pnThumbnails->resize(x + sbtnThumbnailsAbort->width() + StatusPanelMargin, FrameHeight - GradientHeight);
-
-    int right = pnMain->width();
-    if (!pnStatus->isHidden()) {
-        right -= pnStatus->width();
-        pnStatus->move(right, GradientHeight);
-    }
-    pnThumbnails->move(right - pnThumbnails->width(), GradientHeight);
+    return FLogical.value(Part, Part->geometry());
 }
 
 void TfrStatusBar::Realign()
 {
-    pnMain->setGeometry(rect());
-    tbGradient->setGeometry(0, 0, pnMain->width(), GradientHeight);
-    pnImage->move(ImageLeft, GradientHeight);
-    pnImage->resize(pnImage->width(), FrameHeight - GradientHeight - ImageBottomMargin);
-    imgIcon->move(0, (pnImage->height() - IconSize) / 2);
-    frmSearchImage->move(0, (pnImage->height() - frmSearchImage->height()) / 2);
-    for (int p = 0; p < 4; ++p)
-        RealignInfoPanel(p);
-    RealignStatusPanels();
+    Place(pnMain, rect());
+    Place(tbGradient, QRect(0, 0, pnMain->width(), GradientHeight));
+    const int panelHeight = FrameHeight - GradientHeight;
+    Place(pnImage, QRect(ImageLeft, GradientHeight, FImageWidth, panelHeight - ImageBottomMargin));
+    Place(imgIcon, QRect(0, (pnImage->height() - IconSize) / 2, IconSize, IconSize));
+    Place(frmSearchImage, QRect(QPoint(0, (pnImage->height() - frmSearchImage->height()) / 2), frmSearchImage->size()));
+    Place(imgMain, pnImage->rect());
+
+    // Information panels: the rows' captions, then their values or used-space bars.
+    int x = ImageLeft + FImageWidth + FirstInfoMargin;
+    for (int p = 0; p < 4; ++p) {
+        QRect parts[2][3];  // per row: caption, value, bar
+        int width = 0;
+        for (int i = 0; i < 2; ++i) {
+            const int r = 2 * p + i;
+            const int top = RowTops[i];
+            QLabel *caption = arCaptions[r];
+            parts[i][0] = QRect(QPoint(0, top), caption->size());
+            int right = caption->text().isEmpty() ? 0 : caption->width();
+            if (r >= 2) {
+                const int at = right > 0 ? right + ValueSpacing : 0;
+                parts[i][1] = QRect(QPoint(at, top), arValues[r]->size());
+                parts[i][2] = QRect(at, top + (caption->height() - UsageBarHeight) / 2, UsageBarWidth, UsageBarHeight);
+                if (!arSizes[r]->isHidden())
+                    right = at + UsageBarWidth;
+                else if (!arValues[r]->text().isEmpty())
+                    right = at + arValues[r]->width();
+            }
+            width = std::max(width, right);
+        }
+        Place(pnInfo[p], QRect(x, GradientHeight, width, panelHeight));
+        for (int i = 0; i < 2; ++i) {
+            const int r = 2 * p + i;
+            Place(arCaptions[r], parts[i][0]);
+            if (r >= 2) {
+                Place(arValues[r], parts[i][1]);
+                Place(arSizes[r], parts[i][2]);
+            }
+        }
+        x += width + InfoMargin;
+    }
+
+    // pnStatus: the time remaining above the progress bar and the stop button.
+    lblTimeRemainingCaption->adjustSize();
+    lblTimeRemainingValue->adjustSize();
+    lblProgress->adjustSize();
+    const int valueLeft = lblTimeRemainingCaption->width() + ValueSpacing;
+    const int topRight = lblTimeRemainingValue->isHidden() ? lblTimeRemainingCaption->width()
+                                                           : valueLeft + lblTimeRemainingValue->width();
+    const int barLeft = lblProgress->width() + ValueSpacing;
+    const int stopLeft = barLeft + ProgressWidth + ValueSpacing;
+    const int rowMiddle = RowTops[1] + lblProgress->height() / 2;
+    const int statusWidth = std::max(topRight, stopLeft + tbtnStopAnalyse->width()) + StatusPanelMargin;
+    int right = pnMain->width();
+    if (!pnStatus->isHidden())
+        right -= statusWidth;
+    Place(pnStatus, QRect(pnMain->width() - statusWidth, GradientHeight, statusWidth, panelHeight));
+    Place(lblTimeRemainingCaption, QRect(QPoint(0, RowTops[0]), lblTimeRemainingCaption->size()));
+    Place(lblTimeRemainingValue, QRect(QPoint(valueLeft, RowTops[0]), lblTimeRemainingValue->size()));
+    Place(lblProgress, QRect(QPoint(0, RowTops[1]), lblProgress->size()));
+    Place(pgProgress, QRect(barLeft, rowMiddle - ProgressHeight / 2, ProgressWidth, ProgressHeight));
+    Place(tbtnStopAnalyse, QRect(QPoint(stopLeft, rowMiddle - tbtnStopAnalyse->height() / 2), tbtnStopAnalyse->size()));
+
+    // pnThumbnails: its progress along the bottom row, left of pnStatus when that shows.
+    lblThumbnails->adjustSize();
+    const int thumbBarLeft = lblThumbnails->width() + ValueSpacing;
+    const int abortLeft = thumbBarLeft + ProgressWidth + ValueSpacing;
+    const int thumbMiddle = RowTops[1] + lblThumbnails->height() / 2;
+    const int thumbWidth = abortLeft + sbtnThumbnailsAbort->width() + StatusPanelMargin;
+    Place(pnThumbnails, QRect(right - thumbWidth, GradientHeight, thumbWidth, panelHeight));
+    Place(lblThumbnails, QRect(QPoint(0, RowTops[1]), lblThumbnails->size()));
+    Place(pgThumbnails, QRect(thumbBarLeft, thumbMiddle - ProgressHeight / 2, ProgressWidth, ProgressHeight));
+    Place(sbtnThumbnailsAbort,
+          QRect(QPoint(abortLeft, thumbMiddle - sbtnThumbnailsAbort->height() / 2), sbtnThumbnailsAbort->size()));
 }
 
 void TfrStatusBar::CheckPanelsVisible()
@@ -401,7 +397,7 @@ void TfrStatusBar::CheckPanelsVisible()
     if (!pnThumbnails->isHidden())
         room -= pnThumbnails->width();
     for (int p = 3; p >= 1; --p) {
-        if (pnInfo[p]->geometry().right() + 1 <= room)
+        if (LogicalRect(pnInfo[p]).right() + 1 <= room)
             break;
         pnInfo[p]->hide();
     }
@@ -409,7 +405,7 @@ void TfrStatusBar::CheckPanelsVisible()
 
 void TfrStatusBar::SetImageWidth(int Width)
 {
-    pnImage->resize(Width, FrameHeight - GradientHeight - ImageBottomMargin);
+    FImageWidth = Width;
     Realign();
 }
 
@@ -426,19 +422,19 @@ void TfrStatusBar::StartSearchAnimation()
 {
     if (FClock.IsPaused())
         return;
-    StartSearchImage(frmSearchImage, FSearchIcon, pnImage->palette().color(QPalette::Window));
+    frmSearchImage->StartSearch(FileIcons().Icon(FSearchIcon), FromQColor(pnMain->palette().color(QPalette::Window)));
 }
 
 void TfrStatusBar::StopSearchAnimation()
 {
-    StopSearchImage(frmSearchImage);
+    frmSearchImage->StopSearch();
 }
 
 void TfrStatusBar::ShowSearch(int IconIndex, bool CanMove)
 {
     ClearPictures();
     imgIcon->hide();
-    SetImageWidth(frmSearchImage->geometry().right() + 1);
+    SetImageWidth(frmSearchImage->width());
     CheckPanelsVisible();
     FSearchIcon = IconIndex;
     FSearchMoving = CanMove;
@@ -458,7 +454,7 @@ void TfrStatusBar::ChangeIcon(int IconIndex)
     ClearPictures();
     if (IconIndex < 0)
         return;
-    SetImageWidth(imgIcon->x() + IconSize);
+    SetImageWidth(LogicalRect(imgIcon).left() + IconSize);
     QPixmap icon = FileIcons().Icon(IconIndex).pixmap(IconSize, IconSize);
     // The picture fills its place, as a 48-pixel image would, also when only a smaller
     // one exists.
@@ -499,7 +495,6 @@ void TfrStatusBar::SetPhotoPreview(const QImage &anImage)
             imgIcon->hide();
             const int width = PhotoWidth(anImage.width(), anImage.height());
             SetImageWidth(width + PhotoLeft + 8);
-            imgMain->setGeometry(pnImage->rect());
             imgMain->SetPicture(anImage, pnMain->palette().color(QPalette::Window),
                                 QRect(PhotoLeft, (pnImage->height() - PhotoHeight) / 2, width, PhotoHeight));
             imgMain->show();

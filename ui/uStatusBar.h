@@ -11,6 +11,7 @@
 #include "ui/uStatusBarInfo.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QImage>
 #include <functional>
 
@@ -19,6 +20,7 @@ class QLabel;
 class QTimer;
 class QToolButton;
 class TdwProgressBar;
+class TfrmSearchImage;
 class TStatusPicture;
 class TStatusGradient;
 
@@ -86,7 +88,7 @@ public:
     QWidget *pnImage = nullptr;
     TStatusPicture *imgMain = nullptr;  // the photo with its shadow
     QLabel *imgIcon = nullptr;
-    QWidget *frmSearchImage = nullptr;
+    TfrmSearchImage *frmSearchImage = nullptr;
     QWidget *pnInfo[4] = {};
     QLabel *arCaptions[StatusRows] = {};
     QLabel *arValues[StatusRows] = {};
@@ -114,9 +116,9 @@ private:
     // Places the parts: picture and information panels from the left, progress panels
     // from the right.
     void Realign();
-    void RealignInfoPanel(int Panel);
-    void RealignStatusPanels();
-    int InfoPanelLeft(int Panel) const;
+    // Puts a part at a rectangle read left to right, mirrored in a right-to-left parent.
+    void Place(QWidget *Part, const QRect &Logical);
+    QRect LogicalRect(const QWidget *Part) const;
     void SetImageWidth(int Width);
     void ClearPictures();
     void StartSearchAnimation();
@@ -129,4 +131,6 @@ private:
     int FSearchIcon = -1;      // icon of the search animation
     bool FSearchMoving = false;  // the animation is meant to move (not paused)
     int FLanguageHook = -1;
+    int FImageWidth = 0;
+    QHash<const QWidget *, QRect> FLogical;
 };

@@ -10,6 +10,7 @@
 #include "_shared_units/units/widgets/uTaskbarProgressBar.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
+#include "disktools/uSearchImage.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
@@ -456,6 +457,27 @@ TEST_F(StatusBarClockTest, ProgressShowsWholePercentsAndStaysWhileRecovering)
     EXPECT_EQ(bar->pgProgress->value(), 0);
 }
 
+TEST_F(StatusBarTest, TheSearchAnimationRestsDuringAQuestionAndMovesOnOnlyIfItMovedBefore)
+{
+    const int icon = FileIcons().TreeIconIndex(tiDrive);
+    for (const bool moving : {true, false}) {
+        SCOPED_TRACE(moving ? "a search running" : "the results of a search");
+        bar->ShowSearch(icon, moving);
+        ASSERT_FALSE(bar->frmSearchImage->isHidden());
+        EXPECT_EQ(bar->frmSearchImage->IsRunning(), moving);
+        {
+            TClockPause question(bar.get());
+            EXPECT_FALSE(bar->frmSearchImage->IsRunning());
+        }
+        EXPECT_EQ(bar->frmSearchImage->IsRunning(), moving);
+        // The selection's icon takes the animation's place and ends it.
+        bar->ChangeIcon(icon);
+        EXPECT_TRUE(bar->frmSearchImage->isHidden());
+        EXPECT_FALSE(bar->frmSearchImage->IsRunning());
+        EXPECT_EQ(bar->pnImage->width(), 48);
+    }
+}
+
 // ---- the photo ---------------------------------------------------------------------------------
 
 TEST_F(StatusBarTest, PhotoWidthFollowsThePicturesProportions)
@@ -559,6 +581,34 @@ TEST_F(StatusBarTest, PanelsThatDoNotFitGoFromTheRight)
         bar->StopAnalyse();
         bar->ThumbnailStop();
     }
+}
+
+TEST_F(StatusBarTest, RightToLeftTheBarIsMirroredAndPanelsGoFromTheLeft)
+{
+    const int c = AddDrive({"Local disk C", dkFixedVolume, 204800, 40 * MB, dsNTFS, "", 2048});
+    TFolderNode node = Node(QStringLiteral("Local disk C"), AddRoot(c), tiDrive);
+    bar->setLayoutDirection(Qt::RightToLeft);
+    bar->ChangeHint(Sel(&node, {}));
+    bar->StartAnalyse(-1);
+    const int width = bar->width();
+    // The picture stands at the right edge, the information panels follow leftwards, the
+    // progress sits at the left edge.
+    EXPECT_EQ(bar->pnImage->geometry().right(), width - 1 - 6);
+    for (int p = 0; p < 4; ++p) {
+        ASSERT_FALSE(bar->pnInfo[p]->isHidden()) << p;
+        EXPECT_LT(bar->pnInfo[p]->geometry().right(), p == 0 ? bar->pnImage->x() : bar->pnInfo[p - 1]->x()) << p;
+    }
+    EXPECT_EQ(bar->pnStatus->x(), 0);
+    EXPECT_LT(bar->pnStatus->geometry().right(), bar->pnInfo[3]->x());
+    // A row's value stands left of its caption.
+    EXPECT_LT(bar->arValues[2]->geometry().right(), bar->arCaptions[2]->x());
+
+    // Short of room, the last panel (now the leftmost) goes first.
+    const int needed = width - bar->pnInfo[3]->x() + bar->pnStatus->width();
+    bar->resize(needed - 1, 56);
+    bar->CheckPanelsVisible();
+    EXPECT_TRUE(bar->pnInfo[3]->isHidden());
+    EXPECT_FALSE(bar->pnInfo[2]->isHidden());
 }
 
 TEST_F(StatusBarTest, ThumbnailProgressAndAbort)
