@@ -86,6 +86,7 @@ protected:
         CurrentViewCategory = vcFiles;
         Files.List.clear();
         Files.FoundCount = 0;
+        Folders.List.clear();
         Drives.List.clear();
         SetFormatSettings(savedFormat);
         SetLanguageFolder(QString());
@@ -193,6 +194,9 @@ TEST_F(StatusBarTest, RowsTellAboutTheRunningWorkAndTheSelection)
     TFolderNode nodeOdd = Node(QStringLiteral("Odd volume"), rootOdd, tiDrive);
     TFolderNode nodePhotos = Node(QStringLiteral("Photos"), photos);
     TFolderNode deletedPhotos = Node(QStringLiteral("Photos"), photos, tiDeletedFolder);
+    // The folder as the tree holds it, for the location of a search result.
+    nodePhotos.Up = &nodeC;
+    Folders.List.push_back({photos, &nodePhotos});
 
     const struct {
         const char *Name;
@@ -250,6 +254,10 @@ TEST_F(StatusBarTest, RowsTellAboutTheRunningWorkAndTheSelection)
         {"a file and a folder", [] {}, Sel(&nodePhotos, {txt, photos}),
          {"2 items selected", "", "Modified:|05/05/2021 14:30 - 01/06/2021 09:00",
           "Created:|05/05/2021 14:30 - 01/06/2021 09:00"}},
+        {"a search result", [] { CurrentViewCategory = vcSearchResults; }, Sel(&nodeC, {jpg}, 5, QStringLiteral("beach")),
+         {"beach.jpg", type, "Modified:|01/06/2021 09:00", "Created:|05/05/2021 14:30", "Size:|3 MB",
+          "Status:|Deleted", QStringLiteral("Prognosis:|") + Files.GetPrognosis(jpg),
+          "Location:|Local disk C\\Photos"}},
         {"My Computer", [] {}, Sel(&myComputer, {}),
          {"My Computer", "workstation", "User:|anna", "Operating system:|Debian GNU/Linux 12"}},
         {"a group node", [] {}, Sel(&found, {}), {"Found partitions", "Items: 2"}},
