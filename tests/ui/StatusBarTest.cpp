@@ -185,6 +185,7 @@ TEST_F(StatusBarTest, RowsTellAboutTheRunningWorkAndTheSelection)
     const int photos = AddEntry(c, pcDriveRoot, 200, QStringLiteral("Photos"), true, false, 0, may5, may5);
     const int jpg = AddEntry(c, 200, 300, QStringLiteral("beach.jpg"), false, true, 3 * MB, june1, may5);
     const int txt = AddEntry(c, 200, 301, QStringLiteral("notes.txt"), false, false, 1 * MB, june1, june1);
+    const int undated = AddEntry(c, 200, 302, QStringLiteral("found.bin"), false, false, 2 * MB);
     SystemInfo = {QStringLiteral("workstation"), QStringLiteral("anna"), QStringLiteral("Debian GNU/Linux 12")};
     const QString type = Files.GetType(QStringLiteral("beach.jpg"));
 
@@ -251,6 +252,8 @@ TEST_F(StatusBarTest, RowsTellAboutTheRunningWorkAndTheSelection)
         {"two files with equal times", [] {}, Sel(&nodePhotos, {txt, jpg}),
          {"2 items selected", "Total size: 4 MB", "Modified:|01/06/2021 09:00",
           "Created:|05/05/2021 14:30 - 01/06/2021 09:00"}},
+        {"a file without dates beside one with", [] {}, Sel(&nodePhotos, {undated, txt}),
+         {"2 items selected", "Total size: 3 MB", "Modified:|01/06/2021 09:00", "Created:|01/06/2021 09:00"}},
         {"a file and a folder", [] {}, Sel(&nodePhotos, {txt, photos}),
          {"2 items selected", "", "Modified:|05/05/2021 14:30 - 01/06/2021 09:00",
           "Created:|05/05/2021 14:30 - 01/06/2021 09:00"}},
