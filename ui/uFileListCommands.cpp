@@ -8,6 +8,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
 #include "ui/uFileListModel.h"
+#include "ui/uStatusBarClock.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -289,6 +290,7 @@ void TfrFileList::DropFiles(const QStringList &Paths)
         ask.Caption = QStringLiteral("Plendor");
         ask.Buttons = mbYes | mbNo;
         ask.Default = mbNo;
+        TClockPause pause;
         const auto hasExtension = [](const QString &p) { return !QFileInfo(p).suffix().isEmpty(); };
         if (Paths.size() == 1) {
             const QString &path = Paths.front();

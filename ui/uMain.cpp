@@ -3,6 +3,7 @@
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPump.h"
+#include "_shared_units/units/uSystemInfo.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "engine/e_uDriveEnum.h"
@@ -15,6 +16,7 @@
 #include "ui/uFileIcons.h"
 #include "ui/uFileList.h"
 #include "ui/uMainEvents.h"
+#include "ui/uStatusBar.h"
 #include "ui/uWindowBounds.h"
 
 #include <QAction>
@@ -29,10 +31,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -104,12 +104,7 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     });
     tmrAnalyseHint = new QTimer(this);
     tmrAnalyseHint->setInterval(400);
-    connect(tmrAnalyseHint, &QTimer::timeout, this, [this] {
-        if (blnAnalysing && Files.FoundCount > 0) {
-            QString text = StatusBar[2];
-            lblStatus->setText(text.replace(QLatin1String("%s"), FormatNumber(Files.FoundCount)));
-        }
-    });
+    connect(tmrAnalyseHint, &QTimer::timeout, this, &TfMain::tmrAnalyseHintTimer);
     CreateDeviceMonitor();
 
     tmrtvFoldersChanged = new QTimer(this);
@@ -224,15 +219,9 @@ void TfMain::CreateLayout()
     outer->addWidget(FMainSplitter, 1);
     setCentralWidget(central);
 
-    // Status bar.
-    lblStatus = new QLabel(statusBar());
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    pgStatus = new QProgressBar(statusBar());
-    pgStatus->setRange(0, 100);
-    pgStatus->setMaximumWidth(160);
-    pgStatus->hide();
-    statusBar()->addWidget(lblStatus, 1);
-    statusBar()->addPermanentWidget(pgStatus);
+    frStatusBar = new TfrStatusBar(central);
+    frStatusBar->SetStopAction(actStopAnalyse);
+    outer->addWidget(frStatusBar);
 }
 
 void TfMain::WireEngine()
@@ -246,6 +235,7 @@ void TfMain::WireEngine()
         auto *list = static_cast<TfrFileList *>(frFileList);
         list->Host.CanBeTerminated = [this] { return CanBeTerminated; };
         list->Host.actRefresh = [this] { actRefreshExecute(); };
+        list->Host.ChangeHint = [this] { ChangeHint(); };
         list->Host.actStopAnalyse = [this] { actStopAnalyseExecute(); };
         list->Host.RefreshFileListKeepSelection = [this, list](int n) {
             if (TTreeNode *node = SelectedNode())
@@ -300,7 +290,7 @@ void TfMain::WireEngine()
             QApplication::restoreOverrideCursor();
     };
     OnChangeAnalysingStatus = [this](int n, bool status) { ChangeAnalysingStatus(n, status); };
-    OnAnalyseProgress = [this](double p) { SetAnalyseProgress(p); };
+    OnAnalyseProgress = [this](double p) { frStatusBar->SetAnalyseProgress(p); };
     DriveHooks::DriveIconIndex = [](DriveHooks::TDriveIconKind kind) {
         switch (kind) {
         case DriveHooks::diRemovable: return int(tiRemovable);
@@ -428,6 +418,7 @@ void TfMain::FirstShow()
     try {
         BuildLanguageMenu();
         ClearNavigationHistory();
+        FillSystemInfo(SystemInfo);
         // Every drive reaches the tree through OnDriveAdded; the drive map reads them when it
         // first shows.
         FillDrives();
@@ -482,6 +473,7 @@ void TfMain::closeEvent(QCloseEvent *event)
         q.Icon = TMsgIcon::Question;
         q.Buttons = mbOK | mbCancel;
         q.Default = mbOK;
+        TClockPause pause;
         if (AskUser(q) != mbOK) {
             event->ignore();
             return;

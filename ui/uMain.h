@@ -20,6 +20,7 @@ class QAction;
 class QActionGroup;
 class TDrives;
 class TMainEvents;
+class TfrStatusBar;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -61,6 +62,9 @@ public:
     bool IsMasterShowing() const { return FMasterShowing; }
     bool IsAnalyseProgressShowing() const;
     void ShowAnalyseProgress(int aDriveNumber);
+    // The status bar's information for the selection or the running work, and its picture.
+    void ChangeHint();
+    void UpdateStatusIcon();
 
     // Tree and navigation.
     void OntvFoldersChange(bool CanShowErrorMessage);
@@ -100,7 +104,6 @@ public:
     void WMDeviceRemoved();
 
     void UpdateLanguage();
-    void SetAnalyseProgress(double NewPosition);  // the status bar's progress
 
     // The drive list from the machine (first show); the drive list's OnBeforeFill handler,
     // which reads the machine's disks and partitions into a list of its own (a look for new
@@ -111,8 +114,7 @@ public:
     QTreeView *tvFolders = nullptr;
     TFolderTree *FolderModel = nullptr;
     QComboBox *cbPath = nullptr;
-    QLabel *lblStatus = nullptr;
-    QProgressBar *pgStatus = nullptr;
+    TfrStatusBar *frStatusBar = nullptr;
     TMainEvents *MainEvents = nullptr;  // engine events of the lists
     QWidget *frFileList = nullptr, *frDiskManager = nullptr, *frPreview = nullptr, *frRecoveryList = nullptr;
     // The action list: every menu item and tool-bar button runs one of these.
@@ -276,6 +278,8 @@ private:
 
     QTimer *tmrAutoPlay = nullptr;
     QTimer *tmrAnalyseHint = nullptr;
+    void tmrAnalyseHintTimer();
+    void CheckAnalyseHintTimer();
     QTimer *tmrDeviceInserted = nullptr, *tmrDeviceInserted2 = nullptr;
     QTimer *tmrDeviceRemoved = nullptr;
     plendor::BlockDeviceMonitor *FDeviceMonitor = nullptr;

@@ -11,6 +11,7 @@
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
 #include "ui/uMain.h"
+#include "ui/uStatusBarClock.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -577,6 +578,8 @@ void TfMain::actMountImageExecute()
     request.Filters = {{Main[4], raw + formats}, {Main[18], raw}, {Main[5], {QStringLiteral("*")}}};
     // The folder of the last image, while it is there; else the home folder.
     request.Folder = QFileInfo(MountImage_Create).isDir() ? MountImage_Create : QDir::homePath();
+    // The chooser and the messages of mounting are the user's time, not the analysis's.
+    TClockPause pause;
     const QStringList names = ChooseFilesToOpen(request);
     if (names.isEmpty())
         return;

@@ -1,5 +1,6 @@
 // Starting, following and stopping an analysis from the main window.
 #include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
@@ -7,11 +8,14 @@
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
 #include "ui/uAnalyseProgress.h"
+#include "ui/uFileIcons.h"
+#include "ui/uFileList.h"
+#include "ui/uFileListModel.h"
 #include "ui/uMain.h"
+#include "ui/uStatusBar.h"
 
 #include <QAction>
-#include <QLabel>
-#include <QProgressBar>
+#include <QItemSelectionModel>
 #include <QTimer>
 #include <QTreeView>
 
@@ -39,6 +43,7 @@ bool AskQuestion(const QString &text, const QString &caption = {})
     q.Icon = TMsgIcon::Question;
     q.Buttons = mbOK | mbCancel;
     q.Default = mbOK;
+    TClockPause pause;
     return AskUser(q) == mbOK;
 }
 }  // namespace
@@ -137,12 +142,17 @@ void TfMain::ShowAnalyseProgress(int aDriveNumber)
         fAnalyseProgress->exec();
     } catch (...) {
     }
-    OnAnalyseProgress = [this](double p) { SetAnalyseProgress(p); };
+    OnAnalyseProgress = [this](double p) { frStatusBar->SetAnalyseProgress(p); };
     if (fAnalyseProgress->LastResult == TAnalyseResult::arFailed && !FCloseAfterWork) {
-        // Never shown as finished: the user learns that the drive could not be read in full.
+        // Never shown as finished: the user learns that the drive could not be read in full,
+        // and the status bar says so under the drive's name until the selection changes.
         QString name = Drives.IsWrongNumber(aDriveNumber) ? QString() : Drives.List[size_t(aDriveNumber)].Caption;
-        ShowError(QString(Message[5]).replace(QLatin1String("%s"), name));
-        lblStatus->setText(Message[6]);
+        {
+            TClockPause pause;
+            ShowError(QString(Message[5]).replace(QLatin1String("%s"), name));
+        }
+        ChangeHint();
+        frStatusBar->ReplaceInfo(1, Message[6], QString(), 0, 0);
     }
 }
 
@@ -155,14 +165,19 @@ void TfMain::ChangeAnalysingStatus(int aDriveNumber, bool Status)
         if (!Drives.IsWrongNumber(aDriveNumber))
             Drives.Current = aDriveNumber;
     }
-    CheckActionsEnabled();
-    if ((blnAnalysing || blnSearching) && !blnRecovering && !IsAnalyseProgressShowing())
-        tmrAnalyseHint->start();
-    else
-        tmrAnalyseHint->stop();
-    pgStatus->setVisible(Status);
+    if (!IsMasterShowing()) {
+        CheckAnalyseHintTimer();
+        if (blnAnalysing) {
+            const bool known = !Drives.IsWrongNumber(aDriveNumber);
+            frStatusBar->StartAnalyse(known ? FileIcons().TreeIconIndex(Drives.List[size_t(aDriveNumber)].DriveIcon) : -1);
+        } else {
+            frStatusBar->StopAnalyse();
+        }
+        CheckActionsEnabled();
+        ChangeHint();
+        UpdateStatusIcon();
+    }
     if (!Status) {
-        pgStatus->setValue(0);
         UpdateMainCaption(0);
         // Commands handed over during the analysis run now.
         QTimer::singleShot(0, this, [this] { RunPendingCommands(); });
@@ -189,17 +204,63 @@ void TfMain::ChangeSearchingStatus(bool Status)
     blnSearching = Status;
 }
 
-void TfMain::SetAnalyseProgress(double NewPosition)
+void TfMain::CheckAnalyseHintTimer()
 {
-    if (!(NewPosition >= 0))
-        NewPosition = 0;
-    if (NewPosition > 1)
-        NewPosition = 1;
-    const int percent = int(NewPosition * 100);
-    if (pgStatus->value() != percent) {
-        pgStatus->setValue(percent);
-        UpdateMainCaption(percent);
+    if ((blnAnalysing || blnSearching) && !blnRecovering && !IsAnalyseProgressShowing())
+        tmrAnalyseHint->start();
+    else
+        tmrAnalyseHint->stop();
+}
+
+void TfMain::tmrAnalyseHintTimer()
+{
+    // The running counts go into the second headline; otherwise the whole information is
+    // renewed, so a drive's free size and the like stay current.
+    auto *list = static_cast<TfrFileList *>(frFileList);
+    if (blnSearching) {
+        if (const int count = list->Model()->rowCount(); count > 0)
+            frStatusBar->ReplaceInfo(1, FormatStatusText(StatusBar[8], FormatNumber(count)), QString(), 0, 0);
+    } else if (CurrentViewCategory == vcSearchResults) {
+    } else if (blnAnalysing) {
+        if (Files.FoundCount > 0)
+            frStatusBar->ReplaceInfo(1, FormatStatusText(StatusBar[2], FormatNumber(Files.FoundCount)), QString(), 0, 0);
+    } else {
+        ChangeHint();
     }
+    frStatusBar->CheckPanelsVisible();
+}
+
+void TfMain::ChangeHint()
+{
+    if (!frStatusBar)
+        return;
+    auto *list = static_cast<TfrFileList *>(frFileList);
+    TStatusSelection selection;
+    selection.Node = SelectedNode();
+    if (GetListSelection)
+        selection.Items = GetListSelection();
+    selection.ItemCount = list->Model()->rowCount();
+    frStatusBar->ChangeHint(selection);
+}
+
+void TfMain::UpdateStatusIcon()
+{
+    if (blnAnalysing || blnRecovering || !frStatusBar)
+        return;
+    TTreeNode *node = SelectedNode();
+    if (CurrentViewCategory == vcSearchResults) {
+        frStatusBar->ShowSearch(FileIcons().TreeIconIndex(node ? node->ImageIndex : int(tiFolder)), blnSearching);
+    } else {
+        auto *list = static_cast<TfrFileList *>(frFileList);
+        const QModelIndexList rows = list->SelectionModel()->selectedRows();
+        int icon = -1;
+        if (rows.size() == 1 && size_t(rows.front().row()) < list->Model()->Items().size())
+            icon = list->Model()->Items()[size_t(rows.front().row())].ImageIndex;
+        else if (node)
+            icon = FileIcons().TreeIconIndex(node->ImageIndex);
+        frStatusBar->ChangeIcon(icon);
+    }
+    ProcessMessages();
 }
 
 void TfMain::actStopAnalyseExecute()

@@ -9,6 +9,7 @@
 #include "ui/uMain.h"
 #include "ui/uFileList.h"
 #include "ui/uMainEvents.h"
+#include "ui/uStatusBarClock.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -69,6 +70,7 @@ void TfMain::tvFoldersExpanded(const QModelIndex &index)
             q.Text = Message[2];
             q.Icon = TMsgIcon::Question;
             q.Buttons = mbOK | mbCancel;
+            TClockPause pause;
             if (AskUser(q) != mbOK)
                 return;
             ChangeAnalysingStatus(Drives.Current, false);
@@ -115,6 +117,7 @@ void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
     TTreeNode *node = SelectedNode();
     if (!node) {
         CheckActionsEnabled();
+        UpdateStatusIcon();
         return;
     }
     const int fileIndex = node->Data;
@@ -125,6 +128,7 @@ void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
         q.Text = Message[2];
         q.Icon = TMsgIcon::Question;
         q.Buttons = mbOK | mbCancel;
+        TClockPause pause;
         if (AskUser(q) != mbOK) {
             IsFunctionWorking = false;
             if (SelectedFolder.isValid())
@@ -183,6 +187,9 @@ void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
         cbPath->setEditText(GetNodePath(nullptr));
     }
     CheckActionsEnabled();
+    if (!blnAnalysing && !blnRecovering && !blnSearching)
+        ChangeHint();
+    UpdateStatusIcon();
 }
 
 // ---- navigation ---------------------------------------------------------------------------
