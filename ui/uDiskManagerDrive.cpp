@@ -333,9 +333,10 @@ void TfrDiskManagerDrive::PaintStateBackground(QPainter &Canvas, const QRect &Re
         return;
     if (blnVistaLook) {
         // The normal state shows as the hot one on the window colour: a normal and a hot
-        // volume look the same, only the selection changes them.
+        // volume look the same, only the selection changes them. (Qt's styles draw no hot
+        // background of their own over the fill, so the hot state takes the window colour too.)
         QColor brush = Brush;
-        if (State == csNormal) {
+        if (State == csNormal || State == csHot) {
             brush = ToQColor(SystemColor(TSystemColor::Window));
             State = csHot;
         }

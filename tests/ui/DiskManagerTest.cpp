@@ -450,6 +450,20 @@ TEST_F(DiskManagerTest, StatesPaintTheCellsAndTheBand)
     EXPECT_EQ(band->FFirstCellStateId, csSelected);
     EXPECT_EQ(at(2, inFrame), face);  // the volumes stay as they are
 
+    // Themed: a normal volume and one under the mouse look the same; only the choice
+    // changes them.
+    blnVistaLook = true;
+    band->SetVolumeNumber(-1, true);
+    const QColor normal = at(1, inFrame);
+    QMouseEvent move(QEvent::MouseMove, band->CellRect(0, 1).center(), band->mapToGlobal(band->CellRect(0, 1).center()),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(band.get(), &move);
+    ASSERT_EQ(band->CellState(0, 1), csHot);
+    EXPECT_EQ(at(1, inFrame), normal);
+    band->SetVolumeNumber(v, true);
+    EXPECT_NE(at(1, inFrame), normal);
+    blnVistaLook = false;
+
     // A cell of 20 pixels or less shows its frame only: no texts.
     EXPECT_TRUE(band->CellTexts(0, 1, QRect(0, 0, 20, 70)).empty());
 }

@@ -8,6 +8,7 @@
 #include "ui/uDiskManagerDrive.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QWidget>
@@ -83,6 +84,18 @@ TEST_F(DiskManagerWindowTest, ChoiceGoesToTheListAndComesBackOnce)
     ASSERT_TRUE(WaitUntil([&] { return Map()->FSelectedDrive == ntfs; }));
     EXPECT_EQ(band->FSelectedVolume, ntfs);
     EXPECT_EQ(told.size(), 1u);
+
+    // A right click chooses the cell under the mouse and shows the window's own actions.
+    const QPoint onFat = band->CellRect(0, fatColumn).center();
+    QMouseEvent right(QEvent::MouseButtonPress, onFat, band->mapToGlobal(onFat), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(band, &right);
+    EXPECT_EQ(ListDrive(), fat);
+    ASSERT_NE(Map()->pmMain, nullptr);
+    EXPECT_TRUE(Map()->pmMain->isVisible());
+    EXPECT_TRUE(Map()->pmMain->actions().contains(w->actOpen));
+    EXPECT_TRUE(Map()->pmMain->actions().contains(w->actProperties));
+    Map()->pmMain->hide();
 
     // The disk leaves: so does its band.
     UnplugDisk();
