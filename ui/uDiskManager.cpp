@@ -180,9 +180,9 @@ TfrDiskManager::TfrDiskManager(QWidget *parent) : QFrame(parent)
     connect(actLegend, &QAction::triggered, this, &TfrDiskManager::actLegendExecute);
     connect(sbtnMenuShow, &QAbstractButton::clicked, actLegend, &QAction::trigger);
 
-    QPalette header_pal = lblHeader->palette();
-    header_pal.setColor(QPalette::WindowText, ToQColor(HeaderTextColor));
-    lblHeader->setPalette(header_pal);
+    QPalette headerPalette = lblHeader->palette();
+    headerPalette.setColor(QPalette::WindowText, ToQColor(HeaderTextColor));
+    lblHeader->setPalette(headerPalette);
     ChangeLanguage();
 }
 
@@ -206,8 +206,18 @@ void TfrDiskManager::ChangeLanguage()
 
 void TfrDiskManager::ClearBands()
 {
-    for (TfrDiskManagerDrive *band : PhysicalDrives)
-        delete band;
+    // A band may be the one whose click or key led here: it goes once its event is done,
+    // and tells nobody anything meanwhile.
+    for (TfrDiskManagerDrive *band : PhysicalDrives) {
+        band->OnVolumeNumberChanged = nullptr;
+        band->OnSelectNextPhysicalDrive = nullptr;
+        band->OnMouseWeel = nullptr;
+        band->OnPopup = nullptr;
+        band->OnOpen = nullptr;
+        FBandsLayout->removeWidget(band);
+        band->hide();
+        band->deleteLater();
+    }
     PhysicalDrives.clear();
     FMaxHeight = 0;
     FMountedDrivesCount = 0;

@@ -311,6 +311,32 @@ TEST_F(DiskManagerTest, SelectionIsToldOnlyWhenChosenOnTheMap)
     Q_UNUSED(disk1);
 }
 
+TEST_F(DiskManagerTest, DisksTitledByNumberImagesCountedFromZero)
+{
+    const QString disk = DiskManager[2], image = DiskManager[3];
+    DiskManager.Set(2, QStringLiteral("Disk %s"));
+    DiskManager.Set(3, QStringLiteral("Image %d"));
+    Disk("a.img", 100 * MB);
+    TDriveInfo machineDisk;
+    machineDisk.DriveType = dkFixedDisk;
+    machineDisk.Drive = QStringLiteral("3");
+    machineDisk.SectorsCount = 100 * MB;
+    machineDisk.BytesPerSector = 512;
+    Drives.List.push_back(machineDisk);
+    Volume("a.img", 0, 10 * MB);  // no band of its own
+    Disk("b.img", 100 * MB);
+    TfrDiskManager map;
+    map.UpdateDrives(-1);
+    QStringList titles;
+    for (const TfrDiskManagerDrive *band : map.PhysicalDrives)
+        titles << band->FPhysicalDriveName;
+    EXPECT_EQ(titles, (QStringList{"Image 0", "Disk 3", "Image 1"}));
+    map.UpdateDrives(-1);  // counted again from 0
+    EXPECT_EQ(map.PhysicalDrives.front()->FPhysicalDriveName, QStringLiteral("Image 0"));
+    DiskManager.Set(2, disk);
+    DiskManager.Set(3, image);
+}
+
 TEST_F(DiskManagerTest, MaximumHeightWithAndWithoutLegend)
 {
     const int disk = Disk("one.img", 100 * MB);
