@@ -8,6 +8,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
+#include "ui/uDiskManager.h"
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
 #include "ui/uMain.h"
@@ -699,6 +700,10 @@ void TfMain::ChangeLanguage()
     UpdateLanguage();
     if (list->ViewStyle >= 0)
         list->ChangeViewStyle(list->ViewStyle);  // the view button's hint names the style anew
+    if (auto *map = qobject_cast<TfrDiskManager *>(frDiskManager)) {
+        map->ChangeLanguage();
+        map->UpdateDrives(-1);
+    }
 }
 
 // ---- availability -----------------------------------------------------------------------
