@@ -5,7 +5,8 @@
 #include "core/uLanguage.h"
 #include "engine/e_uFolders.h"
 #include "ui/uDriveGroups.h"
-#include "ui/uFileIcons.h"
+#include "_shared_units/units/widgets/uFileIcons.h"
+#include "ui/uFolderTreeIcons.h"
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
 
@@ -168,7 +169,7 @@ TEST(FolderTreeIcons, DeletedFolderHasTheListsDeletedImage)
 {
     const auto image = [](const QIcon &i) { return i.pixmap(16, 16).toImage(); };
     TFileIcons &icons = FileIcons();
-    const QIcon listDeleted = icons.Icon(icons.GetFileIconIndex(QStringLiteral("old"), true, true, false));
+    const QIcon listDeleted = icons.Icon(icons.GetFileIconIndex(QStringLiteral("old"), true, true, false, false));
     EXPECT_EQ(image(FolderTreeIcon(tiDeletedFolder)), image(listDeleted));
     EXPECT_NE(image(FolderTreeIcon(tiDeletedFolder)), image(FolderTreeIcon(tiFolder)));
 }

@@ -5,7 +5,6 @@
 #include "core/uSettings.h"
 #include "engine/e_uGeneral.h"
 #include "tests/ui/FileListFixture.h"
-#include "ui/uFileIcons.h"
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
 #include "ui/uMainEvents.h"
