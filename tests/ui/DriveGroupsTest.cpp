@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPixmap>
+
 #include <algorithm>
 #include <climits>
 #include <map>
@@ -163,6 +166,42 @@ TEST_F(DriveGroups, ClickOnAHeaderFoldsAndUnfoldsItsGroup)
     // The file listings are not grouped.
     list.ChangeViewCategory(vcFiles);
     EXPECT_FALSE(view->IsGrouped());
+}
+
+TEST_F(DriveGroups, HeaderArrowStandsAtTheLeadingEdge)
+{
+    // The fold arrow is a few pixels tall; the line beside the header text is one. Above the
+    // header's middle only the arrow shows, at the left edge or, right to left, at the right.
+    const struct {
+        Qt::LayoutDirection Direction;
+        bool ArrowLeft;
+    } cases[] = {{Qt::LeftToRight, true}, {Qt::RightToLeft, false}};
+    for (const auto &c : cases) {
+        TfrFileList list;
+        list.setLayoutDirection(c.Direction);
+        list.resize(700, 500);
+        list.show();
+        list.ChangeViewCategory(vcDrives);
+        list.ChangeViewStyle(lvsTile);
+        list.AddDrivesToList(-1);
+        TFileListIconView *view = list.IconView();
+        view->doItemsLayout();
+        ASSERT_FALSE(view->GroupBands().empty());
+        const QRect header = view->GroupBands().front().Header.translated(-view->ContentsOffset());
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRgb background = shot.pixel(header.center().x(), header.top() + 1);
+        const auto painted = [&](int left, int right) {
+            for (int x = left; x <= right; ++x)
+                for (int y = header.center().y() - 3; y <= header.center().y() - 2; ++y)
+                    if (shot.pixel(x, y) != background)
+                        return true;
+            return false;
+        };
+        const bool left = painted(header.left() + 2, header.left() + 18);
+        const bool right = painted(header.right() - 18, header.right() - 2);
+        EXPECT_EQ(left, c.ArrowLeft) << c.Direction;
+        EXPECT_EQ(right, !c.ArrowLeft) << c.Direction;
+    }
 }
 
 TEST(FolderTreeIcons, DeletedFolderHasTheListsDeletedImage)
