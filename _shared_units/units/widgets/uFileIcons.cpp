@@ -97,6 +97,7 @@ void TFileIcons::Clear()
     FImages.clear();
     FIndexByKey.clear();
     FThemeNameByExtension.clear();
+    FIndexByExtension.clear();
     FStandard = {};
     FStandardMade = false;
 }
@@ -190,12 +191,18 @@ int TFileIcons::GetFileIconIndex(const QString &Name, bool Deleted, bool IsFolde
             return Deleted ? standard.DeletedFolder : standard.Folder;
         }
         const QString extension = extensionOf(Name.trimmed());
-        if (!extension.isEmpty()) {
-            const QString theme = ThemeNameOfExtension(extension);
-            if (!theme.isEmpty())
-                return GetIconListIndex(theme, QStyle::SP_FileIcon, Deleted);
-        }
-        return Deleted ? standard.DeletedFile : standard.File;
+        if (extension.isEmpty())
+            return Deleted ? standard.DeletedFile : standard.File;
+        // A folder of many files asks for the same few extensions again and again.
+        const QString key = (Deleted ? QStringLiteral("d|") : QStringLiteral("n|")) + extension;
+        const auto known = FIndexByExtension.constFind(key);
+        if (known != FIndexByExtension.cend())
+            return known.value();
+        const QString theme = ThemeNameOfExtension(extension);
+        const int index = theme.isEmpty() ? (Deleted ? standard.DeletedFile : standard.File)
+                                          : GetIconListIndex(theme, QStyle::SP_FileIcon, Deleted);
+        FIndexByExtension.insert(key, index);
+        return index;
     } catch (...) {
         return -1;
     }

@@ -10,8 +10,9 @@
 // the working folder holds a folder of that name). Folders with LookUpFolder are real paths
 // of this machine (the special folders of the libraries) and are asked about as such.
 //
-// Each distinct image is made once per variant: a hash from the extension to the theme
-// image, and one from the image and variant to the index, answer every later request.
+// Each distinct image is made once per variant: a hash from the extension and variant to
+// the index answers every later request for a file, one from the theme image and variant
+// to the index lets types that share an image share the index.
 #include <QHash>
 #include <QIcon>
 #include <QString>
@@ -74,6 +75,7 @@ private:
     std::vector<TImage> FImages;
     QHash<QString, int> FIndexByKey;            // "theme:name" or "style:n", with "|d" when deleted
     QHash<QString, QString> FThemeNameByExtension;
+    QHash<QString, int> FIndexByExtension;       // "n|ext" or "d|ext"
     TStandardIconIndexes FStandard;
     bool FStandardMade = false;
 };
