@@ -163,7 +163,8 @@ TEST_F(FileListMenus, RightClickSelectsTheRowUnderTheMouseBeforeTheMenuShows)
         view->doItemsLayout();
         list.SelectionModel()->clear();
         for (int r : c.Selected)
-            list.SelectionModel()->select(list.Model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            list.SelectionModel()->select(list.Model()->index(r, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
         // The selection is asked for when the menu shows, as a menu item's handler would.
         std::vector<int> whenShown;
         QMetaObject::Connection shown = QObject::connect(list.pmFiles, &QMenu::aboutToShow, [&] {

@@ -115,8 +115,9 @@ int TFileIcons::GetIconListIndex(const QString &IconName, QStyle::StandardPixmap
     // The key is what will be drawn: images that fall back to the same style picture share
     // one index.
     const bool themed = !IconName.isEmpty() && QIcon::hasThemeIcon(IconName);
-    const QString key = (themed ? QStringLiteral("theme:") + IconName : QStringLiteral("style:") + QString::number(int(Fallback)))
-                        + (Deleted ? QStringLiteral("|d") : QString());
+    const QString drawn = themed ? QStringLiteral("theme:") + IconName
+                                 : QStringLiteral("style:") + QString::number(int(Fallback));
+    const QString key = drawn + (Deleted ? QStringLiteral("|d") : QString());
     const auto found = FIndexByKey.constFind(key);
     if (found != FIndexByKey.cend())
         return found.value();
@@ -256,7 +257,8 @@ void UseBundledIconThemeWhenNoneIsChosen()
         return;
     }
     const QString fallback = QIcon::fallbackThemeName();
-    if (chosen != bundled && (fallback.isEmpty() || fallback == QLatin1String("hicolor") || !themeInstalled(paths, fallback)))
+    const bool fallbackUsable = !fallback.isEmpty() && fallback != QLatin1String("hicolor") && themeInstalled(paths, fallback);
+    if (chosen != bundled && !fallbackUsable)
         QIcon::setFallbackThemeName(bundled);
 }
 

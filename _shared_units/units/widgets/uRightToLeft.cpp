@@ -95,7 +95,8 @@ void SetEditHintIfCut(QLineEdit *Edit)
     frame.lineWidth = Edit->hasFrame() ? Edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, Edit) : 0;
     frame.midLineWidth = 0;
     frame.state |= QStyle::State_Sunken;
-    const QRect room = Edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, Edit).marginsRemoved(Edit->textMargins());
+    const QRect room =
+        Edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, Edit).marginsRemoved(Edit->textMargins());
     const QString text = Edit->text();
     const bool cut = Edit->fontMetrics().horizontalAdvance(text) > room.width() - 2 * kLineEditTextMargin;
     Edit->setToolTip(cut ? text : QString());
