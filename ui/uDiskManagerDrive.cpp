@@ -5,7 +5,8 @@
 #include "core/uLanguage.h"
 #include "engine/e_uDriveEnum.h"
 #include "engine/e_uDrives.h"
-#include "ui/uFileIcons.h"
+#include "_shared_units/units/widgets/uFileIcons.h"
+#include "ui/uFolderTreeIcons.h"
 
 #include <QEvent>
 #include <QHelpEvent>

@@ -6,7 +6,7 @@
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
-#include "ui/uFileIcons.h"
+#include "_shared_units/units/widgets/uFileIcons.h"
 #include "ui/uFileListDelegate.h"
 #include "ui/uFileListIconView.h"
 #include "ui/uFileListModel.h"
@@ -197,7 +197,7 @@ int TfrFileList::ComputeImage(int FileNumber, bool Deleted) const
 {
     const TFileInfo &f = Files.List[size_t(FileNumber)].FileInfo;
     return FileIcons().GetFileIconIndex(f.strName, Deleted, f.blnFolder,
-                                        Drives.IsRecycleBinFileNumber(f.aDriveNumber, FileNumber));
+                                        Drives.IsRecycleBinFileNumber(f.aDriveNumber, FileNumber), false);
 }
 
 void TfrFileList::AddFilesToList(int FileIndex, int CanSelectItemIndex, bool AllFilesDeleted, bool ShowExisting,
@@ -255,7 +255,7 @@ void TfrFileList::AddFilesToList(int FileIndex, int CanSelectItemIndex, bool All
         const TFileInfo &first = Files.List[size_t(kept.front())].FileInfo;
         // The entries of one carved-type folder share one type, so one image serves them all.
         const bool oneImage = first.aDeepAnalyse && CurrentViewCategory != vcSearchResults && !Files.IsDeepAnalyse(kept.front());
-        const int sharedImage = oneImage ? FileIcons().GetFileIconIndex(first.strName, false, first.blnFolder, false) : -1;
+        const int sharedImage = oneImage ? FileIcons().GetFileIconIndex(first.strName, false, first.blnFolder, false, false) : -1;
         ThumbnailFilesCount = 0;
         bool stopped = false;
         for (int n : kept) {

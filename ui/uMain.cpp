@@ -14,8 +14,9 @@
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
 #include "ui/uAnalyseProgress.h"
+#include "_shared_units/units/widgets/uFileIcons.h"
 #include "ui/uDiskManager.h"
-#include "ui/uFileIcons.h"
+#include "ui/uFolderTreeIcons.h"
 #include "ui/uFileList.h"
 #include "ui/uMainEvents.h"
 #include "ui/uStatusBar.h"
@@ -73,6 +74,8 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("fMain"));
     fMain = this;
+    // Before any picture is asked for: the icon theme is settled here.
+    InitFileIcons();
     setMinimumSize(792, 591);
     setWindowTitle(ProductCaption());
     FLoading = true;
@@ -149,6 +152,7 @@ TfMain::~TfMain()
         fAnalyseProgress = nullptr;
     if (fMain == this)
         fMain = nullptr;
+    FreeFileIcons();
 }
 
 void TfMain::CreateLayout()

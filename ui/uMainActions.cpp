@@ -2,6 +2,7 @@
 // the panels and bars they switch; the address box's focus and the tree's keys and clicks.
 #include "_shared_units/units/uFileChooser.h"
 #include "_shared_units/units/uPump.h"
+#include "_shared_units/units/widgets/uRightToLeft.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "engine/e_uDrives.h"
@@ -389,7 +390,7 @@ void TfMain::CreateMenus()
         TTreeNode *n = FolderModel->NodeOf(i);
         if (!n || n->Data == ncSeparator)
             return;
-        tvFolders->setCurrentIndex(i);
+        SelectItemUnderMouse(tvFolders, pos);
         if (tvFolders->currentIndex() != i)
             return;
         pmFoldersPopup();
