@@ -492,6 +492,7 @@ void TfMain::closeEvent(QCloseEvent *event)
     }
     tmrAutoPlay->stop();
     tmrSetWindowPos->stop();
+    static_cast<TfrFileList *>(frFileList)->Thumbnails()->CancelThumbnails();
     if (MainWindowHooks.CloseCommandChannel)
         MainWindowHooks.CloseCommandChannel();
     ApplySettings(false);
