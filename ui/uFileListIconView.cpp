@@ -123,26 +123,19 @@ void TFileListIconView::paintEvent(QPaintEvent *event)
         const QRect r = b.Header.translated(-offset);
         if (!r.intersects(event->rect()) || b.Group < 1 || b.Group > DriveGroupsCount)
             continue;
-        // Laid out left to right: arrow, text, a line to the end; mirrored right to left.
-        const Qt::LayoutDirection dir = layoutDirection();
-        auto visual = [&](const QRect &rect) { return QStyle::visualRect(dir, r, rect); };
         QStyleOption arrow;
         arrow.initFrom(this);
-        const QRect arrowRect(r.left() + 4, r.center().y() - kArrowSide / 2, kArrowSide, kArrowSide);
-        arrow.rect = visual(arrowRect);
-        const QStyle::PrimitiveElement folded =
-            dir == Qt::RightToLeft ? QStyle::PE_IndicatorArrowLeft : QStyle::PE_IndicatorArrowRight;
-        style()->drawPrimitive(IsGroupCollapsed(b.Group) ? folded : QStyle::PE_IndicatorArrowDown, &arrow, &p, this);
+        arrow.rect = QRect(r.left() + 4, r.center().y() - kArrowSide / 2, kArrowSide, kArrowSide);
+        style()->drawPrimitive(IsGroupCollapsed(b.Group) ? QStyle::PE_IndicatorArrowRight : QStyle::PE_IndicatorArrowDown,
+                               &arrow, &p, this);
         const QString text = FHeaders[size_t(b.Group - 1)];
-        const int textLeft = arrowRect.right() + 6;
-        const int textWidth = std::min(fontMetrics().horizontalAdvance(text), r.right() - 4 - textLeft);
+        const int textLeft = arrow.rect.right() + 6;
         p.setPen(palette().color(QPalette::Link));
-        p.drawText(visual(QRect(textLeft, r.top(), textWidth + 1, r.height())), Qt::AlignCenter, text);
-        const int lineLeft = textLeft + textWidth + 8;
+        p.drawText(QRect(textLeft, r.top(), r.width() - textLeft, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        const int lineLeft = textLeft + fontMetrics().horizontalAdvance(text) + 8;
         if (lineLeft < r.right() - 4) {
             p.setPen(palette().color(QPalette::Mid));
-            const QRect line = visual(QRect(lineLeft, r.center().y(), r.right() - 4 - lineLeft + 1, 1));
-            p.drawLine(line.left(), line.top(), line.right(), line.top());
+            p.drawLine(lineLeft, r.center().y(), r.right() - 4, r.center().y());
         }
     }
 }
