@@ -517,6 +517,7 @@ void TfMain::closeEvent(QCloseEvent *event)
     tmrAutoPlay->stop();
     tmrCommandWait->stop();
     tmrSetWindowPos->stop();
+    static_cast<TfrFileList *>(frFileList)->Thumbnails()->CancelThumbnails();
     if (MainWindowHooks.CloseCommandChannel)
         MainWindowHooks.CloseCommandChannel();
     ApplySettings(false);

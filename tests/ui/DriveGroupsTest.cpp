@@ -87,10 +87,16 @@ TEST_F(DriveGroups, HeadersCountEachGroupsDrivesInBothDirections)
         EXPECT_EQ(DriveGroupHeaders(c.IncludeSubDrives, c.RightToLeft), c.Expected)
             << c.IncludeSubDrives << c.RightToLeft;
 
+    // No drives at all: every group says 0, on its side of the text.
     Drives.List.clear();
+    const TDriveGroupHeaders none[] = {
+        {"Volumes (0)", "Removable drives (0)", "Physical disks (0)", "Found partitions (0)", "Mounted images (0)",
+         "Libraries (0)"},
+        {"(0) Volumes", "(0) Removable drives", "(0) Physical disks", "(0) Found partitions", "(0) Mounted images",
+         "(0) Libraries"},
+    };
     for (bool rtl : {false, true})
-        for (const QString &h : DriveGroupHeaders(false, rtl))
-            EXPECT_TRUE(h.contains(QLatin1String("(0)"))) << h.toStdString();
+        EXPECT_EQ(DriveGroupHeaders(false, rtl), none[rtl]) << rtl;
 }
 
 TEST_F(DriveGroups, EveryStyleShowsEachGroupUnderItsHeaderWithOnlyItsDrives)
