@@ -3,6 +3,7 @@
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPaths.h"
 #include "_shared_units/units/widgets/uFileDialogs.h"
+#include "_shared_units/units/widgets/uFileExists.h"
 #include "_shared_units/units/widgets/uMessageBoxes.h"
 #include "_shared_units/units/widgets/uProgress.h"
 #include "_shared_units/units/widgets/uRename.h"
@@ -93,6 +94,7 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     InstallMainWindowHooks();
     QMainWindow *mainForm = CreateMainForm();
     fRename = new TfRename(mainForm);
+    fFileExists = new TfFileExists(mainForm);
     fProgress = new TfProgress(mainForm);
     // Saving and loading an analysis run inside the modal progress window over the main form.
     SaveAnalysisInfo.RunProgress = [mainForm](const QString &Caption, std::function<bool()> RunCode,
@@ -112,6 +114,7 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     SaveAnalysisInfo.RunProgress = nullptr;
     delete mainForm;
     fRename = nullptr;
+    fFileExists = nullptr;
     fProgress = nullptr;
     CloseCommandMailslot();
     return result;
