@@ -11,6 +11,7 @@
 #include "core/uSettings.h"
 #include "app/uCommandChannel.h"
 #include "app/uMainWindowLink.h"
+#include "ui/uChangeFirstCluster.h"
 #include "ui/uMain.h"
 #include "app/uSplash.h"
 #include "engine/e_uGeneral.h"
@@ -95,6 +96,7 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     QMainWindow *mainForm = CreateMainForm();
     fRename = new TfRename(mainForm);
     fFileExists = new TfFileExists(mainForm);
+    fChangeFirstCluster = new TfChangeFirstCluster(mainForm);
     fProgress = new TfProgress(mainForm);
     // Saving and loading an analysis run inside the modal progress window over the main form.
     SaveAnalysisInfo.RunProgress = [mainForm](const QString &Caption, std::function<bool()> RunCode,
@@ -115,6 +117,7 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     delete mainForm;
     fRename = nullptr;
     fFileExists = nullptr;
+    fChangeFirstCluster = nullptr;
     fProgress = nullptr;
     CloseCommandMailslot();
     return result;

@@ -11,7 +11,9 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
+#include "engine/fat/e_uFAT.h"
 #include "ui/uAnalyseProgress.h"
+#include "ui/uChangeFirstCluster.h"
 #include "ui/uFileIcons.h"
 #include "ui/uFileList.h"
 #include "ui/uMainEvents.h"
@@ -301,6 +303,7 @@ void TfMain::WireEngine()
     };
     OnChangeAnalysingStatus = [this](int n, bool status) { ChangeAnalysingStatus(n, status); };
     OnAnalyseProgress = [this](double p) { SetAnalyseProgress(p); };
+    FAT.OnShowChangeFirstClusterForm = ShowChangeFirstClusterForm;
     DriveHooks::DriveIconIndex = [](DriveHooks::TDriveIconKind kind) {
         switch (kind) {
         case DriveHooks::diRemovable: return int(tiRemovable);
@@ -331,6 +334,7 @@ void TfMain::UnwireEngine()
     Folders.AssignTreeView(nullptr);
     OnChangeAnalysingStatus = nullptr;
     OnAnalyseProgress = nullptr;
+    FAT.OnShowChangeFirstClusterForm = nullptr;
     DriveHooks::DriveIconIndex = nullptr;
 }
 
