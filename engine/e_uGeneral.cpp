@@ -163,7 +163,8 @@ QString copyName(const QString &FileName, int number)
     const qsizetype dot = fileOnly.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot > 0 ? fileOnly.mid(dot) : QString();
     const QString stem = FileName.left(FileName.size() - ext.size());
-    return QStringLiteral("%1 (%2)%3").arg(stem).arg(number).arg(ext);
+    // One pass over the format: a "%2" in the name is no place for the number.
+    return QStringLiteral("%1 (%2)%3").arg(stem, QString::number(number), ext);
 }
 
 }  // namespace
@@ -338,7 +339,9 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
             holeBytes += std::max<Int64>(0, std::min(h.End, Size) - h.Start);
         for (int k = 0; k < copies; ++k) {
             const QString target = k == 0 ? FileName : copyName(FileName, k + 1);
-            if (k >= 1)
+            // One copy per candidate: copy k from candidate k, the first one too, whichever
+            // candidate was chosen last.
+            if (copies > 1)
                 copy.FileInfo.FirstCluster = copy.FileInfo.FirstClusters()[size_t(k)];
             QString folder, relative, problem;
             plendor::TFileBeneath out;

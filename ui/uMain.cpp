@@ -13,8 +13,10 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
+#include "engine/fat/e_uFAT.h"
 #include "ui/uAnalyseProgress.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
+#include "ui/uChangeFirstCluster.h"
 #include "ui/uDiskManager.h"
 #include "ui/uFolderTreeIcons.h"
 #include "ui/uFileList.h"
@@ -317,6 +319,7 @@ void TfMain::WireEngine()
     };
     OnChangeAnalysingStatus = [this](int n, bool status) { ChangeAnalysingStatus(n, status); };
     OnAnalyseProgress = [this](double p) { frStatusBar->SetAnalyseProgress(p); };
+    FAT.OnShowChangeFirstClusterForm = ShowChangeFirstClusterForm;
     DriveHooks::DriveIconIndex = [](DriveHooks::TDriveIconKind kind) {
         switch (kind) {
         case DriveHooks::diRemovable: return int(tiRemovable);
@@ -347,6 +350,7 @@ void TfMain::UnwireEngine()
     Folders.AssignTreeView(nullptr);
     OnChangeAnalysingStatus = nullptr;
     OnAnalyseProgress = nullptr;
+    FAT.OnShowChangeFirstClusterForm = nullptr;
     DriveHooks::DriveIconIndex = nullptr;
 }
 
