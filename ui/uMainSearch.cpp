@@ -118,7 +118,6 @@ void TfMain::RunFileSearch(const TFindCriteria &Criteria)
                                Fmt(Main[3], where));
             cbPath->setCurrentIndex(0);
             list->CurrentView()->setFocus();
-            UpdateStatusIcon();
 
             TFileSearch search;
             // Entries hidden by the window's filter are not listed.
@@ -136,7 +135,6 @@ void TfMain::RunFileSearch(const TFindCriteria &Criteria)
             };
             TTreeNode *node = SelectedNode();
             search.QueueScope(node ? node->Data : -1);
-            ProcessMessages();
             ranToEnd = blnSearching && search.Run() && blnSearching;
             if (CurrentViewCategory == vcSearchResults)
                 list->FlushPendingFiles();
