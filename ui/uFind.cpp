@@ -68,6 +68,8 @@ TfFind::TfFind(QWidget *Parent) : QDialog(Parent)
     setObjectName(QStringLiteral("fFind"));
     setWindowTitle(QStringLiteral("Find File"));
     setModal(true);
+    // A fixed-size dialog: no minimise or maximise buttons.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     lblText = Named(new QLabel(QStringLiteral("Part of filename or full filename:"), this), "lblText");
     cmbText = Named(new QComboBox(this), "cmbText");
