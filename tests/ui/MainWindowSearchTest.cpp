@@ -149,6 +149,21 @@ TEST_F(MainWindowSearch, MatchesBelowTheDriveOrTheSelectedFolder)
     EXPECT_EQ(w->frStatusBar->StatusItems()[1].sCaption, Fmt(StatusBar[8], QStringLiteral("313")));
     EXPECT_EQ(w->actFindFile->text(), Menu[18]);
 
+    // The window's filter holds for the results too: with deleted files hidden, none is listed.
+    w->actShowDeleted->trigger();
+    ASSERT_FALSE(w->ShowDeleted);
+    w->SelectNode(root);
+    Find(Text("*.TXT"));
+    int deletedTxt = 0;
+    for (const TFile &f : Files.List)
+        deletedTxt += f.FileInfo.aDriveNumber == drive && f.FileInfo.blnDeleted
+                      && f.FileInfo.strName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
+    EXPECT_GT(deletedTxt, 0);
+    EXPECT_EQ(List()->Model()->rowCount(), 313 - deletedTxt);
+    for (const TShownItem &item : List()->Model()->Items())
+        EXPECT_FALSE(Files.List[size_t(item.FileNumber)].FileInfo.blnDeleted);
+    w->actShowDeleted->trigger();
+
     // Below one folder only, folders listed like files.
     TTreeNode *documents = FindNodeByPath(GetNodePath(root) + QStringLiteral("\\Documents"));
     ASSERT_NE(documents, nullptr);
