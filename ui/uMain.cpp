@@ -4,6 +4,7 @@
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPump.h"
 #include "_shared_units/units/uSystemInfo.h"
+#include "_shared_units/units/widgets/uSplitter.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "engine/e_uDriveEnum.h"
@@ -13,7 +14,9 @@
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
 #include "ui/uAnalyseProgress.h"
-#include "ui/uFileIcons.h"
+#include "_shared_units/units/widgets/uFileIcons.h"
+#include "ui/uDiskManager.h"
+#include "ui/uFolderTreeIcons.h"
 #include "ui/uFileList.h"
 #include "ui/uMainEvents.h"
 #include "ui/uStatusBar.h"
@@ -71,6 +74,8 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("fMain"));
     fMain = this;
+    // Before any picture is asked for: the icon theme is settled here.
+    InitFileIcons();
     setMinimumSize(792, 591);
     setWindowTitle(ProductCaption());
     FLoading = true;
@@ -148,6 +153,7 @@ TfMain::~TfMain()
         fAnalyseProgress = nullptr;
     if (fMain == this)
         fMain = nullptr;
+    FreeFileIcons();
 }
 
 void TfMain::CreateLayout()
@@ -198,10 +204,11 @@ void TfMain::CreateLayout()
     connect(FolderModel, &TFolderTree::SelectRequested, tvFolders,
             [this](const QModelIndex &i) { SelectNode(FolderModel->NodeOf(i)); });
 
-    FCenterSplitter = new QSplitter(Qt::Vertical, FMainSplitter);
+    FCenterSplitter = new TSplitter(Qt::Vertical, FMainSplitter);
     FCenterSplitter->setObjectName(QStringLiteral("pnCenter"));
+    FCenterSplitter->setHandleWidth(3);
     frFileList = new TfrFileList(FCenterSplitter);
-    frDiskManager = Placeholder("frDiskManager", FCenterSplitter);
+    frDiskManager = new TfrDiskManager(FCenterSplitter);
     frDiskManager->setMinimumHeight(56);
     frDiskManager->hide();
 
@@ -278,6 +285,17 @@ void TfMain::WireEngine()
             return true;
         };
         MainEvents->Wire();
+
+        // The drive map and the list select each other's drive; the map re-reads the drives
+        // when they change.
+        auto *map = static_cast<TfrDiskManager *>(frDiskManager);
+        map->Host.GetAction = [this](const QString &name) {
+            return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+        };
+        map->OnDriveNumberChanged = [list](int n) { list->SelectDrive(n); };
+        list->Host.SelectDriveOnMap = [map](QWidget *sender, int n) { map->SelectDrive(sender, n); };
+        list->Host.UpdateDriveMap = [map](int n) { map->UpdateDrives(n); };
+        MainEvents->Host.UpdateDrives = list->Host.UpdateDriveMap;
     }
     WireAnalysisFile();
     Folders.AssignTreeView(FolderModel);
@@ -347,6 +365,9 @@ void TfMain::ApplySettings(bool ToForm)
                                  Main_RightPanelsWidth > 0 ? Main_RightPanelsWidth : 216});
         blnDiskManager = !DiskManager_IsOn;
         toggleTo(actDiskManager, DiskManager_IsOn);
+        auto *map = static_cast<TfrDiskManager *>(frDiskManager);
+        map->blnLegend = !DiskManager_Legend;
+        map->actLegend->trigger();
         blnPreview = !Preview_IsOn;
         toggleTo(actPreview, Preview_IsOn);
         blnRecoveryList = !RecoveryList_IsOn;
@@ -364,6 +385,7 @@ void TfMain::ApplySettings(bool ToForm)
         // category it shows: drives or files.
         static_cast<TfrFileList *>(frFileList)->StoreCategorySettings();
         DiskManager_IsOn = blnDiskManager;
+        DiskManager_Legend = static_cast<TfrDiskManager *>(frDiskManager)->blnLegend;
         Preview_IsOn = blnPreview;
         RecoveryList_IsOn = blnRecoveryList;
         tmrSetWindowPosTimer();
@@ -421,9 +443,9 @@ void TfMain::FirstShow()
         BuildLanguageMenu();
         ClearNavigationHistory();
         FillSystemInfo(SystemInfo);
-        // Every drive reaches the tree through OnDriveAdded; the drive map reads them when it
-        // first shows.
+        // Every drive reaches the tree through OnDriveAdded; the drive map reads them all once.
         FillDrives();
+        static_cast<TfrDiskManager *>(frDiskManager)->UpdateDrives(-1);
         FLoading = false;
         OntvFoldersChange(false);
         const QString argument = MainWindowHooks.CommandLineArgument ? MainWindowHooks.CommandLineArgument() : QString();
@@ -497,6 +519,7 @@ void TfMain::closeEvent(QCloseEvent *event)
     tmrAutoPlay->stop();
     tmrCommandWait->stop();
     tmrSetWindowPos->stop();
+    static_cast<TfrFileList *>(frFileList)->Thumbnails()->CancelThumbnails();
     if (MainWindowHooks.CloseCommandChannel)
         MainWindowHooks.CloseCommandChannel();
     ApplySettings(false);

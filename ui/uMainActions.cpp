@@ -2,12 +2,14 @@
 // the panels and bars they switch; the address box's focus and the tree's keys and clicks.
 #include "_shared_units/units/uFileChooser.h"
 #include "_shared_units/units/uPump.h"
+#include "_shared_units/units/widgets/uRightToLeft.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
+#include "ui/uDiskManager.h"
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
 #include "ui/uMain.h"
@@ -388,7 +390,7 @@ void TfMain::CreateMenus()
         TTreeNode *n = FolderModel->NodeOf(i);
         if (!n || n->Data == ncSeparator)
             return;
-        tvFolders->setCurrentIndex(i);
+        SelectItemUnderMouse(tvFolders, pos);
         if (tvFolders->currentIndex() != i)
             return;
         pmFoldersPopup();
@@ -699,6 +701,10 @@ void TfMain::ChangeLanguage()
     UpdateLanguage();
     if (list->ViewStyle >= 0)
         list->ChangeViewStyle(list->ViewStyle);  // the view button's hint names the style anew
+    if (auto *map = qobject_cast<TfrDiskManager *>(frDiskManager)) {
+        map->ChangeLanguage();
+        map->UpdateDrives(-1);
+    }
 }
 
 // ---- availability -----------------------------------------------------------------------

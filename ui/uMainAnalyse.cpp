@@ -8,7 +8,8 @@
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
 #include "ui/uAnalyseProgress.h"
-#include "ui/uFileIcons.h"
+#include "_shared_units/units/widgets/uFileIcons.h"
+#include "ui/uFolderTreeIcons.h"
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
 #include "ui/uMain.h"
@@ -174,7 +175,7 @@ void TfMain::ChangeAnalysingStatus(int aDriveNumber, bool Status)
         CheckAnalyseHintTimer();
         if (blnAnalysing) {
             const bool known = !Drives.IsWrongNumber(aDriveNumber);
-            frStatusBar->StartAnalyse(known ? FileIcons().TreeIconIndex(Drives.List[size_t(aDriveNumber)].DriveIcon) : -1);
+            frStatusBar->StartAnalyse(known ? FolderTreeIconIndex(Drives.List[size_t(aDriveNumber)].DriveIcon) : -1);
         } else {
             frStatusBar->StopAnalyse();
         }
@@ -275,7 +276,7 @@ void TfMain::UpdateStatusIcon()
         return;
     TTreeNode *node = SelectedNode();
     if (CurrentViewCategory == vcSearchResults) {
-        frStatusBar->ShowSearch(FileIcons().TreeIconIndex(node ? node->ImageIndex : int(tiFolder)), blnSearching);
+        frStatusBar->ShowSearch(FolderTreeIconIndex(node ? node->ImageIndex : int(tiFolder)), blnSearching);
     } else {
         auto *list = static_cast<TfrFileList *>(frFileList);
         const QModelIndexList rows = list->SelectionModel()->selectedRows();
@@ -283,7 +284,7 @@ void TfMain::UpdateStatusIcon()
         if (rows.size() == 1 && size_t(rows.front().row()) < list->Model()->Items().size())
             icon = list->Model()->Items()[size_t(rows.front().row())].ImageIndex;
         else if (node)
-            icon = FileIcons().TreeIconIndex(node->ImageIndex);
+            icon = FolderTreeIconIndex(node->ImageIndex);
         frStatusBar->ChangeIcon(icon);
     }
     ProcessMessages();

@@ -6,6 +6,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
+#include "ui/uDiskManager.h"
 #include "ui/uMain.h"
 #include "ui/uFileList.h"
 #include "ui/uMainEvents.h"
@@ -419,6 +420,8 @@ void TfMain::OnDriveAdded(int aDriveNumber)
 {
     if (Drives.IsWrongNumber(aDriveNumber))
         return;
+    if (!FLoading && !Drives.IsUpdating)
+        static_cast<TfrDiskManager *>(frDiskManager)->UpdateDrives(-1);
     if (FolderModel->TopCount() == 0) {
         Folders.AddDesktop();
         TTreeNode *libraries = Folders.AddLibrary();

@@ -13,7 +13,7 @@
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
 #include "ui/uAnalyseProgress.h"
-#include "ui/uFileIcons.h"
+#include "_shared_units/units/widgets/uFileIcons.h"
 #include "ui/uFileListTypes.h"
 #include "ui/uMain.h"
 #include "ui/uStatusBarPictures.h"

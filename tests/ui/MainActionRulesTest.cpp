@@ -387,19 +387,20 @@ TEST_F(MainActionRules, LoadingWaitsUntilNothingRuns)
             askedDuringScan = blnAnalysing;
             return stop;
         };
-        // The command comes at the first pump of the scan.
+        // The command comes at the scan's first progress report, as a user's command comes
+        // at one of its pumps (a small scan may end before the throttled pump runs at all).
         bool triggered = false;
-        QTimer during;
-        during.setInterval(0);
-        QObject::connect(&during, &QTimer::timeout, [&] {
+        const auto progress = OnAnalyseProgress;
+        OnAnalyseProgress = [&](double p) {
+            if (progress)
+                progress(p);
             if (!blnAnalysing || triggered)
                 return;
             triggered = true;
             w->actLoadAnalysisInfo->trigger();
-        });
-        during.start();
+        };
         w->Analyse(RootEntry(disk), true, false, false, nullptr);
-        during.stop();
+        OnAnalyseProgress = progress;
         Answer = nullptr;
         ASSERT_TRUE(triggered) << "the scan ended before the command came";
         EXPECT_TRUE(askedDuringScan);

@@ -7,7 +7,6 @@
 #include "_shared_units/units/widgets/uHelpWindow.h"
 #include "ui/uMainOpen.h"
 #include "ui/uStatusBar.h"
-#include "_shared_units/units/widgets/uTaskbarProgressBar.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -199,7 +198,7 @@ TEST_F(MainWindowOpenCommands, RecoveryCommandsTellTheWizardWhichSelectionToReco
         EXPECT_TRUE(w->actMaster->isEnabled());
         ASSERT_TRUE(OnAnalyseProgress);
         OnAnalyseProgress(0.42);
-        EXPECT_EQ(w->frStatusBar->pgProgress->value(), 42);
+        EXPECT_DOUBLE_EQ(w->frStatusBar->AnalysePosition(), 0.42);
         OnAnalyseProgress(0);
         EXPECT_EQ(List()->GetSelected(), c.WithItem ? letter : -1);
     }

@@ -15,7 +15,8 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
-#include "ui/uFileIcons.h"
+#include "_shared_units/units/widgets/uFileIcons.h"
+#include "ui/uFolderTreeIcons.h"
 #include "ui/uFileListTypes.h"
 #include "ui/uStatusBar.h"
 #include "ui/uStatusBarPictures.h"
@@ -470,7 +471,7 @@ TEST_F(StatusBarClockTest, ProgressShowsWholePercentsAndStaysWhileRecovering)
 
 TEST_F(StatusBarTest, TheSearchAnimationRestsDuringAQuestionAndMovesOnOnlyIfItMovedBefore)
 {
-    const int icon = FileIcons().TreeIconIndex(tiDrive);
+    const int icon = FolderTreeIconIndex(tiDrive);
     for (const bool moving : {true, false}) {
         SCOPED_TRACE(moving ? "a search running" : "the results of a search");
         bar->ShowSearch(icon, moving);
@@ -532,7 +533,7 @@ TEST_F(StatusBarTest, NoPhotoWhileWorkRunsOrWhenTheSettingIsOffAndTheIconForAPic
 
     bar->SetPhotoPreview(picture);
     ASSERT_FALSE(bar->imgMain->isHidden());
-    bar->aPhotoIndex = FileIcons().GetFileIconIndex(QStringLiteral("x.jpg"), false, false, false);
+    bar->aPhotoIndex = FileIcons().GetFileIconIndex(QStringLiteral("x.jpg"), false, false, false, false);
     bar->SetPhotoPreview(QImage());
     EXPECT_TRUE(bar->imgMain->isHidden());
     EXPECT_FALSE(bar->imgIcon->isHidden());
