@@ -223,7 +223,7 @@ void TfMain::ChangeSearchingStatus(bool Status)
         return;
     if (blnSearching || CurrentViewCategory == vcSearchResults) {
         TTreeNode *node = SelectedNode();
-        frStatusBar->ShowSearch(FileIcons().TreeIconIndex(node ? node->ImageIndex : int(tiFolder)), blnSearching);
+        frStatusBar->ShowSearch(FolderTreeIconIndex(node ? node->ImageIndex : int(tiFolder)), blnSearching);
     }
     CheckAnalyseHintTimer();
     frStatusBar->CheckPanelsVisible();
