@@ -18,6 +18,7 @@
 #include "ui/uDiskManager.h"
 #include "ui/uFolderTreeIcons.h"
 #include "ui/uFileList.h"
+#include "ui/uFileListThumbnails.h"
 #include "ui/uMainEvents.h"
 #include "ui/uStatusBar.h"
 #include "ui/uWindowBounds.h"
@@ -230,6 +231,13 @@ void TfMain::CreateLayout()
     frStatusBar = new TfrStatusBar(central);
     frStatusBar->SetStopAction(actStopAnalyse);
     outer->addWidget(frStatusBar);
+    // The file list's thumbnail run reports to the status bar's panel, whose stop button ends it.
+    auto *list = static_cast<TfrFileList *>(frFileList);
+    TFileListThumbnails *run = list->Thumbnails();
+    run->OnThumbnailStart = [this] { frStatusBar->ThumbnailStart(); };
+    run->OnThumbnailStop = [this] { frStatusBar->ThumbnailStop(); };
+    run->OnThumbnailProgress = [this](double p) { frStatusBar->ThumbnailProgress(p); };
+    frStatusBar->OnThumbnailsAbort = [list] { list->AbortThumbnails(); };
 }
 
 void TfMain::WireEngine()

@@ -179,12 +179,15 @@ TEST_F(FileListDrawing, DriveTilesKeepTheirBarUntilTheListIsRefilledOrResized)
     list.IconView()->doItemsLayout();
     // The bar's used part is blue (red when nearly full): counted along the bar's middle row.
     auto usedLength = [&] {
+        // A selected tile is filled with the selection colour: measured unselected.
+        list.SelectionModel()->clear();
         const QImage image = Grab();
         const QRect r = ItemRect(root);
         int best = 0;
         for (int y = r.top(); y <= r.bottom(); ++y) {
             int n = 0;
-            for (int x = r.left(); x <= r.right(); ++x) {
+            // Right of the drive's picture, whose own colours would count too.
+            for (int x = r.left() + 60; x <= r.right(); ++x) {
                 const QRgb p = image.pixel(x, y);
                 n += (qBlue(p) > qRed(p) + 60 || qRed(p) > qBlue(p) + 60) && qGreen(p) < 230 ? 1 : 0;
             }
