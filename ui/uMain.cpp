@@ -88,6 +88,7 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     CreateMenus();
     ConnectFileListCommands();
     ConnectCommands();
+    ConnectSearchCommands();
     // Moving the splitters above the drive map and the recovery list keeps their heights.
     connect(FCenterSplitter, &QSplitter::splitterMoved, this, [this] {
         if (frDiskManager && frDiskManager->isVisible())
@@ -283,6 +284,7 @@ void TfMain::WireEngine()
                 fAnalyseProgress->RequestStop();
             ChangeAnalysingStatus(d, s);
         };
+        MainEvents->Host.ChangeSearchingStatus = [this](bool s) { ChangeSearchingStatus(s); };
         MainEvents->Host.GetSelectedNode = [this](int &entry, int &drive, Int64 &firstCluster) {
             TTreeNode *node = SelectedNode();
             if (!node || Files.IsWrongNumber(node->Data))

@@ -4,6 +4,7 @@
 // It wires itself to the engine's single instances when created and unwires them when
 // destroyed, so no engine event ever points at a window that has gone.
 #include "engine/e_uFileInfo.h"
+#include "engine/e_uFindCriteria.h"
 #include "engine/e_uFolderTree.h"
 #include "ui/uFileListTypes.h"
 #include "ui/uMainOpen.h"
@@ -201,6 +202,14 @@ private:
     void ConnectFileListCommands();
     // The commands that act in the window itself (uMainCommands).
     void ConnectCommands();
+    // Find File and the way from a result to its folder (uMainSearch).
+    void ConnectSearchCommands();
+    void actFindFileExecute();
+    void RunFileSearch(const TFindCriteria &Criteria);
+    void actFoundFileLocationExecute();
+    QString FSearchText;      // the name text of the last search, for the status bar
+    int FSearchDepth = 0;     // searches on the stack (a stopped one may still be returning)
+    bool FFindWaiting = false;  // Find waits for a stopped search to return
     void WireAnalysisFile();
     void UnwireAnalysisFile();
     void actSaveAnalysisInfoExecute();

@@ -929,6 +929,12 @@ void TfMain::cbPathExit()
     TTreeNode *n = SelectedNode();
     if (!n)
         return;
+    // Search results keep the search's own item.
+    if (CurrentViewCategory == vcSearchResults) {
+        if (cbPath->count() > 0 && cbPath->currentIndex() != 0)
+            cbPath->setCurrentIndex(0);
+        return;
+    }
     const QString path = GetNodePath(n);
     if (cbPath->currentText() != path) {
         UpdatePathCombo();
@@ -957,6 +963,15 @@ void TfMain::OpenListEntry(int FileNumber, bool IsReopen)
             Analyse(FileNumber, true, true, false, nullptr);
         return;
     }
+    // A search result may lie anywhere below the selected node: its path leads there.
+    if (CurrentViewCategory == vcSearchResults) {
+        const TFile file = Files.List[size_t(FileNumber)];
+        QString path = GetFileLocation(file);
+        if (!path.endsWith(u'\\'))
+            path += u'\\';
+        GoToPath(path + file.FileInfo.strName);
+        return;
+    }
     // The node of the list is read one level ahead first, so that the folder's node exists.
     if (TTreeNode *n = SelectedNode(); n && n->Parent() && n->Data >= 0)
         Folders.FillNodes(n, true);
@@ -968,10 +983,19 @@ void TfMain::tvFoldersKeyDown(QKeyEvent *Key)
     IsLastKey = true;
     TTreeNode *n = SelectedNode();
     if ((Key->key() == Qt::Key_Return || Key->key() == Qt::Key_Enter) && n) {
-        if (Key->modifiers() & Qt::AltModifier)
+        if (Key->modifiers() & Qt::AltModifier) {
             acttvFoldersProperties->trigger();
-        else
+        } else {
+            // From search results back to the node's own contents first.
+            if (CurrentViewCategory == vcSearchResults) {
+                const QPersistentModelIndex keep(FolderModel->IndexOf(n));
+                OntvFoldersChange(true);
+                n = FolderModel->NodeOf(keep);
+                if (!n)
+                    return;
+            }
             Analyse(n->Data, false, false, false, n);
+        }
     } else if (Key->key() == Qt::Key_Escape) {
         if (blnAnalysing)
             actStopAnalyse->trigger();
@@ -1035,6 +1059,9 @@ bool TfMain::eventFilter(QObject *watched, QEvent *event)
             FPressedSelected = at.isValid() && at == tvFolders->currentIndex() && mouse->button() == Qt::LeftButton
                                    ? QPersistentModelIndex(at)
                                    : QPersistentModelIndex();
+            // A press on the selected node leaves search results for the node's contents.
+            if (at.isValid() && at == tvFolders->currentIndex() && CurrentViewCategory == vcSearchResults)
+                OntvFoldersChange(false);
         } else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
             const QPoint pos = mouse->position().toPoint();
             const QModelIndex at = tvFolders->indexAt(pos);

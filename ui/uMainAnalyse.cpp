@@ -16,6 +16,8 @@
 #include "ui/uStatusBar.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QStyle>
 #include <QItemSelectionModel>
 #include <QTimer>
 #include <QTreeView>
@@ -160,6 +162,9 @@ void TfMain::ShowAnalyseProgress(int aDriveNumber)
 void TfMain::ChangeAnalysingStatus(int aDriveNumber, bool Status)
 {
     blnAnalysing = Status;
+    // An analysis may renumber the found files a search walks: the search stops first.
+    if (Status && blnSearching)
+        ChangeSearchingStatus(false);
     if (Status) {
         Files.FoundCount = 0;
         Folders.FoundCount = 0;
@@ -203,6 +208,26 @@ void TfMain::ChangeRecoveringStatus(bool Status)
 void TfMain::ChangeSearchingStatus(bool Status)
 {
     blnSearching = Status;
+    // Find becomes the stop command while a search runs.
+    const QString caption = Status ? Menu[20] : Menu[18];
+    const QString hint = Status ? Menu[21] : Menu[19];
+    if (!caption.isEmpty())
+        actFindFile->setText(caption);
+    if (!hint.isEmpty())
+        actFindFile->setToolTip(hint);
+    actFindFile->setIcon(Status ? QIcon::fromTheme(QStringLiteral("process-stop"),
+                                                   QApplication::style()->standardIcon(QStyle::SP_BrowserStop))
+                                : QIcon::fromTheme(QStringLiteral("edit-find"),
+                                                   QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+    if (!frStatusBar)
+        return;
+    if (blnSearching || CurrentViewCategory == vcSearchResults) {
+        TTreeNode *node = SelectedNode();
+        frStatusBar->ShowSearch(FolderTreeIconIndex(node ? node->ImageIndex : int(tiFolder)), blnSearching);
+    }
+    CheckAnalyseHintTimer();
+    frStatusBar->CheckPanelsVisible();
+    ChangeHint();
 }
 
 void TfMain::CheckAnalyseHintTimer()
@@ -241,6 +266,7 @@ void TfMain::ChangeHint()
     if (GetListSelection)
         selection.Items = GetListSelection();
     selection.ItemCount = list->Model()->rowCount();
+    selection.SearchingText = FSearchText;
     frStatusBar->ChangeHint(selection);
 }
 

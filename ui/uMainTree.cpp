@@ -139,6 +139,11 @@ void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
         ChangeAnalysingStatus(Drives.Current, false);
         ProcessMessages(true);
     }
+    // The list is refilled: a search filling it stops.
+    if (blnSearching) {
+        ChangeSearchingStatus(false);
+        ProcessMessages();
+    }
     if (!group && drive >= 0)
         Drives.Current = drive;
     node = SelectedNode();
@@ -337,7 +342,8 @@ void TfMain::actRefreshExecute()
         // The list's item stays selected and takes the focus again when it is still listed
         // (taken after the look at the machine, which may renumber the entries).
         const int selected = list->GetSelected();
-        GoToPath(cbPath->currentText().trimmed());
+        // Search results go back to the folder they were searched in.
+        GoToPath(CurrentViewCategory == vcSearchResults ? GetNodePath(SelectedNode()) : cbPath->currentText().trimmed());
         if (!Files.IsWrongNumber(selected))
             list->SelectItem(selected);
         list->CurrentView()->setFocus();

@@ -210,7 +210,7 @@ TEST_F(StatusBarTest, RowsTellAboutTheRunningWorkAndTheSelection)
         {"searching", [] { blnSearching = true; }, Sel(&nodeC, {}, 0, QStringLiteral(" beach ")),
          {"Searching for \"beach\"...", "Files found: 0"}},
         {"search results, nothing selected", [] { CurrentViewCategory = vcSearchResults; },
-         Sel(&nodeC, {}, 1234, QStringLiteral("beach")), {"No files found for \"beach\"", "Files found: 1,234"}},
+         Sel(&nodeC, {}, 1234, QStringLiteral("beach")), {"Search results for \"beach\"", "Files found: 1,234"}},
         {"analysing a volume",
          [c] {
              blnAnalysing = true;
