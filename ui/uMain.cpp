@@ -14,6 +14,7 @@
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
 #include "ui/uAnalyseProgress.h"
+#include "ui/uDeepAnalyseMessage.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "ui/uDiskManager.h"
 #include "ui/uFolderTreeIcons.h"
@@ -95,6 +96,7 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
             RecoveryList_Height = frRecoveryList->height();
     });
     fAnalyseProgress = new TfAnalyseProgress(this);
+    fDeepAnalyseMessage = new TfDeepAnalyseMessage(this);
 
     tmrAutoPlay = new QTimer(this);
     tmrAutoPlay->setSingleShot(true);
@@ -150,6 +152,8 @@ TfMain::~TfMain()
     UnwireEngine();
     if (fAnalyseProgress && fAnalyseProgress->parent() == this)
         fAnalyseProgress = nullptr;
+    if (fDeepAnalyseMessage && fDeepAnalyseMessage->parent() == this)
+        fDeepAnalyseMessage = nullptr;
     if (fMain == this)
         fMain = nullptr;
     FreeFileIcons();
