@@ -87,7 +87,7 @@ void TfMain::Analyse(int FileIndex, bool IsReopen, bool CanSelectNode, bool CanE
             }
             return;
         }
-        const int drive = Files.List[size_t(FileIndex)].FileInfo.aDriveNumber;
+        int drive = Files.List[size_t(FileIndex)].FileInfo.aDriveNumber;
         if (Drives.IsWrongNumber(drive))
             return;
         if (Drives.IsFloppy(drive) && !Drives.IsDiskIn(drive, true))
@@ -104,7 +104,15 @@ void TfMain::Analyse(int FileIndex, bool IsReopen, bool CanSelectNode, bool CanE
                 TClockPause pause;
                 confirmed = fDeepAnalyseMessage->exec() == QDialog::Accepted;
             }
-            if (!confirmed)
+            // The dialog let events through (a drive may have gone meanwhile and entries been
+            // renumbered): the node and its drive are looked up again.
+            if (!confirmed || !keep.isValid())
+                return;
+            Node = FolderModel->NodeOf(keep);
+            if (!Node || Files.IsWrongNumber(Node->Data))
+                return;
+            drive = Files.List[size_t(Node->Data)].FileInfo.aDriveNumber;
+            if (Drives.IsWrongNumber(drive))
                 return;
             Folders.DeleteNil(Node);
             SelectNode(Node);

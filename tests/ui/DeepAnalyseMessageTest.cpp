@@ -247,6 +247,31 @@ TEST_F(DeepAnalyseMessageTest, ScanKeepsTheChosenTypes)
     EXPECT_EQ(fDeepAnalyseMessage->FileTypes.FileTypes, QStringList{QStringLiteral("MP3")});
 }
 
+// A drive that goes while the dialog waits takes its scan along: the drive that takes over
+// its number is not scanned in its place.
+TEST_F(DeepAnalyseMessageTest, DriveGoneWhileAskingIsNotScanned)
+{
+    const int disk = OpenWithCarvingImage();
+    if (disk < 0 || !haveFixture(QStringLiteral("bitmaps.img")))
+        GTEST_SKIP() << "fixtures carve.img and bitmaps.img missing";
+    ASSERT_TRUE(Drives.Mount(fixturePath(QStringLiteral("bitmaps.img"))));
+    ASSERT_TRUE(WaitUntil([&] { return Drives.Count() == disk + 2 && !w->IsFunctionWorking; }));
+    const QString other = Drives.List[size_t(disk + 1)].Drive;
+    {
+        DeepScanAnswer::TScoped answer([&](TfDeepAnalyseMessage &d) {
+            Drives.Delete(disk);
+            d.btnOk->click();
+        });
+        w->Analyse(RootEntry(disk), false, false, true, nullptr);
+        EXPECT_EQ(DeepScanAnswer::Shown(), 1);
+    }
+    ASSERT_EQ(Drives.Count(), disk + 1);
+    ASSERT_EQ(Drives.List[size_t(disk)].Drive, other);
+    EXPECT_EQ(Drives.List[size_t(disk)].DeepAnalysed, aiNone);
+    EXPECT_TRUE(CarvedExtensions(disk).empty());
+    EXPECT_FALSE(blnAnalysing);
+}
+
 TEST_F(DeepAnalyseMessageTest, SidePictureTurnsWithTheInterface)
 {
     const QImage original = QImage(QStringLiteral(":/pictures/BMP_MASTER.png")).convertToFormat(QImage::Format_RGB32);
