@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCollator>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
