@@ -15,6 +15,7 @@
 #include "engine/e_uGeneral.h"
 #include "engine/fat/e_uFAT.h"
 #include "ui/uAnalyseProgress.h"
+#include "ui/uDeepAnalyseMessage.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "ui/uChangeFirstCluster.h"
 #include "ui/uDiskManager.h"
@@ -99,6 +100,7 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
             RecoveryList_Height = frRecoveryList->height();
     });
     fAnalyseProgress = new TfAnalyseProgress(this);
+    fDeepAnalyseMessage = new TfDeepAnalyseMessage(this);
 
     tmrAutoPlay = new QTimer(this);
     tmrAutoPlay->setSingleShot(true);
@@ -154,6 +156,8 @@ TfMain::~TfMain()
     UnwireEngine();
     if (fAnalyseProgress && fAnalyseProgress->parent() == this)
         fAnalyseProgress = nullptr;
+    if (fDeepAnalyseMessage && fDeepAnalyseMessage->parent() == this)
+        fDeepAnalyseMessage = nullptr;
     if (fMain == this)
         fMain = nullptr;
     FreeFileIcons();

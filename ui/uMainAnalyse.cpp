@@ -3,11 +3,13 @@
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
+#include "engine/e_uDeepScan.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
 #include "ui/uAnalyseProgress.h"
+#include "ui/uDeepAnalyseMessage.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "ui/uFolderTreeIcons.h"
 #include "ui/uFileList.h"
@@ -22,6 +24,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <utility>
+
 namespace {
 // Counts an analysis running inside a handler of the window for as long as it runs.
 struct TWorkGuard {
@@ -30,13 +34,23 @@ struct TWorkGuard {
     ~TWorkGuard() { --Depth; }
 };
 
-// Language texts carry one "%s" for their argument.
-QString Fmt(const QString &text, const QString &arg)
-{
-    QString r = text;
-    const int at = r.indexOf(QLatin1String("%s"));
-    return at < 0 ? r : r.replace(at, 2, arg);
-}
+// The carver asks the chosen types whether a file may be added for as long as this lives;
+// then the question it asked before (none outside a scan) comes back.
+class TCarverQuestion {
+public:
+    explicit TCarverQuestion(TDeepScanTypeFilter Types)
+        : FPrevious(std::exchange(AllFS.OnCanFileBeAdded, [types = std::move(Types)](const QString &Ext) {
+              return types.CanFileBeAdded(Ext);
+          }))
+    {
+    }
+    ~TCarverQuestion() { AllFS.OnCanFileBeAdded = std::move(FPrevious); }
+    TCarverQuestion(const TCarverQuestion &) = delete;
+    TCarverQuestion &operator=(const TCarverQuestion &) = delete;
+
+private:
+    std::function<bool(const QString &)> FPrevious;
+};
 
 bool AskQuestion(const QString &text, const QString &caption = {})
 {
@@ -75,7 +89,7 @@ void TfMain::Analyse(int FileIndex, bool IsReopen, bool CanSelectNode, bool CanE
             }
             return;
         }
-        const int drive = Files.List[size_t(FileIndex)].FileInfo.aDriveNumber;
+        int drive = Files.List[size_t(FileIndex)].FileInfo.aDriveNumber;
         if (Drives.IsWrongNumber(drive))
             return;
         if (Drives.IsFloppy(drive) && !Drives.IsDiskIn(drive, true))
@@ -83,17 +97,37 @@ void TfMain::Analyse(int FileIndex, bool IsReopen, bool CanSelectNode, bool CanE
 
         const bool deep = Files.List[size_t(FileIndex)].FileInfo.FirstCluster == pcDeepScanRoot || Drives.IsPhysical(drive);
         if (deep) {
-            // The deep scan reads every sector of the drive: it runs only when the user agrees.
-            // The question names the folder that will hold what it finds.
-            if (!AskQuestion(Fmt(Message[4], e_General[18]), e_General[18]))
+            // The deep scan reads every sector of the drive: it runs only when the user agrees
+            // and has chosen the kinds of files to look for.
+            if (!fDeepAnalyseMessage)
+                return;
+            bool confirmed = false;
+            {
+                TClockPause pause;
+                confirmed = fDeepAnalyseMessage->exec() == QDialog::Accepted;
+            }
+            // The dialog let events through (a drive may have gone meanwhile and entries been
+            // renumbered): the node and its drive are looked up again.
+            if (!confirmed || !keep.isValid())
+                return;
+            Node = FolderModel->NodeOf(keep);
+            if (!Node || Files.IsWrongNumber(Node->Data))
+                return;
+            drive = Files.List[size_t(Node->Data)].FileInfo.aDriveNumber;
+            if (Drives.IsWrongNumber(drive))
                 return;
             Folders.DeleteNil(Node);
             SelectNode(Node);
             TWorkGuard guard(FWorkDepth);
             ChangeAnalysingStatus(drive, true);
-            try {
-                DeepAnalyseDrive(drive);
-            } catch (...) {
+            {
+                // The scan keeps its own copy of the choice and asks it until it ends, also
+                // when it fails.
+                TCarverQuestion question(fDeepAnalyseMessage->ChosenTypes());
+                try {
+                    DeepAnalyseDrive(drive);
+                } catch (...) {
+                }
             }
             ChangeAnalysingStatus(drive, false);
             // The list shows what the scan found; the wizard shows its own results, and a

@@ -383,7 +383,7 @@ TEST_F(MainActionRules, LoadingWaitsUntilNothingRuns)
         bool askedDuringScan = false;
         Answer = [&](const TMsgRequest &r) {
             if (r.Text != Message[2])
-                return mbOK;  // the deep scan's own question
+                return mbOK;
             askedDuringScan = blnAnalysing;
             return stop;
         };

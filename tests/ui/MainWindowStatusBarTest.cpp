@@ -1,12 +1,15 @@
 // The running window's status bar: it follows the tree's and the list's selection, and its
 // clock stands still while any question or dialog of the window waits for the user.
 #include "tests/ui/WindowOnFakeMachine.h"
+#include "tests/ui/DeepScanAnswer.h"
 
 #include "_shared_units/units/uFileChooser.h"
+#include "ui/uDeepAnalyseMessage.h"
 #include "ui/uStatusBar.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -96,7 +99,13 @@ TEST_F(WindowOnFakeMachine, QuestionsOfTheWindowStopTheStatusBarClock)
              blnAnalysing = false;
          }},
         {"the deep scan of a disk",
-         [&] { w->tvFolders->expand(w->FolderModel->IndexOf(Folders.GetDriveRootNode(disk))); }},
+         [&] {
+             DeepScanAnswer::TScoped cancel([&](TfDeepAnalyseMessage &d) {
+                 note();
+                 d.btnCancel->click();
+             });
+             w->tvFolders->expand(w->FolderModel->IndexOf(Folders.GetDriveRootNode(disk)));
+         }},
         {"mounting an image", [&] { w->actMountImage->trigger(); }},
     };
     for (const auto &t : cases) {
