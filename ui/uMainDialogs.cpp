@@ -34,20 +34,35 @@ TTreeNode *SpecialChild(int DriveNumber, bool (*Is)(const TFileInfo &))
     return nullptr;
 }
 
-TTreeNode *FindSpecialFolderNode(bool (*Is)(const TFileInfo &))
+// The current drive's folder; when it has none and had no normal analysis (a whole disk, a
+// drive not opened yet, the tree's groups), the first other drive's that Leads somewhere.
+TTreeNode *FindSpecialFolderNode(bool (*Is)(const TFileInfo &), bool (*Leads)(const TTreeNode *))
 {
     const int current = Drives.Current;
     if (TTreeNode *node = SpecialChild(current, Is))
         return node;
-    // A drive that was analysed and has no such folder has none to go to; one that was not
-    // (a whole disk, the tree's groups) leads to the first drive that has one.
     if (!Drives.IsWrongNumber(current) && Drives.List[size_t(current)].Analysed != aiNone)
         return nullptr;
-    for (int d = 0; d < Drives.Count(); ++d)
-        if (d != current)
-            if (TTreeNode *node = SpecialChild(d, Is))
-                return node;
+    for (int d = 0; d < Drives.Count(); ++d) {
+        if (d == current)
+            continue;
+        TTreeNode *node = SpecialChild(d, Is);
+        if (node && Leads(node))
+            return node;
+    }
     return nullptr;
+}
+
+bool AnyFolder(const TTreeNode *)
+{
+    return true;
+}
+
+// Every analysed drive has a deep-analysis folder; only one that a scan has read holds
+// results to lead to.
+bool ReadFolder(const TTreeNode *Node)
+{
+    return !Folders.NodeCanBeAnalysed(Node);
 }
 
 // Shows a dialog modally with the clock paused; the clock runs on also after a failure.
@@ -102,12 +117,12 @@ void actWhereExecute(TfMain &w)
 
 TTreeNode *FindLostAndFoundNode()
 {
-    return FindSpecialFolderNode(&TFiles::IsLostAndFound);
+    return FindSpecialFolderNode(&TFiles::IsLostAndFound, AnyFolder);
 }
 
 TTreeNode *FindDeepScanNode()
 {
-    return FindSpecialFolderNode(&TFiles::IsDeepAnalyse);
+    return FindSpecialFolderNode(&TFiles::IsDeepAnalyse, ReadFolder);
 }
 
 bool HasLostAndFound()
