@@ -35,6 +35,7 @@ TLinkLabel *Link(const char *Name, QWidget *Parent)
 TfAbout::TfAbout(QWidget *Parent) : QDialog(Parent)
 {
     setObjectName(QStringLiteral("fAbout"));
+    SetDialogFrame(this);
     setModal(true);
     SetWhiteBackground(this);
 

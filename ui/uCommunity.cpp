@@ -108,6 +108,7 @@ void TCommunityButton::mouseReleaseEvent(QMouseEvent *Event)
 TfCommunity::TfCommunity(QWidget *Parent, const std::vector<TCommunityNetwork> &Networks) : QDialog(Parent)
 {
     setObjectName(QStringLiteral("fCommunity"));
+    SetDialogFrame(this);
     setModal(true);
     SetWhiteBackground(this);
 

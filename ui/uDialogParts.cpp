@@ -40,6 +40,11 @@ QString FormatLanguageText(const QString &Text, const QStringList &Args)
     return out;
 }
 
+void SetDialogFrame(QWidget *Dialog)
+{
+    Dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+}
+
 void SetWhiteBackground(QWidget *Widget)
 {
     QPalette p = Widget->palette();

@@ -19,6 +19,9 @@ QImage DialogPicture(const QString &Name, bool Mirror = true);
 // "%%" stands for one "%".
 QString FormatLanguageText(const QString &Text, const QStringList &Args);
 
+// The frame of a small fixed-size dialog: a title with the close button only.
+void SetDialogFrame(QWidget *Dialog);
+
 // White background for the dialogs drawn on white (about, community, where).
 void SetWhiteBackground(QWidget *Widget);
 

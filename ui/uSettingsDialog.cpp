@@ -2,6 +2,7 @@
 
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
+#include "ui/uDialogParts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -45,6 +46,7 @@ void SetCaption(QWidget *w, const QString &Caption)
 TfSettings::TfSettings(QWidget *Parent) : QDialog(Parent)
 {
     setObjectName(QStringLiteral("fSettings"));
+    SetDialogFrame(this);
     setWindowTitle(QStringLiteral("Settings"));
     setModal(true);
     pcMain = new QTabWidget(this);

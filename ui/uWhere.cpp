@@ -47,6 +47,7 @@ QLabel *WrappedLabel(QWidget *Parent)
 TfWhere::TfWhere(QWidget *Parent) : QDialog(Parent)
 {
     setObjectName(QStringLiteral("fWhere"));
+    SetDialogFrame(this);
     setModal(true);
     SetWhiteBackground(this);
     setFixedSize(ClientWidth, ClientHeight);
