@@ -66,6 +66,8 @@ public:
     // The status bar's information for the selection or the running work, and its picture.
     void ChangeHint();
     void UpdateStatusIcon();
+    // The preview of the one selected file, as the settings of the moment ask for it.
+    void ChangePreview();
 
     // Tree and navigation.
     void OntvFoldersChange(bool CanShowErrorMessage);
@@ -264,6 +266,9 @@ private:
     QTimer *tmrCommandWait = nullptr;
     // The commands that open the other subsystems' windows, and help (uMainOpen).
     void ConnectOpenCommands();
+    // The settings, about, community and where-are-my-files dialogs and their commands
+    // (uMainDialogs).
+    void ConnectDialogCommands();
     bool FMasterShowing = false;
     void tvFoldersExpanded(const QModelIndex &index);
     void tvFoldersCurrentChanged(const QModelIndex &current);

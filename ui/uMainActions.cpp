@@ -299,6 +299,7 @@ void TfMain::CreateActions()
     for (QAction *a : {actImageBar, actCommunityBar, actWhereBar})
         connect(a, &QAction::triggered, this, &TfMain::actBarExecute);
     ConnectOpenCommands();
+    ConnectDialogCommands();
 
     // The pop-up menus.
     pmFolders = menu(new QMenu(this), "pmFolders");
