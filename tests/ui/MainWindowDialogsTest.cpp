@@ -141,6 +141,14 @@ TEST_F(MainWindowDialogs, WhereOffersTheSearchAndOpensItAfterClosing)
         dialogGone = !fWhere->isVisible();
     });
     TTreeNode *selected = w->SelectedNode();
+    // The find command opens the find dialog: it is closed as a user who changed their mind would.
+    QTimer closeFind;
+    closeFind.setInterval(20);
+    QObject::connect(&closeFind, &QTimer::timeout, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d != fWhere)
+            d->reject();
+    });
+    closeFind.start();
     EXPECT_EQ(RunWhere([](TfWhere *d) { QTest::mouseClick(d->InfoBlock(3).Link, Qt::LeftButton); }),
               (std::vector<bool>{false, false, false, true}));
     EXPECT_EQ(finds, 1);
