@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 
 namespace {
 
@@ -67,10 +68,11 @@ protected:
     }
 
     // Every action of the window and its frames (menus' own entries too), by object, with its
-    // text; the language items are named by their languages and stay as they are.
-    std::vector<std::pair<QAction *, QString>> ActionTexts() const
+    // text; the language items are named by their languages and stay as they are. Actions made
+    // for what is shown (history entries, drive-map entries) may be made anew by a switch.
+    std::vector<std::pair<QPointer<QAction>, QString>> ActionTexts() const
     {
-        std::vector<std::pair<QAction *, QString>> out;
+        std::vector<std::pair<QPointer<QAction>, QString>> out;
         const QList<QAction *> languageItems = w->miLanguage->actions();
         for (QAction *a : w->findChildren<QAction *>())
             if (!a->isSeparator() && !languageItems.contains(a))
@@ -125,9 +127,10 @@ TEST_F(MainWindowLanguageMenu, SwitchingBetweenLeftToRightLanguagesRenamesEveryA
         // The tree's pop-up names its first item when it opens; hidden actions are named when
         // they are offered.
         w->pmFoldersPopup();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QStringList unchanged;
         for (const auto &[action, text] : before)
-            if (!text.isEmpty() && action->isVisible() && !action->text().startsWith(QLatin1String(target).left(2) + u' '))
+            if (action && !text.isEmpty() && action->isVisible() && !action->text().startsWith(QLatin1String(target).left(2) + u' '))
                 unchanged << action->objectName() + u'=' + action->text();
         EXPECT_TRUE(unchanged.isEmpty()) << unchanged.join(u'|').toStdString();
     }
