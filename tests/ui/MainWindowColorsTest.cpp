@@ -103,12 +103,12 @@ TEST_F(MainWindowColors, SchemeFollowsThePaletteAndKeepsTextReadable)
             EXPECT_GE(Contrast(value, bar), 4.5) << "row " << row;
         }
 
-        // The hints take the newer look from the same palette, and leave with the window.
+        // The hints take the newer look from the same palette, and leave with the window; the
+        // other widgets keep their own look.
         EXPECT_TRUE(HintWindowVistaStyle());
-        EXPECT_EQ(qApp->styleSheet(), HintStyleSheet(c.Palette));
+        EXPECT_TRUE(qApp->styleSheet().isEmpty());
         CloseWindow();
         EXPECT_FALSE(HintWindowVistaStyle());
-        EXPECT_TRUE(qApp->styleSheet().isEmpty());
     }
 }
 

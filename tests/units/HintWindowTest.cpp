@@ -140,14 +140,16 @@ TEST_F(HintOnPalette, ToolTipShowsTheGradientTheBorderAndReadableText)
         SetHintWindowStyle(true);
         const THintColors colors = HintColors(c.Palette);
         EXPECT_TRUE(HintStyleSheet(c.Palette).contains(ToQColor(colors.Text).name())) << HintStyleSheet(c.Palette).toStdString();
-        EXPECT_EQ(qApp->styleSheet(), HintStyleSheet(c.Palette));
         // The text is readable on the whole gradient.
         EXPECT_GE(Contrast(ToQColor(colors.Text), ToQColor(colors.Top)), 4.5);
         EXPECT_GE(Contrast(ToQColor(colors.Text), ToQColor(colors.Bottom)), 4.5);
 
-        QToolTip::showText(anchor.mapToGlobal(QPoint(10, 10)), QStringLiteral("Mount a disk image\nas a drive"), &anchor);
+        // Each case shows another text: the tip Qt still shows is then reused for it.
+        QToolTip::showText(anchor.mapToGlobal(QPoint(10, 10)),
+                           QStringLiteral("Mount a disk image\nas a drive (%1)").arg(QLatin1String(c.What)), &anchor);
         QWidget *tip = ShownToolTip();
         ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->styleSheet(), HintStyleSheet(c.Palette));
         const QImage shot = tip->grab().toImage();
         const int w = shot.width(), h = shot.height();
         ASSERT_GT(h, 20);

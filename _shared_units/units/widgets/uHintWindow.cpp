@@ -47,9 +47,21 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
         const QEvent::Type type = Event->type();
-        if ((type != QEvent::Paint && type != QEvent::Resize) || !IsToolTip(Watched))
+        if ((type != QEvent::Paint && type != QEvent::Resize && type != QEvent::Polish && type != QEvent::StyleChange
+             && type != QEvent::Show)
+            || !IsToolTip(Watched))
             return false;
         auto *tip = static_cast<QWidget *>(Watched);
+        if (type == QEvent::Polish || type == QEvent::StyleChange || type == QEvent::Show) {
+            // The sheet goes on each tool tip as Qt makes it, not on the application (whose
+            // sheet would restyle every widget of the program); Qt puts an empty sheet on a
+            // styled tip before it sizes and places it, and ours is put back at once. A tip
+            // shown again takes the palette of the moment.
+            const QString sheet = HintStyleSheet(QApplication::palette());
+            if (tip->styleSheet() != sheet)
+                tip->setStyleSheet(sheet);
+            return false;
+        }
         if (type == QEvent::Resize) {
             tip->setMask(RoundedHintRegion(static_cast<QResizeEvent *>(Event)->size()));
             return false;
@@ -117,13 +129,11 @@ void SetHintWindowStyle(bool VistaStyle)
             HintPainter = new THintPainter(app);
             app->installEventFilter(HintPainter);
         }
-        app->setStyleSheet(HintStyleSheet(QApplication::palette()));
         QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, true);
         QApplication::setEffectEnabled(Qt::UI_FadeTooltip, true);
     } else {
         delete HintPainter;
         HintPainter = nullptr;
-        app->setStyleSheet(QString());
     }
 }
 

@@ -2,9 +2,9 @@
 // The hint window of the newer look: a tool tip with a light vertical gradient from the
 // window colour down to a faint tint, a rounded border drawn twice (wide and narrow corners,
 // so the corners look soft), rounded window corners and Qt's fade-in. Qt owns the tool-tip
-// window, so the look is put on it from outside: a tool-tip style sheet gives the text colour
-// and the margins, and a painter watching the tool tips draws the gradient and the border
-// under the text.
+// window, so the look is put on it from outside: a watcher of the application's events gives
+// each tool tip Qt makes a style sheet with the text colour and the margins, and paints the
+// gradient and the border under the text.
 #include "_shared_units/units/uColors.h"
 
 #include <QString>
@@ -26,7 +26,7 @@ struct THintColors {
 };
 THintColors HintColors(const QPalette &Palette);
 
-// The application's tool-tip style sheet of the newer look on Palette.
+// The tool tips' style sheet of the newer look on Palette.
 QString HintStyleSheet(const QPalette &Palette);
 
 // Puts the newer look's hint window on the application's tool tips (VistaStyle), or gives
