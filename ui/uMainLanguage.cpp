@@ -91,8 +91,9 @@ void TfMain::LanguageItemClick(QAction *Item)
         else
             Item->setChecked(false);
     };
-    // The direction of the whole interface is set when the program starts.
-    if (IsWorkRunning()) {
+    auto refuseWhileWorking = [&] {
+        if (!IsWorkRunning())
+            return false;
         TMsgRequest refused;
         refused.Text = e_Message[21];
         refused.Icon = TMsgIcon::Information;
@@ -101,18 +102,26 @@ void TfMain::LanguageItemClick(QAction *Item)
         TClockPause pause;
         AskUser(refused);
         keepCurrent();
+        return true;
+    };
+    // The direction of the whole interface is set when the program starts.
+    if (refuseWhileWorking())
         return;
-    }
     TMsgRequest q;
     q.Text = e_Message[9];
     q.Icon = TMsgIcon::Information;
     q.Buttons = mbOK | mbCancel;
     q.Default = mbOK;
-    TClockPause pause;
-    if (AskUser(q) != mbOK) {
-        keepCurrent();
-        return;
+    {
+        TClockPause pause;
+        if (AskUser(q) != mbOK) {
+            keepCurrent();
+            return;
+        }
     }
+    // Work the question's time let start is not cut off either.
+    if (refuseWhileWorking())
+        return;
     const QString previous = Main_Language;
     Main_Language = name;
     FCanAskOnClose = false;

@@ -158,6 +158,22 @@ TEST_F(MainWindowLanguageMenu, DirectionChangeIsRefusedWhileWorkRunsAndElseResta
         EXPECT_EQ(restarts, 0);
     }
 
+    // Work that starts while the question is open is not cut off either.
+    questions.clear();
+    Answer = [](const TMsgRequest &r) {
+        if (r.Text == e_Message[9])
+            blnAnalysing = true;
+        return mbOK;
+    };
+    Item(arabic)->trigger();
+    blnAnalysing = false;
+    Answer = nullptr;
+    EXPECT_EQ(questions, (QStringList{e_Message[9], e_Message[21]}));
+    EXPECT_EQ(Main_Language, QStringLiteral("English"));
+    EXPECT_TRUE(Item(QStringLiteral("English"))->isChecked());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(restarts, 0);
+
     // Nothing runs: the question, then the settings keep the new language and the channel is
     // closed before the new copy starts.
     questions.clear();
