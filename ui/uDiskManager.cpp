@@ -180,10 +180,17 @@ TfrDiskManager::TfrDiskManager(QWidget *parent) : QFrame(parent)
     connect(actLegend, &QAction::triggered, this, &TfrDiskManager::actLegendExecute);
     connect(sbtnMenuShow, &QAbstractButton::clicked, actLegend, &QAction::trigger);
 
+    ChangeColors();
+    ChangeLanguage();
+}
+
+void TfrDiskManager::ChangeColors()
+{
     QPalette headerPalette = lblHeader->palette();
     headerPalette.setColor(QPalette::WindowText, ToQColor(HeaderTextColor));
     lblHeader->setPalette(headerPalette);
-    ChangeLanguage();
+    for (QWidget *panel : {cbHeader, pnLegendShow, pnLegend})
+        panel->update();
 }
 
 TfrDiskManager::~TfrDiskManager() = default;

@@ -48,6 +48,8 @@ public:
     int GetMaxHeight() const;
     void Resize();
     void ChangeLanguage();
+    // The header and the legend panels take the colour scheme's panel and header colours.
+    void ChangeColors();
     void FrameEnter();
     void FrameExit();
 

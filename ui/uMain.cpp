@@ -4,6 +4,7 @@
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPump.h"
 #include "_shared_units/units/uSystemInfo.h"
+#include "_shared_units/units/widgets/uHintWindow.h"
 #include "_shared_units/units/widgets/uSplitter.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
@@ -154,6 +155,8 @@ TfMain::~TfMain()
 {
     RemoveLanguageHooks();
     UnwireEngine();
+    // The tool tips' look painted from this window's colour scheme goes with it.
+    SetHintWindowStyle(false);
     if (fAnalyseProgress && fAnalyseProgress->parent() == this)
         fAnalyseProgress = nullptr;
     if (fDeepAnalyseMessage && fDeepAnalyseMessage->parent() == this)
@@ -457,6 +460,7 @@ void TfMain::FirstShow()
 {
     try {
         BuildLanguageMenu();
+        ApplyColorScheme();
         ClearNavigationHistory();
         FillSystemInfo(SystemInfo);
         // Every drive reaches the tree through OnDriveAdded; the drive map reads them all once.
@@ -502,12 +506,17 @@ void TfMain::UpdateLanguage()
             FolderModel->SetText(node, caption);
 }
 
+bool TfMain::IsWorkRunning() const
+{
+    return blnAnalysing || blnRecovering || blnSearching || FWorkDepth > 0
+           || (fAnalyseProgress && fAnalyseProgress->IsRunning());
+}
+
 void TfMain::closeEvent(QCloseEvent *event)
 {
     if (FCanAskOnClose && !FCloseAfterWork) {
         // Work still running is named, as closing stops it; otherwise the plain question.
-        const bool working = blnAnalysing || blnRecovering || blnSearching || FWorkDepth > 0
-                             || (fAnalyseProgress && fAnalyseProgress->IsRunning());
+        const bool working = IsWorkRunning();
         TMsgRequest q;
         q.Text = working ? e_Message[20] : e_Message[18];
         q.Icon = TMsgIcon::Question;

@@ -162,6 +162,12 @@ public:
     QAction *ViewStyleAction(int ViewStyle) const;
     // Captions and hints of the menus and actions from the loaded language.
     void ChangeLanguage();
+    // Chooses the colour scheme from the desktop's palette and fills the painters' colour
+    // globals (first show).
+    void ApplyColorScheme();
+    // An analysis, a deep scan, a recovery or a search runs, in the window or in one of its
+    // handlers: closing now would stop it.
+    bool IsWorkRunning() const;
     void ShowWhereActions(bool Show);
     // Open and Reopen of a folder of the file list.
     void OpenListEntry(int FileNumber, bool IsReopen);

@@ -627,6 +627,8 @@ void TfMain::ChangeLanguage()
         SetHint(a, Menu[10]);
     }
     SetText(actAddToRecoveryList, Menu[67]);
+    // The menu's item shows the caption; the action holding the shortcut is named alike.
+    SetText(actRecoveryFromList, Menu[68]);
     if (QAction *item = miFile->findChild<QAction *>(QStringLiteral("miRecoveryFromList")))
         SetText(item, Menu[68]);
     SetText(actFindPartitions, Menu[11]);
@@ -663,6 +665,8 @@ void TfMain::ChangeLanguage()
     SetTitle(miNavigate, Menu[40]);
     SetText(actNavigateBack, Menu[41]);
     SetText(actNavigateForward, Menu[43]);
+    // The last-pages arrow shows no caption: its name is its hint.
+    SetText(actNavigateDown, Menu[45]);
     SetHint(actNavigateDown, Menu[45]);
     SetText(actNavigateUp, Menu[46]);
     SetHint(actNavigateUp, Menu[47]);

@@ -15,7 +15,11 @@ TColor FromQColor(const QColor &Color)
 
 TColor SystemColor(TSystemColor Which)
 {
-    const QPalette pal = QApplication::palette();
+    return SystemColor(Which, QApplication::palette());
+}
+
+TColor SystemColor(TSystemColor Which, const QPalette &pal)
+{
     auto c = [&](QPalette::ColorRole role, QPalette::ColorGroup group = QPalette::Active) {
         return FromQColor(pal.color(group, role));
     };

@@ -5,6 +5,8 @@
 
 #include <QColor>
 
+class QPalette;
+
 enum class TSystemColor {
     Window,                   // background of lists and edit fields
     WindowText,
@@ -20,6 +22,8 @@ enum class TSystemColor {
 };
 
 TColor SystemColor(TSystemColor Which);
+// The same colour on another palette.
+TColor SystemColor(TSystemColor Which, const QPalette &Palette);
 
 QColor ToQColor(TColor Color);
 TColor FromQColor(const QColor &Color);
