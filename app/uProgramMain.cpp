@@ -10,6 +10,7 @@
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "app/uCommandChannel.h"
+#include "app/uDiskToolsLink.h"
 #include "app/uMainWindowLink.h"
 #include "ui/uChangeFirstCluster.h"
 #include "ui/uMain.h"
@@ -98,6 +99,7 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     fFileExists = new TfFileExists(mainForm);
     fChangeFirstCluster = new TfChangeFirstCluster(mainForm);
     fProgress = new TfProgress(mainForm);
+    InstallDiskTools(static_cast<TfMain *>(mainForm));
     // Saving and loading an analysis run inside the modal progress window over the main form.
     SaveAnalysisInfo.RunProgress = [mainForm](const QString &Caption, std::function<bool()> RunCode,
                                               std::function<void()> SetCancel,
@@ -114,6 +116,7 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     mainForm->show();
     const int result = app.exec();
     SaveAnalysisInfo.RunProgress = nullptr;
+    RemoveDiskTools();
     delete mainForm;
     fRename = nullptr;
     fFileExists = nullptr;
