@@ -53,6 +53,15 @@ struct TDataLayout {
     std::vector<TByteRange> Holes;  // ascending, apart from one another, within the data's size
 };
 
+// The rows that describe a found file's content (picture size, author, track length ...),
+// as the preview fills them for the details views: a group heading, or a caption and its value.
+struct TDetail {
+    bool IsGroup = false;
+    QString Caption;
+    QString Value;
+};
+using TDetails = std::vector<TDetail>;
+
 // Where the NTFS reader plugs in.
 struct TNTFSHooks {
     std::function<void(int aDriveNumber)> AnalyseSystem;
