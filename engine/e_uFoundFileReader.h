@@ -78,6 +78,11 @@ public:
     TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const;
     TReadBytes Read(Int64 Offset, Int64 Size) const;
 
+    // Whether a reader made now for aFile and ADSNumber would read the same (the entry, its
+    // drive and the file system's tables unchanged), so that a reader can be kept for a file
+    // read piece after piece. User-interface thread.
+    bool IsCurrentFor(const TFile &aFile, int ADSNumber) const;
+
 private:
     struct TMap;
     void Prepare();
