@@ -22,7 +22,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <mutex>
+#include <new>
+#include <system_error>
 
 namespace {
 
@@ -35,7 +38,7 @@ bool OnOwnerThread()
 
 QString ErrorText(int Error)
 {
-    return QString::fromLocal8Bit(std::strerror(Error));
+    return QString::fromStdString(std::generic_category().message(Error));
 }
 
 TReadEnd Failure(int Error, const QString &Message)
@@ -44,6 +47,21 @@ TReadEnd Failure(int Error, const QString &Message)
 }
 
 const QString kOffThread = QStringLiteral("the reader was made outside the user-interface thread");
+
+// Room for Bytes bytes in r.Data; a failure when there is not that much memory.
+bool MakeRoom(TReadBytes &r, Int64 Bytes)
+{
+    try {
+        if (Bytes > Int64(std::numeric_limits<qsizetype>::max()))
+            throw std::bad_alloc();
+        r.Data.resize(qsizetype(Bytes));
+        return true;
+    } catch (const std::bad_alloc &) {
+        r.Data.clear();
+        r.End = Failure(ENOMEM, QStringLiteral("there is not enough memory to read %1 bytes at once").arg(Bytes));
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -149,7 +167,8 @@ TReadBytes TDriveReader::Read(Int64 Offset, Int64 Size) const
     }
     // Never more room than the drive holds from Offset.
     const Int64 room = m_size >= 0 ? std::max<Int64>(0, std::min(Size, m_size - Offset)) : Size;
-    r.Data.resize(qsizetype(room));
+    if (!MakeRoom(r, room))
+        return r;
     r.End = ReadInto(Offset, r.Data.data(), r.Data.size(), got);
     r.Data.truncate(qsizetype(got));
     if (!r.End.failed() && Int64(got) < Size)
@@ -580,7 +599,8 @@ TReadBytes TFoundFileReader::Read(Int64 Offset, Int64 Size) const
         return r;
     }
     // Never more room than the data holds from Offset.
-    r.Data.resize(qsizetype(std::max<Int64>(0, std::min(Size, m_size - Offset))));
+    if (!MakeRoom(r, std::max<Int64>(0, std::min(Size, m_size - Offset))))
+        return r;
     r.End = ReadInto(Offset, r.Data.data(), r.Data.size(), got);
     r.Data.truncate(qsizetype(got));
     if (!r.End.failed() && got < Size)
