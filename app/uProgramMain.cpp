@@ -3,6 +3,7 @@
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPaths.h"
 #include "_shared_units/units/widgets/uFileDialogs.h"
+#include "_shared_units/units/widgets/uFileExists.h"
 #include "_shared_units/units/widgets/uMessageBoxes.h"
 #include "_shared_units/units/widgets/uProgress.h"
 #include "_shared_units/units/widgets/uRename.h"
@@ -10,6 +11,7 @@
 #include "core/uSettings.h"
 #include "app/uCommandChannel.h"
 #include "app/uMainWindowLink.h"
+#include "ui/uChangeFirstCluster.h"
 #include "ui/uMain.h"
 #include "app/uSplash.h"
 #include "engine/e_uGeneral.h"
@@ -93,6 +95,8 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     InstallMainWindowHooks();
     QMainWindow *mainForm = CreateMainForm();
     fRename = new TfRename(mainForm);
+    fFileExists = new TfFileExists(mainForm);
+    fChangeFirstCluster = new TfChangeFirstCluster(mainForm);
     fProgress = new TfProgress(mainForm);
     // Saving and loading an analysis run inside the modal progress window over the main form.
     SaveAnalysisInfo.RunProgress = [mainForm](const QString &Caption, std::function<bool()> RunCode,
@@ -112,6 +116,8 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     SaveAnalysisInfo.RunProgress = nullptr;
     delete mainForm;
     fRename = nullptr;
+    fFileExists = nullptr;
+    fChangeFirstCluster = nullptr;
     fProgress = nullptr;
     CloseCommandMailslot();
     return result;

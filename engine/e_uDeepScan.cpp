@@ -101,6 +101,33 @@ bool TAllFS::GetFileOffset(const TFileInfo &aFile, int BytesPerSector, Int64 &Of
     return true;
 }
 
+TDeepScanTypeFilter::TDeepScanTypeFilter(const QStringList &Exts) : FEveryType(false)
+{
+    for (const QString &e : Exts)
+        if (QString key = TypeKey(e); !key.isEmpty())
+            FTypes.insert(std::move(key));
+}
+
+bool TDeepScanTypeFilter::CanFileBeAdded(QStringView anExt) const
+{
+    if (FEveryType)
+        return true;
+    try {
+        const QString key = TypeKey(anExt);
+        return !key.isEmpty() && FTypes.contains(key);
+    } catch (...) {
+        return false;
+    }
+}
+
+QString TDeepScanTypeFilter::TypeKey(QStringView Ext)
+{
+    QStringView e = Ext.trimmed();
+    while (e.startsWith(u'.'))
+        e = e.mid(1);
+    return e.trimmed().toString().toUpper();
+}
+
 void InstallDeepScan()
 {
     DeepScanHooks.DoBeforeDeepAnalyse = [](int d) { return AllFS.DoBeforeDeepAnalyse(d); };

@@ -12,7 +12,10 @@
 #include "engine/e_uFileInfo.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 #include <functional>
 #include <span>
 #include <vector>
@@ -49,6 +52,30 @@ private:
 };
 
 extern TAllFS AllFS;
+
+// The file types a deep scan keeps, as the user chose them before it started: every type, or
+// only the listed ones. The carver asks with a signature row's extension (".jpg"), the
+// catalogue writes its types as ".JPG" and the file-type page hands them over as "JPG", so
+// every extension is compared in one form: trimmed, without leading dots, upper case.
+class TDeepScanTypeFilter {
+public:
+    // Every type.
+    TDeepScanTypeFilter() = default;
+    // Only the types of Exts, written in any of the forms above; none at all when Exts is
+    // empty or holds only blanks.
+    explicit TDeepScanTypeFilter(const QStringList &Exts);
+
+    // The answer to the carver's OnCanFileBeAdded for a file of extension anExt; false for
+    // a blank extension unless every type is kept, and false after any failure.
+    bool CanFileBeAdded(QStringView anExt) const;
+
+    // The one form of an extension the comparison uses.
+    static QString TypeKey(QStringView Ext);
+
+private:
+    bool FEveryType = true;
+    QSet<QString> FTypes;
+};
 
 // Plugs AllFS into the engine's deep-scan driver (DeepScanHooks). Called once at start-up.
 void InstallDeepScan();

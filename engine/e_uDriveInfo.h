@@ -125,6 +125,9 @@ struct TDriveInfo {
     int DriveType = 0;    // TDriveKind
     TReceivedType ReceivedType = rtUnknown;
     TDriveSystem DriveSystem = dsUnknown;
+    // The file-system type the system reports for a volume of this machine ("ext4", "exfat",
+    // "swap", "crypto_LUKS"); empty where it reports none (images, found partitions).
+    QString SystemTypeName;
     int DriveIcon = 0;
     TFATInfo FATInfo;
     TNTFSInfo NTFSInfo;

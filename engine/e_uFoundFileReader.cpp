@@ -312,7 +312,7 @@ struct TFoundFileReader::TMap {
     }
 };
 
-TFoundFileReader::TFoundFileReader(int aFileNumber, int ADSNumber) : m_ads(ADSNumber), m_id(aFileNumber)
+TFoundFileReader::TFoundFileReader(int aFileNumber, int ADSNumber) : m_ads(ADSNumber)
 {
     m_map = std::make_unique<TMap>();
     if (!OnOwnerThread()) {
@@ -324,10 +324,12 @@ TFoundFileReader::TFoundFileReader(int aFileNumber, int ADSNumber) : m_ads(ADSNu
         return;
     }
     m_file = Files.List[size_t(aFileNumber)];
+    m_id = m_file.Id;
     Prepare();
 }
 
-TFoundFileReader::TFoundFileReader(const TFile &aFile, int ADSNumber, Int64 Id) : m_file(aFile), m_ads(ADSNumber), m_id(Id)
+TFoundFileReader::TFoundFileReader(const TFile &aFile, int ADSNumber, TFileId Id)
+    : m_file(aFile), m_ads(ADSNumber), m_id(Id)
 {
     m_map = std::make_unique<TMap>();
     if (!OnOwnerThread()) {

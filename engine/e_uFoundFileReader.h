@@ -16,8 +16,8 @@
 //
 // Every read says how it ended: all bytes asked, the end of the data, or a failure with the
 // system's error and a message for the user. A failure is never turned into zeros or into an
-// early end of data. Results carry the entry's id, so that a caller who has moved on to
-// another file drops results that come late.
+// early end of data. Results carry the entry's id (TFile::Id), so that a caller who has moved
+// on to another file drops results that come late.
 #include "engine/e_uFileInfo.h"
 #include "engine/e_uGeneral.h"
 
@@ -41,7 +41,7 @@ struct TReadEnd {
 
 // What a read gave: the bytes from the offset asked, and how the read ended.
 struct TReadBytes {
-    Int64 Id = -1;  // the entry read (TFoundFileReader::Id); -1 for a drive
+    TFileId Id = 0;  // the entry read (TFoundFileReader::Id); 0 for a drive
     QByteArray Data;
     TReadEnd End;
 };
@@ -54,15 +54,16 @@ public:
     // ADSNumber -1 reads the main data, k >= 0 the k-th stream of an NTFS file. A number
     // that names no entry makes a reader whose reads fail.
     explicit TFoundFileReader(int aFileNumber, int ADSNumber = -1);
-    // The same from a copy of an entry (a save trying another first cluster), read under Id.
-    TFoundFileReader(const TFile &aFile, int ADSNumber, Int64 Id);
+    // The same from a copy of an entry (a save trying another first cluster), read under Id
+    // (the entry's own, aFile.Id, where the copy stands for it).
+    TFoundFileReader(const TFile &aFile, int ADSNumber, TFileId Id);
     ~TFoundFileReader();
     TFoundFileReader(const TFoundFileReader &) = delete;
     TFoundFileReader &operator=(const TFoundFileReader &) = delete;
 
-    // The entry's id: stays with the entry while the list is renumbered. (Until entries
-    // carry ids of their own, this is the file number the reader was made from.)
-    Int64 Id() const { return m_id; }
+    // The entry's id (TFile::Id): stays with the entry while the list is renumbered; 0 when
+    // the reader was made for no entry.
+    TFileId Id() const { return m_id; }
     int ADSNumber() const { return m_ads; }
     // The entry as it was copied (name, size, flags).
     const TFile &File() const { return m_file; }
@@ -89,7 +90,7 @@ private:
 
     TFile m_file;
     int m_ads = -1;
-    Int64 m_id = -1;
+    TFileId m_id = 0;
     Int64 m_size = 0;
     std::unique_ptr<TDriveReader> m_drive;
     std::unique_ptr<TMap> m_map;

@@ -155,7 +155,8 @@ QString copyName(const QString &FileName, int number)
     const qsizetype dot = fileOnly.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot > 0 ? fileOnly.mid(dot) : QString();
     const QString stem = FileName.left(FileName.size() - ext.size());
-    return QStringLiteral("%1 (%2)%3").arg(stem).arg(number).arg(ext);
+    // One pass over the format: a "%2" in the name is no place for the number.
+    return QStringLiteral("%1 (%2)%3").arg(stem, QString::number(number), ext);
 }
 
 }  // namespace
@@ -289,7 +290,7 @@ QByteArray ReadFileData(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 i
         if ((app && QThread::currentThread() != app->thread()) || iStart < 0 || iSize <= 0)
             return {};
         if (!last || !last->IsCurrentFor(aFile, ADSNumber))
-            last = std::make_unique<TFoundFileReader>(aFile, ADSNumber, -1);
+            last = std::make_unique<TFoundFileReader>(aFile, ADSNumber, aFile.Id);
         return last->Read(iStart, iSize).Data;
     } catch (...) {
         last.reset();
@@ -315,7 +316,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 && FAT.OnShowChangeFirstClusterForm(copy, true, false) == 10)
                 copies = int(copy.FileInfo.FirstClusters().size());
         }
-        auto reader = std::make_unique<TFoundFileReader>(copy, ADSNumber, -1);
+        auto reader = std::make_unique<TFoundFileReader>(copy, ADSNumber, copy.Id);
         TDataLayout layout = reader->Layout();
         if (!layout.Damage.isEmpty()) {
             result.Status = TFileSaveStatus::Damaged;
@@ -325,9 +326,11 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
         std::vector<char> buffer(static_cast<size_t>(kSaveChunkBytes));
         for (int k = 0; k < copies; ++k) {
             const QString target = k == 0 ? FileName : copyName(FileName, k + 1);
-            if (k >= 1) {
+            // One copy per candidate: copy k from candidate k, the first one too, whichever
+            // candidate was chosen last.
+            if (copies > 1) {
                 copy.FileInfo.FirstCluster = copy.FileInfo.FirstClusters()[size_t(k)];
-                reader = std::make_unique<TFoundFileReader>(copy, ADSNumber, -1);
+                reader = std::make_unique<TFoundFileReader>(copy, ADSNumber, copy.Id);
                 layout = reader->Layout();
             }
             // Bytes of the target that hold no data: the target keeps them as holes.

@@ -3,7 +3,8 @@
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "ui/uDriveGroups.h"
-#include "ui/uFileIcons.h"
+#include "_shared_units/units/widgets/uFileIcons.h"
+#include "ui/uFolderTreeIcons.h"
 #include "ui/uFileListTexts.h"
 
 #include <QHash>
@@ -56,7 +57,7 @@ QVariant TFileListModel::data(const QModelIndex &index, int role) const
         if (index.column() != 0 || n < 0)
             return {};
         if (FDrives)
-            return FileIcons().DriveIcon(Drives.List[size_t(Files.List[size_t(n)].FileInfo.aDriveNumber)].DriveIcon);
+            return FolderTreeIcon(Drives.List[size_t(Files.List[size_t(n)].FileInfo.aDriveNumber)].DriveIcon);
         return FileIcons().Icon(FItems[size_t(row)].ImageIndex);
     case Qt::TextAlignmentRole:
         if (index.column() == 2 || (FDrivesColumns && index.column() == 3))

@@ -4,6 +4,7 @@
 // It wires itself to the engine's single instances when created and unwires them when
 // destroyed, so no engine event ever points at a window that has gone.
 #include "engine/e_uFileInfo.h"
+#include "engine/e_uFindCriteria.h"
 #include "engine/e_uFolderTree.h"
 #include "ui/uFileListTypes.h"
 #include "ui/uMainOpen.h"
@@ -20,6 +21,7 @@ class QAction;
 class QActionGroup;
 class TDrives;
 class TMainEvents;
+class TfrStatusBar;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -61,6 +63,9 @@ public:
     bool IsMasterShowing() const { return FMasterShowing; }
     bool IsAnalyseProgressShowing() const;
     void ShowAnalyseProgress(int aDriveNumber);
+    // The status bar's information for the selection or the running work, and its picture.
+    void ChangeHint();
+    void UpdateStatusIcon();
 
     // Tree and navigation.
     void OntvFoldersChange(bool CanShowErrorMessage);
@@ -100,7 +105,6 @@ public:
     void WMDeviceRemoved();
 
     void UpdateLanguage();
-    void SetAnalyseProgress(double NewPosition);  // the status bar's progress
 
     // The drive list from the machine (first show); the drive list's OnBeforeFill handler,
     // which reads the machine's disks and partitions into a list of its own (a look for new
@@ -111,8 +115,7 @@ public:
     QTreeView *tvFolders = nullptr;
     TFolderTree *FolderModel = nullptr;
     QComboBox *cbPath = nullptr;
-    QLabel *lblStatus = nullptr;
-    QProgressBar *pgStatus = nullptr;
+    TfrStatusBar *frStatusBar = nullptr;
     TMainEvents *MainEvents = nullptr;  // engine events of the lists
     QWidget *frFileList = nullptr, *frDiskManager = nullptr, *frPreview = nullptr, *frRecoveryList = nullptr;
     // The action list: every menu item and tool-bar button runs one of these.
@@ -199,6 +202,14 @@ private:
     void ConnectFileListCommands();
     // The commands that act in the window itself (uMainCommands).
     void ConnectCommands();
+    // Find File and the way from a result to its folder (uMainSearch).
+    void ConnectSearchCommands();
+    void actFindFileExecute();
+    void RunFileSearch(const TFindCriteria &Criteria);
+    void actFoundFileLocationExecute();
+    QString FSearchText;      // the name text of the last search, for the status bar
+    int FSearchDepth = 0;     // searches on the stack (a stopped one may still be returning)
+    bool FFindWaiting = false;  // Find waits for a stopped search to return
     void WireAnalysisFile();
     void UnwireAnalysisFile();
     void actSaveAnalysisInfoExecute();
@@ -276,6 +287,8 @@ private:
 
     QTimer *tmrAutoPlay = nullptr;
     QTimer *tmrAnalyseHint = nullptr;
+    void tmrAnalyseHintTimer();
+    void CheckAnalyseHintTimer();
     QTimer *tmrDeviceInserted = nullptr, *tmrDeviceInserted2 = nullptr;
     QTimer *tmrDeviceRemoved = nullptr;
     plendor::BlockDeviceMonitor *FDeviceMonitor = nullptr;

@@ -8,6 +8,7 @@
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "ui/uMain.h"
+#include "ui/uStatusBarClock.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -17,7 +18,8 @@ void TfMain::CreateLanguageHooks()
 {
     FillLanguageCaptions();
     FLanguageHooks = {AddChangeLanguageHook([this] { ChangeLanguage(); }, LanguageHookForm),
-                      AddChangeLanguageHook([this] { ClearNavigationHistory(); }, LanguageHookLast)};
+                      AddChangeLanguageHook([this] { ClearNavigationHistory(); }, LanguageHookLast),
+                      AddChangeLanguageHook([this] { ChangeHint(); }, LanguageHookLast)};
     FLanguageItems = new QActionGroup(this);
     FLanguageItems->setExclusive(true);
     connect(FLanguageItems, &QActionGroup::triggered, this, &TfMain::LanguageItemClick);
@@ -81,6 +83,7 @@ void TfMain::LanguageItemClick(QAction *Item)
     q.Icon = TMsgIcon::Information;
     q.Buttons = mbOK | mbCancel;
     q.Default = mbOK;
+    TClockPause pause;
     if (AskUser(q) != mbOK) {
         if (current)
             current->setChecked(true);

@@ -13,6 +13,7 @@
 #include "engine/e_uGeneral.h"
 #include "ui/uFileList.h"
 #include "ui/uMain.h"
+#include "ui/uStatusBar.h"
 
 #include <QAction>
 
@@ -243,7 +244,7 @@ void TfMain::ShowRecoveryMaster(TRecoverySender Sender)
 {
     // The wizard's results page takes the progress hook while it analyses; the status bar
     // gets it back afterwards, also when the wizard failed.
-    OnAnalyseProgress = [this](double p) { SetAnalyseProgress(p); };
+    OnAnalyseProgress = [this](double p) { frStatusBar->SetAnalyseProgress(p); };
     try {
         if (OpenSlots.RecoveryMaster) {
             TFlagWhile showing(FMasterShowing);
@@ -255,7 +256,7 @@ void TfMain::ShowRecoveryMaster(TRecoverySender Sender)
         CheckActionsEnabled();
     } catch (...) {
     }
-    OnAnalyseProgress = [this](double p) { SetAnalyseProgress(p); };
+    OnAnalyseProgress = [this](double p) { frStatusBar->SetAnalyseProgress(p); };
 }
 
 void TfMain::ShowMaster()
@@ -267,7 +268,7 @@ void TfMain::ShowMaster()
         }
     } catch (...) {
     }
-    OnAnalyseProgress = [this](double p) { SetAnalyseProgress(p); };
+    OnAnalyseProgress = [this](double p) { frStatusBar->SetAnalyseProgress(p); };
     try {
         CheckActionsEnabled();
         // The wizard may have analysed the drive shown, or another one.

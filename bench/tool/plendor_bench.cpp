@@ -5,13 +5,19 @@
 //   plendor-bench recover IMAGE OUTDIR   writes every found file below OUTDIR
 //   plendor-bench deepscan IMAGE         one line per carved file:
 //                                        start sector <TAB> size <TAB> extension
+//   plendor-bench find IMAGE TEXT        analyses, then searches the found files for names
+//                                        holding TEXT or matching it as a mask, as Find File
+//                                        does from My Computer; one line per match as analyse
+//                                        prints it, in the order of the search
 //   plendor-bench cat IMAGE PATH         the data of the found file at PATH (as analyse
 //                                        lists it) to stdout, read as recovery reads it
 // A whole-disk image analyses every volume on it. Times and problems go to stderr.
 #include "bench/tool/DeepScanCommand.h"
 #include "bench/tool/FoundPaths.h"
 #include "engine/e_uDrives.h"
+#include "engine/e_uFileSearch.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFindCriteria.h"
 #include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
 #include "engine/fat/e_uFAT.h"
@@ -27,6 +33,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -36,6 +43,7 @@ int usage()
     std::fputs("usage: plendor-bench analyse IMAGE\n"
                "       plendor-bench recover IMAGE OUTDIR\n"
                "       plendor-bench deepscan IMAGE\n"
+               "       plendor-bench find IMAGE TEXT\n"
                "       plendor-bench cat IMAGE PATH\n",
                stderr);
     return 2;
@@ -147,6 +155,69 @@ int analyse(const QString &image)
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
     std::fprintf(stderr, "analysed %lld entries in %.3f s (%.3f s with the listing)\n", (long long)count, analysed,
+                 timer.nsecsElapsed() / 1e9);
+    return 0;
+}
+
+// The found entry as a line of the listing.
+void appendLine(std::string &out, int FileNumber, const TFoundPaths &paths)
+{
+    const TFile &f = Files.List[size_t(FileNumber)];
+    out += f.FileInfo.blnFolder ? 'd' : 'f';
+    out += '\t';
+    out += f.FileInfo.blnDeleted ? '1' : '0';
+    out += '\t';
+    char number[24];
+    const auto end = std::to_chars(number, number + sizeof number, f.FileInfo.aSize).ptr;
+    out.append(number, size_t(end - number));
+    out += '\t';
+    paths.AppendPathUtf8(FileNumber, out);
+    out += '\n';
+}
+
+int find(const QString &image, const QString &text)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<int> volumes;
+    if (!mountAndAnalyse(image, volumes))
+        return 1;
+    const double analysed = timer.nsecsElapsed() / 1e9;
+    TFindCriteria criteria;
+    criteria.Text = text.trimmed();
+    criteria.Today = QDate::currentDate();
+    const TFindMatcher matcher(criteria);
+    std::vector<int> found;
+    TFileSearch search;
+    search.Accept = [&](int n) { return matcher.IsFileFind(Files.List[size_t(n)].FileInfo); };
+    search.OnFound = [&](int n) { found.push_back(n); };
+    // The volumes' roots, as My Computer's drives are searched (without a window the
+    // engine makes no entries for the roots themselves).
+    for (int v : volumes)
+        search.QueueDriveRoot(v);
+    QElapsedTimer searchTimer;
+    searchTimer.start();
+    blnSearching = true;
+    search.Run();
+    blnSearching = false;
+    const double searched = searchTimer.nsecsElapsed() / 1e9;
+    std::map<int, std::unique_ptr<TFoundPaths>> paths;
+    std::string out;
+    for (int n : found) {
+        const int drive = Files.List[size_t(n)].FileInfo.aDriveNumber;
+        auto &p = paths[drive];
+        if (!p)
+            p = std::make_unique<TFoundPaths>(drive);
+        appendLine(out, n, *p);
+        if (out.size() > (1 << 20)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    std::fprintf(stderr, "found %lld of %lld entries tested in %.3f s (analysis %.3f s, %.3f s in all)\n",
+                 (long long)found.size(), (long long)search.TestedCount(), searched, analysed,
                  timer.nsecsElapsed() / 1e9);
     return 0;
 }
@@ -275,6 +346,7 @@ int main(int argc, char **argv)
         {"analyse", [](const QStringList &a) { return a.size() == 1 ? analyse(a[0]) : usage(); }},
         {"recover", [](const QStringList &a) { return a.size() == 2 ? recover(a[0], a[1]) : usage(); }},
         {"deepscan", [](const QStringList &a) { return a.size() == 1 ? DeepScanCommand(a[0]) : usage(); }},
+        {"find", [](const QStringList &a) { return a.size() == 2 ? find(a[0], a[1]) : usage(); }},
         {"cat", [](const QStringList &a) { return a.size() == 2 ? cat(a[0], a[1]) : usage(); }},
     };
     if (args.size() < 2)

@@ -78,12 +78,20 @@ QString recordKey(const QString &path)
     return parts.join(QLatin1Char('/'));
 }
 
-// The whole data of a reader, read on the user-interface thread; a fixture reads without failure.
-QByteArray wholeData(const TFoundFileReader &r, const std::string &what)
+// A reader of one entry with its whole data, read on the user-interface thread; a fixture
+// reads without failure, and the reader carries the entry's id.
+Expected fileReader(int file, int ads, const std::string &what)
 {
-    const TReadBytes b = r.Read(0, r.Size());
+    Expected e;
+    e.what = what;
+    e.file = std::make_shared<TFoundFileReader>(file, ads);
+    EXPECT_EQ(e.file->Id(), Files.List[size_t(file)].Id) << what;
+    EXPECT_NE(e.file->Id(), 0) << what;
+    const TReadBytes b = e.file->Read(0, e.file->Size());
     EXPECT_FALSE(b.End.failed()) << what << ": " << b.End.Message.toStdString();
-    return b.Data;
+    EXPECT_EQ(b.Id, e.file->Id()) << what;
+    e.data = b.Data;
+    return e;
 }
 
 // FAT volumes: the files the script's record says are recoverable must read as recorded.
@@ -113,10 +121,7 @@ void addFatFiles(const QString &name, int drive, std::vector<Expected> &out, int
         const TFile &f = Files.List[i];
         if (f.FileInfo.aDriveNumber != drive || f.FileInfo.blnFolder || f.FileInfo.FirstCluster < 0)
             continue;
-        Expected e;
-        e.what = name.toStdString() + " " + f.FileInfo.strName.toStdString();
-        e.file = std::make_shared<TFoundFileReader>(int(i));
-        e.data = wholeData(*e.file, e.what);
+        Expected e = fileReader(int(i), -1, name.toStdString() + " " + f.FileInfo.strName.toStdString());
         const auto o = oracle.find(int(i));
         if (o != oracle.end()) {
             EXPECT_EQ(sha256(e.data), o->second.toLatin1()) << e.what;
@@ -183,10 +188,7 @@ void addNtfsFiles(const QString &name, int drive, std::vector<Expected> &out, in
             EXPECT_TRUE(folder && stream.isEmpty()) << what << ": no entry reads it";
             continue;
         }
-        Expected e;
-        e.what = what;
-        e.file = std::make_shared<TFoundFileReader>(file, ads);
-        e.data = wholeData(*e.file, e.what);
+        Expected e = fileReader(file, ads, what);
         EXPECT_EQ(sha256(e.data.left(size)), f[1].toLatin1()) << what;
         ++checked;
         out.push_back(std::move(e));
@@ -207,10 +209,7 @@ void addCarvedFiles(int drive, const QByteArray &image, std::vector<Expected> &o
         const TFileInfo &f = Files.List[i].FileInfo;
         if (f.aDriveNumber != drive || !f.aDeepAnalyse || f.blnFolder)
             continue;
-        Expected e;
-        e.what = "carve " + f.strName.toStdString();
-        e.file = std::make_shared<TFoundFileReader>(int(i));
-        e.data = wholeData(*e.file, e.what);
+        Expected e = fileReader(int(i), -1, "carve " + f.strName.toStdString());
         EXPECT_EQ(e.data, image.mid(f.FirstCluster * 512, f.aSize)) << e.what;
         const auto r = recorded.find(f.FirstCluster);
         if (r != recorded.end() && f.aSize >= r->second.first) {
@@ -332,7 +331,7 @@ TEST(FoundFileReader, FixturesReadOnFourThreadsWhileAnotherImageIsAnalysed)
             const TReadBytes got = e.file ? e.file->Read(offset, length) : e.drive->Read(offset, length);
             const QByteArray want = e.data.mid(offset, length);
             const TReadStatus status = Int64(want.size()) == length ? TReadStatus::Ok : TReadStatus::EndOfData;
-            if (got.Data != want || got.End.Status != status || (e.file && got.Id != e.file->Id())) {
+            if (got.Data != want || got.End.Status != status || got.Id != (e.file ? e.file->Id() : 0)) {
                 const std::lock_guard<std::mutex> g(lock);
                 faults.push_back(e.what + " at " + std::to_string(offset) + " +" + std::to_string(length) + ": "
                                  + got.End.Message.toStdString());

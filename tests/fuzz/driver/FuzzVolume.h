@@ -80,7 +80,7 @@ inline std::int64_t DataBytes(const TFile &f, bool ntfs)
 {
     if (!ntfs)
         return f.FileInfo.aSize;
-    const TDataLayout layout = TFoundFileReader(f, -1, -1).Layout();
+    const TDataLayout layout = TFoundFileReader(f, -1, f.Id).Layout();
     std::int64_t holes = 0, previousEnd = 0;
     for (const TByteRange &h : layout.Holes) {
         if (h.Start < previousEnd || h.End <= h.Start || h.End > f.FileInfo.aSize)
