@@ -7,7 +7,7 @@
 //
 // Positions count in 512-byte units whatever the drive's sector size: a carved entry's
 // FirstCluster is the 512-byte unit where it starts, relative to the drive's first byte,
-// so GetFileData reads it from its true place on drives with 4096-byte sectors too.
+// so its data is read from its true place on drives with 4096-byte sectors too.
 #include "engine/e_uCarver.h"
 #include "engine/e_uFileInfo.h"
 
@@ -40,9 +40,10 @@ public:
     void DeepAnalyseSystem(std::span<const Byte> buf, Int64 iStart, Int64 SectorNumber);
     // Closes the scan after the drive sector LastSectorNumber.
     void DoAfterDeepAnalyse(int aDriveNumber, Int64 LastSectorNumber);
-    // Up to iSize bytes of a carved file from byte iStart; shorter where the data ends or a
-    // read fails. Never pumps messages.
-    static QByteArray GetFileData(const TFile &aFile, Int64 iStart, Int64 iSize);
+    // Where a carved file's data lies: its byte offset from the drive's first byte (the
+    // entry counts 512-byte units from there); its aSize bytes follow one another. False on
+    // a drive whose sector size is no whole number of units. (TFoundFileReader reads it.)
+    static bool GetFileOffset(const TFileInfo &aFile, int BytesPerSector, Int64 &Offset);
 
 private:
     void AddFoundFile(const TCarvedFile &aFile);

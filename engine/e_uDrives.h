@@ -66,6 +66,9 @@ struct TVMwareInfo {
     QString Drive;
     int GrainSize = 128;
     std::vector<TVMwareFile> Files;
+    // An unchanging copy for readers on other threads (e_uSectors.h), made when a reader
+    // first needs it; replacing the entry drops it.
+    mutable std::shared_ptr<const TVMwareInfo> Frozen;
 };
 using TVMwares = std::vector<TVMwareInfo>;
 

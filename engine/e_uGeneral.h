@@ -36,8 +36,6 @@ struct TDeepScanHooks {
     std::function<void(std::span<const Byte> Buffer, Int64 Offset, Int64 SectorNumber)> DeepAnalyseSystem;
     // Ends the scan; LastSector is the last sector number passed to DeepAnalyseSystem.
     std::function<void(int aDriveNumber, Int64 LastSector)> DoAfterDeepAnalyse;
-    // A carved file's data (ReadFileData of an entry with aDeepAnalyse).
-    std::function<QByteArray(const TFile &aFile, Int64 iStart, Int64 iSize)> GetFileData;
 };
 extern TDeepScanHooks DeepScanHooks;
 
@@ -53,11 +51,18 @@ struct TDataLayout {
     std::vector<TByteRange> Holes;  // ascending, apart from one another, within the data's size
 };
 
+// The rows that describe a found file's content (picture size, author, track length ...),
+// as the preview fills them for the details views: a group heading, or a caption and its value.
+struct TDetail {
+    bool IsGroup = false;
+    QString Caption;
+    QString Value;
+};
+using TDetails = std::vector<TDetail>;
+
 // Where the NTFS reader plugs in.
 struct TNTFSHooks {
     std::function<void(int aDriveNumber)> AnalyseSystem;
-    std::function<QByteArray(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 iSize)> GetFileData;
-    std::function<TDataLayout(const TFile &aFile, int ADSNumber)> GetDataLayout;
     std::function<void(int aFileNumber)> ChangeFilePrognosis;
 };
 extern TNTFSHooks NTFSHooks;
@@ -73,14 +78,18 @@ void AnalyseDrive(int aDriveNumber);
 void DeepAnalyseDrive(int aDriveNumber);
 
 // Bytes iStart .. iStart + iSize - 1 of a found file's data (ADSNumber -1: the main data,
-// else an NTFS stream). Shorter at the end of the data; empty when nothing can be read.
-// Never pumps messages, so a worker thread may call it.
+// else an NTFS stream), through a TFoundFileReader (e_uFoundFileReader.h). Shorter at the
+// end of the data and where reading fails; empty when nothing can be read. The reader made
+// for a file is kept for the next call, so a file read piece after piece is mapped once.
+// It looks at the drive list: user-interface thread only (other threads read through a
+// TFoundFileReader of their own; a call from one of them gives nothing). Never pumps messages.
 QByteArray ReadFileData(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 iSize);
 
 enum class TFileSaveStatus {
     Saved,        // every copy written in full
     Cancelled,    // blnRecovering was cleared; the partial file is left in place
-    ShortData,    // the data ended (or could not be read) before Size bytes: the target is truncated
+    ShortData,    // the data ended before Size bytes: the target is truncated
+    ReadFailed,   // reading the data failed (Message says where and why): the target is truncated
     WriteFailed,  // the target could not be created, written or closed
     // The entry is damaged: its size is more than the volume holds (the target has the bytes
     // the data gave), or its record of where the data lies is damaged (nothing written).

@@ -9,6 +9,8 @@
 //                                        holding TEXT or matching it as a mask, as Find File
 //                                        does from My Computer; one line per match as analyse
 //                                        prints it, in the order of the search
+//   plendor-bench cat IMAGE PATH         the data of the found file at PATH (as analyse
+//                                        lists it) to stdout, read as recovery reads it
 // A whole-disk image analyses every volume on it. Times and problems go to stderr.
 #include "bench/tool/DeepScanCommand.h"
 #include "bench/tool/FoundPaths.h"
@@ -16,6 +18,7 @@
 #include "engine/e_uFileSearch.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFindCriteria.h"
+#include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
 #include "engine/fat/e_uFAT.h"
 #include "engine/ntfs/e_uNTFS.h"
@@ -40,7 +43,8 @@ int usage()
     std::fputs("usage: plendor-bench analyse IMAGE\n"
                "       plendor-bench recover IMAGE OUTDIR\n"
                "       plendor-bench deepscan IMAGE\n"
-               "       plendor-bench find IMAGE TEXT\n",
+               "       plendor-bench find IMAGE TEXT\n"
+               "       plendor-bench cat IMAGE PATH\n",
                stderr);
     return 2;
 }
@@ -268,6 +272,69 @@ int recover(const QString &image, const QString &outDir)
     return 0;
 }
 
+// The found file at a path of one of the image's volumes: a live one before a deleted one of
+// the same path. -1 when there is none.
+int fileAt(const std::vector<int> &volumes, const QString &path)
+{
+    int deleted = -1;
+    for (int v : volumes) {
+        const TFoundPaths paths(v);
+        for (size_t i = 0; i < Files.List.size(); ++i) {
+            const TFile &f = Files.List[i];
+            if (f.FileInfo.aDriveNumber != v || f.FileInfo.blnFolder || !isFoundEntry(f) || paths.PathOf(int(i)) != path)
+                continue;
+            if (!f.FileInfo.blnDeleted)
+                return int(i);
+            if (deleted < 0)
+                deleted = int(i);
+        }
+    }
+    return deleted;
+}
+
+int cat(const QString &image, const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<int> volumes;
+    if (!mountAndAnalyse(image, volumes))
+        return 1;
+    const int file = fileAt(volumes, path);
+    if (file < 0) {
+        err(QStringLiteral("%1: no found file at %2").arg(image, path));
+        return 1;
+    }
+    const double analysed = timer.nsecsElapsed() / 1e9;
+    const TFoundFileReader reader(file);
+    // Pieces of the write-out's size.
+    std::vector<char> buffer(128 << 10);
+    Int64 pos = 0;
+    TReadEnd end;
+    while (pos < reader.Size()) {
+        Int64 got = 0;
+        end = reader.ReadInto(pos, buffer.data(), Int64(buffer.size()), got);
+        if (got > 0 && std::fwrite(buffer.data(), 1, size_t(got), stdout) != size_t(got)) {
+            err(QStringLiteral("writing to the standard output failed"));
+            return 1;
+        }
+        pos += got;
+        if (end.Status != TReadStatus::Ok)
+            break;
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "read %lld of %lld bytes in %.3f s after %.3f s of analysis\n", (long long)pos,
+                 (long long)reader.Size(), timer.nsecsElapsed() / 1e9 - analysed, analysed);
+    if (end.failed()) {
+        err(end.Message);
+        return 1;
+    }
+    if (pos < reader.Size()) {
+        err(QStringLiteral("the data ended after %1 of %2 bytes").arg(pos).arg(reader.Size()));
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -280,6 +347,7 @@ int main(int argc, char **argv)
         {"recover", [](const QStringList &a) { return a.size() == 2 ? recover(a[0], a[1]) : usage(); }},
         {"deepscan", [](const QStringList &a) { return a.size() == 1 ? DeepScanCommand(a[0]) : usage(); }},
         {"find", [](const QStringList &a) { return a.size() == 2 ? find(a[0], a[1]) : usage(); }},
+        {"cat", [](const QStringList &a) { return a.size() == 2 ? cat(a[0], a[1]) : usage(); }},
     };
     if (args.size() < 2)
         return usage();
