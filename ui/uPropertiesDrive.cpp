@@ -395,6 +395,9 @@ bool TfProperties::ApplyDrivePage()
         }
         g.BytesPerSector = cbHardBytesPerSector->currentText().toLongLong();
         g.SectorsPerCluster = cbHardSectorsPerCluster->currentText().toLongLong();
+        TDriveInfo &d = Drives.List[size_t(drive)];
+        if (g == RecordGeometry(d))
+            return true;
         // A zero count is allowed: the reader takes it from the boot sector then.
         const Int64 limit = VolumeLimit(drive, g.BytesPerSector);
         if (limit > 0) {
@@ -407,9 +410,6 @@ bool TfProperties::ApplyDrivePage()
                 return false;
             }
         }
-        TDriveInfo &d = Drives.List[size_t(drive)];
-        if (g == RecordGeometry(d))
-            return true;
         d.DriveSystem = g.System;
         d.FirstSector = g.FirstSector;
         d.SectorsCount = g.SectorsCount;
