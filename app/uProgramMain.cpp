@@ -14,6 +14,8 @@
 #include "app/uMainWindowLink.h"
 #include "ui/uChangeFirstCluster.h"
 #include "ui/uMain.h"
+#include "ui/uProperties.h"
+#include "ui/uStatusBarClock.h"
 #include "app/uSplash.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uAnalysisFileSave.h"
@@ -100,6 +102,12 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     fChangeFirstCluster = new TfChangeFirstCluster(mainForm);
     fProgress = new TfProgress(mainForm);
     InstallDiskTools(static_cast<TfMain *>(mainForm));
+    fProperties = new TfProperties(mainForm);
+    if (fMain)
+        fMain->OpenSlots.Properties = [](const TPropertiesInfo &Info) {
+            TClockPause pause;
+            return fProperties && fProperties->ShowFor(Info);
+        };
     // Saving and loading an analysis run inside the modal progress window over the main form.
     SaveAnalysisInfo.RunProgress = [mainForm](const QString &Caption, std::function<bool()> RunCode,
                                               std::function<void()> SetCancel,
@@ -122,6 +130,7 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     fFileExists = nullptr;
     fChangeFirstCluster = nullptr;
     fProgress = nullptr;
+    fProperties = nullptr;
     CloseCommandMailslot();
     return result;
 }

@@ -362,9 +362,14 @@ QString TDrives::GetSystemNameBySystem(int aDriveNumber, bool CanGetUnknown) con
 {
     if (IsWrongNumber(aDriveNumber))
         return {};
+    return SystemName(List[aDriveNumber].DriveSystem, CanGetUnknown);
+}
+
+QString TDrives::SystemName(TDriveSystem System, bool CanGetUnknown)
+{
     static const char *names[] = {"",      "FAT12",  "FAT16",  "FAT32", "NTFS", "Linux", "Solaris",
                                   "FreeBSD", "OpenBSD", "MacOSX", "NetBSD", "BSDI", "EFI", "VMware"};
-    const int s = List[aDriveNumber].DriveSystem;
+    const int s = System;
     if (s > 0 && s <= dsVmware)
         return QString::fromLatin1(names[s]);
     return CanGetUnknown ? DriveText(TDriveTextSection::s_Properties, 4) : QString();

@@ -144,6 +144,8 @@ public:
     int PartRecGetSubDrivesCount() const;
     QString GetDriveTypeCaption(int aDriveNumber) const;
     QString GetSystemNameBySystem(int aDriveNumber, bool CanGetUnknown) const;
+    // The name GetSystemNameBySystem gives a drive of that file system.
+    static QString SystemName(TDriveSystem System, bool CanGetUnknown);
     QString GetVolumeName(int aDriveNumber) const;
     Int64 GetSize(int aDriveNumber, bool CanGetFloppy);
     Int64 GetFreeSize(int aDriveNumber, bool CanGetFloppy);

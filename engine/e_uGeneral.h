@@ -3,6 +3,7 @@
 // cancelled, their event hooks, the two analysis drivers, the two routines through which
 // every found file's data is read (ReadFileData) and written out (SaveFileToDisk), the
 // pending-prognosis step and the small byte and number helpers of every reader.
+#include "engine/e_uDetails.h"
 #include "engine/e_uFileInfo.h"
 
 #include <QByteArray>
@@ -51,14 +52,6 @@ struct TDataLayout {
     std::vector<TByteRange> Holes;  // ascending, apart from one another, within the data's size
 };
 
-// The rows that describe a found file's content (picture size, author, track length ...),
-// as the preview fills them for the details views: a group heading, or a caption and its value.
-struct TDetail {
-    bool IsGroup = false;
-    QString Caption;
-    QString Value;
-};
-using TDetails = std::vector<TDetail>;
 
 // Where the NTFS reader plugs in.
 struct TNTFSHooks {
