@@ -12,12 +12,15 @@
 #include "app/uCommandChannel.h"
 #include "app/uMainWindowLink.h"
 #include "ui/uChangeFirstCluster.h"
+#include "recovery/uRecoveryMaster.h"
+#include "recovery/uRecoveryMasterLink.h"
 #include "ui/uMain.h"
 #include "app/uSplash.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uAnalysisFileSave.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -98,6 +101,23 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     fFileExists = new TfFileExists(mainForm);
     fChangeFirstCluster = new TfChangeFirstCluster(mainForm);
     fProgress = new TfProgress(mainForm);
+    RecoveryMasterLink.ResetToDefaults();
+    fRecoveryMaster = new TfRecoveryMaster(mainForm);
+    if (auto *w = qobject_cast<TfMain *>(mainForm)) {
+        fRecoveryMaster->GetMainSelection = [w](TRecoverySender Sender, TSelectedFiles &Selection, bool &e, bool &d) {
+            w->GetRecoverySelection(Sender, Selection, e, d);
+        };
+        // The drive-choosing pages of the full wizard are not part of this program: only a
+        // recovery of the main window's selection opens it.
+        w->OpenSlots.RecoveryMaster = [](TRecoverySender Sender, bool FullMaster) {
+            if (!FullMaster && fRecoveryMaster)
+                fRecoveryMaster->ShowFor(Sender);
+        };
+    }
+    fRecoveryMaster->BeforeRun = [] {
+        if (fChangeFirstCluster)
+            fChangeFirstCluster->cbDontShow->setChecked(false);
+    };
     // Saving and loading an analysis run inside the modal progress window over the main form.
     SaveAnalysisInfo.RunProgress = [mainForm](const QString &Caption, std::function<bool()> RunCode,
                                               std::function<void()> SetCancel,
@@ -119,6 +139,7 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     fFileExists = nullptr;
     fChangeFirstCluster = nullptr;
     fProgress = nullptr;
+    fRecoveryMaster = nullptr;
     CloseCommandMailslot();
     return result;
 }
