@@ -13,6 +13,8 @@
 #include "app/uDiskToolsLink.h"
 #include "app/uMainWindowLink.h"
 #include "ui/uChangeFirstCluster.h"
+#include "recovery/uRecoveryMaster.h"
+#include "recovery/uRecoveryMasterLink.h"
 #include "ui/uMain.h"
 #include "ui/uProperties.h"
 #include "ui/uStatusBarClock.h"
@@ -21,6 +23,7 @@
 #include "engine/e_uAnalysisFileSave.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -108,6 +111,23 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
             TClockPause pause;
             return fProperties && fProperties->ShowFor(Info);
         };
+    RecoveryMasterLink.ResetToDefaults();
+    fRecoveryMaster = new TfRecoveryMaster(mainForm);
+    if (auto *w = qobject_cast<TfMain *>(mainForm)) {
+        fRecoveryMaster->GetMainSelection = [w](TRecoverySender Sender, TSelectedFiles &Selection, bool &e, bool &d) {
+            w->GetRecoverySelection(Sender, Selection, e, d);
+        };
+        // The wizard recovers the main window's selection; its full road (choosing a drive,
+        // analysing it, checking the results) starts from the same pages once they exist.
+        w->OpenSlots.RecoveryMaster = [](TRecoverySender Sender, bool FullMaster) {
+            if (!FullMaster && fRecoveryMaster)
+                fRecoveryMaster->ShowFor(Sender);
+        };
+    }
+    fRecoveryMaster->BeforeRun = [] {
+        if (fChangeFirstCluster)
+            fChangeFirstCluster->cbDontShow->setChecked(false);
+    };
     // Saving and loading an analysis run inside the modal progress window over the main form.
     SaveAnalysisInfo.RunProgress = [mainForm](const QString &Caption, std::function<bool()> RunCode,
                                               std::function<void()> SetCancel,
@@ -131,6 +151,7 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     fChangeFirstCluster = nullptr;
     fProgress = nullptr;
     fProperties = nullptr;
+    fRecoveryMaster = nullptr;
     CloseCommandMailslot();
     return result;
 }

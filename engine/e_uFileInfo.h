@@ -140,8 +140,10 @@ struct TFile {
 // The list holds one entry per found file, millions on a large disk.
 static_assert(sizeof(void *) != 8 || sizeof(TFile) <= 128, "a found-file entry grew beyond 128 bytes");
 
+// One entry chosen for a recovery, named by its found-file id so that a renumbering of the
+// list meanwhile cannot make it another file; resolved when the recovery walks it.
 struct TSelectedFile {
-    int FileIndex = 0;
-    bool blnDeleted = false;
+    TFileId Id = 0;
+    bool blnDeleted = false;  // deleted itself, or through the folder it was chosen in
 };
 using TSelectedFiles = std::vector<TSelectedFile>;

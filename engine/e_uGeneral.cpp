@@ -299,7 +299,7 @@ QByteArray ReadFileData(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 i
 }
 
 TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber, Int64 Size,
-                               const QString &BelowFolder)
+                               const QString &BelowFolder, bool Replace)
 {
     TFileSaveResult result;
     TFile copy = aFile;
@@ -341,6 +341,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
             plendor::TFileBeneath out;
             if (!splitTarget(target, BelowFolder, folder, relative, problem) || !out.Create(folder, relative, problem)) {
                 result.Status = TFileSaveStatus::WriteFailed;
+                result.Error = out.Error();
                 result.Message = QStringLiteral("creating %1 failed: %2").arg(target, problem);
                 break;
             }
@@ -377,6 +378,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                     const TReadEnd read = reader->ReadInto(pos, buffer.data(), want, n);
                     if (n > 0 && !writeAt(fd, buffer.data(), n, pos)) {
                         result.Status = TFileSaveStatus::WriteFailed;
+                        result.Error = errno;
                         result.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
                         stop = true;
                         break;
@@ -425,18 +427,24 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                     break;
                 }
             }
-            // A file that ends in a hole gets its length here; the partial file of a failed or
-            // cancelled save keeps what was written.
+            // A file that ends in a hole gets its length here.
             if (pos > dataEnd && ::ftruncate(fd, off_t(pos)) != 0 && result.Status == TFileSaveStatus::Saved) {
                 result.Status = TFileSaveStatus::WriteFailed;
+                result.Error = errno;
                 result.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
                 stop = true;
             }
             if (!stream)
                 setFileTimes(fd, copy.FileInfo.TimeStamp);
-            if (!out.Commit(problem)) {
+            // A cancelled or failed write leaves no file that looks complete under its name.
+            if (result.Status == TFileSaveStatus::Cancelled || result.Status == TFileSaveStatus::WriteFailed) {
+                out.Discard();
+                break;
+            }
+            if (!out.Commit(problem, Replace)) {
                 if (result.Status == TFileSaveStatus::Saved) {
                     result.Status = TFileSaveStatus::WriteFailed;
+                    result.Error = out.Error();
                     result.Message = QStringLiteral("creating %1 failed: %2").arg(target, problem);
                 }
                 stop = true;
@@ -478,12 +486,18 @@ QString SafeFileName(const QString &aName)
 {
     QString s;
     s.reserve(aName.size());
-    for (QChar c : aName) {
+    for (qsizetype i = 0; i < aName.size(); ++i) {
+        const QChar c = aName[i];
         const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || u == '/' || u == '\\')
-            s += QLatin1Char('_');
-        else
+        if (c.isHighSurrogate() && i + 1 < aName.size() && aName[i + 1].isLowSurrogate()) {
             s += c;
+            s += aName[++i];
+        } else if (u < 0x20 || u == 0x7F || u == '/' || u == '\\' || c.isSurrogate()) {
+            // A half of a surrogate pair has no UTF-8 form: the name could not be created.
+            s += QLatin1Char('_');
+        } else {
+            s += c;
+        }
     }
     if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String(".."))
         s = QStringLiteral("_") + s;

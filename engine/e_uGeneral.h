@@ -80,7 +80,7 @@ QByteArray ReadFileData(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 i
 
 enum class TFileSaveStatus {
     Saved,        // every copy written in full
-    Cancelled,    // blnRecovering was cleared; the partial file is left in place
+    Cancelled,    // blnRecovering was cleared; nothing is left under the target's name
     ShortData,    // the data ended before Size bytes: the target is truncated
     ReadFailed,   // reading the data failed (Message says where and why): the target is truncated
     WriteFailed,  // the target could not be created, written or closed
@@ -92,6 +92,7 @@ struct TFileSaveResult {
     TFileSaveStatus Status = TFileSaveStatus::Saved;
     QString Message;  // what went wrong, with the target's name; empty when saved
     Int64 BytesWritten = 0;  // the targets' lengths over all copies, holes included
+    int Error = 0;  // WriteFailed: the system's error number (ENOSPC, EACCES, EEXIST, ...) when known
     bool ok() const { return Status == TFileSaveStatus::Saved; }
 };
 
@@ -99,15 +100,17 @@ struct TFileSaveResult {
 // Ranges that hold no data on the volume (sparse runs) stay holes in the target. BelowFolder
 // is the folder the user chose for the recovery: no symbolic link below it is followed, so a
 // link where a folder or the file would go makes the save fail. Empty: FileName's own folder.
-// The data goes to a temporary name in the target's folder and is renamed at the end.
+// The data goes to a temporary name in the target's folder, reaches the disk and is renamed
+// at the end; a cancelled save leaves nothing. Without Replace an existing name is never
+// written over (the save fails with EEXIST); with it only a regular file is.
 TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber = -1, Int64 Size = -1,
-                               const QString &BelowFolder = {});
+                               const QString &BelowFolder = {}, bool Replace = true);
 
 // Works out a pending prognosis (value 3) of a file entry.
 void UpdatePrognosis(int aFileNumber);
 
 // A file name from a disk made safe to create inside a chosen folder: no path separators,
-// no control characters, not "." or "..", not empty, at most 255 bytes in UTF-8 (the
+// no control characters nor halves of surrogate pairs, not "." or "..", not empty, at most 255 bytes in UTF-8 (the
 // extension is kept when the name is cut).
 QString SafeFileName(const QString &aName);
 

@@ -92,6 +92,9 @@ public:
     // Windows of the other subsystems, opened modally through their slots (uMainOpen).
     TMainOpenSlots OpenSlots;
     void ShowRecoveryMaster(TRecoverySender Sender);
+    // The entries a recovery of Sender takes, with the show flags it is filtered by.
+    void GetRecoverySelection(TRecoverySender Sender, TSelectedFiles &Selection, bool &RecoveryExisting,
+                              bool &RecoveryDeleted);
     void ShowMaster();
     bool ShowPropertiesForm(const TPropertiesInfo &Info);
     bool ShowCreateImageForm(int aDriveNumber);

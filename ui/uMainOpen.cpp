@@ -240,6 +240,38 @@ QString GetFilePathByIndex(int FileNumber)
 
 // ---- the routines --------------------------------------------------------------------------
 
+void TfMain::GetRecoverySelection(TRecoverySender Sender, TSelectedFiles &Selection, bool &RecoveryExisting,
+                                  bool &RecoveryDeleted)
+{
+    Selection.clear();
+    RecoveryExisting = ShowExisting;
+    RecoveryDeleted = ShowDeleted;
+    TTreeNode *node = SelectedNode();
+    const bool nodeDeleted = node && node->ImageIndex == tiDeletedFolder;
+    switch (Sender) {
+    case rsFiles: {
+        const bool parentDeleted = CurrentViewCategory != vcSearchResults && nodeDeleted;
+        for (const int n : ListSelection(*this)) {
+            if (Files.IsWrongNumber(n))
+                continue;
+            const TFile &f = Files.List[size_t(n)];
+            if (!f.FileInfo.blnFolder && !Files.IsFiltered(Int64(n), parentDeleted, ShowExisting, ShowDeleted))
+                continue;
+            Selection.push_back({f.Id, f.FileInfo.blnDeleted || parentDeleted});
+        }
+        break;
+    }
+    case rsFolders:
+        if (node && !Files.IsWrongNumber(node->Data))
+            Selection.push_back({Files.List[size_t(node->Data)].Id, nodeDeleted});
+        break;
+    case rsRecoveryList:
+    case rsMaster:
+        RecoveryExisting = RecoveryDeleted = true;
+        break;
+    }
+}
+
 void TfMain::ShowRecoveryMaster(TRecoverySender Sender)
 {
     // The wizard's results page takes the progress hook while it analyses; the status bar
