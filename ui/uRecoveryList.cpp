@@ -80,7 +80,8 @@ TfrRecoveryList::TfrRecoveryList(QWidget *parent) : QFrame(parent)
     FStack = new QStackedWidget(this);
     lvMain = new QListView(FStack);
     lvMain->setObjectName(QStringLiteral("lvMain"));
-    lvMain->setUniformItemSizes(true);
+    // Names differ in width: the list style's columns are as wide as their longest name.
+    lvMain->setUniformItemSizes(false);
     lvMain->setMovement(QListView::Static);
     lvMain->setResizeMode(QListView::Adjust);
     lvReport = new QTreeView(FStack);
@@ -307,14 +308,14 @@ QWidget *TfrRecoveryList::CreateMenuStrip()
         row->addWidget(b);
         return b;
     };
-    QToolBar *tbMenu01 = bar("tbMenu01");
+    tbMenu01 = bar("tbMenu01");
     tbMenu01->addAction(FRecovery);
     tbMenu01->addSeparator();
     tbMenu01->addAction(actDelete);
     tbMenu01->addAction(actClear);
     tbMenu01->addSeparator();
-    QToolBar *tbMenu02 = bar("tbMenu02");
-    auto dropDown = [tbMenu02](const char *name, QMenu *menu) {
+    tbMenu02 = bar("tbMenu02");
+    auto dropDown = [this](const char *name, QMenu *menu) {
         auto *b = new QToolButton(tbMenu02);
         b->setObjectName(QString::fromLatin1(name));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -420,9 +421,16 @@ void TfrRecoveryList::TileGridToWidth()
         return;
     // A tile is as wide as the panel allows, up to its designed width: the list usually
     // sits in a narrow panel, where a wider tile would only scroll sideways.
+    // Room is counted without the vertical scroll bar's width whether it shows or not, so
+    // that a bar coming up never leaves a tile wider than the view; a cell as wide as the
+    // view itself would be wrapped onto a line of its own, below an empty one.
     const QSize designed = TileItemSize(lvMain->font());
-    const int room = lvMain->viewport()->width() - 4;
-    const int width = std::clamp(room, std::min(designed.width(), 160), designed.width());
+    const int room = lvMain->width() - 2 * lvMain->frameWidth()
+                     - lvMain->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lvMain) - 2;
+    const int width = std::max(48, std::min(designed.width(), room - 4));
+    if (FDelegate->TileSize.width() == width && lvMain->gridSize().width() == width + 4)
+        return;
+    FDelegate->TileSize = QSize(width, designed.height());
     lvMain->setGridSize(QSize(width + 4, designed.height() + 4));
 }
 
@@ -431,6 +439,21 @@ void TfrRecoveryList::resizeEvent(QResizeEvent *event)
     QFrame::resizeEvent(event);
     ClearTileDiskSizes(FDiskSizes);
     TileGridToWidth();
+    FitMenuStrip();
+}
+
+void TfrRecoveryList::FitMenuStrip()
+{
+    auto setStyle = [this](Qt::ToolButtonStyle style) {
+        for (QToolBar *b : {tbMenu01, tbMenu02})
+            b->setToolButtonStyle(style);
+        for (QToolButton *b : {tbtnView, tbtnSort})
+            b->setToolButtonStyle(style);
+    };
+    setStyle(Qt::ToolButtonTextBesideIcon);
+    const int needed = tbMenu01->sizeHint().width() + tbMenu02->sizeHint().width();
+    if (needed > width())
+        setStyle(Qt::ToolButtonIconOnly);
 }
 
 void TfrRecoveryList::lvApplyColumnsWidth(bool ToListView)
@@ -545,4 +568,5 @@ void TfrRecoveryList::ChangeLanguage()
     if (QAction *sort = SortAction(lvSortIndex))
         tbtnSort->setToolTip(Fmt(Text(17, "Sort by: %s"), Caption(sort)));
     FModel->RefreshTexts();
+    FitMenuStrip();
 }

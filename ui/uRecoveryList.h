@@ -103,6 +103,7 @@ public:
     QMenu *miSort = nullptr;
     QToolButton *tbtnView = nullptr, *tbtnSort = nullptr, *sbtnClose = nullptr, *sbtnMenuShow = nullptr;
     QWidget *pnMenu = nullptr;
+    QToolBar *tbMenu01 = nullptr, *tbMenu02 = nullptr;
     QLabel *lblHeader = nullptr;
     QAction *actViewLargeIcons = nullptr, *actViewIcons = nullptr, *actViewList = nullptr, *actViewDetails = nullptr,
             *actViewTile = nullptr, *actSortByName = nullptr, *actSortByType = nullptr, *actSortBySize = nullptr,
@@ -129,6 +130,8 @@ private:
     int SelectedFileNumber() const;
     std::vector<int> SelectedRows() const;
     void TileGridToWidth();
+    // The strip's buttons show their captions when the panel is wide enough, else only images.
+    void FitMenuStrip();
     void ShowHint(QHelpEvent *Event);
 
     TRecoveryListModel *FModel = nullptr;

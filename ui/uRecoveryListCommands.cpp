@@ -309,6 +309,10 @@ bool TfrRecoveryList::eventFilter(QObject *watched, QEvent *event)
     const bool isView = watched == lvMain || watched == lvReport;
     const bool isViewport = watched == lvMain->viewport() || watched == lvReport->viewport();
     switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == lvMain)
+            TileGridToWidth();
+        break;
     case QEvent::ShortcutOverride:
         // Alt+Enter and Delete are the list's own while it has the focus, whatever the
         // window binds to them.

@@ -63,6 +63,6 @@ void TRecoveryListDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 QSize TRecoveryListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (ViewStyle == lvsTile)
-        return TileItemSize(option.font);
+        return TileSize.isValid() ? TileSize : TileItemSize(option.font);
     return QStyledItemDelegate::sizeHint(option, index);
 }

@@ -15,6 +15,8 @@ public:
     explicit TRecoveryListDelegate(TTileInfoDiskSizes &DiskSizes, QObject *parent = nullptr);
 
     int ViewStyle = lvsList;
+    // The size of a tile: the list makes it as wide as its panel allows.
+    QSize TileSize;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

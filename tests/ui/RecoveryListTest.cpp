@@ -19,6 +19,7 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -415,6 +416,26 @@ TEST_F(RecoveryList, ColumnWidthsTheUserSetSurviveAStyleSwitchAndARestart)
     again.ApplySettings(true);
     EXPECT_EQ(again.ReportView()->header()->sectionSize(0), 150);
     EXPECT_EQ(again.ReportView()->header()->sectionSize(1), 222);
+}
+
+TEST_F(RecoveryList, TilesFitThePanelFromTheFirstLine)
+{
+    RecoveryList_ViewStyle = lvsTile;
+    list->ApplySettings(true);
+    AddAll();
+    QListView *view = list->ListView();
+    for (int width : {150, 200, 260, 600}) {
+        SCOPED_TRACE(width);
+        list->resize(width, 200);
+        QCoreApplication::processEvents();
+        view->doItemsLayout();
+        ASSERT_GT(view->verticalScrollBar()->maximum(), 0) << "the list must be taller than the panel";
+        const QRect first = view->visualRect(list->Model()->index(0, 0));
+        EXPECT_EQ(first.top(), 0) << "an empty line above the first tile";
+        for (int r = 0; r < list->Model()->rowCount(); ++r)
+            EXPECT_LE(view->visualRect(list->Model()->index(r, 0)).right(), view->viewport()->width())
+                << "a tile wider than the panel";
+    }
 }
 
 }  // namespace
