@@ -3,6 +3,7 @@
 // go, the settings it applies and keeps (column widths across a style switch among them),
 // drops that only take the file list's own drags, and rows that stay bound to their files
 // when the found-file list is renumbered behind the list's back.
+#include "_shared_units/units/widgets/uListItemBackground.h"
 #include "core/uSettings.h"
 #include "tests/ui/FileListFixture.h"
 #include "ui/uFileListModel.h"
@@ -436,6 +437,79 @@ TEST_F(RecoveryList, TilesFitThePanelFromTheFirstLine)
             EXPECT_LE(view->visualRect(list->Model()->index(r, 0)).right(), view->viewport()->width())
                 << "a tile wider than the panel";
     }
+}
+
+TEST_F(RecoveryList, ADrivesClearedResultsTakeOnlyItsRows)
+{
+    const int carved = fx.Add(0, pcDeepScanRoot, 900, {"carved.aaa", false, false, 50, 0, 0});
+    Files.List[size_t(carved)].FileInfo.aDeepAnalyse = true;
+    byName[QStringLiteral("carved.aaa")] = carved;
+    byName[QStringLiteral("other.zzz")] = fx.AddChildren(1, pcDriveRoot, {{"other.zzz", false, false, 10, 0, 0}}).front();
+    const struct {
+        const char *What;
+        std::function<void(TfrRecoveryList &)> Clear;
+        const char *Left;
+    } cases[] = {
+        {"drive 0's results", [](TfrRecoveryList &l) { l.ClearFiles(0); }, "other.zzz"},
+        {"drive 1's results", [](TfrRecoveryList &l) { l.ClearFiles(1); }, "Docs b.zzz carved.aaa"},
+        {"drive 0's deep scan", [](TfrRecoveryList &l) { l.ClearDeepFiles(0); }, "Docs b.zzz other.zzz"},
+        {"drive 1's deep scan", [](TfrRecoveryList &l) { l.ClearDeepFiles(1); }, "Docs b.zzz carved.aaa other.zzz"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        list->ClearList();
+        Add({"other.zzz", "carved.aaa", "b.zzz", "Docs"});
+        c.Clear(*list);
+        EXPECT_EQ(Rows(), Names(c.Left));
+    }
+}
+
+int CountColor(const QImage &Image, const QRect &Area, const QColor &Color)
+{
+    int n = 0;
+    const QRect r = Area.intersected(Image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += Image.pixel(x, y) == Color.rgb() ? 1 : 0;
+    return n;
+}
+
+TEST_F(RecoveryList, CompressedAndEncryptedFilesAreColouredOnlyWithTheSettingOn)
+{
+    const bool saved = Main_EncryptedInColor;
+    const std::vector<int> n = fx.AddChildren(0, pcDriveRoot,
+                                              {{"IIll plain.dat", false, false, 10, 0, 0},
+                                               {"IIll packed.dat", false, false, 10, 0, 0},
+                                               {"IIll sealed.dat", false, false, 10, 0, 0}});
+    Files.List[size_t(n[1])].FileInfo.Atributes.blnCompressed = true;
+    Files.List[size_t(n[2])].FileInfo.Atributes.blnEncrypted = true;
+    TRecoveryEntries entries;
+    for (int f : n)
+        entries.push_back({Files.List[size_t(f)].Id, -1});
+    list->resize(600, 400);
+    list->AddEntries(entries);
+    for (bool setting : {true, false})
+        for (QAction *style : {list->actViewTile, list->actViewDetails, list->actViewList}) {
+            SCOPED_TRACE(testing::Message() << "setting " << setting << " " << style->objectName().toStdString());
+            Main_EncryptedInColor = setting;
+            style->trigger();
+            list->CurrentView()->doItemsLayout();
+            const QPalette pal = list->CurrentView()->palette();
+            const QColor blue = AttributeTextColor(TAttributeColor::Compressed, pal.color(QPalette::Base));
+            const QColor green = AttributeTextColor(TAttributeColor::Encrypted, pal.color(QPalette::Base));
+            const QImage image = list->CurrentView()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            auto rect = [&](int Row) { return list->CurrentView()->visualRect(list->Model()->index(Row, 0)); };
+            // Rows by name: packed, plain, sealed.
+            EXPECT_EQ(CountColor(image, rect(0), blue) > 0, setting);
+            EXPECT_EQ(CountColor(image, rect(1), blue) + CountColor(image, rect(1), green), 0);
+            EXPECT_EQ(CountColor(image, rect(2), green) > 0, setting);
+            if (style == list->actViewDetails) {
+                const QRect type = list->CurrentView()->visualRect(list->Model()->index(0, 1));
+                EXPECT_GE(CountColor(image, type, GrayTextColor(pal)), 3) << "the type column is grey";
+                EXPECT_EQ(CountColor(image, type, blue), 0);
+            }
+        }
+    Main_EncryptedInColor = saved;
 }
 
 }  // namespace
