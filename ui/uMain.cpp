@@ -24,6 +24,7 @@
 #include "ui/uFileList.h"
 #include "ui/uFileListThumbnails.h"
 #include "ui/uMainEvents.h"
+#include "ui/uRecoveryList.h"
 #include "ui/uStatusBar.h"
 #include "ui/uWindowBounds.h"
 
@@ -148,6 +149,7 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     IsFunctionWorking = CanBeTerminated = false;
     ShowExisting = ShowDeleted = true;
     WireEngine();
+    ConnectRecoveryList();
     CreateLanguageHooks();
 }
 
@@ -230,7 +232,7 @@ void TfMain::CreateLayout()
     FRightSplitter = new QSplitter(Qt::Vertical, pnRight);
     FRightSplitter->setObjectName(QStringLiteral("pnRightFrames"));
     frPreview = Placeholder("frPreview", FRightSplitter);
-    frRecoveryList = Placeholder("frRecoveryList", FRightSplitter);
+    frRecoveryList = new TfrRecoveryList(FRightSplitter);
     rightLayout->addWidget(FRightSplitter);
     FMainSplitter->setStretchFactor(1, 1);
     FMainSplitter->setSizes({220, 500, 216});
@@ -389,6 +391,7 @@ void TfMain::ApplySettings(bool ToForm)
         map->actLegend->trigger();
         blnPreview = !Preview_IsOn;
         toggleTo(actPreview, Preview_IsOn);
+        static_cast<TfrRecoveryList *>(frRecoveryList)->ApplySettings(true);
         blnRecoveryList = !RecoveryList_IsOn;
         toggleTo(actRecoveryList, RecoveryList_IsOn);
     } else {
@@ -407,6 +410,7 @@ void TfMain::ApplySettings(bool ToForm)
         DiskManager_Legend = static_cast<TfrDiskManager *>(frDiskManager)->blnLegend;
         Preview_IsOn = blnPreview;
         RecoveryList_IsOn = blnRecoveryList;
+        static_cast<TfrRecoveryList *>(frRecoveryList)->ApplySettings(false);
         tmrSetWindowPosTimer();
     }
     ProcessMessages();

@@ -233,6 +233,8 @@ private:
     void actInvertSelectionExecute();
     // The list's hooks into the window, and the view, sort and filter commands (uMainListHooks).
     void ConnectFileListHooks();
+    // The recovery list's hooks into the window and Add to Recovery List (uRecoveryListMain).
+    void ConnectRecoveryList();
     void ViewStyleChanged(int ViewStyle);
     void ViewCategoryChanged(TViewCategory Category);
     void FilterChanged();
