@@ -13,8 +13,7 @@
 #include "app/uDiskToolsLink.h"
 #include "app/uMainWindowLink.h"
 #include "ui/uChangeFirstCluster.h"
-#include "recovery/uRecoveryMaster.h"
-#include "recovery/uRecoveryMasterLink.h"
+#include "app/uRecoveryLink.h"
 #include "ui/uMain.h"
 #include "ui/uProperties.h"
 #include "ui/uStatusBarClock.h"
@@ -111,23 +110,8 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
             TClockPause pause;
             return fProperties && fProperties->ShowFor(Info);
         };
-    RecoveryMasterLink.ResetToDefaults();
-    fRecoveryMaster = new TfRecoveryMaster(mainForm);
-    if (auto *w = qobject_cast<TfMain *>(mainForm)) {
-        fRecoveryMaster->GetMainSelection = [w](TRecoverySender Sender, TSelectedFiles &Selection, bool &e, bool &d) {
-            w->GetRecoverySelection(Sender, Selection, e, d);
-        };
-        // The wizard recovers the main window's selection; its full road (choosing a drive,
-        // analysing it, checking the results) starts from the same pages once they exist.
-        w->OpenSlots.RecoveryMaster = [](TRecoverySender Sender, bool FullMaster) {
-            if (!FullMaster && fRecoveryMaster)
-                fRecoveryMaster->ShowFor(Sender);
-        };
-    }
-    fRecoveryMaster->BeforeRun = [] {
-        if (fChangeFirstCluster)
-            fChangeFirstCluster->cbDontShow->setChecked(false);
-    };
+    if (auto *w = qobject_cast<TfMain *>(mainForm))
+        InstallRecoveryMaster(w);
     // Saving and loading an analysis run inside the modal progress window over the main form.
     SaveAnalysisInfo.RunProgress = [mainForm](const QString &Caption, std::function<bool()> RunCode,
                                               std::function<void()> SetCancel,
@@ -145,13 +129,13 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     const int result = app.exec();
     SaveAnalysisInfo.RunProgress = nullptr;
     RemoveDiskTools();
+    RemoveRecoveryMaster();
     delete mainForm;
     fRename = nullptr;
     fFileExists = nullptr;
     fChangeFirstCluster = nullptr;
     fProgress = nullptr;
     fProperties = nullptr;
-    fRecoveryMaster = nullptr;
     CloseCommandMailslot();
     return result;
 }

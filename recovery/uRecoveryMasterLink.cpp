@@ -120,7 +120,19 @@ void TRecoveryMasterLink::ResetToDefaults()
             r.Message = QStringLiteral("%1: the entry is no longer in the list").arg(FileName);
             return r;
         }
-        return SaveFileToDisk(Files.List[size_t(n)], FileName, ADSNumber, -1, BelowFolder, Replace);
+        // A named stream has its own length: the file's would pad it or cut it short.
+        Int64 size = -1;
+        if (ADSNumber >= 0) {
+            const TADSDynArray streams = NTFS.FillADS(Files.List[size_t(n)]);
+            if (size_t(ADSNumber) >= streams.size()) {
+                TFileSaveResult r;
+                r.Status = TFileSaveStatus::ReadFailed;
+                r.Message = QStringLiteral("%1: the stream is no longer in the file's record").arg(FileName);
+                return r;
+            }
+            size = streams[size_t(ADSNumber)].aSize;
+        }
+        return SaveFileToDisk(Files.List[size_t(n)], FileName, ADSNumber, size, BelowFolder, Replace);
     };
     OnGetFileStreams = [](int n) {
         std::vector<TRecoveryStream> out;
