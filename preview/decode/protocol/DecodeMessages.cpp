@@ -404,44 +404,45 @@ bool FrameReader::Feed(const std::uint8_t *data, std::size_t size)
     // Drop what earlier frames used before the buffer grows.
     if (m_start > 0 && (m_start == m_buffer.size() || m_start >= (1u << 16))) {
         m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_start));
+        m_open -= m_start;
         m_start = 0;
     }
-    // Take the bytes a little at a time, checking each header as soon as it is complete, so
-    // that a forged length is refused before its payload is gathered.
+    // Take the bytes a frame at a time: first a header, which is checked as soon as it is
+    // whole, then no more than the payload it announced. A forged length is refused before
+    // any of its payload is gathered.
     while (size > 0) {
-        std::size_t want = size;
-        const std::size_t held = m_buffer.size() - m_start;
+        const std::size_t held = m_buffer.size() - m_open;
+        std::size_t want;
         if (held < FrameHeaderSize)
-            want = std::min(size, FrameHeaderSize - held);
+            want = FrameHeaderSize - held;
+        else
+            want = FrameHeaderSize + GetLE32(m_buffer.data() + m_open + 4) - held;
+        want = std::min(want, size);
         m_buffer.insert(m_buffer.end(), data, data + want);
         data += want;
         size -= want;
-        if (!CheckHeader())
+        const std::size_t now = m_buffer.size() - m_open;
+        if (now == FrameHeaderSize && !CheckHeader())
             return false;
+        if (now >= FrameHeaderSize && now == FrameHeaderSize + GetLE32(m_buffer.data() + m_open + 4))
+            m_open = m_buffer.size();  // the frame is whole; the next one starts here
     }
     return true;
 }
 
 bool FrameReader::CheckHeader()
 {
-    // Every complete header among the held bytes must be acceptable.
-    std::size_t at = m_start;
-    while (m_buffer.size() - at >= FrameHeaderSize) {
-        const std::uint32_t type = GetLE32(m_buffer.data() + at);
-        const std::uint32_t length = GetLE32(m_buffer.data() + at + 4);
-        const std::uint32_t cap = m_cap(type);
-        if (cap == 0) {
-            m_error = "a message of unknown type " + std::to_string(type);
-            return false;
-        }
-        if (length > cap) {
-            m_error = "a message of type " + std::to_string(type) + " claiming " + std::to_string(length) +
-                      " bytes, more than the " + std::to_string(cap) + " it may have";
-            return false;
-        }
-        if (m_buffer.size() - at - FrameHeaderSize < length)
-            break;
-        at += FrameHeaderSize + length;
+    const std::uint32_t type = GetLE32(m_buffer.data() + m_open);
+    const std::uint32_t length = GetLE32(m_buffer.data() + m_open + 4);
+    const std::uint32_t cap = m_cap(type);
+    if (cap == 0) {
+        m_error = "a message of unknown type " + std::to_string(type);
+        return false;
+    }
+    if (length > cap) {
+        m_error = "a message of type " + std::to_string(type) + " claiming " + std::to_string(length) +
+                  " bytes, more than the " + std::to_string(cap) + " it may have";
+        return false;
     }
     return true;
 }

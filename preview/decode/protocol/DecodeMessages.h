@@ -173,7 +173,8 @@ private:
     bool CheckHeader();
     CapOf m_cap;
     std::vector<std::uint8_t> m_buffer;
-    std::size_t m_start = 0;
+    std::size_t m_start = 0;  // the first frame not yet taken by Next
+    std::size_t m_open = 0;   // the first frame not yet whole
     std::string m_error;
 };
 
