@@ -71,7 +71,9 @@ public:
 
     // A session of kind over source. With preloadLimit >= 0 the bytes are copied into a
     // sealed memory file passed to the helper (a source larger than a positive limit is
-    // refused); with -1 the helper reads them through READ while its requests run.
+    // refused); with -1 the helper reads them through READ while its requests run. The
+    // session takes the source over: cancelling the session, or ending the helper object
+    // while the session is open, cancels the source for good.
     quint64 Open(quint32 kind, std::shared_ptr<plendor::FoundFileSource> source, qint64 preloadLimit);
     // Queues a request; done gets its result on the helper object's thread.
     void Request(quint64 session, const TDecodeRequest &request, TDone done);

@@ -93,12 +93,11 @@ std::shared_ptr<FoundFileSource> PictureSource(int w = 60, int h = 40)
     return std::make_shared<BytesSource>(Picture(w, h, "png"));
 }
 
-QString Fnv(const QByteArray &bytes)
+QString Summed(const QByteArray &bytes)
 {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (const char c : bytes)
-        hash = (hash ^ std::uint8_t(c)) * 1099511628211ull;
-    return QStringLiteral("%1 %2").arg(bytes.size()).arg(hash);
+    const std::uint64_t sum =
+        WeightedSum(0, 0, reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()));
+    return QStringLiteral("%1 %2").arg(bytes.size()).arg(sum);
 }
 
 TEST(DecodeHelper, APictureComesBackScaledIntoTheBox)
@@ -233,7 +232,7 @@ TEST(DecodeHelper, BytesPulledThroughReadArriveWholeAndWithTheirErrors)
             EXPECT_EQ(r.Code, EIO) << r.Message.toStdString();
         } else {
             ASSERT_TRUE(r.ok()) << r.Message.toStdString();
-            EXPECT_EQ(r.Text, Fnv(source->Expected(0, std::size_t(c.Size))));
+            EXPECT_EQ(r.Text, Summed(source->Expected(0, std::size_t(c.Size))));
         }
     }
     EXPECT_EQ(helper.HelperStarts(), 1);

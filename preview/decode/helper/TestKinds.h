@@ -17,9 +17,18 @@ enum class TestKind : std::uint32_t {
     Exec,          // runs /bin/true
     ForgedLength,  // sends a frame claiming nearly 4 GiB, then waits
     Sleep,         // waits for ever without using the processor
-    Sum,           // reads the whole file Arg bytes at a time: text "<bytes> <FNV-1a>"
+    Sum,           // reads the whole file Arg bytes at a time: text "<bytes> <WeightedSum>"
     Rows,          // two detail rows, the second with the request's width
 };
+
+// A checksum that notices a byte changed or moved: the sum of each byte times one more than
+// its offset (modulo 2^64), added to acc for bytes that start at offset start.
+inline std::uint64_t WeightedSum(std::uint64_t acc, std::uint64_t start, const unsigned char *bytes, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        acc += std::uint64_t(bytes[i]) * (start + i + 1);
+    return acc;
+}
 
 // Where the file-creating kind tries to create its file.
 inline std::string ProbePath(long programPid)

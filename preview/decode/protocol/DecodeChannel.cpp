@@ -48,8 +48,9 @@ int SendFrame(int socket, const std::vector<std::uint8_t> &frame, int passFd)
 
 ReceiveStatus ReceiveSome(int socket, FrameReader &reader, std::deque<int> *fds, bool *fdsRefused)
 {
-    std::uint8_t buffer[64 * 1024];
-    iovec iov{buffer, sizeof buffer};
+    // Large enough that a read reply of the largest size takes a few calls.
+    thread_local std::vector<std::uint8_t> buffer(256 * 1024);
+    iovec iov{buffer.data(), buffer.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 8)];
     msghdr msg{};
     msg.msg_iov = &iov;
@@ -87,7 +88,7 @@ ReceiveStatus ReceiveSome(int socket, FrameReader &reader, std::deque<int> *fds,
     }
     if (n == 0)
         return ReceiveStatus::Closed;
-    return reader.Feed(buffer, static_cast<std::size_t>(n)) ? ReceiveStatus::Data : ReceiveStatus::Failed;
+    return reader.Feed(buffer.data(), static_cast<std::size_t>(n)) ? ReceiveStatus::Data : ReceiveStatus::Failed;
 }
 
 bool ReceiveFrame(int socket, FrameReader &reader, Frame &out, std::deque<int> *fds)

@@ -1,5 +1,7 @@
 #include "preview/decode/protocol/HelperChannel.h"
 
+#include "platform/LittleEndian.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -41,17 +43,20 @@ SourceRead HelperChannel::Pull(std::uint64_t session, std::uint64_t offset, void
     length = std::min<std::size_t>(length, MaxReadLength);
     if (!Send(Encode(ReadMsg{session, offset, static_cast<std::uint32_t>(length)})))
         return {0, EPIPE};
-    Frame frame;
-    if (!Receive(frame))
+    // The reply's bytes go straight from the frame to the caller; the frame keeps its room
+    // for the next reply.
+    if (!Receive(m_reply))
         return {0, EPIPE};
-    ProgramMessage msg;
-    const auto *reply = ParseProgramMessage(frame, msg, nullptr) ? std::get_if<ReadReplyMsg>(&msg) : nullptr;
-    if (!reply || reply->Session != session || reply->Offset != offset || reply->Bytes.size() > length) {
+    const std::vector<std::uint8_t> &p = m_reply.Payload;
+    constexpr std::size_t head = 8 + 8 + 4;
+    if (m_reply.Type != static_cast<std::uint32_t>(MsgType::ReadReply) || p.size() < head ||
+        GetLE64(p.data()) != session || GetLE64(p.data() + 8) != offset || p.size() - head > length) {
         m_good = false;
         return {0, EPROTO};
     }
-    std::memcpy(buffer, reply->Bytes.data(), reply->Bytes.size());
-    return {reply->Bytes.size(), reply->Error};
+    const std::size_t n = p.size() - head;
+    std::memcpy(buffer, p.data() + head, n);
+    return {n, static_cast<std::int32_t>(GetLE32(p.data() + 16))};
 }
 
 SourceRead RemoteSource::PullAll(std::uint64_t offset, std::uint8_t *buffer, std::size_t length)

@@ -35,6 +35,7 @@ private:
     bool m_good = true;
     FrameReader m_reader{&MaxProgramPayload};
     std::deque<int> m_fds;
+    Frame m_reply;
 };
 
 // A session's file read through the program. Small reads are served from a window read

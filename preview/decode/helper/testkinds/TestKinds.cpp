@@ -85,24 +85,23 @@ public:
                 ::pause();
         case TestKind::Sum: {
             // Reads the whole file through the device a decoder would get, request.Arg bytes
-            // at a time, and tells how many bytes it saw and their FNV-1a hash.
+            // at a time, and tells how many bytes it saw and their WeightedSum.
             FoundFileDevice device(m_source);
             if (!device.open(QIODevice::ReadOnly))
                 return Failure("cannot open");
             const qint64 step = request.Arg ? qint64(request.Arg) : 4096;
             std::vector<char> buffer(static_cast<std::size_t>(step));
-            std::uint64_t hash = 1469598103934665603ull, total = 0;
+            std::uint64_t sum = 0, total = 0;
             for (;;) {
                 const qint64 n = device.read(buffer.data(), step);
                 if (n < 0)
                     return Failure("read failed: " + device.errorString().toStdString(), device.LastError());
                 if (n == 0)
                     break;
-                for (qint64 i = 0; i < n; ++i)
-                    hash = (hash ^ std::uint8_t(buffer[std::size_t(i)])) * 1099511628211ull;
+                sum = WeightedSum(sum, total, reinterpret_cast<const unsigned char *>(buffer.data()), std::size_t(n));
                 total += std::uint64_t(n);
             }
-            return Text(std::to_string(total) + " " + std::to_string(hash));
+            return Text(std::to_string(total) + " " + std::to_string(sum));
         }
         case TestKind::Rows: {
             RowsMsg m;
