@@ -1,5 +1,6 @@
 #include "app/uMainWindowLink.h"
 
+#include "_shared_units/units/uMessages.h"
 #include "app/uCommandChannel.h"
 #include "app/uProgramMain.h"
 #include "app/uSplash.h"
@@ -31,5 +32,12 @@ void InstallMainWindowHooks()
     MainWindowHooks.ReadCommand = [] { return ReadMailslotCommand(); };
     MainWindowHooks.PendingCommands = [] { return CommandMailslot ? CommandMailslot->PendingCount() : 0; };
     MainWindowHooks.CloseCommandChannel = [] { CloseCommandMailslot(); };
-    MainWindowHooks.RestartProgram = [] { QProcess::startDetached(QCoreApplication::applicationFilePath(), {}); };
+    MainWindowHooks.RestartProgram = [] {
+        // The window has closed, written the settings and given up the command channel: the
+        // new copy starts as the first one. A copy that cannot start is said, not left unseen.
+        const QString program = QCoreApplication::applicationFilePath();
+        if (!QProcess::startDetached(program, {}))
+            ShowError(QStringLiteral("Plendor could not be started again (%1). Start it once more to see it in the "
+                                     "language you chose.").arg(program));
+    };
 }

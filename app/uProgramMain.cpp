@@ -3,19 +3,27 @@
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPaths.h"
 #include "_shared_units/units/widgets/uFileDialogs.h"
+#include "_shared_units/units/widgets/uFileExists.h"
 #include "_shared_units/units/widgets/uMessageBoxes.h"
 #include "_shared_units/units/widgets/uProgress.h"
 #include "_shared_units/units/widgets/uRename.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "app/uCommandChannel.h"
+#include "app/uDiskToolsLink.h"
 #include "app/uMainWindowLink.h"
+#include "ui/uChangeFirstCluster.h"
+#include "recovery/uRecoveryMaster.h"
+#include "recovery/uRecoveryMasterLink.h"
 #include "ui/uMain.h"
+#include "ui/uProperties.h"
+#include "ui/uStatusBarClock.h"
 #include "app/uSplash.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uAnalysisFileSave.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -93,7 +101,33 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     InstallMainWindowHooks();
     QMainWindow *mainForm = CreateMainForm();
     fRename = new TfRename(mainForm);
+    fFileExists = new TfFileExists(mainForm);
+    fChangeFirstCluster = new TfChangeFirstCluster(mainForm);
     fProgress = new TfProgress(mainForm);
+    InstallDiskTools(static_cast<TfMain *>(mainForm));
+    fProperties = new TfProperties(mainForm);
+    if (fMain)
+        fMain->OpenSlots.Properties = [](const TPropertiesInfo &Info) {
+            TClockPause pause;
+            return fProperties && fProperties->ShowFor(Info);
+        };
+    RecoveryMasterLink.ResetToDefaults();
+    fRecoveryMaster = new TfRecoveryMaster(mainForm);
+    if (auto *w = qobject_cast<TfMain *>(mainForm)) {
+        fRecoveryMaster->GetMainSelection = [w](TRecoverySender Sender, TSelectedFiles &Selection, bool &e, bool &d) {
+            w->GetRecoverySelection(Sender, Selection, e, d);
+        };
+        // The wizard recovers the main window's selection; its full road (choosing a drive,
+        // analysing it, checking the results) starts from the same pages once they exist.
+        w->OpenSlots.RecoveryMaster = [](TRecoverySender Sender, bool FullMaster) {
+            if (!FullMaster && fRecoveryMaster)
+                fRecoveryMaster->ShowFor(Sender);
+        };
+    }
+    fRecoveryMaster->BeforeRun = [] {
+        if (fChangeFirstCluster)
+            fChangeFirstCluster->cbDontShow->setChecked(false);
+    };
     // Saving and loading an analysis run inside the modal progress window over the main form.
     SaveAnalysisInfo.RunProgress = [mainForm](const QString &Caption, std::function<bool()> RunCode,
                                               std::function<void()> SetCancel,
@@ -110,9 +144,14 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     mainForm->show();
     const int result = app.exec();
     SaveAnalysisInfo.RunProgress = nullptr;
+    RemoveDiskTools();
     delete mainForm;
     fRename = nullptr;
+    fFileExists = nullptr;
+    fChangeFirstCluster = nullptr;
     fProgress = nullptr;
+    fProperties = nullptr;
+    fRecoveryMaster = nullptr;
     CloseCommandMailslot();
     return result;
 }

@@ -1,21 +1,11 @@
 #include "engine/e_uCarver.h"
 
-#include "platform/LittleEndian.h"
+#include "_shared_units/units/uIconFile.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-uint32_t le16(std::span<const uint8_t> d, size_t at)
-{
-    return plendor::GetLE16(d.data() + at);
-}
-
-uint32_t le32(std::span<const uint8_t> d, size_t at)
-{
-    return plendor::GetLE32(d.data() + at);
-}
 
 // Last position i <= last at which pattern matches hay (the whole pattern inside hay);
 // -1 when none. Candidates are found with memrchr on the pattern's first fixed byte.
@@ -51,31 +41,6 @@ bool isOpenDocument(const QString &ext)
 }
 
 }  // namespace
-
-Int64 IconFileSize(std::span<const uint8_t> data, size_t offset)
-{
-    if (offset > data.size() || data.size() - offset < 12)
-        return -1;
-    const uint32_t count = le16(data, offset + 4);
-    if (count == 0)
-        return -1;
-    const uint8_t reserved = data[offset + 9];
-    if (reserved != 0 && reserved != 255)
-        return -1;
-    if (le16(data, offset + 10) > 1)
-        return -1;
-    const Int64 directory = 6 + 16 * Int64(count);
-    if (Int64(data.size() - offset) < directory)
-        return -1;
-    Int64 expected = directory;
-    for (uint32_t k = 0; k < count; ++k) {
-        const size_t entry = offset + 6 + 16 * size_t(k);
-        if (le32(data, entry + 12) != expected)
-            return -1;
-        expected += le32(data, entry + 8);
-    }
-    return expected;
-}
 
 bool TSignatureCarver::Begin(const TSignatures &rows, Int64 totalUnits)
 {
@@ -206,8 +171,8 @@ void TSignatureCarver::Examine(std::span<const uint8_t> unit, Int64 U)
         const TRow &row = FRows[r];
         if (row.IsIcon) {
             // Icons carry their exact size in their directory.
-            const Int64 size = IconFileSize(unit, 0);
-            if (size > 0) {
+            Int64 size = 0;
+            if (GetIcoFileSize(unit, size, 0) && size > 0) {
                 if (FOpen)
                     Close((U - FStart) * kCarveUnit);
                 FPredRow = r;

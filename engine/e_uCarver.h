@@ -96,9 +96,3 @@ private:
     Int64 FEOFSize = 0;
     bool FLastByteIsNil = false;
 };
-
-// Total length of the icon file whose directory starts at offset of data: the images must
-// follow the directory back to back in directory order. -1 when the bytes are no such
-// directory (or the directory does not fit inside data).
-Int64 IconFileSize(std::span<const uint8_t> data, size_t offset);
-

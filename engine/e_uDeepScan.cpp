@@ -5,19 +5,12 @@
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
-#include "engine/e_uSectors.h"
 #include "engine/e_uSignatures.h"
 
 #include <algorithm>
+#include <climits>
 
 TAllFS AllFS;
-
-namespace {
-
-// Carved data is read in blocks of 128 units (64 KiB).
-constexpr Int64 kReadBlockUnits = 128;
-
-}  // namespace
 
 bool TAllFS::DoBeforeDeepAnalyse(int aDriveNumber)
 {
@@ -99,42 +92,40 @@ void TAllFS::AddFoundFile(const TCarvedFile &aFile)
     ++DeepAnalyseInfo.FileTypes[R];
 }
 
-QByteArray TAllFS::GetFileData(const TFile &aFile, Int64 iStart, Int64 iSize)
+bool TAllFS::GetFileOffset(const TFileInfo &aFile, int BytesPerSector, Int64 &Offset)
 {
-    QByteArray result;
+    if (BytesPerSector <= 0 || BytesPerSector % kCarveUnit != 0 || aFile.FirstCluster < 0
+        || aFile.FirstCluster > INT64_MAX / kCarveUnit)
+        return false;
+    Offset = aFile.FirstCluster * kCarveUnit;
+    return true;
+}
+
+TDeepScanTypeFilter::TDeepScanTypeFilter(const QStringList &Exts) : FEveryType(false)
+{
+    for (const QString &e : Exts)
+        if (QString key = TypeKey(e); !key.isEmpty())
+            FTypes.insert(std::move(key));
+}
+
+bool TDeepScanTypeFilter::CanFileBeAdded(QStringView anExt) const
+{
+    if (FEveryType)
+        return true;
     try {
-        const TFileInfo &f = aFile.FileInfo;
-        if (f.aSize <= 0 || iSize <= 0 || iStart < 0 || iStart >= f.aSize || Drives.IsWrongNumber(f.aDriveNumber))
-            return result;
-        const TDriveInfo &drive = Drives.List[f.aDriveNumber];
-        const int bps = drive.BytesPerSector;
-        if (bps <= 0 || bps % kCarveUnit != 0 || f.FirstCluster < 0)
-            return result;
-        // The drive's first sector in 512-byte units, then the file's own start.
-        const Int64 firstUnit = drive.FirstSector * (bps / kCarveUnit) + f.FirstCluster;
-        const Int64 end = std::min(f.aSize, iStart + iSize);
-        const Int64 totalUnits = (f.aSize + kCarveUnit - 1) / kCarveUnit;
-        // Blocks before iStart are not read at all.
-        Int64 block = iStart / (kReadBlockUnits * kCarveUnit);
-        QByteArray buffer;
-        for (; block * kReadBlockUnits < totalUnits; ++block) {
-            const Int64 blockStart = block * kReadBlockUnits * kCarveUnit;
-            if (blockStart >= end)
-                break;
-            const Int64 units = std::min(kReadBlockUnits, totalUnits - block * kReadBlockUnits);
-            buffer.resize(units * kCarveUnit);
-            const Int64 got = ReadSectors(drive.Drive, firstUnit + block * kReadBlockUnits, int(units), buffer.data(),
-                                          int(kCarveUnit), f.aDriveNumber);
-            const Int64 from = std::max<Int64>(0, iStart - blockStart);
-            const Int64 to = std::min<Int64>(got, end - blockStart);
-            if (to > from)
-                result.append(buffer.constData() + from, to - from);
-            if (got < units * kCarveUnit)
-                break;  // a read failed: what was read so far
-        }
+        const QString key = TypeKey(anExt);
+        return !key.isEmpty() && FTypes.contains(key);
     } catch (...) {
+        return false;
     }
-    return result;
+}
+
+QString TDeepScanTypeFilter::TypeKey(QStringView Ext)
+{
+    QStringView e = Ext.trimmed();
+    while (e.startsWith(u'.'))
+        e = e.mid(1);
+    return e.trimmed().toString().toUpper();
 }
 
 void InstallDeepScan()
@@ -144,7 +135,4 @@ void InstallDeepScan()
         AllFS.DeepAnalyseSystem(buf, offset, sector);
     };
     DeepScanHooks.DoAfterDeepAnalyse = [](int d, Int64 last) { AllFS.DoAfterDeepAnalyse(d, last); };
-    DeepScanHooks.GetFileData = [](const TFile &f, Int64 iStart, Int64 iSize) {
-        return TAllFS::GetFileData(f, iStart, iSize);
-    };
 }

@@ -7,12 +7,15 @@
 //
 // Positions count in 512-byte units whatever the drive's sector size: a carved entry's
 // FirstCluster is the 512-byte unit where it starts, relative to the drive's first byte,
-// so GetFileData reads it from its true place on drives with 4096-byte sectors too.
+// so its data is read from its true place on drives with 4096-byte sectors too.
 #include "engine/e_uCarver.h"
 #include "engine/e_uFileInfo.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 #include <functional>
 #include <span>
 #include <vector>
@@ -37,9 +40,10 @@ public:
     void DeepAnalyseSystem(std::span<const Byte> buf, Int64 iStart, Int64 SectorNumber);
     // Closes the scan after the drive sector LastSectorNumber.
     void DoAfterDeepAnalyse(int aDriveNumber, Int64 LastSectorNumber);
-    // Up to iSize bytes of a carved file from byte iStart; shorter where the data ends or a
-    // read fails. Never pumps messages.
-    static QByteArray GetFileData(const TFile &aFile, Int64 iStart, Int64 iSize);
+    // Where a carved file's data lies: its byte offset from the drive's first byte (the
+    // entry counts 512-byte units from there); its aSize bytes follow one another. False on
+    // a drive whose sector size is no whole number of units. (TFoundFileReader reads it.)
+    static bool GetFileOffset(const TFileInfo &aFile, int BytesPerSector, Int64 &Offset);
 
 private:
     void AddFoundFile(const TCarvedFile &aFile);
@@ -48,6 +52,30 @@ private:
 };
 
 extern TAllFS AllFS;
+
+// The file types a deep scan keeps, as the user chose them before it started: every type, or
+// only the listed ones. The carver asks with a signature row's extension (".jpg"), the
+// catalogue writes its types as ".JPG" and the file-type page hands them over as "JPG", so
+// every extension is compared in one form: trimmed, without leading dots, upper case.
+class TDeepScanTypeFilter {
+public:
+    // Every type.
+    TDeepScanTypeFilter() = default;
+    // Only the types of Exts, written in any of the forms above; none at all when Exts is
+    // empty or holds only blanks.
+    explicit TDeepScanTypeFilter(const QStringList &Exts);
+
+    // The answer to the carver's OnCanFileBeAdded for a file of extension anExt; false for
+    // a blank extension unless every type is kept, and false after any failure.
+    bool CanFileBeAdded(QStringView anExt) const;
+
+    // The one form of an extension the comparison uses.
+    static QString TypeKey(QStringView Ext);
+
+private:
+    bool FEveryType = true;
+    QSet<QString> FTypes;
+};
 
 // Plugs AllFS into the engine's deep-scan driver (DeepScanHooks). Called once at start-up.
 void InstallDeepScan();

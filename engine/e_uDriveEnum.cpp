@@ -72,6 +72,15 @@ TDriveSystem FsTypeToSystem(const std::string &type, const std::string &version)
     return dsUnknown;
 }
 
+}  // namespace
+
+TDriveSystem DriveSystemOfTypeName(const QString &Type)
+{
+    return FsTypeToSystem(Type.toStdString(), std::string());
+}
+
+namespace {
+
 bool IsVolumeDeviceName(const std::string &name)
 {
     for (const char *prefix : {"ram", "zram", "sr", "nbd"})
@@ -208,10 +217,13 @@ void MatchVolumeToPartition(TDrives &d, int n, const TMountedVolume &v)
     r.FirstSector = part->RelativeSector;
     r.SectorsCount = part->SectorCount;
     r.IsBoot = part->IsBoot;
-    // A partition type that names no file system we read (Linux, GPT vendor types) does not
-    // overwrite what the system knows of the volume.
+    // A partition type says only what the partitioning tool was told: it names the kind of a
+    // FAT volume and the system of a volume the system did not recognise, but never overrides
+    // a file system the system found (type 07 is NTFS and exFAT alike). A type that names no
+    // file system we read (Linux, GPT vendor types) changes nothing.
     const TDriveSystem byType = TDrives::PartitionTypeToSystem(part->SystemIndicator);
-    if (byType != dsUnknown)
+    auto isFat = [](TDriveSystem s) { return s == dsFAT12 || s == dsFAT16 || s == dsFAT32; };
+    if (byType != dsUnknown && (r.SystemTypeName.isEmpty() || (isFat(byType) && isFat(r.DriveSystem))))
         r.DriveSystem = byType;
     r.DefaultFirstSector = r.FirstSector;
     r.DefaultSectorsCount = r.SectorsCount;
@@ -244,6 +256,7 @@ void FillLogicalDrives(TDrives &d, bool CanAddToTreeView)
         r.DriveType = removable ? dkRemovableVolume : dkFixedVolume;
         r.DriveIcon = DriveHooks::IconIndex(removable ? DriveHooks::diRemovable : DriveHooks::diDrive);
         r.Caption = !r.VolumeName.isEmpty() ? r.VolumeName : DrivesText(removable ? 7 : 6);
+        r.SystemTypeName = QString::fromStdString(type);
         r.DriveSystem = FsTypeToSystem(type, version == props.end() ? std::string() : version->second);
         // Where a FAT volume's kind is not recorded, its boot sector tells.
         if (r.DriveSystem == dsFAT32 && version == props.end()) {
@@ -264,6 +277,30 @@ void FillLogicalDrives(TDrives &d, bool CanAddToTreeView)
         MatchVolumeToPartition(d, n, v);
         ProcessMessages();
     }
+}
+
+// The file-system type the system reports for a partition that is not mounted ("swap",
+// "crypto_LUKS", "ext4"); empty when the partition is no device of the system or tells none.
+QString PartitionTypeName(const TDrives &d, const TPartInfo &p)
+{
+    const plendor::SystemRoot &root = plendor::CurrentSystemRoot();
+    const auto disk = std::find_if(d.PhysicalDrives.begin(), d.PhysicalDrives.end(), [&](const TVolumeInfo &v) {
+        return v.PhysicalDriveNumber == p.DriveNumber;
+    });
+    if (disk == d.PhysicalDrives.end() || disk->DeviceNode.isEmpty())
+        return {};
+    const Int64 bps = BytesPerSectorOf(*disk);
+    const std::string diskName = QFileInfo(disk->DeviceNode).fileName().toStdString();
+    for (const plendor::BlockPartition &part : plendor::ListPartitions(root, diskName)) {
+        if (part.Start512 * 512 != p.RelativeSector * bps)
+            continue;
+        unsigned major = 0, minor = 0;
+        std::string name, label, type;
+        if (plendor::FindBlockDeviceByName(root, part.Name, major, minor, name, nullptr))
+            plendor::VolumeLabelAndType(root, major, minor, root.Dev(part.Name), label, type);
+        return QString::fromStdString(type);
+    }
+    return {};
 }
 
 void FillPartitionDrives(TDrives &d, bool CanAddToTreeView)
@@ -290,6 +327,7 @@ void FillPartitionDrives(TDrives &d, bool CanAddToTreeView)
         }
         r.ReceivedType = rtByMBR;
         r.DriveSystem = TDrives::PartitionTypeToSystem(p.SystemIndicator);
+        r.SystemTypeName = PartitionTypeName(d, p);
         r.FirstSector = p.RelativeSector;
         r.SectorsCount = p.SectorCount;
         r.DefaultSystem = r.DriveSystem;

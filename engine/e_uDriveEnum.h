@@ -13,3 +13,8 @@ struct TPathOnDrive {
 };
 
 TPathOnDrive LocatePathOnDrives(const TDrives &aDrives, const QString &Path);
+
+// The file-system family of a type name the system reports ("vfat", "ntfs3", "ext4"): FAT
+// (FAT32 when the name tells no more), NTFS, Linux, Mac OS or FreeBSD; dsUnknown for the
+// others (exFAT, swap, encrypted containers, ...) and for an empty name.
+TDriveSystem DriveSystemOfTypeName(const QString &Type);

@@ -6,6 +6,7 @@
 #include "engine/e_uTypes.h"
 
 #include <QString>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -48,6 +49,10 @@ struct TDiskImage {
     bool Compressed = false;
     Int64 CompressedFileSize = 0;  // the image file's size in bytes
     std::vector<Int64> Table;      // file offset per 64 KiB block; negative = stored raw
+    // The same table as an unchanging copy that readers on other threads share; made by the
+    // sector reader when a reader first needs it (e_uSectors.h), made anew once the table
+    // has been replaced.
+    mutable std::shared_ptr<const TDiskImage> Frozen;
 };
 
 // FAT layout of a volume, filled from its boot sector by the FAT reader.
@@ -120,6 +125,9 @@ struct TDriveInfo {
     int DriveType = 0;    // TDriveKind
     TReceivedType ReceivedType = rtUnknown;
     TDriveSystem DriveSystem = dsUnknown;
+    // The file-system type the system reports for a volume of this machine ("ext4", "exfat",
+    // "swap", "crypto_LUKS"); empty where it reports none (images, found partitions).
+    QString SystemTypeName;
     int DriveIcon = 0;
     TFATInfo FATInfo;
     TNTFSInfo NTFSInfo;

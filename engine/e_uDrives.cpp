@@ -7,6 +7,7 @@
 #include "_shared_units/units/uPump.h"
 #include "engine/e_uDriveTexts.h"
 #include "engine/e_uFileSystemHooks.h"
+#include "engine/e_uFoundFileReader.h"
 #include "engine/e_uSectors.h"
 #include "platform/DriveNodes.h"
 #include "platform/LittleEndian.h"
@@ -361,9 +362,14 @@ QString TDrives::GetSystemNameBySystem(int aDriveNumber, bool CanGetUnknown) con
 {
     if (IsWrongNumber(aDriveNumber))
         return {};
+    return SystemName(List[aDriveNumber].DriveSystem, CanGetUnknown);
+}
+
+QString TDrives::SystemName(TDriveSystem System, bool CanGetUnknown)
+{
     static const char *names[] = {"",      "FAT12",  "FAT16",  "FAT32", "NTFS", "Linux", "Solaris",
                                   "FreeBSD", "OpenBSD", "MacOSX", "NetBSD", "BSDI", "EFI", "VMware"};
-    const int s = List[aDriveNumber].DriveSystem;
+    const int s = System;
     if (s > 0 && s <= dsVmware)
         return QString::fromLatin1(names[s]);
     return CanGetUnknown ? DriveText(TDriveTextSection::s_Properties, 4) : QString();
@@ -429,18 +435,8 @@ QByteArray TDrives::GetDriveData(int aDriveNumber, Int64 iStart, Int64 iSize)
         return {};
     if (iStart >= GetSize(aDriveNumber, false))
         return {};
-    const Int64 count = iSize / 512 + (iStart % 512 != 0 ? 1 : 0) + (iSize % 512 != 0 ? 1 : 0);
-    if (count > INT_MAX / 512)
-        return {};
-    const TDriveInfo &d = List[aDriveNumber];
-    QByteArray buf(static_cast<qsizetype>(count * 512), '\0');
-    const Int64 got = ReadSectors(d.Drive, d.FirstSector + iStart / 512, static_cast<int>(count), buf.data(), 512,
-                                  aDriveNumber);
-    // Only what the read delivered is data: a short read gives a shorter answer.
-    const Int64 offset = iStart % 512;
-    if (got <= offset)
-        return {};
-    return buf.mid(offset, std::min(iSize, got - offset));
+    // Only what the read delivered is data: a short or failed read gives a shorter answer.
+    return TDriveReader(aDriveNumber).Read(iStart, iSize).Data;
 }
 
 TDriveLibrary TDrives::GetLibrary(int aDriveNumber) const

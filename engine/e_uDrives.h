@@ -66,6 +66,9 @@ struct TVMwareInfo {
     QString Drive;
     int GrainSize = 128;
     std::vector<TVMwareFile> Files;
+    // An unchanging copy for readers on other threads (e_uSectors.h), made when a reader
+    // first needs it; replacing the entry drops it.
+    mutable std::shared_ptr<const TVMwareInfo> Frozen;
 };
 using TVMwares = std::vector<TVMwareInfo>;
 
@@ -141,6 +144,8 @@ public:
     int PartRecGetSubDrivesCount() const;
     QString GetDriveTypeCaption(int aDriveNumber) const;
     QString GetSystemNameBySystem(int aDriveNumber, bool CanGetUnknown) const;
+    // The name GetSystemNameBySystem gives a drive of that file system.
+    static QString SystemName(TDriveSystem System, bool CanGetUnknown);
     QString GetVolumeName(int aDriveNumber) const;
     Int64 GetSize(int aDriveNumber, bool CanGetFloppy);
     Int64 GetFreeSize(int aDriveNumber, bool CanGetFloppy);

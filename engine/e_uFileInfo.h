@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -25,15 +26,16 @@ enum TSpecialParent : Int64 {
     pcCarvedTypeBase = -100,  // -(100 + signature row): folder of one carved file type
 };
 
-enum TFirstClusterInfo : int { fciNormal, fciUnknown };
+enum TFirstClusterInfo : std::uint8_t { fciNormal, fciUnknown };
 
+// One bit each: the six share a byte of the entry.
 struct TAtributes {
-    bool blnReadOnly = false;
-    bool blnHidden = false;
-    bool blnSystem = false;
-    bool blnArchive = false;
-    bool blnCompressed = false;
-    bool blnEncrypted = false;
+    bool blnReadOnly : 1 = false;
+    bool blnHidden : 1 = false;
+    bool blnSystem : 1 = false;
+    bool blnArchive : 1 = false;
+    bool blnCompressed : 1 = false;
+    bool blnEncrypted : 1 = false;
 };
 
 struct TThumbnail {
@@ -94,8 +96,8 @@ struct TFileInfo {
     int intPrognosis = prNotComputed;
     TAtributes Atributes;
     bool blnChecked = true;
-    int aDriveNumber = 0;
     TFirstClusterInfo FirstClusterInfo = fciNormal;
+    int aDriveNumber = 0;
     Int64 FirstCluster = 0;  // FAT first cluster, NTFS record number, carved start sector, or a code
     Int64 aSize = 0;
     Int64 DefaultSize = 0;
@@ -125,13 +127,23 @@ inline const TThumbnail &TFileInfo::Thumbnail() const
     return Rare.get() ? Rare.get()->Thumbnail : none;
 }
 
+// The identity of a found entry: given when the entry joins the list and never given again
+// in this process, so whoever keeps an entry past a clearing of the list (which renumbers
+// it) keeps its id and finds it again with TFiles::IndexOfId. 0 names nothing.
+using TFileId = std::int64_t;
+
 struct TFile {
     Int64 ParentCluster = pcNoParent;
     TFileInfo FileInfo;
+    TFileId Id = 0;  // a copy of an entry carries the entry's id
 };
+// The list holds one entry per found file, millions on a large disk.
+static_assert(sizeof(void *) != 8 || sizeof(TFile) <= 128, "a found-file entry grew beyond 128 bytes");
 
+// One entry chosen for a recovery, named by its found-file id so that a renumbering of the
+// list meanwhile cannot make it another file; resolved when the recovery walks it.
 struct TSelectedFile {
-    int FileIndex = 0;
-    bool blnDeleted = false;
+    TFileId Id = 0;
+    bool blnDeleted = false;  // deleted itself, or through the folder it was chosen in
 };
 using TSelectedFiles = std::vector<TSelectedFile>;

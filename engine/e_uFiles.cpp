@@ -49,6 +49,14 @@ QString lostFolderName(Int64 number)
     return formatOne(e_GeneralText(8), QString::number(number));
 }
 
+// Ids of the whole process: one list may be emptied and filled again, its ids never repeat.
+TFileId lastId = 0;
+
+TFileId newId()
+{
+    return ++lastId;
+}
+
 }  // namespace
 
 QString SpecialFolderName(const QString &text)
@@ -69,7 +77,7 @@ int TFiles::AddEntry(Info &&aFileInfo, Int64 ParentCluster, bool &RamFull, bool 
     RamFull = true;
     int index = -1;
     try {
-        List.push_back(TFile{ParentCluster, std::forward<Info>(aFileInfo)});
+        List.push_back(TFile{ParentCluster, std::forward<Info>(aFileInfo), newId()});
         index = int(List.size() - 1);
     } catch (const std::bad_alloc &) {
         return -1;
@@ -114,6 +122,17 @@ int TFiles::Add(TFileInfo &&aFileInfo, Int64 ParentCluster, bool CanIncFoundCoun
 {
     bool ramFull = false;
     return Add(std::move(aFileInfo), ParentCluster, ramFull, CanIncFoundCount);
+}
+
+int TFiles::AddUnindexed(TFile &&aFile)
+{
+    aFile.Id = newId();
+    try {
+        List.push_back(std::move(aFile));
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+    return int(List.size() - 1);
 }
 
 void TFiles::Reserve(std::size_t Count)
@@ -447,6 +466,15 @@ void TFiles::GetThumbnailSize(int &Width, int &Height) const
 }
 
 // ---- predicates --------------------------------------------------------------------------
+
+int TFiles::IndexOfId(TFileId Id) const
+{
+    if (Id <= 0)
+        return -1;
+    const auto at = std::lower_bound(List.begin(), List.end(), Id,
+                                     [](const TFile &f, TFileId id) { return f.Id < id; });
+    return at != List.end() && at->Id == Id ? int(at - List.begin()) : -1;
+}
 
 bool TFiles::IsWrongNumber(Int64 aFileNumber) const
 {

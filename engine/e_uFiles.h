@@ -3,7 +3,9 @@
 // is its file number; its parent is named by ParentCluster (the parent folder's
 // FirstCluster or a special code) and a folder's children are found through the drive's
 // parent index (TDrives::AddParentCluster / GetParentClusters). Entries leave the list only
-// through DeleteRange, which renumbers every holder of file numbers.
+// through DeleteRange, which renumbers every holder of file numbers. Each entry also has an
+// id (TFile::Id) that no clearing changes; entries are only appended or erased, so the ids
+// ascend with the file number.
 #include "engine/e_uFileInfo.h"
 
 #include <QHash>
@@ -46,6 +48,10 @@ public:
     // The same, taking the entry over instead of copying it.
     int Add(TFileInfo &&aFileInfo, Int64 ParentCluster, bool &RamFull, bool CanIncFoundCount);
     int Add(TFileInfo &&aFileInfo, Int64 ParentCluster, bool CanIncFoundCount);
+    // Appends one of the tree's own entries (a drive root, a library) as it stands: no event,
+    // no place in the parent index, no counting. Returns its file number, -1 when the list
+    // cannot grow.
+    int AddUnindexed(TFile &&aFile);
     static void ClearInfo(TFileInfo &aFile, int DriveNumber);
     // Room for Count more entries before an analysis, so the list does not move while it
     // grows; untouched room costs no memory.
@@ -69,6 +75,9 @@ public:
 
     void SetThumbnailSize(int Width, int Height);
     void GetThumbnailSize(int &Width, int &Height) const;
+
+    // The file number of the entry with this id; -1 when no entry has it (any more).
+    int IndexOfId(TFileId Id) const;
 
     // Predicates.
     bool IsWrongNumber(Int64 aFileNumber) const;

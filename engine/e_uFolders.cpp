@@ -174,8 +174,9 @@ TTreeNode *TFolders::AddParent(const QString &aCaption, int aDriveNumber, int aF
         entry.FileInfo.blnFolder = true;
         entry.FileInfo.FirstCluster = aFirstCluster;
         entry.FileInfo.strName = aCaption;
-        Files.List.push_back(entry);
-        const int number = int(Files.List.size() - 1);
+        const int number = Files.AddUnindexed(std::move(entry));
+        if (number < 0)
+            return nullptr;
         TTreeNode *node = FolderTreeView->AddChild(ParentNode, aCaption, number, ImageIndex);
         List.push_back(TFolder{number, node});
         // A drive root under a folder (a partition under its image) makes that folder read:

@@ -6,7 +6,7 @@
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uFiles.h"
-#include "engine/e_uFileSystemHooks.h"
+#include "engine/e_uFoundFileReader.h"
 #include "engine/e_uSectors.h"
 #include "engine/e_uDeepScan.h"
 #include "engine/e_uLanguageReceivers.h"
@@ -14,10 +14,12 @@
 #include "engine/ntfs/e_uNTFS.h"
 #include "platform/FileBeneath.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -112,16 +114,6 @@ bool writeAt(int fd, const char *data, Int64 n, Int64 at)
     return true;
 }
 
-// Holes and damage as the file's reader knows them; FAT files and carved files have none.
-TDataLayout dataLayout(const TFile &aFile, int ADSNumber)
-{
-    const int drive = aFile.FileInfo.aDriveNumber;
-    if (aFile.FileInfo.aDeepAnalyse || Drives.IsWrongNumber(drive) || Drives.List[drive].DriveSystem != dsNTFS ||
-        !NTFSHooks.GetDataLayout)
-        return {};
-    return NTFSHooks.GetDataLayout(aFile, ADSNumber);
-}
-
 // The target as the folder the user chose and the path below it: BelowFolder when given
 // (FileName must then lie below it), else FileName's own folder.
 bool splitTarget(const QString &FileName, const QString &BelowFolder, QString &Folder, QString &Relative,
@@ -163,7 +155,8 @@ QString copyName(const QString &FileName, int number)
     const qsizetype dot = fileOnly.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot > 0 ? fileOnly.mid(dot) : QString();
     const QString stem = FileName.left(FileName.size() - ext.size());
-    return QStringLiteral("%1 (%2)%3").arg(stem).arg(number).arg(ext);
+    // One pass over the format: a "%2" in the name is no place for the number.
+    return QStringLiteral("%1 (%2)%3").arg(stem, QString::number(number), ext);
 }
 
 }  // namespace
@@ -224,40 +217,37 @@ void DeepAnalyseDrive(int aDriveNumber)
         Files.ClearDeep(aDriveNumber);
         if (!DeepScanHooks.DoBeforeDeepAnalyse || !DeepScanHooks.DoBeforeDeepAnalyse(aDriveNumber))
             return;
-        const TDriveInfo d = [&] {
-            TDriveInfo copy;
-            const TDriveInfo &src = Drives.List[aDriveNumber];
-            copy.Drive = src.Drive;
-            copy.FirstSector = src.FirstSector;
-            copy.SectorsCount = src.SectorsCount;
-            copy.BytesPerSector = src.BytesPerSector > 0 ? src.BytesPerSector : 512;
-            return copy;
-        }();
+        const TDriveReader drive(aDriveNumber);
+        const Int64 sectors = Drives.List[aDriveNumber].SectorsCount;
+        const int bps = drive.BytesPerSector();
         const int n = kDeepScanChunkSectors;
         // One sector more than a chunk: the look-ahead of the chunk's last sector.
-        QByteArray buffer(Int64(n + 1) * d.BytesPerSector, '\0');
+        QByteArray buffer(Int64(n + 1) * bps, '\0');
         Int64 lastSector = -1;
         bool cancelled = false;
-        for (Int64 c = 0; c * n < d.SectorsCount && !cancelled; ++c) {
-            const Int64 wanted = std::min<Int64>(n + 1, d.SectorsCount - c * n);
+        for (Int64 c = 0; c * n < sectors && !cancelled; ++c) {
+            const Int64 wanted = std::min<Int64>(n + 1, sectors - c * n);
             std::fill(buffer.begin(), buffer.end(), '\0');
-            const Int64 got = ReadSectors(d.Drive, d.FirstSector + c * n, int(wanted), buffer.data(),
-                                          d.BytesPerSector, aDriveNumber);
+            Int64 got = 0;
+            drive.ReadInto(c * n * bps, buffer.data(), wanted * bps, got);
             // Sectors the read did not deliver are read one by one; those that still fail
             // are skipped, never examined as data, and end the look-ahead of the one before.
             std::vector<char> readable(size_t(wanted), 0);
-            for (Int64 e = 0; e < wanted; ++e)
-                readable[size_t(e)] = (e + 1) * d.BytesPerSector <= got
-                    || ReadSectors(d.Drive, d.FirstSector + c * n + e, 1, buffer.data() + e * d.BytesPerSector,
-                                   d.BytesPerSector, aDriveNumber) >= d.BytesPerSector;
-            for (int e = 0; e < n && c * n + e < d.SectorsCount; ++e) {
+            for (Int64 e = 0; e < wanted; ++e) {
+                Int64 one = 0;
+                readable[size_t(e)] = (e + 1) * bps <= got
+                    || (!drive.ReadInto((c * n + e) * bps, buffer.data() + e * bps,
+                                        bps, one).failed()
+                        && one >= bps);
+            }
+            for (int e = 0; e < n && c * n + e < sectors; ++e) {
                 if (!readable[size_t(e)])
                     continue;
                 const Int64 end = (e + 1 < wanted && readable[size_t(e) + 1]) ? e + 2 : e + 1;
                 const std::span<const Byte> valid(reinterpret_cast<const Byte *>(buffer.constData()),
-                                                  size_t(end * d.BytesPerSector));
+                                                  size_t(end * bps));
                 if (DeepScanHooks.DeepAnalyseSystem)
-                    DeepScanHooks.DeepAnalyseSystem(valid, Int64(e) * d.BytesPerSector, c * n + e);
+                    DeepScanHooks.DeepAnalyseSystem(valid, Int64(e) * bps, c * n + e);
                 lastSector = c * n + e;
                 if (!blnAnalysing) {
                     cancelled = true;
@@ -269,7 +259,7 @@ void DeepAnalyseDrive(int aDriveNumber)
             if (!blnAnalysing)
                 cancelled = true;
             if (!cancelled && OnAnalyseProgress)
-                OnAnalyseProgress(double(c * n) / double(d.SectorsCount));
+                OnAnalyseProgress(double(c * n) / double(sectors));
         }
         if (!cancelled) {
             if (DeepScanHooks.DoAfterDeepAnalyse)
@@ -292,24 +282,24 @@ void DeepAnalyseDrive(int aDriveNumber)
 
 QByteArray ReadFileData(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 iSize)
 {
+    // The reader of the file read last: the preview and the properties read a file piece
+    // after piece, and each reader works out where the data lies once.
+    static std::unique_ptr<TFoundFileReader> last;
     try {
-        if (aFile.FileInfo.aDeepAnalyse)
-            return DeepScanHooks.GetFileData ? DeepScanHooks.GetFileData(aFile, iStart, iSize) : QByteArray();
-        const int drive = aFile.FileInfo.aDriveNumber;
-        if (Drives.IsWrongNumber(drive))
+        const QCoreApplication *app = QCoreApplication::instance();
+        if ((app && QThread::currentThread() != app->thread()) || iStart < 0 || iSize <= 0)
             return {};
-        const TDriveSystem system = Drives.List[drive].DriveSystem;
-        if (isFATSystem(system))
-            return FAT.GetFileData(aFile, iStart, iSize);
-        if (system == dsNTFS && NTFSHooks.GetFileData)
-            return NTFSHooks.GetFileData(aFile, ADSNumber, iStart, iSize);
+        if (!last || !last->IsCurrentFor(aFile, ADSNumber))
+            last = std::make_unique<TFoundFileReader>(aFile, ADSNumber, aFile.Id);
+        return last->Read(iStart, iSize).Data;
     } catch (...) {
+        last.reset();
     }
     return {};
 }
 
 TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber, Int64 Size,
-                               const QString &BelowFolder)
+                               const QString &BelowFolder, bool Replace)
 {
     TFileSaveResult result;
     TFile copy = aFile;
@@ -326,24 +316,32 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 && FAT.OnShowChangeFirstClusterForm(copy, true, false) == 10)
                 copies = int(copy.FileInfo.FirstClusters().size());
         }
-        const TDataLayout layout = dataLayout(copy, ADSNumber);
+        auto reader = std::make_unique<TFoundFileReader>(copy, ADSNumber, copy.Id);
+        TDataLayout layout = reader->Layout();
         if (!layout.Damage.isEmpty()) {
             result.Status = TFileSaveStatus::Damaged;
             result.Message = QStringLiteral("%1: not written: %2").arg(FileName, layout.Damage);
             copies = 0;
         }
-        // Bytes of the target that hold no data: the target keeps them as holes.
-        Int64 holeBytes = 0;
-        for (const TByteRange &h : layout.Holes)
-            holeBytes += std::max<Int64>(0, std::min(h.End, Size) - h.Start);
+        std::vector<char> buffer(static_cast<size_t>(kSaveChunkBytes));
         for (int k = 0; k < copies; ++k) {
             const QString target = k == 0 ? FileName : copyName(FileName, k + 1);
-            if (k >= 1)
+            // One copy per candidate: copy k from candidate k, the first one too, whichever
+            // candidate was chosen last.
+            if (copies > 1) {
                 copy.FileInfo.FirstCluster = copy.FileInfo.FirstClusters()[size_t(k)];
+                reader = std::make_unique<TFoundFileReader>(copy, ADSNumber, copy.Id);
+                layout = reader->Layout();
+            }
+            // Bytes of the target that hold no data: the target keeps them as holes.
+            Int64 holeBytes = 0;
+            for (const TByteRange &h : layout.Holes)
+                holeBytes += std::max<Int64>(0, std::min(h.End, Size) - h.Start);
             QString folder, relative, problem;
             plendor::TFileBeneath out;
             if (!splitTarget(target, BelowFolder, folder, relative, problem) || !out.Create(folder, relative, problem)) {
                 result.Status = TFileSaveStatus::WriteFailed;
+                result.Error = out.Error();
                 result.Message = QStringLiteral("creating %1 failed: %2").arg(target, problem);
                 break;
             }
@@ -377,8 +375,26 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 } else {
                     const Int64 until = hole < layout.Holes.size() ? std::min(layout.Holes[hole].Start, Size) : Size;
                     const Int64 want = std::min(kSaveChunkBytes, until - pos);
-                    const QByteArray data = ReadFileData(copy, ADSNumber, pos, want);
-                    n = std::min<Int64>(data.size(), want);
+                    const TReadEnd read = reader->ReadInto(pos, buffer.data(), want, n);
+                    if (n > 0 && !writeAt(fd, buffer.data(), n, pos)) {
+                        result.Status = TFileSaveStatus::WriteFailed;
+                        result.Error = errno;
+                        result.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+                        stop = true;
+                        break;
+                    }
+                    if (n > 0)
+                        dataEnd = pos + n;
+                    if (read.failed()) {
+                        // What was read before the failure is kept; the rest is not made up.
+                        pos += n;
+                        result.BytesWritten += n;
+                        result.Status = TFileSaveStatus::ReadFailed;
+                        result.Message = QStringLiteral("%1: reading the data failed after %2 of %3 bytes: %4")
+                                             .arg(target).arg(pos).arg(Size).arg(read.Message);
+                        stop = true;
+                        break;
+                    }
                     if (n <= 0) {
                         if (sizeExceedsVolume(copy.FileInfo.aDriveNumber, Size)) {
                             result.Status = TFileSaveStatus::Damaged;
@@ -392,13 +408,6 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                         stop = true;
                         break;
                     }
-                    if (!writeAt(fd, data.constData(), n, pos)) {
-                        result.Status = TFileSaveStatus::WriteFailed;
-                        result.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
-                        stop = true;
-                        break;
-                    }
-                    dataEnd = pos + n;
                 }
                 pos += n;
                 result.BytesWritten += n;
@@ -418,18 +427,24 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                     break;
                 }
             }
-            // A file that ends in a hole gets its length here; the partial file of a failed or
-            // cancelled save keeps what was written.
+            // A file that ends in a hole gets its length here.
             if (pos > dataEnd && ::ftruncate(fd, off_t(pos)) != 0 && result.Status == TFileSaveStatus::Saved) {
                 result.Status = TFileSaveStatus::WriteFailed;
+                result.Error = errno;
                 result.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
                 stop = true;
             }
             if (!stream)
                 setFileTimes(fd, copy.FileInfo.TimeStamp);
-            if (!out.Commit(problem)) {
+            // A cancelled or failed write leaves no file that looks complete under its name.
+            if (result.Status == TFileSaveStatus::Cancelled || result.Status == TFileSaveStatus::WriteFailed) {
+                out.Discard();
+                break;
+            }
+            if (!out.Commit(problem, Replace)) {
                 if (result.Status == TFileSaveStatus::Saved) {
                     result.Status = TFileSaveStatus::WriteFailed;
+                    result.Error = out.Error();
                     result.Message = QStringLiteral("creating %1 failed: %2").arg(target, problem);
                 }
                 stop = true;
@@ -471,12 +486,18 @@ QString SafeFileName(const QString &aName)
 {
     QString s;
     s.reserve(aName.size());
-    for (QChar c : aName) {
+    for (qsizetype i = 0; i < aName.size(); ++i) {
+        const QChar c = aName[i];
         const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || u == '/' || u == '\\')
-            s += QLatin1Char('_');
-        else
+        if (c.isHighSurrogate() && i + 1 < aName.size() && aName[i + 1].isLowSurrogate()) {
             s += c;
+            s += aName[++i];
+        } else if (u < 0x20 || u == 0x7F || u == '/' || u == '\\' || c.isSurrogate()) {
+            // A half of a surrogate pair has no UTF-8 form: the name could not be created.
+            s += QLatin1Char('_');
+        } else {
+            s += c;
+        }
     }
     if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String(".."))
         s = QStringLiteral("_") + s;

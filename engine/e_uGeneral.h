@@ -3,6 +3,7 @@
 // cancelled, their event hooks, the two analysis drivers, the two routines through which
 // every found file's data is read (ReadFileData) and written out (SaveFileToDisk), the
 // pending-prognosis step and the small byte and number helpers of every reader.
+#include "engine/e_uDetails.h"
 #include "engine/e_uFileInfo.h"
 
 #include <QByteArray>
@@ -36,8 +37,6 @@ struct TDeepScanHooks {
     std::function<void(std::span<const Byte> Buffer, Int64 Offset, Int64 SectorNumber)> DeepAnalyseSystem;
     // Ends the scan; LastSector is the last sector number passed to DeepAnalyseSystem.
     std::function<void(int aDriveNumber, Int64 LastSector)> DoAfterDeepAnalyse;
-    // A carved file's data (ReadFileData of an entry with aDeepAnalyse).
-    std::function<QByteArray(const TFile &aFile, Int64 iStart, Int64 iSize)> GetFileData;
 };
 extern TDeepScanHooks DeepScanHooks;
 
@@ -53,11 +52,10 @@ struct TDataLayout {
     std::vector<TByteRange> Holes;  // ascending, apart from one another, within the data's size
 };
 
+
 // Where the NTFS reader plugs in.
 struct TNTFSHooks {
     std::function<void(int aDriveNumber)> AnalyseSystem;
-    std::function<QByteArray(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 iSize)> GetFileData;
-    std::function<TDataLayout(const TFile &aFile, int ADSNumber)> GetDataLayout;
     std::function<void(int aFileNumber)> ChangeFilePrognosis;
 };
 extern TNTFSHooks NTFSHooks;
@@ -73,14 +71,18 @@ void AnalyseDrive(int aDriveNumber);
 void DeepAnalyseDrive(int aDriveNumber);
 
 // Bytes iStart .. iStart + iSize - 1 of a found file's data (ADSNumber -1: the main data,
-// else an NTFS stream). Shorter at the end of the data; empty when nothing can be read.
-// Never pumps messages, so a worker thread may call it.
+// else an NTFS stream), through a TFoundFileReader (e_uFoundFileReader.h). Shorter at the
+// end of the data and where reading fails; empty when nothing can be read. The reader made
+// for a file is kept for the next call, so a file read piece after piece is mapped once.
+// It looks at the drive list: user-interface thread only (other threads read through a
+// TFoundFileReader of their own; a call from one of them gives nothing). Never pumps messages.
 QByteArray ReadFileData(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 iSize);
 
 enum class TFileSaveStatus {
     Saved,        // every copy written in full
-    Cancelled,    // blnRecovering was cleared; the partial file is left in place
-    ShortData,    // the data ended (or could not be read) before Size bytes: the target is truncated
+    Cancelled,    // blnRecovering was cleared; nothing is left under the target's name
+    ShortData,    // the data ended before Size bytes: the target is truncated
+    ReadFailed,   // reading the data failed (Message says where and why): the target is truncated
     WriteFailed,  // the target could not be created, written or closed
     // The entry is damaged: its size is more than the volume holds (the target has the bytes
     // the data gave), or its record of where the data lies is damaged (nothing written).
@@ -90,6 +92,7 @@ struct TFileSaveResult {
     TFileSaveStatus Status = TFileSaveStatus::Saved;
     QString Message;  // what went wrong, with the target's name; empty when saved
     Int64 BytesWritten = 0;  // the targets' lengths over all copies, holes included
+    int Error = 0;  // WriteFailed: the system's error number (ENOSPC, EACCES, EEXIST, ...) when known
     bool ok() const { return Status == TFileSaveStatus::Saved; }
 };
 
@@ -97,15 +100,17 @@ struct TFileSaveResult {
 // Ranges that hold no data on the volume (sparse runs) stay holes in the target. BelowFolder
 // is the folder the user chose for the recovery: no symbolic link below it is followed, so a
 // link where a folder or the file would go makes the save fail. Empty: FileName's own folder.
-// The data goes to a temporary name in the target's folder and is renamed at the end.
+// The data goes to a temporary name in the target's folder, reaches the disk and is renamed
+// at the end; a cancelled save leaves nothing. Without Replace an existing name is never
+// written over (the save fails with EEXIST); with it only a regular file is.
 TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber = -1, Int64 Size = -1,
-                               const QString &BelowFolder = {});
+                               const QString &BelowFolder = {}, bool Replace = true);
 
 // Works out a pending prognosis (value 3) of a file entry.
 void UpdatePrognosis(int aFileNumber);
 
 // A file name from a disk made safe to create inside a chosen folder: no path separators,
-// no control characters, not "." or "..", not empty, at most 255 bytes in UTF-8 (the
+// no control characters nor halves of surrogate pairs, not "." or "..", not empty, at most 255 bytes in UTF-8 (the
 // extension is kept when the name is cut).
 QString SafeFileName(const QString &aName);
 

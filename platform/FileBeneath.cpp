@@ -64,6 +64,7 @@ void TFileBeneath::CloseFolder()
 
 bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QString &Problem)
 {
+    m_error = 0;
     Discard();
     CloseFolder();
     QStringList parts = Relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -97,7 +98,7 @@ bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QStrin
         openFolder();
     }
     if (m_folder < 0) {
-        Problem = QStringLiteral("%1: %2").arg(Folder, errorText(errno));
+        Problem = QStringLiteral("%1: %2").arg(Folder, errorText(m_error = errno));
         return false;
     }
     const QString fileName = parts.takeLast();
@@ -110,14 +111,14 @@ bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QStrin
             // Made here, then opened like any other: whatever lies there when it is opened
             // (a link someone put in its place meanwhile) is refused the same way.
             if (::mkdirat(m_folder, name.c_str(), 0777) != 0 && errno != EEXIST) {
-                Problem = QStringLiteral("%1: %2").arg(shown, errorText(errno));
+                Problem = QStringLiteral("%1: %2").arg(shown, errorText(m_error = errno));
                 CloseFolder();
                 return false;
             }
             next = openFolderAt(m_folder, name);
         }
         if (next < 0) {
-            Problem = whatIsInTheWay(m_folder, name, shown, errno);
+            Problem = whatIsInTheWay(m_folder, name, shown, m_error = errno);
             CloseFolder();
             return false;
         }
@@ -127,8 +128,12 @@ bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QStrin
     m_shown = shown.isEmpty() ? fileName : shown + QLatin1Char('/') + fileName;
     m_name = QFile::encodeName(fileName).toStdString();
     struct stat st {};
-    if (::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode))) {
-        Problem = whatIsInTheWay(m_folder, m_name, m_shown, EEXIST);
+    // Only a regular file may be replaced: a link, a folder, a device node or a pipe at the
+    // final name is left alone.
+    if (::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+        m_error = EEXIST;
+        Problem = S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode) ? whatIsInTheWay(m_folder, m_name, m_shown, EEXIST)
+                                                              : QStringLiteral("%1 is not a regular file").arg(m_shown);
         CloseFolder();
         return false;
     }
@@ -143,7 +148,7 @@ bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QStrin
             break;
     }
     if (m_fd < 0) {
-        Problem = QStringLiteral("%1: %2").arg(m_shown, errorText(errno));
+        Problem = QStringLiteral("%1: %2").arg(m_shown, errorText(m_error = errno));
         m_temp.clear();
         CloseFolder();
         return false;
@@ -170,7 +175,7 @@ std::int64_t TFileBeneath::FreeBytes() const
     return std::int64_t(s.f_bavail) * std::int64_t(s.f_frsize);
 }
 
-bool TFileBeneath::Commit(QString &Problem)
+bool TFileBeneath::Commit(QString &Problem, bool Replace)
 {
     if (m_fd < 0) {
         Problem = QStringLiteral("%1: nothing to write").arg(m_shown);
@@ -178,18 +183,34 @@ bool TFileBeneath::Commit(QString &Problem)
     }
     const int fd = m_fd;
     m_fd = -1;
+    // The data reaches the disk before the name says the file is complete: a recovery that
+    // reports success must not lose the file to a power cut a moment later.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+        m_error = errno;
+        Problem = QStringLiteral("writing %1 failed: %2").arg(m_shown, errorText(m_error));
+        ::close(fd);
+        Discard();
+        return false;
+    }
     if (::close(fd) != 0) {
-        Problem = QStringLiteral("writing %1 failed: %2").arg(m_shown, errorText(errno));
+        m_error = errno;
+        Problem = QStringLiteral("writing %1 failed: %2").arg(m_shown, errorText(m_error));
         Discard();
         return false;
     }
     // Whatever took the final name since Create looked, rename replaces the name itself and
-    // never writes through it.
-    if (::renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) != 0) {
-        Problem = whatIsInTheWay(m_folder, m_name, m_shown, errno);
+    // never writes through it; without Replace it leaves a name that exists alone.
+    const int renamed = Replace ? ::renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str())
+                                : ::renameat2(m_folder, m_temp.c_str(), m_folder, m_name.c_str(), RENAME_NOREPLACE);
+    if (renamed != 0) {
+        m_error = errno;
+        Problem = m_error == EEXIST && !Replace ? QStringLiteral("%1 exists already").arg(m_shown)
+                                                : whatIsInTheWay(m_folder, m_name, m_shown, m_error);
         Discard();
         return false;
     }
+    // The new name itself is made durable with the folder.
+    ::fsync(m_folder);
     m_temp.clear();
     CloseFolder();
     return true;

@@ -34,9 +34,13 @@ public:
     // Bytes this user may still write on the target's file system; -1 when unknown.
     std::int64_t FreeBytes() const;
 
-    // Closes the temporary file and gives it the final name, replacing a file of that name
-    // but never a link or a folder. On failure the temporary file is removed.
-    bool Commit(QString &Problem);
+    // Flushes the temporary file to the disk, closes it and gives it the final name. With
+    // Replace a regular file of that name is replaced (never a link or a folder); without it
+    // a name that exists by then is left alone and the commit fails with EEXIST. On failure
+    // the temporary file is removed and Error() tells why.
+    bool Commit(QString &Problem, bool Replace = true);
+    // errno of the last failure of Create or Commit; 0 when none.
+    int Error() const { return m_error; }
     // Removes the temporary file.
     void Discard();
 
@@ -48,6 +52,7 @@ private:
     std::string m_temp;
     std::string m_name;
     QString m_shown;  // the path below Folder, for messages
+    int m_error = 0;
 };
 
 }  // namespace plendor

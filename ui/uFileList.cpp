@@ -1,12 +1,13 @@
 #include "ui/uFileList.h"
 
 #include "_shared_units/units/uPump.h"
+#include "_shared_units/units/widgets/uListViewColumns.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
-#include "ui/uFileIcons.h"
+#include "_shared_units/units/widgets/uFileIcons.h"
 #include "ui/uFileListDelegate.h"
 #include "ui/uFileListIconView.h"
 #include "ui/uFileListModel.h"
@@ -72,7 +73,10 @@ TfrFileList::TfrFileList(QWidget *parent) : QFrame(parent)
     lvIcons->setObjectName(QStringLiteral("lvFiles"));
     lvIcons->setModel(FModel);
     lvIcons->setSelectionModel(FSelection);
-    lvIcons->setItemDelegate(new TFileListTileDelegate(lvIcons));
+    FDelegate = new TFileListDelegate(FDiskSizes, this);
+    FDelegate->ThumbnailSide = kThumbnailSide;
+    FDelegate->DeletedMark = TFileIcons::DeletedVariant(QIcon());
+    lvIcons->setItemDelegate(FDelegate);
     lvIcons->setUniformItemSizes(true);
     lvIcons->setLayoutMode(QListView::Batched);
     lvIcons->setBatchSize(2000);
@@ -80,6 +84,7 @@ TfrFileList::TfrFileList(QWidget *parent) : QFrame(parent)
     lvReport->setObjectName(QStringLiteral("lvFilesReport"));
     lvReport->setModel(FModel);
     lvReport->setSelectionModel(FSelection);
+    lvReport->setItemDelegate(FDelegate);
     lvReport->setRootIsDecorated(false);
     lvReport->setItemsExpandable(false);
     lvReport->setUniformRowHeights(true);
@@ -124,10 +129,25 @@ TfrFileList::TfrFileList(QWidget *parent) : QFrame(parent)
 
     BuildPopupMenus();  // empty until the host hands its actions over
     Files.SetThumbnailSize(kThumbnailSide - 2 * kThumbnailFrame, kThumbnailSide - 2 * kThumbnailFrame);
+    FThumbnails = new TFileListThumbnails(
+        {[this] { return FModel->rowCount(); }, [this](int Row) { return FModel->FileNumberAt(Row); },
+         [this] { return ThumbnailFilesCount; },
+         [this](int Row) {
+             if (Row >= 0)
+                 lvIcons->update(FModel->index(Row, 0));
+             else
+                 lvIcons->viewport()->update();
+         }},
+        this);
+    GetListViewColumnWidths(lvReport->header(), FColumnsWidth);
 
     connect(FSelection, &QItemSelectionModel::selectionChanged, this, [this] { lvFilesChange(); });
     connect(FSelection, &QItemSelectionModel::currentChanged, this, [this] { lvFilesChange(); });
     connect(lvReport->header(), &QHeaderView::sectionClicked, this, &TfrFileList::lvFilesColumnClick);
+    connect(lvReport->header(), &QHeaderView::sectionResized, this, [this] {
+        if (UpdateListViewColumnWidths(lvReport->header(), ViewStyle == lvsDetails, FColumnsWidth))
+            SetSortArrow();
+    });
     for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(lvIcons), static_cast<QAbstractItemView *>(lvReport)})
         connect(v, &QAbstractItemView::doubleClicked, this, [this] { lvFilesDblClick(); });
 }
@@ -157,6 +177,7 @@ void TfrFileList::Clear()
 void TfrFileList::BeginFilesChange()
 {
     ++FFilesChanging;
+    AbortThumbnails();  // the jobs name entries that are about to move
     FPending.clear();
     tmrAddFiles->stop();
     if (FModel->rowCount() > 0 || FModel->IsDrivesMode())
@@ -197,12 +218,13 @@ int TfrFileList::ComputeImage(int FileNumber, bool Deleted) const
 {
     const TFileInfo &f = Files.List[size_t(FileNumber)].FileInfo;
     return FileIcons().GetFileIconIndex(f.strName, Deleted, f.blnFolder,
-                                        Drives.IsRecycleBinFileNumber(f.aDriveNumber, FileNumber));
+                                        Drives.IsRecycleBinFileNumber(f.aDriveNumber, FileNumber), false);
 }
 
 void TfrFileList::AddFilesToList(int FileIndex, int CanSelectItemIndex, bool AllFilesDeleted, bool ShowExisting,
                                  bool ShowDeleted)
 {
+    AbortThumbnails();
     if (RefuseFill())
         return;
     try {
@@ -255,7 +277,7 @@ void TfrFileList::AddFilesToList(int FileIndex, int CanSelectItemIndex, bool All
         const TFileInfo &first = Files.List[size_t(kept.front())].FileInfo;
         // The entries of one carved-type folder share one type, so one image serves them all.
         const bool oneImage = first.aDeepAnalyse && CurrentViewCategory != vcSearchResults && !Files.IsDeepAnalyse(kept.front());
-        const int sharedImage = oneImage ? FileIcons().GetFileIconIndex(first.strName, false, first.blnFolder, false) : -1;
+        const int sharedImage = oneImage ? FileIcons().GetFileIconIndex(first.strName, false, first.blnFolder, false, false) : -1;
         ThumbnailFilesCount = 0;
         bool stopped = false;
         for (int n : kept) {
@@ -274,6 +296,8 @@ void TfrFileList::AddFilesToList(int FileIndex, int CanSelectItemIndex, bool All
             if (!Terminated()) {
                 SelectItem(CanSelectItemIndex);
                 UpdateEmptyFolderNote(ShowExisting, ShowDeleted);
+                if (ViewStyle == lvsThumbnails)
+                    StartThumbnails(true);
             }
         }
         busyFill.Finish(true);
@@ -330,8 +354,10 @@ void TfrFileList::FlushPendingFiles()
             FModel->SetItems({}, false);
         FModel->Append(items);
         UpdateEmptyFolderNote(FPendingShowExisting, FPendingShowDeleted);
-        if (ViewStyle == lvsThumbnails)
+        if (ViewStyle == lvsThumbnails) {
             ThumbnailFilesCount = FModel->rowCount();
+            StartThumbnails(false);
+        }
         if (sort) {
             QElapsedTimer took;
             took.start();
@@ -361,6 +387,7 @@ void TfrFileList::AddDrivesToList(int CanSelectItemIndex)
         return;
     try {
         FlushPendingFiles();
+        ClearTileDiskSizes(FDiskSizes);
         TShownItems items;
         for (size_t i = 0; i < Files.List.size(); ++i) {
             if (!Files.IsRootDir(Int64(i)))
@@ -386,6 +413,7 @@ bool TfrFileList::AddSubDrivesToList(int aDiskDrive, int CanSelectItemIndex)
         return false;
     try {
         FlushPendingFiles();
+        ClearTileDiskSizes(FDiskSizes);
         const QString &disk = Drives.List[size_t(aDiskDrive)].Drive;
         TShownItems items;
         for (size_t i = 0; i < Files.List.size(); ++i) {
@@ -452,7 +480,7 @@ void TfrFileList::AlphaSort(bool CanInvalidate, int CanSelectFileNumber)
 
 void TfrFileList::SetSortArrow()
 {
-    lvReport->header()->setSortIndicator(FilesSortIndex, FilesSortRevers == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    SetListViewSortArrow(lvReport->header(), FilesSortIndex, FilesSortRevers == 1);
 }
 
 void TfrFileList::lvFilesColumnClick(int Column)
@@ -484,8 +512,7 @@ void TfrFileList::ChangeViewStyle(int aListViewStyle)
     if (ViewStyle == lvsDetails)
         ApplyColumnsWidth(false);
     ViewStyle = aListViewStyle;
-    auto *delegate = static_cast<TFileListTileDelegate *>(lvIcons->itemDelegate());
-    delegate->Tiles = false;
+    FDelegate->ViewStyle = aListViewStyle;
     lvIcons->setWordWrap(false);
     // Drives are shown in groups: the view places them itself under their headers, which
     // needs the icon mode with free placement; the file listings keep the plain layouts.
@@ -508,12 +535,11 @@ void TfrFileList::ChangeViewStyle(int aListViewStyle)
         lvIcons->setGridSize(QSize());
         break;
     case lvsTile:
-        delegate->Tiles = true;
         lvIcons->setViewMode(QListView::ListMode);
         lvIcons->setFlow(QListView::LeftToRight);
         lvIcons->setWrapping(true);
         lvIcons->setIconSize(QSize(48, 48));
-        lvIcons->setGridSize(delegate->TileSize + QSize(4, 4));
+        lvIcons->setGridSize(FDelegate->ItemSize(lvsTile, lvIcons->font()) + QSize(4, 4));
         break;
     default: {
         const int side = aListViewStyle == lvsLargeIcons ? 48 : aListViewStyle == lvsThumbnails ? kThumbnailSide : 32;
@@ -524,7 +550,8 @@ void TfrFileList::ChangeViewStyle(int aListViewStyle)
         lvIcons->setResizeMode(QListView::Adjust);
         lvIcons->setWordWrap(true);
         lvIcons->setIconSize(QSize(side, side));
-        lvIcons->setGridSize(QSize(side + 44, side + 36));
+        lvIcons->setGridSize(aListViewStyle == lvsThumbnails ? FDelegate->ItemSize(lvsThumbnails, lvIcons->font()) + QSize(8, 8)
+                                                             : QSize(side + 44, side + 36));
         break;
     }
     }
@@ -541,6 +568,10 @@ void TfrFileList::ChangeViewStyle(int aListViewStyle)
         lvIcons->doItemsLayout();
     }
     SetSortArrow();
+    if (aListViewStyle == lvsThumbnails)
+        FThumbnails->ScheduleThumbnails();
+    else
+        FThumbnails->CancelThumbnails();
     if (Host.ViewStyleChanged)
         Host.ViewStyleChanged(aListViewStyle);
 }
@@ -660,4 +691,5 @@ void TfrFileList::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
     stEmptyFolder->setGeometry(0, 64, width(), 53);
+    ClearTileDiskSizes(FDiskSizes);
 }

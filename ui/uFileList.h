@@ -3,7 +3,9 @@
 // node holds: the found files of one folder, search results, the libraries, or the drives.
 // It is a view over TFileListModel; what it shows is ShownItems (file number and image per
 // row), sorted by the list itself. The main window wires Host and drives it from the tree.
+#include "_shared_units/units/widgets/uTileItem.h"
 #include "ui/uFileListIconView.h"
+#include "ui/uFileListThumbnails.h"
 #include "ui/uFileListTypes.h"
 
 #include <QFrame>
@@ -21,6 +23,7 @@ class QAction;
 class QStackedWidget;
 class QTimer;
 class QTreeView;
+class TFileListDelegate;
 class TFileListModel;
 
 // What the list needs of the main window; every member may be left unset.
@@ -97,6 +100,13 @@ public:
     void StoreCategorySettings();
     void RenameColumns();
 
+    // Thumbnails of the thumbnails style, made in the background (the run holds the events
+    // the preview and the status bar bind: OnGetThumbnail, OnThumbnailAbort, OnThumbnailStart,
+    // OnThumbnailStop, OnThumbnailProgress, and takes the preview's answers).
+    TFileListThumbnails *Thumbnails() const { return FThumbnails; }
+    void StartThumbnails(bool ShowProgress) { FThumbnails->StartThumbnails(ShowProgress); }
+    void AbortThumbnails() { FThumbnails->AbortThumbnails(); }
+
     // Recounts the drives of each group into the drives view's group headers.
     void UpdateDriveGroupHeaders(bool IncludeSubDrives);
 
@@ -163,6 +173,10 @@ private:
     bool Terminated() const { return Host.CanBeTerminated && Host.CanBeTerminated(); }
 
     TFileListModel *FModel = nullptr;
+    TFileListDelegate *FDelegate = nullptr;
+    TFileListThumbnails *FThumbnails = nullptr;
+    TTileInfoDiskSizes FDiskSizes;   // drive usage bars of the tiles
+    std::vector<int> FColumnsWidth;  // the details columns' widths as last seen
     QItemSelectionModel *FSelection = nullptr;
     QStackedWidget *FStack = nullptr;
     QTreeView *lvReport = nullptr;  // details

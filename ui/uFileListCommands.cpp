@@ -3,11 +3,13 @@
 
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPump.h"
+#include "_shared_units/units/widgets/uRightToLeft.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
 #include "ui/uFileListModel.h"
+#include "ui/uStatusBarClock.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -194,8 +196,10 @@ bool TfrFileList::lvFilesKeyDown(int Key, Qt::KeyboardModifiers Modifiers)
     case Qt::Key_F5:
         run(Host.actRefresh);
         return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return ListViewKeyDownRTL(CurrentView(), ViewStyle, Key, Modifiers);
     default:
-        // Left and Right move as the view does; the views follow the layout direction.
         return false;
     }
 }
@@ -218,8 +222,11 @@ bool TfrFileList::eventFilter(QObject *watched, QEvent *event)
             if (isViewport)
                 FMousePos = mouse->position().toPoint();
             if (mouse->button() == Qt::RightButton) {
-                // Let the view select the row first, then show the menu; the note always has
-                // the file listings' menu. (A right-to-left interface mirrors the menu itself.)
+                // What is under the mouse is selected first, then the menu shows; the note
+                // always has the file listings' menu. (A right-to-left interface mirrors the
+                // menu itself.)
+                if (isViewport)
+                    SelectItemUnderMouse(CurrentView(), FMousePos);
                 const QPoint global = mouse->globalPosition().toPoint();
                 QMenu *menu = watched == stEmptyFolder ? pmFiles : PopupMenu();
                 QTimer::singleShot(0, menu, [menu, global] {
@@ -289,6 +296,7 @@ void TfrFileList::DropFiles(const QStringList &Paths)
         ask.Caption = QStringLiteral("Plendor");
         ask.Buttons = mbYes | mbNo;
         ask.Default = mbNo;
+        TClockPause pause;
         const auto hasExtension = [](const QString &p) { return !QFileInfo(p).suffix().isEmpty(); };
         if (Paths.size() == 1) {
             const QString &path = Paths.front();

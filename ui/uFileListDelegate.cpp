@@ -1,59 +1,103 @@
 #include "ui/uFileListDelegate.h"
 
+#include "_shared_units/units/widgets/uThumbnailItem.h"
+#include "core/uSettings.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
 #include "ui/uFileListModel.h"
 
-#include <QApplication>
 #include <QPainter>
 
-void TFileListTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+TFileListDelegate::TFileListDelegate(TTileInfoDiskSizes &DiskSizes, QObject *parent)
+    : QStyledItemDelegate(parent), FDiskSizes(DiskSizes)
 {
-    if (!Tiles) {
+}
+
+void TFileListDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const int n = index.data(TFileListModel::FileNumberRole).toInt();
+    if (n < 0)
+        return;
+    // Only the name column takes the entry's colour; the other columns are secondary.
+    if (index.column() > 0) {
+        option->palette.setColor(QPalette::Text, GrayTextColor(option->palette));
+        return;
+    }
+    const TAtributes &a = Files.List[size_t(n)].FileInfo.Atributes;
+    const TAttributeColor colour = AttributeColorOf(Main_EncryptedInColor, a.blnCompressed, a.blnEncrypted);
+    if (colour != TAttributeColor::None)
+        option->palette.setColor(QPalette::Text, AttributeTextColor(colour, option->palette.color(QPalette::Base)));
+}
+
+void TFileListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int n = index.data(TFileListModel::FileNumberRole).toInt();
+    if (n < 0 || (ViewStyle != lvsTile && ViewStyle != lvsThumbnails)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
-    const QString caption = opt.text;
-    opt.text.clear();
-    opt.icon = QIcon();
-    // The whole tile takes the selection background (styles that paint it only behind an
-    // item's text would leave the light caption on the base colour), hover its own.
-    if (opt.state & QStyle::State_Selected) {
-        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                           : (opt.state & QStyle::State_Active) ? QPalette::Active
-                                                                                : QPalette::Inactive;
-        painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
-    } else {
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
-    }
-
-    const QRect r = option.rect.adjusted(4, 4, -4, -4);
-    const int iconSide = std::min(48, r.height());
-    const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
-    icon.paint(painter, QRect(r.left(), r.top() + (r.height() - iconSide) / 2, iconSide, iconSide));
-
-    const QRect textRect = r.adjusted(iconSide + 6, 0, 0, 0);
-    const QFontMetrics fm(opt.font);
-    const bool selected = opt.state & QStyle::State_Selected;
-    const QPalette::ColorRole role = selected ? QPalette::HighlightedText : QPalette::Text;
-    painter->save();
-    painter->setPen(opt.palette.color(opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive, role));
-    int y = textRect.top();
-    painter->drawText(QRect(textRect.left(), y, textRect.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      fm.elidedText(caption, Qt::ElideRight, textRect.width()));
-    if (!selected)
-        painter->setPen(opt.palette.color(QPalette::PlaceholderText));
-    for (int line : {int(TFileListModel::TileLine1Role), int(TFileListModel::TileLine2Role)}) {
-        y += fm.height();
-        const QString text = index.data(line).toString();
-        painter->drawText(QRect(textRect.left(), y, textRect.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          fm.elidedText(text, Qt::ElideRight, textRect.width()));
-    }
-    painter->restore();
+    QStyledItemDelegate::initStyleOption(&opt, index);
+    if (ViewStyle == lvsTile)
+        PaintTile(*painter, opt, index, n);
+    else
+        PaintThumbnail(*painter, opt, index, n);
 }
 
-QSize TFileListTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+void TFileListDelegate::PaintTile(QPainter &Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index,
+                                  int FileNumber) const
 {
-    return Tiles ? TileSize : QStyledItemDelegate::sizeHint(option, index);
+    const TFileInfo &f = Files.List[size_t(FileNumber)].FileInfo;
+    TTileItem item;
+    item.Caption = Option.text;
+    item.Icon = Option.icon;
+    if (Files.IsRootDir(FileNumber)) {
+        // A drive: its caption, its usage bar and how much of it is free.
+        const int d = f.aDriveNumber;
+        if (Drives.IsWrongNumber(d)) {
+            item.Caption.clear();
+        } else {
+            item.InfoLine = Index.data(TFileListModel::TileLine2Role).toString();
+            item.UsageBar = [this, d](int Width) {
+                const int i = GetTileDiskSizeIndex(FDiskSizes, d, Width, [d] {
+                    return TTileDriveUsage{Drives.IsPhysical(d), Drives.GetSize(d, false), Drives.GetFreeSize(d, false)};
+                });
+                return i < 0 ? QPixmap() : FDiskSizes[size_t(i)].Bitmap;
+            };
+        }
+    } else {
+        item.TypeLine = Index.data(TFileListModel::TileLine1Role).toString();
+        item.InfoLine = Index.data(TFileListModel::TileLine2Role).toString();
+        item.Attribute = AttributeColorOf(Main_EncryptedInColor, f.Atributes.blnCompressed, f.Atributes.blnEncrypted);
+    }
+    DrawListViewTileItem(Painter, Option, item);
+}
+
+void TFileListDelegate::PaintThumbnail(QPainter &Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index,
+                                       int FileNumber) const
+{
+    const TFileInfo &f = Files.List[size_t(FileNumber)].FileInfo;
+    TThumbnailItem item;
+    item.Caption = Option.text;
+    item.Icon = Option.icon;
+    item.Deleted = Index.data(TFileListModel::DeletedRole).toBool();
+    item.DeletedMark = DeletedMark;
+    item.Attribute = AttributeColorOf(Main_EncryptedInColor, f.Atributes.blnCompressed, f.Atributes.blnEncrypted);
+    int w = 0, h = 0;
+    Files.GetThumbnailSize(w, h);
+    item.Picture = FThumbnails.Picture(FileNumber, f.Thumbnail(), {QSize(w, h), Option.palette, Option.font, Option.direction});
+    DrawListViewThumbnailItem(Painter, Option, item, ThumbnailSide);
+}
+
+QSize TFileListDelegate::ItemSize(int Style, const QFont &Font) const
+{
+    return Style == lvsThumbnails ? ThumbnailItemSize(ThumbnailSide, Font) : TileItemSize(Font);
+}
+
+QSize TFileListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (ViewStyle == lvsTile || ViewStyle == lvsThumbnails)
+        return ItemSize(ViewStyle, option.font);
+    return QStyledItemDelegate::sizeHint(option, index);
 }

@@ -1,14 +1,37 @@
 #pragma once
-// Draws a row of the tile style: the image on the left, the caption and two lines of
-// detail (type, size or the drive's usage) beside it.
+// Draws the file list's items in every style. Tiles and thumbnails are drawn entirely here
+// (image, lines of text, usage bars, thumbnail pictures); the other styles keep the view's
+// own drawing with the list's colours: compressed entries blue and encrypted ones green
+// (setting Main/EncryptedInColor), the columns after the name in grey text.
+#include "_shared_units/units/widgets/uTileItem.h"
+#include "ui/uFileListTypes.h"
+#include "ui/uThumbnailCache.h"
+
+#include <QIcon>
 #include <QStyledItemDelegate>
 
-class TFileListTileDelegate : public QStyledItemDelegate {
+class TFileListDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    bool Tiles = false;  // off: the plain drawing of the other styles
-    QSize TileSize{260, 58};
+    // DiskSizes: the list's cache of drive usage bars, which the list empties when it is
+    // refilled or resized.
+    TFileListDelegate(TTileInfoDiskSizes &DiskSizes, QObject *parent = nullptr);
+
+    int ViewStyle = lvsIcons;
+    int ThumbnailSide = 120;  // the picture box of the thumbnails style
+    QIcon DeletedMark;        // over the picture of a deleted file
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The size of every item in the tile and thumbnail styles for the font.
+    QSize ItemSize(int Style, const QFont &Font) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    void PaintTile(QPainter &Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index, int FileNumber) const;
+    void PaintThumbnail(QPainter &Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index,
+                        int FileNumber) const;
+    TTileInfoDiskSizes &FDiskSizes;
+    mutable TThumbnailCache FThumbnails;
 };

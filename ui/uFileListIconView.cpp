@@ -123,19 +123,26 @@ void TFileListIconView::paintEvent(QPaintEvent *event)
         const QRect r = b.Header.translated(-offset);
         if (!r.intersects(event->rect()) || b.Group < 1 || b.Group > DriveGroupsCount)
             continue;
+        // Laid out left to right, then placed by the view's direction: right to left the
+        // arrow stands at the right edge, the text right-aligned before it, the line to its left.
+        const Qt::LayoutDirection direction = layoutDirection();
+        const QRect arrowRect(r.left() + 4, r.center().y() - kArrowSide / 2, kArrowSide, kArrowSide);
         QStyleOption arrow;
         arrow.initFrom(this);
-        arrow.rect = QRect(r.left() + 4, r.center().y() - kArrowSide / 2, kArrowSide, kArrowSide);
-        style()->drawPrimitive(IsGroupCollapsed(b.Group) ? QStyle::PE_IndicatorArrowRight : QStyle::PE_IndicatorArrowDown,
-                               &arrow, &p, this);
+        arrow.rect = QStyle::visualRect(direction, r, arrowRect);
+        const bool rtl = direction == Qt::RightToLeft;
+        const QStyle::PrimitiveElement folded = rtl ? QStyle::PE_IndicatorArrowLeft : QStyle::PE_IndicatorArrowRight;
+        style()->drawPrimitive(IsGroupCollapsed(b.Group) ? folded : QStyle::PE_IndicatorArrowDown, &arrow, &p, this);
         const QString text = FHeaders[size_t(b.Group - 1)];
-        const int textLeft = arrow.rect.right() + 6;
+        const int textLeft = arrowRect.right() + 6;
+        const QRect textRect(textLeft, r.top(), r.right() - textLeft, r.height());
         p.setPen(palette().color(QPalette::Link));
-        p.drawText(QRect(textLeft, r.top(), r.width() - textLeft, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        p.drawText(QStyle::visualRect(direction, r, textRect), Qt::AlignLeading | Qt::AlignVCenter, text);
         const int lineLeft = textLeft + fontMetrics().horizontalAdvance(text) + 8;
         if (lineLeft < r.right() - 4) {
+            const QRect line = QStyle::visualRect(direction, r, QRect(lineLeft, r.center().y(), r.right() - 4 - lineLeft, 1));
             p.setPen(palette().color(QPalette::Mid));
-            p.drawLine(lineLeft, r.center().y(), r.right() - 4, r.center().y());
+            p.drawLine(line.left(), line.top(), line.right(), line.top());
         }
     }
 }

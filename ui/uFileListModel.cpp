@@ -3,10 +3,16 @@
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "ui/uDriveGroups.h"
-#include "ui/uFileIcons.h"
+#include "_shared_units/units/widgets/uFileIcons.h"
+#include "ui/uFolderTreeIcons.h"
 #include "ui/uFileListTexts.h"
 
+#include <QCoreApplication>
+#include <QDataStream>
 #include <QHash>
+#include <QIODevice>
+#include <QMimeData>
+#include <algorithm>
 
 TFileListModel::TFileListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -56,7 +62,7 @@ QVariant TFileListModel::data(const QModelIndex &index, int role) const
         if (index.column() != 0 || n < 0)
             return {};
         if (FDrives)
-            return FileIcons().DriveIcon(Drives.List[size_t(Files.List[size_t(n)].FileInfo.aDriveNumber)].DriveIcon);
+            return FolderTreeIcon(Drives.List[size_t(Files.List[size_t(n)].FileInfo.aDriveNumber)].DriveIcon);
         return FileIcons().Icon(FItems[size_t(row)].ImageIndex);
     case Qt::TextAlignmentRole:
         if (index.column() == 2 || (FDrivesColumns && index.column() == 3))
@@ -167,4 +173,74 @@ void TFileListModel::RefreshTexts()
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     if (!FItems.empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+// ---- dragging rows out ------------------------------------------------------------------
+
+const QString TFileListModel::FoundFilesMimeType = QStringLiteral("application/x-plendor-found-files");
+
+QStringList TFileListModel::mimeTypes() const
+{
+    return {FoundFilesMimeType};
+}
+
+std::vector<TFoundFileEntry> TFileListModel::EntriesOfRows(const QModelIndexList &Indexes) const
+{
+    // The report view hands over one index per column: each row counts once.
+    std::vector<int> rows;
+    rows.reserve(size_t(Indexes.size()));
+    for (const QModelIndex &i : Indexes)
+        if (i.isValid() && i.model() == this)
+            rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<TFoundFileEntry> entries;
+    entries.reserve(rows.size());
+    for (int r : rows) {
+        const int n = FileNumberAt(r);
+        if (n >= 0)
+            entries.push_back({Files.List[size_t(n)].Id, FItems[size_t(r)].ImageIndex});
+    }
+    return entries;
+}
+
+QMimeData *TFileListModel::mimeData(const QModelIndexList &indexes) const
+{
+    const std::vector<TFoundFileEntry> entries = EntriesOfRows(indexes);
+    if (entries.empty())
+        return nullptr;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << qint64(QCoreApplication::applicationPid()) << quint32(entries.size());
+    for (const TFoundFileEntry &e : entries)
+        out << qint64(e.Id) << qint32(e.ImageIndex);
+    auto *data = new QMimeData;
+    data->setData(FoundFilesMimeType, bytes);
+    return data;
+}
+
+std::vector<TFoundFileEntry> TFileListModel::DraggedEntries(const QMimeData *Data)
+{
+    if (!Data || !Data->hasFormat(FoundFilesMimeType))
+        return {};
+    const QByteArray bytes = Data->data(FoundFilesMimeType);
+    QDataStream in(bytes);
+    qint64 pid = 0;
+    quint32 count = 0;
+    in >> pid >> count;
+    constexpr qsizetype kEntryBytes = 8 + 4;
+    if (in.status() != QDataStream::Ok || pid != QCoreApplication::applicationPid()
+        || qsizetype(count) > (bytes.size() - 12) / kEntryBytes)
+        return {};
+    std::vector<TFoundFileEntry> entries;
+    entries.reserve(count);
+    for (quint32 i = 0; i < count; ++i) {
+        qint64 id = 0;
+        qint32 image = -1;
+        in >> id >> image;
+        if (in.status() != QDataStream::Ok)
+            return {};
+        entries.push_back({TFileId(id), image});
+    }
+    return entries;
 }

@@ -5,9 +5,20 @@
 //
 // The owner tells the model before the found-file list renumbers or forgets entries
 // (DropAll), so a row never shows another file's texts or hands out its number.
+#include "engine/e_uFileInfo.h"
 #include "ui/uFileListTypes.h"
 
 #include <QAbstractTableModel>
+#include <vector>
+
+class QMimeData;
+
+// A found entry as another list of this program takes it over from the file list: its id
+// (which outlives any renumbering) and the image the file list showed for it.
+struct TFoundFileEntry {
+    TFileId Id = 0;
+    int ImageIndex = -1;
+};
 
 class TFileListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -27,6 +38,18 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Rows dragged out of the list travel as FoundFilesMimeType: the rows' entries (ids and
+    // images) and the process they belong to, since ids name entries of this process only.
+    static const QString FoundFilesMimeType;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    // The entries of the rows of these indexes, each row once, in row order; rows whose entry
+    // has gone are left out.
+    std::vector<TFoundFileEntry> EntriesOfRows(const QModelIndexList &Indexes) const;
+    // The entries a drag of this process's file list carries; empty for anything else (another
+    // program's drag, another copy of this one, damaged data).
+    static std::vector<TFoundFileEntry> DraggedEntries(const QMimeData *Data);
 
     const TShownItems &Items() const { return FItems; }
     int FileNumberAt(int Row) const;

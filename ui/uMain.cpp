@@ -3,6 +3,9 @@
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPump.h"
+#include "_shared_units/units/uSystemInfo.h"
+#include "_shared_units/units/widgets/uHintWindow.h"
+#include "_shared_units/units/widgets/uSplitter.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "engine/e_uDriveEnum.h"
@@ -11,10 +14,18 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
+#include "engine/fat/e_uFAT.h"
 #include "ui/uAnalyseProgress.h"
-#include "ui/uFileIcons.h"
+#include "ui/uDeepAnalyseMessage.h"
+#include "_shared_units/units/widgets/uFileIcons.h"
+#include "ui/uChangeFirstCluster.h"
+#include "ui/uDiskManager.h"
+#include "ui/uFolderTreeIcons.h"
 #include "ui/uFileList.h"
+#include "ui/uFileListThumbnails.h"
 #include "ui/uMainEvents.h"
+#include "ui/uRecoveryList.h"
+#include "ui/uStatusBar.h"
 #include "ui/uWindowBounds.h"
 
 #include <QAction>
@@ -29,10 +40,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -71,6 +80,8 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("fMain"));
     fMain = this;
+    // Before any picture is asked for: the icon theme is settled here.
+    InitFileIcons();
     setMinimumSize(792, 591);
     setWindowTitle(ProductCaption());
     FLoading = true;
@@ -80,6 +91,7 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     CreateMenus();
     ConnectFileListCommands();
     ConnectCommands();
+    ConnectSearchCommands();
     // Moving the splitters above the drive map and the recovery list keeps their heights.
     connect(FCenterSplitter, &QSplitter::splitterMoved, this, [this] {
         if (frDiskManager && frDiskManager->isVisible())
@@ -90,6 +102,7 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
             RecoveryList_Height = frRecoveryList->height();
     });
     fAnalyseProgress = new TfAnalyseProgress(this);
+    fDeepAnalyseMessage = new TfDeepAnalyseMessage(this);
 
     tmrAutoPlay = new QTimer(this);
     tmrAutoPlay->setSingleShot(true);
@@ -104,12 +117,7 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     });
     tmrAnalyseHint = new QTimer(this);
     tmrAnalyseHint->setInterval(400);
-    connect(tmrAnalyseHint, &QTimer::timeout, this, [this] {
-        if (blnAnalysing && Files.FoundCount > 0) {
-            QString text = StatusBar[2];
-            lblStatus->setText(text.replace(QLatin1String("%s"), FormatNumber(Files.FoundCount)));
-        }
-    });
+    connect(tmrAnalyseHint, &QTimer::timeout, this, &TfMain::tmrAnalyseHintTimer);
     CreateDeviceMonitor();
 
     tmrtvFoldersChanged = new QTimer(this);
@@ -141,6 +149,7 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     IsFunctionWorking = CanBeTerminated = false;
     ShowExisting = ShowDeleted = true;
     WireEngine();
+    ConnectRecoveryList();
     CreateLanguageHooks();
 }
 
@@ -148,10 +157,15 @@ TfMain::~TfMain()
 {
     RemoveLanguageHooks();
     UnwireEngine();
+    // The tool tips' look painted from this window's colour scheme goes with it.
+    SetHintWindowStyle(false);
     if (fAnalyseProgress && fAnalyseProgress->parent() == this)
         fAnalyseProgress = nullptr;
+    if (fDeepAnalyseMessage && fDeepAnalyseMessage->parent() == this)
+        fDeepAnalyseMessage = nullptr;
     if (fMain == this)
         fMain = nullptr;
+    FreeFileIcons();
 }
 
 void TfMain::CreateLayout()
@@ -202,10 +216,11 @@ void TfMain::CreateLayout()
     connect(FolderModel, &TFolderTree::SelectRequested, tvFolders,
             [this](const QModelIndex &i) { SelectNode(FolderModel->NodeOf(i)); });
 
-    FCenterSplitter = new QSplitter(Qt::Vertical, FMainSplitter);
+    FCenterSplitter = new TSplitter(Qt::Vertical, FMainSplitter);
     FCenterSplitter->setObjectName(QStringLiteral("pnCenter"));
+    FCenterSplitter->setHandleWidth(3);
     frFileList = new TfrFileList(FCenterSplitter);
-    frDiskManager = Placeholder("frDiskManager", FCenterSplitter);
+    frDiskManager = new TfrDiskManager(FCenterSplitter);
     frDiskManager->setMinimumHeight(56);
     frDiskManager->hide();
 
@@ -217,22 +232,23 @@ void TfMain::CreateLayout()
     FRightSplitter = new QSplitter(Qt::Vertical, pnRight);
     FRightSplitter->setObjectName(QStringLiteral("pnRightFrames"));
     frPreview = Placeholder("frPreview", FRightSplitter);
-    frRecoveryList = Placeholder("frRecoveryList", FRightSplitter);
+    frRecoveryList = new TfrRecoveryList(FRightSplitter);
     rightLayout->addWidget(FRightSplitter);
     FMainSplitter->setStretchFactor(1, 1);
     FMainSplitter->setSizes({220, 500, 216});
     outer->addWidget(FMainSplitter, 1);
     setCentralWidget(central);
 
-    // Status bar.
-    lblStatus = new QLabel(statusBar());
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    pgStatus = new QProgressBar(statusBar());
-    pgStatus->setRange(0, 100);
-    pgStatus->setMaximumWidth(160);
-    pgStatus->hide();
-    statusBar()->addWidget(lblStatus, 1);
-    statusBar()->addPermanentWidget(pgStatus);
+    frStatusBar = new TfrStatusBar(central);
+    frStatusBar->SetStopAction(actStopAnalyse);
+    outer->addWidget(frStatusBar);
+    // The file list's thumbnail run reports to the status bar's panel, whose stop button ends it.
+    auto *list = static_cast<TfrFileList *>(frFileList);
+    TFileListThumbnails *run = list->Thumbnails();
+    run->OnThumbnailStart = [this] { frStatusBar->ThumbnailStart(); };
+    run->OnThumbnailStop = [this] { frStatusBar->ThumbnailStop(); };
+    run->OnThumbnailProgress = [this](double p) { frStatusBar->ThumbnailProgress(p); };
+    frStatusBar->OnThumbnailsAbort = [list] { list->AbortThumbnails(); };
 }
 
 void TfMain::WireEngine()
@@ -246,6 +262,7 @@ void TfMain::WireEngine()
         auto *list = static_cast<TfrFileList *>(frFileList);
         list->Host.CanBeTerminated = [this] { return CanBeTerminated; };
         list->Host.actRefresh = [this] { actRefreshExecute(); };
+        list->Host.ChangeHint = [this] { ChangeHint(); };
         list->Host.actStopAnalyse = [this] { actStopAnalyseExecute(); };
         list->Host.RefreshFileListKeepSelection = [this, list](int n) {
             if (TTreeNode *node = SelectedNode())
@@ -276,6 +293,7 @@ void TfMain::WireEngine()
                 fAnalyseProgress->RequestStop();
             ChangeAnalysingStatus(d, s);
         };
+        MainEvents->Host.ChangeSearchingStatus = [this](bool s) { ChangeSearchingStatus(s); };
         MainEvents->Host.GetSelectedNode = [this](int &entry, int &drive, Int64 &firstCluster) {
             TTreeNode *node = SelectedNode();
             if (!node || Files.IsWrongNumber(node->Data))
@@ -286,6 +304,17 @@ void TfMain::WireEngine()
             return true;
         };
         MainEvents->Wire();
+
+        // The drive map and the list select each other's drive; the map re-reads the drives
+        // when they change.
+        auto *map = static_cast<TfrDiskManager *>(frDiskManager);
+        map->Host.GetAction = [this](const QString &name) {
+            return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+        };
+        map->OnDriveNumberChanged = [list](int n) { list->SelectDrive(n); };
+        list->Host.SelectDriveOnMap = [map](QWidget *sender, int n) { map->SelectDrive(sender, n); };
+        list->Host.UpdateDriveMap = [map](int n) { map->UpdateDrives(n); };
+        MainEvents->Host.UpdateDrives = list->Host.UpdateDriveMap;
     }
     WireAnalysisFile();
     Folders.AssignTreeView(FolderModel);
@@ -300,7 +329,8 @@ void TfMain::WireEngine()
             QApplication::restoreOverrideCursor();
     };
     OnChangeAnalysingStatus = [this](int n, bool status) { ChangeAnalysingStatus(n, status); };
-    OnAnalyseProgress = [this](double p) { SetAnalyseProgress(p); };
+    OnAnalyseProgress = [this](double p) { frStatusBar->SetAnalyseProgress(p); };
+    FAT.OnShowChangeFirstClusterForm = ShowChangeFirstClusterForm;
     DriveHooks::DriveIconIndex = [](DriveHooks::TDriveIconKind kind) {
         switch (kind) {
         case DriveHooks::diRemovable: return int(tiRemovable);
@@ -331,6 +361,7 @@ void TfMain::UnwireEngine()
     Folders.AssignTreeView(nullptr);
     OnChangeAnalysingStatus = nullptr;
     OnAnalyseProgress = nullptr;
+    FAT.OnShowChangeFirstClusterForm = nullptr;
     DriveHooks::DriveIconIndex = nullptr;
 }
 
@@ -355,8 +386,12 @@ void TfMain::ApplySettings(bool ToForm)
                                  Main_RightPanelsWidth > 0 ? Main_RightPanelsWidth : 216});
         blnDiskManager = !DiskManager_IsOn;
         toggleTo(actDiskManager, DiskManager_IsOn);
+        auto *map = static_cast<TfrDiskManager *>(frDiskManager);
+        map->blnLegend = !DiskManager_Legend;
+        map->actLegend->trigger();
         blnPreview = !Preview_IsOn;
         toggleTo(actPreview, Preview_IsOn);
+        static_cast<TfrRecoveryList *>(frRecoveryList)->ApplySettings(true);
         blnRecoveryList = !RecoveryList_IsOn;
         toggleTo(actRecoveryList, RecoveryList_IsOn);
     } else {
@@ -372,8 +407,10 @@ void TfMain::ApplySettings(bool ToForm)
         // category it shows: drives or files.
         static_cast<TfrFileList *>(frFileList)->StoreCategorySettings();
         DiskManager_IsOn = blnDiskManager;
+        DiskManager_Legend = static_cast<TfrDiskManager *>(frDiskManager)->blnLegend;
         Preview_IsOn = blnPreview;
         RecoveryList_IsOn = blnRecoveryList;
+        static_cast<TfrRecoveryList *>(frRecoveryList)->ApplySettings(false);
         tmrSetWindowPosTimer();
     }
     ProcessMessages();
@@ -427,10 +464,12 @@ void TfMain::FirstShow()
 {
     try {
         BuildLanguageMenu();
+        ApplyColorScheme();
         ClearNavigationHistory();
-        // Every drive reaches the tree through OnDriveAdded; the drive map reads them when it
-        // first shows.
+        FillSystemInfo(SystemInfo);
+        // Every drive reaches the tree through OnDriveAdded; the drive map reads them all once.
         FillDrives();
+        static_cast<TfrDiskManager *>(frDiskManager)->UpdateDrives(-1);
         FLoading = false;
         OntvFoldersChange(false);
         const QString argument = MainWindowHooks.CommandLineArgument ? MainWindowHooks.CommandLineArgument() : QString();
@@ -471,17 +510,23 @@ void TfMain::UpdateLanguage()
             FolderModel->SetText(node, caption);
 }
 
+bool TfMain::IsWorkRunning() const
+{
+    return blnAnalysing || blnRecovering || blnSearching || FWorkDepth > 0
+           || (fAnalyseProgress && fAnalyseProgress->IsRunning());
+}
+
 void TfMain::closeEvent(QCloseEvent *event)
 {
     if (FCanAskOnClose && !FCloseAfterWork) {
         // Work still running is named, as closing stops it; otherwise the plain question.
-        const bool working = blnAnalysing || blnRecovering || blnSearching || FWorkDepth > 0
-                             || (fAnalyseProgress && fAnalyseProgress->IsRunning());
+        const bool working = IsWorkRunning();
         TMsgRequest q;
         q.Text = working ? e_Message[20] : e_Message[18];
         q.Icon = TMsgIcon::Question;
         q.Buttons = mbOK | mbCancel;
         q.Default = mbOK;
+        TClockPause pause;
         if (AskUser(q) != mbOK) {
             event->ignore();
             return;
@@ -503,6 +548,7 @@ void TfMain::closeEvent(QCloseEvent *event)
     tmrAutoPlay->stop();
     tmrCommandWait->stop();
     tmrSetWindowPos->stop();
+    static_cast<TfrFileList *>(frFileList)->Thumbnails()->CancelThumbnails();
     if (MainWindowHooks.CloseCommandChannel)
         MainWindowHooks.CloseCommandChannel();
     ApplySettings(false);

@@ -4,6 +4,7 @@
 // It wires itself to the engine's single instances when created and unwires them when
 // destroyed, so no engine event ever points at a window that has gone.
 #include "engine/e_uFileInfo.h"
+#include "engine/e_uFindCriteria.h"
 #include "engine/e_uFolderTree.h"
 #include "ui/uFileListTypes.h"
 #include "ui/uMainOpen.h"
@@ -20,6 +21,7 @@ class QAction;
 class QActionGroup;
 class TDrives;
 class TMainEvents;
+class TfrStatusBar;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -61,6 +63,11 @@ public:
     bool IsMasterShowing() const { return FMasterShowing; }
     bool IsAnalyseProgressShowing() const;
     void ShowAnalyseProgress(int aDriveNumber);
+    // The status bar's information for the selection or the running work, and its picture.
+    void ChangeHint();
+    void UpdateStatusIcon();
+    // The preview of the one selected file, as the settings of the moment ask for it.
+    void ChangePreview();
 
     // Tree and navigation.
     void OntvFoldersChange(bool CanShowErrorMessage);
@@ -85,6 +92,9 @@ public:
     // Windows of the other subsystems, opened modally through their slots (uMainOpen).
     TMainOpenSlots OpenSlots;
     void ShowRecoveryMaster(TRecoverySender Sender);
+    // The entries a recovery of Sender takes, with the show flags it is filtered by.
+    void GetRecoverySelection(TRecoverySender Sender, TSelectedFiles &Selection, bool &RecoveryExisting,
+                              bool &RecoveryDeleted);
     void ShowMaster();
     bool ShowPropertiesForm(const TPropertiesInfo &Info);
     bool ShowCreateImageForm(int aDriveNumber);
@@ -100,7 +110,6 @@ public:
     void WMDeviceRemoved();
 
     void UpdateLanguage();
-    void SetAnalyseProgress(double NewPosition);  // the status bar's progress
 
     // The drive list from the machine (first show); the drive list's OnBeforeFill handler,
     // which reads the machine's disks and partitions into a list of its own (a look for new
@@ -111,8 +120,7 @@ public:
     QTreeView *tvFolders = nullptr;
     TFolderTree *FolderModel = nullptr;
     QComboBox *cbPath = nullptr;
-    QLabel *lblStatus = nullptr;
-    QProgressBar *pgStatus = nullptr;
+    TfrStatusBar *frStatusBar = nullptr;
     TMainEvents *MainEvents = nullptr;  // engine events of the lists
     QWidget *frFileList = nullptr, *frDiskManager = nullptr, *frPreview = nullptr, *frRecoveryList = nullptr;
     // The action list: every menu item and tool-bar button runs one of these.
@@ -157,6 +165,12 @@ public:
     QAction *ViewStyleAction(int ViewStyle) const;
     // Captions and hints of the menus and actions from the loaded language.
     void ChangeLanguage();
+    // Chooses the colour scheme from the desktop's palette and fills the painters' colour
+    // globals (first show).
+    void ApplyColorScheme();
+    // An analysis, a deep scan, a recovery or a search runs, in the window or in one of its
+    // handlers: closing now would stop it.
+    bool IsWorkRunning() const;
     void ShowWhereActions(bool Show);
     // Open and Reopen of a folder of the file list.
     void OpenListEntry(int FileNumber, bool IsReopen);
@@ -199,6 +213,14 @@ private:
     void ConnectFileListCommands();
     // The commands that act in the window itself (uMainCommands).
     void ConnectCommands();
+    // Find File and the way from a result to its folder (uMainSearch).
+    void ConnectSearchCommands();
+    void actFindFileExecute();
+    void RunFileSearch(const TFindCriteria &Criteria);
+    void actFoundFileLocationExecute();
+    QString FSearchText;      // the name text of the last search, for the status bar
+    int FSearchDepth = 0;     // searches on the stack (a stopped one may still be returning)
+    bool FFindWaiting = false;  // Find waits for a stopped search to return
     void WireAnalysisFile();
     void UnwireAnalysisFile();
     void actSaveAnalysisInfoExecute();
@@ -211,6 +233,8 @@ private:
     void actInvertSelectionExecute();
     // The list's hooks into the window, and the view, sort and filter commands (uMainListHooks).
     void ConnectFileListHooks();
+    // The recovery list's hooks into the window and Add to Recovery List (uRecoveryListMain).
+    void ConnectRecoveryList();
     void ViewStyleChanged(int ViewStyle);
     void ViewCategoryChanged(TViewCategory Category);
     void FilterChanged();
@@ -253,6 +277,9 @@ private:
     QTimer *tmrCommandWait = nullptr;
     // The commands that open the other subsystems' windows, and help (uMainOpen).
     void ConnectOpenCommands();
+    // The settings, about, community and where-are-my-files dialogs and their commands
+    // (uMainDialogs).
+    void ConnectDialogCommands();
     bool FMasterShowing = false;
     void tvFoldersExpanded(const QModelIndex &index);
     void tvFoldersCurrentChanged(const QModelIndex &current);
@@ -276,6 +303,8 @@ private:
 
     QTimer *tmrAutoPlay = nullptr;
     QTimer *tmrAnalyseHint = nullptr;
+    void tmrAnalyseHintTimer();
+    void CheckAnalyseHintTimer();
     QTimer *tmrDeviceInserted = nullptr, *tmrDeviceInserted2 = nullptr;
     QTimer *tmrDeviceRemoved = nullptr;
     plendor::BlockDeviceMonitor *FDeviceMonitor = nullptr;

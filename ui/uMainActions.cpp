@@ -2,15 +2,18 @@
 // the panels and bars they switch; the address box's focus and the tree's keys and clicks.
 #include "_shared_units/units/uFileChooser.h"
 #include "_shared_units/units/uPump.h"
+#include "_shared_units/units/widgets/uRightToLeft.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
+#include "ui/uDiskManager.h"
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
 #include "ui/uMain.h"
+#include "ui/uStatusBarClock.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -296,6 +299,7 @@ void TfMain::CreateActions()
     for (QAction *a : {actImageBar, actCommunityBar, actWhereBar})
         connect(a, &QAction::triggered, this, &TfMain::actBarExecute);
     ConnectOpenCommands();
+    ConnectDialogCommands();
 
     // The pop-up menus.
     pmFolders = menu(new QMenu(this), "pmFolders");
@@ -387,7 +391,7 @@ void TfMain::CreateMenus()
         TTreeNode *n = FolderModel->NodeOf(i);
         if (!n || n->Data == ncSeparator)
             return;
-        tvFolders->setCurrentIndex(i);
+        SelectItemUnderMouse(tvFolders, pos);
         if (tvFolders->currentIndex() != i)
             return;
         pmFoldersPopup();
@@ -577,6 +581,8 @@ void TfMain::actMountImageExecute()
     request.Filters = {{Main[4], raw + formats}, {Main[18], raw}, {Main[5], {QStringLiteral("*")}}};
     // The folder of the last image, while it is there; else the home folder.
     request.Folder = QFileInfo(MountImage_Create).isDir() ? MountImage_Create : QDir::homePath();
+    // The chooser and the messages of mounting are the user's time, not the analysis's.
+    TClockPause pause;
     const QStringList names = ChooseFilesToOpen(request);
     if (names.isEmpty())
         return;
@@ -621,6 +627,8 @@ void TfMain::ChangeLanguage()
         SetHint(a, Menu[10]);
     }
     SetText(actAddToRecoveryList, Menu[67]);
+    // The menu's item shows the caption; the action holding the shortcut is named alike.
+    SetText(actRecoveryFromList, Menu[68]);
     if (QAction *item = miFile->findChild<QAction *>(QStringLiteral("miRecoveryFromList")))
         SetText(item, Menu[68]);
     SetText(actFindPartitions, Menu[11]);
@@ -657,6 +665,8 @@ void TfMain::ChangeLanguage()
     SetTitle(miNavigate, Menu[40]);
     SetText(actNavigateBack, Menu[41]);
     SetText(actNavigateForward, Menu[43]);
+    // The last-pages arrow shows no caption: its name is its hint.
+    SetText(actNavigateDown, Menu[45]);
     SetHint(actNavigateDown, Menu[45]);
     SetText(actNavigateUp, Menu[46]);
     SetHint(actNavigateUp, Menu[47]);
@@ -696,6 +706,10 @@ void TfMain::ChangeLanguage()
     UpdateLanguage();
     if (list->ViewStyle >= 0)
         list->ChangeViewStyle(list->ViewStyle);  // the view button's hint names the style anew
+    if (auto *map = qobject_cast<TfrDiskManager *>(frDiskManager)) {
+        map->ChangeLanguage();
+        map->UpdateDrives(-1);
+    }
 }
 
 // ---- availability -----------------------------------------------------------------------
@@ -920,6 +934,12 @@ void TfMain::cbPathExit()
     TTreeNode *n = SelectedNode();
     if (!n)
         return;
+    // Search results keep the search's own item.
+    if (CurrentViewCategory == vcSearchResults) {
+        if (cbPath->count() > 0 && cbPath->currentIndex() != 0)
+            cbPath->setCurrentIndex(0);
+        return;
+    }
     const QString path = GetNodePath(n);
     if (cbPath->currentText() != path) {
         UpdatePathCombo();
@@ -948,6 +968,15 @@ void TfMain::OpenListEntry(int FileNumber, bool IsReopen)
             Analyse(FileNumber, true, true, false, nullptr);
         return;
     }
+    // A search result may lie anywhere below the selected node: its path leads there.
+    if (CurrentViewCategory == vcSearchResults) {
+        const TFile file = Files.List[size_t(FileNumber)];
+        QString path = GetFileLocation(file);
+        if (!path.endsWith(u'\\'))
+            path += u'\\';
+        GoToPath(path + file.FileInfo.strName);
+        return;
+    }
     // The node of the list is read one level ahead first, so that the folder's node exists.
     if (TTreeNode *n = SelectedNode(); n && n->Parent() && n->Data >= 0)
         Folders.FillNodes(n, true);
@@ -959,10 +988,19 @@ void TfMain::tvFoldersKeyDown(QKeyEvent *Key)
     IsLastKey = true;
     TTreeNode *n = SelectedNode();
     if ((Key->key() == Qt::Key_Return || Key->key() == Qt::Key_Enter) && n) {
-        if (Key->modifiers() & Qt::AltModifier)
+        if (Key->modifiers() & Qt::AltModifier) {
             acttvFoldersProperties->trigger();
-        else
+        } else {
+            // From search results back to the node's own contents first.
+            if (CurrentViewCategory == vcSearchResults) {
+                const QPersistentModelIndex keep(FolderModel->IndexOf(n));
+                OntvFoldersChange(true);
+                n = FolderModel->NodeOf(keep);
+                if (!n)
+                    return;
+            }
             Analyse(n->Data, false, false, false, n);
+        }
     } else if (Key->key() == Qt::Key_Escape) {
         if (blnAnalysing)
             actStopAnalyse->trigger();
@@ -1026,6 +1064,9 @@ bool TfMain::eventFilter(QObject *watched, QEvent *event)
             FPressedSelected = at.isValid() && at == tvFolders->currentIndex() && mouse->button() == Qt::LeftButton
                                    ? QPersistentModelIndex(at)
                                    : QPersistentModelIndex();
+            // A press on the selected node leaves search results for the node's contents.
+            if (at.isValid() && at == tvFolders->currentIndex() && CurrentViewCategory == vcSearchResults)
+                OntvFoldersChange(false);
         } else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
             const QPoint pos = mouse->position().toPoint();
             const QModelIndex at = tvFolders->indexAt(pos);

@@ -1,19 +1,30 @@
 // Starting, following and stopping an analysis from the main window.
 #include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
+#include "engine/e_uDeepScan.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
 #include "ui/uAnalyseProgress.h"
+#include "ui/uDeepAnalyseMessage.h"
+#include "_shared_units/units/widgets/uFileIcons.h"
+#include "ui/uFolderTreeIcons.h"
+#include "ui/uFileList.h"
+#include "ui/uFileListModel.h"
 #include "ui/uMain.h"
+#include "ui/uStatusBar.h"
 
 #include <QAction>
-#include <QLabel>
-#include <QProgressBar>
+#include <QApplication>
+#include <QStyle>
+#include <QItemSelectionModel>
 #include <QTimer>
 #include <QTreeView>
+
+#include <utility>
 
 namespace {
 // Counts an analysis running inside a handler of the window for as long as it runs.
@@ -23,13 +34,23 @@ struct TWorkGuard {
     ~TWorkGuard() { --Depth; }
 };
 
-// Language texts carry one "%s" for their argument.
-QString Fmt(const QString &text, const QString &arg)
-{
-    QString r = text;
-    const int at = r.indexOf(QLatin1String("%s"));
-    return at < 0 ? r : r.replace(at, 2, arg);
-}
+// The carver asks the chosen types whether a file may be added for as long as this lives;
+// then the question it asked before (none outside a scan) comes back.
+class TCarverQuestion {
+public:
+    explicit TCarverQuestion(TDeepScanTypeFilter Types)
+        : FPrevious(std::exchange(AllFS.OnCanFileBeAdded, [types = std::move(Types)](const QString &Ext) {
+              return types.CanFileBeAdded(Ext);
+          }))
+    {
+    }
+    ~TCarverQuestion() { AllFS.OnCanFileBeAdded = std::move(FPrevious); }
+    TCarverQuestion(const TCarverQuestion &) = delete;
+    TCarverQuestion &operator=(const TCarverQuestion &) = delete;
+
+private:
+    std::function<bool(const QString &)> FPrevious;
+};
 
 bool AskQuestion(const QString &text, const QString &caption = {})
 {
@@ -39,6 +60,7 @@ bool AskQuestion(const QString &text, const QString &caption = {})
     q.Icon = TMsgIcon::Question;
     q.Buttons = mbOK | mbCancel;
     q.Default = mbOK;
+    TClockPause pause;
     return AskUser(q) == mbOK;
 }
 }  // namespace
@@ -67,7 +89,7 @@ void TfMain::Analyse(int FileIndex, bool IsReopen, bool CanSelectNode, bool CanE
             }
             return;
         }
-        const int drive = Files.List[size_t(FileIndex)].FileInfo.aDriveNumber;
+        int drive = Files.List[size_t(FileIndex)].FileInfo.aDriveNumber;
         if (Drives.IsWrongNumber(drive))
             return;
         if (Drives.IsFloppy(drive) && !Drives.IsDiskIn(drive, true))
@@ -75,17 +97,37 @@ void TfMain::Analyse(int FileIndex, bool IsReopen, bool CanSelectNode, bool CanE
 
         const bool deep = Files.List[size_t(FileIndex)].FileInfo.FirstCluster == pcDeepScanRoot || Drives.IsPhysical(drive);
         if (deep) {
-            // The deep scan reads every sector of the drive: it runs only when the user agrees.
-            // The question names the folder that will hold what it finds.
-            if (!AskQuestion(Fmt(Message[4], e_General[18]), e_General[18]))
+            // The deep scan reads every sector of the drive: it runs only when the user agrees
+            // and has chosen the kinds of files to look for.
+            if (!fDeepAnalyseMessage)
+                return;
+            bool confirmed = false;
+            {
+                TClockPause pause;
+                confirmed = fDeepAnalyseMessage->exec() == QDialog::Accepted;
+            }
+            // The dialog let events through (a drive may have gone meanwhile and entries been
+            // renumbered): the node and its drive are looked up again.
+            if (!confirmed || !keep.isValid())
+                return;
+            Node = FolderModel->NodeOf(keep);
+            if (!Node || Files.IsWrongNumber(Node->Data))
+                return;
+            drive = Files.List[size_t(Node->Data)].FileInfo.aDriveNumber;
+            if (Drives.IsWrongNumber(drive))
                 return;
             Folders.DeleteNil(Node);
             SelectNode(Node);
             TWorkGuard guard(FWorkDepth);
             ChangeAnalysingStatus(drive, true);
-            try {
-                DeepAnalyseDrive(drive);
-            } catch (...) {
+            {
+                // The scan keeps its own copy of the choice and asks it until it ends, also
+                // when it fails.
+                TCarverQuestion question(fDeepAnalyseMessage->ChosenTypes());
+                try {
+                    DeepAnalyseDrive(drive);
+                } catch (...) {
+                }
             }
             ChangeAnalysingStatus(drive, false);
             // The list shows what the scan found; the wizard shows its own results, and a
@@ -137,32 +179,45 @@ void TfMain::ShowAnalyseProgress(int aDriveNumber)
         fAnalyseProgress->exec();
     } catch (...) {
     }
-    OnAnalyseProgress = [this](double p) { SetAnalyseProgress(p); };
+    OnAnalyseProgress = [this](double p) { frStatusBar->SetAnalyseProgress(p); };
     if (fAnalyseProgress->LastResult == TAnalyseResult::arFailed && !FCloseAfterWork) {
-        // Never shown as finished: the user learns that the drive could not be read in full.
+        // Never shown as finished: the user learns that the drive could not be read in full,
+        // and the status bar says so under the drive's name until the selection changes.
         QString name = Drives.IsWrongNumber(aDriveNumber) ? QString() : Drives.List[size_t(aDriveNumber)].Caption;
-        ShowError(QString(Message[5]).replace(QLatin1String("%s"), name));
-        lblStatus->setText(Message[6]);
+        {
+            TClockPause pause;
+            ShowError(QString(Message[5]).replace(QLatin1String("%s"), name));
+        }
+        ChangeHint();
+        frStatusBar->ReplaceInfo(1, Message[6], QString(), 0, 0);
     }
 }
 
 void TfMain::ChangeAnalysingStatus(int aDriveNumber, bool Status)
 {
     blnAnalysing = Status;
+    // An analysis may renumber the found files a search walks: the search stops first.
+    if (Status && blnSearching)
+        ChangeSearchingStatus(false);
     if (Status) {
         Files.FoundCount = 0;
         Folders.FoundCount = 0;
         if (!Drives.IsWrongNumber(aDriveNumber))
             Drives.Current = aDriveNumber;
     }
-    CheckActionsEnabled();
-    if ((blnAnalysing || blnSearching) && !blnRecovering && !IsAnalyseProgressShowing())
-        tmrAnalyseHint->start();
-    else
-        tmrAnalyseHint->stop();
-    pgStatus->setVisible(Status);
+    if (!IsMasterShowing()) {
+        CheckAnalyseHintTimer();
+        if (blnAnalysing) {
+            const bool known = !Drives.IsWrongNumber(aDriveNumber);
+            frStatusBar->StartAnalyse(known ? FolderTreeIconIndex(Drives.List[size_t(aDriveNumber)].DriveIcon) : -1);
+        } else {
+            frStatusBar->StopAnalyse();
+        }
+        CheckActionsEnabled();
+        ChangeHint();
+        UpdateStatusIcon();
+    }
     if (!Status) {
-        pgStatus->setValue(0);
         UpdateMainCaption(0);
         // Commands handed over during the analysis run now.
         QTimer::singleShot(0, this, [this] { RunPendingCommands(); });
@@ -187,18 +242,108 @@ void TfMain::ChangeRecoveringStatus(bool Status)
 void TfMain::ChangeSearchingStatus(bool Status)
 {
     blnSearching = Status;
+    // Find becomes the stop command while a search runs.
+    const QString caption = Status ? Menu[20] : Menu[18];
+    const QString hint = Status ? Menu[21] : Menu[19];
+    if (!caption.isEmpty())
+        actFindFile->setText(caption);
+    if (!hint.isEmpty())
+        actFindFile->setToolTip(hint);
+    actFindFile->setIcon(Status ? QIcon::fromTheme(QStringLiteral("process-stop"),
+                                                   QApplication::style()->standardIcon(QStyle::SP_BrowserStop))
+                                : QIcon::fromTheme(QStringLiteral("edit-find"),
+                                                   QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+    if (!frStatusBar)
+        return;
+    if (blnSearching || CurrentViewCategory == vcSearchResults) {
+        TTreeNode *node = SelectedNode();
+        frStatusBar->ShowSearch(FolderTreeIconIndex(node ? node->ImageIndex : int(tiFolder)), blnSearching);
+    }
+    CheckAnalyseHintTimer();
+    frStatusBar->CheckPanelsVisible();
+    ChangeHint();
 }
 
-void TfMain::SetAnalyseProgress(double NewPosition)
+void TfMain::CheckAnalyseHintTimer()
 {
-    if (!(NewPosition >= 0))
-        NewPosition = 0;
-    if (NewPosition > 1)
-        NewPosition = 1;
-    const int percent = int(NewPosition * 100);
-    if (pgStatus->value() != percent) {
-        pgStatus->setValue(percent);
-        UpdateMainCaption(percent);
+    if ((blnAnalysing || blnSearching) && !blnRecovering && !IsAnalyseProgressShowing())
+        tmrAnalyseHint->start();
+    else
+        tmrAnalyseHint->stop();
+}
+
+void TfMain::tmrAnalyseHintTimer()
+{
+    // The running counts go into the second headline; otherwise the whole information is
+    // renewed, so a drive's free size and the like stay current.
+    auto *list = static_cast<TfrFileList *>(frFileList);
+    if (blnSearching) {
+        if (const int count = list->Model()->rowCount(); count > 0)
+            frStatusBar->ReplaceInfo(1, FormatStatusText(StatusBar[8], FormatNumber(count)), QString(), 0, 0);
+    } else if (CurrentViewCategory == vcSearchResults) {
+    } else if (blnAnalysing) {
+        if (Files.FoundCount > 0)
+            frStatusBar->ReplaceInfo(1, FormatStatusText(StatusBar[2], FormatNumber(Files.FoundCount)), QString(), 0, 0);
+    } else {
+        ChangeHint();
+    }
+    frStatusBar->CheckPanelsVisible();
+}
+
+void TfMain::ChangeHint()
+{
+    if (!frStatusBar)
+        return;
+    auto *list = static_cast<TfrFileList *>(frFileList);
+    TStatusSelection selection;
+    selection.Node = SelectedNode();
+    if (GetListSelection)
+        selection.Items = GetListSelection();
+    selection.ItemCount = list->Model()->rowCount();
+    selection.SearchingText = FSearchText;
+    frStatusBar->ChangeHint(selection);
+}
+
+void TfMain::UpdateStatusIcon()
+{
+    if (blnAnalysing || blnRecovering || !frStatusBar)
+        return;
+    TTreeNode *node = SelectedNode();
+    if (CurrentViewCategory == vcSearchResults) {
+        frStatusBar->ShowSearch(FolderTreeIconIndex(node ? node->ImageIndex : int(tiFolder)), blnSearching);
+    } else {
+        auto *list = static_cast<TfrFileList *>(frFileList);
+        const QModelIndexList rows = list->SelectionModel()->selectedRows();
+        int icon = -1;
+        if (rows.size() == 1 && size_t(rows.front().row()) < list->Model()->Items().size())
+            icon = list->Model()->Items()[size_t(rows.front().row())].ImageIndex;
+        else if (node)
+            icon = FolderTreeIconIndex(node->ImageIndex);
+        frStatusBar->ChangeIcon(icon);
+    }
+    ProcessMessages();
+}
+
+void TfMain::ChangePreview()
+{
+    if (!frStatusBar)
+        return;
+    try {
+        const bool idle = !blnAnalysing && !blnRecovering && !blnSearching;
+        auto *list = static_cast<TfrFileList *>(frFileList);
+        const QModelIndexList rows = list->SelectionModel()->selectedRows();
+        const TShownItems &items = list->Model()->Items();
+        const TShownItem *item =
+            rows.size() == 1 && size_t(rows.front().row()) < items.size() ? &items[size_t(rows.front().row())] : nullptr;
+        const bool file = item && !Files.IsWrongNumber(item->FileNumber)
+                          && !Files.List[size_t(item->FileNumber)].FileInfo.blnFolder;
+        // The status bar shows the file's image when no photo of it is shown, and a photo
+        // only while the setting asks for one: the icon of the moment replaces what it showed.
+        frStatusBar->aPhotoIndex = file ? item->ImageIndex : -1;
+        ProcessMessages();
+        if (idle)
+            UpdateStatusIcon();
+    } catch (...) {
     }
 }
 

@@ -167,7 +167,10 @@ void TMainEvents::OnFileAdded(int FileNumber)
 
 void TMainEvents::OnBeforeFilesCleared(int aDriveNumber)
 {
-    // The list lets go of every file number before the engine renumbers them.
+    // The list lets go of every file number before the engine renumbers them, and a search
+    // holding numbers stops.
+    if (blnSearching)
+        call(Host.ChangeSearchingStatus, false);
     if (Host.FileList)
         Host.FileList->BeginFilesChange();
     call(Host.RecoveryClearFiles, aDriveNumber);
@@ -175,6 +178,8 @@ void TMainEvents::OnBeforeFilesCleared(int aDriveNumber)
 
 void TMainEvents::OnBeforeDeepFilesCleared(int aDriveNumber)
 {
+    if (blnSearching)
+        call(Host.ChangeSearchingStatus, false);
     if (Host.FileList)
         Host.FileList->BeginFilesChange();
     call(Host.RecoveryClearDeepFiles, aDriveNumber);

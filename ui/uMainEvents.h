@@ -41,6 +41,8 @@ struct TMainEventsHost {
     // An analysis or deep scan is still on the call stack (it may have been told to stop).
     std::function<bool()> IsWorkRunning;
     std::function<void(int aDriveNumber, bool Status)> ChangeAnalysingStatus;
+    // Stops a running search (false): it must not go on with numbers that are about to move.
+    std::function<void(bool Status)> ChangeSearchingStatus;
 };
 
 class TMainEvents : public QObject {

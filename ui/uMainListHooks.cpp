@@ -5,7 +5,7 @@
 #include "core/uLanguage.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
-#include "ui/uFileIcons.h"
+#include "ui/uFolderTreeIcons.h"
 #include "ui/uFileList.h"
 #include "ui/uMain.h"
 
@@ -56,7 +56,7 @@ void TfMain::ConnectFileListHooks()
         std::vector<TShownItem> libraries;
         for (int i = 1; i < 5; ++i)
             if (const TSystemFolder *f = Folders.SystemFolders(i); f && !Files.IsWrongNumber(f->FileIndex))
-                libraries.push_back({f->FileIndex, FileIcons().TreeIconIndex(f->IconNumber)});
+                libraries.push_back({f->FileIndex, FolderTreeIconIndex(f->IconNumber)});
         return libraries;
     };
     h.actRecovery = [this] { actRecovery->trigger(); };

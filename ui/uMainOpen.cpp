@@ -13,6 +13,7 @@
 #include "engine/e_uGeneral.h"
 #include "ui/uFileList.h"
 #include "ui/uMain.h"
+#include "ui/uStatusBar.h"
 
 #include <QAction>
 
@@ -239,11 +240,43 @@ QString GetFilePathByIndex(int FileNumber)
 
 // ---- the routines --------------------------------------------------------------------------
 
+void TfMain::GetRecoverySelection(TRecoverySender Sender, TSelectedFiles &Selection, bool &RecoveryExisting,
+                                  bool &RecoveryDeleted)
+{
+    Selection.clear();
+    RecoveryExisting = ShowExisting;
+    RecoveryDeleted = ShowDeleted;
+    TTreeNode *node = SelectedNode();
+    const bool nodeDeleted = node && node->ImageIndex == tiDeletedFolder;
+    switch (Sender) {
+    case rsFiles: {
+        const bool parentDeleted = CurrentViewCategory != vcSearchResults && nodeDeleted;
+        for (const int n : ListSelection(*this)) {
+            if (Files.IsWrongNumber(n))
+                continue;
+            const TFile &f = Files.List[size_t(n)];
+            if (!f.FileInfo.blnFolder && !Files.IsFiltered(Int64(n), parentDeleted, ShowExisting, ShowDeleted))
+                continue;
+            Selection.push_back({f.Id, f.FileInfo.blnDeleted || parentDeleted});
+        }
+        break;
+    }
+    case rsFolders:
+        if (node && !Files.IsWrongNumber(node->Data))
+            Selection.push_back({Files.List[size_t(node->Data)].Id, nodeDeleted});
+        break;
+    case rsRecoveryList:
+    case rsMaster:
+        RecoveryExisting = RecoveryDeleted = true;
+        break;
+    }
+}
+
 void TfMain::ShowRecoveryMaster(TRecoverySender Sender)
 {
     // The wizard's results page takes the progress hook while it analyses; the status bar
     // gets it back afterwards, also when the wizard failed.
-    OnAnalyseProgress = [this](double p) { SetAnalyseProgress(p); };
+    OnAnalyseProgress = [this](double p) { frStatusBar->SetAnalyseProgress(p); };
     try {
         if (OpenSlots.RecoveryMaster) {
             TFlagWhile showing(FMasterShowing);
@@ -255,7 +288,7 @@ void TfMain::ShowRecoveryMaster(TRecoverySender Sender)
         CheckActionsEnabled();
     } catch (...) {
     }
-    OnAnalyseProgress = [this](double p) { SetAnalyseProgress(p); };
+    OnAnalyseProgress = [this](double p) { frStatusBar->SetAnalyseProgress(p); };
 }
 
 void TfMain::ShowMaster()
@@ -267,7 +300,7 @@ void TfMain::ShowMaster()
         }
     } catch (...) {
     }
-    OnAnalyseProgress = [this](double p) { SetAnalyseProgress(p); };
+    OnAnalyseProgress = [this](double p) { frStatusBar->SetAnalyseProgress(p); };
     try {
         CheckActionsEnabled();
         // The wizard may have analysed the drive shown, or another one.

@@ -10,6 +10,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "ui/uMain.h"
+#include "ui/uStatusBarClock.h"
 
 #include <QPersistentModelIndex>
 #include <QTreeView>
@@ -148,6 +149,7 @@ void GoToPath(const QString &Path)
             w.Text = Fmt(Message[3], Path);
             w.Icon = TMsgIcon::Warning;
             w.Buttons = mbOK;
+            TClockPause pause;
             AskUser(w);
         } else {
             const QPersistentModelIndex keep(fMain->FolderModel->IndexOf(node));

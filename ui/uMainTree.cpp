@@ -6,9 +6,11 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
+#include "ui/uDiskManager.h"
 #include "ui/uMain.h"
 #include "ui/uFileList.h"
 #include "ui/uMainEvents.h"
+#include "ui/uStatusBarClock.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -69,6 +71,7 @@ void TfMain::tvFoldersExpanded(const QModelIndex &index)
             q.Text = Message[2];
             q.Icon = TMsgIcon::Question;
             q.Buttons = mbOK | mbCancel;
+            TClockPause pause;
             if (AskUser(q) != mbOK)
                 return;
             ChangeAnalysingStatus(Drives.Current, false);
@@ -115,6 +118,7 @@ void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
     TTreeNode *node = SelectedNode();
     if (!node) {
         CheckActionsEnabled();
+        UpdateStatusIcon();
         return;
     }
     const int fileIndex = node->Data;
@@ -125,6 +129,7 @@ void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
         q.Text = Message[2];
         q.Icon = TMsgIcon::Question;
         q.Buttons = mbOK | mbCancel;
+        TClockPause pause;
         if (AskUser(q) != mbOK) {
             IsFunctionWorking = false;
             if (SelectedFolder.isValid())
@@ -133,6 +138,11 @@ void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
         }
         ChangeAnalysingStatus(Drives.Current, false);
         ProcessMessages(true);
+    }
+    // The list is refilled: a search filling it stops.
+    if (blnSearching) {
+        ChangeSearchingStatus(false);
+        ProcessMessages();
     }
     if (!group && drive >= 0)
         Drives.Current = drive;
@@ -183,6 +193,9 @@ void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
         cbPath->setEditText(GetNodePath(nullptr));
     }
     CheckActionsEnabled();
+    if (!blnAnalysing && !blnRecovering && !blnSearching)
+        ChangeHint();
+    UpdateStatusIcon();
 }
 
 // ---- navigation ---------------------------------------------------------------------------
@@ -329,7 +342,8 @@ void TfMain::actRefreshExecute()
         // The list's item stays selected and takes the focus again when it is still listed
         // (taken after the look at the machine, which may renumber the entries).
         const int selected = list->GetSelected();
-        GoToPath(cbPath->currentText().trimmed());
+        // Search results go back to the folder they were searched in.
+        GoToPath(CurrentViewCategory == vcSearchResults ? GetNodePath(SelectedNode()) : cbPath->currentText().trimmed());
         if (!Files.IsWrongNumber(selected))
             list->SelectItem(selected);
         list->CurrentView()->setFocus();
@@ -406,6 +420,8 @@ void TfMain::OnDriveAdded(int aDriveNumber)
 {
     if (Drives.IsWrongNumber(aDriveNumber))
         return;
+    if (!FLoading && !Drives.IsUpdating)
+        static_cast<TfrDiskManager *>(frDiskManager)->UpdateDrives(-1);
     if (FolderModel->TopCount() == 0) {
         Folders.AddDesktop();
         TTreeNode *libraries = Folders.AddLibrary();

@@ -5,11 +5,20 @@
 //   plendor-bench recover IMAGE OUTDIR   writes every found file below OUTDIR
 //   plendor-bench deepscan IMAGE         one line per carved file:
 //                                        start sector <TAB> size <TAB> extension
+//   plendor-bench find IMAGE TEXT        analyses, then searches the found files for names
+//                                        holding TEXT or matching it as a mask, as Find File
+//                                        does from My Computer; one line per match as analyse
+//                                        prints it, in the order of the search
+//   plendor-bench cat IMAGE PATH         the data of the found file at PATH (as analyse
+//                                        lists it) to stdout, read as recovery reads it
 // A whole-disk image analyses every volume on it. Times and problems go to stderr.
 #include "bench/tool/DeepScanCommand.h"
 #include "bench/tool/FoundPaths.h"
 #include "engine/e_uDrives.h"
+#include "engine/e_uFileSearch.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFindCriteria.h"
+#include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
 #include "engine/fat/e_uFAT.h"
 #include "engine/ntfs/e_uNTFS.h"
@@ -24,6 +33,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -32,7 +42,9 @@ int usage()
 {
     std::fputs("usage: plendor-bench analyse IMAGE\n"
                "       plendor-bench recover IMAGE OUTDIR\n"
-               "       plendor-bench deepscan IMAGE\n",
+               "       plendor-bench deepscan IMAGE\n"
+               "       plendor-bench find IMAGE TEXT\n"
+               "       plendor-bench cat IMAGE PATH\n",
                stderr);
     return 2;
 }
@@ -147,6 +159,69 @@ int analyse(const QString &image)
     return 0;
 }
 
+// The found entry as a line of the listing.
+void appendLine(std::string &out, int FileNumber, const TFoundPaths &paths)
+{
+    const TFile &f = Files.List[size_t(FileNumber)];
+    out += f.FileInfo.blnFolder ? 'd' : 'f';
+    out += '\t';
+    out += f.FileInfo.blnDeleted ? '1' : '0';
+    out += '\t';
+    char number[24];
+    const auto end = std::to_chars(number, number + sizeof number, f.FileInfo.aSize).ptr;
+    out.append(number, size_t(end - number));
+    out += '\t';
+    paths.AppendPathUtf8(FileNumber, out);
+    out += '\n';
+}
+
+int find(const QString &image, const QString &text)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<int> volumes;
+    if (!mountAndAnalyse(image, volumes))
+        return 1;
+    const double analysed = timer.nsecsElapsed() / 1e9;
+    TFindCriteria criteria;
+    criteria.Text = text.trimmed();
+    criteria.Today = QDate::currentDate();
+    const TFindMatcher matcher(criteria);
+    std::vector<int> found;
+    TFileSearch search;
+    search.Accept = [&](int n) { return matcher.IsFileFind(Files.List[size_t(n)].FileInfo); };
+    search.OnFound = [&](int n) { found.push_back(n); };
+    // The volumes' roots, as My Computer's drives are searched (without a window the
+    // engine makes no entries for the roots themselves).
+    for (int v : volumes)
+        search.QueueDriveRoot(v);
+    QElapsedTimer searchTimer;
+    searchTimer.start();
+    blnSearching = true;
+    search.Run();
+    blnSearching = false;
+    const double searched = searchTimer.nsecsElapsed() / 1e9;
+    std::map<int, std::unique_ptr<TFoundPaths>> paths;
+    std::string out;
+    for (int n : found) {
+        const int drive = Files.List[size_t(n)].FileInfo.aDriveNumber;
+        auto &p = paths[drive];
+        if (!p)
+            p = std::make_unique<TFoundPaths>(drive);
+        appendLine(out, n, *p);
+        if (out.size() > (1 << 20)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    std::fprintf(stderr, "found %lld of %lld entries tested in %.3f s (analysis %.3f s, %.3f s in all)\n",
+                 (long long)found.size(), (long long)search.TestedCount(), searched, analysed,
+                 timer.nsecsElapsed() / 1e9);
+    return 0;
+}
+
 int recover(const QString &image, const QString &outDir)
 {
     QElapsedTimer timer;
@@ -197,6 +272,69 @@ int recover(const QString &image, const QString &outDir)
     return 0;
 }
 
+// The found file at a path of one of the image's volumes: a live one before a deleted one of
+// the same path. -1 when there is none.
+int fileAt(const std::vector<int> &volumes, const QString &path)
+{
+    int deleted = -1;
+    for (int v : volumes) {
+        const TFoundPaths paths(v);
+        for (size_t i = 0; i < Files.List.size(); ++i) {
+            const TFile &f = Files.List[i];
+            if (f.FileInfo.aDriveNumber != v || f.FileInfo.blnFolder || !isFoundEntry(f) || paths.PathOf(int(i)) != path)
+                continue;
+            if (!f.FileInfo.blnDeleted)
+                return int(i);
+            if (deleted < 0)
+                deleted = int(i);
+        }
+    }
+    return deleted;
+}
+
+int cat(const QString &image, const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<int> volumes;
+    if (!mountAndAnalyse(image, volumes))
+        return 1;
+    const int file = fileAt(volumes, path);
+    if (file < 0) {
+        err(QStringLiteral("%1: no found file at %2").arg(image, path));
+        return 1;
+    }
+    const double analysed = timer.nsecsElapsed() / 1e9;
+    const TFoundFileReader reader(file);
+    // Pieces of the write-out's size.
+    std::vector<char> buffer(128 << 10);
+    Int64 pos = 0;
+    TReadEnd end;
+    while (pos < reader.Size()) {
+        Int64 got = 0;
+        end = reader.ReadInto(pos, buffer.data(), Int64(buffer.size()), got);
+        if (got > 0 && std::fwrite(buffer.data(), 1, size_t(got), stdout) != size_t(got)) {
+            err(QStringLiteral("writing to the standard output failed"));
+            return 1;
+        }
+        pos += got;
+        if (end.Status != TReadStatus::Ok)
+            break;
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "read %lld of %lld bytes in %.3f s after %.3f s of analysis\n", (long long)pos,
+                 (long long)reader.Size(), timer.nsecsElapsed() / 1e9 - analysed, analysed);
+    if (end.failed()) {
+        err(end.Message);
+        return 1;
+    }
+    if (pos < reader.Size()) {
+        err(QStringLiteral("the data ended after %1 of %2 bytes").arg(pos).arg(reader.Size()));
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -208,6 +346,8 @@ int main(int argc, char **argv)
         {"analyse", [](const QStringList &a) { return a.size() == 1 ? analyse(a[0]) : usage(); }},
         {"recover", [](const QStringList &a) { return a.size() == 2 ? recover(a[0], a[1]) : usage(); }},
         {"deepscan", [](const QStringList &a) { return a.size() == 1 ? DeepScanCommand(a[0]) : usage(); }},
+        {"find", [](const QStringList &a) { return a.size() == 2 ? find(a[0], a[1]) : usage(); }},
+        {"cat", [](const QStringList &a) { return a.size() == 2 ? cat(a[0], a[1]) : usage(); }},
     };
     if (args.size() < 2)
         return usage();

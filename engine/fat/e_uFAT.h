@@ -25,7 +25,6 @@
 #include <QString>
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -50,35 +49,25 @@ public:
     // Chains and data.
     Cardinal GetNextCluster(int aDriveNumber, Cardinal Cluster) const;
     Cardinal GetNextRecoveryCluster(int aDriveNumber, Cardinal ClusterNumber) const;
-    QByteArray GetFileData(const TFile &aFile, Int64 iStart, Int64 iSize);
+    // Where a found file's data lies: its clusters in file order as runs of consecutive
+    // clusters, walked once from the entry's first cluster (run ChangeFileFirstCluster on the
+    // entry before). A live file follows its chain; a deleted one takes its first cluster
+    // and the free clusters after it. No more clusters than the file's size needs or the
+    // data area holds, none twice. The file's data is read from these (TFoundFileReader).
+    struct TRun {
+        Int64 First = 0;  // cluster number
+        Int64 Count = 0;  // clusters
+    };
+    std::vector<TRun> GetFileRuns(const TFileInfo &Info) const;
+    // Counts the tables read, so that runs worked out from an older table can be told apart.
+    unsigned TableGeneration() const { return FTableGeneration; }
     QByteArray GetClusterData(int aDriveNumber, Int64 ClusterNumber, Int64 SizeInBytes) const;
     void ChangeFileFirstCluster(TFileInfo &FileInfo) const;
     bool IsClusterBad(int aDriveNumber, Cardinal Value) const;
     bool IsClusterEOF(int aDriveNumber, Cardinal Value) const;
 
 private:
-    // The clusters of the file read last, walked as far as reads have asked and kept for
-    // the next read of the same file: the preview and the write-out read a file in pieces,
-    // in order, and each file's chain is walked once rather than once per piece.
-    struct TFileChain {
-        // What the walk belongs to.
-        int Drive = -1;
-        QString DriveName;
-        Int64 FirstSector = -1, ClusterBytes = 0, FirstCluster = -1, Limit = 0;
-        const Cardinal *Table = nullptr;
-        size_t TableSize = 0;
-        unsigned TableGeneration = 0;
-        bool FollowTable = false;
-        // The walk so far.
-        std::vector<Cardinal> Clusters;
-        TFATClusterSet Seen;
-        bool Ended = false;
-    };
-    TFileChain FChain;
-    std::mutex FChainLock;
-    std::atomic<unsigned> FTableGeneration{0};  // counts the tables read, so a kept walk is not used on a new one
-    // Clusters FirstIndex .. LastIndex of the file's data (fewer where its chain ends).
-    std::vector<Cardinal> FileClusters(const TFileInfo &Info, Int64 FirstIndex, Int64 LastIndex);
+    std::atomic<unsigned> FTableGeneration{0};
 
     int FDrive = -1;  // drive of the running analysis
     std::unordered_set<Cardinal> FAnalysed, FWaiting, FWalkedClusters;

@@ -12,7 +12,8 @@
 // Bounds: a file's data is never longer than its size, a walk never takes more clusters
 // than the data area holds and never visits a cluster twice, so a damaged size (larger
 // than the chain, or than the volume) gives the bytes its chain gives and nothing more.
-// None of these reads pumps messages: a worker thread may call them.
+// The walks look at the drive list and its table, so they run on the user-interface thread;
+// the runs they give are read on any thread by TFoundFileReader. None of them pumps messages.
 #include "engine/fat/e_uFAT.h"
 
 #include "engine/e_uDrives.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-// Clusters read at once when they are consecutive.
-constexpr Int64 kMaxRunBytes = 4 << 20;
 constexpr int kMaxHighHalves = 513;
 
 const Byte *bytesOf(const QByteArray &a)
@@ -85,100 +84,40 @@ Cardinal TFAT::GetNextRecoveryCluster(int aDriveNumber, Cardinal ClusterNumber) 
     }
 }
 
-std::vector<Cardinal> TFAT::FileClusters(const TFileInfo &Info, Int64 FirstIndex, Int64 LastIndex)
+std::vector<TFAT::TRun> TFAT::GetFileRuns(const TFileInfo &Info) const
 {
-    std::vector<Cardinal> out;
-    const int drive = Info.aDriveNumber;
-    const TDriveInfo &d = Drives.List[drive];
-    const Int64 cb = FATClusterBytes(d);
-    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
-    const std::lock_guard<std::mutex> lock(FChainLock);
-    TFileChain &ch = FChain;
-    const bool followTable = !Info.blnDeleted && !t.empty();
-    const Int64 limit = std::min((Info.aSize + cb - 1) / cb, dataClusters(d));
-    if (!(ch.Drive == drive && ch.DriveName == d.Drive && ch.FirstSector == d.FirstSector && ch.ClusterBytes == cb
-          && ch.FirstCluster == Info.FirstCluster && ch.Limit == limit && ch.Table == t.data() && ch.TableSize == t.size()
-          && ch.TableGeneration == FTableGeneration && ch.FollowTable == followTable)) {
-        ch = TFileChain();
-        ch.Drive = drive;
-        ch.DriveName = d.Drive;
-        ch.FirstSector = d.FirstSector;
-        ch.ClusterBytes = cb;
-        ch.FirstCluster = Info.FirstCluster;
-        ch.Limit = limit;
-        ch.Table = t.data();
-        ch.TableSize = t.size();
-        ch.TableGeneration = FTableGeneration;
-        ch.FollowTable = followTable;
-        ch.Seen = TFATClusterSet(FATLastDataCluster(d) + 1);
-        if (limit > 0 && FATIsDataCluster(d, Info.FirstCluster) && ch.Seen.insert(Info.FirstCluster))
-            ch.Clusters.push_back(Cardinal(Info.FirstCluster));
-        else
-            ch.Ended = true;
-    }
-    while (!ch.Ended && Int64(ch.Clusters.size()) <= LastIndex) {
-        if (Int64(ch.Clusters.size()) >= ch.Limit) {
-            ch.Ended = true;
-            break;
-        }
-        const Cardinal c = ch.Clusters.back();
-        const Cardinal next = followTable ? GetNextCluster(drive, c) : GetNextRecoveryCluster(drive, c);
-        // The end of the chain, a cluster outside the data area, or one the walk passed
-        // already (a chain that loops or runs into another) ends the file's data.
-        if (next == 0 || !FATIsDataCluster(d, next) || !ch.Seen.insert(next)) {
-            ch.Ended = true;
-            break;
-        }
-        ch.Clusters.push_back(next);
-    }
-    const Int64 end = std::min<Int64>(LastIndex + 1, Int64(ch.Clusters.size()));
-    if (FirstIndex < end)
-        out.assign(ch.Clusters.begin() + FirstIndex, ch.Clusters.begin() + end);
-    return out;
-}
-
-QByteArray TFAT::GetFileData(const TFile &aFile, Int64 iStart, Int64 iSize)
-{
-    QByteArray result;
+    std::vector<TRun> runs;
     try {
-        TFileInfo info = aFile.FileInfo;
-        ChangeFileFirstCluster(info);
-        const int drive = info.aDriveNumber;
-        if (info.aSize <= 0 || iSize <= 0 || iStart < 0 || iStart >= info.aSize || Drives.IsWrongNumber(drive))
-            return result;
+        const int drive = Info.aDriveNumber;
+        if (Info.aSize <= 0 || Drives.IsWrongNumber(drive))
+            return runs;
         const TDriveInfo &d = Drives.List[drive];
         const Int64 cb = FATClusterBytes(d);
-        if (cb <= 0 || !FATIsDataCluster(d, info.FirstCluster))
-            return result;
-        const Int64 end = std::min(info.aSize, iStart + std::min(iSize, info.aSize));
-        const Int64 firstIndex = iStart / cb;
-        const Int64 lastIndex = (end - 1) / cb;
-        const std::vector<Cardinal> clusters = FileClusters(info, firstIndex, lastIndex);
-        result.reserve(std::min<Int64>(end - iStart, Int64(clusters.size()) * cb));
-
-        // Read runs of consecutive clusters with one read each.
-        const Int64 maxRun = std::max<Int64>(1, kMaxRunBytes / cb);
-        size_t k = 0;
-        while (k < clusters.size()) {
-            size_t runEnd = k + 1;
-            while (runEnd < clusters.size() && clusters[runEnd] == clusters[runEnd - 1] + 1 && Int64(runEnd - k) < maxRun)
-                ++runEnd;
-            const QByteArray run = ReadClusters(d, clusters[k], Int64(runEnd - k));
-            if (run.isEmpty())
+        if (cb <= 0 || !FATIsDataCluster(d, Info.FirstCluster))
+            return runs;
+        const bool followTable = !Info.blnDeleted && !d.FATInfo.FATTable.empty();
+        const Int64 limit = std::min((Info.aSize + cb - 1) / cb, dataClusters(d));
+        TFATClusterSet seen(FATLastDataCluster(d) + 1);
+        Int64 c = Info.FirstCluster;
+        seen.insert(c);
+        for (Int64 taken = 0; taken < limit; ++taken) {
+            if (!runs.empty() && runs.back().First + runs.back().Count == c)
+                ++runs.back().Count;
+            else
+                runs.push_back({c, 1});
+            if (taken + 1 >= limit)
                 break;
-            for (size_t j = k; j < runEnd; ++j) {
-                const Int64 index = firstIndex + Int64(j);
-                const Int64 shareStart = index * cb;
-                const Int64 from = std::max(shareStart, iStart);
-                const Int64 to = std::min(shareStart + cb, end);
-                if (to > from)
-                    result.append(run.constData() + Int64(j - k) * cb + (from - shareStart), to - from);
-            }
-            k = runEnd;
+            const Cardinal next = followTable ? GetNextCluster(drive, Cardinal(c)) : GetNextRecoveryCluster(drive, Cardinal(c));
+            // The end of the chain, a cluster outside the data area, or one the walk passed
+            // already (a chain that loops or runs into another) ends the file's data.
+            if (next == 0 || !FATIsDataCluster(d, next) || !seen.insert(next))
+                break;
+            c = next;
         }
     } catch (...) {
+        runs.clear();
     }
-    return result;
+    return runs;
 }
 
 QByteArray TFAT::GetClusterData(int aDriveNumber, Int64 ClusterNumber, Int64 SizeInBytes) const

@@ -48,10 +48,6 @@ void InstallNTFSReader()
         NTFS.GetDriveInfo(aDrive, CanFillClustersUsage, false);
     };
     NTFSHooks.AnalyseSystem = [](int aDriveNumber) { NTFS.AnalyseSystem(aDriveNumber); };
-    NTFSHooks.GetFileData = [](const TFile &aFile, int ADSNumber, Int64 iStart, Int64 iSize) {
-        return NTFS.GetFileData(aFile, iStart, iSize, ADSNumber);
-    };
-    NTFSHooks.GetDataLayout = [](const TFile &aFile, int ADSNumber) { return NTFS.GetDataLayout(aFile, ADSNumber); };
     NTFSHooks.ChangeFilePrognosis = [](int aFileNumber) { NTFS.ChangeFilePrognosis(aFileNumber); };
 }
 
@@ -196,6 +192,7 @@ void TNTFS::FillMFTStructure(TDriveInfo &d, int aDriveNumber)
     TNTFSInfo &n = d.NTFSInfo;
     if (n.SectorsPerCluster == 0 || n.MFTFirstSector <= 0 || d.BytesPerSector <= 0)
         return;
+    ++m_mapGeneration;
     n.IsMFTStructureFilled = true;
     n.MFTStructure.clear();
     n.MFTUsage.clear();
@@ -354,6 +351,7 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
 {
     if (Drives.IsWrongNumber(aDriveNumber))
         return;
+    ++m_mapGeneration;
     if (OnAnalyseProgress)
         OnAnalyseProgress(0);
     Drives.List[aDriveNumber].Analysed = aiPartial;

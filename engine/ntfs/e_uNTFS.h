@@ -18,7 +18,6 @@
 #include <QString>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <vector>
 
 // One attribute or stream of a file, as the properties dialog lists them.
@@ -42,28 +41,8 @@ struct TStreamMap {
     QString Damage;           // why the stream cannot be read; empty when it can
 };
 
-// The read cache of GetFileData: the stream map of the stream read last.
-struct TGetFileDataStructure {
-    QString LastDrive;
-    int LastDriveNumber = -1;
-    Int64 LastSectorNumber = -1;
-    Int64 LastMFTNumber = -1;
-    int LastADSNumber = -2;
-    bool CanUse = false;
-    TStreamMap Stream;
-};
-
-// The cluster list of the last non-resident attribute decoded for reading.
-struct TAttributeDataStructure {
-    int LastDriveNumber = -1;
-    Int64 LastSectorNumber = -1;
-    std::vector<ntfs::TRun> IDA;
-};
-
 class TNTFS {
 public:
-    TGetFileDataStructure GetFileDataStructure;
-    TAttributeDataStructure AttributeDataStructure;
     // Set by the main window: whether alternate data streams are written out with a file.
     std::function<bool()> OnGetRecoveryADS;
 
@@ -88,11 +67,15 @@ public:
     TADSDynArray FillADS(const TFile &aFile);
     static QString GetAttributeNameByType(Int64 aType);
 
-    // File data.
-    QByteArray GetFileData(const TFile &aFile, Int64 iStart, Int64 iSize, int ADSNumber);
-    // The ranges of a stream that hold no data, and damage that keeps it from being read,
-    // from the same stream map GetFileData reads.
-    TDataLayout GetDataLayout(const TFile &aFile, int ADSNumber);
+    // File data. Where one stream of a found file lies (ADSNumber -1: the main data), read
+    // from its records: Unreadable when the file's record cannot be found or read (Reason
+    // says which), NoStream when the record holds no such stream. The file's data is read
+    // from the map (TFoundFileReader).
+    enum class TStreamFind { Found, NoStream, Unreadable };
+    TStreamFind GetStreamMap(const TFile &aFile, int ADSNumber, TStreamMap &Map, QString *Reason = nullptr);
+    // Counts the MFT maps built, so that stream maps worked out from an older one can be told
+    // apart.
+    unsigned MapGeneration() const { return m_mapGeneration; }
     std::vector<Int64> GetFileSectors(const TFile &aFile);
 
     // Names found in a record besides the one the entry shows (hard links), filled by
@@ -128,11 +111,7 @@ private:
     void AssignRootParent(TFile &aFile);
     void AddSystemDataFolder(int aDriveNumber);
     void CheckParentSequences(int aDriveNumber);
-    bool FindStream(int aDriveNumber, const TFile &aFile, Int64 RecordSector, int ADSNumber, TStreamMap &out);
-    // The map of the stream, kept in GetFileDataStructure for the calls that follow; null
-    // when the stream cannot be found. The caller holds m_readLock.
-    const TStreamMap *CachedStream(const TFile &aFile, int ADSNumber);
-    QByteArray ReadStream(int aDriveNumber, const TStreamMap &s, Int64 iStart, Int64 iSize);
+    TStreamFind FindStream(int aDriveNumber, const TFile &aFile, Int64 RecordSector, int ADSNumber, TStreamMap &out);
 
     std::map<int, TVolumeState> m_volumes;
     // Filled during AnalyseSystem: sequence number and in-use flag per record, and the
@@ -142,7 +121,7 @@ private:
     std::vector<TParentCheck> m_parentChecks;
     std::vector<TLinkName> m_links;
     Word m_lastParentSequence = 0;
-    std::mutex m_readLock;
+    unsigned m_mapGeneration = 0;
 };
 
 // The process-wide NTFS reader.

@@ -251,35 +251,3 @@ TEST(SignatureCarver, UnitsNotExaminedAreNotCarved)
     EXPECT_EQ(out, (std::vector<Carved>{{1, 4 * 512, ""}}));
 }
 
-TEST(SignatureCarver, IconDirectory)
-{
-    struct IconCase {
-        const char *what;
-        std::vector<uint8_t> bytes;
-        Int64 want;
-    };
-    auto dir = [](std::initializer_list<std::pair<uint32_t, uint32_t>> images, uint8_t reserved = 0,
-                  uint16_t planes = 1) {
-        std::vector<uint8_t> b{0, 0, 1, 0, static_cast<uint8_t>(images.size()), 0};
-        for (auto [size, offset] : images) {
-            const uint8_t e[16] = {16, 16, 0, reserved, static_cast<uint8_t>(planes), 0, 32, 0,
-                                   uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24),
-                                   uint8_t(offset), uint8_t(offset >> 8), uint8_t(offset >> 16), uint8_t(offset >> 24)};
-            b.insert(b.end(), e, e + 16);
-        }
-        return b;
-    };
-    const IconCase cases[] = {
-        {"two images back to back", dir({{100, 38}, {50, 138}}), 188},
-        {"a gap before the second image", dir({{100, 38}, {50, 140}}), -1},
-        {"first image not right after the directory", dir({{100, 40}}), -1},
-        {"reserved byte 255", dir({{10, 22}}, 255), 32},
-        {"reserved byte 7", dir({{10, 22}}, 7), -1},
-        {"two planes", dir({{10, 22}}, 0, 2), -1},
-        {"no images", dir({}), -1},
-        {"directory cut short", [&] { auto b = dir({{10, 38}, {10, 48}}); b.resize(30); return b; }(), -1},
-        {"fewer than 12 bytes", {0, 0, 1, 0, 1, 0}, -1},
-    };
-    for (const IconCase &c : cases)
-        EXPECT_EQ(IconFileSize(c.bytes, 0), c.want) << c.what;
-}

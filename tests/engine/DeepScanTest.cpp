@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -148,6 +149,41 @@ TEST_F(DeepScan, CarvedFilesGoIntoTypeFoldersAndReadBack)
     EXPECT_TRUE(folders[pcCarvedTypeBase - 30].endsWith(QLatin1String(" (.jpg)")));
     EXPECT_TRUE(folders[pcCarvedTypeBase - 22].endsWith(QLatin1String(" (.gif)")));
     EXPECT_EQ(Drives.List[drive].DeepAnalysed, aiFull);
+}
+
+// The types the user chose decide what a scan keeps, however the choice spells them: the
+// page hands over "JPG", the catalogue holds ".JPG", the carver asks with ".jpg".
+TEST_F(DeepScan, ChosenTypesKeptWhateverTheirSpelling)
+{
+    const std::vector<Placed> files = {{0, jpegBytes(3000, 'j')}, {8 * 512, gifBytes(700, 'g')}, {20 * 512, jpegBytes(1500, 'k')}};
+    std::vector<Placed> layout = files;
+    layout.push_back({8 * 512 + 700, QByteArray(2 * 512 - 700, '\0')});
+    const int drive = addDrive(writeImage(40 * 512, layout), 512, 40);
+    const struct {
+        const char *What;
+        std::optional<QStringList> Chosen;  // none: every type
+        std::vector<QString> Kept;
+    } cases[] = {
+        {"every type", std::nullopt, {".jpg", ".gif", ".jpg"}},
+        {"as the page hands it over", QStringList{"JPG"}, {".jpg", ".jpg"}},
+        {"as the catalogue writes it", QStringList{".JPG"}, {".jpg", ".jpg"}},
+        {"as the carver asks", QStringList{" .jpg "}, {".jpg", ".jpg"}},
+        {"two types", QStringList{"GIF", "jpg"}, {".jpg", ".gif", ".jpg"}},
+        {"a near name is another type", QStringList{"JPEG", "GI"}, {}},
+        {"an empty choice keeps nothing", QStringList{}, {}},
+        {"blanks and dots are no type", QStringList{"", " . "}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const TDeepScanTypeFilter filter = c.Chosen ? TDeepScanTypeFilter(*c.Chosen) : TDeepScanTypeFilter();
+        AllFS.OnCanFileBeAdded = [filter](const QString &Ext) { return filter.CanFileBeAdded(Ext); };
+        scan(drive);
+        AllFS.OnCanFileBeAdded = nullptr;
+        std::vector<QString> kept;
+        for (const TFile *f : carvedFiles(drive))
+            kept.push_back(f->FileInfo.strName.mid(f->FileInfo.strName.lastIndexOf(u'.')));
+        EXPECT_EQ(kept, c.Kept);
+    }
 }
 
 TEST_F(DeepScan, FourKilobyteSectorsReadFromTheTruePlace)

@@ -3,11 +3,14 @@
 // for a deep scan, which Reopen still runs over the whole disk; paths lead through the image
 // to its partitions' folders; unmounting the image takes its partitions out of the tree.
 #include "MainWindowFixture.h"
+#include "tests/ui/DeepScanAnswer.h"
+#include "ui/uDeepAnalyseMessage.h"
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QPushButton>
 #include <set>
 
 namespace {
@@ -62,11 +65,13 @@ TEST_F(DiskImageTree, ImageOpensOnItsPartitionsAndReopenScansTheWholeDisk)
     w->tvFolders->setCurrentIndex(image);
     w->CheckActionsEnabled();
     EXPECT_TRUE(w->acttvFoldersReopen->isVisible());
-    Answer = [](const TMsgRequest &) { return mbCancel; };
-    w->acttvFoldersReopen->trigger();
-    EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(Drives.List[size_t(disk)].DeepAnalysed, aiNone);
-    Answer = nullptr;
+    {
+        DeepScanAnswer::TScoped cancel([](TfDeepAnalyseMessage &d) { d.btnCancel->click(); });
+        w->acttvFoldersReopen->trigger();
+        EXPECT_EQ(DeepScanAnswer::Shown(), 1);
+        EXPECT_TRUE(questions.isEmpty()) << questions.join(u'\n').toStdString();
+        EXPECT_EQ(Drives.List[size_t(disk)].DeepAnalysed, aiNone);
+    }
     w->acttvFoldersReopen->trigger();
     ASSERT_TRUE(WaitUntil([] { return !blnAnalysing; }));
     EXPECT_EQ(Drives.List[size_t(disk)].DeepAnalysed, aiFull);

@@ -5,11 +5,15 @@
 #include "core/uLanguage.h"
 #include "engine/e_uFolders.h"
 #include "ui/uDriveGroups.h"
-#include "ui/uFileIcons.h"
+#include "_shared_units/units/widgets/uFileIcons.h"
+#include "ui/uFolderTreeIcons.h"
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPixmap>
 
 #include <algorithm>
 #include <climits>
@@ -83,10 +87,16 @@ TEST_F(DriveGroups, HeadersCountEachGroupsDrivesInBothDirections)
         EXPECT_EQ(DriveGroupHeaders(c.IncludeSubDrives, c.RightToLeft), c.Expected)
             << c.IncludeSubDrives << c.RightToLeft;
 
+    // No drives at all: every group says 0, on its side of the text.
     Drives.List.clear();
+    const TDriveGroupHeaders none[] = {
+        {"Volumes (0)", "Removable drives (0)", "Physical disks (0)", "Found partitions (0)", "Mounted images (0)",
+         "Libraries (0)"},
+        {"(0) Volumes", "(0) Removable drives", "(0) Physical disks", "(0) Found partitions", "(0) Mounted images",
+         "(0) Libraries"},
+    };
     for (bool rtl : {false, true})
-        for (const QString &h : DriveGroupHeaders(false, rtl))
-            EXPECT_TRUE(h.contains(QLatin1String("(0)"))) << h.toStdString();
+        EXPECT_EQ(DriveGroupHeaders(false, rtl), none[rtl]) << rtl;
 }
 
 TEST_F(DriveGroups, EveryStyleShowsEachGroupUnderItsHeaderWithOnlyItsDrives)
@@ -164,11 +174,47 @@ TEST_F(DriveGroups, ClickOnAHeaderFoldsAndUnfoldsItsGroup)
     EXPECT_FALSE(view->IsGrouped());
 }
 
+TEST_F(DriveGroups, HeaderArrowStandsAtTheLeadingEdge)
+{
+    // The fold arrow is a few pixels tall; the line beside the header text is one. Above the
+    // header's middle only the arrow shows, at the left edge or, right to left, at the right.
+    const struct {
+        Qt::LayoutDirection Direction;
+        bool ArrowLeft;
+    } cases[] = {{Qt::LeftToRight, true}, {Qt::RightToLeft, false}};
+    for (const auto &c : cases) {
+        TfrFileList list;
+        list.setLayoutDirection(c.Direction);
+        list.resize(700, 500);
+        list.show();
+        list.ChangeViewCategory(vcDrives);
+        list.ChangeViewStyle(lvsTile);
+        list.AddDrivesToList(-1);
+        TFileListIconView *view = list.IconView();
+        view->doItemsLayout();
+        ASSERT_FALSE(view->GroupBands().empty());
+        const QRect header = view->GroupBands().front().Header.translated(-view->ContentsOffset());
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRgb background = shot.pixel(header.center().x(), header.top() + 1);
+        const auto painted = [&](int left, int right) {
+            for (int x = left; x <= right; ++x)
+                for (int y = header.center().y() - 3; y <= header.center().y() - 2; ++y)
+                    if (shot.pixel(x, y) != background)
+                        return true;
+            return false;
+        };
+        const bool left = painted(header.left() + 2, header.left() + 18);
+        const bool right = painted(header.right() - 18, header.right() - 2);
+        EXPECT_EQ(left, c.ArrowLeft) << c.Direction;
+        EXPECT_EQ(right, !c.ArrowLeft) << c.Direction;
+    }
+}
+
 TEST(FolderTreeIcons, DeletedFolderHasTheListsDeletedImage)
 {
     const auto image = [](const QIcon &i) { return i.pixmap(16, 16).toImage(); };
     TFileIcons &icons = FileIcons();
-    const QIcon listDeleted = icons.Icon(icons.GetFileIconIndex(QStringLiteral("old"), true, true, false));
+    const QIcon listDeleted = icons.Icon(icons.GetFileIconIndex(QStringLiteral("old"), true, true, false, false));
     EXPECT_EQ(image(FolderTreeIcon(tiDeletedFolder)), image(listDeleted));
     EXPECT_NE(image(FolderTreeIcon(tiDeletedFolder)), image(FolderTreeIcon(tiFolder)));
 }

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -133,6 +134,52 @@ TEST_F(FileListMenus, RightClickPopsTheMenuOfWhatIsShown)
         rightClick(c.OnNote ? static_cast<QWidget *>(list.EmptyFolderNote()) : list.CurrentView()->viewport());
         ASSERT_TRUE(WaitUntil([&] { return list.pmFiles->isVisible() || list.pmDiscs->isVisible(); }));
         EXPECT_EQ((list.pmFiles->isVisible() ? list.pmFiles : list.pmDiscs)->objectName().toStdString(), c.Expected);
+    }
+}
+
+TEST_F(FileListMenus, RightClickSelectsTheRowUnderTheMouseBeforeTheMenuShows)
+{
+    const int root = fx.AddRoot(0);
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        fx.Add(0, pcDriveRoot, 200 + int(Files.List.size()), {name, false, false, 1, 0, 0});
+    list.AddFilesToList(root, -1, false, true, true);
+    ASSERT_EQ(list.Model()->rowCount(), 4);
+    const struct {
+        const char *Case;
+        int Style;
+        std::vector<int> Selected;
+        int Clicked;
+        std::vector<int> Expected;
+    } cases[] = {
+        {"details: an unselected row becomes the selection", lvsDetails, {0}, 2, {2}},
+        {"details: a selected row keeps the selection", lvsDetails, {0, 2}, 2, {0, 2}},
+        {"icons: an unselected row becomes the selection", lvsIcons, {0, 1}, 3, {3}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        list.pmFiles->hide();
+        list.ChangeViewStyle(c.Style);
+        QAbstractItemView *view = list.CurrentView();
+        view->doItemsLayout();
+        list.SelectionModel()->clear();
+        for (int r : c.Selected)
+            list.SelectionModel()->select(list.Model()->index(r, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // The selection is asked for when the menu shows, as a menu item's handler would.
+        std::vector<int> whenShown;
+        QMetaObject::Connection shown = QObject::connect(list.pmFiles, &QMenu::aboutToShow, [&] {
+            for (const QModelIndex &i : list.SelectionModel()->selectedRows())
+                whenShown.push_back(i.row());
+            std::sort(whenShown.begin(), whenShown.end());
+        });
+        const QPointF at = view->visualRect(list.Model()->index(c.Clicked, 0)).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at), Qt::RightButton,
+                          Qt::RightButton, {});
+        QApplication::sendEvent(view->viewport(), &press);
+        ASSERT_TRUE(WaitUntil([&] { return list.pmFiles->isVisible(); }));
+        QObject::disconnect(shown);
+        EXPECT_EQ(whenShown, c.Expected);
+        EXPECT_EQ(list.SelectionModel()->currentIndex().row(), c.Clicked);
     }
 }
 

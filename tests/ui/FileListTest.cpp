@@ -5,7 +5,6 @@
 #include "core/uSettings.h"
 #include "engine/e_uGeneral.h"
 #include "tests/ui/FileListFixture.h"
-#include "ui/uFileIcons.h"
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
 #include "ui/uMainEvents.h"
@@ -276,6 +275,40 @@ TEST_F(FileList, KeysRunTheMainWindowCommands)
         QTest::keyClick(list.ReportView(), Qt::Key(c.Key), c.Modifiers);
         EXPECT_EQ(ran, QString::fromLatin1(c.Expected));
     }
+}
+
+TEST_F(FileList, ArrowKeysOfTheIconViewsFollowTheListOrderInBothDirections)
+{
+    // Qt's icon view moves by position and would go the wrong way in a mirrored list; the
+    // list's own keys go by list order, Left and Right swapped right to left.
+    const struct {
+        const char *Case;
+        int Style;
+        Qt::LayoutDirection Direction;
+        int Key;
+        int ExpectedRow;
+    } cases[] = {
+        {"icons, right", lvsIcons, Qt::LeftToRight, Qt::Key_Right, 2},
+        {"icons right to left, left", lvsIcons, Qt::RightToLeft, Qt::Key_Left, 2},
+        {"icons right to left, right", lvsIcons, Qt::RightToLeft, Qt::Key_Right, 0},
+        {"tiles right to left, left", lvsTile, Qt::RightToLeft, Qt::Key_Left, 2},
+        {"large icons, left", lvsLargeIcons, Qt::LeftToRight, Qt::Key_Left, 0},
+    };
+    list.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        list.setLayoutDirection(c.Direction);
+        list.ChangeViewStyle(c.Style);
+        list.Clear();
+        list.AddFilesToList(root, -1, false, true, true);
+        const QModelIndex start = list.Model()->index(1, 0);
+        list.SelectionModel()->setCurrentIndex(start, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::keyClick(list.IconView(), Qt::Key(c.Key));
+        EXPECT_EQ(list.SelectionModel()->currentIndex().row(), c.ExpectedRow);
+        ASSERT_EQ(list.SelectionModel()->selectedRows().size(), 1);
+        EXPECT_EQ(list.SelectionModel()->selectedRows().front().row(), c.ExpectedRow);
+    }
+    list.setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(FileList, DeepScanResultsArriveInBatchesAndCarvedFilesStayLastByName)

@@ -383,23 +383,24 @@ TEST_F(MainActionRules, LoadingWaitsUntilNothingRuns)
         bool askedDuringScan = false;
         Answer = [&](const TMsgRequest &r) {
             if (r.Text != Message[2])
-                return mbOK;  // the deep scan's own question
+                return mbOK;
             askedDuringScan = blnAnalysing;
             return stop;
         };
-        // The command comes at the first pump of the scan.
+        // The command comes at the scan's first progress report, as a user's command comes
+        // at one of its pumps (a small scan may end before the throttled pump runs at all).
         bool triggered = false;
-        QTimer during;
-        during.setInterval(0);
-        QObject::connect(&during, &QTimer::timeout, [&] {
+        const auto progress = OnAnalyseProgress;
+        OnAnalyseProgress = [&](double p) {
+            if (progress)
+                progress(p);
             if (!blnAnalysing || triggered)
                 return;
             triggered = true;
             w->actLoadAnalysisInfo->trigger();
-        });
-        during.start();
+        };
         w->Analyse(RootEntry(disk), true, false, false, nullptr);
-        during.stop();
+        OnAnalyseProgress = progress;
         Answer = nullptr;
         ASSERT_TRUE(triggered) << "the scan ended before the command came";
         EXPECT_TRUE(askedDuringScan);

@@ -17,11 +17,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
@@ -291,6 +294,37 @@ TEST_F(MainWindowActionsTest, ClickOnTheSelectedNodeOpensIt)
     EXPECT_TRUE(w->IsNodeExpanded(root));
     w->pmFoldersPopup();
     EXPECT_EQ(w->actExpand->text(), Main[1]);
+}
+
+// A right click on a node that is not selected selects it first: the menu's items act on it.
+TEST_F(MainWindowActionsTest, RightClickSelectsTheNodeBeforeItsMenuOpens)
+{
+    Open();
+    TTreeNode *root = MountFat();
+    if (!root)
+        GTEST_SKIP() << "fixture fat16.img missing";
+    w->tvFolders->setCurrentIndex(IndexOf(root->Parent()));
+    ProcessMessages(true);
+    ASSERT_EQ(w->SelectedNode(), root->Parent());
+
+    TTreeNode *selectedWhenShown = nullptr;
+    bool expandWhenShown = false;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!w->pmFolders->isVisible())
+            return;
+        selectedWhenShown = w->SelectedNode();
+        expandWhenShown = w->actExpand->isEnabled();
+        w->pmFolders->hide();
+    });
+    closer.start();
+    const QPoint at = w->tvFolders->visualRect(IndexOf(root)).center();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, w->tvFolders->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(w->tvFolders->viewport(), &menu);
+    EXPECT_EQ(selectedWhenShown, root);
+    EXPECT_TRUE(expandWhenShown);
+    EXPECT_EQ(w->SelectedNode(), root);
 }
 
 // Open of a list folder selects its node; Reopen waits while an analysis runs.

@@ -5,6 +5,7 @@
 #include "tests/ui/WindowOnFakeMachine.h"
 
 #include "engine/e_uAnalysisFileSave.h"
+#include "engine/fat/e_uFAT.h"
 #include "engine/ntfs/e_uNTFS.h"
 #include "ui/uAnalyseProgress.h"
 
@@ -126,6 +127,7 @@ TEST_F(WindowOnFakeMachine, EngineHooksLiveAndDieWithTheWindow)
         {"TFiles.OnBeforeDeepCleared", [] { return bool(Files.OnBeforeDeepCleared); }},
         {"TFiles.OnRefreshFileList", [] { return bool(Files.OnRefreshFileList); }},
         {"TNTFS.OnGetRecoveryADS", [] { return bool(NTFS.OnGetRecoveryADS); }},
+        {"TFAT.OnShowChangeFirstClusterForm", [] { return bool(FAT.OnShowChangeFirstClusterForm); }},
         {"TSaveAnalysisInfo.OnLoaded", [] { return bool(SaveAnalysisInfo.OnLoaded); }},
         {"TSaveAnalysisInfo.OnCollapseDriveNode", [] { return bool(SaveAnalysisInfo.OnCollapseDriveNode); }},
         {"TSaveAnalysisInfo.OnFillDriveNodes", [] { return bool(SaveAnalysisInfo.OnFillDriveNodes); }},

@@ -26,11 +26,13 @@
 
 class MainWindowFixture {
 protected:
-    // Call from SetUp; fails the test when the window cannot be made.
-    void OpenWindow()
+    // Call from SetUp; fails the test when the window cannot be made. The Language menu lists
+    // the program's languages, or those of LanguageFolder.
+    void OpenWindow(const QString &LanguageFolder = {})
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        SetLanguageFolder(plendor::test::sourcePath(QStringLiteral("resources/Language")));
+        SetLanguageFolder(LanguageFolder.isEmpty() ? plendor::test::sourcePath(QStringLiteral("resources/Language"))
+                                                   : LanguageFolder);
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         SetMessageHandler([this](const TMsgRequest &r) {
             questions << r.Text;

@@ -6,6 +6,7 @@
 #include "_shared_units/units/uWebAddresses.h"
 #include "_shared_units/units/widgets/uHelpWindow.h"
 #include "ui/uMainOpen.h"
+#include "ui/uStatusBar.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -197,7 +198,7 @@ TEST_F(MainWindowOpenCommands, RecoveryCommandsTellTheWizardWhichSelectionToReco
         EXPECT_TRUE(w->actMaster->isEnabled());
         ASSERT_TRUE(OnAnalyseProgress);
         OnAnalyseProgress(0.42);
-        EXPECT_EQ(w->pgStatus->value(), 42);
+        EXPECT_DOUBLE_EQ(w->frStatusBar->AnalysePosition(), 0.42);
         OnAnalyseProgress(0);
         EXPECT_EQ(List()->GetSelected(), c.WithItem ? letter : -1);
     }

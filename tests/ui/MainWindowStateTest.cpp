@@ -3,6 +3,7 @@
 // names running work, Up, Refresh and the end of a deep scan refill the list as the user
 // expects, Mount Image asks through the file chooser, and typed paths take either separator.
 #include "tests/support/TestSupport.h"
+#include "tests/ui/DeepScanAnswer.h"
 
 #include "_shared_units/units/uFileChooser.h"
 #include "_shared_units/units/uMessages.h"
@@ -16,9 +17,11 @@
 #include "ui/uFileListModel.h"
 #include "ui/uMain.h"
 #include "ui/uMainEvents.h"
+#include "ui/uDeepAnalyseMessage.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QPushButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -471,8 +474,8 @@ TEST_F(MainWindowStateTest, MountImageAsksForEveryImageKind)
     EXPECT_EQ(MountImage_Create, imageFolder);
 }
 
-// A deep scan asks its own question naming the folder of its results; Cancel leaves the
-// drive unread, OK scans, and the list then shows what was found.
+// A deep scan asks for confirmation first; Cancel leaves the drive unread, OK scans, and the
+// list then shows what was found.
 TEST_F(MainWindowStateTest, DeepScanQuestionAndTheRefreshAtItsEnd)
 {
     Open();
@@ -481,13 +484,11 @@ TEST_F(MainWindowStateTest, DeepScanQuestionAndTheRefreshAtItsEnd)
     ASSERT_TRUE(Drives.IsPhysical(Drives.Count() - 1));
     Select(root);
     const int entry = root->Data;
-    const QString question = Filled(Message[4], e_General[18]);
-    ASSERT_TRUE(question.contains(e_General[18]));
 
-    for (const TMsgButton a : {mbCancel, mbOK}) {
-        SCOPED_TRACE(a == mbOK ? "OK" : "Cancel");
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
         asked.clear();
-        answer = [&](const TMsgRequest &) { return a; };
+        DeepScanAnswer::TScoped confirm([ok](TfDeepAnalyseMessage &d) { (ok ? d.btnOk : d.btnCancel)->click(); });
         // Refills once the scan has ended (the drive is then marked as deeply analysed).
         const int drive = Drives.Count() - 1;
         int refillsAfterScan = 0;
@@ -497,15 +498,12 @@ TEST_F(MainWindowStateTest, DeepScanQuestionAndTheRefreshAtItsEnd)
         });
         w->Analyse(entry, false, false, true, nullptr);
         QObject::disconnect(counting);
-        answer = nullptr;
         root = Folders.GetDriveRootNode(Drives.Count() - 1);
         ASSERT_NE(root, nullptr);
-        ASSERT_EQ(asked.size(), 1u);
-        EXPECT_EQ(asked.front().Text, question);
-        EXPECT_NE(asked.front().Text, e_Message[9]);
-        EXPECT_EQ(asked.front().Caption, e_General[18]);
+        EXPECT_EQ(DeepScanAnswer::Shown(), 1);
+        EXPECT_TRUE(asked.empty());
         EXPECT_FALSE(blnAnalysing);
-        if (a == mbCancel) {
+        if (!ok) {
             EXPECT_TRUE(Folders.NodeCanBeAnalysed(root));
             EXPECT_EQ(Drives.List[size_t(Drives.Count() - 1)].DeepAnalysed, aiNone);
             continue;

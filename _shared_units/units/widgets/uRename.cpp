@@ -2,6 +2,7 @@
 
 #include "_shared_units/units/uFileNames.h"
 #include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/widgets/uRightToLeft.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 
@@ -174,6 +175,8 @@ void TfRename::FormShow()
     }
     for (QLabel *l : {lblOldFileName, lblNewFileName})
         l->adjustSize();
+    // A long name does not fit the box: the whole of it shows as the box's hint.
+    SetEditHintIfCut(edOldFileName);
     edNewFileName->setText(edOldFileName->text().trimmed());
     edNewFileName->setFocus();
     btnRename->setEnabled(true);

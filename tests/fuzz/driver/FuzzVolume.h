@@ -16,6 +16,7 @@
 #include "_shared_units/units/uMessages.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 
@@ -77,9 +78,9 @@ inline std::int64_t LengthOf(const QString &path)
 // reports (which must be ascending, apart and within the size).
 inline std::int64_t DataBytes(const TFile &f, bool ntfs)
 {
-    if (!ntfs || !NTFSHooks.GetDataLayout)
+    if (!ntfs)
         return f.FileInfo.aSize;
-    const TDataLayout layout = NTFSHooks.GetDataLayout(f, -1);
+    const TDataLayout layout = TFoundFileReader(f, -1, f.Id).Layout();
     std::int64_t holes = 0, previousEnd = 0;
     for (const TByteRange &h : layout.Holes) {
         if (h.Start < previousEnd || h.End <= h.Start || h.End > f.FileInfo.aSize)

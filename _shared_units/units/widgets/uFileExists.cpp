@@ -1,0 +1,247 @@
+#include "_shared_units/units/widgets/uFileExists.h"
+
+#include "_shared_units/units/uFileNames.h"
+#include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/widgets/uRename.h"
+#include "core/uLanguage.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+
+TfFileExists *fFileExists = nullptr;
+
+namespace {
+
+// The language text, or the English caption of the design while no language is loaded.
+QString TextOr(const QString &text, const char *english)
+{
+    return text.isEmpty() ? QString::fromUtf8(english) : text;
+}
+
+// Blanks and control characters off both ends.
+QString TrimControls(const QString &s)
+{
+    qsizetype from = 0, to = s.size();
+    while (from < to && s.at(from).unicode() <= 0x20)
+        ++from;
+    while (to > from && s.at(to - 1).unicode() <= 0x20)
+        --to;
+    return s.mid(from, to - from);
+}
+
+// The folder as shown: without trailing "/", except the root's own.
+QString LocationText(const QString &path)
+{
+    QString s = path;
+    while (s.size() > 1 && s.endsWith(QLatin1Char('/')))
+        s.chop(1);
+    return s;
+}
+
+// The caption, with a hint only when the label cuts it.
+void SetLabelCaption(QLabel *label, const QString &caption)
+{
+    label->setText(caption);
+    const bool cut = label->fontMetrics().horizontalAdvance(caption) > label->width();
+    label->setToolTip(cut ? caption : QString());
+}
+
+}  // namespace
+
+QString FileExistsExtension(const QString &Text)
+{
+    const qsizetype dot = Text.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < Text.lastIndexOf(QLatin1Char('/')))
+        return {};
+    return Text.mid(dot);
+}
+
+QString FileExistsProposal(const QString &FileName, const std::function<bool(const QString &Name)> &IsTaken)
+{
+    const QString ext = FileExistsExtension(FileName);
+    const QString stem = FileName.left(FileName.size() - ext.size());
+    for (int n = 2; n <= 99999; ++n) {
+        // One pass over the format: a "%1" in the name stays as it is.
+        const QString name = QStringLiteral("%1 (%2)%3").arg(stem, QString::number(n), ext);
+        if (!IsTaken || !IsTaken(name))
+            return name;
+    }
+    return {};
+}
+
+TfFileExists::TfFileExists(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setFixedSize(494, 184);
+    setModal(true);
+    setWindowTitle(QStringLiteral("This file already exists"));
+
+    pnTop = new QFrame(this);
+    pnTop->setGeometry(0, 0, 494, 61);
+    pnTop->setAutoFillBackground(true);
+    QPalette white = pnTop->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    pnTop->setPalette(white);
+    auto *bottomEdge = new QFrame(pnTop);
+    bottomEdge->setGeometry(0, 59, 494, 2);
+    bottomEdge->setFrameShape(QFrame::HLine);
+    bottomEdge->setFrameShadow(QFrame::Sunken);
+
+    lblName = new QLabel(QStringLiteral("File name"), pnTop);
+    lblName->setGeometry(12, 12, 402, 16);
+    QFont bold = lblName->font();
+    bold.setPixelSize(13);
+    bold.setBold(true);
+    lblName->setFont(bold);
+    lblPath = new QLabel(QStringLiteral("File path"), pnTop);
+    lblPath->setGeometry(24, 34, 390, 13);
+    imgLogo = new QLabel(pnTop);
+    imgLogo->setGeometry(494 - 12 - 48, 6, 48, 48);
+    imgLogo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(48, 48));
+
+    edNewFileName = new QLineEdit(this);
+    edNewFileName->setGeometry(282, 89, 200, 21);
+    edNewFileName->installEventFilter(this);
+
+    const auto button = [this](const char *caption, int x, int y, int w, TRenameResult result) {
+        auto *b = new QPushButton(QString::fromUtf8(caption), this);
+        b->setGeometry(x, y, w, 25);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, result] { Answer(result); });
+        return b;
+    };
+    btnReplace = button("Replace", 12, 116, 110, rrReplace);
+    btnReplaceAll = button("Replace All", 12, 147, 110, rrReplaceAll);
+    btnSkip = button("Skip", 134, 116, 110, rrSkip);
+    btnSkipAll = button("Skip All", 134, 147, 110, rrSkipAll);
+    btnRename = new QPushButton(QStringLiteral("Rename"), this);
+    btnRename->setGeometry(282, 116, 200, 25);
+    btnRename->setDefault(true);
+    connect(btnRename, &QPushButton::clicked, this, &TfFileExists::btnRenameClick);
+    btnRenameAll = button("Rename All", 282, 147, 200, rrRenameAll);
+
+    setTabOrder(btnReplace, btnReplaceAll);
+    setTabOrder(btnReplaceAll, btnSkip);
+    setTabOrder(btnSkip, btnSkipAll);
+    setTabOrder(btnSkipAll, edNewFileName);
+    setTabOrder(edNewFileName, btnRename);
+    setTabOrder(btnRename, btnRenameAll);
+
+    FLanguageHook = AddChangeLanguageHook([this] { ChangeLanguage(); });
+}
+
+TfFileExists::~TfFileExists()
+{
+    RemoveChangeLanguageHook(FLanguageHook);
+    if (fFileExists == this)
+        fFileExists = nullptr;
+}
+
+void TfFileExists::ChangeLanguage()
+{
+    setWindowTitle(TextOr(s_FileExists[0], "This file already exists"));
+    btnReplace->setText(TextOr(e_Controls[5], "Replace"));
+    btnReplaceAll->setText(TextOr(e_Controls[6], "Replace All"));
+    btnSkip->setText(TextOr(e_Controls[7], "Skip"));
+    btnSkipAll->setText(TextOr(e_Controls[8], "Skip All"));
+    btnRename->setText(TextOr(e_Controls[9], "Rename"));
+    btnRenameAll->setText(TextOr(e_Controls[10], "Rename All"));
+}
+
+void TfFileExists::FillData(const QString &aFileName, const QString &aPath, const QString &ReplaceFileName,
+                            bool CanReplace)
+{
+    try {
+        SetLabelCaption(lblName, aFileName);
+        SetLabelCaption(lblPath, LocationText(aPath));
+        edNewFileName->setText(ReplaceFileName);
+        btnReplace->setVisible(CanReplace);
+        btnReplaceAll->setVisible(CanReplace);
+    } catch (...) {
+    }
+}
+
+QString TfFileExists::NewFileName() const
+{
+    return edNewFileName->text();
+}
+
+void TfFileExists::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfFileExists::FormShow()
+{
+    RenameResult = rrSkip;
+    edNewFileName->setFocus();
+    const QString text = edNewFileName->text();
+    const qsizetype ext = FileExistsExtension(text).size();
+    edNewFileName->setSelection(0, int(ext > 0 ? text.size() - ext : text.size()));
+}
+
+void TfFileExists::Answer(TRenameResult Result)
+{
+    RenameResult = Result;
+    accept();
+}
+
+bool TfFileExists::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edNewFileName && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            btnRenameClick();
+            return true;
+        }
+        // The nine characters no name may hold cannot be typed.
+        const QString text = key->text();
+        if (text.size() == 1 && text.at(0).isPrint() && ForbiddenCharPosition(text) != 0)
+            return true;
+        return false;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfFileExists::Refuse(const QString &Text, int From, int Length)
+{
+    edNewFileName->setFocus();
+    AskUser({Text, ProductCaption(), TMsgIcon::Warning, mbOK, mbOK});
+    edNewFileName->setFocus();
+    if (Length > 0)
+        edNewFileName->setSelection(From, Length);
+}
+
+void TfFileExists::btnRenameClick()
+{
+    try {
+        const QString name = TrimControls(edNewFileName->text());
+        edNewFileName->setText(name);
+        if (name.isEmpty()) {
+            Refuse(TextOr(s_FileExists[1], "The new name is not valid. Enter another name."), 0, 0);
+            return;
+        }
+        // Whatever way the text got in (typed, pasted, proposed), the name written must be one
+        // name inside the target folder: no separator, no control character, no "." or "..".
+        if (const int at = ForbiddenCharPosition(name); at > 0) {
+            edNewFileName->setFocus();
+            ShowInvalidFileNameMessage();
+            edNewFileName->setFocus();
+            edNewFileName->setSelection(at - 1, 1);
+            return;
+        }
+        if (IsReservedFileName(name) || !IsSafeFileName(name)) {
+            Refuse(TextOr(s_FileExists[1], "The new name is not valid. Enter another name."), 0, int(name.size()));
+            return;
+        }
+        Answer(rrRename);
+    } catch (...) {
+    }
+}

@@ -1,0 +1,44 @@
+#include "disktools/uDiskChoice.h"
+
+#include "engine/e_uDrives.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+int PhysicalDiskOf(int aDriveNumber, bool &OnVolume)
+{
+    OnVolume = false;
+    if (Drives.IsWrongNumber(aDriveNumber) || Drives.IsPhysical(aDriveNumber))
+        return aDriveNumber;
+    const QString drive = Drives.List[aDriveNumber].Drive;
+    for (int i = 0; i < Drives.Count(); ++i)
+        if (Drives.IsPhysical(i) && Drives.List[i].Drive == drive) {
+            OnVolume = true;
+            return i;
+        }
+    return aDriveNumber;
+}
+
+void FillPhysicalDrives(QComboBox *Box, int aDriveNumber)
+{
+    const QSignalBlocker block(Box);
+    Box->clear();
+    int selected = 0;
+    for (int i = 0; i < Drives.Count(); ++i) {
+        if (!Drives.IsPhysical(i))
+            continue;
+        if (i == aDriveNumber)
+            selected = Box->count();
+        Box->addItem(Drives.List[i].Caption, i);
+    }
+    Box->setCurrentIndex(Box->count() > 0 ? selected : -1);
+}
+
+int SelectedDrive(const QComboBox *Box)
+{
+    if (Box->currentIndex() < 0)
+        return -1;
+    bool ok = false;
+    const int n = Box->currentData().toInt(&ok);
+    return ok && !Drives.IsWrongNumber(n) ? n : -1;
+}

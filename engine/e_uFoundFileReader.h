@@ -1,0 +1,126 @@
+#pragma once
+// Reading found files and drives on any thread.
+//
+// A TFoundFileReader is made on the user-interface thread, where the found-file list and the
+// drive list live and change. It copies the entry and works out once where the data lies:
+// the cluster chain of a FAT file (a deleted file's data from its first cluster and the free
+// clusters after it), the runs of an NTFS stream with its sparse runs, compression units,
+// initialized size or resident bytes, the one stretch of a carved file. It also copies what
+// reading the drive takes: the path that is opened, the geometry and the tables of a
+// compressed or VMware image (shared with other readers and never changed). From then on it
+// touches no global state and reads through a source of its own, so readers on several
+// threads read at once while the user-interface thread analyses, mounts and removes drives.
+//
+// A TDriveReader is the same for a whole drive's bytes (from its first sector on), for views
+// that show a drive's sectors.
+//
+// Every read says how it ended: all bytes asked, the end of the data, or a failure with the
+// system's error and a message for the user. A failure is never turned into zeros or into an
+// early end of data. Results carry the entry's id (TFile::Id), so that a caller who has moved
+// on to another file drops results that come late.
+#include "engine/e_uFileInfo.h"
+#include "engine/e_uGeneral.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+enum class TReadStatus {
+    Ok,         // every byte asked was read
+    EndOfData,  // the data ends: the bytes read are all there is from the offset asked
+    Failed,     // reading failed after the bytes read; Error and Message say why
+};
+
+// How a read ended.
+struct TReadEnd {
+    TReadStatus Status = TReadStatus::Ok;
+    int Error = 0;    // errno value when Failed
+    QString Message;  // when Failed: what could not be read and why, for the user
+    bool failed() const { return Status == TReadStatus::Failed; }
+};
+
+// What a read gave: the bytes from the offset asked, and how the read ended.
+struct TReadBytes {
+    TFileId Id = 0;  // the entry read (TFoundFileReader::Id); 0 for a drive
+    QByteArray Data;
+    TReadEnd End;
+};
+
+class TDriveReader;
+
+class TFoundFileReader {
+public:
+    // Made on the user-interface thread from the found-file list's entry aFileNumber;
+    // ADSNumber -1 reads the main data, k >= 0 the k-th stream of an NTFS file. A number
+    // that names no entry makes a reader whose reads fail.
+    explicit TFoundFileReader(int aFileNumber, int ADSNumber = -1);
+    // The same from a copy of an entry (a save trying another first cluster), read under Id
+    // (the entry's own, aFile.Id, where the copy stands for it).
+    TFoundFileReader(const TFile &aFile, int ADSNumber, TFileId Id);
+    ~TFoundFileReader();
+    TFoundFileReader(const TFoundFileReader &) = delete;
+    TFoundFileReader &operator=(const TFoundFileReader &) = delete;
+
+    // The entry's id (TFile::Id): stays with the entry while the list is renumbered; 0 when
+    // the reader was made for no entry.
+    TFileId Id() const { return m_id; }
+    int ADSNumber() const { return m_ads; }
+    // The entry as it was copied (name, size, flags).
+    const TFile &File() const { return m_file; }
+    // Bytes of the data: the entry's size for the main data, the stream's size for a stream.
+    // Reads end earlier where the file system keeps less (a chain shorter than the size).
+    Int64 Size() const { return m_size; }
+    // The ranges that hold no data on the drive (sparse runs, past the initialized size;
+    // they read as zeros), and damage that keeps the data from being read at all.
+    TDataLayout Layout() const;
+
+    // Any thread, also several at once. Reads up to Size bytes from byte Offset into Buffer;
+    // Got tells how many were placed there.
+    TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const;
+    TReadBytes Read(Int64 Offset, Int64 Size) const;
+
+    // Whether a reader made now for aFile and ADSNumber would read the same (the entry, its
+    // drive and the file system's tables unchanged), so that a reader can be kept for a file
+    // read piece after piece. User-interface thread.
+    bool IsCurrentFor(const TFile &aFile, int ADSNumber) const;
+
+private:
+    struct TMap;
+    void Prepare();
+
+    TFile m_file;
+    int m_ads = -1;
+    TFileId m_id = 0;
+    Int64 m_size = 0;
+    std::unique_ptr<TDriveReader> m_drive;
+    std::unique_ptr<TMap> m_map;
+};
+
+class TDriveReader {
+public:
+    // Made on the user-interface thread from the drive list's record aDriveNumber. A number
+    // that names no drive makes a reader whose reads fail.
+    explicit TDriveReader(int aDriveNumber);
+    ~TDriveReader();
+    TDriveReader(const TDriveReader &) = delete;
+    TDriveReader &operator=(const TDriveReader &) = delete;
+
+    int DriveNumber() const { return m_driveNumber; }
+    int BytesPerSector() const { return m_bytesPerSector; }
+    // Bytes of the drive; -1 while the record does not know its sector count (reads then go
+    // on to the end of the disk or image).
+    Int64 Size() const { return m_size; }
+
+    // Any thread, also several at once. Byte Offset counts from the drive's first sector.
+    TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const;
+    TReadBytes Read(Int64 Offset, Int64 Size) const;
+
+private:
+    friend class TFoundFileReader;
+    struct TSource;
+
+    int m_driveNumber = -1;
+    int m_bytesPerSector = 512;
+    Int64 m_size = -1;
+    std::unique_ptr<TSource> m_source;
+};

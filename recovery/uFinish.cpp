@@ -1,0 +1,117 @@
+#include "recovery/uFinish.h"
+
+#include "_shared_units/units/uNumbers.h"
+#include "core/uLanguage.h"
+#include "core/uSettings.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+namespace {
+const QString kSite = QStringLiteral("https://plendor.example.org/");
+}
+
+QUrl ShareAddress(int Tag, const QString &Text)
+{
+    QUrl url;
+    QUrlQuery q;
+    switch (Tag) {
+    case 1:
+        url = QUrl(QStringLiteral("https://twitter.com/intent/tweet"));
+        q.addQueryItem(QStringLiteral("text"), Text + QLatin1Char(' ') + kSite);
+        break;
+    case 2:
+        url = QUrl(QStringLiteral("https://vk.com/share.php"));
+        q.addQueryItem(QStringLiteral("url"), kSite);
+        q.addQueryItem(QStringLiteral("title"), QStringLiteral("Korvath"));
+        q.addQueryItem(QStringLiteral("description"), Text);
+        q.addQueryItem(QStringLiteral("image"), kSite + QStringLiteral("images/plendor.png"));
+        break;
+    default:
+        url = QUrl(QStringLiteral("https://www.facebook.com/sharer/sharer.php"));
+        q.addQueryItem(QStringLiteral("u"), kSite);
+        break;
+    }
+    url.setQuery(q);
+    return url;
+}
+
+bool TfrmFinish::IsSuccess(const TSaveSummary &s)
+{
+    return s.Refused.isEmpty() && s.Failures.empty() && s.TooLarge.isEmpty() && !s.NoSpace && !s.Cancelled
+           && s.Cleared == 0;
+}
+
+TfrmFinish::TfrmFinish(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmFinish"));
+    auto *l = new QVBoxLayout(this);
+    lblSummary = new QLabel(this);
+    lblSummary->setWordWrap(true);
+    lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    lvFailures = new QListWidget(this);
+    lblMain = new QLabel(this);
+    lblMain->setWordWrap(true);
+    auto *share = new QHBoxLayout;
+    const char *names[] = {"Facebook", "Twitter"};
+    for (int tag = 0; tag < 2; ++tag) {
+        auto *b = new QPushButton(QString::fromLatin1(names[tag]), this);
+        connect(b, &QPushButton::clicked, this, [tag] {
+            const int pick = 5 + int(QRandomGenerator::global()->bounded(3));
+            QString text = s_Community[pick];
+            if (text.isEmpty())
+                text = QStringLiteral("I recovered my files with %1");
+            QDesktopServices::openUrl(ShareAddress(tag, text.replace(QStringLiteral("%s"), QStringLiteral("Plendor"))));
+        });
+        share->addWidget(b);
+    }
+    share->addStretch(1);
+    cbAutoClose = new QCheckBox(this);
+    connect(cbAutoClose, &QCheckBox::clicked, this, [this](bool on) { Master_AutoClose = on; });
+    l->addWidget(lblSummary);
+    l->addWidget(lvFailures, 1);
+    l->addWidget(lblMain);
+    l->addLayout(share);
+    l->addWidget(cbAutoClose);
+}
+
+void TfrmFinish::PrepareInfo(const TSaveSummary &s)
+{
+    lblMain->setText(s_Community[4].isEmpty() ? QStringLiteral("Tell your friends about Plendor.") : s_Community[4]);
+    cbAutoClose->setText(MasterFinish[2].isEmpty() ? QStringLiteral("Close the wizard automatically after a successful recovery")
+                                                   : MasterFinish[2]);
+    cbAutoClose->setChecked(Master_AutoClose);
+    QStringList lines;
+    if (!s.Refused.isEmpty()) {
+        lines << QStringLiteral("Nothing was recovered: %1").arg(s.Refused);
+    } else {
+        lines << QStringLiteral("%1 files recovered (%2), %3 skipped, %4 failed.")
+                     .arg(s.Written)
+                     .arg(FormatSize(true, s.BytesWritten))
+                     .arg(s.Skipped)
+                     .arg(int(s.Failures.size()));
+        if (s.NoSpace)
+            lines << QStringLiteral("The target folder's disk is full: the recovery stopped.");
+        if (s.Cancelled)
+            lines << QStringLiteral("The recovery was cancelled.");
+        if (s.Cleared > 0)
+            lines << QStringLiteral("%1 chosen entries were no longer in the list of found files.").arg(s.Cleared);
+        if (!s.TooLarge.isEmpty())
+            lines << QStringLiteral("%1 files of 4 GB or more were skipped: the target's FAT file system cannot hold them.")
+                         .arg(s.TooLarge.size());
+    }
+    lblSummary->setText(lines.join(QLatin1Char('\n')));
+    lvFailures->clear();
+    for (const TSaveFailure &f : s.Failures)
+        lvFailures->addItem(QStringLiteral("%1: %2").arg(f.Name, f.Reason));
+    for (const QString &f : s.TooLarge)
+        lvFailures->addItem(QStringLiteral("%1: skipped, 4 GB or more on a FAT target").arg(f));
+    lvFailures->setVisible(lvFailures->count() > 0);
+}

@@ -1,0 +1,342 @@
+#include "recovery/uRecoveryMaster.h"
+
+#include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPump.h"
+#include "_shared_units/units/widgets/uHelpWindow.h"
+#include "_shared_units/units/widgets/uRename.h"
+#include "core/uLanguage.h"
+#include "core/uSettings.h"
+#include "recovery/uCheckRecoverType.h"
+#include "recovery/uFinish.h"
+#include "recovery/uRecoveryMasterLink.h"
+#include "recovery/uSaveOptions.h"
+#include "recovery/uSaveProgress.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+TfRecoveryMaster *fRecoveryMaster = nullptr;
+
+namespace {
+QString textOr(const QString &t, const char *english)
+{
+    return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+const QString kStop = QStringLiteral("Do you want to stop the current operation?");
+}  // namespace
+
+TfRecoveryMaster::TfRecoveryMaster(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fRecoveryMaster"));
+    setModal(true);
+    resize(600, 440);
+    auto *l = new QVBoxLayout(this);
+    auto *top = new QFrame(this);
+    top->setAutoFillBackground(true);
+    top->setStyleSheet(QStringLiteral("background: white"));
+    auto *tl = new QVBoxLayout(top);
+    lblHeading = new QLabel(top);
+    QFont f = lblHeading->font();
+    f.setBold(true);
+    lblHeading->setFont(f);
+    lblComments = new QLabel(top);
+    lblComments->setWordWrap(true);
+    tl->addWidget(lblHeading);
+    tl->addWidget(lblComments);
+    l->addWidget(top);
+    pcMain = new QStackedWidget(this);
+    l->addWidget(pcMain, 1);
+    auto *b = new QHBoxLayout;
+    btnHelp = new QPushButton(this);
+    btnBack = new QPushButton(this);
+    btnNext = new QPushButton(this);
+    btnNext->setObjectName(QStringLiteral("btnNext"));
+    btnClose = new QPushButton(this);
+    for (QPushButton *p : {btnHelp, btnBack, btnNext, btnClose})
+        p->setAutoDefault(false);
+    b->addWidget(btnHelp);
+    b->addStretch(1);
+    b->addWidget(btnBack);
+    b->addWidget(btnNext);
+    b->addWidget(btnClose);
+    l->addLayout(b);
+    connect(btnNext, &QPushButton::clicked, this, [this] { btnNextClick(); });
+    connect(btnBack, &QPushButton::clicked, this, [this] { btnBackClick(); });
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(btnHelp, &QPushButton::clicked, this,
+            [this] { ShowHelpTopic(QString::fromLatin1(PageHelpTopic(FActivePage, FRoute.IsISO))); });
+    Environment = SystemSaveEnvironment();
+    Environment.FileExists = [](const QString &Name, const QString &Folder, const QString &Proposal, QString &NewName) {
+        if (!fFileExists)
+            return rrSkip;
+        fFileExists->FillData(Name, Folder, Proposal, true);
+        fFileExists->exec();
+        if (fFileExists->RenameResult == rrRename)
+            NewName = fFileExists->NewFileName();
+        return fFileExists->RenameResult;
+    };
+    Environment.ValidName = [](QString &Name, bool IsFolder) { return AskValidFileName(Name, IsFolder); };
+    RecoveryMasterLink.OnGetSelectedFiles = [this](TSelectedFiles &Files, bool &e, bool &d) {
+        GetSelectedFilesBySender(Files, e, d);
+    };
+    FLanguageHook = AddChangeLanguageHook([this] { ChangeLanguage(); });
+}
+
+TfRecoveryMaster::~TfRecoveryMaster()
+{
+    RemoveChangeLanguageHook(FLanguageHook);
+    RecoveryMasterLink.OnGetSelectedFiles = nullptr;
+    if (fRecoveryMaster == this)
+        fRecoveryMaster = nullptr;
+}
+
+void TfRecoveryMaster::GetSelectedFilesBySender(TSelectedFiles &Files, bool &RecoveryExisting, bool &RecoveryDeleted)
+{
+    Files.clear();
+    if (GetMainSelection)
+        GetMainSelection(RecoverySender, Files, RecoveryExisting, RecoveryDeleted);
+}
+
+int TfRecoveryMaster::ShowFor(TRecoverySender Sender)
+{
+    RecoverySender = Sender;
+    FullMaster = false;
+    FRoute = {};
+    FCloseWhenDone = false;
+    LastSummary = {};
+    ChangeLanguage();
+    SetActivePage(7);
+    frmCheckRecoverType->PrepareInfo(true);
+    frmCheckRecoverType->ShowInfo();
+    if (Master_Recovery_Remember && btnNext->isEnabled())
+        QMetaObject::invokeMethod(this, [this] { btnNextClick(); }, Qt::QueuedConnection);
+    btnNext->setFocus();
+    return exec();
+}
+
+QWidget *TfRecoveryMaster::PageWidget(int n)
+{
+    auto dock = [this](QWidget *w) {
+        pcMain->addWidget(w);
+        return w;
+    };
+    switch (n) {
+    case 7:
+        if (!frmCheckRecoverType)
+            dock(frmCheckRecoverType = new TfrmCheckRecoverType(pcMain));
+        return frmCheckRecoverType;
+    case 8:
+        if (!frmFinish)
+            dock(frmFinish = new TfrmFinish(pcMain));
+        return frmFinish;
+    case 10:
+        if (!frmSaveOptions)
+            dock(frmSaveOptions = new TfrmSaveOptions(pcMain));
+        return frmSaveOptions;
+    case 11:
+        if (!frmSaveProgress) {
+            dock(frmSaveProgress = new TfrmSaveProgress(pcMain));
+            OnRecoveryProgress = [this](Int64 n) {
+                if (frmSaveProgress)
+                    frmSaveProgress->SetRecoveryProgress(n);
+            };
+        }
+        return frmSaveProgress;
+    default:
+        return nullptr;
+    }
+}
+
+void TfRecoveryMaster::SetActivePage(int n)
+{
+    QWidget *page = PageWidget(n);
+    if (!page)
+        return;
+    FActivePage = n;
+    pcMain->setCurrentWidget(page);
+    btnBack->setVisible(true);
+    btnBack->setEnabled(true);
+    btnNext->setEnabled(true);
+    btnClose->setEnabled(true);
+    btnNext->setText(textOr(e_Controls[18], "Next") + QStringLiteral(" >"));
+    btnNext->setDefault(true);
+    switch (n) {
+    case 7: btnBack->setVisible(FullMaster); break;
+    case 8:
+        btnClose->setEnabled(false);
+        btnNext->setText(textOr(e_Controls[19], "Finish"));
+        break;
+    case 10: btnNext->setText(textOr(e_Controls[21], "Recover")); break;
+    case 11:
+        btnBack->setEnabled(false);
+        btnClose->setEnabled(false);
+        btnNext->setText(textOr(e_Controls[1], "Cancel"));
+        break;
+    default: break;
+    }
+    ChangeLanguage();
+}
+
+void TfRecoveryMaster::ChangeLanguage()
+{
+    setWindowTitle(textOr(Master[0], "Recovery Master"));
+    btnHelp->setText(textOr(e_Controls[2], "Help"));
+    btnBack->setText(QStringLiteral("< ") + textOr(e_Controls[17], "Back"));
+    btnClose->setText(textOr(e_Controls[11], "Close"));
+    struct T { const TLanguageTexts *a; const char *h, *c; };
+    const T t = FActivePage == 7    ? T{&MasterRecoverType, "Recovery type", "Choose where the files are recovered to."}
+                : FActivePage == 8  ? T{&MasterFinish, "Recovery finished", "The recovery is complete."}
+                : FActivePage == 10 ? T{&MasterSaveOptions, "Save options", "Choose the folder to save the files to."}
+                : FActivePage == 11 ? T{&MasterSaveProgress, "Saving files", "The files are being recovered."}
+                                    : T{nullptr, "", ""};
+    lblHeading->setText(t.a ? textOr((*t.a)[0], t.h) : QString());
+    lblComments->setText(t.a ? textOr((*t.a)[1], t.c) : QString());
+    if (FActivePage == 8)
+        lblComments->setText(TfrmFinish::IsSuccess(LastSummary) ? textOr(MasterFinish[1], "The recovery is complete.")
+                                                               : textOr(MasterFinish[3], "Some files could not be recovered."));
+}
+
+bool TfRecoveryMaster::ValidateActivePage()
+{
+    switch (FActivePage) {
+    case 7: frmCheckRecoverType->ApplySettings(false); return true;
+    case 10: {
+        TSaveOptions o;
+        o.Target = frmSaveOptions->edPath->text().trimmed();
+        TSaveWalk check(RecoveryMasterLink, o, Environment);
+        TSelectedFiles sel;
+        bool e = true, d = true;
+        RecoveryMasterLink.GetSelectedFiles(sel, e, d);
+        const QString refused = check.CheckTarget(sel);
+        if (!refused.isEmpty()) {
+            AskUser({refused, {}, TMsgIcon::Warning, mbOK, mbOK});
+            frmSaveOptions->edPath->setFocus();
+            return false;
+        }
+        const qint64 free = frmSaveOptions->SpaceAvailable();
+        if (free >= 0 && free < FDryRun.RecoverySize
+            && AskUser({QStringLiteral("The files need %1, but the target has only %2 free. Recover as many as fit?")
+                            .arg(FormatSize(true, FDryRun.RecoverySize), FormatSize(true, free)),
+                        {}, TMsgIcon::Warning, mbOK | mbCancel, mbCancel}) != mbOK)
+            return false;
+        if (FDryRun.IsLargerThanFAT && Environment.IsFatTarget && Environment.IsFatTarget(o.Target)
+            && AskUser({QStringLiteral("The target's FAT file system cannot hold files of 4 GB or more: they will be "
+                                       "skipped and listed. Go on?"),
+                        {}, TMsgIcon::Warning, mbOK | mbCancel, mbCancel}) != mbOK)
+            return false;
+        frmSaveOptions->ApplySettings(false);
+        return true;
+    }
+    default: return true;
+    }
+}
+
+void TfRecoveryMaster::btnNextClick()
+{
+    if (FActivePage == 11) {
+        if (FRunning && AskUser({textOr(e_Message[4], "Do you want to stop the current operation?"), {},
+                                 TMsgIcon::Question, mbOK | mbCancel, mbCancel}) == mbOK) {
+            blnRecovering = false;
+            ProcessMessages(true);
+        }
+        return;
+    }
+    if (FRunning || !ValidateActivePage())
+        return;
+    FRoute.FullMaster = FullMaster;
+    FRoute.RecoverType = frmCheckRecoverType ? frmCheckRecoverType->FRecoverType : rtSaveToHardDisk;
+    const int next = NextPage(FActivePage, FRoute);
+    if (next < 0) {
+        accept();
+        return;
+    }
+    if (FActivePage == 7 && next == 10) {
+        TSaveWalk walk(RecoveryMasterLink, {}, Environment);
+        FDryRun = walk.Count();
+        SetActivePage(10);
+        frmSaveOptions->PrepareInfo(!FullMaster, FDryRun.RecoverySize);
+        return;
+    }
+    if (FActivePage == 10 && next == 11) {
+        RunSave();
+        return;
+    }
+    SetActivePage(next);
+}
+
+void TfRecoveryMaster::btnBackClick()
+{
+    if (FRunning)
+        return;
+    FRoute.FullMaster = FullMaster;
+    SetActivePage(BackPage(FActivePage, FRoute));
+}
+
+void TfRecoveryMaster::RunSave()
+{
+    SetActivePage(11);
+    frmSaveProgress->PrepareInfo(FDryRun.RecoverySize);
+    ProcessMessages(true);
+    TSaveOptions o;
+    o.Target = Master_Recovery_Path;
+    o.Folders = Master_Recovery_Folders;
+    o.ADS = Master_Recovery_ADS;
+    o.CanReplaceSymbols = Master_Recovery_CanReplaceSymbols;
+    o.UnknownSymbol = ReplacementSymbol(Master_Recovery_UnknownSymbols);
+    o.IsMasterResults = FullMaster;
+    TSaveEnvironment env = Environment;
+    env.OnFile = [this](int n) { frmSaveProgress->SetCurrentFile(RecoveryMasterLink.GetFileName(n)); };
+    // The first-cluster question is asked again in every run.
+    if (BeforeRun)
+        BeforeRun();
+    FRunning = true;
+    try {
+        TSaveWalk walk(RecoveryMasterLink, o, env);
+        LastSummary = walk.Run();
+    } catch (...) {
+        LastSummary.Failures.push_back({QString(), QStringLiteral("the recovery failed")});
+    }
+    FRunning = false;
+    ProcessMessages(true);
+    if (FCloseWhenDone) {
+        reject();
+        return;
+    }
+    SetActivePage(8);
+    frmFinish->PrepareInfo(LastSummary);
+    ChangeLanguage();
+    if (Master_AutoClose && TfrmFinish::IsSuccess(LastSummary))
+        accept();
+}
+
+void TfRecoveryMaster::closeEvent(QCloseEvent *event)
+{
+    if (FRunning) {
+        // The save unwinds first; the wizard closes when it has.
+        event->ignore();
+        if (AskUser({textOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
+                     mbOK | mbCancel, mbCancel}) == mbOK) {
+            FCloseWhenDone = true;
+            blnRecovering = false;
+        }
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TfRecoveryMaster::reject()
+{
+    if (FRunning) {
+        QCloseEvent e;
+        closeEvent(&e);
+        return;
+    }
+    QDialog::reject();
+}

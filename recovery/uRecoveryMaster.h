@@ -1,0 +1,73 @@
+#pragma once
+// TfRecoveryMaster: the recovery wizard. One modal dialog with a heading strip, a stack of
+// pages and the button row Help, Back, Next, Close. The main window opens it for its
+// selection (recovery only: it starts on the recovery-type page); Next and Back follow the
+// routing of uRecoveryMasterRoute. The save runs on its progress page, Next being its cancel
+// button; closing the wizard while it runs asks, cancels, and closes once the save has
+// unwound.
+#include "engine/e_uWindowRequests.h"
+#include "recovery/uRecoveryMasterRoute.h"
+#include "recovery/uSaveWalk.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class TfrmCheckRecoverType;
+class TfrmSaveOptions;
+class TfrmSaveProgress;
+class TfrmFinish;
+
+class TfRecoveryMaster : public QDialog {
+public:
+    explicit TfRecoveryMaster(QWidget *parent = nullptr);
+    ~TfRecoveryMaster() override;
+
+    TRecoverySender RecoverySender = rsFiles;
+    bool FullMaster = false;
+    // The main window's selection for a sender, set by the program.
+    std::function<void(TRecoverySender Sender, TSelectedFiles &Files, bool &RecoveryExisting, bool &RecoveryDeleted)>
+        GetMainSelection;
+    // Called before each save: the first-cluster question is asked again in every run.
+    std::function<void()> BeforeRun;
+    // The walk's prompts and system; the program's defaults unless a test sets its own.
+    TSaveEnvironment Environment;
+
+    // Shows the wizard modally for the selection of Sender.
+    int ShowFor(TRecoverySender Sender);
+    void GetSelectedFilesBySender(TSelectedFiles &Files, bool &RecoveryExisting, bool &RecoveryDeleted);
+
+    int ActivePage() const { return FActivePage; }
+    void SetActivePage(int n);
+    void btnNextClick();
+    void btnBackClick();
+    void ChangeLanguage();
+
+    QLabel *lblHeading = nullptr, *lblComments = nullptr;
+    QPushButton *btnHelp = nullptr, *btnBack = nullptr, *btnNext = nullptr, *btnClose = nullptr;
+    QStackedWidget *pcMain = nullptr;
+    TfrmCheckRecoverType *frmCheckRecoverType = nullptr;
+    TfrmSaveOptions *frmSaveOptions = nullptr;
+    TfrmSaveProgress *frmSaveProgress = nullptr;
+    TfrmFinish *frmFinish = nullptr;
+    TSaveSummary LastSummary;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    bool ValidateActivePage();
+    void RunSave();
+    QWidget *PageWidget(int n);
+    int FActivePage = -1;
+    TRouteState FRoute;
+    TSaveDryRun FDryRun;
+    bool FRunning = false;
+    bool FCloseWhenDone = false;
+    int FLanguageHook = -1;
+};
+
+extern TfRecoveryMaster *fRecoveryMaster;

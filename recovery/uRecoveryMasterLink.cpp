@@ -1,0 +1,143 @@
+#include "recovery/uRecoveryMasterLink.h"
+
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/ntfs/e_uNTFS.h"
+#include "platform/DriveNodes.h"
+
+TRecoveryMasterLink RecoveryMasterLink;
+
+namespace {
+
+template <typename R, typename F, typename... A>
+R guarded(const F &event, R neutral, A &&...args)
+{
+    if (!event)
+        return neutral;
+    try {
+        return event(std::forward<A>(args)...);
+    } catch (...) {
+        return neutral;
+    }
+}
+
+const TFileInfo *infoOf(int FileNumber)
+{
+    return Files.IsWrongNumber(FileNumber) ? nullptr : &Files.List[size_t(FileNumber)].FileInfo;
+}
+
+}  // namespace
+
+int TRecoveryMasterLink::GetFileNumber(TFileId Id) const { return guarded(OnGetFileNumber, -1, Id); }
+bool TRecoveryMasterLink::IsFileWrongNumber(int n) const { return guarded(OnGetIsFileWrongNumber, true, n); }
+bool TRecoveryMasterLink::GetFileIsFolder(int n) const { return guarded(OnGetFileIsFolder, false, n); }
+QString TRecoveryMasterLink::GetFileName(int n) const { return guarded(OnGetFileName, QString(), n); }
+Int64 TRecoveryMasterLink::GetFileSize(int n) const { return guarded(OnGetFileSize, Int64(0), n); }
+bool TRecoveryMasterLink::GetFileDeleted(int n) const { return guarded(OnGetFileDeleted, false, n); }
+int TRecoveryMasterLink::GetFileDriveNumber(int n) const { return guarded(OnGetFileDriveNumber, 0, n); }
+Int64 TRecoveryMasterLink::GetFileFirstCluster(int n) const { return guarded(OnGetFileFirstCluster, Int64(0), n); }
+
+bool TRecoveryMasterLink::IsFiltered(int n, bool IsParentDeleted, bool ShowExisting, bool ShowDeleted) const
+{
+    return guarded(OnGetIsFiltered, false, n, IsParentDeleted, ShowExisting, ShowDeleted);
+}
+
+bool TRecoveryMasterLink::IsFiltered(bool IsFileDeleted, bool IsParentDeleted, bool ShowExisting, bool ShowDeleted) const
+{
+    return guarded(OnGetIsFiltered2, false, IsFileDeleted, IsParentDeleted, ShowExisting, ShowDeleted);
+}
+
+std::vector<Int64> TRecoveryMasterLink::GetParentClusters(int aDriveNumber, Int64 Number) const
+{
+    return guarded(OnGetParentClusters, std::vector<Int64>(), aDriveNumber, Number);
+}
+
+TRecoveryRead TRecoveryMasterLink::GetFileData(int n, Int64 iStart, Int64 iSize) const
+{
+    TRecoveryRead failed;
+    failed.Message = QStringLiteral("the file's data cannot be read");
+    return guarded(OnGetFileData, failed, n, iStart, iSize);
+}
+
+TFileSaveResult TRecoveryMasterLink::Recovery(int n, const QString &FileName, const QString &BelowFolder, bool Replace,
+                                              int ADSNumber) const
+{
+    TFileSaveResult failed;
+    failed.Status = TFileSaveStatus::WriteFailed;
+    failed.Message = QStringLiteral("%1: not written").arg(FileName);
+    return guarded(OnRecovery, failed, n, ADSNumber, FileName, BelowFolder, Replace);
+}
+
+std::vector<TRecoveryStream> TRecoveryMasterLink::GetFileStreams(int n) const
+{
+    return guarded(OnGetFileStreams, std::vector<TRecoveryStream>(), n);
+}
+
+std::string TRecoveryMasterLink::GetFileSource(int n) const { return guarded(OnGetFileSource, std::string(), n); }
+
+void TRecoveryMasterLink::GetSelectedFiles(TSelectedFiles &SelectedFiles, bool &RecoveryExisting,
+                                           bool &RecoveryDeleted) const
+{
+    if (!OnGetSelectedFiles)
+        return;
+    try {
+        OnGetSelectedFiles(SelectedFiles, RecoveryExisting, RecoveryDeleted);
+    } catch (...) {
+    }
+}
+
+QString TRecoveryMasterLink::GetFilePath(int n) const { return guarded(OnGetFilePath, QString(), n); }
+
+void TRecoveryMasterLink::ResetToDefaults()
+{
+    OnGetFileNumber = [](TFileId Id) { return Files.IndexOfId(Id); };
+    OnGetIsFileWrongNumber = [](int n) { return Files.IsWrongNumber(n); };
+    OnGetFileIsFolder = [](int n) { const TFileInfo *f = infoOf(n); return f && f->blnFolder; };
+    OnGetFileName = [](int n) { const TFileInfo *f = infoOf(n); return f ? f->strName : QString(); };
+    OnGetFileSize = [](int n) { const TFileInfo *f = infoOf(n); return f ? f->aSize : Int64(0); };
+    OnGetFileDeleted = [](int n) { const TFileInfo *f = infoOf(n); return f && f->blnDeleted; };
+    OnGetFileDriveNumber = [](int n) { const TFileInfo *f = infoOf(n); return f ? f->aDriveNumber : 0; };
+    OnGetFileFirstCluster = [](int n) { const TFileInfo *f = infoOf(n); return f ? f->FirstCluster : Int64(0); };
+    OnGetIsFiltered = [](int n, bool p, bool e, bool d) { return Files.IsFiltered(Int64(n), p, e, d); };
+    OnGetIsFiltered2 = [](bool f, bool p, bool e, bool d) { return TFiles::IsFiltered(f, p, e, d); };
+    OnGetParentClusters = [](int aDriveNumber, Int64 Number) { return Drives.GetParentClusters(aDriveNumber, Number); };
+    OnGetFileData = [](int n, Int64 iStart, Int64 iSize) {
+        TRecoveryRead r;
+        if (Files.IsWrongNumber(n)) {
+            r.Message = QStringLiteral("the entry is no longer in the list");
+            return r;
+        }
+        r.Data = ReadFileData(Files.List[size_t(n)], -1, iStart, iSize);
+        r.Ok = !r.Data.isEmpty() || iSize <= 0 || iStart >= Files.List[size_t(n)].FileInfo.aSize;
+        if (!r.Ok)
+            r.Message = QStringLiteral("reading %1 bytes at %2 failed").arg(iSize).arg(iStart);
+        return r;
+    };
+    OnRecovery = [](int n, int ADSNumber, const QString &FileName, const QString &BelowFolder, bool Replace) {
+        if (Files.IsWrongNumber(n)) {
+            TFileSaveResult r;
+            r.Status = TFileSaveStatus::WriteFailed;
+            r.Message = QStringLiteral("%1: the entry is no longer in the list").arg(FileName);
+            return r;
+        }
+        return SaveFileToDisk(Files.List[size_t(n)], FileName, ADSNumber, -1, BelowFolder, Replace);
+    };
+    OnGetFileStreams = [](int n) {
+        std::vector<TRecoveryStream> out;
+        const TFileInfo *f = infoOf(n);
+        if (!f || f->blnFolder || f->aDeepAnalyse || Drives.IsWrongNumber(f->aDriveNumber)
+            || Drives.List[f->aDriveNumber].DriveSystem != dsNTFS)
+            return out;
+        const TADSDynArray streams = NTFS.FillADS(Files.List[size_t(n)]);
+        for (size_t i = 0; i < streams.size(); ++i)
+            if (!streams[i].IsSystem && !streams[i].Name.isEmpty())
+                out.push_back({int(i), streams[i].Name});
+        return out;
+    };
+    OnGetFileSource = [](int n) {
+        const TFileInfo *f = infoOf(n);
+        if (!f || Drives.IsWrongNumber(f->aDriveNumber))
+            return std::string();
+        return plendor::DeviceNodeForDrive(Drives.List[f->aDriveNumber].Drive.toStdString());
+    };
+}

@@ -1,0 +1,81 @@
+#pragma once
+// TRecoveryMasterLink: the one road by which the recovery outputs learn what to recover and
+// read it: the chosen entries, their names, sizes, flags and places in the folder tree, their
+// data, and the writing of one found file to a target path. Each operation calls its event
+// when it is set and gives a neutral answer when it is not or when it fails, so an output
+// never fails because of the link. The program binds the engine's defaults at start-up
+// (ResetToDefaults); tests bind events of their own over an in-memory list.
+#include "engine/e_uGeneral.h"
+#include "engine/e_uWindowRequests.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Bytes read from a found file and whether the read worked; a read that gives fewer bytes
+// than asked for at the end of the data is still Ok.
+struct TRecoveryRead {
+    QByteArray Data;
+    bool Ok = false;
+    QString Message;  // what went wrong when not Ok
+};
+
+// An NTFS named data stream of a found file: its stream number for the readers and its name.
+struct TRecoveryStream {
+    int ADSNumber = -1;
+    QString Name;
+};
+
+class TRecoveryMasterLink {
+public:
+    std::function<int(TFileId Id)> OnGetFileNumber;  // -1: the entry is gone
+    std::function<bool(int FileNumber)> OnGetIsFileWrongNumber;
+    std::function<bool(int FileNumber)> OnGetFileIsFolder;
+    std::function<QString(int FileNumber)> OnGetFileName;
+    std::function<Int64(int FileNumber)> OnGetFileSize;
+    std::function<bool(int FileNumber)> OnGetFileDeleted;
+    std::function<int(int FileNumber)> OnGetFileDriveNumber;
+    std::function<Int64(int FileNumber)> OnGetFileFirstCluster;
+    std::function<bool(int FileNumber, bool IsParentDeleted, bool ShowExisting, bool ShowDeleted)> OnGetIsFiltered;
+    std::function<bool(bool IsFileDeleted, bool IsParentDeleted, bool ShowExisting, bool ShowDeleted)> OnGetIsFiltered2;
+    std::function<std::vector<Int64>(int aDriveNumber, Int64 Number)> OnGetParentClusters;
+    std::function<TRecoveryRead(int FileNumber, Int64 iStart, Int64 iSize)> OnGetFileData;
+    // Writes the file (ADSNumber -1) or one of its streams to FileName, below BelowFolder;
+    // an existing name is written over only with Replace.
+    std::function<TFileSaveResult(int FileNumber, int ADSNumber, const QString &FileName, const QString &BelowFolder,
+                                  bool Replace)>
+        OnRecovery;
+    std::function<std::vector<TRecoveryStream>(int FileNumber)> OnGetFileStreams;
+    // The device or image the file's drive is read from, for the source guard.
+    std::function<std::string(int FileNumber)> OnGetFileSource;
+    std::function<void(TSelectedFiles &SelectedFiles, bool &RecoveryExisting, bool &RecoveryDeleted)> OnGetSelectedFiles;
+    std::function<QString(int FileIndex)> OnGetFilePath;
+
+    int GetFileNumber(TFileId Id) const;
+    // A failed answer counts as wrong: the walk never reads an entry it cannot vouch for.
+    bool IsFileWrongNumber(int FileNumber) const;
+    bool GetFileIsFolder(int FileNumber) const;
+    QString GetFileName(int FileNumber) const;
+    Int64 GetFileSize(int FileNumber) const;
+    bool GetFileDeleted(int FileNumber) const;
+    int GetFileDriveNumber(int FileNumber) const;
+    Int64 GetFileFirstCluster(int FileNumber) const;
+    bool IsFiltered(int FileNumber, bool IsParentDeleted, bool ShowExisting, bool ShowDeleted) const;
+    bool IsFiltered(bool IsFileDeleted, bool IsParentDeleted, bool ShowExisting, bool ShowDeleted) const;
+    std::vector<Int64> GetParentClusters(int aDriveNumber, Int64 Number) const;
+    TRecoveryRead GetFileData(int FileNumber, Int64 iStart, Int64 iSize) const;
+    TFileSaveResult Recovery(int FileNumber, const QString &FileName, const QString &BelowFolder = {},
+                             bool Replace = false, int ADSNumber = -1) const;
+    std::vector<TRecoveryStream> GetFileStreams(int FileNumber) const;
+    std::string GetFileSource(int FileNumber) const;
+    void GetSelectedFiles(TSelectedFiles &SelectedFiles, bool &RecoveryExisting, bool &RecoveryDeleted) const;
+    QString GetFilePath(int FileIndex) const;
+
+    // Binds every event but the selection and the path to the engine's found-file list,
+    // drive list and readers.
+    void ResetToDefaults();
+};
+
+extern TRecoveryMasterLink RecoveryMasterLink;

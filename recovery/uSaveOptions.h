@@ -1,0 +1,29 @@
+#pragma once
+// The wizard's save-options page: the target folder, folder structure, data streams and the
+// replacement of characters names refuse, with the space required and available.
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TfrmSaveOptions : public QWidget {
+public:
+    explicit TfrmSaveOptions(QWidget *parent = nullptr);
+    void PrepareInfo(bool UseRestoreFolders, qint64 SpaceRequired);
+    void ApplySettings(bool ToForm);
+    // Free bytes at the target; -1 when unknown.
+    qint64 SpaceAvailable() const;
+
+    QLabel *lblPath = nullptr, *lblSpaceRequired = nullptr, *lblSpaceAvailable = nullptr;
+    QLineEdit *edPath = nullptr, *edUnknownSymbols = nullptr;
+    QPushButton *btnPath = nullptr;
+    QCheckBox *cbRestoreFolders = nullptr, *cbRecoveryADS = nullptr, *cbReplaceSymbols = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void edPathChange();
+};

@@ -1,0 +1,63 @@
+#include "recovery/uSaveProgress.h"
+
+#include "core/uLanguage.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+TfrmSaveProgress::TfrmSaveProgress(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmSaveProgress"));
+    auto *l = new QVBoxLayout(this);
+    lblRecoveryFile = new QLabel(this);
+    lblRecoveryFile->setTextInteractionFlags(Qt::NoTextInteraction);
+    pbMain = new QProgressBar(this);
+    pbMain->setRange(0, 1000);
+    pbMain->setTextVisible(false);
+    lblProgress = new QLabel(this);
+    l->addWidget(lblRecoveryFile);
+    l->addWidget(pbMain);
+    l->addWidget(lblProgress);
+    l->addStretch(1);
+    // The name is refreshed on a timer, not per file: small files pass by the thousand.
+    tmrRecoveryHint = new QTimer(this);
+    tmrRecoveryHint->setInterval(400);
+    connect(tmrRecoveryHint, &QTimer::timeout, this, [this] {
+        if (!FCurrentName.isEmpty())
+            lblRecoveryFile->setText(QStringLiteral("File: %1").arg(FCurrentName.trimmed()));
+    });
+    tmrRecoveryHint->start();
+}
+
+void TfrmSaveProgress::PrepareInfo(qint64 Size)
+{
+    lblRecoveryFile->setText(QStringLiteral("The files are being recovered."));
+    FCurrentName.clear();
+    RecoveredSize = 0;
+    RecoverySize = Size;
+    pbMain->setValue(0);
+    lblProgress->setText(QStringLiteral("0%"));
+}
+
+void TfrmSaveProgress::SetCurrentFile(const QString &Name)
+{
+    const bool first = FCurrentName.isEmpty();
+    FCurrentName = Name;
+    if (first)
+        lblRecoveryFile->setText(QStringLiteral("File: %1").arg(Name.trimmed()));
+}
+
+void TfrmSaveProgress::SetRecoveryProgress(qint64 aSize)
+{
+    RecoveredSize += aSize;
+    const double fraction = RecoverySize <= 0 ? 0.0 : std::min(1.0, double(RecoveredSize) / double(RecoverySize));
+    const int position = int(pbMain->maximum() * fraction);
+    // Only a move of the bar repaints: a large save reports many small blocks.
+    if (position != pbMain->value()) {
+        pbMain->setValue(position);
+        lblProgress->setText(QStringLiteral("%1%").arg(int(fraction * 100)));
+    }
+}

@@ -1,0 +1,396 @@
+#include "recovery/uSaveWalk.h"
+
+#include "_shared_units/units/uPump.h"
+#include "platform/DriveNodes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <deque>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+const QString kRefused = QStringLiteral("\\/:*?\"<>|");
+// statfs's magic number of the FAT file systems (vfat, msdos).
+constexpr long kMsdosSuperMagic = 0x4d44;
+
+bool existsNoFollow(const QString &Path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(Path).constData(), &st) == 0;
+}
+
+// The nearest folder of Path that exists, for the questions asked of the target's device.
+QString nearestExisting(QString Path)
+{
+    Path = QDir::cleanPath(QDir(Path).absolutePath());
+    while (!Path.isEmpty() && !QFileInfo::exists(Path)) {
+        const QString up = QFileInfo(Path).path();
+        if (up == Path)
+            break;
+        Path = up;
+    }
+    return Path;
+}
+
+// Makes the folders of Relative below Folder one name at a time, never through a link.
+bool makeFoldersBelow(const QString &Folder, const QString &Relative)
+{
+    int fd = ::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    for (const QString &part : Relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const QByteArray name = QFile::encodeName(part);
+        if (::mkdirat(fd, name.constData(), 0777) != 0 && errno != EEXIST) {
+            ::close(fd);
+            return false;
+        }
+        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        if (next < 0)
+            return false;
+        fd = next;
+    }
+    ::close(fd);
+    return true;
+}
+
+QString joinRelative(const QString &a, const QString &b)
+{
+    return a.isEmpty() ? b : b.isEmpty() ? a : a + QLatin1Char('/') + b;
+}
+
+}  // namespace
+
+bool HasRefusedSymbol(const QString &Name)
+{
+    for (QChar c : Name)
+        if (kRefused.contains(c))
+            return true;
+    return false;
+}
+
+QString RepairFileName(const QString &Name, QChar Replacement)
+{
+    QString s = Name;
+    for (QChar &c : s)
+        if (kRefused.contains(c))
+            c = Replacement;
+    return SafeFileName(s);
+}
+
+QChar ReplacementSymbol(const QString &Setting)
+{
+    if (Setting.isEmpty())
+        return QLatin1Char('_');
+    const QChar c = Setting.front();
+    if (kRefused.contains(c) || c.unicode() < 0x20 || c.isSurrogate() || c == QLatin1Char('.') || c.isSpace())
+        return QLatin1Char('_');
+    return c;
+}
+
+TSaveEnvironment SystemSaveEnvironment()
+{
+    TSaveEnvironment env;
+    env.FileExists = [](const QString &, const QString &, const QString &, QString &) { return rrSkip; };
+    env.ValidName = [](QString &, bool) { return 7; };
+    env.PathLiesOnSource = [](const std::string &Path, const std::string &Source) {
+        return plendor::PathLiesOnSource(Path, Source);
+    };
+    env.IsFatTarget = [](const QString &Path) {
+        struct statfs s {};
+        return ::statfs(QFile::encodeName(nearestExisting(Path)).constData(), &s) == 0 && long(s.f_type) == kMsdosSuperMagic;
+    };
+    env.Pump = [] { ProcessMessages(); };
+    return env;
+}
+
+TSaveWalk::TSaveWalk(const TRecoveryMasterLink &Link, TSaveOptions Options, TSaveEnvironment Environment)
+    : FLink(Link), FOptions(std::move(Options)), FEnv(std::move(Environment))
+{
+    FOptions.Target = FOptions.Target.trimmed();
+}
+
+TSaveDryRun TSaveWalk::Count()
+{
+    FDry = {};
+    Walk(true);
+    return FDry;
+}
+
+TSaveSummary TSaveWalk::Run()
+{
+    FSummary = {};
+    Walk(false);
+    return FSummary;
+}
+
+QString TSaveWalk::CheckTarget(const TSelectedFiles &Selection)
+{
+    if (FOptions.Target.isEmpty() || !QDir::isAbsolutePath(FOptions.Target))
+        return QStringLiteral("Choose a folder (a full path) to recover the files into.");
+    const std::string existing = QFile::encodeName(nearestExisting(FOptions.Target)).toStdString();
+    std::set<std::string> sources;
+    for (const TSelectedFile &s : Selection) {
+        const int n = FLink.GetFileNumber(s.Id);
+        if (n < 0 || FLink.IsFileWrongNumber(n))
+            continue;
+        const std::string source = FLink.GetFileSource(n);
+        if (source.empty() || !sources.insert(source).second)
+            continue;
+        if (FEnv.PathLiesOnSource && FEnv.PathLiesOnSource(existing, source))
+            return QStringLiteral("The folder %1 lies on %2, which holds the files being recovered: writing there could "
+                                  "overwrite them. Choose a folder on another disk.")
+                .arg(FOptions.Target, QString::fromStdString(source));
+    }
+    return {};
+}
+
+bool TSaveWalk::Stopped() const
+{
+    return FStop || !blnRecovering;
+}
+
+QString TSaveWalk::FolderPath(const QString &Relative) const
+{
+    return Relative.isEmpty() ? FOptions.Target : FOptions.Target + QLatin1Char('/') + Relative;
+}
+
+void TSaveWalk::Walk(bool DryRun)
+{
+    FRenameAnswer = 1;
+    FExistsAnswer = rrSkip;
+    FStop = false;
+    TSelectedFiles selection;
+    FShowExisting = true;
+    FShowDeleted = true;
+    FLink.GetSelectedFiles(selection, FShowExisting, FShowDeleted);
+    if (selection.empty())
+        return;
+    if (!DryRun) {
+        FSummary.Refused = CheckTarget(selection);
+        if (!FSummary.Refused.isEmpty())
+            return;
+        if (!QDir().mkpath(FOptions.Target)) {
+            FSummary.Refused = QStringLiteral("The folder %1 cannot be made.").arg(FOptions.Target);
+            return;
+        }
+        FFatTarget = FEnv.IsFatTarget && FEnv.IsFatTarget(FOptions.Target);
+    }
+    for (const TSelectedFile &s : selection) {
+        const int n = FLink.GetFileNumber(s.Id);
+        if (n < 0 || FLink.IsFileWrongNumber(n)) {
+            // Cleared by the engine since it was chosen: never read as whatever took its place.
+            if (!DryRun)
+                ++FSummary.Cleared;
+        } else if (FLink.GetFileIsFolder(n)) {
+            WalkFolder(n, s.blnDeleted, DryRun);
+        } else if (FLink.IsFiltered(n, s.blnDeleted, FShowExisting, FShowDeleted)) {
+            RecoverFile(n, QString(), DryRun);
+        }
+        if (!DryRun && Stopped())
+            break;
+    }
+    if (!DryRun && !blnRecovering)
+        FSummary.Cancelled = true;
+}
+
+bool TSaveWalk::SettleName(QString &Name, bool IsFolder)
+{
+    if (HasRefusedSymbol(Name)) {
+        if (FRenameAnswer == 9)
+            return false;
+        if (FOptions.CanReplaceSymbols) {
+            FRenameAnswer = 1;
+        } else {
+            FRenameAnswer = FEnv.ValidName ? FEnv.ValidName(Name, IsFolder) : 7;
+            if (FRenameAnswer != 1)
+                return false;
+        }
+    }
+    Name = RepairFileName(Name, FOptions.UnknownSymbol);
+    return true;
+}
+
+void TSaveWalk::WalkFolder(int FileNumber, bool Deleted, bool DryRun)
+{
+    QString name = FLink.GetFileName(FileNumber);
+    if (!DryRun && FOptions.Folders && !SettleName(name, true)) {
+        ++FSummary.Skipped;
+        return;
+    }
+    name = RepairFileName(name, FOptions.UnknownSymbol);
+    std::deque<TFolder> queue;
+    queue.push_back({FileNumber, name, Deleted, 0});
+    // Damaged folder records can name a folder as its own child or ancestor: each folder's
+    // children are listed once.
+    std::set<std::pair<int, Int64>> visited;
+    while (!queue.empty()) {
+        const TFolder f = queue.front();
+        queue.pop_front();
+        try {
+            const int drive = FLink.GetFileDriveNumber(f.aFileNumber);
+            const Int64 cluster = FLink.GetFileFirstCluster(f.aFileNumber);
+            if (!visited.insert({drive, cluster}).second)
+                continue;
+            const QString relative = FOptions.Folders ? f.Path : QString();
+            bool created = false;
+            if (!DryRun && FOptions.Folders && FLink.IsFiltered(f.Deleted, false, FShowExisting, FShowDeleted))
+                created = makeFoldersBelow(FOptions.Target, relative);
+            for (const Int64 child : FLink.GetParentClusters(drive, cluster)) {
+                const int n = int(child & 0xFFFFFFFF);
+                if (n == f.aFileNumber || FLink.IsFileWrongNumber(n))
+                    continue;
+                if (FLink.GetFileIsFolder(n)) {
+                    if (f.Depth + 1 > kMaxDepth)
+                        continue;
+                    QString sub = FLink.GetFileName(n);
+                    if (!DryRun && FOptions.Folders) {
+                        if (!SettleName(sub, true)) {
+                            ++FSummary.Skipped;
+                            continue;
+                        }
+                    } else {
+                        sub = RepairFileName(sub, FOptions.UnknownSymbol);
+                    }
+                    queue.push_back({n, joinRelative(f.Path, sub), false, f.Depth + 1});
+                    continue;
+                }
+                if (FLink.IsFiltered(n, f.Deleted, FShowExisting, FShowDeleted)) {
+                    if (!DryRun && FOptions.Folders && !created)
+                        created = makeFoldersBelow(FOptions.Target, relative);
+                    RecoverFile(n, relative, DryRun);
+                }
+                if (!DryRun) {
+                    if (FEnv.Pump)
+                        FEnv.Pump();
+                    if (Stopped())
+                        return;
+                }
+            }
+        } catch (...) {
+        }
+        if (!DryRun) {
+            if (FEnv.Pump)
+                FEnv.Pump();
+            if (Stopped())
+                return;
+        }
+    }
+}
+
+void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, bool DryRun)
+{
+    const Int64 size = FLink.GetFileSize(FileNumber);
+    if (DryRun) {
+        FDry.RecoverySize += size;
+        ++FDry.Files;
+        if (size > kFatFileLimit)
+            FDry.IsLargerThanFAT = true;
+        return;
+    }
+    if (FEnv.OnFile)
+        FEnv.OnFile(FileNumber);
+    QString name = FLink.GetFileName(FileNumber);
+    if (!SettleName(name, false)) {
+        ++FSummary.Skipped;
+        return;
+    }
+    if (FFatTarget && size > kFatFileLimit) {
+        // Written there, the file would be cut short at 4 GiB.
+        FSummary.TooLarge << joinRelative(Folder, name);
+        ++FSummary.Skipped;
+        return;
+    }
+    RecoverFileToFolder(FileNumber, name, Folder);
+}
+
+void TSaveWalk::RecoverFileToFolder(int FileNumber, QString Name, const QString &Folder)
+{
+    const QString folder = FolderPath(Folder);
+    bool replace = false;
+    if (existsNoFollow(folder + QLatin1Char('/') + Name)) {
+        if (FExistsAnswer == rrSkipAll) {
+            ++FSummary.Skipped;
+            return;
+        }
+        if (FExistsAnswer == rrReplaceAll) {
+            replace = true;
+        } else {
+            for (int guard = 0; guard < 1000 && existsNoFollow(folder + QLatin1Char('/') + Name); ++guard) {
+                const QString proposal = FileExistsProposal(
+                    Name, [&](const QString &p) { return existsNoFollow(folder + QLatin1Char('/') + p); });
+                if (FExistsAnswer == rrRenameAll && !proposal.isEmpty()) {
+                    Name = proposal;
+                    break;
+                }
+                QString typed;
+                const TRenameResult answer = FEnv.FileExists ? FEnv.FileExists(Name, folder, proposal, typed) : rrSkip;
+                FExistsAnswer = answer;
+                if (answer == rrReplace || answer == rrReplaceAll) {
+                    replace = true;
+                    break;
+                }
+                if (answer == rrSkip || answer == rrSkipAll || (answer == rrRenameAll && proposal.isEmpty())) {
+                    ++FSummary.Skipped;
+                    return;
+                }
+                Name = answer == rrRenameAll ? proposal : RepairFileName(typed.trimmed(), FOptions.UnknownSymbol);
+            }
+        }
+    }
+    const QString relative = joinRelative(Folder, Name);
+    const TFileSaveResult r = FLink.Recovery(FileNumber, folder + QLatin1Char('/') + Name, FOptions.Target, replace);
+    if (Record(r, relative, true) && FOptions.ADS)
+        WriteStreams(FileNumber, relative);
+}
+
+void TSaveWalk::WriteStreams(int FileNumber, const QString &Relative)
+{
+    for (const TRecoveryStream &s : FLink.GetFileStreams(FileNumber)) {
+        if (Stopped())
+            return;
+        // A sidecar beside the file: extended attributes would bound the stream's size.
+        const QString name = RepairFileName(QFileInfo(Relative).fileName() + QLatin1Char('~') + s.Name,
+                                            FOptions.UnknownSymbol);
+        const QString folder = FolderPath(QFileInfo(Relative).path() == QLatin1String(".") ? QString()
+                                                                                          : QFileInfo(Relative).path());
+        const TFileSaveResult r =
+            FLink.Recovery(FileNumber, folder + QLatin1Char('/') + name, FOptions.Target, false, s.ADSNumber);
+        Record(r, joinRelative(QFileInfo(Relative).path() == QLatin1String(".") ? QString() : QFileInfo(Relative).path(), name),
+               false);
+    }
+}
+
+bool TSaveWalk::Record(const TFileSaveResult &r, const QString &Relative, bool Counts)
+{
+    if (r.ok()) {
+        if (Counts)
+            ++FSummary.Written;
+        FSummary.BytesWritten += r.BytesWritten;
+        return true;
+    }
+    if (r.Status == TFileSaveStatus::Cancelled) {
+        FSummary.Cancelled = true;
+        return false;
+    }
+    QString reason = r.Message;
+    if (r.Error == ENOSPC) {
+        FSummary.NoSpace = true;
+        FStop = true;
+        reason = QStringLiteral("the target is full");
+    } else if (r.Error == EACCES || r.Error == EPERM) {
+        reason = QStringLiteral("no permission to write there");
+    } else if (r.Status == TFileSaveStatus::ShortData) {
+        reason = QStringLiteral("read error: ") + r.Message;
+    }
+    FSummary.Failures.push_back({Relative, reason});
+    return false;
+}

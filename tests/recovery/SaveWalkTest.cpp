@@ -1,0 +1,238 @@
+// The save walk over an in-memory found-file list into a temporary folder, prompts answered
+// by the test; and the wizard's routing.
+#include "recovery/uRecoveryMasterRoute.h"
+#include "recovery/uSaveWalk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+struct TFakeEntry {
+    QString Name;
+    bool Folder = false;
+    Int64 Size = 0;
+    QByteArray Data;
+    std::vector<Int64> Children;
+};
+
+// A fake link: entries by number (id = number + 100), written by copying Data; Failure
+// injects a write failure with an errno.
+struct TFakeDisk {
+    std::map<int, TFakeEntry> Entries;
+    TSelectedFiles Selection;
+    std::map<QString, int> Failure;  // name -> errno
+    std::string Source = "/dev/fake";
+    TRecoveryMasterLink Link;
+
+    TFakeDisk()
+    {
+        Link.OnGetFileNumber = [this](TFileId id) { return Entries.count(int(id - 100)) ? int(id - 100) : -1; };
+        Link.OnGetIsFileWrongNumber = [this](int n) { return !Entries.count(n); };
+        Link.OnGetFileIsFolder = [this](int n) { return Entries.at(n).Folder; };
+        Link.OnGetFileName = [this](int n) { return Entries.at(n).Name; };
+        Link.OnGetFileSize = [this](int n) { return Entries.at(n).Size; };
+        Link.OnGetFileDriveNumber = [](int) { return 0; };
+        Link.OnGetFileFirstCluster = [](int n) { return Int64(n); };
+        Link.OnGetIsFiltered = [](int, bool, bool, bool) { return true; };
+        Link.OnGetIsFiltered2 = [](bool, bool, bool, bool) { return true; };
+        Link.OnGetParentClusters = [this](int, Int64 c) { return Entries.at(int(c)).Children; };
+        Link.OnGetFileSource = [this](int) { return Source; };
+        Link.OnGetSelectedFiles = [this](TSelectedFiles &s, bool &, bool &) { s = Selection; };
+        Link.OnRecovery = [this](int n, int, const QString &FileName, const QString &, bool Replace) {
+            TFileSaveResult r;
+            const QString name = QFileInfo(FileName).fileName();
+            if (Failure.count(name)) {
+                r.Status = TFileSaveStatus::WriteFailed;
+                r.Error = Failure[name];
+                r.Message = name;
+                return r;
+            }
+            if (!Replace && QFileInfo::exists(FileName)) {
+                r.Status = TFileSaveStatus::WriteFailed;
+                r.Error = EEXIST;
+                return r;
+            }
+            QDir().mkpath(QFileInfo(FileName).path());
+            QFile f(FileName);
+            f.open(QIODevice::WriteOnly);
+            f.write(Entries.at(n).Data);
+            r.BytesWritten = Entries.at(n).Data.size();
+            return r;
+        };
+    }
+    void Select(int n) { Selection.push_back({TFileId(n + 100), false}); }
+};
+
+TSaveEnvironment quietEnvironment()
+{
+    TSaveEnvironment env;
+    env.FileExists = [](const QString &, const QString &, const QString &, QString &) { return rrSkip; };
+    env.ValidName = [](QString &, bool) { return 7; };
+    env.PathLiesOnSource = [](const std::string &, const std::string &) { return false; };
+    env.IsFatTarget = [](const QString &) { return false; };
+    return env;
+}
+
+struct RecoveringOn {
+    RecoveringOn() { blnRecovering = true; }
+    ~RecoveringOn() { blnRecovering = false; }
+};
+
+}  // namespace
+
+TEST(SaveWalk, RenameAllNumbersEveryLaterClashAndSkipAllLastsOneRun)
+{
+    RecoveringOn on;
+    QTemporaryDir dir;
+    TFakeDisk disk;
+    disk.Entries[1] = {"a.txt", false, 1, "1", {}};
+    disk.Entries[2] = {"a.txt", false, 1, "2", {}};
+    disk.Entries[3] = {"a.txt", false, 1, "3", {}};
+    for (int n : {1, 2, 3})
+        disk.Select(n);
+    TSaveOptions o;
+    o.Target = dir.path();
+    int asked = 0;
+    TSaveEnvironment env = quietEnvironment();
+    env.FileExists = [&](const QString &, const QString &, const QString &, QString &) {
+        ++asked;
+        return rrRenameAll;
+    };
+    TSaveSummary s = TSaveWalk(disk.Link, o, env).Run();
+    EXPECT_EQ(s.Written, 3);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(QFile::exists(dir.filePath("a (2).txt")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("a (3).txt")));
+
+    asked = 0;
+    env.FileExists = [&](const QString &, const QString &, const QString &, QString &) {
+        ++asked;
+        return rrSkipAll;
+    };
+    s = TSaveWalk(disk.Link, o, env).Run();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(s.Skipped, 3);
+    s = TSaveWalk(disk.Link, o, env).Run();
+    EXPECT_EQ(asked, 2) << "the next run asks again";
+}
+
+TEST(SaveWalk, HostileNamesLandUnderTheTarget)
+{
+    RecoveringOn on;
+    QTemporaryDir dir;
+    TFakeDisk disk;
+    const QString names[] = {"..", ".", "", "a\nb", QString(300, QLatin1Char('x')) + ".txt", QString(QChar(0xD800)) + "z",
+                             "../../etc", "c:d"};
+    int n = 1;
+    for (const QString &name : names) {
+        disk.Entries[n] = {name, false, 1, "x", {}};
+        disk.Select(n++);
+    }
+    TSaveOptions o;
+    o.Target = dir.path();
+    o.CanReplaceSymbols = true;
+    const TSaveSummary s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
+    EXPECT_EQ(s.Written + s.Skipped, int(std::size(names)));
+    for (const QFileInfo &f : QDir(dir.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        EXPECT_EQ(f.absolutePath(), QDir(dir.path()).absolutePath()) << f.fileName().toStdString();
+        EXPECT_LE(f.fileName().toUtf8().size(), 255);
+    }
+}
+
+TEST(SaveWalk, LoopingFoldersEndAndFailuresAreReported)
+{
+    RecoveringOn on;
+    QTemporaryDir dir;
+    TFakeDisk disk;
+    // A folder that holds itself and its parent.
+    disk.Entries[1] = {"top", true, 0, {}, {2, 1}};
+    disk.Entries[2] = {"sub", true, 0, {}, {1, 2, 3, 4, 5}};
+    disk.Entries[3] = {"ok.txt", false, 2, "ok", {}};
+    disk.Entries[4] = {"denied.txt", false, 1, "d", {}};
+    disk.Entries[5] = {"full.txt", false, 1, "f", {}};
+    disk.Failure["denied.txt"] = EACCES;
+    disk.Failure["full.txt"] = ENOSPC;
+    disk.Select(1);
+    TSaveOptions o;
+    o.Target = dir.path();
+    const TSaveSummary s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
+    EXPECT_TRUE(QFile::exists(dir.filePath("top/sub/ok.txt")));
+    ASSERT_EQ(s.Failures.size(), 2u);
+    EXPECT_EQ(s.Failures[0].Reason, QStringLiteral("no permission to write there"));
+    EXPECT_TRUE(s.NoSpace);
+}
+
+TEST(SaveWalk, FatTargetsSkipFilesOf4GiBAndMoreOnly)
+{
+    RecoveringOn on;
+    struct C { Int64 size; bool fat; bool skipped; };
+    const C cases[] = {{4294967295LL, true, false}, {4294967296LL, true, true}, {4294967296LL, false, false}};
+    for (const C &c : cases) {
+        QTemporaryDir dir;
+        TFakeDisk disk;
+        disk.Entries[1] = {"big.bin", false, c.size, "b", {}};
+        disk.Select(1);
+        TSaveOptions o;
+        o.Target = dir.path();
+        TSaveEnvironment env = quietEnvironment();
+        env.IsFatTarget = [&](const QString &) { return c.fat; };
+        TSaveWalk walk(disk.Link, o, env);
+        EXPECT_EQ(walk.Count().IsLargerThanFAT, c.size > 4294967295LL);
+        const TSaveSummary s = walk.Run();
+        EXPECT_EQ(s.TooLarge.size(), c.skipped ? 1 : 0) << c.size << " fat " << c.fat;
+    }
+}
+
+TEST(SaveWalk, TargetOnTheSourceIsRefusedAndClearedEntriesAreCounted)
+{
+    RecoveringOn on;
+    QTemporaryDir dir;
+    TFakeDisk disk;
+    disk.Entries[1] = {"a.txt", false, 1, "a", {}};
+    disk.Select(1);
+    disk.Selection.push_back({TFileId(999), false});  // cleared meanwhile
+    TSaveOptions o;
+    o.Target = dir.path() + "/out";
+    TSaveEnvironment env = quietEnvironment();
+    env.PathLiesOnSource = [](const std::string &, const std::string &s) { return s == "/dev/fake"; };
+    TSaveSummary s = TSaveWalk(disk.Link, o, env).Run();
+    EXPECT_FALSE(s.Refused.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/a.txt")));
+    s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
+    EXPECT_EQ(s.Written, 1);
+    EXPECT_EQ(s.Cleared, 1);
+}
+
+TEST(RecoveryMasterRoute, NextAndBackRows)
+{
+    struct C { int page; bool full; TRecoverType type; bool multi; bool iso; int next; int back; };
+    const C cases[] = {
+        {0, true, rtSaveToHardDisk, false, false, 1, 0},   {1, true, rtSaveToHardDisk, false, false, 2, 0},
+        {4, true, rtSaveToHardDisk, false, false, 6, 3},   {5, true, rtSaveToHardDisk, false, false, 6, 4},
+        {6, true, rtSaveToHardDisk, false, false, 7, 4},   {7, true, rtSaveToHardDisk, false, false, 10, 6},
+        {7, false, rtSaveToHardDisk, false, false, 10, 7}, {7, false, rtBurnToCD_DVD, false, false, 12, 7},
+        {7, false, rtCreateISO, false, false, 17, 7},      {7, false, rtUploadFTP, false, false, 18, 7},
+        {8, true, rtSaveToHardDisk, false, false, -1, 1},  {8, false, rtSaveToHardDisk, false, false, -1, 7},
+        {10, false, rtSaveToHardDisk, false, false, 11, 7}, {12, false, rtBurnToCD_DVD, false, false, 13, 7},
+        {13, false, rtBurnToCD_DVD, true, false, 14, 12},  {13, false, rtBurnToCD_DVD, false, false, 15, 12},
+        {14, false, rtBurnToCD_DVD, true, false, 15, 13},  {15, false, rtBurnToCD_DVD, true, false, 16, 14},
+        {15, false, rtBurnToCD_DVD, false, false, 16, 13}, {15, false, rtCreateISO, false, true, 16, 17},
+        {16, true, rtCreateISO, false, true, -1, 1},       {17, false, rtCreateISO, false, true, 15, 7},
+        {18, false, rtUploadFTP, false, false, 19, 7},     {19, false, rtUploadFTP, false, false, 20, 18},
+        {20, false, rtUploadFTP, false, false, 21, 19},    {21, false, rtUploadFTP, false, false, 22, 20},
+        {22, false, rtUploadFTP, false, false, -1, 7},
+    };
+    for (const C &c : cases) {
+        TRouteState s;
+        s.FullMaster = c.full;
+        s.RecoverType = c.type;
+        s.HaveMultisession = c.multi;
+        s.IsISO = c.iso;
+        EXPECT_EQ(NextPage(c.page, s), c.next) << "page " << c.page;
+        EXPECT_EQ(BackPage(c.page, s), c.back) << "page " << c.page;
+    }
+}

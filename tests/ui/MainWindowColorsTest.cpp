@@ -1,0 +1,115 @@
+// The colour scheme the window chooses at its first show from the desktop's palette: the
+// light-blue colours on a light palette only, the classic ones, derived from the palette's own
+// text colour, on a dark or high-contrast one. Whatever the palette, the panel headers, the
+// status bar and the hints stay readable, and the frames built before the choice take it.
+#include "tests/ui/MainWindowFixture.h"
+
+#include "_shared_units/units/uColors.h"
+#include "_shared_units/units/widgets/uHintWindow.h"
+#include "_shared_units/units/widgets/uSystemColors.h"
+#include "ui/uDiskManager.h"
+#include "ui/uStatusBar.h"
+
+#include <QLabel>
+#include <QPalette>
+
+#include <cmath>
+
+namespace {
+
+double Luminance(const QColor &c)
+{
+    auto lin = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.red()) + 0.7152 * lin(c.green()) + 0.0722 * lin(c.blue());
+}
+// WCAG contrast ratio; 4.5 is the least for body text.
+double Contrast(const QColor &a, const QColor &b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QPalette MakePalette(QColor Base, QColor Text, QColor Button, QColor Highlight)
+{
+    QPalette p = QApplication::palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(g, QPalette::Base, Base);
+        p.setColor(g, QPalette::Window, Button);
+        p.setColor(g, QPalette::Text, Text);
+        p.setColor(g, QPalette::WindowText, Text);
+        p.setColor(g, QPalette::ButtonText, Text);
+        p.setColor(g, QPalette::Button, Button);
+        p.setColor(g, QPalette::Highlight, Highlight);
+    }
+    return p;
+}
+
+class MainWindowColors : public ::testing::Test, protected MainWindowFixture {
+protected:
+    void SetUp() override { saved = QApplication::palette(); }
+    void TearDown() override
+    {
+        CloseWindow();
+        QApplication::setPalette(saved);
+    }
+    QPalette saved;
+};
+
+TEST_F(MainWindowColors, SchemeFollowsThePaletteAndKeepsTextReadable)
+{
+    const struct {
+        const char *What;
+        QPalette Palette;
+        bool DefaultColors;
+    } cases[] = {
+        {"light", MakePalette(Qt::white, Qt::black, QColor(0xEF, 0xEF, 0xEF), QColor(0x30, 0x8C, 0xC6)), true},
+        {"dark", MakePalette(QColor(0x23, 0x26, 0x29), QColor(0xEF, 0xF0, 0xF1), QColor(0x31, 0x36, 0x3B),
+                             QColor(0x3D, 0xAE, 0xE9)),
+         false},
+        {"high contrast", MakePalette(Qt::black, Qt::white, Qt::black, QColor(0x00, 0xFF, 0xFF)), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QApplication::setPalette(c.Palette);
+        OpenWindow();
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(blnVistaLook);
+        EXPECT_EQ(blnDefaultColors, c.DefaultColors);
+        if (!c.DefaultColors)
+            EXPECT_NE(HeaderTextColor, TColor(0x5B391E)) << "the fixed dark-blue text is for light palettes";
+
+        // The drive map was built before the choice: its header takes the chosen colours.
+        auto *map = static_cast<TfrDiskManager *>(w->frDiskManager);
+        const QColor header = map->lblHeader->palette().color(QPalette::WindowText);
+        EXPECT_EQ(header, ToQColor(HeaderTextColor));
+        const QImage panel = map->cbHeader->grab().toImage();
+        ASSERT_FALSE(panel.isNull());
+        EXPECT_EQ(panel.pixelColor(1, 1), ToQColor(PanelColor));
+        EXPECT_GE(Contrast(header, ToQColor(PanelColor)), 4.5) << header.name().toStdString() << " on "
+                                                                << ToQColor(PanelColor).name().toStdString();
+
+        // So does the status bar: its captions and values on its own background.
+        const QColor bar = w->frStatusBar->pnMain->palette().color(QPalette::Window);
+        for (int row = 2; row < StatusRows; ++row) {
+            const QColor caption = w->frStatusBar->arCaptions[row]->palette().color(QPalette::WindowText);
+            const QColor value = w->frStatusBar->arValues[row]->palette().color(QPalette::WindowText);
+            EXPECT_EQ(caption, ToQColor(CaptionTextColor));
+            EXPECT_EQ(value, ToQColor(ValueTextColor));
+            EXPECT_GE(Contrast(caption, bar), 4.5) << "row " << row;
+            EXPECT_GE(Contrast(value, bar), 4.5) << "row " << row;
+        }
+
+        // The hints take the newer look from the same palette, and leave with the window; the
+        // other widgets keep their own look.
+        EXPECT_TRUE(HintWindowVistaStyle());
+        EXPECT_TRUE(qApp->styleSheet().isEmpty());
+        CloseWindow();
+        EXPECT_FALSE(HintWindowVistaStyle());
+    }
+}
+
+}  // namespace

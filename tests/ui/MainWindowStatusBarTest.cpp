@@ -1,0 +1,124 @@
+// The running window's status bar: it follows the tree's and the list's selection, and its
+// clock stands still while any question or dialog of the window waits for the user.
+#include "tests/ui/WindowOnFakeMachine.h"
+#include "tests/ui/DeepScanAnswer.h"
+
+#include "_shared_units/units/uFileChooser.h"
+#include "ui/uDeepAnalyseMessage.h"
+#include "ui/uStatusBar.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+using plendor::test::WaitUntil;
+
+TEST_F(WindowOnFakeMachine, StatusBarFollowsTheTreeAndTheList)
+{
+    Open();
+    const int image = Mount(QStringLiteral("fat16.img"));
+    ASSERT_GE(image, 0);
+    TfrStatusBar *bar = w->frStatusBar;
+    auto headline = [bar] { return bar->arCaptions[0]->text(); };
+
+    TTreeNode *root = Folders.GetDriveRootNode(image);
+    ASSERT_NE(root, nullptr);
+    w->SelectNode(root);
+    EXPECT_TRUE(WaitUntil([&] { return headline() == Drives.List[size_t(image)].Caption; }, 10000)) << headline().toStdString();
+    EXPECT_FALSE(bar->imgIcon->pixmap().isNull());
+
+    TTreeNode *documents = FindNodeByPath(GetNodePath(root) + QStringLiteral("\\Documents"));
+    ASSERT_NE(documents, nullptr);
+    w->SelectNode(documents);
+    ASSERT_TRUE(WaitUntil([&] { return headline() == QStringLiteral("Documents"); }, 10000)) << headline().toStdString();
+
+    // A file chosen in the list: its name, and as it was deleted, its state.
+    int letter = -1;
+    for (const TShownItem &item : List()->Model()->Items())
+        if (Files.List[size_t(item.FileNumber)].FileInfo.strName == QStringLiteral("old letter.txt"))
+            letter = item.FileNumber;
+    ASSERT_GE(letter, 0);
+    List()->SelectItem(letter);
+    ASSERT_TRUE(WaitUntil([&] { return headline() == QStringLiteral("old letter.txt"); }, 10000)) << headline().toStdString();
+    QStringList parameters;
+    for (int r = 2; r < int(bar->StatusItems().size()) && r < StatusRows; ++r)
+        parameters << bar->arCaptions[r]->text() + u' ' + bar->arValues[r]->text();
+    EXPECT_TRUE(parameters.contains(StatusBar[22] + u' ' + StatusBar[24])) << parameters.join(u',').toStdString();
+}
+
+TEST_F(WindowOnFakeMachine, QuestionsOfTheWindowStopTheStatusBarClock)
+{
+    Open();
+    const int image = Mount(QStringLiteral("fat16.img"));
+    ASSERT_GE(image, 0);
+    ASSERT_TRUE(PlugDisk());
+    int disk = -1;
+    for (int i = 0; i < Drives.Count(); ++i)
+        if (Drives.List[size_t(i)].DriveType == dkFixedDisk || Drives.List[size_t(i)].DriveType == dkRemovableDisk)
+            disk = i;
+    ASSERT_GE(disk, 0);
+    TfrStatusBar *bar = w->frStatusBar;
+
+    // Every question is answered with Cancel, noting whether the clock stood still meanwhile.
+    int asked = 0, pausedWhileAsked = 0;
+    auto note = [&] {
+        ++asked;
+        if (bar->Clock().IsPaused())
+            ++pausedWhileAsked;
+    };
+    Answer = [&](const TMsgRequest &) {
+        note();
+        return mbCancel;
+    };
+    SetFileChooserHandler([&](const TFileChooseRequest &) {
+        note();
+        return QStringList();
+    });
+
+    const struct {
+        const char *Name;
+        std::function<void()> Ask;
+    } cases[] = {
+        {"closing the window", [&] { w->close(); }},
+        {"stopping the analysis",
+         [&] {
+             blnAnalysing = true;
+             w->actStopAnalyse->setEnabled(true);
+             w->actStopAnalyse->trigger();
+             EXPECT_TRUE(blnAnalysing);  // Cancel keeps it running
+             blnAnalysing = false;
+         }},
+        {"leaving the drive under analysis",
+         [&] {
+             w->SelectNode(Folders.GetDriveRootNode(image));
+             blnAnalysing = true;
+             Drives.Current = image;
+             w->SelectNode(Folders.GetRootGroupNode(ncMyComputer));
+             blnAnalysing = false;
+         }},
+        {"the deep scan of a disk",
+         [&] {
+             DeepScanAnswer::TScoped cancel([&](TfDeepAnalyseMessage &d) {
+                 note();
+                 d.btnCancel->click();
+             });
+             w->tvFolders->expand(w->FolderModel->IndexOf(Folders.GetDriveRootNode(disk)));
+         }},
+        {"mounting an image", [&] { w->actMountImage->trigger(); }},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.Name);
+        asked = pausedWhileAsked = 0;
+        t.Ask();
+        w->CheckActionsEnabled();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(pausedWhileAsked, asked);
+        EXPECT_EQ(bar->Clock().PauseDepth(), 0);
+    }
+    EXPECT_TRUE(w->isVisible());
+    SetFileChooserHandler(nullptr);
+}
+
+}  // namespace

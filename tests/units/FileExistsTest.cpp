@@ -1,0 +1,196 @@
+// The file-exists prompt: what it offers, the name it proposes and selects, and the new names
+// it lets through. Shown without a modal loop; the test presses its buttons and keys.
+#include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/widgets/uFileExists.h"
+#include "core/uLanguage.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+void TypeChar(QWidget *target, QChar c)
+{
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(target, &press);
+}
+
+void PressKey(QWidget *target, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+}
+
+class FileExistsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FPrevious = SetMessageHandler([this](const TMsgRequest &r) {
+            FMessages.append(r.Text);
+            EXPECT_EQ(r.Icon, TMsgIcon::Warning);
+            return mbOK;
+        });
+        FSavedTexts = {s_FileExists[1], e_Message[10]};
+        s_FileExists.Set(1, QStringLiteral("not a valid name"));
+        e_Message.Set(10, QStringLiteral("no %s"));
+    }
+    void TearDown() override
+    {
+        FDialog.close();
+        SetMessageHandler(FPrevious);
+        s_FileExists.Set(1, FSavedTexts[0]);
+        e_Message.Set(10, FSavedTexts[1]);
+    }
+
+    // Fills the prompt and shows it as the callers do, but without a modal loop.
+    void Ask(const QString &name, const QString &path, const QString &proposal, bool canReplace)
+    {
+        FDialog.FillData(name, path, proposal, canReplace);
+        FDialog.show();
+        ASSERT_TRUE(FDialog.isVisible());
+    }
+
+    TfFileExists FDialog;
+    TMsgHandler FPrevious;
+    QStringList FMessages;
+    QStringList FSavedTexts;
+};
+
+TEST_F(FileExistsTest, WithoutReplacingOnlySkipAndRenameAreOfferedAndEscSkips)
+{
+    for (bool canReplace : {false, true}) {
+        SCOPED_TRACE(canReplace ? "can replace" : "cannot replace");
+        // An answer for all files from before: showing forgets it.
+        FDialog.RenameResult = rrReplaceAll;
+        Ask(QStringLiteral("photo.jpg"), QStringLiteral("/home/u/Out/"), QStringLiteral("photo (2).jpg"), canReplace);
+        EXPECT_EQ(FDialog.btnReplace->isVisible(), canReplace);
+        EXPECT_EQ(FDialog.btnReplaceAll->isVisible(), canReplace);
+        for (QPushButton *b : {FDialog.btnSkip, FDialog.btnSkipAll, FDialog.btnRename, FDialog.btnRenameAll})
+            EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+        PressKey(FDialog.edNewFileName, Qt::Key_Escape);
+        EXPECT_FALSE(FDialog.isVisible());
+        EXPECT_EQ(FDialog.RenameResult, rrSkip);
+    }
+    // The close box answers Skip as well, whatever the showing before answered.
+    Ask(QStringLiteral("a"), QStringLiteral("/"), QStringLiteral("a (2)"), true);
+    FDialog.btnReplaceAll->click();
+    EXPECT_EQ(FDialog.RenameResult, rrReplaceAll);
+    Ask(QStringLiteral("a"), QStringLiteral("/"), QStringLiteral("a (2)"), true);
+    FDialog.close();
+    EXPECT_EQ(FDialog.RenameResult, rrSkip);
+}
+
+TEST_F(FileExistsTest, ShowsTheFolderWithoutTrailingSeparatorAndSelectsTheNameWithoutItsExtension)
+{
+    const struct {
+        const char *path, *shown;
+        const char *proposal, *selected;
+    } cases[] = {
+        {"/home/u/Out/", "/home/u/Out", "archive.tar.gz", "archive.tar"},
+        {"/home/u/Out//", "/home/u/Out", "photo (2).jpg", "photo (2)"},
+        {"/", "/", "README", "README"},
+        {"//", "/", "name.", "name"},
+        {"/mnt/disc", "/mnt/disc", "v1.2/notes", "v1.2/notes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.proposal);
+        Ask(QStringLiteral("x"), QString::fromUtf8(c.path), QString::fromUtf8(c.proposal), true);
+        EXPECT_EQ(FDialog.lblPath->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(FDialog.edNewFileName->selectionStart(), 0);
+        EXPECT_EQ(FDialog.edNewFileName->selectedText(), QString::fromUtf8(c.selected));
+        FDialog.close();
+    }
+}
+
+TEST_F(FileExistsTest, RenameLetsOnlyOnePlainNameThrough)
+{
+    const struct {
+        const char *what;
+        QString typed;          // put into the box the way a paste does
+        const char *message;    // the warning, or nullptr when the prompt closes with rrRename
+        const char *selected;   // what is selected after a refusal
+        const char *renamedTo;  // the name read after rrRename
+    } cases[] = {
+        {"blanks only", QStringLiteral("   "), "not a valid name", "", nullptr},
+        {"a folder above", QStringLiteral("../x"), "no \\ / : * ? \" < > |", "/", nullptr},
+        {"a folder below", QStringLiteral("a/b"), "no \\ / : * ? \" < > |", "/", nullptr},
+        {"the folder itself", QStringLiteral("."), "not a valid name", ".", nullptr},
+        {"the folder above", QStringLiteral(" .. "), "not a valid name", "..", nullptr},
+        {"a control character", QStringLiteral("a\x01" "b"), "no \\ / : * ? \" < > |", "\x01", nullptr},
+        {"a name too long for a file system", QString(256, u'n'), "not a valid name", nullptr, nullptr},
+        {"blanks and control characters at the ends", QStringLiteral("\t new name.txt \x02"), nullptr, nullptr,
+         "new name.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FMessages.clear();
+        Ask(QStringLiteral("x.txt"), QStringLiteral("/out"), QStringLiteral("x (2).txt"), true);
+        FDialog.edNewFileName->setText(c.typed);
+        FDialog.btnRename->click();
+        if (c.message) {
+            EXPECT_TRUE(FDialog.isVisible()) << "a refused name closed the prompt";
+            EXPECT_EQ(FMessages, QStringList{QString::fromUtf8(c.message)});
+            EXPECT_EQ(FDialog.RenameResult, rrSkip);
+            if (c.selected)
+                EXPECT_EQ(FDialog.edNewFileName->selectedText(), QString::fromUtf8(c.selected));
+            FDialog.close();
+        } else {
+            EXPECT_FALSE(FDialog.isVisible());
+            EXPECT_TRUE(FMessages.isEmpty());
+            EXPECT_EQ(FDialog.RenameResult, rrRename);
+            EXPECT_EQ(FDialog.NewFileName(), QString::fromUtf8(c.renamedTo));
+        }
+    }
+    // Rename All takes the caller's proposal and does not look at the box.
+    Ask(QStringLiteral("x.txt"), QStringLiteral("/out"), QStringLiteral("x (2).txt"), false);
+    FDialog.edNewFileName->setText(QStringLiteral("  "));
+    FDialog.btnRenameAll->click();
+    EXPECT_FALSE(FDialog.isVisible());
+    EXPECT_EQ(FDialog.RenameResult, rrRenameAll);
+}
+
+TEST_F(FileExistsTest, TypedSeparatorsAreDroppedAndEnterRenames)
+{
+    Ask(QStringLiteral("x.txt"), QStringLiteral("/out"), QString(), true);
+    for (QChar c : QStringLiteral("a:b/c\\d"))
+        TypeChar(FDialog.edNewFileName, c);
+    EXPECT_EQ(FDialog.edNewFileName->text(), QStringLiteral("abcd"));
+    PressKey(FDialog.edNewFileName, Qt::Key_Return);
+    EXPECT_FALSE(FDialog.isVisible());
+    EXPECT_EQ(FDialog.RenameResult, rrRename);
+    EXPECT_EQ(FDialog.NewFileName(), QStringLiteral("abcd"));
+}
+
+TEST(FileExistsProposal, FirstFreeNumberFromTwoBeforeTheExtension)
+{
+    const struct {
+        const char *name;
+        std::vector<const char *> taken;
+        const char *proposal;
+    } cases[] = {
+        {"photo.jpg", {}, "photo (2).jpg"},
+        {"photo.jpg", {"photo (2).jpg", "photo (3).jpg"}, "photo (4).jpg"},
+        {"archive.tar.gz", {}, "archive.tar (2).gz"},
+        {"README", {}, "README (2)"},
+        {"100%1 %2.txt", {}, "100%1 %2 (2).txt"},
+    };
+    for (const auto &c : cases) {
+        QSet<QString> taken;
+        for (const char *t : c.taken)
+            taken.insert(QString::fromUtf8(t));
+        EXPECT_EQ(FileExistsProposal(QString::fromUtf8(c.name), [&](const QString &n) { return taken.contains(n); }),
+                  QString::fromUtf8(c.proposal))
+            << c.name;
+    }
+    // A caller whose every name is taken gets no proposal instead of a search without end.
+    EXPECT_TRUE(FileExistsProposal(QStringLiteral("a.txt"), [](const QString &) { return true; }).isEmpty());
+}
+
+}  // namespace

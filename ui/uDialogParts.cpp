@@ -1,0 +1,115 @@
+#include "ui/uDialogParts.h"
+
+#include "_shared_units/units/widgets/uBitmaps.h"
+#include "core/uLanguage.h"
+
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPalette>
+
+QImage DialogPicture(const QString &Name, bool Mirror)
+{
+    QImage picture(QStringLiteral(":/pictures/") + Name + QStringLiteral(".png"));
+    if (!picture.isNull() && Mirror && blnRightToLeft)
+        FlipBitmap(picture, true);
+    return picture;
+}
+
+QString FormatLanguageText(const QString &Text, const QStringList &Args)
+{
+    QString out;
+    out.reserve(Text.size() + 32);
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        if (c != u'%' || i + 1 >= Text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar kind = Text[i + 1];
+        if (kind == u'%') {
+            out += u'%';
+            ++i;
+        } else if ((kind == u's' || kind == u'd') && next < Args.size()) {
+            out += Args[next++];
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void SetDialogFrame(QWidget *Dialog)
+{
+    Dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+}
+
+void SetWhiteBackground(QWidget *Widget)
+{
+    QPalette p = Widget->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    p.setColor(QPalette::WindowText, Qt::black);
+    Widget->setPalette(p);
+    Widget->setAutoFillBackground(true);
+}
+
+void FitHeightToWidth(QWidget *Window)
+{
+    QLayout *l = Window->layout();
+    if (!l)
+        return;
+    l->activate();
+    const int width = Window->width();
+    Window->setFixedHeight(l->hasHeightForWidth() ? l->totalHeightForWidth(width) : l->totalSizeHint().height());
+}
+
+TLinkLabel::TLinkLabel(QWidget *Parent) : QLabel(Parent)
+{
+    setTextFormat(Qt::PlainText);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TLinkLabel::SetAlwaysUnderlined(bool Always)
+{
+    FAlways = Always;
+    SetUnderline(Always);
+}
+
+void TLinkLabel::SetUnderline(bool On)
+{
+    QFont f = font();
+    if (f.underline() == On)
+        return;
+    f.setUnderline(On);
+    setFont(f);
+}
+
+void TLinkLabel::enterEvent(QEnterEvent *Event)
+{
+    SetUnderline(true);
+    QLabel::enterEvent(Event);
+}
+
+void TLinkLabel::leaveEvent(QEvent *Event)
+{
+    SetUnderline(FAlways);
+    FPressed = false;
+    QLabel::leaveEvent(Event);
+}
+
+void TLinkLabel::mousePressEvent(QMouseEvent *Event)
+{
+    FPressed = Event->button() == Qt::LeftButton;
+    Event->accept();
+}
+
+void TLinkLabel::mouseReleaseEvent(QMouseEvent *Event)
+{
+    const bool click = FPressed && Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint());
+    FPressed = false;
+    Event->accept();
+    if (click)
+        emit Clicked();
+}

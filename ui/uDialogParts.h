@@ -1,0 +1,56 @@
+#pragma once
+// What the main window's small dialogs (settings, about, community, where are my files)
+// share: their pictures, which are built into the program, language texts filled with
+// their arguments, and a label that works as a link.
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+// A picture of the dialogs by name ("about", "where-2", "community-vk-hover"), mirrored left
+// to right in a right-to-left interface when Mirror is set. A null image when the program
+// holds no such picture.
+QImage DialogPicture(const QString &Name, bool Mirror = true);
+
+// Fills the "%s" and "%d" places of a language text with Args in order, in one pass, so an
+// argument's own "%s" is never filled in. Surplus arguments are dropped and surplus places
+// kept as they stand: a translation with a place too few or too many shows, never fails.
+// "%%" stands for one "%".
+QString FormatLanguageText(const QString &Text, const QStringList &Args);
+
+// The frame of a small fixed-size dialog: a title with the close button only.
+void SetDialogFrame(QWidget *Dialog);
+
+// White background for the dialogs drawn on white (about, community, where).
+void SetWhiteBackground(QWidget *Widget);
+
+// A window of fixed width takes the height its layout needs at that width (word-wrapped
+// texts included).
+void FitHeightToWidth(QWidget *Window);
+
+// A label that works as a link: hand cursor, Clicked when the left button is pressed and
+// released over it, underlined while the mouse is over it (or always, with
+// SetAlwaysUnderlined). Its text is plain text, so markup in a language text is shown as
+// it stands and never followed. Nothing is opened here: the owner decides what a click does.
+class TLinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLinkLabel(QWidget *Parent = nullptr);
+    void SetAlwaysUnderlined(bool Always);
+    bool IsUnderlined() const { return font().underline(); }
+
+signals:
+    void Clicked();
+
+protected:
+    void enterEvent(QEnterEvent *Event) override;
+    void leaveEvent(QEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+
+private:
+    void SetUnderline(bool On);
+    bool FAlways = false;
+    bool FPressed = false;
+};

@@ -1,0 +1,68 @@
+#include "ui/uRecoveryListDelegate.h"
+
+#include "core/uSettings.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "ui/uRecoveryListModel.h"
+
+#include <QPainter>
+
+TRecoveryListDelegate::TRecoveryListDelegate(TTileInfoDiskSizes &DiskSizes, QObject *parent)
+    : QStyledItemDelegate(parent), FDiskSizes(DiskSizes)
+{
+}
+
+void TRecoveryListDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const int n = index.data(TRecoveryListModel::FileNumberRole).toInt();
+    if (n < 0)
+        return;
+    if (index.column() > 0) {
+        option->palette.setColor(QPalette::Text, GrayTextColor(option->palette));
+        return;
+    }
+    const TAtributes &a = Files.List[size_t(n)].FileInfo.Atributes;
+    const TAttributeColor colour = AttributeColorOf(Main_EncryptedInColor, a.blnCompressed, a.blnEncrypted);
+    if (colour != TAttributeColor::None)
+        option->palette.setColor(QPalette::Text, AttributeTextColor(colour, option->palette.color(QPalette::Base)));
+}
+
+void TRecoveryListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int n = index.data(TRecoveryListModel::FileNumberRole).toInt();
+    if (n < 0 || ViewStyle != lvsTile) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    QStyledItemDelegate::initStyleOption(&opt, index);
+    const TFileInfo &f = Files.List[size_t(n)].FileInfo;
+    TTileItem item;
+    item.Caption = opt.text;
+    item.Icon = opt.icon;
+    item.InfoLine = index.data(TRecoveryListModel::SizeRole).toString();
+    if (Files.IsRootDir(n)) {
+        // A drive's root: its usage bar takes the place of the type line.
+        const int d = f.aDriveNumber;
+        if (Drives.IsWrongNumber(d))
+            return;
+        item.UsageBar = [this, d](int Width) {
+            const int i = GetTileDiskSizeIndex(FDiskSizes, d, Width, [d] {
+                return TTileDriveUsage{Drives.IsPhysical(d), Drives.GetSize(d, false), Drives.GetFreeSize(d, false)};
+            });
+            return i < 0 ? QPixmap() : FDiskSizes[size_t(i)].Bitmap;
+        };
+    } else {
+        item.TypeLine = index.data(TRecoveryListModel::TypeRole).toString();
+        item.Attribute = AttributeColorOf(Main_EncryptedInColor, f.Atributes.blnCompressed, f.Atributes.blnEncrypted);
+    }
+    DrawListViewTileItem(*painter, opt, item);
+}
+
+QSize TRecoveryListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (ViewStyle == lvsTile)
+        return TileSize.isValid() ? TileSize : TileItemSize(option.font);
+    return QStyledItemDelegate::sizeHint(option, index);
+}

@@ -1,0 +1,262 @@
+#include "ui/uStatusBarInfo.h"
+
+#include "_shared_units/units/uDates.h"
+#include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uSystemInfo.h"
+#include "core/uLanguage.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uFolders.h"
+#include "ui/uMain.h"
+
+#include <algorithm>
+
+QString FormatStatusText(const QString &Text, const QString &Arg)
+{
+    QString r = Text;
+    const qsizetype at = r.indexOf(QLatin1String("%s"));
+    return at < 0 ? r : r.replace(at, 2, Arg);
+}
+
+namespace {
+
+void Add(TStatusItems &Items, const QString &Caption, const QString &Value = {}, Int64 Size = 0, Int64 FreeSize = 0)
+{
+    Items.push_back({Caption, Value, Size, FreeSize});
+}
+
+// A used-space bar means something only for a free size inside the size: a volume that
+// reports more free bytes than it holds shows no bar and no free size.
+bool FreeSizeFits(Int64 FreeSize, Int64 Size)
+{
+    return FreeSize > 0 && FreeSize <= Size;
+}
+
+const QString DateTimePattern = QStringLiteral("ddddd t");
+
+}  // namespace
+
+void AddAnalysisInfo(TStatusItems &Items)
+{
+    const int d = Drives.Current;
+    if (Drives.IsWrongNumber(d))
+        return;
+    Add(Items, FormatStatusText(StatusBar[1], Drives.List[size_t(d)].Caption));
+    if (Files.FoundCount > 0)
+        Add(Items, FormatStatusText(StatusBar[2], FormatNumber(Files.FoundCount)));
+    else
+        Add(Items, QString());
+    Add(Items, StatusBar[11], Drives.GetDriveTypeCaption(d));
+    const Int64 size = Drives.GetSize(d, false);
+    if (size > 0) {
+        Add(Items, StatusBar[12], FormatSize(false, size));
+        if (Drives.IsVolume(d) || Drives.IsFound(d)) {
+            const Int64 free = Drives.GetFreeSize(d, false);
+            if (FreeSizeFits(free, size)) {
+                Add(Items, StatusBar[13], QString(), size, free);
+                Add(Items, StatusBar[14], FormatSize(false, free));
+            }
+        }
+    }
+    if (!Drives.IsPhysical(d))
+        Add(Items, StatusBar[16], Drives.GetSystemNameBySystem(d, true));
+}
+
+void AddDriveInfo(TStatusItems &Items, const std::vector<int> &DriveNumbers)
+{
+    std::vector<int> drives;
+    for (int d : DriveNumbers)
+        if (!Drives.IsWrongNumber(d)) {
+            Drives.GetInfo(d, false, false, false);
+            drives.push_back(d);
+        }
+    if (drives.empty())
+        return;
+
+    if (drives.size() == 1) {
+        const int d = drives.front();
+        const TDriveInfo &info = Drives.List[size_t(d)];
+        Add(Items, info.Caption);
+        Add(Items, Drives.GetDriveTypeCaption(d));
+        const Int64 size = Drives.GetSize(d, false);
+        if (Drives.IsPhysical(d)) {
+            if (size > 0)
+                Add(Items, StatusBar[12], FormatSize(false, size));
+            if (!info.Serial.isEmpty())
+                Add(Items, StatusBar[15], info.Serial);
+            if (info.SectorsCount > 0)
+                Add(Items, StatusBar[18], FormatNumber(info.SectorsCount));
+            if (info.BytesPerSector > 0)
+                Add(Items, StatusBar[19], FormatNumber(info.BytesPerSector));
+            return;
+        }
+        if (size > 0) {
+            const Int64 free = Drives.IsVolume(d) ? Drives.GetFreeSize(d, false) : 0;
+            if (FreeSizeFits(free, size)) {
+                Add(Items, StatusBar[13], QString(), size, free);
+                Add(Items, StatusBar[14], FormatSize(false, free));
+            }
+            Add(Items, StatusBar[12], FormatSize(false, size));
+        }
+        if (const QString fs = Drives.GetSystemNameBySystem(d, false); !fs.isEmpty())
+            Add(Items, StatusBar[16], fs);
+        Add(Items, StatusBar[17], FormatNumber(info.FirstSector));
+        Add(Items, StatusBar[18], FormatNumber(info.SectorsCount));
+        return;
+    }
+
+    Add(Items, FormatStatusText(StatusBar[30], FormatNumber(Int64(drives.size()))));
+    const QString type = Drives.GetDriveTypeCaption(drives.front());
+    const bool sameType = std::all_of(drives.begin(), drives.end(),
+                                      [&](int d) { return Drives.GetDriveTypeCaption(d) == type; });
+    Add(Items, sameType ? type : QString());
+
+    // Totals are taken over drives of one kind, whole disks or the rest: the volumes of a
+    // disk lie on it, so a sum over both would count their bytes twice. A selection that
+    // mixes the kinds therefore shows no totals at all, whatever order it was made in.
+    const bool physical = Drives.IsPhysical(drives.front());
+    const bool volumes = Drives.IsVolume(drives.front());
+    Int64 totalSize = 0, totalFree = 0;
+    bool mixed = false, freeValid = volumes;
+    QString fileSystem = physical ? QString() : Drives.GetSystemNameBySystem(drives.front(), false);
+    for (int d : drives) {
+        const Int64 size = Drives.GetSize(d, false);
+        if (size == 0)
+            continue;
+        if (Drives.IsPhysical(d) != physical) {
+            mixed = true;
+            break;
+        }
+        totalSize += size;
+        if (freeValid) {
+            const Int64 free = Drives.IsVolume(d) ? Drives.GetFreeSize(d, false) : 0;
+            if (FreeSizeFits(free, size))
+                totalFree += free;
+            else
+                freeValid = false;
+        }
+        if (Drives.GetSystemNameBySystem(d, false) != fileSystem)
+            fileSystem.clear();
+    }
+    if (mixed)
+        return;
+    const bool showSize = totalSize > 0;
+    const bool showFree = freeValid && totalFree > 0;
+    if (showSize && showFree)
+        Add(Items, StatusBar[33], QString(), totalSize, totalFree);
+    if (showFree)
+        Add(Items, StatusBar[34], FormatSize(false, totalFree));
+    if (showSize)
+        Add(Items, StatusBar[32], FormatSize(false, totalSize));
+    if (!fileSystem.isEmpty())
+        Add(Items, StatusBar[16], fileSystem);
+}
+
+namespace {
+
+// "first - last" of the dates that have a text; one text when both are the same.
+QString DateRange(const std::vector<int> &FileNumbers, TDateTime TTimeStamp::*Member)
+{
+    bool any = false;
+    TDateTime first = 0, last = 0;
+    for (int n : FileNumbers) {
+        const TDateTime t = Files.List[size_t(n)].FileInfo.TimeStamp.*Member;
+        // Entries without a date would make every range start at "no date".
+        if (FormatFileDateTime(DateTimePattern, t).isEmpty())
+            continue;
+        if (!any || t < first)
+            first = t;
+        if (!any || t > last)
+            last = t;
+        any = true;
+    }
+    if (!any)
+        return QString();
+    const QString a = FormatFileDateTime(DateTimePattern, first);
+    const QString b = FormatFileDateTime(DateTimePattern, last);
+    return a == b ? a : QStringLiteral("%1 - %2").arg(a, b);
+}
+
+// The path of the tree node of the folder that holds a found file; empty when it has none.
+QString HoldingFolderPath(const TFile &File)
+{
+    for (const TFolder &f : Folders.List) {
+        if (!f.TN || Files.IsWrongNumber(f.Id))
+            continue;
+        const TFileInfo &e = Files.List[size_t(f.Id)].FileInfo;
+        if (e.aDriveNumber == File.FileInfo.aDriveNumber && e.FirstCluster == File.ParentCluster)
+            return GetNodePath(f.TN);
+    }
+    return QString();
+}
+
+}  // namespace
+
+int AddFileInfo(TStatusItems &Items, const std::vector<int> &FileNumbers, bool DeletedFolder, int ItemCount,
+                const std::function<bool(const QString &FileName)> &IsPreviewedImage)
+{
+    std::vector<int> files;
+    for (int n : FileNumbers)
+        if (!Files.IsWrongNumber(n))
+            files.push_back(n);
+    if (files.empty())
+        return -1;
+
+    if (files.size() > 1) {
+        Add(Items, FormatStatusText(StatusBar[30], FormatNumber(Int64(files.size()))));
+        const bool anyFolder =
+            std::any_of(files.begin(), files.end(), [](int n) { return Files.List[size_t(n)].FileInfo.blnFolder; });
+        if (anyFolder) {
+            Add(Items, QString());
+        } else {
+            Int64 total = 0;
+            for (int n : files)
+                total += Files.List[size_t(n)].FileInfo.aSize;
+            Add(Items, StatusBar[32], FormatSize(false, total));
+        }
+        if (const QString modified = DateRange(files, &TTimeStamp::dtModified); !modified.isEmpty())
+            Add(Items, StatusBar[20], modified);
+        if (const QString created = DateRange(files, &TTimeStamp::dtCreated); !created.isEmpty())
+            Add(Items, StatusBar[21], created);
+        return -1;
+    }
+
+    const int n = files.front();
+    const TFile &file = Files.List[size_t(n)];
+    const TFileInfo &e = file.FileInfo;
+    int resolutionRow = -1;
+    Add(Items, e.strName);
+    Add(Items, e.blnFolder ? e_General[6] : Files.GetType(e.strName));
+    if (const QString modified = FormatFileDateTime(DateTimePattern, e.TimeStamp.dtModified); !modified.isEmpty())
+        Add(Items, StatusBar[20], modified);
+    if (const QString created = FormatFileDateTime(DateTimePattern, e.TimeStamp.dtCreated); !created.isEmpty())
+        Add(Items, StatusBar[21], created);
+    if (!e.blnFolder && IsPreviewedImage && IsPreviewedImage(e.strName)) {
+        resolutionRow = int(Items.size());
+        Add(Items, StatusBar[35], StatusBar[36]);
+    }
+    if (!e.blnFolder)
+        Add(Items, StatusBar[31], FormatSize(false, e.aSize));
+    if (DeletedFolder || e.blnDeleted) {
+        Add(Items, StatusBar[22], StatusBar[24]);
+        if (!e.blnFolder)
+            Add(Items, StatusBar[25], Files.GetPrognosis(n));
+    } else {
+        Add(Items, StatusBar[22], StatusBar[23]);
+    }
+    if (ItemCount != -1)
+        Add(Items, StatusBar[29], FormatNumber(ItemCount));
+    if (CurrentViewCategory == vcSearchResults)
+        if (const QString folder = HoldingFolderPath(file); !folder.isEmpty())
+            Add(Items, StatusBar[37], folder);
+    return resolutionRow;
+}
+
+void AddComputerInfo(TStatusItems &Items, const QString &NodeCaption)
+{
+    Add(Items, NodeCaption);
+    Add(Items, SystemInfo.sComputerName);
+    if (!SystemInfo.sUserName.isEmpty())
+        Add(Items, StatusBar[9], SystemInfo.sUserName);
+    Add(Items, StatusBar[10], SystemInfo.sOSName);
+}
