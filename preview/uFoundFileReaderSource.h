@@ -1,5 +1,6 @@
 #pragma once
-// A found file's main data as a source for decoders, read through the engine.
+// A found file's main data as a source for decoders, read through the engine's found-file
+// reader.
 #include "preview/source/FoundFileSource.h"
 
 #include <memory>

@@ -5,7 +5,6 @@
 #include "preview/uPreviewLink.h"
 
 #include "engine/e_uFiles.h"
-#include "preview/decode/protocol/ThumbnailBox.h"
 #include "preview/uDecoders.h"
 #include "preview/uPreviewKinds.h"
 #include "preview/uThumbnailStore.h"
@@ -18,24 +17,8 @@ using namespace plendor::decode;
 
 namespace {
 
-// JPEG qualities of thumbnails: pictures and video frames, everything else.
+// JPEG quality of the thumbnails of pictures and video frames (the others keep more, 90).
 constexpr int kLowQuality = 70;
-
-// What the entry looked like when its thumbnail was asked for. Entries are renumbered when
-// a drive's files are cleared; a result is stored only on the entry it was made for.
-struct TAsked {
-    int FileIndex = -1;
-    QString Name;
-    Int64 Size = 0;
-    int Drive = 0;
-};
-
-bool StillTheSame(const TAsked &a)
-{
-    return !PreviewLink.IsFileWrongNumber(a.FileIndex) && !Files.IsWrongNumber(a.FileIndex) &&
-           PreviewLink.GetFileName(a.FileIndex) == a.Name && PreviewLink.GetFileSize(a.FileIndex) == a.Size &&
-           PreviewLink.GetFileDriveNumber(a.FileIndex) == a.Drive;
-}
 
 // Sessions of thumbnails being made, and whether they were abandoned (user-interface thread
 // only). A result that was already on its way when the thumbnail was abandoned is dropped
@@ -46,15 +29,18 @@ std::map<quint64, bool> &Running()
     return running;
 }
 
-void Store(const TAsked &asked, const TDecodeResult &result, int Quality, const std::function<void(TThumbnailOutcome)> &Done)
+// The thumbnail goes to the entry by its id: the list may have been renumbered meanwhile (a
+// drive's files cleared), and the entry is wherever it stands now, or gone.
+void Store(TFileId Id, const TDecodeResult &result, int Quality, const std::function<void(TThumbnailOutcome)> &Done)
 {
     auto tell = [&](TThumbnailOutcome outcome) {
         if (Done)
             Done(outcome);
     };
-    if (result.Status == TDecodeStatus::Aborted || !StillTheSame(asked))
+    const int file = Files.IndexOfId(Id);
+    if (result.Status == TDecodeStatus::Aborted || file < 0)
         return tell(TThumbnailOutcome::Aborted);
-    TThumbnail &thumbnail = Files.List[size_t(asked.FileIndex)].FileInfo.EditThumbnail();
+    TThumbnail &thumbnail = Files.List[size_t(file)].FileInfo.EditThumbnail();
     if (result.ok()) {
         if (!result.Text.isEmpty()) {
             thumbnail.Text = result.Text;
@@ -91,8 +77,10 @@ bool TPreviewLink::GetThumbnail(int FileIndex, std::function<void(TThumbnailOutc
 {
     if (IsFileWrongNumber(FileIndex) || GetFileIsFolder(FileIndex) || GetFileThumbnailReceived(FileIndex))
         return false;
-    TAsked asked{FileIndex, GetFileName(FileIndex), GetFileSize(FileIndex), GetFileDriveNumber(FileIndex)};
-    const QString key = PreviewKey(asked.Name);
+    if (Files.IsWrongNumber(FileIndex))
+        return false;
+    const TFileId id = Files.List[size_t(FileIndex)].Id;
+    const QString key = PreviewKey(GetFileName(FileIndex));
 
     // Pictures are the kind the helper decodes so far; a file of any other kind has nothing
     // to make its thumbnail and ends received and broken, like a file no frame can show.
@@ -100,7 +88,7 @@ bool TPreviewLink::GetThumbnail(int FileIndex, std::function<void(TThumbnailOutc
     if (PreviewTableOfKey(key) == TPreviewTable::Image)
         source = OpenReader(FileIndex);
     if (!source) {
-        Post([asked, Done] { Store(asked, TDecodeResult{}, kLowQuality, Done); });
+        Post([id, Done] { Store(id, TDecodeResult{}, kLowQuality, Done); });
         return true;
     }
 
@@ -116,13 +104,13 @@ bool TPreviewLink::GetThumbnail(int FileIndex, std::function<void(TThumbnailOutc
     request.Width = w;
     request.Height = h;
     request.BudgetSeconds = ThumbnailBudgetSeconds;
-    decoder.Request(session, request, [asked, Done, session](TDecodeResult result) {
-        Post([asked, Done, session, result = std::move(result)] {
+    decoder.Request(session, request, [id, Done, session](TDecodeResult result) {
+        Post([id, Done, session, result = std::move(result)] {
             const auto it = Running().find(session);
             const bool abandoned = it == Running().end() || it->second;
             if (it != Running().end())
                 Running().erase(it);
-            Store(asked, abandoned ? Aborted() : result, kLowQuality, Done);
+            Store(id, abandoned ? Aborted() : result, kLowQuality, Done);
         });
     });
     decoder.Close(session);

@@ -186,32 +186,55 @@ TEST_F(PreviewLinkTest, AFileNothingCanShowIsMarkedReceivedAndBroken)
     EXPECT_FALSE(PreviewLink.GetThumbnail(Find(QStringLiteral("Reports")), nullptr)) << "a folder";
 }
 
-TEST_F(PreviewLinkTest, AnAbandonedOrOutdatedThumbnailLeavesTheRecordAsItWas)
+TEST_F(PreviewLinkTest, AnAbandonedThumbnailLeavesTheRecordAsItWas)
 {
     const int beach = Find(QStringLiteral("beach.jpg"));
-    const int sunset = Find(QStringLiteral("sunset.png"));
-    ASSERT_TRUE(beach >= 0 && sunset >= 0);
-
+    ASSERT_GE(beach, 0);
     std::optional<TThumbnailOutcome> abandoned;
     ASSERT_TRUE(PreviewLink.GetThumbnail(beach, [&](TThumbnailOutcome o) { abandoned = o; }));
     PreviewLink.AbortThumbnail();
     ASSERT_TRUE(WaitUntil([&] { return abandoned.has_value(); }));
     EXPECT_EQ(*abandoned, TThumbnailOutcome::Aborted);
-
-    // The entry behind the number changed while its thumbnail was made.
-    std::optional<TThumbnailOutcome> outdated;
-    ASSERT_TRUE(PreviewLink.GetThumbnail(sunset, [&](TThumbnailOutcome o) { outdated = o; }));
-    Files.List[size_t(sunset)].FileInfo.strName = QStringLiteral("another.png");
-    ASSERT_TRUE(WaitUntil([&] { return outdated.has_value(); }));
-    EXPECT_EQ(*outdated, TThumbnailOutcome::Aborted);
-
-    for (const int file : {beach, sunset}) {
-        const TThumbnail &t = Files.List[size_t(file)].FileInfo.Thumbnail();
-        EXPECT_FALSE(t.Received);
-        EXPECT_FALSE(t.Broken);
-        EXPECT_TRUE(t.Image.isEmpty());
-    }
+    const TThumbnail &t = Files.List[size_t(beach)].FileInfo.Thumbnail();
+    EXPECT_FALSE(t.Received);
+    EXPECT_FALSE(t.Broken);
+    EXPECT_TRUE(t.Image.isEmpty());
     EXPECT_EQ(Thumbnail(beach), TThumbnailOutcome::Stored) << "asked again after the abort";
+}
+
+TEST_F(PreviewLinkTest, AThumbnailFollowsItsEntryThroughARenumbering)
+{
+    if (!haveFixture(QStringLiteral("fat32.img")))
+        GTEST_SKIP() << "fat32.img fixture not built";
+    ASSERT_TRUE(Drives.Mount(fixturePath(QStringLiteral("fat32.img"))));
+    ASSERT_EQ(Drives.Count(), 2);
+    Drives.GetInfo(1, true, true, false);
+    blnAnalysing = true;
+    AnalyseDrive(1);
+    blnAnalysing = false;
+    int kept = -1, gone = -1;
+    for (size_t i = 0; i < Files.List.size(); ++i) {
+        const TFileInfo &f = Files.List[i].FileInfo;
+        if (f.strName == QStringLiteral("sunset.png") && !f.blnDeleted)
+            (f.aDriveNumber == 1 ? kept : gone) = int(i);
+    }
+    ASSERT_TRUE(kept >= 0 && gone >= 0);
+    const TFileId keptId = Files.List[size_t(kept)].Id;
+
+    std::optional<TThumbnailOutcome> keptOutcome, goneOutcome;
+    ASSERT_TRUE(PreviewLink.GetThumbnail(kept, [&](TThumbnailOutcome o) { keptOutcome = o; }));
+    ASSERT_TRUE(PreviewLink.GetThumbnail(gone, [&](TThumbnailOutcome o) { goneOutcome = o; }));
+    // The first image's files go; the second image's entries move down the list.
+    Files.Clear(0, false);
+    ASSERT_TRUE(WaitUntil([&] { return keptOutcome && goneOutcome; }));
+    EXPECT_EQ(*goneOutcome, TThumbnailOutcome::Aborted);
+    EXPECT_EQ(*keptOutcome, TThumbnailOutcome::Stored);
+    const int now = Files.IndexOfId(keptId);
+    ASSERT_GE(now, 0);
+    EXPECT_NE(now, kept);
+    EXPECT_TRUE(Files.List[size_t(now)].FileInfo.Thumbnail().Received);
+    EXPECT_FALSE(Files.List[size_t(now)].FileInfo.Thumbnail().Image.isEmpty());
+    Files.Clear(1, true);
 }
 
 }  // namespace
