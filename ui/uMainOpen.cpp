@@ -14,6 +14,7 @@
 #include "ui/uFileList.h"
 #include "ui/uMain.h"
 #include "ui/uStatusBar.h"
+#include "ui/uRecoveryList.h"
 
 #include <QAction>
 
@@ -266,6 +267,13 @@ void TfMain::GetRecoverySelection(TRecoverySender Sender, TSelectedFiles &Select
             Selection.push_back({Files.List[size_t(node->Data)].Id, nodeDeleted});
         break;
     case rsRecoveryList:
+        // The recovery list's rows in row order, each as deleted as it is.
+        RecoveryExisting = RecoveryDeleted = true;
+        if (auto *list = static_cast<TfrRecoveryList *>(frRecoveryList))
+            for (const int n : list->FileNumbers())
+                if (!Files.IsWrongNumber(n))
+                    Selection.push_back({Files.List[size_t(n)].Id, Files.List[size_t(n)].FileInfo.blnDeleted});
+        break;
     case rsMaster:
         RecoveryExisting = RecoveryDeleted = true;
         break;

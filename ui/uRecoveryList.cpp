@@ -549,6 +549,8 @@ void TfrRecoveryList::ChangeLanguage()
     sbtnMenuShow->setToolTip(actMenu->toolTip());
     actProperties->setText(Text(7, "Properties"));
     actPreview->setText(Text(8, "Preview"));
+    // The same command as the main window's, under its caption.
+    actHexViewer->setText(Menu[74].isEmpty() ? QStringLiteral("Hex Viewer") : Menu[74]);
     pmView->setTitle(Text(9, "View"));
     tbtnView->setText(Text(9, "View"));
     actViewLargeIcons->setText(Text(11, "Large icons"));
