@@ -18,7 +18,6 @@ enum class TestKind : std::uint32_t {
     ForgedLength,  // sends a frame claiming nearly 4 GiB, then waits
     Sleep,         // waits for ever without using the processor
     Sum,           // reads the whole file Arg bytes at a time: text "<bytes> <WeightedSum>"
-    Rows,          // two detail rows, the second with the request's width
 };
 
 // A checksum that notices a byte changed or moved: the sum of each byte times one more than

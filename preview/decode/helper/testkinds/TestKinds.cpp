@@ -103,12 +103,6 @@ public:
             }
             return Text(std::to_string(total) + " " + std::to_string(sum));
         }
-        case TestKind::Rows: {
-            RowsMsg m;
-            m.Rows.push_back({true, "Picture", ""});
-            m.Rows.push_back({false, "Width", std::to_string(request.Width)});
-            return m;
-        }
         }
         return Failure("unknown test kind");
     }
@@ -137,7 +131,6 @@ void RegisterTestKinds()
     RegisterKind(std::uint32_t(TestKind::ForgedLength), &Make<TestKind::ForgedLength>);
     RegisterKind(std::uint32_t(TestKind::Sleep), &Make<TestKind::Sleep>);
     RegisterKind(std::uint32_t(TestKind::Sum), &Make<TestKind::Sum>);
-    RegisterKind(std::uint32_t(TestKind::Rows), &Make<TestKind::Rows>);
 }
 
 }  // namespace plendor::decode
