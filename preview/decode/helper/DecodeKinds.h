@@ -1,0 +1,51 @@
+#pragma once
+// The kinds of content the helper decodes. A session holds one opened file of one kind and
+// answers its requests (a thumbnail, later pages, sheets or attachments) from what it keeps.
+#include "preview/decode/protocol/DecodeMessages.h"
+#include "preview/decode/protocol/HelperChannel.h"
+#include "preview/source/FoundFileSource.h"
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <variant>
+
+namespace plendor::decode {
+
+// A request's one answer; its request number is filled in by the helper's loop.
+using Outcome = std::variant<PixelsMsg, TextMsg, RowsMsg, FailedMsg>;
+
+inline Outcome Failure(std::string message, int code = 0)
+{
+    FailedMsg m;
+    m.Code = code;
+    m.Message = std::move(message);
+    return m;
+}
+
+class DecodeSession {
+public:
+    virtual ~DecodeSession() = default;
+    virtual Outcome Run(const RequestMsg &request) = 0;
+};
+
+struct SessionContext {
+    std::shared_ptr<FoundFileSource> Source;
+    HelperChannel &Channel;
+    std::uint64_t Session = 0;
+};
+
+using KindFactory = std::unique_ptr<DecodeSession> (*)(SessionContext &context);
+
+void RegisterKind(std::uint32_t kind, KindFactory factory);
+KindFactory FindKind(std::uint32_t kind);
+
+// The kinds of the released helper.
+void RegisterPictureKind();
+// Kinds that misbehave on purpose; linked only into the helper built for tests.
+void RegisterTestKinds();
+
+// Loads what decoders need from disk (image plugins, fonts) before the helper is confined.
+void PreloadPictureSupport();
+
+}  // namespace plendor::decode

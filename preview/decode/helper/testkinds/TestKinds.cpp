@@ -1,0 +1,136 @@
+// Kinds that behave like a hostile or broken decoder, to show that the program survives
+// them and that the confinement holds. Built only into plendor-decode-test; the released
+// helper refuses these kind numbers like any other it does not know.
+#include "preview/decode/helper/DecodeKinds.h"
+#include "preview/decode/helper/TestKinds.h"
+#include "preview/decode/protocol/DecodeChannel.h"
+#include "preview/source/FoundFileDevice.h"
+#include "platform/LittleEndian.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace plendor::decode {
+
+namespace {
+
+Outcome Text(std::string s)
+{
+    TextMsg m;
+    m.Utf8 = std::move(s);
+    return m;
+}
+
+// A system call that the confinement must refuse: its errno comes back as the failure code.
+Outcome Refused(const char *what, int result)
+{
+    if (result >= 0)
+        return Text(std::string(what) + " was allowed");
+    return Failure(std::string(what) + " refused", errno);
+}
+
+class TestSession final : public DecodeSession {
+public:
+    TestSession(TestKind kind, SessionContext &context)
+        : m_kind(kind), m_source(context.Source), m_channel(context.Channel)
+    {
+    }
+
+    Outcome Run(const RequestMsg &request) override
+    {
+        switch (m_kind) {
+        case TestKind::Abort:
+            std::abort();
+        case TestKind::Loop: {
+            volatile std::uint64_t n = 0;
+            for (;;)
+                n = n + 1;
+        }
+        case TestKind::Allocate: {
+            // 8 GiB, touched, so that an allocator that hands out address space lazily is
+            // caught too.
+            const std::size_t size = std::size_t(8) << 30;
+            auto *p = new char[size];
+            for (std::size_t i = 0; i < size; i += 4096)
+                p[i] = 1;
+            delete[] p;
+            return Text("8 GiB allocated");
+        }
+        case TestKind::Socket:
+            return Refused("a socket", ::socket(AF_INET, SOCK_STREAM, 0));
+        case TestKind::CreateFile:
+            return Refused("creating a file", ::open(ProbePath(::getppid()).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        case TestKind::Exec: {
+            char *const args[] = {const_cast<char *>("/bin/true"), nullptr};
+            return Refused("running a program", ::execv("/bin/true", args));
+        }
+        case TestKind::ForgedLength: {
+            // A picture header claiming nearly 4 GiB of pixels, then a few of them.
+            std::vector<std::uint8_t> frame(FrameHeaderSize + 64, 0xAB);
+            PutLE32(frame.data(), static_cast<std::uint32_t>(MsgType::Pixels));
+            PutLE32(frame.data() + 4, 0xFFFFFF00u);
+            SendFrame(m_channel.Socket(), frame);
+            for (;;)
+                ::pause();
+        }
+        case TestKind::Sleep:
+            for (;;)
+                ::pause();
+        case TestKind::Sum: {
+            // Reads the whole file through the device a decoder would get, request.Arg bytes
+            // at a time, and tells how many bytes it saw and their WeightedSum.
+            FoundFileDevice device(m_source);
+            if (!device.open(QIODevice::ReadOnly))
+                return Failure("cannot open");
+            const qint64 step = request.Arg ? qint64(request.Arg) : 4096;
+            std::vector<char> buffer(static_cast<std::size_t>(step));
+            std::uint64_t sum = 0, total = 0;
+            for (;;) {
+                const qint64 n = device.read(buffer.data(), step);
+                if (n < 0)
+                    return Failure("read failed: " + device.errorString().toStdString(), device.LastError());
+                if (n == 0)
+                    break;
+                sum = WeightedSum(sum, total, reinterpret_cast<const unsigned char *>(buffer.data()), std::size_t(n));
+                total += std::uint64_t(n);
+            }
+            return Text(std::to_string(total) + " " + std::to_string(sum));
+        }
+        }
+        return Failure("unknown test kind");
+    }
+
+private:
+    TestKind m_kind;
+    std::shared_ptr<FoundFileSource> m_source;
+    HelperChannel &m_channel;
+};
+
+template <TestKind K> std::unique_ptr<DecodeSession> Make(SessionContext &context)
+{
+    return std::make_unique<TestSession>(K, context);
+}
+
+}  // namespace
+
+void RegisterTestKinds()
+{
+    RegisterKind(std::uint32_t(TestKind::Abort), &Make<TestKind::Abort>);
+    RegisterKind(std::uint32_t(TestKind::Loop), &Make<TestKind::Loop>);
+    RegisterKind(std::uint32_t(TestKind::Allocate), &Make<TestKind::Allocate>);
+    RegisterKind(std::uint32_t(TestKind::Socket), &Make<TestKind::Socket>);
+    RegisterKind(std::uint32_t(TestKind::CreateFile), &Make<TestKind::CreateFile>);
+    RegisterKind(std::uint32_t(TestKind::Exec), &Make<TestKind::Exec>);
+    RegisterKind(std::uint32_t(TestKind::ForgedLength), &Make<TestKind::ForgedLength>);
+    RegisterKind(std::uint32_t(TestKind::Sleep), &Make<TestKind::Sleep>);
+    RegisterKind(std::uint32_t(TestKind::Sum), &Make<TestKind::Sum>);
+}
+
+}  // namespace plendor::decode

@@ -1,0 +1,16 @@
+#pragma once
+// The processor time a process has used, from /proc/PID/stat, for the decoding helper's
+// time budget.
+#include <cstdint>
+#include <string_view>
+
+#include <sys/types.h>
+
+// User plus system time of the process in seconds; a negative value when it cannot be read
+// (the process is gone).
+double ProcessCpuSeconds(pid_t pid);
+
+// The user and system clock ticks (fields 14 and 15) of a /proc/PID/stat line. The command
+// name in field 2 may hold spaces and parentheses, so the fields are counted from the last
+// ')'. False when the line does not have them.
+bool ParseProcStatTicks(std::string_view line, std::uint64_t &ticks);
