@@ -236,8 +236,9 @@ TEST_F(MainWindowStateTest, SettingsSurviveCloseAndReopen)
          },
          [] { return Main_Maximize && Main_Left == 2 && Main_Top == 4 && Main_Width == 793 && Main_Height == 591; },
          [&] {
+             // The platform moves the window back after the state change: waited for, not assumed.
              w->showNormal();
-             WaitUntil([&] { return !w->isMaximized(); }, 2000);
+             WaitUntil([&] { return !w->isMaximized() && w->geometry() == QRect(2, 4, 793, 591); }, 5000);
              return w->geometry() == QRect(2, 4, 793, 591);
          }},
         {"preview, image bar and drive map off",
