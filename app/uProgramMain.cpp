@@ -1,4 +1,5 @@
 #include "app/uProgramMain.h"
+#include "app/uThumbnailLink.h"
 
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPaths.h"
@@ -104,6 +105,7 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     fChangeFirstCluster = new TfChangeFirstCluster(mainForm);
     fProgress = new TfProgress(mainForm);
     InstallDiskTools(static_cast<TfMain *>(mainForm));
+    InstallThumbnails(static_cast<TfMain *>(mainForm));
     fProperties = new TfProperties(mainForm);
     if (fMain)
         fMain->OpenSlots.Properties = [](const TPropertiesInfo &Info) {
