@@ -9,6 +9,7 @@
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/widgets/uBitmaps.h"
 #include "core/uLanguage.h"
+#include "engine/e_uCompressedImage.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/ntfs/e_uNTFS.h"
@@ -362,6 +363,21 @@ Int64 VolumeLimit(int drive, Int64 bytesPerSector)
     return 0;
 }
 
+// The bytes a disk holds: what the system reported for a machine's disk, the file's size for a
+// raw disk image, the whole blocks of a compressed one. 0 when nothing bounds it (a VMware
+// image, whose capacity its reader checks).
+Int64 DiskLimitBytes(int disk)
+{
+    const TDriveInfo &d = Drives.List[size_t(disk)];
+    if (d.DefaultSectorsCount > 0)
+        return d.DefaultSectorsCount * (d.DefaultBytesPerSector > 0 ? d.DefaultBytesPerSector : 512);
+    if (d.DriveType != dkDiskImage)
+        return 0;
+    if (d.DiskImage.Compressed)
+        return Int64(d.DiskImage.Table.size()) * DskImage::BlockSize;
+    return QFileInfo(d.Drive).size();
+}
+
 // A drive whose found files a geometry change outdates.
 bool HasFoundFiles(int drive)
 {
@@ -435,6 +451,11 @@ bool TfProperties::ApplyDrivePage()
         TDriveInfo &d = Drives.List[size_t(disk)];
         if (d.SectorsCount == count && d.BytesPerSector == bps)
             return true;
+        const Int64 limit = DiskLimitBytes(disk);
+        if (limit > 0 && bps > 0 && count > limit / bps) {
+            MarkField(edPhysicalSectorsCount);
+            return false;
+        }
         d.SectorsCount = count;
         d.BytesPerSector = bps;
         if (HasFoundFiles(disk))

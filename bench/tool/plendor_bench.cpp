@@ -11,6 +11,10 @@
 //                                        prints it, in the order of the search
 //   plendor-bench cat IMAGE PATH         the data of the found file at PATH (as analyse
 //                                        lists it) to stdout, read as recovery reads it
+//   plendor-bench image IMAGE FIRST COUNT OUT [compressed]
+//                                        saves COUNT 512-byte sectors of the mounted image's
+//                                        first drive from sector FIRST to OUT (named .dsk) as
+//                                        the create-image dialog does, raw or compressed
 // A whole-disk image analyses every volume on it. Times and problems go to stderr.
 #include "bench/tool/DeepScanCommand.h"
 #include "bench/tool/FoundPaths.h"
@@ -44,7 +48,8 @@ int usage()
                "       plendor-bench recover IMAGE OUTDIR\n"
                "       plendor-bench deepscan IMAGE\n"
                "       plendor-bench find IMAGE TEXT\n"
-               "       plendor-bench cat IMAGE PATH\n",
+               "       plendor-bench cat IMAGE PATH\n"
+               "       plendor-bench image IMAGE FIRST COUNT OUT [compressed]\n",
                stderr);
     return 2;
 }
@@ -335,6 +340,48 @@ int cat(const QString &image, const QString &path)
     return 0;
 }
 
+// Saves a range of the image's first drive (the whole disk of a disk image, or the volume of a
+// volume image) through the same engine routine as the create-image dialog.
+int image(const QStringList &a)
+{
+    if ((a.size() != 4 && a.size() != 5) || (a.size() == 5 && a[4] != QLatin1String("compressed")))
+        return usage();
+    bool okFirst = false, okCount = false;
+    const Int64 first = a[1].toLongLong(&okFirst);
+    const Int64 count = a[2].toLongLong(&okCount);
+    if (!okFirst || !okCount || first < 0 || count <= 0) {
+        err(QStringLiteral("FIRST and COUNT are sector numbers (COUNT above 0)"));
+        return 2;
+    }
+    SetMessageHandler([](const TMsgRequest &r) {
+        err(r.Text);
+        return r.Default;
+    });
+    InstallEngine();
+    const int drive = Drives.Count();
+    if (!Drives.Mount(a[0]) || Drives.Count() <= drive) {
+        err(QStringLiteral("%1: the image could not be mounted").arg(a[0]));
+        return 1;
+    }
+    if (first + count > Drives.List[drive].SectorsCount) {
+        err(QStringLiteral("%1: the range ends past the drive's %2 sectors").arg(a[0]).arg(Drives.List[drive].SectorsCount));
+        return 1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    Drives.CanSave = true;
+    const TSaveResult r = Drives.Save(drive, first, count, a[3], a.size() == 5);
+    Drives.CanSave = false;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (r.Status != TSaveStatus::Done) {
+        err(r.Message.isEmpty() ? QStringLiteral("the save did not finish") : r.Message);
+        return 1;
+    }
+    std::fprintf(stderr, "saved %lld bytes to %s in %.3f s (%.0f MB/s)\n", (long long)(count * 512),
+                 r.FileName.toLocal8Bit().constData(), seconds, seconds > 0 ? count * 512 / seconds / 1e6 : 0.0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -348,6 +395,7 @@ int main(int argc, char **argv)
         {"deepscan", [](const QStringList &a) { return a.size() == 1 ? DeepScanCommand(a[0]) : usage(); }},
         {"find", [](const QStringList &a) { return a.size() == 2 ? find(a[0], a[1]) : usage(); }},
         {"cat", [](const QStringList &a) { return a.size() == 2 ? cat(a[0], a[1]) : usage(); }},
+        {"image", [](const QStringList &a) { return image(a); }},
     };
     if (args.size() < 2)
         return usage();

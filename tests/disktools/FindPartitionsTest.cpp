@@ -3,6 +3,7 @@
 #include "tests/disktools/DiskToolsWindow.h"
 
 #include "disktools/uFindPartitions.h"
+#include "engine/e_uVMware.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -32,6 +33,49 @@ protected:
         Drives.Current = image;
         // The engine asks before it reads the whole disk sector by sector.
         Answer = [](const TMsgRequest &r) { return (r.Buttons & mbYes) ? mbYes : mbOK; };
+    }
+
+    // Mounts a copy of a fixture whose sector 0 (virtual sector 0 of a VMware image) is zeros;
+    // its drive number or -1.
+    int MountWiped(const QString &fixture)
+    {
+        const QString copy = out.filePath(QStringLiteral("wiped-") + fixture);
+        if (!QFile::copy(plendor::test::fixturePath(fixture), copy))
+            return -1;
+        Int64 offset = 0;
+        if (fixture.endsWith(QLatin1String(".vmdk"))) {
+            TVMwareInfo info;
+            if (VMware::OpenImage(copy, info) <= 0 || info.Files.empty())
+                return -1;
+            offset = -1;
+            for (const TVMwareGrain &g : info.Files[0].Grains)
+                if (g.VirtualSector == 0 && g.FileSector >= 0)
+                    offset = g.FileSector * 512;
+            if (offset < 0)
+                return -1;
+        }
+        QFile f(copy);
+        if (!f.open(QIODevice::ReadWrite) || !f.seek(offset) || f.write(QByteArray(512, '\0')) != 512)
+            return -1;
+        f.close();
+        w->RunCommand(QStringLiteral("dsk_file ") + copy);
+        for (int i = 0; i < Drives.Count(); ++i)
+            if (Drives.List[size_t(i)].Drive == copy)
+                return i;
+        return -1;
+    }
+
+    // Runs a search from the dialog's options as they stand; the found rows' first sectors
+    // and systems.
+    static std::vector<std::pair<Int64, QString>> Search(TfFindPartitions *d)
+    {
+        d->btnFind->click();  // returns when the search ended
+        std::vector<std::pair<Int64, QString>> rows;
+        for (int i = 0; i < d->lvPartitions->topLevelItemCount(); ++i) {
+            const int n = d->lvPartitions->topLevelItem(i)->data(0, Qt::UserRole).toInt();
+            rows.emplace_back(Drives.List[size_t(n)].FirstSector, Drives.GetSystemNameBySystem(n, true));
+        }
+        return rows;
     }
 
     QTemporaryDir out;
@@ -100,6 +144,111 @@ TEST_F(FindPartitions, CloseAsksAndStopKeepsTheRows)
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(stillSearching);
     EXPECT_EQ(afterStop, frResults);
+}
+
+// A VMware disk is searched through its grain runs, which the search fills before it reads:
+// an entry whose runs were dropped still finds both partitions.
+TEST_F(FindPartitions, AVMwareDiskGetsItsGrainRunsBeforeTheSearch)
+{
+    if (!plendor::test::haveFixture(QStringLiteral("disk.vmdk")))
+        GTEST_SKIP() << "fixture disk.vmdk missing";
+    const int vmdk = MountWiped(QStringLiteral("disk.vmdk"));
+    ASSERT_GE(vmdk, 0);
+    ASSERT_TRUE(Drives.IsVMware(vmdk));
+    for (TVMwareInfo &v : Drives.VMwares)
+        if (v.Drive == Drives.List[size_t(vmdk)].Drive) {
+            for (TVMwareFile &f : v.Files)
+                f.Grains.clear();
+            v.Frozen.reset();
+        }
+    std::vector<std::pair<Int64, QString>> rows;
+    WhenShown<TfFindPartitions>([&](TfFindPartitions *d) {
+        rows = Search(d);
+        d->btnClose->click();
+    });
+    w->ShowFindPartitionsForm(vmdk);
+    // disk.mmls: FAT32 at 2048, NTFS at 75776.
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].first, 2048);
+    EXPECT_EQ(rows[1].first, 75776);
+}
+
+// A pick while the search still runs stops it and returns the picked drive.
+TEST_F(FindPartitions, APickDuringTheSearchStopsItAndReturnsThatDrive)
+{
+    int picked = -1;
+    bool searchingAtPick = false;
+    Drives.OnFound = nullptr;
+    WhenShown<TfFindPartitions>([&](TfFindPartitions *d) {
+        d->cbFAT12->setChecked(true);
+        d->cbFAT16->setChecked(true);
+        // The first row is picked as soon as it names its drive, from inside the running search
+        // as a click arriving through the search's event pump would be.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(d->lvPartitions, &QTreeWidget::itemChanged, d,
+                                       [&, d, connection](QTreeWidgetItem *item) {
+                                           if (!item->data(0, Qt::UserRole).isValid())
+                                               return;
+                                           QObject::disconnect(*connection);
+                                           searchingAtPick = d->Frame() == frSearch && Drives.CanSearch;
+                                           picked = item->data(0, Qt::UserRole).toInt();
+                                           d->lvPartitions->setCurrentItem(item);
+                                           emit d->lvPartitions->itemActivated(item, 0);
+                                       });
+        d->btnFind->click();
+        if (d->isVisible())
+            d->btnClose->click();
+    });
+    const int returned = w->ShowFindPartitionsForm(image);
+    EXPECT_TRUE(searchingAtPick);
+    ASSERT_GE(picked, 0);
+    EXPECT_EQ(returned, picked);
+    EXPECT_EQ(Drives.List[size_t(picked)].FirstSector, 2048);
+    EXPECT_FALSE(Drives.CanSearch);
+}
+
+// FAT32 and NTFS keep the user's choice from one showing to the next; FAT12 and FAT16 follow
+// the disk's size (up to 2 GiB) at every showing.
+TEST_F(FindPartitions, FirstShowingKeepsTheUsersChoiceAndSmallSystemsFollowTheSize)
+{
+    TDriveInfo &d = Drives.List[size_t(image)];
+    const Int64 sectors = d.SectorsCount;
+    struct Case {
+        const char *name;
+        Int64 sectors;
+        bool fat32, ntfs;  // set by the user before closing
+        bool small;        // FAT12 and FAT16 at the next showing
+    };
+    const Case cases[] = {
+        {"small disk, NTFS off", sectors, true, false, true},
+        {"8 GiB disk, FAT32 off", Int64(8) << 21, false, true, false},
+        {"2 GiB exactly", Int64(2) << 21, true, true, true},
+    };
+    bool fat32 = true, ntfs = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        d.SectorsCount = c.sectors;
+        bool shown[4] = {};
+        WhenShown<TfFindPartitions>([&](TfFindPartitions *f) {
+            shown[0] = f->cbFAT12->isChecked();
+            shown[1] = f->cbFAT16->isChecked();
+            shown[2] = f->cbFAT32->isChecked();
+            shown[3] = f->cbNTFS->isChecked();
+            f->cbFAT12->setChecked(!c.small);
+            f->cbFAT16->setChecked(!c.small);
+            f->cbFAT32->setChecked(c.fat32);
+            f->cbNTFS->setChecked(c.ntfs);
+            f->btnClose->click();
+        });
+        w->ShowFindPartitionsForm(image);
+        EXPECT_EQ(shown[0], c.small);
+        EXPECT_EQ(shown[1], c.small);
+        EXPECT_EQ(shown[2], fat32);
+        EXPECT_EQ(shown[3], ntfs);
+        fat32 = c.fat32;
+        ntfs = c.ntfs;
+    }
+    d.SectorsCount = sectors;
 }
 
 }  // namespace

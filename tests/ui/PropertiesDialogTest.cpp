@@ -317,6 +317,61 @@ TEST_F(PropertiesDialog, ValuesThatCannotBeTakenKeepTheDialogOpen)
     }
 }
 
+// The disk page's count is bounded by what the disk or the image file holds, in the sector
+// size chosen beside it.
+TEST_F(PropertiesDialog, ADiskCountPastTheMediumKeepsTheDialogOpen)
+{
+    const int image = Mount(QStringLiteral("disk.img"));
+    const int disk = Disk();
+    ASSERT_GE(image, 0);
+    ASSERT_GE(disk, 0);
+    struct Case {
+        const char *name;
+        int drive;
+        Int64 count;  // 512-byte sectors of the medium when sectorSize is 512
+        int sectorSize;
+        bool taken;
+    };
+    const Int64 imageSectors = Drives.List[size_t(image)].SectorsCount;
+    const Int64 diskSectors = Drives.List[size_t(disk)].SectorsCount;
+    ASSERT_GT(imageSectors, 8);
+    ASSERT_GT(diskSectors, 8);
+    const Case cases[] = {
+        {"image: one sector past its file", image, imageSectors + 1, 512, false},
+        {"image: the whole file", image, imageSectors - 1, 512, true},
+        {"image: its sectors read as 4 KiB ones", image, imageSectors, 4096, false},
+        {"image: an eighth as 4 KiB sectors", image, imageSectors / 8, 4096, true},
+        {"disk: one sector past its end", disk, diskSectors + 1, 512, false},
+        {"disk: fewer sectors", disk, diskSectors - 1, 512, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TDriveInfo &d = Drives.List[size_t(c.drive)];
+        const Int64 count = d.SectorsCount;
+        const int bps = d.BytesPerSector;
+        bool open = false;
+        QWidget *marked = nullptr;
+        const bool ok = Show(DriveRequest(c.drive), [&](TfProperties &p) {
+            p.edPhysicalSectorsCount->setText(FormatNumber(c.count));
+            p.cbPhysicalBytesPerSector->setCurrentText(QString::number(c.sectorSize));
+            p.btnOk->click();
+            open = p.isVisible();
+            marked = p.MarkedField();
+        });
+        EXPECT_EQ(ok, c.taken);
+        EXPECT_EQ(open, !c.taken);
+        if (c.taken) {
+            EXPECT_EQ(d.SectorsCount, c.count);
+        } else {
+            EXPECT_EQ(marked, static_cast<QWidget *>(dlg->edPhysicalSectorsCount));
+            EXPECT_EQ(d.SectorsCount, count);
+            EXPECT_EQ(d.BytesPerSector, bps);
+        }
+        d.SectorsCount = count;
+        d.BytesPerSector = bps;
+    }
+}
+
 TEST_F(PropertiesDialog, ResetShowsTheFirstReadValuesAndCancelKeepsTheRecord)
 {
     const int volume = Partition(dsFAT32);
