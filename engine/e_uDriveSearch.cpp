@@ -27,6 +27,8 @@
 #include "platform/LittleEndian.h"
 
 #include <algorithm>
+#include <cstring>
+#include <cerrno>
 #include <climits>
 #include <functional>
 #include <set>
@@ -141,6 +143,12 @@ bool ValidateFoundBootSector(TDrives &D, const QByteArray &buf, Int64 Start, Int
 }
 
 // One search over one drive: reads sector ranges in batches and tests each sector once.
+// Errors of opening the drive rather than of reading one of its sectors.
+bool IsOpenError(int Error)
+{
+    return Error == EACCES || Error == EPERM || Error == ENOENT || Error == ENODEV || Error == ENXIO;
+}
+
 class TSearch {
 public:
     TSearch(TDrives &D, int aDriveNumber, Int64 First, Int64 Count, const TDriveSystems &Systems)
@@ -181,8 +189,16 @@ public:
             }
             if (whole < want) {
                 // The source ended, or a sector could not be read.
-                if (ReadSectorsLastError() == 0) {
+                const int error = ReadSectorsLastError();
+                if (error == 0) {
                     LastTested = To - 1;
+                    break;
+                }
+                // A drive that cannot be opened at all (no right to it, gone) fails every read
+                // the same way: the search ends instead of trying each sector of the disk.
+                if (whole == 0 && IsOpenError(error)) {
+                    Unreadable = error;
+                    D.CanSearch = false;
                     break;
                 }
                 // A sector that fails in a stretch without data (a block a cancelled save
@@ -203,6 +219,8 @@ public:
     }
 
     Int64 LastTestedSector() const { return LastTested; }
+    // The errno of a drive that could not be opened for reading; 0 while it reads.
+    int Unreadable = 0;
 
     std::function<void(double)> OnProgress;
 
@@ -326,8 +344,8 @@ void TDrives::Find(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount, con
     if (CanSearch)
         scanKnownVolumes(end);
 
-    bool fullPass = true;
-    if (quickFound) {
+    bool fullPass = search.Unreadable == 0;
+    if (fullPass && quickFound) {
         ProcessMessages();
         if (!CanSearch) {
             fullPass = false;
@@ -349,7 +367,12 @@ void TDrives::Find(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount, con
                 OnFindProgressChanged(f);
         };
         full.Scan(aFirstSector, end, {}, true);
+        if (full.Unreadable)
+            search.Unreadable = full.Unreadable;
     }
+    if (search.Unreadable)
+        ShowError(QStringLiteral("%1 cannot be read: %2.")
+                      .arg(List[aDriveNumber].Caption, QString::fromLocal8Bit(std::strerror(search.Unreadable))));
 
     if (OnFindProgressChanged)
         OnFindProgressChanged(0);

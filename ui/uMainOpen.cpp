@@ -87,8 +87,15 @@ void RecoverySelection(TfMain &w, TRecoverySender Sender)
 // an item), elsewhere the current drive.
 int DriveInQuestion(const TfMain &w)
 {
-    if (IsDrivesView())
-        return DriveOfEntry(SelectedItem(w));
+    // In a list of drives the selected item; with none selected there, the drive whose node
+    // is selected in the tree (a disk image listing its partitions), never some other disk.
+    if (IsDrivesView()) {
+        const int item = DriveOfEntry(SelectedItem(w));
+        if (item >= 0)
+            return item;
+        const TTreeNode *node = w.SelectedNode();
+        return node ? DriveOfEntry(node->Data) : -1;
+    }
     return Drives.Current;
 }
 

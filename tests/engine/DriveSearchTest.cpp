@@ -4,6 +4,8 @@
 #include "DriveTestImages.h"
 #include "tests/support/TestSupport.h"
 
+#include <cstring>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -258,6 +260,31 @@ TEST(DriveSearch, ShortReadNeverYieldsAPartition)
     SearchRun run(mbYes);
     Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
     EXPECT_EQ(foundDrives(), (std::vector<Found>{{500, dsFAT16}}));
+}
+
+// A drive that cannot be opened any more (its image gone, as a disk the user has no right to
+// read) fails every read: the search ends at once with one message that says why, instead of
+// trying every sector of the range.
+TEST(DriveSearch, DriveThatCannotBeOpenedEndsTheSearchWithAMessage)
+{
+    DrivesReset reset;
+    QTemporaryDir dir;
+    const QString path = makeImage(dir, 2048 + 200, {{500, fat16Boot(40960)}});
+    ASSERT_TRUE(Drives.Mount(path));
+    Drives.List[0].SectorsCount = Int64(1) << 31;  // a terabyte disk
+    CloseDriveHandle();
+    ASSERT_TRUE(QFile::remove(path));
+    SearchRun run(mbYes);
+    int reports = 0;
+    Drives.OnFindProgressChanged = [&](double) { ++reports; };
+    Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
+    Drives.OnFindProgressChanged = nullptr;
+    EXPECT_TRUE(foundDrives().empty());
+    ASSERT_EQ(run.Messages.Texts.size(), 1) << run.Messages.Texts.join(u'|').toStdString();
+    EXPECT_TRUE(run.Messages.Texts.first().contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+        << run.Messages.Texts.first().toStdString();
+    EXPECT_LT(reports, 100);
+    EXPECT_FALSE(Drives.CanSearch);
 }
 
 // The disk fixture with its partition table wiped: the search finds its FAT and NTFS
