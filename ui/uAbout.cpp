@@ -41,15 +41,7 @@ TfAbout::TfAbout(QWidget *Parent) : QDialog(Parent)
 
     imgMain = new QLabel(this);
     imgMain->setObjectName(QStringLiteral("imgMain"));
-    const QImage picture = DialogPicture(QStringLiteral("about"));
-    int width = DesignWidth;
-    if (!picture.isNull()) {
-        imgMain->setPixmap(QPixmap::fromImage(picture));
-        width = picture.width();
-        imgMain->setFixedSize(picture.size());
-    } else {
-        imgMain->setFixedSize(DesignWidth, DesignPictureHeight);
-    }
+    const int width = ShowDialogPicture(imgMain, QStringLiteral("about"), QSize(DesignWidth, DesignPictureHeight));
 
     pnInformation = new QWidget(this);
     pnInformation->setObjectName(QStringLiteral("pnInformation"));

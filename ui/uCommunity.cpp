@@ -114,15 +114,7 @@ TfCommunity::TfCommunity(QWidget *Parent, const std::vector<TCommunityNetwork> &
 
     imgMain = new QLabel(this);
     imgMain->setObjectName(QStringLiteral("imgMain"));
-    const QImage picture = DialogPicture(QStringLiteral("community"));
-    int width = DesignWidth;
-    if (!picture.isNull()) {
-        imgMain->setPixmap(QPixmap::fromImage(picture));
-        width = picture.width();
-        imgMain->setFixedSize(picture.size());
-    } else {
-        imgMain->setFixedSize(DesignWidth, DesignPictureHeight);
-    }
+    const int width = ShowDialogPicture(imgMain, QStringLiteral("community"), QSize(DesignWidth, DesignPictureHeight));
 
     pnInformation = new QWidget(this);
     pnInformation->setObjectName(QStringLiteral("pnInformation"));

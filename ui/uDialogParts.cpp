@@ -1,5 +1,8 @@
 #include "ui/uDialogParts.h"
 
+#include <QLabel>
+#include <QPixmap>
+
 #include "_shared_units/units/widgets/uBitmaps.h"
 #include "core/uLanguage.h"
 
@@ -112,4 +115,16 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent *Event)
     Event->accept();
     if (click)
         emit Clicked();
+}
+
+int ShowDialogPicture(QLabel *Label, const QString &Name, QSize Fallback)
+{
+    const QImage picture = DialogPicture(Name);
+    if (picture.isNull()) {
+        Label->setFixedSize(Fallback);
+        return Fallback.width();
+    }
+    Label->setPixmap(QPixmap::fromImage(picture));
+    Label->setFixedSize(picture.size());
+    return picture.width();
 }

@@ -3,6 +3,7 @@
 // share: their pictures, which are built into the program, language texts filled with
 // their arguments, and a label that works as a link.
 #include <QImage>
+#include <QSize>
 #include <QLabel>
 #include <QPixmap>
 #include <QString>
@@ -12,6 +13,10 @@
 // to right in a right-to-left interface when Mirror is set. A null image when the program
 // holds no such picture.
 QImage DialogPicture(const QString &Name, bool Mirror = true);
+// Shows the picture Name in Label at its own size (Fallback's size when it is missing) and
+// returns the width the dialog is laid out to.
+class QLabel;
+int ShowDialogPicture(QLabel *Label, const QString &Name, QSize Fallback);
 
 // Fills the "%s" and "%d" places of a language text with Args in order, in one pass, so an
 // argument's own "%s" is never filled in. Surplus arguments are dropped and surplus places

@@ -13,21 +13,25 @@ TFileListDelegate::TFileListDelegate(TTileInfoDiskSizes &DiskSizes, QObject *par
 {
 }
 
-void TFileListDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+void SetEntryTextColor(QStyleOptionViewItem *option, int FileNumber, int Column)
 {
-    QStyledItemDelegate::initStyleOption(option, index);
-    const int n = index.data(TFileListModel::FileNumberRole).toInt();
-    if (n < 0)
+    if (Files.IsWrongNumber(FileNumber))
         return;
     // Only the name column takes the entry's colour; the other columns are secondary.
-    if (index.column() > 0) {
+    if (Column > 0) {
         option->palette.setColor(QPalette::Text, GrayTextColor(option->palette));
         return;
     }
-    const TAtributes &a = Files.List[size_t(n)].FileInfo.Atributes;
+    const TAtributes &a = Files.List[size_t(FileNumber)].FileInfo.Atributes;
     const TAttributeColor colour = AttributeColorOf(Main_EncryptedInColor, a.blnCompressed, a.blnEncrypted);
     if (colour != TAttributeColor::None)
         option->palette.setColor(QPalette::Text, AttributeTextColor(colour, option->palette.color(QPalette::Base)));
+}
+
+void TFileListDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    SetEntryTextColor(option, index.data(TFileListModel::FileNumberRole).toInt(), index.column());
 }
 
 void TFileListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -10,6 +10,10 @@
 #include <QIcon>
 #include <QStyledItemDelegate>
 
+// The text colour of a found file's row in a list: grey after the name column, the compressed
+// or encrypted colour on the name when the setting asks for it.
+void SetEntryTextColor(QStyleOptionViewItem *option, int FileNumber, int Column);
+
 class TFileListDelegate : public QStyledItemDelegate {
 public:
     // DiskSizes: the list's cache of drive usage bars, which the list empties when it is

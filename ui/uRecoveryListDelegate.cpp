@@ -1,4 +1,5 @@
 #include "ui/uRecoveryListDelegate.h"
+#include "ui/uFileListDelegate.h"
 
 #include "core/uSettings.h"
 #include "engine/e_uDrives.h"
@@ -15,17 +16,7 @@ TRecoveryListDelegate::TRecoveryListDelegate(TTileInfoDiskSizes &DiskSizes, QObj
 void TRecoveryListDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    const int n = index.data(TRecoveryListModel::FileNumberRole).toInt();
-    if (n < 0)
-        return;
-    if (index.column() > 0) {
-        option->palette.setColor(QPalette::Text, GrayTextColor(option->palette));
-        return;
-    }
-    const TAtributes &a = Files.List[size_t(n)].FileInfo.Atributes;
-    const TAttributeColor colour = AttributeColorOf(Main_EncryptedInColor, a.blnCompressed, a.blnEncrypted);
-    if (colour != TAttributeColor::None)
-        option->palette.setColor(QPalette::Text, AttributeTextColor(colour, option->palette.color(QPalette::Base)));
+    SetEntryTextColor(option, index.data(TRecoveryListModel::FileNumberRole).toInt(), index.column());
 }
 
 void TRecoveryListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
