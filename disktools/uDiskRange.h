@@ -32,7 +32,6 @@ public:
     TSizeUnit Unit() const { return FUnit; }
     void SetUnit(TSizeUnit Unit) { FUnit = Unit; }
 
-    bool FullData() const { return FFullData; }
     void SetFullData(bool Value) { FFullData = Value; }
 
     std::int64_t StartBytes() const { return FStart; }

@@ -15,8 +15,6 @@ public:
 
     // The range as fractions of the drive (0..1); nothing is reported back.
     void SetFractions(double Start, double End);
-    double StartFraction() const { return FStart; }
-    double EndFraction() const { return FEnd; }
 
     // A drag moved a handle: the new start and end as fractions of the drive.
     std::function<void(double Start, double End)> OnDragged;

@@ -48,7 +48,6 @@ public:
     // Runs until the queue is empty (true) or KeepGoing ended the search (false).
     bool Run();
 
-    bool IsQueueEmpty() const { return FQueue.empty(); }
     Int64 TestedCount() const { return FTested; }
 
 private:

@@ -64,22 +64,7 @@ TfAbout::TfAbout(QWidget *Parent) : QDialog(Parent)
     info->addWidget(lblWeb, 0, Qt::AlignLeading);
     info->addWidget(lblSupport, 0, Qt::AlignLeading);
 
-    btnOk = new QPushButton(QStringLiteral("Ok"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(12, 8, 12, 12);
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(imgMain);
-    layout->addWidget(pnInformation);
-    layout->addLayout(buttons);
-    setFixedWidth(width);
+    btnOk = LayOutBannerDialog(this, imgMain, pnInformation, width);
     ChangeLanguage();
 }
 

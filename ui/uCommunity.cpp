@@ -144,22 +144,7 @@ TfCommunity::TfCommunity(QWidget *Parent, const std::vector<TCommunityNetwork> &
     info->addLayout(row);
     info->addWidget(lblInfo);
 
-    btnOk = new QPushButton(QStringLiteral("Ok"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(12, 8, 12, 12);
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(imgMain);
-    layout->addWidget(pnInformation);
-    layout->addLayout(buttons);
-    setFixedWidth(width);
+    btnOk = LayOutBannerDialog(this, imgMain, pnInformation, width);
     ChangeLanguage();
     FLanguageHook = AddChangeLanguageHook([this] { ChangeLanguage(); });
 }

@@ -1,6 +1,10 @@
 #include "ui/uDialogParts.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
+#include <QPushButton>
+#include <QHBoxLayout>
+#include <QDialog>
 #include <QPixmap>
 
 #include "_shared_units/units/widgets/uBitmaps.h"
@@ -127,4 +131,25 @@ int ShowDialogPicture(QLabel *Label, const QString &Name, QSize Fallback)
     Label->setPixmap(QPixmap::fromImage(picture));
     Label->setFixedSize(picture.size());
     return picture.width();
+}
+
+QPushButton *LayOutBannerDialog(QDialog *Dialog, QLabel *Picture, QWidget *Information, int Width)
+{
+    auto *ok = new QPushButton(QStringLiteral("Ok"), Dialog);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, Dialog, &QDialog::accept);
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(12, 8, 12, 12);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+
+    auto *layout = new QVBoxLayout(Dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Picture);
+    layout->addWidget(Information);
+    layout->addLayout(buttons);
+    Dialog->setFixedWidth(Width);
+    return ok;
 }

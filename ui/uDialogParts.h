@@ -17,6 +17,12 @@ QImage DialogPicture(const QString &Name, bool Mirror = true);
 // returns the width the dialog is laid out to.
 class QLabel;
 int ShowDialogPicture(QLabel *Label, const QString &Name, QSize Fallback);
+// Lays a banner dialog out top to bottom: its picture, its information panel and a row with
+// the default OK button (which accepts), at Width; returns the button.
+class QDialog;
+class QPushButton;
+class QWidget;
+QPushButton *LayOutBannerDialog(QDialog *Dialog, QLabel *Picture, QWidget *Information, int Width);
 
 // Fills the "%s" and "%d" places of a language text with Args in order, in one pass, so an
 // argument's own "%s" is never filled in. Surplus arguments are dropped and surplus places

@@ -12,6 +12,7 @@
 #include "ui/uFileListIconView.h"
 #include "ui/uFileListModel.h"
 #include "ui/uFileListSort.h"
+#include "ui/uListViewStyle.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -528,28 +529,16 @@ void TfrFileList::ChangeViewStyle(int aListViewStyle)
         ApplyColumnsWidth(true);
         break;
     case lvsList:
-        lvIcons->setViewMode(QListView::ListMode);
-        lvIcons->setFlow(QListView::TopToBottom);
-        lvIcons->setWrapping(true);
-        lvIcons->setIconSize(QSize(16, 16));
-        lvIcons->setGridSize(QSize());
+        SetListViewLayout(lvIcons, lvsList, 16);
         break;
     case lvsTile:
-        lvIcons->setViewMode(QListView::ListMode);
-        lvIcons->setFlow(QListView::LeftToRight);
-        lvIcons->setWrapping(true);
-        lvIcons->setIconSize(QSize(48, 48));
+        SetListViewLayout(lvIcons, lvsTile, 48);
         lvIcons->setGridSize(FDelegate->ItemSize(lvsTile, lvIcons->font()) + QSize(4, 4));
         break;
     default: {
         const int side = aListViewStyle == lvsLargeIcons ? 48 : aListViewStyle == lvsThumbnails ? kThumbnailSide : 32;
-        lvIcons->setViewMode(QListView::IconMode);
-        lvIcons->setFlow(QListView::LeftToRight);
-        lvIcons->setWrapping(true);
-        lvIcons->setMovement(QListView::Static);
+        SetListViewLayout(lvIcons, aListViewStyle, side);
         lvIcons->setResizeMode(QListView::Adjust);
-        lvIcons->setWordWrap(true);
-        lvIcons->setIconSize(QSize(side, side));
         lvIcons->setGridSize(aListViewStyle == lvsThumbnails ? FDelegate->ItemSize(lvsThumbnails, lvIcons->font()) + QSize(8, 8)
                                                              : QSize(side + 44, side + 36));
         break;

@@ -1,6 +1,7 @@
 // The recovery list's frame: its controls, actions and menus, the view styles, the settings
 // of section RecoveryList and the texts of the interface language.
 #include "ui/uRecoveryList.h"
+#include "ui/uListViewStyle.h"
 
 #include "_shared_units/units/widgets/uListViewColumns.h"
 #include "core/uLanguage.h"
@@ -366,26 +367,14 @@ void TfrRecoveryList::ChangeListViewStyle(int aListViewStyle)
         lvApplyColumnsWidth(true);
         break;
     case lvsList:
-        lvMain->setViewMode(QListView::ListMode);
-        lvMain->setFlow(QListView::TopToBottom);
-        lvMain->setWrapping(true);
-        lvMain->setIconSize(QSize(16, 16));
-        lvMain->setGridSize(QSize());
+        SetListViewLayout(lvMain, lvsList, 16);
         break;
     case lvsTile:
-        lvMain->setViewMode(QListView::ListMode);
-        lvMain->setFlow(QListView::LeftToRight);
-        lvMain->setWrapping(true);
-        lvMain->setIconSize(QSize(48, 48));
+        SetListViewLayout(lvMain, lvsTile, 48);
         break;
     default: {
         const int side = aListViewStyle == lvsLargeIcons ? 48 : 32;
-        lvMain->setViewMode(QListView::IconMode);
-        lvMain->setFlow(QListView::LeftToRight);
-        lvMain->setWrapping(true);
-        lvMain->setMovement(QListView::Static);
-        lvMain->setWordWrap(true);
-        lvMain->setIconSize(QSize(side, side));
+        SetListViewLayout(lvMain, aListViewStyle, side);
         lvMain->setGridSize(QSize(side + 44, side + 36));
         break;
     }

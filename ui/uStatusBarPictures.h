@@ -13,8 +13,6 @@ class TStatusGradient : public QWidget
 public:
     using QWidget::QWidget;
     void SetColors(const QColor &Start, const QColor &End);
-    QColor StartColor() const { return FStart; }
-    QColor EndColor() const { return FEnd; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -229,11 +229,6 @@ void TDecodeHelper::Cancel(quint64 session)
     d->Wake();
 }
 
-pid_t TDecodeHelper::HelperPid() const
-{
-    return d->Pid.load();
-}
-
 int TDecodeHelper::HelperStarts() const
 {
     return d->Starts.load();

@@ -81,8 +81,6 @@ public:
     // The session's waiting and running requests end Aborted and its reads fail.
     void Cancel(quint64 session);
 
-    // The running helper's process id, 0 when none runs.
-    pid_t HelperPid() const;
     // How many helpers were started so far.
     int HelperStarts() const;
 
