@@ -73,8 +73,8 @@ extern TLanguageTexts MasterFileOptions;  // 22
 extern TLanguageTexts MasterReAnalyse;  // 9
 extern TLanguageTexts MasterProgress;  // 10
 extern TLanguageTexts MasterRecoverType;  // 12
-extern TLanguageTexts MasterFinish;  // 4
-extern TLanguageTexts MasterSaveOptions;  // 11
+extern TLanguageTexts MasterFinish;  // 16
+extern TLanguageTexts MasterSaveOptions;  // 16
 extern TLanguageTexts MasterSaveProgress;  // 5
 extern TLanguageTexts MasterSelectDevice;  // 19
 extern TLanguageTexts MasterBurnOptions;  // 17
@@ -105,6 +105,11 @@ extern TLanguageTexts Master;  // 1
 extern TLanguageTexts MasterWelcome;  // 6
 extern TLanguageTexts MasterAnalyseFinish;  // 7
 extern TLanguageTexts MasterResult;  // 16
+
+// Fills a language text's placeholders in one pass: each "%s" or "%d" takes the next argument
+// (a placeholder without an argument stays as it is), "%%" gives "%". An argument that holds a
+// placeholder is not read again.
+QString FormatText(const QString &text, const QStringList &args);
 
 // The arrays of each file in loading order.
 const std::vector<TLanguageTexts *> &CommonLanguageSections();

@@ -50,8 +50,8 @@ TLanguageTexts MasterFileOptions("MasterFileOptions", 22);
 TLanguageTexts MasterReAnalyse("MasterReAnalyse", 9);
 TLanguageTexts MasterProgress("MasterProgress", 10);
 TLanguageTexts MasterRecoverType("MasterRecoverType", 12);
-TLanguageTexts MasterFinish("MasterFinish", 4);
-TLanguageTexts MasterSaveOptions("MasterSaveOptions", 11);
+TLanguageTexts MasterFinish("MasterFinish", 16);
+TLanguageTexts MasterSaveOptions("MasterSaveOptions", 16);
 TLanguageTexts MasterSaveProgress("MasterSaveProgress", 5);
 TLanguageTexts MasterSelectDevice("MasterSelectDevice", 19);
 TLanguageTexts MasterBurnOptions("MasterBurnOptions", 17);
@@ -147,4 +147,29 @@ const std::vector<TLanguageTexts *> &MainLanguageSections()
         &MasterAnalyseFinish,
         &MasterResult};
     return sections;
+}
+
+QString FormatText(const QString &text, const QStringList &args)
+{
+    QString out;
+    out.reserve(text.size() + 32);
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('%') && i + 1 < text.size()) {
+            const QChar k = text[i + 1];
+            if (k == QLatin1Char('%')) {
+                out += QLatin1Char('%');
+                ++i;
+                continue;
+            }
+            if ((k == QLatin1Char('s') || k == QLatin1Char('d')) && next < args.size()) {
+                out += args[next++];
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
 }

@@ -65,10 +65,7 @@ TfrmFinish::TfrmFinish(QWidget *parent) : QWidget(parent)
         auto *b = new QPushButton(QString::fromLatin1(names[tag]), this);
         connect(b, &QPushButton::clicked, this, [tag] {
             const int pick = 5 + int(QRandomGenerator::global()->bounded(3));
-            QString text = s_Community[pick];
-            if (text.isEmpty())
-                text = QStringLiteral("I recovered my files with %1");
-            QDesktopServices::openUrl(ShareAddress(tag, text.replace(QStringLiteral("%s"), QStringLiteral("Plendor"))));
+            QDesktopServices::openUrl(ShareAddress(tag, FormatText(s_Community[pick], {QStringLiteral("Plendor")})));
         });
         share->addWidget(b);
     }
@@ -84,34 +81,29 @@ TfrmFinish::TfrmFinish(QWidget *parent) : QWidget(parent)
 
 void TfrmFinish::PrepareInfo(const TSaveSummary &s)
 {
-    lblMain->setText(s_Community[4].isEmpty() ? QStringLiteral("Tell your friends about Plendor.") : s_Community[4]);
-    cbAutoClose->setText(MasterFinish[2].isEmpty() ? QStringLiteral("Close the wizard automatically after a successful recovery")
-                                                   : MasterFinish[2]);
+    lblMain->setText(s_Community[4]);
+    cbAutoClose->setText(MasterFinish[2]);
     cbAutoClose->setChecked(Master_AutoClose);
     QStringList lines;
     if (!s.Refused.isEmpty()) {
-        lines << QStringLiteral("Nothing was recovered: %1").arg(s.Refused);
+        lines << FormatText(MasterFinish[4], {s.Refused});
     } else {
-        lines << QStringLiteral("%1 files recovered (%2), %3 skipped, %4 failed.")
-                     .arg(s.Written)
-                     .arg(FormatSize(true, s.BytesWritten))
-                     .arg(s.Skipped)
-                     .arg(int(s.Failures.size()));
+        lines << FormatText(MasterFinish[5], {FormatNumber(s.Written), FormatSize(true, s.BytesWritten),
+                                              FormatNumber(s.Skipped), FormatNumber(qint64(s.Failures.size()))});
         if (s.NoSpace)
-            lines << QStringLiteral("The target folder's disk is full: the recovery stopped.");
+            lines << MasterFinish[6];
         if (s.Cancelled)
-            lines << QStringLiteral("The recovery was cancelled.");
+            lines << MasterFinish[7];
         if (s.Cleared > 0)
-            lines << QStringLiteral("%1 chosen entries were no longer in the list of found files.").arg(s.Cleared);
+            lines << FormatText(MasterFinish[8], {FormatNumber(s.Cleared)});
         if (!s.TooLarge.isEmpty())
-            lines << QStringLiteral("%1 files of 4 GB or more were skipped: the target's FAT file system cannot hold them.")
-                         .arg(s.TooLarge.size());
+            lines << FormatText(MasterFinish[9], {FormatNumber(qint64(s.TooLarge.size()))});
     }
     lblSummary->setText(lines.join(QLatin1Char('\n')));
     lvFailures->clear();
     for (const TSaveFailure &f : s.Failures)
-        lvFailures->addItem(QStringLiteral("%1: %2").arg(f.Name, f.Reason));
+        lvFailures->addItem(FormatText(MasterFinish[15], {f.Name, f.Reason}));
     for (const QString &f : s.TooLarge)
-        lvFailures->addItem(QStringLiteral("%1: skipped, 4 GB or more on a FAT target").arg(f));
+        lvFailures->addItem(FormatText(MasterFinish[10], {f}));
     lvFailures->setVisible(lvFailures->count() > 0);
 }

@@ -231,13 +231,11 @@ bool TfRecoveryMaster::ValidateActivePage()
         }
         const qint64 free = frmSaveOptions->SpaceAvailable();
         if (free >= 0 && free < FDryRun.RecoverySize
-            && AskUser({QStringLiteral("The files need %1, but the target has only %2 free. Recover as many as fit?")
-                            .arg(FormatSize(true, FDryRun.RecoverySize), FormatSize(true, free)),
+            && AskUser({FormatText(MasterSaveOptions[14], {FormatSize(true, FDryRun.RecoverySize), FormatSize(true, free)}),
                         {}, TMsgIcon::Warning, mbOK | mbCancel, mbCancel}) != mbOK)
             return false;
         if (FDryRun.IsLargerThanFAT && Environment.IsFatTarget && Environment.IsFatTarget(o.Target)
-            && AskUser({QStringLiteral("The target's FAT file system cannot hold files of 4 GB or more: they will be "
-                                       "skipped and listed. Go on?"),
+            && AskUser({MasterSaveOptions[15],
                         {}, TMsgIcon::Warning, mbOK | mbCancel, mbCancel}) != mbOK)
             return false;
         frmSaveOptions->ApplySettings(false);
@@ -310,7 +308,7 @@ void TfRecoveryMaster::RunSave()
         TSaveWalk walk(RecoveryMasterLink, o, env);
         LastSummary = walk.Run();
     } catch (...) {
-        LastSummary.Failures.push_back({QString(), QStringLiteral("the recovery failed")});
+        LastSummary.Failures.push_back({QString(), MasterFinish[14]});
     }
     FRunning = false;
     ProcessMessages(true);

@@ -56,7 +56,7 @@ TfrmSaveOptions::TfrmSaveOptions(QWidget *parent) : QWidget(parent)
             edUnknownSymbols->setFocus();
     });
     connect(btnPath, &QPushButton::clicked, this, [this] {
-        const QString dir = QFileDialog::getExistingDirectory(this, textOr(MasterSaveOptions[7], "Choose a folder"),
+        const QString dir = QFileDialog::getExistingDirectory(this, MasterSaveOptions[7],
                                                               edPath->text().trimmed());
         if (!dir.isEmpty())
             edPath->setText(dir);
@@ -65,11 +65,11 @@ TfrmSaveOptions::TfrmSaveOptions(QWidget *parent) : QWidget(parent)
 
 void TfrmSaveOptions::PrepareInfo(bool UseRestoreFolders, qint64 SpaceRequired)
 {
-    lblPath->setText(textOr(MasterSaveOptions[2], "Folder:"));
-    cbRestoreFolders->setText(textOr(MasterSaveOptions[3], "Keep the folder structure"));
-    cbRecoveryADS->setText(textOr(MasterSaveOptions[4], "Recover alternate data streams"));
-    cbReplaceSymbols->setText(textOr(MasterSaveOptions[5], "Replace characters not allowed in names"));
-    lblSpaceRequired->setText(QStringLiteral("Space required: %1").arg(FormatSize(true, SpaceRequired)));
+    lblPath->setText(MasterSaveOptions[2]);
+    cbRestoreFolders->setText(MasterSaveOptions[4]);
+    cbRecoveryADS->setText(MasterSaveOptions[5]);
+    cbReplaceSymbols->setText(MasterSaveOptions[6]);
+    lblSpaceRequired->setText(FormatText(MasterSaveOptions[9], {FormatSize(true, SpaceRequired)}));
     cbRestoreFolders->setVisible(UseRestoreFolders);
     ApplySettings(true);
 }
@@ -79,7 +79,7 @@ void TfrmSaveOptions::ApplySettings(bool ToForm)
     if (ToForm) {
         QString path = Master_Recovery_Path;
         if (path.trimmed().isEmpty())
-            path = QDir::homePath() + QLatin1Char('/') + textOr(MasterSaveOptions[8], "Recovered files");
+            path = QDir::homePath() + QLatin1Char('/') + MasterSaveOptions[8];
         edPath->setText(path);
         cbRestoreFolders->setChecked(Master_Recovery_Folders);
         cbRecoveryADS->setChecked(Master_Recovery_ADS);
@@ -111,7 +111,7 @@ qint64 TfrmSaveOptions::SpaceAvailable() const
 void TfrmSaveOptions::edPathChange()
 {
     const qint64 free = SpaceAvailable();
-    lblSpaceAvailable->setText(free < 0 ? QString() : QStringLiteral("Space available: %1").arg(FormatSize(true, free)));
+    lblSpaceAvailable->setText(free < 0 ? QString() : FormatText(MasterSaveOptions[10], {FormatSize(true, free)}));
 }
 
 bool TfrmSaveOptions::eventFilter(QObject *watched, QEvent *event)

@@ -27,19 +27,19 @@ TfrmSaveProgress::TfrmSaveProgress(QWidget *parent) : QWidget(parent)
     tmrRecoveryHint->setInterval(400);
     connect(tmrRecoveryHint, &QTimer::timeout, this, [this] {
         if (!FCurrentName.isEmpty())
-            lblRecoveryFile->setText(QStringLiteral("File: %1").arg(FCurrentName.trimmed()));
+            lblRecoveryFile->setText(FormatText(MasterSaveProgress[3], {FCurrentName.trimmed()}));
     });
     tmrRecoveryHint->start();
 }
 
 void TfrmSaveProgress::PrepareInfo(qint64 Size)
 {
-    lblRecoveryFile->setText(QStringLiteral("The files are being recovered."));
+    lblRecoveryFile->setText(MasterSaveProgress[2]);
     FCurrentName.clear();
     RecoveredSize = 0;
     RecoverySize = Size;
     pbMain->setValue(0);
-    lblProgress->setText(QStringLiteral("0%"));
+    lblProgress->setText(FormatText(MasterSaveProgress[4], {QStringLiteral("0")}));
 }
 
 void TfrmSaveProgress::SetCurrentFile(const QString &Name)
@@ -47,7 +47,7 @@ void TfrmSaveProgress::SetCurrentFile(const QString &Name)
     const bool first = FCurrentName.isEmpty();
     FCurrentName = Name;
     if (first)
-        lblRecoveryFile->setText(QStringLiteral("File: %1").arg(Name.trimmed()));
+        lblRecoveryFile->setText(FormatText(MasterSaveProgress[3], {Name.trimmed()}));
 }
 
 void TfrmSaveProgress::SetRecoveryProgress(qint64 aSize)
@@ -58,6 +58,6 @@ void TfrmSaveProgress::SetRecoveryProgress(qint64 aSize)
     // Only a move of the bar repaints: a large save reports many small blocks.
     if (position != pbMain->value()) {
         pbMain->setValue(position);
-        lblProgress->setText(QStringLiteral("%1%").arg(int(fraction * 100)));
+        lblProgress->setText(FormatText(MasterSaveProgress[4], {QString::number(int(fraction * 100))}));
     }
 }

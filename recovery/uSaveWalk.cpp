@@ -1,6 +1,7 @@
 #include "recovery/uSaveWalk.h"
 
 #include "_shared_units/units/uPump.h"
+#include "core/uLanguage.h"
 #include "platform/DriveNodes.h"
 
 #include <QDir>
@@ -132,10 +133,18 @@ TSaveSummary TSaveWalk::Run()
     return FSummary;
 }
 
+namespace {
+// A refusal is told by a non-empty text, so it must not depend on the language files being found.
+QString Refusal(const QString &text, const char *english, const QStringList &args)
+{
+    return FormatText(text.isEmpty() ? QString::fromUtf8(english) : text, args);
+}
+}  // namespace
+
 QString TSaveWalk::CheckTarget(const TSelectedFiles &Selection)
 {
     if (FOptions.Target.isEmpty() || !QDir::isAbsolutePath(FOptions.Target))
-        return QStringLiteral("Choose a folder (a full path) to recover the files into.");
+        return Refusal(MasterSaveOptions[11], "Choose a folder (a full path) to recover the files into.", {});
     const std::string existing = QFile::encodeName(nearestExisting(FOptions.Target)).toStdString();
     std::set<std::string> sources;
     for (const TSelectedFile &s : Selection) {
@@ -146,9 +155,8 @@ QString TSaveWalk::CheckTarget(const TSelectedFiles &Selection)
         if (source.empty() || !sources.insert(source).second)
             continue;
         if (FEnv.PathLiesOnSource && FEnv.PathLiesOnSource(existing, source))
-            return QStringLiteral("The folder %1 lies on %2, which holds the files being recovered: writing there could "
-                                  "overwrite them. Choose a folder on another disk.")
-                .arg(FOptions.Target, QString::fromStdString(source));
+            return Refusal(MasterSaveOptions[12], "The folder %s lies on %s, which holds the files being recovered.",
+                           {FOptions.Target, QString::fromStdString(source)});
     }
     return {};
 }
@@ -179,7 +187,7 @@ void TSaveWalk::Walk(bool DryRun)
         if (!FSummary.Refused.isEmpty())
             return;
         if (!QDir().mkpath(FOptions.Target)) {
-            FSummary.Refused = QStringLiteral("The folder %1 cannot be made.").arg(FOptions.Target);
+            FSummary.Refused = Refusal(MasterSaveOptions[13], "The folder %s cannot be made.", {FOptions.Target});
             return;
         }
         FFatTarget = FEnv.IsFatTarget && FEnv.IsFatTarget(FOptions.Target);
@@ -385,11 +393,11 @@ bool TSaveWalk::Record(const TFileSaveResult &r, const QString &Relative, bool C
     if (r.Error == ENOSPC) {
         FSummary.NoSpace = true;
         FStop = true;
-        reason = QStringLiteral("the target is full");
+        reason = MasterFinish[11];
     } else if (r.Error == EACCES || r.Error == EPERM) {
-        reason = QStringLiteral("no permission to write there");
+        reason = MasterFinish[12];
     } else if (r.Status == TFileSaveStatus::ShortData) {
-        reason = QStringLiteral("read error: ") + r.Message;
+        reason = FormatText(MasterFinish[13], {r.Message});
     }
     FSummary.Failures.push_back({Relative, reason});
     return false;

@@ -14,17 +14,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace {
-
-// Language texts carry one "%s" for their argument.
-QString Fmt(const QString &text, const QString &arg)
-{
-    QString r = text;
-    const qsizetype at = r.indexOf(QLatin1String("%s"));
-    return at < 0 ? r : r.replace(at, 2, arg);
-}
-
-}  // namespace
 
 QAction *TfMain::ViewStyleAction(int ViewStyle) const
 {
@@ -139,7 +128,7 @@ void TfMain::ViewStyleChanged(int ViewStyle)
     if (auto *tbtnView = findChild<QToolButton *>(QStringLiteral("tbtnView"))) {
         tbtnView->setIcon(action->icon());
         const QString caption = QString(action->text()).remove(QLatin1Char('&'));
-        tbtnView->setToolTip(Menu[69].isEmpty() ? caption : Fmt(Menu[69], caption));
+        tbtnView->setToolTip(Menu[69].isEmpty() ? caption : FormatText(Menu[69], {caption}));
     }
 }
 

@@ -17,13 +17,6 @@
 
 namespace {
 
-// Language texts carry one "%s" for their argument.
-QString Fmt(const QString &text, const QString &arg)
-{
-    QString r = text;
-    const int at = r.indexOf(QLatin1String("%s"));
-    return at < 0 ? r : r.replace(at, 2, arg);
-}
 
 TSystemFolder *SystemFolderOfNode(const TTreeNode *Node)
 {
@@ -146,7 +139,7 @@ void GoToPath(const QString &Path)
         TTreeNode *node = FindNodeByPath(Path);
         if (!node) {
             TMsgRequest w;
-            w.Text = Fmt(Message[3], Path);
+            w.Text = FormatText(Message[3], {Path});
             w.Icon = TMsgIcon::Warning;
             w.Buttons = mbOK;
             TClockPause pause;
@@ -222,7 +215,7 @@ namespace {
 // "Folders: 3 a, b, c" cut after Limit characters with "...".
 QString ListLine(const QString &Text, const QStringList &Names, int Limit)
 {
-    QString line = Fmt(Text, FormatNumber(Names.size()));
+    QString line = FormatText(Text, {FormatNumber(Names.size())});
     for (const QString &n : Names) {
         line += u' ' + n + u',';
         if (line.size() > Limit) {
@@ -248,16 +241,16 @@ QString GetFileHint(int FileNumber, bool ShowLocation, bool ShowPrognosis, bool 
         if (Files.IsRootDir(FileNumber)) {
             const Int64 free = Drives.GetFreeSize(e.aDriveNumber, false);
             if (free > 0)
-                lines << Fmt(e_Drives[26], FormatSize(false, free));
+                lines << FormatText(e_Drives[26], {FormatSize(false, free)});
             const Int64 size = Drives.GetSize(e.aDriveNumber, false);
             if (size > 0)
-                lines << Fmt(e_Drives[25], FormatSize(false, size));
+                lines << FormatText(e_Drives[25], {FormatSize(false, size)});
         } else if (e.blnFolder) {
             const QString created = FormatFileDateTime(QStringLiteral("c"), e.TimeStamp.dtCreated);
             if (!created.isEmpty())
-                lines << Fmt(Main[9], created);
+                lines << FormatText(Main[9], {created});
             if (ShowLocation)
-                lines << Fmt(Main[10], GetFileLocation(file));
+                lines << FormatText(Main[10], {GetFileLocation(file)});
             QStringList files, folders;
             Folders.GetFilesInside(FileNumber, fMain ? fMain->ShowExisting : true, fMain ? fMain->ShowDeleted : true,
                                    files, folders);
@@ -266,11 +259,11 @@ QString GetFileHint(int FileNumber, bool ShowLocation, bool ShowPrognosis, bool 
             if (!files.isEmpty())
                 lines << ListLine(Main[12], files, 60);
         } else {
-            lines << Fmt(Main[13], Files.GetType(e.strName)) << Fmt(Main[14], FormatSize(false, e.aSize));
+            lines << FormatText(Main[13], {Files.GetType(e.strName)}) << FormatText(Main[14], {FormatSize(false, e.aSize)});
             if (ShowLocation)
-                lines << Fmt(Main[10], GetFileLocation(file));
+                lines << FormatText(Main[10], {GetFileLocation(file)});
             if (ShowPrognosis)
-                lines << Fmt(Main[15], e.blnDeleted || AllFilesDeleted ? Files.GetPrognosis(FileNumber) : e_Files[0]);
+                lines << FormatText(Main[15], {e.blnDeleted || AllFilesDeleted ? Files.GetPrognosis(FileNumber) : e_Files[0]});
         }
     } catch (...) {
     }

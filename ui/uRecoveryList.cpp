@@ -47,14 +47,6 @@ QString Text(int Index, const char *English)
     return t.isEmpty() ? QString::fromUtf8(English) : t;
 }
 
-// Language texts carry one "%s" for their argument.
-QString Fmt(const QString &text, const QString &arg)
-{
-    QString r = text;
-    const qsizetype at = r.indexOf(QLatin1String("%s"));
-    return at < 0 ? r : r.replace(at, 2, arg);
-}
-
 QString Caption(const QAction *a)
 {
     return QString(a->text()).remove(QLatin1Char('&'));
@@ -388,7 +380,7 @@ void TfrRecoveryList::ChangeListViewStyle(int aListViewStyle)
     action->setChecked(true);
     pmView->setDefaultAction(action);
     tbtnView->setIcon(action->icon());
-    tbtnView->setToolTip(Fmt(Text(10, "View: %s"), Caption(action)));
+    tbtnView->setToolTip(FormatText(Text(10, "View: %s"), {Caption(action)}));
     SetSortArrow();
 }
 
@@ -474,7 +466,7 @@ void TfrRecoveryList::CheckSortActionBySortIndex(int Index)
     if (!action)
         return;
     action->setChecked(true);
-    tbtnSort->setToolTip(Fmt(Text(17, "Sort by: %s"), Caption(action)));
+    tbtnSort->setToolTip(FormatText(Text(17, "Sort by: %s"), {Caption(action)}));
 }
 
 void TfrRecoveryList::SetDirection(int SortRevers)
@@ -555,9 +547,9 @@ void TfrRecoveryList::ChangeLanguage()
     actSortAscending->setText(Text(21, "Ascending"));
     actSortDescending->setText(Text(22, "Descending"));
     if (QAction *view = ViewAction(lvStyle))
-        tbtnView->setToolTip(Fmt(Text(10, "View: %s"), Caption(view)));
+        tbtnView->setToolTip(FormatText(Text(10, "View: %s"), {Caption(view)}));
     if (QAction *sort = SortAction(lvSortIndex))
-        tbtnSort->setToolTip(Fmt(Text(17, "Sort by: %s"), Caption(sort)));
+        tbtnSort->setToolTip(FormatText(Text(17, "Sort by: %s"), {Caption(sort)}));
     FModel->RefreshTexts();
     FitMenuStrip();
 }

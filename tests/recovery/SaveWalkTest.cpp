@@ -3,6 +3,9 @@
 #include "recovery/uRecoveryMasterRoute.h"
 #include "recovery/uSaveWalk.h"
 
+#include "core/uLanguage.h"
+#include "tests/support/TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -81,6 +84,18 @@ struct RecoveringOn {
     RecoveringOn() { blnRecovering = true; }
     ~RecoveringOn() { blnRecovering = false; }
 };
+
+// The summary's reasons are the shipped English texts.
+class EnglishTexts : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        SetLanguageFolder(plendor::test::sourcePath(QStringLiteral("resources/Language")));
+        SetLanguage(QStringLiteral("English"));
+        SetLanguageFolder(QString());
+    }
+};
+const auto *const kEnglish = ::testing::AddGlobalTestEnvironment(new EnglishTexts);
 
 }  // namespace
 
@@ -200,6 +215,13 @@ TEST(SaveWalk, TargetOnTheSourceIsRefusedAndClearedEntriesAreCounted)
     TSaveEnvironment env = quietEnvironment();
     env.PathLiesOnSource = [](const std::string &, const std::string &s) { return s == "/dev/fake"; };
     TSaveSummary s = TSaveWalk(disk.Link, o, env).Run();
+    EXPECT_FALSE(s.Refused.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/a.txt")));
+    // Language files that were not found leave the texts empty: the refusal still holds.
+    const QString shipped = MasterSaveOptions[12];
+    MasterSaveOptions.Set(12, QString());
+    s = TSaveWalk(disk.Link, o, env).Run();
+    MasterSaveOptions.Set(12, shipped);
     EXPECT_FALSE(s.Refused.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("out/a.txt")));
     s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
