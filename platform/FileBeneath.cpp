@@ -175,6 +175,52 @@ std::int64_t TFileBeneath::FreeBytes() const
     return std::int64_t(s.f_bavail) * std::int64_t(s.f_frsize);
 }
 
+namespace {
+thread_local TSyncBatch *tCurrentBatch = nullptr;
+}
+
+TSyncBatch::TSyncBatch() : m_outer(tCurrentBatch)
+{
+    tCurrentBatch = this;
+}
+
+TSyncBatch::~TSyncBatch()
+{
+    QString ignored;
+    Flush(ignored);
+    tCurrentBatch = m_outer;
+}
+
+TSyncBatch *TSyncBatch::Current()
+{
+    return tCurrentBatch;
+}
+
+void TSyncBatch::Note(int Folder)
+{
+    struct stat st {};
+    if (::fstat(Folder, &st) != 0 || m_fileSystems.count(st.st_dev))
+        return;
+    const int kept = ::fcntl(Folder, F_DUPFD_CLOEXEC, 0);
+    if (kept >= 0)
+        m_fileSystems.emplace(st.st_dev, kept);
+}
+
+bool TSyncBatch::Flush(QString &Problem)
+{
+    bool ok = true;
+    for (const auto &[device, fd] : m_fileSystems) {
+        // syncfs reports a write-back error of the file system since the folder was opened.
+        if (::syncfs(fd) != 0 && errno != EROFS && ok) {
+            Problem = QStringLiteral("flushing the written files to the disk failed: %1").arg(errorText(errno));
+            ok = false;
+        }
+        ::close(fd);
+    }
+    m_fileSystems.clear();
+    return ok;
+}
+
 bool TFileBeneath::Commit(QString &Problem, bool Replace)
 {
     if (m_fd < 0) {
@@ -183,9 +229,11 @@ bool TFileBeneath::Commit(QString &Problem, bool Replace)
     }
     const int fd = m_fd;
     m_fd = -1;
+    TSyncBatch *batch = TSyncBatch::Current();
     // The data reaches the disk before the name says the file is complete: a recovery that
-    // reports success must not lose the file to a power cut a moment later.
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    // reports success must not lose the file to a power cut a moment later. In a batch the
+    // batch flushes before the run reports anything.
+    if (!batch && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
         m_error = errno;
         Problem = QStringLiteral("writing %1 failed: %2").arg(m_shown, errorText(m_error));
         ::close(fd);
@@ -210,7 +258,10 @@ bool TFileBeneath::Commit(QString &Problem, bool Replace)
         return false;
     }
     // The new name itself is made durable with the folder.
-    ::fsync(m_folder);
+    if (batch)
+        batch->Note(m_folder);
+    else
+        ::fsync(m_folder);
     m_temp.clear();
     CloseFolder();
     return true;

@@ -8,9 +8,39 @@
 // it is; rename never follows a link either, so nothing outside the folder is ever written.
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <sys/types.h>
 
 namespace plendor {
+
+// A run that writes many files: while a batch is open on a thread, the commits made on that
+// thread leave flushing to the batch, which flushes each file system written to once, at its
+// end (syncfs). A run reports success only after Flush succeeded; a file's data then reached
+// the disk as surely as with a flush per file, at a small part of the cost (a flush per file
+// costs a disk round trip per file). A power cut before Flush can leave complete names whose
+// data did not reach the disk, in a run that never said it had finished.
+class TSyncBatch {
+public:
+    TSyncBatch();
+    TSyncBatch(const TSyncBatch &) = delete;
+    TSyncBatch &operator=(const TSyncBatch &) = delete;
+    ~TSyncBatch();  // flushes what Flush has not
+
+    // Flushes every file system written to since the last Flush. False with Problem when the
+    // system reports that data written since then could not be stored.
+    bool Flush(QString &Problem);
+
+    // The batch open on the calling thread; null when none.
+    static TSyncBatch *Current();
+
+private:
+    friend class TFileBeneath;
+    void Note(int Folder);
+
+    std::map<dev_t, int> m_fileSystems;  // one open folder per file system
+    TSyncBatch *m_outer = nullptr;
+};
 
 class TFileBeneath {
 public:

@@ -3,6 +3,7 @@
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "platform/DriveNodes.h"
+#include "platform/FileBeneath.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,7 +130,12 @@ TSaveDryRun TSaveWalk::Count()
 TSaveSummary TSaveWalk::Run()
 {
     FSummary = {};
+    // One flush for the whole run, before the summary says anything was written.
+    plendor::TSyncBatch batch;
     Walk(false);
+    QString problem;
+    if (!batch.Flush(problem))
+        FSummary.Failures.push_back({QString(), problem});
     return FSummary;
 }
 

@@ -3,6 +3,9 @@
 //   plendor-bench analyse IMAGE          one line per found file or folder:
 //                                        f|d <TAB> 0|1 (deleted) <TAB> size <TAB> path
 //   plendor-bench recover IMAGE OUTDIR   writes every found file below OUTDIR
+//   plendor-bench save IMAGE OUTDIR      recovers every volume's entries into OUTDIR through
+//                                        the recovery wizard's save walk (folders kept, clashes
+//                                        renamed "(2)", refused characters replaced by "_")
 //   plendor-bench deepscan IMAGE         one line per carved file:
 //                                        start sector <TAB> size <TAB> extension
 //   plendor-bench find IMAGE TEXT        analyses, then searches the found files for names
@@ -27,6 +30,8 @@
 #include "engine/fat/e_uFAT.h"
 #include "engine/ntfs/e_uNTFS.h"
 #include "_shared_units/units/uMessages.h"
+#include "recovery/uRecoveryMasterLink.h"
+#include "recovery/uSaveWalk.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,6 +51,7 @@ int usage()
 {
     std::fputs("usage: plendor-bench analyse IMAGE\n"
                "       plendor-bench recover IMAGE OUTDIR\n"
+               "       plendor-bench save IMAGE OUTDIR\n"
                "       plendor-bench deepscan IMAGE\n"
                "       plendor-bench find IMAGE TEXT\n"
                "       plendor-bench cat IMAGE PATH\n"
@@ -277,6 +283,51 @@ int recover(const QString &image, const QString &outDir)
     return 0;
 }
 
+// The save walk of the recovery wizard over every volume, as if each volume's top entries were
+// chosen in the file list: the same link, filters and write-out as the program's.
+int save(const QString &image, const QString &outDir)
+{
+    std::vector<int> volumes;
+    if (!mountAndAnalyse(image, volumes))
+        return 1;
+    QElapsedTimer timer;
+    timer.start();
+    TRecoveryMasterLink &link = RecoveryMasterLink;
+    link.ResetToDefaults();
+    link.OnGetSelectedFiles = [&volumes](TSelectedFiles &Selection, bool &Existing, bool &Deleted) {
+        Existing = Deleted = true;
+        for (int v : volumes) {
+            const TFoundPaths paths(v);
+            for (size_t i = 0; i < Files.List.size(); ++i) {
+                const TFile &f = Files.List[i];
+                if (f.FileInfo.aDriveNumber == v && isFoundEntry(f) && !paths.PathOf(int(i)).contains(QLatin1Char('/')))
+                    Selection.push_back({f.Id, f.FileInfo.blnDeleted});
+            }
+        }
+    };
+    TSaveOptions options;
+    options.Target = QDir(outDir).absolutePath();
+    options.CanReplaceSymbols = true;
+    TSaveEnvironment env = SystemSaveEnvironment();
+    env.FileExists = [](const QString &, const QString &, const QString &, QString &) { return rrRenameAll; };
+    env.Pump = [] {};
+    blnRecovering = true;
+    TSaveWalk walk(link, options, env);
+    const TSaveSummary s = walk.Run();
+    blnRecovering = false;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (!s.Refused.isEmpty()) {
+        err(s.Refused);
+        return 1;
+    }
+    for (const TSaveFailure &f : s.Failures)
+        err(f.Name + QStringLiteral(": ") + f.Reason);
+    std::fprintf(stderr, "saved %d files (%lld bytes), %d skipped, %zu failed, in %.3f s (%.0f MB/s, %.0f files/s)\n",
+                 s.Written, (long long)s.BytesWritten, s.Skipped, s.Failures.size(), seconds,
+                 seconds > 0 ? s.BytesWritten / seconds / 1e6 : 0.0, seconds > 0 ? s.Written / seconds : 0.0);
+    return s.Failures.empty() && !s.NoSpace ? 0 : 1;
+}
+
 // The found file at a path of one of the image's volumes: a live one before a deleted one of
 // the same path. -1 when there is none.
 int fileAt(const std::vector<int> &volumes, const QString &path)
@@ -392,6 +443,7 @@ int main(int argc, char **argv)
     const std::map<std::string, std::function<int(const QStringList &)>> commands = {
         {"analyse", [](const QStringList &a) { return a.size() == 1 ? analyse(a[0]) : usage(); }},
         {"recover", [](const QStringList &a) { return a.size() == 2 ? recover(a[0], a[1]) : usage(); }},
+        {"save", [](const QStringList &a) { return a.size() == 2 ? save(a[0], a[1]) : usage(); }},
         {"deepscan", [](const QStringList &a) { return a.size() == 1 ? DeepScanCommand(a[0]) : usage(); }},
         {"find", [](const QStringList &a) { return a.size() == 2 ? find(a[0], a[1]) : usage(); }},
         {"cat", [](const QStringList &a) { return a.size() == 2 ? cat(a[0], a[1]) : usage(); }},

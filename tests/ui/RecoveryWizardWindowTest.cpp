@@ -217,6 +217,21 @@ protected:
     void TearDown() override { Close(); }
 };
 
+// A remembered recovery type goes past the type page at once.
+TEST_F(RecoverCancel, RememberedTypeSkipsTheTypePage)
+{
+    if (!haveFixture(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture fat16.img missing";
+    ASSERT_TRUE(SelectFolder(QStringLiteral("fat16.img"), QStringLiteral("Documents")));
+    Master_Recovery_Remember = true;
+    Recover(w->acttvFoldersRecovery);
+    Master_Recovery_Remember = false;
+    EXPECT_FALSE(pages.contains(7)) << "pages seen: " << pages.size();
+    EXPECT_EQ(pages.value(0), 10);
+    EXPECT_TRUE(pages.contains(8));
+    EXPECT_GT(fRecoveryMaster->LastSummary.Written, 0);
+}
+
 TEST_F(RecoverCancel, InTheMiddleOfAFileLeavesNoFileUnderItsName)
 {
     if (!haveFixture(QStringLiteral("ntfs.img")))
