@@ -2,7 +2,9 @@
 // disc, /dev/null a sequential write-only one, a file written by xorriso an appendable disc.
 // What the writer wrote is read back with xorriso and isoinfo.
 #include "recovery/burn/uBurnRules.h"
+#include "recovery/burn/uBurnRun.h"
 #include "recovery/burn/uDiscWriter.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -256,6 +258,89 @@ TEST_F(DiscWriterTest, ADriveThatCannotBeOpenedIsListedWithItsReason)
     EXPECT_EQ(CheckWritable(&d[0]), wcNotWritable);
     EXPECT_FALSE(w.Grab("/dev/no-such-burner", err));
     EXPECT_FALSE(err.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The run as the write page drives it: a timer polls, the log and percentage arrive, the
+// end says whether it wrote.
+struct BurnRunTest : DiscWriterTest {
+    struct TSeen {
+        std::vector<TBurnMessage> Log;
+        std::vector<int> Percent;
+        int Finished = -1;
+    };
+    static void Watch(TBurnRun &run, TSeen &seen)
+    {
+        run.OnLog = [&seen](const TBurnMessage &m) { seen.Log.push_back(m); };
+        run.OnProgress = [&seen](int p) { seen.Percent.push_back(p); };
+        run.OnFinished = [&seen](bool ok) { seen.Finished = ok; };
+    }
+    IsoImage *Fill(DiscWriter &w, const QString &Dir)
+    {
+        QString err;
+        IsoImage *image = w.ImportSession(-1, true, err);
+        EXPECT_NE(image, nullptr) << err.toStdString();
+        if (image)
+            EXPECT_GE(iso_tree_add_dir_rec(image, iso_image_get_root(image), Dir.toLocal8Bit().constData()), 0);
+        return image;
+    }
+};
+
+TEST_F(BurnRunTest, ASuccessfulRunEndsAtHundredAndLetsTheDriveGo)
+{
+    const QString src = Path("src"), img = Path("run.iso");
+    WriteFile(src + "/a.bin", Random(400000, 5));
+    DiscWriter w(std::make_unique<TFixedDiscScanner>(std::vector<std::string>{Stdio(img)}));
+    QString err;
+    ASSERT_TRUE(w.Grab(Stdio(img), err));
+    ASSERT_NE(Fill(w, src), nullptr);
+    TBurnRun run(w);
+    TSeen seen;
+    Watch(run, seen);
+    ASSERT_TRUE(run.StartWrite({QStringLiteral("RUN"), true, 1, true, 0}, false));
+    ASSERT_TRUE(plendor::test::WaitUntil([&] { return seen.Finished >= 0; }));
+    EXPECT_EQ(seen.Finished, 1);
+    EXPECT_TRUE(run.FinalSuccess());
+    ASSERT_FALSE(seen.Percent.empty());
+    EXPECT_EQ(seen.Percent.back(), 100);
+    EXPECT_FALSE(w.IsGrabbed());
+    EXPECT_EQ(ReadBack(img, Path("out")), Hashes(src));
+}
+
+TEST_F(BurnRunTest, FailingAndCancelledRunsSayWhyAndNeverShowHundred)
+{
+    const QString src = Path("src");
+    WriteFile(src + "/a.bin", Random(4 << 20, 6));
+    struct Case { const char *What; bool Cancel; };
+    for (const Case c : {Case{"the drive's file went away", false}, Case{"cancelled", true}}) {
+        // The pseudo-drive's folder vanishes between the grab and the write, as a drive
+        // that is pulled out during the run.
+        const QString folder = Path(QString::fromLatin1(c.What).replace(u' ', u'_'));
+        QDir().mkpath(folder);
+        const std::string address = Stdio(folder + "/disc.iso");
+        DiscWriter w(std::make_unique<TFixedDiscScanner>(std::vector<std::string>{address}));
+        QString err;
+        ASSERT_TRUE(w.Grab(address, err)) << c.What;
+        ASSERT_NE(Fill(w, src), nullptr);
+        if (!c.Cancel)
+            QDir(folder).removeRecursively();
+        TBurnRun run(w);
+        TSeen seen;
+        Watch(run, seen);
+        run.StartWrite({QStringLiteral("FAIL"), true, 1, true, 0}, false);
+        if (c.Cancel)
+            run.Cancel();
+        ASSERT_TRUE(plendor::test::WaitUntil([&] { return seen.Finished >= 0; })) << c.What;
+        EXPECT_EQ(seen.Finished, 0) << c.What;
+        EXPECT_FALSE(run.FinalSuccess()) << c.What;
+        EXPECT_TRUE(std::find(seen.Percent.begin(), seen.Percent.end(), 100) == seen.Percent.end()) << c.What;
+        EXPECT_TRUE(std::any_of(seen.Log.begin(), seen.Log.end(), [](const TBurnMessage &m) { return m.Type == bltError; }))
+            << c.What;
+        EXPECT_FALSE(w.IsGrabbed()) << c.What;
+    }
 }
 
 }  // namespace
