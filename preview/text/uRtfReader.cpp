@@ -413,10 +413,10 @@ void TRtfReader::Word(std::string_view name, bool hasParam, qint64 param)
         }
         return;
     case TWord::Charset:
-        // ANSI_CHARSET stands for the code page the document was written in: writers put it on
-        // every font of a Cyrillic text made on a Russian system as often as on a Western one.
+        // DEFAULT_CHARSET and SYMBOL_CHARSET name no code page: such a font's bytes are read in
+        // the document's \ansicpg.
         if (st.Dest == TDest::FontTable && st.DefiningFont >= 0 && hasParam)
-            fonts[st.DefiningFont].CodePage = param == 0 ? 0 : CodePageOfCharset(int(param));
+            fonts[st.DefiningFont].CodePage = CodePageOfCharset(int(param));
         return;
     case TWord::CodePageOfFont:
         if (st.Dest == TDest::FontTable && st.DefiningFont >= 0 && hasParam && !CodePageName(int(param)).isEmpty())
