@@ -76,6 +76,20 @@ QString DecodeWith(QStringDecoder::Encoding encoding, QByteArrayView bytes)
     return decoder.decode(bytes);
 }
 
+// UTF-16 files may hold surrogates without their partner (a damaged or cut file); each
+// becomes a replacement character, so no later cut or trim leaves half a pair at an end.
+void ReplaceUnpairedSurrogates(QString &text)
+{
+    QChar *c = text.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i].isHighSurrogate() && i + 1 < n && c[i + 1].isLowSurrogate())
+            ++i;
+        else if (c[i].isSurrogate())
+            c[i] = QChar::ReplacementCharacter;
+    }
+}
+
 QString DecodeLegacy(QByteArrayView bytes)
 {
     QStringDecoder decoder(InterfaceCodePageName().constData());
@@ -105,6 +119,7 @@ QString Decode(QByteArrayView bytes, bool Prefix)
         QString text = DecodeWith(p[0] == 0xFF ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, rest);
         if (Prefix && !text.isEmpty() && text.back().isHighSurrogate())
             text.chop(1);
+        ReplaceUnpairedSurrogates(text);
         return text;
     }
     const TUtf8Check utf8 = CheckUtf8(bytes);

@@ -60,6 +60,9 @@ TEST_F(TextDecodingTest, PicksTheEncodingByMarkThenUtf8ThenTheInterfaceCodePage)
         {"UTF-8 surrogate", "English", Bytes({0xED, 0xA0, 0x80}), QString::fromUtf8("í\u00A0€")},
         {"Greek interface", "Greek", Bytes({0xE1, 0xE2}), QString::fromUtf8("αβ")},
         {"empty", "Russian", QByteArray(), QString()},
+        // Half a surrogate pair, damaged or at a cut end, is a replacement character.
+        {"UTF-16 lone surrogates", "English", Bytes({0xFF, 0xFE, 0x00, 0xD8, 0x20, 0x00, 0x00, 0xDC}),
+         QString::fromUtf8("\uFFFD \uFFFD")},
     };
     for (const TDecodeCase &c : cases) {
         SetLanguage(QString::fromLatin1(c.Language));
