@@ -1,5 +1,6 @@
 #include "core/uLanguage.h"
 
+#include "core/uCodePages.h"
 #include "core/uIniFile.h"
 #include "core/uSettings.h"
 
@@ -189,6 +190,7 @@ void SetLanguage(const QString &name)
 {
     Main_Language = name;
     sCurrentLanguage = name;
+    SetInterfaceCodePageLanguage(name);
     const QString base = BaseLanguageName();
     LoadCommonLanguageFile(base);
     bool haveMain = LoadMainLanguageFile(base);
