@@ -13,6 +13,8 @@
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
 #include "ui/uMain.h"
+
+#include "preview/pane/uPreview.h"
 #include "ui/uStatusBarClock.h"
 
 #include <QAction>
@@ -842,9 +844,14 @@ void TfMain::ShowWhereActions(bool Show)
 void TfMain::actPreviewExecute()
 {
     blnPreview = actPreview->isChecked();
-    if (!blnPreview && frPreview)
-        frPreview->hide();
+    auto *pane = static_cast<TfrPreview *>(frPreview);
+    if (!blnPreview && pane) {
+        pane->hide();
+        pane->ClearPreview(true);
+    }
     SetRightPanels();
+    if (blnPreview && pane && !pane->IsRecoveryListPreview())
+        ChangePreview();
 }
 
 void TfMain::actRecoveryListExecute()
