@@ -258,6 +258,7 @@ void TfMain::WireEngine()
         list->Host.CanBeTerminated = [this] { return CanBeTerminated; };
         list->Host.actRefresh = [this] { actRefreshExecute(); };
         list->Host.ChangeHint = [this] { ChangeHint(); };
+        list->Host.ChangePreview = [this] { ChangePreview(); };
         list->Host.actStopAnalyse = [this] { actStopAnalyseExecute(); };
         list->Host.RefreshFileListKeepSelection = [this, list](int n) {
             if (TTreeNode *node = SelectedNode())

@@ -598,6 +598,8 @@ void TfMain::actMountImageExecute()
 void TfMain::ChangeLanguage()
 {
     UpdateMainCaption(0);
+    if (frPreview)
+        static_cast<TfrPreview *>(frPreview)->ChangeLanguage();
     SetText(actSortByName, e_Files[11]);
     SetText(actSortByType, e_Files[12]);
     SetText(actSortBySize, e_Files[13]);
