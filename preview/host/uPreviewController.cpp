@@ -208,7 +208,8 @@ void TPreviewController::StartPreview(int FileIndex, bool IsRecoveryListPreview)
 
     TPreviewInput input = InputOf(FileIndex);
     FTable = input.Table;
-    const TPreviewRecipe recipe = FFrames.PreviewRecipe(input.Table, input.Key);
+    const TPreviewRecipe recipe =
+        input.Table == TPreviewTable::None ? TPreviewRecipe{} : FFrames.PreviewRecipe(input.Table, input.Key);
     std::shared_ptr<plendor::FoundFileSource> source =
         recipe.Prepare && !PreviewLink.GetFileIsFolder(FileIndex) ? PreviewLink.OpenReader(FileIndex) : nullptr;
     if (!source) {
@@ -351,7 +352,8 @@ bool TPreviewController::GetThumbnail(int FileIndex, bool &AbortedByPreview)
         return started;
     }
 
-    const TThumbnailRecipe recipe = FFrames.ThumbnailRecipe(input.Table, input.Key);
+    const TThumbnailRecipe recipe =
+        input.Table == TPreviewTable::None ? TThumbnailRecipe{} : FFrames.ThumbnailRecipe(input.Table, input.Key);
     std::shared_ptr<plendor::FoundFileSource> source = recipe.Make ? PreviewLink.OpenReader(FileIndex) : nullptr;
     auto job = std::make_shared<TThumbnailJob>();
     job->Number = FNextThumbnail++;
