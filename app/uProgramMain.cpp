@@ -1,5 +1,5 @@
 #include "app/uProgramMain.h"
-#include "app/uThumbnailLink.h"
+#include "app/uPreviewWiring.h"
 
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPaths.h"
@@ -105,13 +105,13 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     fChangeFirstCluster = new TfChangeFirstCluster(mainForm);
     fProgress = new TfProgress(mainForm);
     InstallDiskTools(static_cast<TfMain *>(mainForm));
-    InstallThumbnails(static_cast<TfMain *>(mainForm));
     fProperties = new TfProperties(mainForm);
     if (fMain)
         fMain->OpenSlots.Properties = [](const TPropertiesInfo &Info) {
             TClockPause pause;
             return fProperties && fProperties->ShowFor(Info);
         };
+    InstallPreview(static_cast<TfMain *>(mainForm));
     if (auto *w = qobject_cast<TfMain *>(mainForm))
         InstallRecoveryMaster(w);
     // Saving and loading an analysis run inside the modal progress window over the main form.
@@ -132,6 +132,7 @@ int StartFirstCopy(QApplication &app, const QString &channelPath, QString error)
     SaveAnalysisInfo.RunProgress = nullptr;
     RemoveDiskTools();
     RemoveRecoveryMaster();
+    RemovePreview();
     delete mainForm;
     fRename = nullptr;
     fFileExists = nullptr;

@@ -1,5 +1,7 @@
 #include "ui/uMain.h"
 
+#include "preview/pane/uPreview.h"
+
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPump.h"
@@ -64,14 +66,6 @@ QList<QRect> AvailableScreens()
         if (s != QGuiApplication::primaryScreen())
             screens << s->availableGeometry();
     return screens;
-}
-
-QWidget *Placeholder(const char *name, QWidget *parent)
-{
-    auto *w = new QWidget(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setAutoFillBackground(true);
-    return w;
 }
 
 }  // namespace
@@ -150,6 +144,7 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     ShowExisting = ShowDeleted = true;
     WireEngine();
     ConnectRecoveryList();
+    ConnectPreview();
     CreateLanguageHooks();
 }
 
@@ -231,7 +226,7 @@ void TfMain::CreateLayout()
     rightLayout->setContentsMargins(0, 0, 0, 0);
     FRightSplitter = new QSplitter(Qt::Vertical, pnRight);
     FRightSplitter->setObjectName(QStringLiteral("pnRightFrames"));
-    frPreview = Placeholder("frPreview", FRightSplitter);
+    frPreview = new TfrPreview(FRightSplitter);
     frRecoveryList = new TfrRecoveryList(FRightSplitter);
     rightLayout->addWidget(FRightSplitter);
     FMainSplitter->setStretchFactor(1, 1);
@@ -263,6 +258,7 @@ void TfMain::WireEngine()
         list->Host.CanBeTerminated = [this] { return CanBeTerminated; };
         list->Host.actRefresh = [this] { actRefreshExecute(); };
         list->Host.ChangeHint = [this] { ChangeHint(); };
+        list->Host.ChangePreview = [this] { ChangePreview(); };
         list->Host.actStopAnalyse = [this] { actStopAnalyseExecute(); };
         list->Host.RefreshFileListKeepSelection = [this, list](int n) {
             if (TTreeNode *node = SelectedNode())

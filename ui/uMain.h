@@ -235,6 +235,9 @@ private:
     void ConnectFileListHooks();
     // The recovery list's hooks into the window and Add to Recovery List (uRecoveryListMain).
     void ConnectRecoveryList();
+    // The preview pane's hooks into the window (uMainPreview).
+    void ConnectPreview();
+    bool FFullWindowShowing = false;
     void ViewStyleChanged(int ViewStyle);
     void ViewCategoryChanged(TViewCategory Category);
     void FilterChanged();

@@ -13,6 +13,8 @@
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
 #include "ui/uMain.h"
+
+#include "preview/pane/uPreview.h"
 #include "ui/uStatusBarClock.h"
 
 #include <QAction>
@@ -596,6 +598,8 @@ void TfMain::actMountImageExecute()
 void TfMain::ChangeLanguage()
 {
     UpdateMainCaption(0);
+    if (frPreview)
+        static_cast<TfrPreview *>(frPreview)->ChangeLanguage();
     SetText(actSortByName, e_Files[11]);
     SetText(actSortByType, e_Files[12]);
     SetText(actSortBySize, e_Files[13]);
@@ -842,9 +846,14 @@ void TfMain::ShowWhereActions(bool Show)
 void TfMain::actPreviewExecute()
 {
     blnPreview = actPreview->isChecked();
-    if (!blnPreview && frPreview)
-        frPreview->hide();
+    auto *pane = static_cast<TfrPreview *>(frPreview);
+    if (!blnPreview && pane) {
+        pane->hide();
+        pane->ClearPreview(true);
+    }
     SetRightPanels();
+    if (blnPreview && pane && !pane->IsRecoveryListPreview())
+        ChangePreview();
 }
 
 void TfMain::actRecoveryListExecute()

@@ -324,29 +324,6 @@ void TfMain::UpdateStatusIcon()
     ProcessMessages();
 }
 
-void TfMain::ChangePreview()
-{
-    if (!frStatusBar)
-        return;
-    try {
-        const bool idle = !blnAnalysing && !blnRecovering && !blnSearching;
-        auto *list = static_cast<TfrFileList *>(frFileList);
-        const QModelIndexList rows = list->SelectionModel()->selectedRows();
-        const TShownItems &items = list->Model()->Items();
-        const TShownItem *item =
-            rows.size() == 1 && size_t(rows.front().row()) < items.size() ? &items[size_t(rows.front().row())] : nullptr;
-        const bool file = item && !Files.IsWrongNumber(item->FileNumber)
-                          && !Files.List[size_t(item->FileNumber)].FileInfo.blnFolder;
-        // The status bar shows the file's image when no photo of it is shown, and a photo
-        // only while the setting asks for one: the icon of the moment replaces what it showed.
-        frStatusBar->aPhotoIndex = file ? item->ImageIndex : -1;
-        ProcessMessages();
-        if (idle)
-            UpdateStatusIcon();
-    } catch (...) {
-    }
-}
-
 void TfMain::actStopAnalyseExecute()
 {
     if (!blnAnalysing)

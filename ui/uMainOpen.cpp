@@ -372,8 +372,15 @@ void TfMain::ShowHexViewerForm(const THexViewerInfo &Info)
 void TfMain::ShowPreviewFullWindow(int FileNumber, bool IsRecoveryListPreview)
 {
     try {
-        if (OpenSlots.PreviewFullWindow)
-            OpenSlots.PreviewFullWindow(FileNumber, IsRecoveryListPreview);
+        if (!OpenSlots.PreviewFullWindow || FFullWindowShowing)
+            return;
+        TClockPause pause;
+        FFullWindowShowing = true;
+        struct TShowing {
+            bool &Flag;
+            ~TShowing() { Flag = false; }
+        } showing{FFullWindowShowing};
+        OpenSlots.PreviewFullWindow(FileNumber, IsRecoveryListPreview);
     } catch (...) {
     }
 }

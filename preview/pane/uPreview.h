@@ -1,0 +1,81 @@
+#pragma once
+// TfrPreview: the preview pane. A header with the caption, the progress bar and the close
+// and full-screen buttons; the host with its frames; a command strip at the bottom whose
+// tool bars follow the kind of content shown. The main window holds one pane, the
+// full-window preview another (IsFullScreen), where Escape and the close button close it.
+#include "engine/e_uDetails.h"
+#include "engine/e_uFileInfo.h"
+#include "preview/host/uPreviewTypes.h"
+
+#include <QImage>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QToolBar;
+class QToolButton;
+class TNumberLabel;
+class TPreviewController;
+class TfrPreview_main;
+
+class TfrPreview : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrPreview(QWidget *parent = nullptr);
+    ~TfrPreview() override;
+
+    void PreviewFile(int FileIndex, bool IsRecoveryListPreview);
+    // Hides the change-first-cluster command and the full-screen button, then clears the
+    // host (DropPending: a request waiting on the timer is dropped too).
+    void ClearPreview(bool DropPending = false);
+    void BeforeFullScreen() {}
+    void SetFocusToShowed();
+    void ChangeLanguage();
+    bool IsPreviewedImage() const;
+    static bool IsFilePreviewedImage(const QString &FileName);
+    bool IsRecoveryListPreview() const;
+    int PreviewedFileIndex() const;
+    void SetFrameToFullScreen();
+
+    // The file list's thumbnail run and the properties dialog (through the host's jobs).
+    bool GetThumbnail(int FileIndex, bool &AbortedByPreview);
+    void AbortThumbnail();
+    void GetDetails(int FileIndex, TFileId Id);
+
+    TfrPreview_main *frPreview_main = nullptr;
+    TPreviewController *Controller() const;
+    bool IsFullScreen = false;
+
+    // Set by the owners.
+    std::function<void()> OnClose;  // the full-window form's close
+    std::function<void(const QImage &anImage)> OnStatusBarPreviewChanged;
+    std::function<void()> OnCloseClicked;                                  // main window: hide the pane
+    std::function<void(int FileNumber, bool IsRecoveryListPreview)> OnFullScreen;
+    std::function<void(int FileNumber)> OnChangeFirstCluster;               // the first-cluster dialog
+    std::function<bool()> OnGetIsFullWindowShowing;
+    std::function<void(int FileIndex)> OnPreviewStart;
+    std::function<void(int FileIndex)> OnPreviewFinish;
+    std::function<void(int FileIndex, bool Result, bool AbortedByPreview)> OnThumbnailFinished;
+    std::function<void(TFileId Id, const TDetails &Details)> OnDetailsReady;
+    std::function<void(bool Suspended)> OnSuspendShortcuts;  // Backspace and Ctrl+A of the window
+
+    QLabel *lblHeader = nullptr;
+    QProgressBar *pgMain = nullptr;
+    QToolButton *sbtnClose = nullptr, *sbtnFullScreen = nullptr;
+    QToolBar *pnMenu = nullptr;   // the command strip
+    QToolBar *tbPDF = nullptr;    // page and zoom of a document with pages
+    TNumberLabel *lblPDFPages = nullptr, *lblPDFZoom = nullptr;
+    QAction *actChangeFirstCluster = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override;
+
+private:
+    void StatusChanged(int Status);
+    void TypeChanged(TPreviewType Type);
+    void ProgressChanged(double Progress);
+    void SetHeader(const QString &Text);
+    void UpdateMenuStrip(TPreviewType Type);
+};

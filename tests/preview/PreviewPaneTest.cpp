@@ -1,0 +1,175 @@
+// The pane and its host with the real frames: the icon frame draws the previewed file's own
+// record, the text frame shows decoded text, Escape closes only the full-window preview, and
+// stored thumbnails keep their size rules and the lock's place, never mirrored.
+#include "_shared_units/units/widgets/uFileIcons.h"
+#include "engine/e_uFiles.h"
+#include "preview/frames/uPreviewIcon.h"
+#include "preview/frames/uPreviewText.h"
+#include "preview/host/uPreviewController.h"
+#include "preview/host/uPreviewHost.h"
+#include "preview/host/uProtectedThumbnail.h"
+#include "preview/pane/uPreview.h"
+#include "preview/pane/uPreviewFullWindow.h"
+#include "preview/uPreviewLink.h"
+#include "preview/uThumbnailStore.h"
+#include "tests/preview/PreviewTestSources.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using previewtest::BytesSource;
+
+namespace {
+
+class PreviewPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Files.Clear(-1, true);
+        PreviewLink.ResetToDefaults();
+        PreviewLink.OnOpenReader = [this](int n) -> std::shared_ptr<plendor::FoundFileSource> {
+            const auto it = Sources.find(n);
+            return it == Sources.end() ? nullptr : std::make_shared<BytesSource>(it->second);
+        };
+    }
+    void TearDown() override
+    {
+        PreviewLink.ResetToDefaults();
+        Files.Clear(-1, true);
+    }
+    int AddFile(const QString &Name, const QByteArray &Bytes, bool Deleted = false)
+    {
+        TFileInfo f;
+        f.strName = Name;
+        f.blnFolder = false;
+        f.blnDeleted = Deleted;
+        f.aSize = Bytes.size();
+        const int n = Files.Add(f, 0, false);
+        Sources[n] = Bytes;
+        return n;
+    }
+    static bool WaitFor(const std::function<bool()> &Done, int Ms = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!Done() && t.elapsed() < Ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return Done();
+    }
+    std::map<int, QByteArray> Sources;
+};
+
+TEST_F(PreviewPaneTest, TextFrameShowsDecodedText)
+{
+    TfrPreview pane;
+    int finished = -1;
+    pane.OnPreviewFinish = [&](int n) { finished = n; };
+    const QByteArray utf16 = QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(u"Привет"), 12);
+    const int n = AddFile(QStringLiteral("hello.txt"), utf16);
+    pane.PreviewFile(n, false);
+    ASSERT_TRUE(WaitFor([&] { return finished == n; }));
+    EXPECT_EQ(pane.Controller()->PreviewType(), ptText);
+    EXPECT_EQ(pane.frPreview_main->currentWidget(), pane.frPreview_main->frPreviewText);
+    EXPECT_EQ(pane.frPreview_main->frPreviewText->meMain->toPlainText(), QStringLiteral("Привет"));
+}
+
+TEST_F(PreviewPaneTest, IconFrameDrawsThePreviewedRecord)
+{
+    TfrPreview pane;
+    int finished = -1;
+    pane.OnPreviewFinish = [&](int n) { finished = n; };
+    // A kind without a frame yet: the icon of the file itself, deleted variant included.
+    const int n = AddFile(QStringLiteral("song.mp3"), QByteArray(100, 'x'), true);
+    pane.PreviewFile(n, false);
+    ASSERT_TRUE(WaitFor([&] { return finished == n; }));
+    EXPECT_EQ(pane.Controller()->PreviewType(), ptClear);
+    TfrPreviewIcon *icon = pane.frPreview_main->frPreviewIcon;
+    EXPECT_EQ(pane.frPreview_main->currentWidget(), icon);
+    EXPECT_EQ(icon->ShownIconIndex, FileIcons().GetFileIconIndex(QStringLiteral("song.mp3"), true, false, false, false));
+    EXPECT_TRUE(FileIcons().IsDeletedIcon(icon->ShownIconIndex));
+}
+
+TEST_F(PreviewPaneTest, EscapeClosesOnlyTheFullWindow)
+{
+    const int n = AddFile(QStringLiteral("notes.txt"), QByteArray("some notes"));
+    TfrPreview pane;
+    int finished = -1;
+    pane.OnPreviewFinish = [&](int f) { finished = f; };
+    pane.PreviewFile(n, false);
+    ASSERT_TRUE(WaitFor([&] { return finished == n; }));
+    QTest::keyClick(&pane, Qt::Key_Escape);
+    EXPECT_EQ(pane.PreviewedFileIndex(), n);
+    EXPECT_EQ(pane.Controller()->PreviewType(), ptText);
+
+    TfPreviewFullWindow full;
+    bool closedByEscape = false;
+    QTimer::singleShot(0, &full, [&] {
+        WaitFor([&] { return full.frPreview->Controller()->PreviewType() == ptText; });
+        QTest::keyClick(full.frPreview, Qt::Key_Escape);
+        closedByEscape = !full.isVisible();
+        if (!closedByEscape)
+            full.done(0);
+    });
+    full.ShowFor(n, false);
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_EQ(full.frPreview->PreviewedFileIndex(), -1);
+    EXPECT_EQ(full.frPreview->Controller()->PreviewType(), ptClear);
+}
+
+TEST(ThumbnailStoreTest, PicturesFitTheTileWithoutMirroring)
+{
+    const struct {
+        int W, H, BoxW, BoxH, OutW, OutH;
+    } cases[] = {
+        {4000, 3000, 114, 114, 114, 85},
+        {114, 200, 114, 114, 64, 114},
+        {50, 40, 114, 114, 50, 40},
+    };
+    for (const auto &c : cases) {
+        QImage picture(c.W, c.H, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        // Red on the left half: a mirrored picture would show it on the right.
+        for (int y = 0; y < c.H; ++y)
+            for (int x = 0; x < c.W / 2; ++x)
+                picture.setPixel(x, y, qRgb(255, 0, 0));
+        const QByteArray jpeg = SaveThumbnailJPEG(picture, c.BoxW, c.BoxH, TPreviewController::LowQuality);
+        QImage stored;
+        ASSERT_TRUE(stored.loadFromData(jpeg, "JPEG")) << c.W << "x" << c.H;
+        EXPECT_EQ(stored.size(), QSize(c.OutW, c.OutH)) << c.W << "x" << c.H;
+        EXPECT_GT(qRed(stored.pixel(2, c.OutH / 2)), 200);
+        EXPECT_LT(qRed(stored.pixel(c.OutW - 3, c.OutH / 2)) - qBlue(stored.pixel(c.OutW - 3, c.OutH / 2)), 40);
+    }
+}
+
+TEST(ThumbnailStoreTest, LockSitsAtItsPlaceEvenRightToLeft)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QApplication::setLayoutDirection(direction);
+        const QImage tile = DrawProtectedThumbnail(QStringLiteral("budget.xls"), 114, 114);
+        const QImage plain = DrawProtectedThumbnail(QString(), 114, 114);
+        ASSERT_EQ(tile.size(), QSize(114, 114));
+        // The lock covers (62..109, 62..109): the background there is drawn over, and the top-left
+        // corner, away from the icon and the lock, is the tile's background.
+        int changed = 0;
+        const QColor bg = tile.pixelColor(1, 1);
+        for (int y = ProtectedLockTop; y < ProtectedLockTop + ProtectedIconSide; ++y)
+            for (int x = ProtectedLockLeft; x < 110; ++x)
+                changed += tile.pixelColor(x, y) != bg;
+        EXPECT_GT(changed, 200);
+        int leftOfLock = 0;
+        for (int y = ProtectedLockTop + 10; y < 110; ++y)
+            for (int x = 0; x < 30; ++x)
+                leftOfLock += tile.pixelColor(x, y) != bg;
+        EXPECT_EQ(leftOfLock, 0) << "mirrored lock";
+        EXPECT_EQ(plain.size(), tile.size());
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+}  // namespace
