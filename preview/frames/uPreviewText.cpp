@@ -1,6 +1,9 @@
 #include "preview/frames/uPreviewText.h"
 
-#include "preview/frames/uTextFallback.h"
+#include "preview/details/uDetailsBuilder.h"
+#include "preview/text/uNoLinkBrowser.h"
+#include "preview/text/uRtfReader.h"
+#include "preview/text/uTextDecoding.h"
 #include "preview/host/uPreviewController.h"
 
 #include <QCoreApplication>
@@ -98,7 +101,7 @@ TDetailsRecipe TfrPreviewText::DetailsRecipe(TPreviewTable, const QString &)
 {
     TDetailsRecipe r;
     r.Make = [](const TPreviewInput &Input, const plendor::CancelToken &) {
-        return GetTextDetails(Input.FileName, PlainText(Input));
+        return PreviewDetails.GetTextDetails(Input.FileName, PlainText(Input));
     };
     return r;
 }
