@@ -64,31 +64,14 @@ const char *QtFormatOfKey(PictureKey key)
     }
 }
 
-// Qt's reader over the bytes: the format from the content, else from the key. The picture
-// is decoded at the size that fits (JPEG then scales while it decodes).
-bool ReadWithQt(std::span<const std::uint8_t> data, PictureKey key, QSize box, DecodedPicture &out)
+// One reader's attempt, at the size that fits (JPEG then scales while it decodes).
+bool ReadWith(QImageReader &reader, QSize box, DecodedPicture &out)
 {
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data.data()), qsizetype(data.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    if (!reader.canRead()) {
-        const char *format = QtFormatOfKey(key);
-        if (!format)
-            return false;
-        buffer.seek(0);
-        reader.setDevice(nullptr);
-        reader.setDevice(&buffer);
-        reader.setFormat(format);
-        reader.setDecideFormatFromContent(false);
-        if (!reader.canRead())
-            return false;
-    }
     out.Format = reader.format().toStdString();
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    out.FullSize = QSize();
     if (stored.isValid() && !stored.isEmpty()) {
         out.FullSize = turned ? stored.transposed() : stored;
         // The scaled size is of the picture as stored, before it is turned.
@@ -105,6 +88,37 @@ bool ReadWithQt(std::span<const std::uint8_t> data, PictureKey key, QSize box, D
         OnWhite(image);
     Finish(out, std::move(image), box);
     return true;
+}
+
+// Qt's readers over the bytes: the format the content names, then the one the key names when
+// the content names none or its reader fails (a weak signature such as WBMP's matches many
+// files; TGA has none).
+bool ReadWithQt(std::span<const std::uint8_t> data, PictureKey key, QSize box, DecodedPicture &out)
+{
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data.data()), qsizetype(data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader byContent(&buffer);
+    byContent.setDecideFormatFromContent(true);
+    const bool content = byContent.canRead();
+    if (content && ReadWith(byContent, box, out))
+        return true;
+    const char *format = QtFormatOfKey(key);
+    if (!format || (content && byContent.format() == format))
+        return false;
+    // Qt's TGA reader takes only files with the version 2 footer; older ones (and the icb, vda
+    // and vst files of the first Truevision boards) get one appended to a copy.
+    QByteArray keyedBytes = bytes;
+    if (key == PictureKey::Targa && !keyedBytes.endsWith(QByteArrayLiteral("TRUEVISION-XFILE.\0"))) {
+        keyedBytes.detach();
+        keyedBytes.append(8, '\0');
+        keyedBytes.append("TRUEVISION-XFILE.", 17);
+        keyedBytes.append('\0');
+    }
+    QBuffer keyed(&keyedBytes);
+    keyed.open(QIODevice::ReadOnly);
+    QImageReader byKey(&keyed, format);
+    return byKey.canRead() && ReadWith(byKey, box, out);
 }
 
 }  // namespace
