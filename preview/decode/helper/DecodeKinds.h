@@ -3,12 +3,17 @@
 // answers its requests (a thumbnail, later pages, sheets or attachments) from what it keeps.
 #include "preview/decode/protocol/DecodeMessages.h"
 #include "preview/decode/protocol/HelperChannel.h"
+#include "preview/decode/protocol/PictureKeys.h"
 #include "preview/source/FoundFileSource.h"
+
+#include <QImage>
 
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace plendor::decode {
 
@@ -40,8 +45,15 @@ using KindFactory = std::unique_ptr<DecodeSession> (*)(SessionContext &context);
 void RegisterKind(std::uint32_t kind, KindFactory factory);
 KindFactory FindKind(std::uint32_t kind);
 
+// A picture as the protocol carries it: RGBA, straight alpha, within the pixel caps.
+Outcome PixelsOf(const QImage &image);
+// Rows of caption and value.
+Outcome RowsOf(const std::vector<std::pair<std::string, std::string>> &rows);
+
 // The kinds of the released helper.
 void RegisterPictureKind();
+void RegisterRawKind();
+void RegisterExecutableKind();
 // Kinds that misbehave on purpose; linked only into the helper built for tests.
 void RegisterTestKinds();
 

@@ -52,6 +52,8 @@ int main(int argc, char **argv)
 
     using namespace plendor::decode;
     RegisterPictureKind();
+    RegisterRawKind();
+    RegisterExecutableKind();
 #ifdef PLENDOR_DECODE_TEST_KINDS
     RegisterTestKinds();
 #endif
