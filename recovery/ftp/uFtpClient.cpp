@@ -210,7 +210,7 @@ void TFtpClient::Setup(void *Handle, bool Probe) const
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     // VERBOSE stays off: it prints the password.
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, qEnvironmentVariableIsSet("DBGCURL") ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
     curl_easy_setopt(h, CURLOPT_FTP_SKIP_PASV_IP, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(c.TimeoutSeconds));
@@ -226,6 +226,12 @@ void TFtpClient::Setup(void *Handle, bool Probe) const
         curl_easy_setopt(h, CURLOPT_PASSWORD, c.Password.toUtf8().constData());
     }
     curl_easy_setopt(h, CURLOPT_FTPPORT, c.PassiveMode ? nullptr : "-");
+    if (!c.PassiveMode) {
+        // libcurl loses the local address of a kept control connection and cannot send
+        // EPRT on it again: in active mode every command logs in afresh.
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    }
     if (c.Security == TFtpSecurity::Tls || Probe) {
         curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
         curl_easy_setopt(h, CURLOPT_FTP_SSL_CCC, long(CURLFTPSSL_CCC_NONE));

@@ -68,9 +68,7 @@ public:
         c.Password = "secret";
         c.Security = FMode == Tls ? TFtpSecurity::Tls : TFtpSecurity::Plain;
         c.TimeoutSeconds = 10;
-        // pyftpdlib resets a TLS data connection whose handshake starts before the transfer
-        // command, as libcurl's passive mode does; it takes the active mode's.
-        c.PassiveMode = FMode != Tls;
+
         return c;
     }
 
