@@ -114,7 +114,7 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item)
         FFinalSuccess = false;
         return true;
     }
-    const int number = FLink.GetFileNumber(Item.FileId);
+    const int number = Item.FileId ? FLink.GetFileNumber(Item.FileId) : Item.FileNumber;
     if (number < 0 || FLink.IsFileWrongNumber(number)) {
         // Cleared by the engine since it was chosen: never read as whatever took its place.
         Log(QStringLiteral("%1: the file is no longer in the list of found files").arg(target), TFtpLogKind::Error);

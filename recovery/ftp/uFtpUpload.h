@@ -19,6 +19,7 @@ struct TFtpUploadItem {
     TFileId FileId = 0;  // file rows: the found file, looked up again when it is read
     QString Name;        // the name on the server
     int Parent = -1;
+    int FileNumber = -1;  // file rows without an id: the number in the found-file list
 };
 
 enum class TFtpLogKind { Information = 0, Error = 1, Warning = 2 };
