@@ -22,6 +22,8 @@ def main():
     mode, home = sys.argv[1], sys.argv[2]
     auth = DummyAuthorizer()
     auth.add_user("user", "secret", home, perm="elradfmwMT")
+    if os.environ.get("FTP_ANONYMOUS"):
+        auth.add_anonymous(home, perm="elradfmwMT")
     script = {}
     if mode == "tls":
         class Handler(TLS_FTPHandler):
