@@ -86,6 +86,9 @@ QString Master_FTP_Password;
 bool Master_FTP_RememberPassword = false;
 QString Master_FTP_RemoteDir;
 bool Master_FTP_PassiveMode = true;
+bool Master_FTP_Plain = false;
+QString Master_FTP_PinnedKeys;
+int Master_FTP_Proxy_Type = 0;
 bool Master_FTP_Proxy_Use = false;
 QString Master_FTP_Proxy_ServerName;
 QString Master_FTP_Proxy_UserName;
@@ -195,11 +198,14 @@ const TKey kKeys[] = {
     {"Master_FTP", "RememberPassword", TKind::Bool, &Master_FTP_RememberPassword, 0},
     {"Master_FTP", "RemoteDir", TKind::Str, &Master_FTP_RemoteDir, 0, 0, 0, ""},
     {"Master_FTP", "PassiveMode", TKind::Bool, &Master_FTP_PassiveMode, 1},
+    {"Master_FTP", "Plain", TKind::Bool, &Master_FTP_Plain, 0},
+    {"Master_FTP", "PinnedKeys", TKind::Str, &Master_FTP_PinnedKeys, 0, 0, 0, ""},
     {"Master_FTP_Proxy", "Use", TKind::Bool, &Master_FTP_Proxy_Use, 0},
     {"Master_FTP_Proxy", "ServerName", TKind::Str, &Master_FTP_Proxy_ServerName, 0, 0, 0, ""},
     {"Master_FTP_Proxy", "UserName", TKind::Str, &Master_FTP_Proxy_UserName, 0, 0, 0, ""},
     {"Master_FTP_Proxy", "Password", TKind::Str, &Master_FTP_Proxy_Password, 0, 0, 0, ""},
     {"Master_FTP_Proxy", "RememberPassword", TKind::Bool, &Master_FTP_Proxy_RememberPassword, 0},
+    {"Master_FTP_Proxy", "Type", TKind::Int, &Master_FTP_Proxy_Type, 0, 0, 1},
     {"Find", "Advanced", TKind::Bool, &Find_Advanced, 0},
     {"Find", "Text", TKind::Str, &Find_Text, 0, 0, 0, ""},
     {"Find", "CaseSensitive", TKind::Bool, &Find_CaseSensitive, 0},

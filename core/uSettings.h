@@ -102,6 +102,10 @@ extern QString Master_FTP_Password;
 extern bool Master_FTP_RememberPassword;
 extern QString Master_FTP_RemoteDir;
 extern bool Master_FTP_PassiveMode;
+// Plain FTP (no encryption) only when the user chose it; keys of servers with certificates of
+// their own making that the user accepted: "host:port=sha256//..." joined by ";".
+extern bool Master_FTP_Plain;
+extern QString Master_FTP_PinnedKeys;
 
 // [Master_FTP_Proxy] recovery wizard: FTP proxy. The password lives in the secret store.
 extern bool Master_FTP_Proxy_Use;
@@ -109,6 +113,7 @@ extern QString Master_FTP_Proxy_ServerName;
 extern QString Master_FTP_Proxy_UserName;
 extern QString Master_FTP_Proxy_Password;
 extern bool Master_FTP_Proxy_RememberPassword;
+extern int Master_FTP_Proxy_Type;  // 0 SOCKS5, 1 HTTP CONNECT
 
 // [Find] find dialog
 extern bool Find_Advanced;

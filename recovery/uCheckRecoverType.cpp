@@ -32,10 +32,9 @@ TfrmCheckRecoverType::TfrmCheckRecoverType(QWidget *parent) : QWidget(parent)
         l->addWidget(b);
         connect(b, &QRadioButton::clicked, this, [this, tag] { rbClick(tag); });
     }
-    // The disc, image and FTP outputs are not part of this program: only the folder is offered.
+    // The disc and image outputs are not part of this program yet.
     rbBurn->hide();
     rbCreateISO->hide();
-    rbFTPUpload->hide();
     l->addSpacing(12);
     l->addWidget(lblComments);
     l->addStretch(1);
@@ -59,8 +58,9 @@ void TfrmCheckRecoverType::ApplySettings(bool ToForm)
 {
     if (ToForm) {
         // Any stored type this program has no output for counts as the folder.
-        rbSave->setChecked(true);
-        rbClick(0);
+        const bool ftp = Master_Recovery_Type == int(rtUploadFTP);
+        (ftp ? rbFTPUpload : rbSave)->setChecked(true);
+        rbClick(ftp ? 3 : 0);
         cbRememberMyChoice->setChecked(Master_Recovery_Remember);
     } else {
         Master_Recovery_Type = int(FRecoverType);

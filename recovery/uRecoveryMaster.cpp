@@ -12,6 +12,13 @@
 #include "recovery/uRecoveryMasterLink.h"
 #include "recovery/uSaveOptions.h"
 #include "recovery/uSaveProgress.h"
+#include "recovery/ftp/uFTPClient.h"
+#include "recovery/ftp/uFTPFinalAction.h"
+#include "recovery/ftp/uFTPOptions.h"
+#include "recovery/ftp/uFTPRecoveryOptions.h"
+#include "recovery/ftp/uFtpUploadPlan.h"
+#include "recovery/ftp/uFtpSession.h"
+#include "recovery/ftp/uFtpTexts.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -149,6 +156,27 @@ QWidget *TfRecoveryMaster::PageWidget(int n)
             };
         }
         return frmSaveProgress;
+    case 18:
+        if (!frmFTPRecoveryOptions)
+            dock(frmFTPRecoveryOptions = new TfrmFTPRecoveryOptions(pcMain));
+        return frmFTPRecoveryOptions;
+    case 20:
+        if (!frmFTPOptions)
+            dock(frmFTPOptions = new TfrmFTPOptions(pcMain));
+        return frmFTPOptions;
+    case 21:
+        if (!frmFTPClient) {
+            dock(frmFTPClient = new TfrmFTPClient(pcMain));
+            frmFTPClient->OnSetButtonNextEnabled = [this](bool on) {
+                if (FActivePage == 21)
+                    btnNext->setEnabled(on);
+            };
+        }
+        return frmFTPClient;
+    case 22:
+        if (!frmFTPFinalAction)
+            dock(frmFTPFinalAction = new TfrmFTPFinalAction(pcMain));
+        return frmFTPFinalAction;
     default:
         return nullptr;
     }
@@ -174,6 +202,11 @@ void TfRecoveryMaster::SetActivePage(int n)
         btnNext->setText(textOr(e_Controls[19], "Finish"));
         break;
     case 10: btnNext->setText(textOr(e_Controls[21], "Recover")); break;
+    case 22:
+        btnBack->setEnabled(false);
+        btnClose->setEnabled(false);
+        btnNext->setText(textOr(e_Controls[1], "Cancel"));
+        break;
     case 11:
         btnBack->setEnabled(false);
         btnClose->setEnabled(false);
@@ -195,6 +228,10 @@ void TfRecoveryMaster::ChangeLanguage()
                 : FActivePage == 8  ? T{&MasterFinish, "Recovery finished", "The recovery is complete."}
                 : FActivePage == 10 ? T{&MasterSaveOptions, "Save options", "Choose the folder to save the files to."}
                 : FActivePage == 11 ? T{&MasterSaveProgress, "Saving files", "The files are being recovered."}
+                : FActivePage == 18 ? T{&MasterFTPRecoveryOptions, "FTP recovery options", "Choose what is uploaded."}
+                : FActivePage == 20 ? T{&MasterFTPOptions, "FTP connection", "Enter the FTP server's settings."}
+                : FActivePage == 21 ? T{&MasterFTPClient, "FTP client", "Choose the destination folder on the server."}
+                : FActivePage == 22 ? T{&MasterFTPFinalAction, "Uploading", "The files are being uploaded."}
                                     : T{nullptr, "", ""};
     lblHeading->setText(t.a ? textOr((*t.a)[0], t.h) : QString());
     lblComments->setText(t.a ? textOr((*t.a)[1], t.c) : QString());
@@ -241,12 +278,45 @@ bool TfRecoveryMaster::ValidateActivePage()
         frmSaveOptions->ApplySettings(false);
         return true;
     }
+    case 18: frmFTPRecoveryOptions->ApplySettings(false); return true;
+    case 20: {
+        TFtpConnection c;
+        QString error;
+        if (frmFTPOptions->edServerName->text().trimmed().isEmpty()) {
+            AskUser({textOr(MasterFTPOptions[11], "Enter the server name."), {}, TMsgIcon::Warning, mbOK, mbOK});
+            frmFTPOptions->ShowInfo();
+            return false;
+        }
+        if (!MakeFtpConnection(frmFTPOptions->Values(), c, error)) {
+            AskUser({error, {}, TMsgIcon::Warning, mbOK, mbOK});
+            frmFTPOptions->ShowInfo();
+            return false;
+        }
+        frmFTPOptions->ApplySettings(false);
+        return true;
+    }
+    case 21:
+        if (frmFTPClient->DestPath().isEmpty()) {
+            AskUser({FtpClientText(12), {}, TMsgIcon::Warning, mbOK, mbOK});
+            return false;
+        }
+        return true;
     default: return true;
     }
 }
 
 void TfRecoveryMaster::btnNextClick()
 {
+    if (FActivePage == 22) {
+        if (frmFTPFinalAction->IsWorking()) {
+            if (AskUser({textOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
+                         mbOK | mbCancel, mbCancel}) == mbOK)
+                frmFTPFinalAction->AbortActions();
+            return;
+        }
+        accept();
+        return;
+    }
     if (FActivePage == 11) {
         if (FRunning && AskUser({textOr(e_Message[4], "Do you want to stop the current operation?"), {},
                                  TMsgIcon::Question, mbOK | mbCancel, mbCancel}) == mbOK) {
@@ -275,6 +345,30 @@ void TfRecoveryMaster::btnNextClick()
         RunSave();
         return;
     }
+    switch (next) {
+    case 18:
+        SetActivePage(18);
+        frmFTPRecoveryOptions->PrepareInfo(!FullMaster);
+        return;
+    case 19:
+    case 20:
+        // The upload takes the whole selection as the walk finds it.
+        SetActivePage(20);
+        frmFTPOptions->PrepareInfo();
+        return;
+    case 21: {
+        TFtpConnection c;
+        QString error;
+        MakeFtpConnection(frmFTPOptions->Values(), c, error);
+        SetActivePage(21);
+        frmFTPClient->SetConnection(c, frmFTPOptions->edRemoteDir->text());
+        frmFTPClient->PrepareInfo();
+        frmFTPClient->Connect();
+        return;
+    }
+    case 22: RunUpload(); return;
+    default: break;
+    }
     SetActivePage(next);
 }
 
@@ -283,7 +377,35 @@ void TfRecoveryMaster::btnBackClick()
     if (FRunning)
         return;
     FRoute.FullMaster = FullMaster;
-    SetActivePage(BackPage(FActivePage, FRoute));
+    if (FActivePage == 21)
+        frmFTPClient->Disconnect();
+    const int back = BackPage(FActivePage, FRoute);
+    SetActivePage(back == 19 ? 18 : back);
+}
+
+void TfRecoveryMaster::RunUpload()
+{
+    TFtpConnection c;
+    QString error;
+    MakeFtpConnection(frmFTPOptions->Values(), c, error);
+    const QString dest = frmFTPClient->DestPath();
+    frmFTPClient->Disconnect();
+    const TFtpUploadPlan plan = BuildUploadPlan(RecoveryMasterLink, Master_Recovery_Folders,
+                                                ReplacementSymbol(Master_Recovery_UnknownSymbols));
+    SetActivePage(22);
+    frmFTPFinalAction->PrepareInfo(c, dest, plan.Size);
+    ProcessMessages(true);
+    FRunning = true;
+    const bool ok = frmFTPFinalAction->DoActions(RecoveryMasterLink, plan.Items);
+    FRunning = false;
+    btnNext->setText(textOr(e_Controls[19], "Finish"));
+    btnClose->setEnabled(true);
+    if (FCloseWhenDone) {
+        reject();
+        return;
+    }
+    if (ok && Master_AutoClose)
+        accept();
 }
 
 void TfRecoveryMaster::RunSave()
@@ -332,6 +454,8 @@ void TfRecoveryMaster::closeEvent(QCloseEvent *event)
                      mbOK | mbCancel, mbCancel}) == mbOK) {
             FCloseWhenDone = true;
             blnRecovering = false;
+            if (frmFTPFinalAction)
+                frmFTPFinalAction->AbortActions();
         }
         return;
     }

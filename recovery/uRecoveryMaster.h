@@ -19,6 +19,10 @@ class TfrmCheckRecoverType;
 class TfrmSaveOptions;
 class TfrmSaveProgress;
 class TfrmFinish;
+class TfrmFTPRecoveryOptions;
+class TfrmFTPOptions;
+class TfrmFTPClient;
+class TfrmFTPFinalAction;
 
 class TfRecoveryMaster : public QDialog {
 public:
@@ -52,6 +56,10 @@ public:
     TfrmSaveOptions *frmSaveOptions = nullptr;
     TfrmSaveProgress *frmSaveProgress = nullptr;
     TfrmFinish *frmFinish = nullptr;
+    TfrmFTPRecoveryOptions *frmFTPRecoveryOptions = nullptr;
+    TfrmFTPOptions *frmFTPOptions = nullptr;
+    TfrmFTPClient *frmFTPClient = nullptr;
+    TfrmFTPFinalAction *frmFTPFinalAction = nullptr;
     TSaveSummary LastSummary;
 
 protected:
@@ -61,6 +69,7 @@ protected:
 private:
     bool ValidateActivePage();
     void RunSave();
+    void RunUpload();
     QWidget *PageWidget(int n);
     int FActivePage = -1;
     TRouteState FRoute;

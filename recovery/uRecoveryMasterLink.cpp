@@ -2,8 +2,11 @@
 
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFoundFileReader.h"
 #include "engine/ntfs/e_uNTFS.h"
 #include "platform/DriveNodes.h"
+
+#include <memory>
 
 TRecoveryMasterLink RecoveryMasterLink;
 
@@ -88,6 +91,18 @@ void TRecoveryMasterLink::GetSelectedFiles(TSelectedFiles &SelectedFiles, bool &
 
 QString TRecoveryMasterLink::GetFilePath(int n) const { return guarded(OnGetFilePath, QString(), n); }
 
+TRecoveryMasterLink::TFileReader TRecoveryMasterLink::GetFileReader(int n) const
+{
+    TFileReader r = guarded(OnGetFileReader, TFileReader(), n);
+    if (r)
+        return r;
+    return [](Int64, Int64) {
+        TRecoveryRead failed;
+        failed.Message = QStringLiteral("the file's data cannot be read");
+        return failed;
+    };
+}
+
 void TRecoveryMasterLink::ResetToDefaults()
 {
     OnGetFileNumber = [](TFileId Id) { return Files.IndexOfId(Id); };
@@ -133,6 +148,19 @@ void TRecoveryMasterLink::ResetToDefaults()
             size = streams[size_t(ADSNumber)].aSize;
         }
         return SaveFileToDisk(Files.List[size_t(n)], FileName, ADSNumber, size, BelowFolder, Replace);
+    };
+    OnGetFileReader = [](int n) -> TFileReader {
+        if (Files.IsWrongNumber(n))
+            return nullptr;
+        auto reader = std::make_shared<TFoundFileReader>(n);
+        return [reader](Int64 iStart, Int64 iSize) {
+            const TReadBytes b = reader->Read(iStart, iSize);
+            TRecoveryRead r;
+            r.Data = b.Data;
+            r.Ok = !b.End.failed();
+            r.Message = b.End.Message;
+            return r;
+        };
     };
     OnGetFileStreams = [](int n) {
         std::vector<TRecoveryStream> out;

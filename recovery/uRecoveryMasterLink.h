@@ -52,6 +52,10 @@ public:
     std::function<std::string(int FileNumber)> OnGetFileSource;
     std::function<void(TSelectedFiles &SelectedFiles, bool &RecoveryExisting, bool &RecoveryDeleted)> OnGetSelectedFiles;
     std::function<QString(int FileIndex)> OnGetFilePath;
+    // A reader of the file's data made now, on the user-interface thread, that any thread may
+    // call afterwards (an upload pulls its blocks on the transfer thread).
+    using TFileReader = std::function<TRecoveryRead(Int64 iStart, Int64 iSize)>;
+    std::function<TFileReader(int FileNumber)> OnGetFileReader;
 
     int GetFileNumber(TFileId Id) const;
     // A failed answer counts as wrong: the walk never reads an entry it cannot vouch for.
@@ -72,6 +76,8 @@ public:
     std::string GetFileSource(int FileNumber) const;
     void GetSelectedFiles(TSelectedFiles &SelectedFiles, bool &RecoveryExisting, bool &RecoveryDeleted) const;
     QString GetFilePath(int FileIndex) const;
+    // Never empty: without the event (or when it fails) every read fails.
+    TFileReader GetFileReader(int FileNumber) const;
 
     // Binds every event but the selection and the path to the engine's found-file list,
     // drive list and readers.

@@ -1,0 +1,109 @@
+#include "recovery/ftp/uFTPFinalAction.h"
+
+#include "_shared_units/units/uPump.h"
+#include "core/uLanguage.h"
+#include "core/uSettings.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStyle>
+#include <QTime>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+QString textOr(const QString &t, const char *english) { return t.isEmpty() ? QString::fromUtf8(english) : t; }
+}  // namespace
+
+TfrmFTPFinalAction::TfrmFTPFinalAction(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmFTPFinalAction"));
+    auto *l = new QVBoxLayout(this);
+    l->addWidget(new QLabel(textOr(MasterFTPFinalAction[3], "Progress:"), this));
+    auto *row = new QHBoxLayout;
+    pbMain = new QProgressBar(this);
+    pbMain->setRange(0, 1000);
+    pbMain->setTextVisible(false);
+    lblProgressValie = new QLabel(QStringLiteral("0%"), this);
+    row->addWidget(pbMain, 1);
+    row->addWidget(lblProgressValie);
+    l->addLayout(row);
+    l->addWidget(new QLabel(textOr(MasterFTPFinalAction[4], "Upload log:"), this));
+    lvLog = new QTreeWidget(this);
+    lvLog->setObjectName(QStringLiteral("lvLog"));
+    lvLog->setRootIsDecorated(false);
+    lvLog->setHeaderLabels({textOr(MasterFTPFinalAction[5], "Information"), textOr(MasterFTPFinalAction[6], "Time")});
+    lvLog->setColumnWidth(0, 450);
+    lvLog->setColumnWidth(1, 90);
+    l->addWidget(lvLog, 1);
+    cbAutoClose = new QCheckBox(textOr(MasterFTPFinalAction[7], "Automatic close Master when complete success"), this);
+    l->addWidget(cbAutoClose);
+    connect(cbAutoClose, &QCheckBox::toggled, this, [](bool on) { Master_AutoClose = on; });
+}
+
+void TfrmFTPFinalAction::PrepareInfo(const TFtpConnection &Connection, const QString &RemoteDir, Int64 SizeToUpload)
+{
+    FClient.SetConnection(Connection);
+    FRemoteDir = RemoteDir;
+    FSizeToUpload = SizeToUpload;
+    cbAutoClose->setChecked(Master_AutoClose);
+    lvLog->clear();
+    FFinalSuccess = false;
+    SetProgress(0);
+}
+
+void TfrmFTPFinalAction::AddLog(const QString &Text, TFtpLogKind Kind)
+{
+    auto *item = new QTreeWidgetItem(lvLog, {Text, QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))});
+    const QStyle::StandardPixmap icon = Kind == TFtpLogKind::Error     ? QStyle::SP_MessageBoxCritical
+                                        : Kind == TFtpLogKind::Warning ? QStyle::SP_MessageBoxWarning
+                                                                       : QStyle::SP_MessageBoxInformation;
+    item->setIcon(0, style()->standardIcon(icon));
+    lvLog->scrollToItem(item);
+    ProcessMessages();
+}
+
+void TfrmFTPFinalAction::SetProgress(double x)
+{
+    x = std::clamp(x, 0.0, 1.0);
+    const int position = int(pbMain->maximum() * x);
+    if (position == pbMain->value())
+        return;
+    pbMain->setValue(position);
+    lblProgressValie->setText(QStringLiteral("%1%").arg(int(x * 100)));
+    ProcessMessages();
+}
+
+bool TfrmFTPFinalAction::DoActions(const TRecoveryMasterLink &Link, const std::vector<TFtpUploadItem> &Items)
+{
+    TFtpUploadEnvironment env;
+    env.Log = [this](const QString &t, TFtpLogKind k) { AddLog(t, k); };
+    env.Progress = [this](double x) { SetProgress(x); };
+    env.FileExists = [](const QString &Name, const QString &Location, const QString &Proposal, QString &NewName) {
+        if (!fFileExists)
+            return rrSkip;
+        fFileExists->FillData(Name, Location, Proposal, true);
+        fFileExists->exec();
+        if (fFileExists->RenameResult == rrRename)
+            NewName = fFileExists->NewFileName();
+        return fFileExists->RenameResult;
+    };
+    TFtpUploadRun run(FClient, Link, env);
+    run.RemoteDir = FRemoteDir;
+    run.SizeToUpload = FSizeToUpload;
+    FRun = &run;
+    FWorking = true;
+    FFinalSuccess = run.Run(Items);
+    FWorking = false;
+    FRun = nullptr;
+    return FFinalSuccess;
+}
+
+void TfrmFTPFinalAction::AbortActions()
+{
+    if (FRun)
+        FRun->Abort();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Page 22 of the recovery wizard: the upload run with its log (icon, text, time), a progress
+// bar by bytes and the auto-close box.
+#include "recovery/ftp/uFtpUpload.h"
+
+#include <QWidget>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QTreeWidget;
+
+class TfrmFTPFinalAction : public QWidget {
+public:
+    explicit TfrmFTPFinalAction(QWidget *parent = nullptr);
+    void PrepareInfo(const TFtpConnection &Connection, const QString &RemoteDir, Int64 SizeToUpload);
+    // The run; true on success.
+    bool DoActions(const TRecoveryMasterLink &Link, const std::vector<TFtpUploadItem> &Items);
+    void AbortActions();
+    bool IsWorking() const { return FWorking; }
+    bool FinalSuccess() const { return FFinalSuccess; }
+
+    QProgressBar *pbMain = nullptr;
+    QLabel *lblProgressValie = nullptr;
+    QTreeWidget *lvLog = nullptr;
+    QCheckBox *cbAutoClose = nullptr;
+
+private:
+    void AddLog(const QString &Text, TFtpLogKind Kind);
+    void SetProgress(double x);
+
+    TFtpClient FClient;
+    QString FRemoteDir;
+    Int64 FSizeToUpload = 0;
+    TFtpUploadRun *FRun = nullptr;
+    bool FWorking = false;
+    bool FFinalSuccess = false;
+};

@@ -1,0 +1,595 @@
+#include "recovery/ftp/uFtpClient.h"
+
+#include "_shared_units/units/uPump.h"
+#include "recovery/ftp/uFtpNames.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QThread>
+#include <QUrl>
+#include <condition_variable>
+#include <curl/curl.h>
+#include <mutex>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A listing larger than this is refused instead of filling memory.
+constexpr qsizetype kListingLimit = 64 * 1024 * 1024;
+// Blocks pulled from the found file while a file is sent.
+constexpr qint64 kBlock = 131072;
+
+void globalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+QByteArray encodeSegment(const QString &s) { return QUrl::toPercentEncoding(s); }
+
+struct TSlist {
+    curl_slist *List = nullptr;
+    explicit TSlist(const QStringList &Items)
+    {
+        for (const QString &i : Items)
+            List = curl_slist_append(List, i.toUtf8().constData());
+    }
+    ~TSlist() { curl_slist_free_all(List); }
+};
+
+bool onUiThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+QString hexColons(const QByteArray &b)
+{
+    QStringList parts;
+    for (char c : b)
+        parts << QStringLiteral("%1").arg(uchar(c), 2, 16, QLatin1Char('0')).toUpper();
+    return parts.join(QLatin1Char(':'));
+}
+
+}  // namespace
+
+struct TFtpClient::TPerform {
+    QByteArray Url;
+    bool NoBody = false;
+    QByteArray CustomRequest;
+    QStringList Quote, PostQuote;
+    // Download sink: Sink (bounded by SinkLimit) or Fd.
+    QByteArray *Sink = nullptr;
+    int Fd = -1;
+    // Upload source.
+    const TFtpSourceRead *Read = nullptr;
+    qint64 Size = 0;
+    qint64 Sent = 0;
+    QByteArray Chunk;
+    qsizetype ChunkAt = 0;
+    QString LocalError;
+    // Results.
+    CURLcode Code = CURLE_OK;
+    QByteArray LastReply;     // the server's last reply line
+    QByteArray LastFailure;   // its last reply of class 4 or 5
+    char ErrorBuffer[CURL_ERROR_SIZE] = {};
+    std::atomic<qint64> Progress{0};
+    std::atomic<bool> *Abort = nullptr;
+    bool IgnoreAbort = false;
+};
+
+namespace {
+
+size_t headerCallback(char *Buffer, size_t Size, size_t Count, void *User)
+{
+    auto *p = static_cast<TFtpClient::TPerform *>(User);
+    QByteArray line(Buffer, qsizetype(Size * Count));
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.size() > 512)
+        line.truncate(512);
+    p->LastReply = line;
+    if (line.size() >= 3 && (line[0] == '4' || line[0] == '5'))
+        p->LastFailure = line;
+    return Size * Count;
+}
+
+size_t writeCallback(char *Buffer, size_t Size, size_t Count, void *User)
+{
+    auto *p = static_cast<TFtpClient::TPerform *>(User);
+    const size_t n = Size * Count;
+    if (p->Sink) {
+        if (p->Sink->size() + qsizetype(n) > kListingLimit) {
+            p->LocalError = QStringLiteral("the server's listing is larger than %1 bytes").arg(kListingLimit);
+            return 0;
+        }
+        p->Sink->append(Buffer, qsizetype(n));
+        return n;
+    }
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::write(p->Fd, Buffer + done, n - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            p->LocalError = QStringLiteral("writing the local file failed: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+            return 0;
+        }
+        done += size_t(w);
+    }
+    return n;
+}
+
+size_t readCallback(char *Buffer, size_t Size, size_t Count, void *User)
+{
+    auto *p = static_cast<TFtpClient::TPerform *>(User);
+    if (!p->IgnoreAbort && p->Abort->load())
+        return CURL_READFUNC_ABORT;
+    if (p->ChunkAt >= p->Chunk.size()) {
+        if (p->Sent >= p->Size)
+            return 0;
+        const qint64 want = std::min(kBlock, p->Size - p->Sent);
+        TFtpChunk c = (*p->Read)(p->Sent, want);
+        if (!c.Ok) {
+            p->LocalError = c.Message.isEmpty() ? QStringLiteral("the file's data cannot be read") : c.Message;
+            return CURL_READFUNC_ABORT;
+        }
+        if (c.Data.isEmpty()) {
+            // The data ends before the size the file system gives: a shorter copy on the
+            // server would pass for the whole file.
+            p->LocalError = QStringLiteral("the data ends after %1 of %2 bytes").arg(p->Sent).arg(p->Size);
+            return CURL_READFUNC_ABORT;
+        }
+        if (c.Data.size() > want)
+            c.Data.truncate(want);
+        p->Chunk = c.Data;
+        p->ChunkAt = 0;
+        p->Sent += p->Chunk.size();
+    }
+    const size_t n = std::min(Size * Count, size_t(p->Chunk.size() - p->ChunkAt));
+    memcpy(Buffer, p->Chunk.constData() + p->ChunkAt, n);
+    p->ChunkAt += qsizetype(n);
+    return n;
+}
+
+int progressCallback(void *User, curl_off_t, curl_off_t Down, curl_off_t, curl_off_t Up)
+{
+    auto *p = static_cast<TFtpClient::TPerform *>(User);
+    p->Progress.store(qint64(std::max(Down, Up)));
+    return (!p->IgnoreAbort && p->Abort->load()) ? 1 : 0;
+}
+
+}  // namespace
+
+TFtpClient::TFtpClient() { globalInit(); }
+
+TFtpClient::~TFtpClient()
+{
+    FAbort = true;
+    if (FCurl)
+        curl_easy_cleanup(static_cast<CURL *>(FCurl));
+}
+
+void TFtpClient::SetConnection(const TFtpConnection &Connection)
+{
+    Close();
+    FConnection = Connection;
+}
+
+QString TFtpClient::TemporaryPrefix() { return QStringLiteral(".plendor-upload-"); }
+
+QByteArray TFtpClient::BaseUrl() const
+{
+    QByteArray host = QUrl::toAce(FConnection.Host);
+    if (host.isEmpty())
+        host = FConnection.Host.toUtf8();
+    if (FConnection.Host.contains(QLatin1Char(':')))
+        host = '[' + FConnection.Host.toLatin1() + ']';
+    return "ftp://" + host + ':' + QByteArray::number(FConnection.Port);
+}
+
+// "/a/b" -> ftp://host:port/%2Fa/b/ : one CWD with the absolute path (single-CWD method).
+QByteArray TFtpClient::FolderUrl(const QString &Folder) const
+{
+    QByteArray url = BaseUrl() + "/%2F";
+    for (const QString &s : Folder.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        url += encodeSegment(s) + '/';
+    if (!url.endsWith('/'))
+        url += '/';
+    return url;
+}
+
+void TFtpClient::Setup(void *Handle, bool Probe) const
+{
+    CURL *h = static_cast<CURL *>(Handle);
+    const TFtpConnection &c = FConnection;
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // VERBOSE stays off: it prints the password.
+    curl_easy_setopt(h, CURLOPT_VERBOSE, qEnvironmentVariableIsSet("DBGCURL") ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(h, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(c.TimeoutSeconds));
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(c.TimeoutSeconds));
+    curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, long(c.TimeoutSeconds) * 1000L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(c.TimeoutSeconds));
+    if (Probe) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, "anonymous");
+        curl_easy_setopt(h, CURLOPT_PASSWORD, "");
+    } else {
+        curl_easy_setopt(h, CURLOPT_USERNAME, c.UserName.isEmpty() ? "anonymous" : c.UserName.toUtf8().constData());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, c.Password.toUtf8().constData());
+    }
+    curl_easy_setopt(h, CURLOPT_FTPPORT, c.PassiveMode ? nullptr : "-");
+    if (!c.PassiveMode) {
+        // libcurl loses the local address of a kept control connection and cannot send
+        // EPRT on it again: in active mode every command logs in afresh.
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    }
+    if (c.Security == TFtpSecurity::Tls || Probe) {
+        curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        curl_easy_setopt(h, CURLOPT_FTP_SSL_CCC, long(CURLFTPSSL_CCC_NONE));
+        const bool pinned = !c.PinnedKey.isEmpty() && !Probe;
+        // A pinned key stands in for the chain a self-made certificate lacks; it is the
+        // identity the user confirmed.
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, (pinned || Probe) ? 0L : 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, (pinned || Probe) ? 0L : 2L);
+        curl_easy_setopt(h, CURLOPT_PINNEDPUBLICKEY, pinned ? c.PinnedKey.toLatin1().constData() : nullptr);
+        curl_easy_setopt(h, CURLOPT_CAINFO, c.CAFile.isEmpty() ? nullptr : c.CAFile.toLocal8Bit().constData());
+        curl_easy_setopt(h, CURLOPT_CERTINFO, Probe ? 1L : 0L);
+    } else {
+        curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_NONE));
+    }
+    if (c.UseProxy && !c.ProxyHost.isEmpty()) {
+        const QString host = c.ProxyHost.contains(QLatin1Char(':')) ? QLatin1Char('[') + c.ProxyHost + QLatin1Char(']')
+                                                                    : c.ProxyHost;
+        const QString scheme =
+            c.ProxyType == TFtpProxyType::Socks5 ? QStringLiteral("socks5h://") : QStringLiteral("http://");
+        curl_easy_setopt(h, CURLOPT_PROXY, (scheme + host + QLatin1Char(':') + QString::number(c.ProxyPort)).toUtf8().constData());
+        curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, c.ProxyType == TFtpProxyType::HttpConnect ? 1L : 0L);
+        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, c.ProxyUserName.toUtf8().constData());
+        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, c.ProxyPassword.toUtf8().constData());
+    } else {
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+    }
+}
+
+TFtpResult TFtpClient::Perform(TPerform &p)
+{
+    if (FBusy.exchange(true))
+        return {TFtpStatus::Failed, QStringLiteral("another command is still running")};
+    if (!FCurl)
+        FCurl = curl_easy_init();
+    CURL *h = static_cast<CURL *>(FCurl);
+    // Options of the last command must not carry over: reset, then set everything again
+    // (the connection itself stays open).
+    curl_easy_reset(h);
+    Setup(h, false);
+    p.Abort = &FAbort;
+    curl_easy_setopt(h, CURLOPT_URL, p.Url.constData());
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, p.ErrorBuffer);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, headerCallback);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &p);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, progressCallback);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &p);
+    curl_easy_setopt(h, CURLOPT_NOBODY, p.NoBody ? 1L : 0L);
+    if (!p.CustomRequest.isEmpty())
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, p.CustomRequest.constData());
+    TSlist quote(p.Quote), post(p.PostQuote);
+    if (quote.List)
+        curl_easy_setopt(h, CURLOPT_QUOTE, quote.List);
+    if (post.List)
+        curl_easy_setopt(h, CURLOPT_POSTQUOTE, post.List);
+    if (p.Sink || p.Fd >= 0) {
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeCallback);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &p);
+    }
+    if (p.Read) {
+        curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, readCallback);
+        curl_easy_setopt(h, CURLOPT_READDATA, &p);
+        curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(p.Size));
+    }
+
+    if (onUiThread()) {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        std::thread worker([&] {
+            const CURLcode code = curl_easy_perform(h);
+            std::lock_guard<std::mutex> lock(m);
+            p.Code = code;
+            done = true;
+            cv.notify_all();
+        });
+        qint64 reported = -1;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m);
+                if (cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; }))
+                    break;
+            }
+            ProcessMessages(true);
+            const qint64 now = p.Progress.load();
+            if (OnProgress && now != reported) {
+                reported = now;
+                OnProgress(now);
+            }
+        }
+        worker.join();
+        if (OnProgress && p.Progress.load() != reported)
+            OnProgress(p.Progress.load());
+    } else {
+        p.Code = curl_easy_perform(h);
+        if (OnProgress)
+            OnProgress(p.Progress.load());
+    }
+    FBusy = false;
+
+    TFtpResult r;
+    const QString reply = QString::fromUtf8(p.LastFailure.isEmpty() ? p.LastReply : p.LastFailure);
+    auto withReply = [&](const QString &what) {
+        return reply.isEmpty() || p.LastFailure.isEmpty() ? what : QStringLiteral("%1 (server: %2)").arg(what, reply);
+    };
+    switch (p.Code) {
+    case CURLE_OK: return r;
+    case CURLE_ABORTED_BY_CALLBACK:
+        if (!p.LocalError.isEmpty())
+            return {TFtpStatus::LocalFailed, p.LocalError};
+        return {TFtpStatus::Aborted, QStringLiteral("stopped by the user")};
+    case CURLE_WRITE_ERROR:
+    case CURLE_READ_ERROR:
+        return {TFtpStatus::LocalFailed, p.LocalError.isEmpty() ? QString::fromUtf8(curl_easy_strerror(p.Code)) : p.LocalError};
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_CACERT_BADFILE:
+        return {TFtpStatus::Untrusted,
+                QStringLiteral("the server's certificate cannot be trusted (%1)")
+                    .arg(QString::fromUtf8(p.ErrorBuffer[0] ? p.ErrorBuffer : curl_easy_strerror(p.Code)))};
+    case CURLE_USE_SSL_FAILED:
+        return {TFtpStatus::NoTls, withReply(QStringLiteral("the server does not offer an encrypted connection"))};
+    case CURLE_LOGIN_DENIED: return {TFtpStatus::LoginFailed, withReply(QStringLiteral("the login was refused"))};
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        return {TFtpStatus::ConnectFailed, QString::fromUtf8(p.ErrorBuffer[0] ? p.ErrorBuffer : curl_easy_strerror(p.Code))};
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_REMOTE_DISK_FULL:
+        return {TFtpStatus::Refused, withReply(QString::fromUtf8(curl_easy_strerror(p.Code)))};
+    default:
+        return {TFtpStatus::Failed,
+                withReply(QString::fromUtf8(p.ErrorBuffer[0] ? p.ErrorBuffer : curl_easy_strerror(p.Code)))};
+    }
+}
+
+TFtpResult TFtpClient::Open()
+{
+    Close();
+    FAbort = false;
+    TPerform p;
+    p.Url = BaseUrl() + '/';
+    p.NoBody = true;
+    TFtpResult r = Perform(p);
+    if (!r.ok())
+        return r;
+    FConnected = true;
+    const char *entry = nullptr;
+    if (curl_easy_getinfo(static_cast<CURL *>(FCurl), CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry
+        && entry[0] == '/')
+        FEntryPath = RemoteResolve(QStringLiteral("/"), QString::fromUtf8(entry));
+    else
+        FEntryPath = QStringLiteral("/");
+    return r;
+}
+
+void TFtpClient::Close()
+{
+    if (FBusy) {
+        // A command still runs (its caller pumps events): it ends at its next step.
+        FAbort = true;
+        return;
+    }
+    if (FCurl) {
+        curl_easy_cleanup(static_cast<CURL *>(FCurl));
+        FCurl = nullptr;
+    }
+    FConnected = false;
+}
+
+void TFtpClient::Abort() { FAbort = true; }
+
+TFtpResult TFtpClient::ChangeDir(const QString &Folder)
+{
+    TPerform p;
+    p.Url = FolderUrl(Folder);
+    p.NoBody = true;
+    return Perform(p);
+}
+
+TFtpResult TFtpClient::List(const QString &Folder, TFtpListing &Listing)
+{
+    Listing = {};
+    QByteArray data;
+    TPerform p;
+    p.Url = FolderUrl(Folder);
+    p.CustomRequest = "MLSD";
+    p.Sink = &data;
+    TFtpResult r = Perform(p);
+    if (r.ok())
+        Listing = ParseMlsd(data);
+    return r;
+}
+
+TFtpResult TFtpClient::Command(const QStringList &Commands)
+{
+    for (const QString &c : Commands)
+        for (QChar ch : c)
+            if (ch.unicode() < 0x20)
+                return {TFtpStatus::BadName, QStringLiteral("the command holds control characters")};
+    TPerform p;
+    p.Url = BaseUrl() + '/';
+    p.NoBody = true;
+    p.Quote = Commands;
+    return Perform(p);
+}
+
+namespace {
+// Every segment of an absolute path passes the name check.
+QString checkPath(const QString &Path)
+{
+    if (!Path.startsWith(QLatin1Char('/')))
+        return QStringLiteral("the path %1 is not absolute").arg(Path);
+    for (const QString &s : Path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const QString why = CheckRemoteName(s);
+        if (!why.isEmpty())
+            return QStringLiteral("%1: %2").arg(Path, why);
+    }
+    return {};
+}
+}  // namespace
+
+#define FTP_CHECK_PATH(p)                                \
+    do {                                                 \
+        const QString why = checkPath(p);                \
+        if (!why.isEmpty())                              \
+            return {TFtpStatus::BadName, why};           \
+    } while (0)
+
+TFtpResult TFtpClient::MakeDir(const QString &Path)
+{
+    FTP_CHECK_PATH(Path);
+    return Command({QStringLiteral("MKD ") + Path});
+}
+
+TFtpResult TFtpClient::Rename(const QString &From, const QString &To)
+{
+    FTP_CHECK_PATH(From);
+    FTP_CHECK_PATH(To);
+    return Command({QStringLiteral("RNFR ") + From, QStringLiteral("RNTO ") + To});
+}
+
+TFtpResult TFtpClient::Delete(const QString &Path)
+{
+    FTP_CHECK_PATH(Path);
+    return Command({QStringLiteral("DELE ") + Path});
+}
+
+TFtpResult TFtpClient::RemoveDir(const QString &Path)
+{
+    FTP_CHECK_PATH(Path);
+    return Command({QStringLiteral("RMD ") + Path});
+}
+
+TFtpResult TFtpClient::Upload(const QString &Folder, const QString &Name, qint64 Size, const TFtpSourceRead &Read)
+{
+    FTP_CHECK_PATH(RemoteJoin(Folder, Name));
+    const QString temporary =
+        TemporaryPrefix() + QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".part");
+    const QString tempPath = RemoteJoin(Folder, temporary);
+    const QString finalPath = RemoteJoin(Folder, Name);
+    TPerform p;
+    p.Url = FolderUrl(Folder) + encodeSegment(temporary);
+    p.Read = &Read;
+    p.Size = Size;
+    p.PostQuote = {QStringLiteral("RNFR ") + tempPath, QStringLiteral("RNTO ") + finalPath};
+    TFtpResult r = Perform(p);
+    if (r.ok() && p.Sent != Size)
+        r = {TFtpStatus::LocalFailed, QStringLiteral("%1 of %2 bytes were sent").arg(p.Sent).arg(Size)};
+    if (r.ok())
+        return r;
+    // The temporary file goes, also after an abort; the final name was never touched
+    // unless the rename itself happened.
+    const bool aborted = FAbort.exchange(false);
+    TPerform cleanup;
+    cleanup.Url = BaseUrl() + '/';
+    cleanup.NoBody = true;
+    cleanup.Quote = {QStringLiteral("DELE ") + tempPath};
+    cleanup.IgnoreAbort = true;
+    Perform(cleanup);
+    if (aborted)
+        FAbort = true;
+    return r;
+}
+
+TFtpResult TFtpClient::Download(const QString &Path, int Fd)
+{
+    FTP_CHECK_PATH(Path);
+    TPerform p;
+    p.Url = FolderUrl(RemoteParent(Path)) + encodeSegment(RemoteLastSegment(Path));
+    p.Fd = Fd;
+    return Perform(p);
+}
+
+TFtpServerKey TFtpClient::ProbeServerKey()
+{
+    TFtpServerKey k;
+    CURL *h = curl_easy_init();
+    Setup(h, true);
+    char error[CURL_ERROR_SIZE] = {};
+    const QByteArray url = BaseUrl() + '/';
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+    TFtpResult r;
+    std::thread worker;
+    if (onUiThread()) {
+        std::atomic<bool> done{false};
+        worker = std::thread([&] {
+            curl_easy_perform(h);
+            done = true;
+        });
+        while (!done) {
+            ProcessMessages(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        worker.join();
+    } else {
+        curl_easy_perform(h);
+    }
+    curl_certinfo *info = nullptr;
+    QByteArray pem;
+    if (curl_easy_getinfo(h, CURLINFO_CERTINFO, &info) == CURLE_OK && info && info->num_of_certs > 0)
+        for (curl_slist *s = info->certinfo[0]; s; s = s->next)
+            if (qstrncmp(s->data, "Cert:", 5) == 0)
+                pem = QByteArray(s->data + 5);
+    curl_easy_cleanup(h);
+    if (pem.isEmpty()) {
+        k.Result = {TFtpStatus::NoTls, error[0] ? QString::fromUtf8(error)
+                                                : QStringLiteral("the server presented no certificate")};
+        return k;
+    }
+    BIO *bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+    X509 *x = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    if (!x) {
+        k.Result = {TFtpStatus::Failed, QStringLiteral("the server's certificate cannot be read")};
+        return k;
+    }
+    const int keyLength = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(x), nullptr);
+    QByteArray key(keyLength > 0 ? keyLength : 0, '\0');
+    unsigned char *out = reinterpret_cast<unsigned char *>(key.data());
+    if (keyLength > 0)
+        i2d_X509_PUBKEY(X509_get_X509_PUBKEY(x), &out);
+    const int derLength = i2d_X509(x, nullptr);
+    QByteArray der(derLength > 0 ? derLength : 0, '\0');
+    out = reinterpret_cast<unsigned char *>(der.data());
+    if (derLength > 0)
+        i2d_X509(x, &out);
+    char subject[256] = {};
+    X509_NAME_oneline(X509_get_subject_name(x), subject, sizeof subject - 1);
+    X509_free(x);
+    k.Pin = QStringLiteral("sha256//") + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toBase64());
+    k.Fingerprint = hexColons(QCryptographicHash::hash(der, QCryptographicHash::Sha256));
+    k.Subject = QString::fromUtf8(subject);
+    return k;
+}

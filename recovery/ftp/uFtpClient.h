@@ -1,0 +1,140 @@
+#pragma once
+// TFtpClient: one FTP connection of a wizard page, on one libcurl easy handle (which keeps
+// the control connection open between commands).
+//
+// Security: the connection is encrypted (explicit TLS, AUTH TLS, for the login and every
+// data connection) and the server's certificate is checked against the system's trusted
+// authorities and the host name. A server with a certificate of its own making is accepted
+// only through its public key pinned after the user confirmed its fingerprint. Plain FTP,
+// which sends the password and the files readable to anyone on the way, is used only when
+// the user chose it.
+//
+// Every command is blocking for its caller. Called on the user-interface thread, the
+// transfer runs on a worker thread while the caller pumps events, so the window stays live
+// and Abort (from a button) ends the running transfer; progress is reported on the caller's
+// thread. Remote paths are absolute ("/a/b"); every name is checked (CheckRemoteName) before
+// it is sent.
+#include "recovery/ftp/uFtpListing.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <functional>
+
+enum class TFtpSecurity { Tls, Plain };
+enum class TFtpProxyType { Socks5, HttpConnect };
+
+struct TFtpConnection {
+    QString Host;
+    int Port = 21;
+    QString UserName;
+    QString Password;
+    bool PassiveMode = true;
+    TFtpSecurity Security = TFtpSecurity::Tls;
+    QString PinnedKey;   // "sha256//<base64>": the server's key the user accepted
+    QString CAFile;      // extra trusted authorities (empty: the system's)
+    bool UseProxy = false;
+    TFtpProxyType ProxyType = TFtpProxyType::Socks5;
+    QString ProxyHost;
+    int ProxyPort = 1080;
+    QString ProxyUserName;
+    QString ProxyPassword;
+    int TimeoutSeconds = 30;  // connecting, and a transfer that moves no byte for this long
+};
+
+enum class TFtpStatus {
+    Ok,
+    Refused,        // the server answered with a failure (no such folder, no right, ...)
+    Untrusted,      // the certificate could not be checked (self-made, wrong host) or the pin differs
+    NoTls,          // the server offers no encryption
+    LoginFailed,
+    ConnectFailed,
+    LocalFailed,    // a local file or the found file's data could not be read or written
+    BadName,        // a name refused before sending (CheckRemoteName)
+    Aborted,
+    Failed,
+};
+
+struct TFtpResult {
+    TFtpStatus Status = TFtpStatus::Ok;
+    QString Message;  // for the log: what failed, with the server's reply when there was one
+    bool ok() const { return Status == TFtpStatus::Ok; }
+};
+
+// The found file's data for an upload: called on the transfer thread with the offset and the
+// most bytes wanted; gives the bytes read (fewer only at the end) or Ok false with a message.
+struct TFtpChunk {
+    QByteArray Data;
+    bool Ok = true;
+    QString Message;
+};
+using TFtpSourceRead = std::function<TFtpChunk(qint64 Offset, qint64 MaxBytes)>;
+
+// The key and fingerprint a server presented, for the user to confirm.
+struct TFtpServerKey {
+    TFtpResult Result;
+    QString Pin;          // "sha256//<base64 of the SHA-256 of the public key>"
+    QString Fingerprint;  // the certificate's SHA-256, "AB:CD:..."
+    QString Subject;
+};
+
+class TFtpClient {
+public:
+    TFtpClient();
+    ~TFtpClient();
+    TFtpClient(const TFtpClient &) = delete;
+    TFtpClient &operator=(const TFtpClient &) = delete;
+
+    void SetConnection(const TFtpConnection &Connection);
+    const TFtpConnection &Connection() const { return FConnection; }
+
+    // Connects and logs in; the folder the login ends in becomes EntryPath.
+    TFtpResult Open();
+    bool IsConnected() const { return FConnected; }
+    QString EntryPath() const { return FEntryPath; }
+    // Ends the connection (QUIT when it can).
+    void Close();
+    // Ends the running transfer at its next step; any thread. Cleared by the next Open.
+    void Abort();
+    bool IsAborted() const { return FAbort.load(); }
+
+    // Checks that Folder can be entered (CWD).
+    TFtpResult ChangeDir(const QString &Folder);
+    TFtpResult List(const QString &Folder, TFtpListing &Listing);
+    TFtpResult MakeDir(const QString &Path);
+    TFtpResult Rename(const QString &From, const QString &To);
+    TFtpResult Delete(const QString &Path);
+    TFtpResult RemoveDir(const QString &Path);
+    // Sends Size bytes from Read to Folder/Name: STOR to a temporary name in Folder, then
+    // RNFR/RNTO to Name, which replaces a file of that name. On any failure, a short read or
+    // an abort the temporary file is deleted and Name is left as it was.
+    TFtpResult Upload(const QString &Folder, const QString &Name, qint64 Size, const TFtpSourceRead &Read);
+    // RETR of Path into the open file descriptor Fd.
+    TFtpResult Download(const QString &Path, int Fd);
+
+    // Connects without verification and without the user's login only to learn the server's
+    // key, so the user can decide whether to trust it.
+    TFtpServerKey ProbeServerKey();
+
+    // Bytes sent or received in the running transfer, on the caller's thread.
+    std::function<void(qint64 Bytes)> OnProgress;
+    // The temporary name of an upload (tests look for leftovers).
+    static QString TemporaryPrefix();
+
+    // One libcurl transfer's options and results (the callbacks' shared state).
+    struct TPerform;
+
+private:
+    TFtpResult Perform(TPerform &p);
+    TFtpResult Command(const QStringList &Commands);
+    void Setup(void *Handle, bool Probe) const;
+    QByteArray BaseUrl() const;
+    QByteArray FolderUrl(const QString &Folder) const;
+
+    TFtpConnection FConnection;
+    void *FCurl = nullptr;
+    bool FConnected = false;
+    QString FEntryPath = QStringLiteral("/");
+    std::atomic<bool> FAbort{false};
+    std::atomic<bool> FBusy{false};
+};

@@ -1,0 +1,50 @@
+#include "recovery/ftp/uFtpTexts.h"
+
+#include "core/uLanguage.h"
+
+namespace {
+const char *const kEnglish[60] = {
+    "FTP client", "Choose the destination folder on the server.", "Refresh", "Save", "New folder", "Delete",
+    "Rename", "Name", "Size", "Date", "All files", "Destination folder:", "Choose the destination folder.",
+    "Connecting to %s...", "Connected.", "The connection failed.", "Stopped by the user.", "Logging in...",
+    "Changing the folder...", "The folder cannot be opened.", "Done.", "Going up...", "The parent folder cannot be opened.",
+    "Creating folder %s...", "Folder created.", "The folder cannot be created.", "Renaming file %s...",
+    "Renaming folder %s...", "File renamed.", "Folder renamed.", "The file cannot be renamed.",
+    "The folder cannot be renamed.", "Delete the file \"%s\"?", "Deleting file %s...", "File deleted.",
+    "The file cannot be deleted.", "Delete the selected items?", "The items cannot be deleted.",
+    "Delete the folder \"%s\" and everything in it?", "Deleting folder %s...", "Folder deleted.",
+    "The folder cannot be deleted.", "New folder", "Folder name:", "Downloading %s...", "Choose the folder to save to",
+    "The existing file is replaced.", "Saved under another name.", "Skipped: the name exists.",
+    "Skipped: the name exists on the server.", "Download finished.", "The file cannot be downloaded.", "Uploading %s...",
+    "Uploaded.", "The upload failed.", "All files were uploaded.", "The upload did not complete.", "Disconnecting...",
+    "Disconnected.", "The folder %s cannot be opened."};
+}  // namespace
+
+QString FtpFill(const QString &Text, const QStringList &Args)
+{
+    QString out;
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (Text[i] == QLatin1Char('%') && i + 1 < Text.size()
+            && (Text[i + 1] == QLatin1Char('s') || Text[i + 1] == QLatin1Char('d')) && k < Args.size()) {
+            out += Args[k++];
+            ++i;
+        } else {
+            out += Text[i];
+        }
+    }
+    return out;
+}
+
+QString FtpClientText(int Index, const QStringList &Args)
+{
+    QString t = MasterFTPClient[Index];
+    if (t.isEmpty() && Index >= 0 && Index < 60)
+        t = QString::fromUtf8(kEnglish[Index]);
+    return FtpFill(t, Args);
+}
+
+QString FtpPlainWarning()
+{
+    return QStringLiteral("Plain FTP: the password and the files travel unencrypted and the server is not checked.");
+}

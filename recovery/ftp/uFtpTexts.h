@@ -1,0 +1,10 @@
+#pragma once
+// The texts of the FTP pages: the language file's entry, or the English text when the
+// language holds none; "%s" and "%d" filled in order from Args in one pass.
+#include <QString>
+#include <QStringList>
+
+QString FtpClientText(int Index, const QStringList &Args = {});
+QString FtpFill(const QString &Text, const QStringList &Args);
+// The warning shown in the options page and written to the log for plain FTP.
+QString FtpPlainWarning();

@@ -1,0 +1,235 @@
+#include "recovery/ftp/uFtpUpload.h"
+
+#include "core/uLanguage.h"
+#include "recovery/ftp/uFtpNames.h"
+#include "recovery/ftp/uFtpTexts.h"
+
+TFtpUploadRun::TFtpUploadRun(TFtpClient &Client, const TRecoveryMasterLink &Link, TFtpUploadEnvironment Environment)
+    : FClient(Client), FLink(Link), FEnv(std::move(Environment))
+{
+}
+
+void TFtpUploadRun::Log(const QString &Text, TFtpLogKind Kind)
+{
+    FLastLogError = Kind == TFtpLogKind::Error;
+    if (FEnv.Log)
+        FEnv.Log(Text, Kind);
+}
+
+void TFtpUploadRun::Abort()
+{
+    if (FAborted)
+        return;
+    FAborted = true;
+    FFinalSuccess = false;
+    Log(FtpClientText(16), TFtpLogKind::Error);
+    FClient.Abort();
+}
+
+bool TFtpUploadRun::Listed(const QString &Name) const { return FListing.count(Name.toCaseFolded()) > 0; }
+
+bool TFtpUploadRun::EnterFolder(const QString &Path, bool First)
+{
+    Log(FtpClientText(18));
+    const TFtpResult r = FClient.ChangeDir(Path);
+    if (!r.ok()) {
+        if (!FAborted)
+            Log((First ? FtpClientText(19) : FtpClientText(59, {Path})) + QStringLiteral(" ") + r.Message,
+                TFtpLogKind::Error);
+        FFinalSuccess = false;
+        return false;
+    }
+    FCurrentDir = Path;
+    Log(FtpClientText(20));
+    return true;
+}
+
+bool TFtpUploadRun::SettleName(QString &Target, bool &Skip)
+{
+    Skip = false;
+    for (int guard = 0; Listed(Target) && guard < 1000; ++guard) {
+        if (FAnswer == rrSkipAll) {
+            Skip = true;
+            return true;
+        }
+        if (FAnswer == rrReplaceAll)
+            return true;
+        const QString proposal = FileExistsProposal(Target, [this](const QString &n) { return Listed(n); });
+        if (FAnswer == rrRenameAll && !proposal.isEmpty()) {
+            Target = proposal;
+            continue;
+        }
+        if (FAborted)
+            return false;
+        QString newName;
+        FAnswer = FEnv.FileExists ? FEnv.FileExists(Target, FClient.Connection().Host + FCurrentDir, proposal, newName)
+                                  : rrSkip;
+        if (FAborted)
+            return false;
+        switch (FAnswer) {
+        case rrReplace:
+        case rrReplaceAll: return true;
+        case rrRename: Target = newName.trimmed(); break;
+        case rrRenameAll: Target = proposal; break;
+        default: Skip = true; return true;
+        }
+        if (Target.isEmpty()) {
+            Skip = true;
+            return true;
+        }
+    }
+    return true;
+}
+
+bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item)
+{
+    Log(FtpClientText(52, {Item.Name}));
+    if (FCachedDir != FCurrentDir) {
+        FListing.clear();
+        TFtpListing listing;
+        if (FClient.List(FCurrentDir, listing).ok()) {
+            for (const TFtpEntry &e : listing.Entries)
+                FListing.insert(e.FileName.toCaseFolded());
+            FCachedDir = FCurrentDir;
+        } else {
+            FCachedDir.clear();
+        }
+        if (FAborted)
+            return false;
+    }
+    QString target = Item.Name;
+    const bool existed = Listed(target);
+    bool skip = false;
+    if (!SettleName(target, skip) || FAborted)
+        return false;
+    if (existed)
+        Log(skip ? FtpClientText(49) : target == Item.Name ? FtpClientText(46) : FtpClientText(47),
+            skip ? TFtpLogKind::Warning : TFtpLogKind::Information);
+    if (skip)
+        return true;
+    const QString refused = CheckRemoteName(target);
+    if (!refused.isEmpty()) {
+        // A name the server cannot take as one name is never sent; the rest goes on.
+        Log(QStringLiteral("%1: %2").arg(target, refused), TFtpLogKind::Error);
+        FFinalSuccess = false;
+        return true;
+    }
+    const int number = Item.FileId ? FLink.GetFileNumber(Item.FileId) : Item.FileNumber;
+    if (number < 0 || FLink.IsFileWrongNumber(number)) {
+        // Cleared by the engine since it was chosen: never read as whatever took its place.
+        Log(QStringLiteral("%1: the file is no longer in the list of found files").arg(target), TFtpLogKind::Error);
+        FFinalSuccess = false;
+        return true;
+    }
+    const Int64 size = FLink.GetFileSize(number);
+    const TRecoveryMasterLink::TFileReader reader = FLink.GetFileReader(number);
+    const Int64 before = FUploadedSize;
+    FClient.OnProgress = [this, before](qint64 sent) {
+        FUploadedSize = before + sent;
+        if (FEnv.Progress && SizeToUpload > 0)
+            FEnv.Progress(double(FUploadedSize) / double(SizeToUpload));
+    };
+    const TFtpResult r = FClient.Upload(FCurrentDir, target, size, [reader](qint64 at, qint64 max) {
+        const TRecoveryRead d = reader(at, max);
+        TFtpChunk c;
+        c.Ok = d.Ok;
+        c.Data = d.Data;
+        c.Message = d.Message;
+        return c;
+    });
+    FClient.OnProgress = nullptr;
+    FUploadedSize = before + size;
+    if (!r.ok()) {
+        if (!FAborted)
+            Log(FtpClientText(54) + QStringLiteral(" ") + target + QStringLiteral(": ") + r.Message, TFtpLogKind::Error);
+        FFinalSuccess = false;
+        return false;
+    }
+    FListing.insert(target.toCaseFolded());
+    Log(FtpClientText(53));
+    return true;
+}
+
+bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
+{
+    FFinalSuccess = true;
+    FAborted = false;
+    FCurrentDir.clear();
+    FCachedDir.clear();
+    FListing.clear();
+    FAnswer = rrSkip;
+    FUploadedSize = 0;
+    const TFtpConnection &c = FClient.Connection();
+    Log(FtpClientText(13, {c.Host}));
+    if (c.Security == TFtpSecurity::Plain)
+        Log(FtpPlainWarning(), TFtpLogKind::Warning);
+    Log(FtpClientText(17));
+    const TFtpResult opened = FClient.Open();
+    [&] {
+        if (!opened.ok()) {
+            if (!FAborted)
+                Log(FtpClientText(15) + QStringLiteral(" ") + opened.Message, TFtpLogKind::Error);
+            FFinalSuccess = false;
+            return;
+        }
+        Log(FtpClientText(14));
+        if (FAborted)
+            return;
+        const QString dest = RemoteResolve(FClient.EntryPath(), RemoteDir);
+        FCurrentDir = FClient.EntryPath();
+        if (!RemoteDir.trimmed().isEmpty() && RemoteDir.trimmed() != QLatin1String("/")) {
+            if (!EnterFolder(dest, true) || FAborted)
+                return;
+        } else {
+            FCurrentDir = dest;
+        }
+        // The remote path of each row, and rows below a folder that could not be named.
+        std::vector<QString> paths(Items.size());
+        std::vector<bool> dropped(Items.size(), false);
+        for (size_t i = 0; i < Items.size(); ++i) {
+            if (FAborted)
+                return;
+            const TFtpUploadItem &item = Items[i];
+            const int parent = item.Parent;
+            if (parent >= int(i)) {
+                dropped[i] = true;
+                continue;
+            }
+            if (parent >= 0 && dropped[size_t(parent)]) {
+                dropped[i] = true;
+                continue;
+            }
+            const QString folder = parent < 0 ? dest : paths[size_t(parent)];
+            if (folder != FCurrentDir && !EnterFolder(folder, false))
+                return;
+            if (FAborted)
+                return;
+            if (item.IsFolder) {
+                const QString refused = CheckRemoteName(item.Name);
+                if (!refused.isEmpty()) {
+                    Log(QStringLiteral("%1: %2").arg(item.Name, refused), TFtpLogKind::Error);
+                    FFinalSuccess = false;
+                    dropped[i] = true;
+                    continue;
+                }
+                paths[i] = RemoteJoin(folder, item.Name);
+                Log(FtpClientText(23, {item.Name}));
+                // A folder that already exists refuses MKD; entering it decides.
+                FClient.MakeDir(paths[i]);
+                continue;
+            }
+            if (!UploadFile(item))
+                return;
+        }
+    }();
+    if (FEnv.Progress)
+        FEnv.Progress(1.0);
+    FClient.Close();
+    if (!FAborted)
+        Log(FtpClientText(58));
+    if (FFinalSuccess)
+        Log(FtpClientText(55));
+    else if (!FLastLogError)
+        Log(FtpClientText(56), TFtpLogKind::Error);
+    return FFinalSuccess;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The upload run of the FTP output: log in, enter the destination folder, and for every row of
+// the upload plan (parents before children) make the remote folder or send the file, read from
+// the disk through the recovery link. A name already on the server is settled with the
+// file-exists answers of this run (compared without regard to case, the folder listed once).
+// Every step is logged; the run ends at the first failure of a file, or when stopped.
+#include "_shared_units/units/widgets/uFileExists.h"
+#include "recovery/ftp/uFtpClient.h"
+#include "recovery/uRecoveryMasterLink.h"
+
+#include <QString>
+#include <functional>
+#include <set>
+#include <vector>
+
+// One row of the upload: a folder or a file, under the row Parent (-1: the destination).
+struct TFtpUploadItem {
+    bool IsFolder = false;
+    TFileId FileId = 0;  // file rows: the found file, looked up again when it is read
+    QString Name;        // the name on the server
+    int Parent = -1;
+    int FileNumber = -1;  // file rows without an id: the number in the found-file list
+};
+
+enum class TFtpLogKind { Information = 0, Error = 1, Warning = 2 };
+
+struct TFtpUploadEnvironment {
+    std::function<void(const QString &Text, TFtpLogKind Kind)> Log;
+    std::function<void(double Fraction)> Progress;
+    // Name exists in Location; Proposal offered; Replace offered. Returns the answer and, for
+    // rrRename, the new name.
+    std::function<TRenameResult(const QString &Name, const QString &Location, const QString &Proposal, QString &NewName)>
+        FileExists;
+};
+
+class TFtpUploadRun {
+public:
+    TFtpUploadRun(TFtpClient &Client, const TRecoveryMasterLink &Link, TFtpUploadEnvironment Environment);
+
+    QString RemoteDir;     // the destination chosen in the browser; empty: where the login ends
+    Int64 SizeToUpload = 0;
+
+    // The whole run; true when it ended without failure and without a stop.
+    bool Run(const std::vector<TFtpUploadItem> &Items);
+    // From a button while Run pumps events: the running transfer ends, nothing more is sent.
+    void Abort();
+    bool FinalSuccess() const { return FFinalSuccess; }
+
+private:
+    void Log(const QString &Text, TFtpLogKind Kind = TFtpLogKind::Information);
+    bool EnterFolder(const QString &Path, bool First);
+    bool SettleName(QString &Target, bool &Skip);
+    bool UploadFile(const TFtpUploadItem &Item);
+    bool Listed(const QString &Name) const;
+
+    TFtpClient &FClient;
+    const TRecoveryMasterLink &FLink;
+    TFtpUploadEnvironment FEnv;
+    bool FFinalSuccess = false;
+    bool FAborted = false;
+    bool FLastLogError = false;
+    QString FCurrentDir;
+    QString FCachedDir;
+    std::set<QString> FListing;  // case-folded names of FCachedDir
+    TRenameResult FAnswer = rrSkip;
+    Int64 FUploadedSize = 0;
+};

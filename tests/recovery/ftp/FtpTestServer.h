@@ -1,0 +1,85 @@
+#pragma once
+// A local FTP server for one test: pyftpdlib on 127.0.0.1 with a port the system picks and a
+// temporary home, plain, behind TLS with a certificate made by openssl for the test, or
+// "hostile" with scripted listings (ftpserver.py beside this file).
+#include "recovery/ftp/uFtpClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <memory>
+
+class TFtpTestServer {
+public:
+    enum Mode { Plain, Tls, Hostile };
+
+    explicit TFtpTestServer(Mode m, const QJsonObject &Script = {}) : FMode(m)
+    {
+        QDir().mkpath(Home());
+        QStringList args{ScriptPath(), m == Plain ? "plain" : m == Tls ? "tls" : "hostile", Home()};
+        if (m == Tls) {
+            const QString cert = FDir.filePath("cert.pem"), key = FDir.filePath("key.pem");
+            QProcess openssl;
+            openssl.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+            openssl.setStandardErrorFile(QProcess::nullDevice());
+            openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                          "/CN=localhost", "-keyout", key, "-out", cert});
+            openssl.waitForFinished(30000);
+            args << cert << key;
+        }
+        if (m == Hostile) {
+            const QString path = FDir.filePath("script.json");
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(QJsonDocument(Script).toJson());
+            f.close();
+            args << path;
+        }
+        FProcess.start("/usr/bin/python3", args);
+        FProcess.waitForStarted(10000);
+        for (int i = 0; i < 100 && !FProcess.canReadLine(); ++i)
+            FProcess.waitForReadyRead(100);
+        const QByteArray line = FProcess.readLine().trimmed();
+        if (line.startsWith("PORT "))
+            FPort = line.mid(5).toInt();
+    }
+    ~TFtpTestServer()
+    {
+        FProcess.closeWriteChannel();
+        if (!FProcess.waitForFinished(3000))
+            FProcess.kill();
+        FProcess.waitForFinished(3000);
+    }
+
+    int Port() const { return FPort; }
+    QString Home() const { return FDir.filePath("home"); }
+    QString HomePath(const QString &Relative) const { return Home() + '/' + Relative; }
+
+    TFtpConnection Connection() const
+    {
+        TFtpConnection c;
+        c.Host = "127.0.0.1";
+        c.Port = FPort;
+        c.UserName = "user";
+        c.Password = "secret";
+        c.Security = FMode == Tls ? TFtpSecurity::Tls : TFtpSecurity::Plain;
+        c.TimeoutSeconds = 10;
+
+        return c;
+    }
+
+    static QString ScriptPath()
+    {
+        return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/ftpserver.py";
+    }
+
+private:
+    Mode FMode;
+    QTemporaryDir FDir;
+    QProcess FProcess;
+    int FPort = 0;
+};

@@ -1,0 +1,200 @@
+// The upload run against a local server: an in-memory found-file list sent as a plan of rows.
+#include "FtpTestServer.h"
+#include "recovery/ftp/uFtpTexts.h"
+#include "recovery/ftp/uFtpUpload.h"
+
+#include <QDirIterator>
+#include <QJsonArray>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+QByteArray pattern(qint64 n, int seed)
+{
+    QByteArray b(n, '\0');
+    for (qint64 i = 0; i < n; ++i)
+        b[i] = char((i * 13 + seed + i / 977) & 0xFF);
+    return b;
+}
+
+QByteArray readFile(const QString &p)
+{
+    QFile f(p);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeFile(const QString &p, const QByteArray &b)
+{
+    QDir().mkpath(QFileInfo(p).path());
+    QFile f(p);
+    f.open(QIODevice::WriteOnly);
+    f.write(b);
+}
+
+// Found files by id; ShortBy makes the reader give fewer bytes than the size says.
+struct TFakeFiles {
+    std::map<TFileId, QByteArray> Data;
+    std::map<TFileId, qint64> ShortBy;
+    TRecoveryMasterLink Link;
+    TFakeFiles()
+    {
+        Link.OnGetFileNumber = [this](TFileId id) { return Data.count(id) ? int(id) : -1; };
+        Link.OnGetIsFileWrongNumber = [this](int n) { return !Data.count(TFileId(n)); };
+        Link.OnGetFileSize = [this](int n) { return Int64(Data.at(TFileId(n)).size()); };
+        Link.OnGetFileReader = [this](int n) -> TRecoveryMasterLink::TFileReader {
+            const QByteArray d = Data.at(TFileId(n));
+            const qint64 end = d.size() - (ShortBy.count(TFileId(n)) ? ShortBy.at(TFileId(n)) : 0);
+            return [d, end](Int64 at, Int64 size) {
+                TRecoveryRead r;
+                r.Ok = true;
+                if (at < end)
+                    r.Data = d.mid(at, std::min<Int64>(size, end - at));
+                return r;
+            };
+        };
+    }
+};
+
+struct TRunLog {
+    QStringList Lines;
+    int Errors = 0;
+    QStringList Prompts;
+    std::vector<TRenameResult> Answers;
+    TFtpUploadEnvironment Environment()
+    {
+        TFtpUploadEnvironment e;
+        e.Log = [this](const QString &t, TFtpLogKind k) {
+            Lines << t;
+            Errors += k == TFtpLogKind::Error;
+        };
+        e.FileExists = [this](const QString &Name, const QString &, const QString &Proposal, QString &NewName) {
+            Prompts << Name + " -> " + Proposal;
+            const TRenameResult r = Answers.empty() ? rrSkip : Answers.front();
+            if (!Answers.empty())
+                Answers.erase(Answers.begin());
+            NewName = Proposal;
+            return r;
+        };
+        return e;
+    }
+};
+
+QStringList leftovers(const QString &home)
+{
+    QStringList out;
+    QDirIterator it(home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        if (QFileInfo(p).fileName().startsWith(TFtpClient::TemporaryPrefix()))
+            out << p;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(FtpUpload, ANestedTreeArrivesByteIdentical)
+{
+    TFtpTestServer server(TFtpTestServer::Plain);
+    QDir().mkpath(server.HomePath("dest"));
+    TFakeFiles files;
+    files.Data = {{1, {}}, {2, pattern(131072, 1)}, {3, pattern(131073, 2)}, {4, pattern(4000, 3)}, {5, pattern(10, 4)}};
+    const std::vector<TFtpUploadItem> plan = {
+        {true, 0, "Fotos", -1},    {false, 1, "leer.txt", 0},  {false, 2, "block.bin", 0},
+        {true, 0, "Ünter ordner", 0}, {false, 3, "über.bin", 3}, {false, 4, "日本.txt", -1},
+        {false, 5, "README", 3}};
+    TFtpClient client;
+    client.SetConnection(server.Connection());
+    TRunLog log;
+    TFtpUploadRun run(client, files.Link, log.Environment());
+    run.RemoteDir = "/dest";
+    ASSERT_TRUE(run.Run(plan)) << log.Lines.join('\n').toStdString();
+    EXPECT_EQ(readFile(server.HomePath("dest/Fotos/leer.txt")), QByteArray());
+    EXPECT_TRUE(QFile::exists(server.HomePath("dest/Fotos/leer.txt")));
+    EXPECT_EQ(readFile(server.HomePath("dest/Fotos/block.bin")), files.Data[2]);
+    EXPECT_EQ(readFile(server.HomePath("dest/Fotos/Ünter ordner/über.bin")), files.Data[3]);
+    EXPECT_EQ(readFile(server.HomePath("dest/日本.txt")), files.Data[4]);
+    EXPECT_EQ(readFile(server.HomePath("dest/Fotos/Ünter ordner/README")), files.Data[5]);
+    EXPECT_EQ(log.Lines.mid(log.Lines.size() - 2), QStringList({FtpClientText(58), FtpClientText(55)}));
+    EXPECT_EQ(log.Errors, 0);
+}
+
+TEST(FtpUpload, NamesOnTheServerAreFoundWithoutExtensionAndInAnyCase)
+{
+    TFtpTestServer server(TFtpTestServer::Plain);
+    writeFile(server.HomePath("README"), "old readme, longer than the new one");
+    writeFile(server.HomePath("Photo.JPG"), "old photo");
+    writeFile(server.HomePath("photo (2).jpg"), "taken too");
+    TFakeFiles files;
+    files.Data = {{1, "new readme"}, {2, "new photo"}};
+    const std::vector<TFtpUploadItem> plan = {{false, 1, "README", -1}, {false, 2, "photo.jpg", -1}};
+    TFtpClient client;
+    client.SetConnection(server.Connection());
+    TRunLog log;
+    // Replace for the first, Rename All for the second: the proposal skips the listed (2).
+    log.Answers = {rrReplace, rrRenameAll};
+    TFtpUploadRun run(client, files.Link, log.Environment());
+    ASSERT_TRUE(run.Run(plan)) << log.Lines.join('\n').toStdString();
+    EXPECT_EQ(log.Prompts, QStringList({"README -> README (2)", "photo.jpg -> photo (3).jpg"}));
+    EXPECT_EQ(readFile(server.HomePath("README")), "new readme");
+    EXPECT_EQ(readFile(server.HomePath("Photo.JPG")), "old photo");
+    EXPECT_EQ(readFile(server.HomePath("photo (3).jpg")), "new photo");
+    EXPECT_TRUE(log.Lines.contains(FtpClientText(46)));
+    EXPECT_TRUE(log.Lines.contains(FtpClientText(47)));
+}
+
+TEST(FtpUpload, FailuresEndTheRunWithoutLeavingFilesBehind)
+{
+    struct Case {
+        const char *Name;
+        bool ShortRead;
+        bool AbortInTransfer;
+        QString RefuseCwd;
+    } cases[] = {{"short read", true, false, {}},
+                 {"abort", false, true, {}},
+                 {"refused folder", false, false, "/sub"}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        QJsonObject script;
+        if (!k.RefuseCwd.isEmpty())
+            script["refuse_cwd"] = QJsonArray{k.RefuseCwd};
+        TFtpTestServer server(TFtpTestServer::Hostile, script);
+        TFakeFiles files;
+        files.Data = {{1, pattern(400000, 5)}, {2, "x"}};
+        if (k.ShortRead)
+            files.ShortBy[1] = 100;
+        const std::vector<TFtpUploadItem> plan = {{true, 0, "sub", -1}, {false, 1, "big.bin", 0}, {false, 2, "after.txt", -1}};
+        TFtpClient client;
+        client.SetConnection(server.Connection());
+        TRunLog log;
+        TFtpUploadEnvironment env = log.Environment();
+        TFtpUploadRun *self = nullptr;
+        if (k.AbortInTransfer) {
+            // The stop arrives while the second block is being pulled, as from the button.
+            auto inner = files.Link.OnGetFileReader;
+            files.Link.OnGetFileReader = [&, inner](int n) -> TRecoveryMasterLink::TFileReader {
+                auto read = inner(n);
+                return [&, read](Int64 at, Int64 size) {
+                    if (at >= 131072)
+                        self->Abort();
+                    return read(at, size);
+                };
+            };
+        }
+        TFtpUploadRun run(client, files.Link, env);
+        self = &run;
+        run.SizeToUpload = 400001;
+        EXPECT_FALSE(run.Run(plan));
+        EXPECT_FALSE(run.FinalSuccess());
+        EXPECT_GE(log.Errors, 1);
+        EXPECT_FALSE(QFile::exists(server.HomePath("sub/big.bin")));
+        EXPECT_FALSE(QFile::exists(server.HomePath("after.txt")));
+        EXPECT_TRUE(leftovers(server.Home()).isEmpty()) << leftovers(server.Home()).join(' ').toStdString();
+        if (!k.RefuseCwd.isEmpty())
+            EXPECT_TRUE(log.Lines.join('\n').contains(FtpClientText(59, {"/sub"}))) << log.Lines.join('\n').toStdString();
+        if (k.AbortInTransfer)
+            EXPECT_TRUE(log.Lines.contains(FtpClientText(16)));
+    }
+}

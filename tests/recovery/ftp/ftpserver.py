@@ -1,0 +1,68 @@
+#!/usr/bin/python3
+"""FTP servers for the tests, on 127.0.0.1 with a port the system picks.
+
+ftpserver.py MODE HOME [CERT KEY] [SCRIPT]
+  plain    pyftpdlib, user "user" / password "secret", full rights in HOME
+  tls      the same behind explicit TLS for control and data (CERT, KEY)
+  hostile  plain, but MLSD of the folders named in the JSON file SCRIPT answers with the
+           scripted lines; "refuse_cwd" lists folders whose CWD is refused
+Prints "PORT <n>" on stdout once it listens; ends when stdin closes.
+"""
+import json
+import os
+import sys
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    mode, home = sys.argv[1], sys.argv[2]
+    auth = DummyAuthorizer()
+    auth.add_user("user", "secret", home, perm="elradfmwMT")
+    if os.environ.get("FTP_ANONYMOUS"):
+        auth.add_anonymous(home, perm="elradfmwMT")
+    script = {}
+    if mode == "tls":
+        class Handler(TLS_FTPHandler):
+            pass
+        Handler.certfile = sys.argv[3]
+        Handler.keyfile = sys.argv[4]
+        Handler.tls_control_required = True
+        Handler.tls_data_required = True
+        # pyftpdlib's data channels break on TLS 1.3 session tickets; 1.2 is what it handles.
+        from OpenSSL import SSL
+        Handler.ssl_options = (Handler.ssl_options or 0) | SSL.OP_NO_TLSv1_3
+    else:
+        class Handler(FTPHandler):
+            def ftp_MLSD(self, path):
+                rel = self.fs.fs2ftp(path)
+                if rel in script.get("mlsd", {}):
+                    lines = "".join(l + "\r\n" for l in script["mlsd"][rel])
+                    self.push_dtp_data(lines.encode("utf-8", "surrogateescape"), cmd="MLSD")
+                    return path
+                return super().ftp_MLSD(path)
+
+            def ftp_CWD(self, path):
+                if self.fs.fs2ftp(path) in script.get("refuse_cwd", []):
+                    self.respond("550 Refused by the script.")
+                    return
+                return super().ftp_CWD(path)
+        if mode == "hostile":
+            with open(sys.argv[3]) as f:
+                script.update(json.load(f))
+    Handler.authorizer = auth
+    Handler.passive_ports = None
+    Handler.banner = "test server"
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    print("PORT %d" % server.socket.getsockname()[1], flush=True)
+    threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
+    server.serve_forever(timeout=0.2)
+
+
+if __name__ == "__main__":
+    import logging
+    logging.basicConfig(level=logging.CRITICAL)
+    main()
