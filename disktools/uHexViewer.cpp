@@ -11,6 +11,7 @@
 #include "disktools/uHexViewerSource.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
 
 #include <QAction>
@@ -40,6 +41,17 @@ QString Text(TLanguageTexts &Section, int Index, const char *Fallback)
     if (t.isEmpty() || t == Section.Section() + u' ' + QString::number(Index))
         return QString::fromUtf8(Fallback);
     return t;
+}
+
+// The 48-pixel picture of a drive by the drive record's icon kind.
+QPixmap DrivePixmap(int DriveIcon)
+{
+    const TStandardIconIndexes &i = FileIcons().StandardIconIndexes();
+    const int index = DriveIcon == tiMountedDrive ? i.Mounted
+                      : DriveIcon == tiRemovable  ? i.Removable
+                      : DriveIcon == tiDeletedDrive ? i.DeletedDrive
+                                                    : i.Drive;
+    return FileIcons().Icon(index).pixmap(48, 48);
 }
 
 QString SizeWithHint(QLabel *L, std::int64_t Size)
@@ -428,7 +440,7 @@ void TfHexViewer::FillInfoPanel()
 void TfHexViewer::FillPhysicalInfo(int Drive)
 {
     const TDriveInfo &d = Drives.List[Drive];
-    lblInfoIcon->setPixmap(FileIcons().Icon(d.DriveIcon).pixmap(48, 48));
+    lblInfoIcon->setPixmap(DrivePixmap(d.DriveIcon));
     lblPhysName->setText(Text(::HexViewer, 42, "Disk %s").replace(QStringLiteral("%s"), d.Drive));
     lblPhysType->setText(Drives.GetDriveTypeCaption(Drive));
     lblPhysLabel->setText(Drives.GetVolumeName(Drive));
@@ -442,7 +454,7 @@ void TfHexViewer::FillPhysicalInfo(int Drive)
 void TfHexViewer::FillVolumeInfo(int Drive)
 {
     const TDriveInfo &d = Drives.List[Drive];
-    lblInfoIcon->setPixmap(FileIcons().Icon(d.DriveIcon).pixmap(48, 48));
+    lblInfoIcon->setPixmap(DrivePixmap(d.DriveIcon));
     lblVolName->setText(d.Caption);
     lblVolType->setText(Drives.GetDriveTypeCaption(Drive));
     lblVolLabel->setText(Drives.GetVolumeName(Drive));

@@ -549,7 +549,8 @@ void TATBinHex::UpdateScrollBars()
     v->setRange(0, std::max(0, s.Max - s.Page + 1));
     v->setPageStep(s.Page);
     v->setSingleStep(1);
-    v->setValue(s.Position);
+    // At the last page the thumb sits at the bottom, whatever the scaling rounds to.
+    v->setValue(FViewPos >= MaxTop(FFileSize, FLinesPerPage) ? v->maximum() : s.Position);
     const int client = viewport()->width();
     const int content = ContentWidth();
     h->setRange(0, std::max(0, content - client));
