@@ -3,6 +3,7 @@
 #include "disktools/uCreateImage.h"
 #include "disktools/uCreateVirtualPartition.h"
 #include "disktools/uFindPartitions.h"
+#include "disktools/uHexViewer.h"
 #include "ui/uMain.h"
 
 void InstallDiskTools(TfMain *Main)
@@ -19,6 +20,15 @@ void InstallDiskTools(TfMain *Main)
     Main->OpenSlots.CreateImage = [](int aDriveNumber) {
         return fCreateImage && fCreateImage->Execute(aDriveNumber);
     };
+    fHexViewer = new TfHexViewer(Main);
+    Main->OpenSlots.HexViewer = [](const THexViewerInfo &Info) {
+        if (fHexViewer)
+            fHexViewer->Execute(Info);
+    };
+    Main->OpenSlots.HexViewerSettings = [] {
+        if (fHexViewer)
+            fHexViewer->ApplySettings(false);
+    };
 }
 
 void RemoveDiskTools()
@@ -27,7 +37,10 @@ void RemoveDiskTools()
         fMain->OpenSlots.CreateVirtualPartition = nullptr;
         fMain->OpenSlots.CreateImage = nullptr;
         fMain->OpenSlots.FindPartitions = nullptr;
+        fMain->OpenSlots.HexViewer = nullptr;
+        fMain->OpenSlots.HexViewerSettings = nullptr;
     }
+    fHexViewer = nullptr;
     fCreateVirtualPartition = nullptr;
     fCreateImage = nullptr;
     fFindPartitions = nullptr;

@@ -407,6 +407,8 @@ void TfMain::ApplySettings(bool ToForm)
         Preview_IsOn = blnPreview;
         RecoveryList_IsOn = blnRecoveryList;
         static_cast<TfrRecoveryList *>(frRecoveryList)->ApplySettings(false);
+        if (OpenSlots.HexViewerSettings)
+            OpenSlots.HexViewerSettings();
         tmrSetWindowPosTimer();
     }
     ProcessMessages();

@@ -25,6 +25,8 @@ struct TMainOpenSlots {
     std::function<int(int aDriveNumber)> CreateVirtualPartition;
     // Shows the hex viewer modally.
     std::function<void(const THexViewerInfo &Info)> HexViewer;
+    // Puts the hex viewer's panel states back into the settings before they are written.
+    std::function<void()> HexViewerSettings;
     // Lets the main window's preview prepare, shows the file in the full-window preview
     // modally and clears that preview afterwards.
     std::function<void(int FileNumber, bool IsRecoveryListPreview)> PreviewFullWindow;

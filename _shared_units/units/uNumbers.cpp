@@ -175,3 +175,13 @@ bool TryHexToInt64(const QString &S, std::int64_t &Value)
     Value = static_cast<std::int64_t>(acc);
     return true;
 }
+
+bool TryHexToInt64Checked(const QString &S, std::int64_t &Value)
+{
+    QString t = S.toUpper().trimmed();
+    if (t.startsWith(QStringLiteral("0X")))
+        t.remove(0, 2);
+    if (t.size() > 16 || (t.size() == 16 && t[0] >= u'8'))
+        return false;
+    return TryHexToInt64(t, Value);
+}

@@ -24,3 +24,7 @@ QString FormatBytes(std::int64_t Size);
 // in either case; an empty text gives 0. Digits past 64 bits wrap. Returns false, and
 // leaves Value unchanged, at the first character that is not a hex digit.
 bool TryHexToInt64(const QString &S, std::int64_t &Value);
+
+// The same for a position the user types: the value must fit a non-negative Int64, so more
+// than 16 digits, or 16 digits with the top bit set, are refused instead of wrapping.
+bool TryHexToInt64Checked(const QString &S, std::int64_t &Value);

@@ -1,0 +1,109 @@
+#pragma once
+// TfHexViewer: the modal window in which the user inspects the raw bytes of one drive (a disk,
+// a partition, an image, a virtual or found partition) or of one found file. It hosts the hex
+// view, feeds it from a reader made when the window opens, and shows around it the facts of
+// the disk, volume or file, the code-page list, a go-to panel and a status bar with the sector
+// and the selection.
+#include "engine/e_uWindowRequests.h"
+
+#include <QDialog>
+#include <cstdint>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QTimer;
+class QToolButton;
+class QWidget;
+class TATBinHex;
+class TfHexGoTo;
+
+// The status bar: sector, selection and selection size.
+class TfrmHexViewerStatusBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmHexViewerStatusBar(QWidget *Parent = nullptr);
+    void ChangeSector(std::int64_t SectorNumber, std::int64_t SectorsCount);
+    void ChangeSelection(std::int64_t SelStart, std::int64_t SelSize);
+    void ChangeLanguage();
+    QLabel *lblCaption0, *lblValue0, *lblCaption1, *lblValue1, *lblCaption2, *lblValue2;
+};
+
+class TfHexViewer : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfHexViewer(QWidget *Parent = nullptr);
+    ~TfHexViewer() override;
+
+    // Shows the window modally for the drive or file the request names.
+    void Execute(const THexViewerInfo &Info);
+    // Opens the request's drive or file in the view without showing the window (Execute
+    // calls it; the window is shown empty for a request that names nothing to show).
+    void Prepare(const THexViewerInfo &Info);
+    // True: window bounds and panels from the settings; false: the panels back into them.
+    void ApplySettings(bool ToForm);
+    void ChangeLanguage();
+
+    THexViewerInfo HexViewerInfo;
+    std::int64_t FSectorsCount = 0;
+    std::int64_t GotoPosition = 0;
+    int GotoUnit = 0;  // 0 byte, 1 sector, 2 line
+
+    TATBinHex *HexViewer = nullptr;
+    QComboBox *cmbEncoding = nullptr;
+    QWidget *pnGoto = nullptr;
+    QLineEdit *edGoto = nullptr;
+    QComboBox *cmbBytes = nullptr;
+    QCheckBox *cbGotoHexMode = nullptr;
+    QWidget *pnInfo = nullptr, *pnPhysical = nullptr, *pnVolume = nullptr, *pnFile = nullptr;
+    TfrmHexViewerStatusBar *frmStatusBar = nullptr;
+    QAction *actInfo = nullptr, *actHelp = nullptr, *actGoTo = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void moveEvent(QMoveEvent *) override;
+    void reject() override;
+
+private:
+    void FillInfoPanel();
+    void FillPhysicalInfo(int Drive);
+    void FillVolumeInfo(int Drive);
+    void FillFileInfo();
+    void edGotoChange();
+    void GoToPosition();
+    void ShowGotoPosition();
+    void StepGoto(std::int64_t Step);
+    void UpdateSector();
+    void actInfoExecute();
+    void actGoToExecute();
+    void tmrSetWindowPosTimer();
+    bool eventFilter(QObject *, QEvent *) override;
+    // Caption and value rows of an info panel: the value labels by row.
+    QLabel *AddRow(QFormLayout *Form, int CaptionText, const char *Fallback);
+
+    bool blnInfo = true;
+    bool CanEditOnChange = true;
+    bool FGotoValid = true;
+    QLabel *lblEncoding = nullptr, *lblGoto = nullptr, *lblInfoIcon = nullptr;
+    QToolButton *udGotoUp = nullptr, *udGotoDown = nullptr;
+    QTimer *tmrSetWindowPos = nullptr;
+    TfHexGoTo *fHexGoTo = nullptr;
+    // Captions (text number of HexViewer) and the value labels of the three panels.
+    struct TRow {
+        QLabel *Caption;
+        int Text;
+        const char *Fallback;
+    };
+    std::vector<TRow> FRows;
+    QLabel *lblPhysName, *lblPhysType, *lblPhysLabel, *lblPhysSerial, *lblPhysSize, *lblPhysSectors, *lblPhysBps;
+    QLabel *lblVolName, *lblVolType, *lblVolLabel, *lblVolSystem, *lblVolSize, *lblVolFree, *lblVolFirst,
+        *lblVolSectors, *lblVolBps, *lblVolSpc, *lblVolCluster, *lblVolDisk;
+    QLabel *lblFileName, *lblFileType, *lblFileStatus, *lblFileLocation, *lblFileSize, *lblFileOnDisk,
+        *lblFileCreated, *lblFileModified, *lblFileAccessed, *lblFileAttributes;
+};
+
+extern TfHexViewer *fHexViewer;
