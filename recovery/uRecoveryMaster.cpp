@@ -238,15 +238,8 @@ void TfRecoveryMaster::ChangeLanguage()
     if (FActivePage == 8)
         lblComments->setText(TfrmFinish::IsSuccess(LastSummary) ? textOr(MasterFinish[1], "The recovery is complete.")
                                                                : textOr(MasterFinish[3], "Some files could not be recovered."));
-    // The text names the buttons that close the wizard and go back ("%s" twice), filled in
-    // one pass so a caption holding "%s" stays as it is.
-    QString comments = lblComments->text();
-    const QStringList buttons{btnNext->text().remove(u'&'), btnBack->text().remove(u'&')};
-    for (qsizetype at = 0, k = 0; k < buttons.size() && (at = comments.indexOf(QLatin1String("%s"), at)) >= 0; ++k) {
-        comments.replace(at, 2, buttons[k]);
-        at += buttons[k].size();
-    }
-    lblComments->setText(comments);
+    // The text names the buttons that close the wizard and go back, by their captions.
+    lblComments->setText(FormatText(lblComments->text(), {e_Controls[19], e_Controls[17]}));
 }
 
 bool TfRecoveryMaster::ValidateActivePage()
