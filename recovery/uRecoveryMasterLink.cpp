@@ -29,6 +29,7 @@ const TFileInfo *infoOf(int FileNumber)
 }  // namespace
 
 int TRecoveryMasterLink::GetFileNumber(TFileId Id) const { return guarded(OnGetFileNumber, -1, Id); }
+TFileId TRecoveryMasterLink::GetFileId(int n) const { return guarded(OnGetFileId, TFileId(0), n); }
 bool TRecoveryMasterLink::IsFileWrongNumber(int n) const { return guarded(OnGetIsFileWrongNumber, true, n); }
 bool TRecoveryMasterLink::GetFileIsFolder(int n) const { return guarded(OnGetFileIsFolder, false, n); }
 QString TRecoveryMasterLink::GetFileName(int n) const { return guarded(OnGetFileName, QString(), n); }
@@ -91,6 +92,7 @@ QString TRecoveryMasterLink::GetFilePath(int n) const { return guarded(OnGetFile
 void TRecoveryMasterLink::ResetToDefaults()
 {
     OnGetFileNumber = [](TFileId Id) { return Files.IndexOfId(Id); };
+    OnGetFileId = [](int n) { return Files.IsWrongNumber(n) ? TFileId(0) : Files.List[size_t(n)].Id; };
     OnGetIsFileWrongNumber = [](int n) { return Files.IsWrongNumber(n); };
     OnGetFileIsFolder = [](int n) { const TFileInfo *f = infoOf(n); return f && f->blnFolder; };
     OnGetFileName = [](int n) { const TFileInfo *f = infoOf(n); return f ? f->strName : QString(); };

@@ -31,6 +31,7 @@ struct TRecoveryStream {
 class TRecoveryMasterLink {
 public:
     std::function<int(TFileId Id)> OnGetFileNumber;  // -1: the entry is gone
+    std::function<TFileId(int FileNumber)> OnGetFileId;  // 0: no entry
     std::function<bool(int FileNumber)> OnGetIsFileWrongNumber;
     std::function<bool(int FileNumber)> OnGetFileIsFolder;
     std::function<QString(int FileNumber)> OnGetFileName;
@@ -54,6 +55,7 @@ public:
     std::function<QString(int FileIndex)> OnGetFilePath;
 
     int GetFileNumber(TFileId Id) const;
+    TFileId GetFileId(int FileNumber) const;
     // A failed answer counts as wrong: the walk never reads an entry it cannot vouch for.
     bool IsFileWrongNumber(int FileNumber) const;
     bool GetFileIsFolder(int FileNumber) const;
