@@ -5,6 +5,10 @@
 #include "engine/ntfs/e_uNTFS.h"
 #include "platform/DriveNodes.h"
 
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+
 TRecoveryMasterLink RecoveryMasterLink;
 
 namespace {
@@ -19,6 +23,34 @@ R guarded(const F &event, R neutral, A &&...args)
     } catch (...) {
         return neutral;
     }
+}
+
+// The engine's reader of a found file's main data, for the disc and image outputs.
+class TFoundFileDataReader : public TFileDataReader {
+public:
+    explicit TFoundFileDataReader(int FileNumber) : FReader(FileNumber) {}
+    Int64 Size() const override { return FReader.Size(); }
+    TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const override
+    {
+        return FReader.ReadInto(Offset, Buffer, Size, Got);
+    }
+
+private:
+    TFoundFileReader FReader;
+};
+
+// A local time stamp of the engine (days since 30 December 1899) as seconds since 1970, as
+// the save output sets it on the files it writes; 0 for none.
+Int64 unixSeconds(TDateTime DateTime)
+{
+    if (DateTime == 0)
+        return 0;
+    static const QDate epoch(1899, 12, 30);
+    const Int64 days = Int64(std::floor(DateTime));
+    const Int64 msecs = Int64(std::llround((DateTime - double(days)) * 86400000.0));
+    const QDateTime local(epoch.addDays(days), QTime(0, 0).addMSecs(int(std::min<Int64>(msecs, 86399999))),
+                          Qt::LocalTime);
+    return local.isValid() ? local.toSecsSinceEpoch() : 0;
 }
 
 const TFileInfo *infoOf(int FileNumber)
@@ -73,6 +105,13 @@ std::vector<TRecoveryStream> TRecoveryMasterLink::GetFileStreams(int n) const
 {
     return guarded(OnGetFileStreams, std::vector<TRecoveryStream>(), n);
 }
+
+std::shared_ptr<const TFileDataReader> TRecoveryMasterLink::GetFileReader(int n) const
+{
+    return guarded(OnGetFileReader, std::shared_ptr<const TFileDataReader>(), n);
+}
+
+TFileTimes TRecoveryMasterLink::GetFileTimes(int n) const { return guarded(OnGetFileTimes, TFileTimes(), n); }
 
 std::string TRecoveryMasterLink::GetFileSource(int n) const { return guarded(OnGetFileSource, std::string(), n); }
 
@@ -147,6 +186,20 @@ void TRecoveryMasterLink::ResetToDefaults()
             if (!streams[i].IsSystem && !streams[i].Name.isEmpty())
                 out.push_back({int(i), streams[i].Name});
         return out;
+    };
+    OnGetFileReader = [](int n) -> std::shared_ptr<const TFileDataReader> {
+        if (Files.IsWrongNumber(n) || Files.List[size_t(n)].FileInfo.blnFolder)
+            return nullptr;
+        return std::make_shared<TFoundFileDataReader>(n);
+    };
+    OnGetFileTimes = [](int n) {
+        TFileTimes t;
+        if (const TFileInfo *f = infoOf(n)) {
+            t.Modified = unixSeconds(f->TimeStamp.dtModified);
+            t.Accessed = unixSeconds(f->TimeStamp.dtAccessed);
+            t.Created = unixSeconds(f->TimeStamp.dtCreated);
+        }
+        return t;
     };
     OnGetFileSource = [](int n) {
         const TFileInfo *f = infoOf(n);

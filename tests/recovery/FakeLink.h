@@ -3,7 +3,33 @@
 // the disc outputs: entries by number, id = number + 100, folders list their children.
 #include "recovery/uRecoveryMasterLink.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <atomic>
 #include <map>
+#include <memory>
+
+// A found file's bytes in memory; counts the reads that reach it and fails from FailAt on.
+struct TMemoryReader : TFileDataReader {
+    QByteArray Data;
+    Int64 FailAt = -1;
+    mutable std::atomic<int> Calls{0};
+    Int64 Size() const override { return Data.size(); }
+    TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const override
+    {
+        ++Calls;
+        Got = 0;
+        if (FailAt >= 0 && Offset + Size > FailAt)
+            return {TReadStatus::Failed, EIO, QStringLiteral("reading sector %1 failed").arg(FailAt / 512)};
+        const Int64 n = std::max<Int64>(0, std::min<Int64>(Size, Data.size() - Offset));
+        if (n > 0)
+            std::memcpy(Buffer, Data.constData() + Offset, size_t(n));
+        Got = n;
+        return {n < Size ? TReadStatus::EndOfData : TReadStatus::Ok, 0, {}};
+    }
+};
 
 struct TFakeFile {
     QString Name;
@@ -13,6 +39,7 @@ struct TFakeFile {
     bool Deleted = false;
     Int64 MTime = 1600000000;  // seconds since 1970
     Int64 Size = -1;           // -1: Data's size
+    Int64 FailAt = -1;         // reads from this offset on fail
 };
 
 struct TFakeLink {
@@ -38,6 +65,19 @@ struct TFakeLink {
         Link.OnGetIsFiltered2 = [](bool f, bool p, bool e, bool d) { return (f || p) ? d : e; };
         Link.OnGetParentClusters = [this](int, Int64 c) { return Entries.at(int(c)).Children; };
         Link.OnGetFileSource = [](int) { return std::string("/dev/fake"); };
+        Link.OnGetFileReader = [this](int n) -> std::shared_ptr<const TFileDataReader> {
+            if (!Entries.count(n) || Entries.at(n).Folder)
+                return nullptr;
+            auto r = std::make_shared<TMemoryReader>();
+            r->Data = Entries.at(n).Data;
+            r->FailAt = Entries.at(n).FailAt;
+            return r;
+        };
+        Link.OnGetFileTimes = [this](int n) {
+            TFileTimes t;
+            t.Modified = t.Accessed = t.Created = Entries.at(n).MTime;
+            return t;
+        };
         Link.OnGetSelectedFiles = [this](TSelectedFiles &s, bool &e, bool &d) {
             s = Selection;
             e = ShowExisting;
