@@ -32,9 +32,8 @@ TfrmCheckRecoverType::TfrmCheckRecoverType(QWidget *parent) : QWidget(parent)
         l->addWidget(b);
         connect(b, &QRadioButton::clicked, this, [this, tag] { rbClick(tag); });
     }
-    // The disc, image and FTP outputs are not part of this program: only the folder is offered.
+    // Only the outputs this program has are offered: the folder and the ISO image.
     rbBurn->hide();
-    rbCreateISO->hide();
     rbFTPUpload->hide();
     l->addSpacing(12);
     l->addWidget(lblComments);
@@ -59,8 +58,9 @@ void TfrmCheckRecoverType::ApplySettings(bool ToForm)
 {
     if (ToForm) {
         // Any stored type this program has no output for counts as the folder.
-        rbSave->setChecked(true);
-        rbClick(0);
+        const bool iso = Master_Recovery_Type == int(rtCreateISO) && !rbCreateISO->isHidden();
+        (iso ? rbCreateISO : rbSave)->setChecked(true);
+        rbClick(iso ? 2 : 0);
         cbRememberMyChoice->setChecked(Master_Recovery_Remember);
     } else {
         Master_Recovery_Type = int(FRecoverType);

@@ -19,6 +19,9 @@ class TfrmCheckRecoverType;
 class TfrmSaveOptions;
 class TfrmSaveProgress;
 class TfrmFinish;
+class TfrmFileSelection;
+class TfrmFinalAction;
+class TfrmImageOptions;
 
 class TfRecoveryMaster : public QDialog {
 public:
@@ -52,6 +55,9 @@ public:
     TfrmSaveOptions *frmSaveOptions = nullptr;
     TfrmSaveProgress *frmSaveProgress = nullptr;
     TfrmFinish *frmFinish = nullptr;
+    TfrmFileSelection *frmFileSelection = nullptr;  // page 15
+    TfrmFinalAction *frmFinalAction = nullptr;      // page 16
+    TfrmImageOptions *frmImageOptions = nullptr;    // page 17
     TSaveSummary LastSummary;
 
 protected:
@@ -61,6 +67,12 @@ protected:
 private:
     bool ValidateActivePage();
     void RunSave();
+    // The image output (pages 15 to 17), in uRecoveryMasterIso.cpp.
+    bool PrepareFileSelection();
+    bool ValidateImagePage(int Page);
+    void StartImageWrite();
+    void ImageWriteFinished();
+    bool FImageWriting = false;
     QWidget *PageWidget(int n);
     int FActivePage = -1;
     TRouteState FRoute;
