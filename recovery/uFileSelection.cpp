@@ -98,6 +98,10 @@ void TfrmFileSelection::PrepareInfo(const QString &TargetFileName, const QString
     FVolumeLabel = VolumeLabel;
     const QStorageInfo storage(QFileInfo(TargetFileName).absolutePath());
     FFreeSize = storage.isValid() ? storage.bytesAvailable() : -1;
+    // An image being replaced gives its space back when the new one takes its name.
+    const QFileInfo existing(TargetFileName);
+    if (FFreeSize >= 0 && existing.isFile())
+        FFreeSize += existing.size();
     frmFileProgress->SetMax(std::max<Int64>(FFreeSize, 0));
     Image.reset();
     Notes.clear();

@@ -86,7 +86,8 @@ void TfrmFinalAction::SetWriteProgress(int Percent)
 
 bool TfrmFinalAction::IsWorking() const
 {
-    return FWriter && !FWriter->Finished();
+    // Until the page has taken the run's end, not only until the worker stopped.
+    return FWriter != nullptr;
 }
 
 void TfrmFinalAction::DoActions(TIsoImage &Image, const QString &Target, const QStringList &Notes)

@@ -54,7 +54,8 @@ TWritten writeImage(TFakeLink &disk, const QString &target, TIsoFileSystem fs, c
     tree.AddFilesToList();
     TIsoImage image;
     TWritten w;
-    if (!image.Build(tree, disk.Link, {label, fs})) {
+    // As the wizard does: the size is asked for before the image is written.
+    if (!image.Build(tree, disk.Link, {label, fs}) || image.ComputeSize() < 0) {
         w.failed = image.Failed;
         w.message = image.Error;
         return w;
