@@ -68,6 +68,9 @@ bool TSelectionWalk::WalkFolder(int FileNumber, bool Deleted, int ParentToken)
                     queue.push_back({n, false, token, f.Depth + 1});
             } else if (FLink.IsFiltered(n, f.Deleted, FResult.ShowExisting, FResult.ShowDeleted) && FHandler.File) {
                 FHandler.File(n, token);
+                // A folder can hold thousands of files: a stop is taken between any two.
+                if (Stop())
+                    return false;
             }
         }
         if (Stop())
