@@ -1,4 +1,5 @@
 #include "recovery/uRecoveryMasterLink.h"
+#include "recovery/uSaveWalk.h"
 
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
@@ -176,8 +177,6 @@ void TRecoveryMasterLink::ResetToDefaults()
     };
     OnGetFileSource = [](int n) {
         const TFileInfo *f = infoOf(n);
-        if (!f || Drives.IsWrongNumber(f->aDriveNumber))
-            return std::string();
-        return plendor::DeviceNodeForDrive(Drives.List[f->aDriveNumber].Drive.toStdString());
+        return f ? DriveSource(f->aDriveNumber) : std::string();
     };
 }

@@ -10,10 +10,12 @@
 #include "_shared_units/units/uPump.h"
 #include "_shared_units/units/widgets/uHintWindow.h"
 #include "_shared_units/units/widgets/uInterfaceFont.h"
+#include "_shared_units/units/widgets/uATBinHex.h"
 #include "_shared_units/units/widgets/uProgress.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
 #include "ui/uDiskManager.h"
 #include "ui/uMain.h"
+#include "ui/uProperties.h"
 #include "ui/uStatusBar.h"
 
 #include <QSplitter>
@@ -70,6 +72,20 @@ void TfMain::ApplyColorScheme()
             InfoBarLightColor = DarkenColor(btnFace, 10);
             SplitterColor = btnFace;
             PanelColor = DarkenColor(window, 2);
+        }
+        // The properties dialog's stream viewer: its offset column and lines in the scheme's
+        // shades, its bytes a little lighter than the text.
+        if (fProperties && fProperties->ADSViewer) {
+            TATBinHex *viewer = fProperties->ADSViewer;
+            if (blnVistaLook && blnDefaultColors) {
+                viewer->TextColorBackOffset = ToQColor(DarkenColor(BlendColors(btnFace, tint, 70), -4.5));
+                viewer->TextColorLines = ToQColor(DarkenColor(tint, 4));
+            } else {
+                viewer->TextColorBackOffset = ToQColor(DarkenColor(window, 3));
+                viewer->TextColorLines = ToQColor(DarkenColor(window, 10));
+            }
+            viewer->TextColorHex = viewer->TextColorHex2 = ToQColor(DarkenColor(windowText, -30));
+            viewer->viewport()->update();
         }
         FMainSplitter->setPalette(mainPalette);
         FMainSplitter->setAutoFillBackground(blnVistaLook && blnDefaultColors);
