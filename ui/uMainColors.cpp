@@ -81,8 +81,11 @@ void TfMain::ApplyColorScheme()
                 viewer->TextColorBackOffset = ToQColor(DarkenColor(BlendColors(btnFace, tint, 70), -4.5));
                 viewer->TextColorLines = ToQColor(DarkenColor(tint, 4));
             } else {
-                viewer->TextColorBackOffset = ToQColor(DarkenColor(window, 3));
-                viewer->TextColorLines = ToQColor(DarkenColor(window, 10));
+                // Shades of the window colour, lighter on a dark one: black darkened stays
+                // black, and the sector lines would vanish.
+                const double away = Brightness(window) < 128 ? -1 : 1;
+                viewer->TextColorBackOffset = ToQColor(DarkenColor(window, 3 * away));
+                viewer->TextColorLines = ToQColor(DarkenColor(window, 10 * away));
             }
             viewer->TextColorHex = viewer->TextColorHex2 = ToQColor(DarkenColor(windowText, -30));
             viewer->viewport()->update();
