@@ -234,6 +234,12 @@ TEST_F(PropertiesStreams, RowsListNamedStreamsAndWithTheBoxTickedEveryAttribute)
         if (c.mainDataSize)
             EXPECT_EQ(mainSize, FormatSize(false, QByteArray(c.mainDataSize).toLongLong()));
     }
+    // The language file names the columns in the page's order.
+    QStringList headers;
+    for (int c = 0; c < dlg->lvADS->columnCount(); ++c)
+        headers << dlg->lvADS->headerItem()->text(c);
+    EXPECT_EQ(headers, QStringList({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Size"),
+                                    QStringLiteral("Type")}));
     // The box stays as the user left it for the next file.
     EXPECT_FALSE(dlg->cbShowSystemADS->isChecked());
 }
