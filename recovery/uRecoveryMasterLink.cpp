@@ -1,11 +1,10 @@
 #include "recovery/uRecoveryMasterLink.h"
-#include "recovery/uSaveWalk.h"
 
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
 #include "engine/ntfs/e_uNTFS.h"
-#include "platform/DriveNodes.h"
+#include "recovery/uSaveWalk.h"
 
 #include <memory>
 

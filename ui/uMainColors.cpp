@@ -8,9 +8,9 @@
 // or otherwise unusual palette gets the classic colours, which derive every text colour from
 // the palette's own text colour and stay readable on it.
 #include "_shared_units/units/uPump.h"
+#include "_shared_units/units/widgets/uATBinHex.h"
 #include "_shared_units/units/widgets/uHintWindow.h"
 #include "_shared_units/units/widgets/uInterfaceFont.h"
-#include "_shared_units/units/widgets/uATBinHex.h"
 #include "_shared_units/units/widgets/uProgress.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
 #include "ui/uDiskManager.h"
