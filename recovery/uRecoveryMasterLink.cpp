@@ -4,7 +4,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
 #include "engine/ntfs/e_uNTFS.h"
-#include "platform/DriveNodes.h"
+#include "recovery/uSaveWalk.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -207,8 +207,6 @@ void TRecoveryMasterLink::ResetToDefaults()
     };
     OnGetFileSource = [](int n) {
         const TFileInfo *f = infoOf(n);
-        if (!f || Drives.IsWrongNumber(f->aDriveNumber))
-            return std::string();
-        return plendor::DeviceNodeForDrive(Drives.List[f->aDriveNumber].Drive.toStdString());
+        return f ? DriveSource(f->aDriveNumber) : std::string();
     };
 }

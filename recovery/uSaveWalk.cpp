@@ -2,6 +2,7 @@
 
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
+#include "engine/e_uDrives.h"
 #include "platform/DriveNodes.h"
 #include "platform/FileBeneath.h"
 
@@ -113,6 +114,20 @@ TSaveEnvironment SystemSaveEnvironment()
     return env;
 }
 
+std::string DriveSource(int aDriveNumber)
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return {};
+    return plendor::DeviceNodeForDrive(Drives.List[size_t(aDriveNumber)].Drive.toStdString());
+}
+
+bool TargetLiesOnSource(const TSaveEnvironment &Environment, const QString &Target, const std::string &Source)
+{
+    if (Source.empty() || !Environment.PathLiesOnSource)
+        return false;
+    return Environment.PathLiesOnSource(QFile::encodeName(nearestExisting(Target)).toStdString(), Source);
+}
+
 TSaveWalk::TSaveWalk(const TRecoveryMasterLink &Link, TSaveOptions Options, TSaveEnvironment Environment)
     : FLink(Link), FOptions(std::move(Options)), FEnv(std::move(Environment))
 {
@@ -150,7 +165,6 @@ QString TSaveWalk::CheckTarget(const TSelectedFiles &Selection)
 {
     if (FOptions.Target.isEmpty() || !QDir::isAbsolutePath(FOptions.Target))
         return Refusal(MasterSaveOptions[11], "Choose a folder (a full path) to recover the files into.", {});
-    const std::string existing = QFile::encodeName(nearestExisting(FOptions.Target)).toStdString();
     std::set<std::string> sources;
     for (const TSelectedFile &s : Selection) {
         const int n = FLink.GetFileNumber(s.Id);
@@ -159,7 +173,7 @@ QString TSaveWalk::CheckTarget(const TSelectedFiles &Selection)
         const std::string source = FLink.GetFileSource(n);
         if (source.empty() || !sources.insert(source).second)
             continue;
-        if (FEnv.PathLiesOnSource && FEnv.PathLiesOnSource(existing, source))
+        if (TargetLiesOnSource(FEnv, FOptions.Target, source))
             return Refusal(MasterSaveOptions[12], "The folder %s lies on %s, which holds the files being recovered.",
                            {FOptions.Target, QString::fromStdString(source)});
     }

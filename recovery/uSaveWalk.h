@@ -79,6 +79,13 @@ QChar ReplacementSymbol(const QString &Setting);
 // The default environment: the system's device test, statfs, the event pump.
 TSaveEnvironment SystemSaveEnvironment();
 
+// The device node or image file a drive is read from; empty for a number that names no drive.
+std::string DriveSource(int aDriveNumber);
+// The source guard of every output: the target (a file or a folder, which need not exist
+// yet; its nearest existing folder is asked) is stored on Source, so writing there can
+// overwrite deleted data that is still to be recovered.
+bool TargetLiesOnSource(const TSaveEnvironment &Environment, const QString &Target, const std::string &Source);
+
 class TSaveWalk {
 public:
     TSaveWalk(const TRecoveryMasterLink &Link, TSaveOptions Options, TSaveEnvironment Environment);

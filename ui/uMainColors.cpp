@@ -8,12 +8,14 @@
 // or otherwise unusual palette gets the classic colours, which derive every text colour from
 // the palette's own text colour and stay readable on it.
 #include "_shared_units/units/uPump.h"
+#include "_shared_units/units/widgets/uATBinHex.h"
 #include "_shared_units/units/widgets/uHintWindow.h"
 #include "_shared_units/units/widgets/uInterfaceFont.h"
 #include "_shared_units/units/widgets/uProgress.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
 #include "ui/uDiskManager.h"
 #include "ui/uMain.h"
+#include "ui/uProperties.h"
 #include "ui/uStatusBar.h"
 
 #include <QSplitter>
@@ -70,6 +72,23 @@ void TfMain::ApplyColorScheme()
             InfoBarLightColor = DarkenColor(btnFace, 10);
             SplitterColor = btnFace;
             PanelColor = DarkenColor(window, 2);
+        }
+        // The properties dialog's stream viewer: its offset column and lines in the scheme's
+        // shades, its bytes a little lighter than the text.
+        if (fProperties && fProperties->ADSViewer) {
+            TATBinHex *viewer = fProperties->ADSViewer;
+            if (blnVistaLook && blnDefaultColors) {
+                viewer->TextColorBackOffset = ToQColor(DarkenColor(BlendColors(btnFace, tint, 70), -4.5));
+                viewer->TextColorLines = ToQColor(DarkenColor(tint, 4));
+            } else {
+                // Shades of the window colour, lighter on a dark one: black darkened stays
+                // black, and the sector lines would vanish.
+                const double away = Brightness(window) < 128 ? -1 : 1;
+                viewer->TextColorBackOffset = ToQColor(DarkenColor(window, 3 * away));
+                viewer->TextColorLines = ToQColor(DarkenColor(window, 10 * away));
+            }
+            viewer->TextColorHex = viewer->TextColorHex2 = ToQColor(DarkenColor(windowText, -30));
+            viewer->viewport()->update();
         }
         FMainSplitter->setPalette(mainPalette);
         FMainSplitter->setAutoFillBackground(blnVistaLook && blnDefaultColors);

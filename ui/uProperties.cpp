@@ -173,6 +173,7 @@ TfProperties::TfProperties(QWidget *parent)
     BuildFilePage();
     BuildSystemPage();
     BuildDetailsPage();
+    BuildStreamsPage();
 
     actHelp = new QAction(QStringLiteral("Help"), this);
     actHelp->setShortcut(QKeySequence(Qt::Key_F1));
@@ -347,6 +348,7 @@ void TfProperties::ChangeLanguage()
     lblFileCaptionAccessed->setText(TextOr(s_Properties[13], "Accessed:"));
     lblFileCaptionAttributes->setText(TextOr(s_Properties[14], "Attributes:"));
     lvDetails->setHeaderLabels({TextOr(s_Properties[51], "Property"), TextOr(s_Properties[52], "Value")});
+    ChangeStreamsLanguage();
     for (QLabel *l : tsHardDrive->findChildren<QLabel *>() + tsPhysicalDrive->findChildren<QLabel *>() +
                          tsFile->findChildren<QLabel *>())
         if (l->pixmap().isNull() && !l->wordWrap())
@@ -566,6 +568,7 @@ void TfProperties::FormClose()
     FDetailsAskedId = 0;
     FFileId = 0;
     FSizeCommitted = false;
+    ClearStreamsPage();
 }
 
 void TfProperties::btnOkClick()

@@ -12,6 +12,7 @@
 // about the content, asked once per showing and filled in when the answer arrives.
 #include "engine/e_uDetails.h"
 #include "engine/e_uWindowRequests.h"
+#include "engine/ntfs/e_uNTFS.h"
 
 #include <QDialog>
 #include <functional>
@@ -19,8 +20,15 @@
 #include <vector>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
+class QSplitter;
+class QToolBar;
+class QTreeWidgetItem;
+class TATBinHex;
+class TfHexGoTo;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -50,8 +58,6 @@ public:
     // Asks the preview for the details of a file; the answer comes later through DetailsReady
     // (or not at all). Unbound, the Details page holds the general group only.
     std::function<void(int FileNumber, TFileId Id)> OnGetDetails;
-    // Fills the Data Streams page for the file shown; unset, the page stays hidden.
-    std::function<void(TfProperties &Dialog)> FillStreamsPage;
 
     // Shows the dialog modally for the request; true when it closed with OK.
     bool ShowFor(const TPropertiesInfo &Info);
@@ -114,6 +120,31 @@ public:
     // Details page.
     QTreeWidget *lvDetails = nullptr;
 
+    // Data Streams page: the attributes of the file's MFT record (by default its named data
+    // streams only), the selected one in the hex view, read from the disk as it scrolls.
+    TADSDynArray ADS;
+    QTreeWidget *lvADS = nullptr;
+    QSplitter *spADS = nullptr;
+    TATBinHex *ADSViewer = nullptr;
+    QLabel *stNoADS = nullptr;
+    QWidget *pnADS = nullptr, *pnADSMenu = nullptr;
+    QToolBar *tbADSMenu = nullptr;
+    QComboBox *cmbADSEncoding = nullptr;
+    QCheckBox *cbShowSystemADS = nullptr;
+    QAction *actADSGoTo = nullptr, *actADSSave = nullptr;
+    QMenu *pmADSList = nullptr, *pmADS = nullptr;
+
+    // The ADS index of the selected row; -1 when none is selected.
+    int SelectedStream() const;
+    // The hint of the Size column: the exact byte count from 1,024 bytes up, else empty.
+    static QString StreamSizeHint(Int64 Size);
+    // Saves the selected stream to a file the user picks, under the progress window.
+    void actADSSaveExecute();
+    // Moves the viewer to the position the go-to dialog asks for.
+    void actADSGoToExecute();
+    // The go-to dialog of the stream viewer, made on first use.
+    TfHexGoTo *HexGoTo();
+
     // The visible pages, in tab order.
     std::vector<int> VisiblePages() const;
     // The active page's index, ppNone when none.
@@ -164,6 +195,14 @@ private:
 
     void FillFilePage();
     void FillDetailsPage();
+
+    void BuildStreamsPage();
+    void ChangeStreamsLanguage();
+    void FillStreamsPage();
+    void FillStreamsList(bool Initial);
+    void ShowStreamViewer(bool Show);
+    void ClearStreamsPage();
+    void lvADSSelectionChange();
     void AddGeneralDetailsGroup();
     void AddDetailRows(const TDetails &Details);
     void sbtnChangeFileSizeClick();
@@ -184,6 +223,11 @@ private:
     Int64 FCommittedSize = 0;
     int FLanguageHook = -1;
     std::vector<int> FPhysicalColumns, FSystemColumns, FSystemPhysicalColumns;
+    // The record whose streams the page lists (a copy taken when the page was filled) and
+    // the drive it lies on; the viewer and the save read through it.
+    TFile FStreamsFile;
+    int FStreamsDrive = -1;
+    TfHexGoTo *FHexGoTo = nullptr;
 };
 
 // The one dialog of the program, made at start-up.

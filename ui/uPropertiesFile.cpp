@@ -209,8 +209,7 @@ void TfProperties::FillFilePage()
     const int entry = byBuffer ? (file.Id != 0 ? Files.IndexOfId(file.Id) : -1) : PropertiesInfo.FileNumber;
     pcMain->setTabVisible(ppDetails, entry >= 0 && !Files.List[size_t(entry)].FileInfo.blnFolder);
     pcMain->setTabVisible(ppADS, false);
-    if (FillStreamsPage)
-        FillStreamsPage(*this);
+    FillStreamsPage();
 
     for (QLineEdit *e : {edFileStatus, edFileLocation, edFileSize, edFileOnDisk, edFileCreated, edFileModified,
                          edFileAccessed})

@@ -7,7 +7,9 @@
 #include "_shared_units/units/uColors.h"
 #include "_shared_units/units/widgets/uHintWindow.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
+#include "_shared_units/units/widgets/uATBinHex.h"
 #include "ui/uDiskManager.h"
+#include "ui/uProperties.h"
 #include "ui/uStatusBar.h"
 
 #include <QLabel>
@@ -74,6 +76,9 @@ TEST_F(MainWindowColors, SchemeFollowsThePaletteAndKeepsTextReadable)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
         QApplication::setPalette(c.Palette);
+        // Made before the main window first shows, as at start-up.
+        auto properties = std::make_unique<TfProperties>();
+        fProperties = properties.get();
         OpenWindow();
         if (HasFatalFailure())
             return;
@@ -102,6 +107,15 @@ TEST_F(MainWindowColors, SchemeFollowsThePaletteAndKeepsTextReadable)
             EXPECT_GE(Contrast(caption, bar), 4.5) << "row " << row;
             EXPECT_GE(Contrast(value, bar), 4.5) << "row " << row;
         }
+
+        // The properties dialog's stream viewer takes the scheme too: its bytes and offsets
+        // readable on their backgrounds, its lines apart from the page.
+        const TATBinHex *viewer = properties->ADSViewer;
+        EXPECT_GE(Contrast(viewer->TextColorHex, viewer->TextColorHexBack), 4.5);
+        EXPECT_GE(Contrast(viewer->palette().color(QPalette::Text), viewer->TextColorBackOffset), 4.5);
+        EXPECT_NE(viewer->TextColorLines, viewer->TextColorHexBack);
+        fProperties = nullptr;
+        properties.reset();
 
         // The hints take the newer look from the same palette, and leave with the window; the
         // other widgets keep their own look.
