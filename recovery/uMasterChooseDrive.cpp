@@ -40,7 +40,8 @@ int CompareText(const QString &a, const QString &b)
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    return collator.compare(a, b);
+    // Folded first: letter case never decides, also in the C locale.
+    return collator.compare(a.toCaseFolded(), b.toCaseFolded());
 }
 
 // A volume of this machine carries its mount point at the end of its caption, "Label (/mnt)".

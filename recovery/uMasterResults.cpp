@@ -37,8 +37,10 @@ void TMasterResults::Index(size_t Row)
 
 bool TMasterResults::AddFileToList(int FileNumber)
 {
+    // Only what the kind of analysis the page runs finds on its drive.
     const TFile *f = EntryAt(FileNumber);
-    return f && AddFileToList(FileNumber, f->FileInfo.blnDeleted);
+    return f && f->FileInfo.aDriveNumber == DriveNumber && f->FileInfo.aDeepAnalyse == DeepAnalyse
+           && AddFileToList(FileNumber, f->FileInfo.blnDeleted);
 }
 
 bool TMasterResults::AddFileToList(int FileNumber, bool Deleted)
@@ -61,7 +63,7 @@ void TMasterResults::CollectResults(const std::function<bool(double)> &Progress)
         for (; i < end; ++i) {
             const TFileInfo &f = Files.List[i].FileInfo;
             if (f.aDeepAnalyse == DeepAnalyse && f.aDriveNumber == DriveNumber)
-                AddFileToList(int(i));
+                AddFileToList(int(i), f.blnDeleted);
         }
         if (!Progress)
             continue;
@@ -182,6 +184,8 @@ void SortResultRows(const TMasterResults &Results, std::vector<int> &Order, int 
 {
     if (Column < 0 || Column > 5)
         Column = 0;
+    // Keys of case-folded texts: letter case never decides, also where the locale's collation
+    // ignores the case setting (the C locale).
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     // Types and the two status texts repeat: one key per distinct text.
@@ -190,7 +194,7 @@ void SortResultRows(const TMasterResults &Results, std::vector<int> &Order, int 
     auto keyOf = [&](const QString &text) {
         auto it = textKeys.constFind(text);
         if (it == textKeys.cend())
-            it = textKeys.insert(text, collator.sortKey(text));
+            it = textKeys.insert(text, collator.sortKey(text.toCaseFolded()));
         return *it;
     };
     const size_t rows = Results.ShownFiles.size();
@@ -205,7 +209,7 @@ void SortResultRows(const TMasterResults &Results, std::vector<int> &Order, int 
             continue;
         }
         const TFileInfo &f = Files.List[size_t(n)].FileInfo;
-        k.Name = collator.sortKey(f.strName);
+        k.Name = collator.sortKey(f.strName.toCaseFolded());
         switch (Column) {
         case 1: {
             const QString ext = FileExtensionOf(f.strName).toUpper();

@@ -36,7 +36,8 @@ public:
     std::vector<TShownFile> ShownFiles;
 
     void Clear();
-    // A newly found file with its own deleted flag; false when it is not listed.
+    // A newly found file of the page's drive and kind of analysis, with its own deleted
+    // flag; false when it is not listed.
     bool AddFileToList(int FileNumber);
     // Lists a file that passes the filter and is not listed yet: folders never are.
     bool AddFileToList(int FileNumber, bool Deleted);
