@@ -58,17 +58,18 @@ class FullWizardWindow : public ::testing::Test, protected MainWindowFixture {
 protected:
     void SetUp() override
     {
+        Master_ShowOnStartup = ShowOnStartup;
         OpenWindow();
         InstallRecoveryMaster(w.get());
         Master_Recovery_Remember = false;
         Master_Recovery_Type = 0;
         Master_AutoClose = false;
-        Master_ShowOnStartup = false;
         // A deleted short name has lost its first letter: it is saved with the stand-in.
         Master_Recovery_CanReplaceSymbols = true;
     }
     void TearDown() override
     {
+        Master_ShowOnStartup = false;
         RemoveRecoveryMaster();
         OnRecoveryProgress = nullptr;
         CloseWindow();
@@ -172,6 +173,7 @@ protected:
         return out;
     }
 
+    bool ShowOnStartup = false;
     QTemporaryDir target;
     QList<int> pages;
     std::multiset<TNameSize> listed;
@@ -270,6 +272,32 @@ TEST_P(FullWizardStop, KeepsWhatWasFoundAndEndsCleanly)
     EXPECT_FALSE(fRecoveryMaster->isVisible());
     EXPECT_FALSE(blnRecovering);
     EXPECT_EQ(Drives.List[size_t(drive)].Analysed, aiPartial) << "the analysis did not reach the end";
+}
+
+// With the start-up setting on, the window's first show opens the wizard on its welcome page.
+class FullWizardOnStartup : public FullWizardWindow {
+protected:
+    void SetUp() override
+    {
+        ShowOnStartup = true;
+        FullWizardWindow::SetUp();
+    }
+};
+
+TEST_F(FullWizardOnStartup, FirstShowOpensTheWizard)
+{
+    int shown = -1;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (fRecoveryMaster && fRecoveryMaster->isVisible() && shown < 0) {
+            shown = fRecoveryMaster->ActivePage();
+            fRecoveryMaster->btnClose->click();
+        }
+    });
+    closer.start();
+    EXPECT_TRUE(plendor::test::WaitUntil([&] { return shown >= 0; }, 5000));
+    EXPECT_EQ(shown, 0);
 }
 
 const TStopCase kStops[] = {{"NextStops", false}, {"CloseStops", true}};
