@@ -325,6 +325,11 @@ bool TfrmMasterFileTypes::IsFilesChosen() const
     return false;
 }
 
+bool TfrmMasterFileTypes::IsMaskReadable() const
+{
+    return IsDeepAnalyse || !rbMask->isChecked() || TFileMask(edMask->text().trimmed()).IsValid();
+}
+
 void TfrmMasterFileTypes::GetFiles(TMasterFile &MasterFile) const
 {
     const QString mask = edMask->text().trimmed();

@@ -9,6 +9,7 @@
 // the top of the view), and a group passes its state on to all its types. Marks live in the
 // model under Qt::CheckStateRole, so the common check-tree helpers read and set them.
 #include "engine/e_uSignatures.h"
+#include "recovery/uMasterFilter.h"
 
 #include <QModelIndex>
 #include <QString>
@@ -23,15 +24,6 @@ class QStandardItemModel;
 class QToolButton;
 class QTreeView;
 
-enum TMasterFileChoice { fcAll, fcMask, fcTypes };
-
-// The user's choice.
-struct TMasterFile {
-    TMasterFileChoice FileChoice = fcAll;
-    QString FileMask;       // the trimmed mask text
-    QStringList FileTypes;  // catalogue extensions of the checked types: upper case, no dot ("JPG")
-};
-
 class TfrmMasterFileTypes : public QWidget
 {
     Q_OBJECT
@@ -45,6 +37,9 @@ public:
     void PrepareInfo(bool DeepAnalyse);
     // False only when the chosen-types option is selected and no type is checked.
     bool IsFilesChosen() const;
+    // False only when the mask option is selected with a mask that cannot be read (a set
+    // opened with '[' and never closed): such a mask would match nothing as the user meant.
+    bool IsMaskReadable() const;
     void GetFiles(TMasterFile &MasterFile) const;
     void ChangeLanguage();
 

@@ -12,6 +12,13 @@
 #include "recovery/uFinalAction.h"
 #include "recovery/uFinish.h"
 #include "recovery/uImageOptions.h"
+#include "recovery/uMasterAnalyseType.h"
+#include "recovery/uMasterChooseDrive.h"
+#include "recovery/uMasterFileOptions.h"
+#include "recovery/uMasterFileTypes.h"
+#include "recovery/uMasterReAnalyse.h"
+#include "recovery/uMasterResult.h"
+#include "recovery/uMasterWelcome.h"
 #include "recovery/uRecoveryMasterLink.h"
 #include "recovery/uSaveOptions.h"
 #include "recovery/uSaveProgress.h"
@@ -30,6 +37,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 TfRecoveryMaster *fRecoveryMaster = nullptr;
@@ -110,6 +118,13 @@ TfRecoveryMaster::~TfRecoveryMaster()
 void TfRecoveryMaster::GetSelectedFilesBySender(TSelectedFiles &Files, bool &RecoveryExisting, bool &RecoveryDeleted)
 {
     Files.clear();
+    if (RecoverySender == rsMaster) {
+        // The checked rows of the results page, whatever the main window shows.
+        RecoveryExisting = RecoveryDeleted = true;
+        if (frmMasterResult)
+            Files = frmMasterResult->GetSelectedFiles();
+        return;
+    }
     if (GetMainSelection)
         GetMainSelection(RecoverySender, Files, RecoveryExisting, RecoveryDeleted);
 }
@@ -131,6 +146,101 @@ int TfRecoveryMaster::ShowFor(TRecoverySender Sender)
     return exec();
 }
 
+int TfRecoveryMaster::ShowFull()
+{
+    RecoverySender = rsMaster;
+    FullMaster = true;
+    FRoute = {};
+    FRoute.FullMaster = true;
+    FCloseWhenDone = false;
+    LastSummary = {};
+    OnDriveAdded = [this](int n) {
+        if (frmMasterChooseDrive)
+            frmMasterChooseDrive->OnDriveAdded(n);
+    };
+    OnDriveDeleted = [this](int n) {
+        if (frmMasterChooseDrive)
+            frmMasterChooseDrive->OnDriveDeleted(n);
+    };
+    OnFilesCleared = [this](int) {
+        if (frmMasterResult)
+            frmMasterResult->FilesCleared();
+    };
+    ChangeLanguage();
+    PrepareMasterPage(0);
+    SetActivePage(0);
+    btnNext->setFocus();
+    int result = QDialog::Rejected;
+    try {
+        result = exec();
+    } catch (...) {
+    }
+    UnbindMasterEvents();
+    blnRecovering = false;
+    return result;
+}
+
+void TfRecoveryMaster::UnbindMasterEvents()
+{
+    OnDriveAdded = nullptr;
+    OnDriveDeleted = nullptr;
+    OnFilesCleared = nullptr;
+    OnFileAdded = nullptr;
+}
+
+void TfRecoveryMaster::PrepareMasterPage(int n)
+{
+    PageWidget(n);
+    switch (n) {
+    case 0: frmMasterWelcome->PrepareInfo(); break;
+    case 1: frmMasterChooseDrive->PrepareInfo(); break;
+    case 2: frmMasterAnalyseType->PrepareInfo(frmMasterChooseDrive->GetDriveNumber()); break;
+    case 3: frmMasterFileTypes->PrepareInfo(frmMasterAnalyseType->GetDeepAnalyse()); break;
+    case 4: frmMasterFileOptions->PrepareInfo(frmMasterAnalyseType->GetDeepAnalyse()); break;
+    case 5:
+        frmMasterReAnalyse->PrepareInfo(frmMasterChooseDrive->GetDriveNumber(),
+                                        frmMasterAnalyseType->GetAnalyseInformation());
+        break;
+    case 6:
+        frmMasterResult->DriveNumber = frmMasterChooseDrive->GetDriveNumber();
+        frmMasterResult->DeepAnalyse = frmMasterAnalyseType->GetDeepAnalyse();
+        frmMasterFileTypes->GetFiles(frmMasterResult->FileTypes);
+        frmMasterFileOptions->GetOptions(frmMasterResult->FileOptions);
+        frmMasterResult->PrepareInfo();
+        break;
+    default: break;
+    }
+}
+
+void TfRecoveryMaster::ShowMasterResult(bool ReAnalyse, int BackPage)
+{
+    PrepareMasterPage(6);
+    frmMasterResult->ReAnalyse = ReAnalyse;
+    FRoute.MasterResultBackPage = BackPage;
+    SetActivePage(6);
+    // The analysis runs here; Next stops it, Back and Close wait for it.
+    btnBack->setEnabled(false);
+    btnClose->setEnabled(false);
+    btnNext->setText(textOr(e_Controls[12], "Stop"));
+    btnNext->setDefault(false);
+    FRunning = FAnalysing = true;
+    ProcessMessages(true);
+    try {
+        frmMasterResult->DoActions();
+    } catch (...) {
+    }
+    FRunning = FAnalysing = false;
+    if (FCloseWhenDone) {
+        reject();
+        return;
+    }
+    btnBack->setEnabled(true);
+    btnClose->setEnabled(true);
+    btnNext->setEnabled(true);
+    btnNext->setDefault(true);
+    btnNext->setText(textOr(e_Controls[18], "Next") + QStringLiteral(" >"));
+}
+
 QWidget *TfRecoveryMaster::PageWidget(int n)
 {
     auto dock = [this](QWidget *w) {
@@ -138,6 +248,45 @@ QWidget *TfRecoveryMaster::PageWidget(int n)
         return w;
     };
     switch (n) {
+    case 0:
+        if (!frmMasterWelcome)
+            dock(frmMasterWelcome = new TfrmMasterWelcome(pcMain));
+        return frmMasterWelcome;
+    case 1:
+        if (!frmMasterChooseDrive) {
+            dock(frmMasterChooseDrive = new TfrmMasterChooseDrive(pcMain));
+            frmMasterChooseDrive->OnSelectionChanged = [this] {
+                if (FActivePage == 1)
+                    btnNext->setEnabled(frmMasterChooseDrive->GetIsSelected());
+            };
+            frmMasterChooseDrive->OnDoubleClick = [this] {
+                if (FActivePage == 1 && btnNext->isEnabled())
+                    btnNextClick();
+            };
+        }
+        return frmMasterChooseDrive;
+    case 2:
+        if (!frmMasterAnalyseType)
+            dock(frmMasterAnalyseType = new TfrmMasterAnalyseType(pcMain));
+        return frmMasterAnalyseType;
+    case 3:
+        if (!frmMasterFileTypes)
+            dock(frmMasterFileTypes = new TfrmMasterFileTypes(pcMain));
+        return frmMasterFileTypes;
+    case 4:
+        if (!frmMasterFileOptions)
+            dock(frmMasterFileOptions = new TfrmMasterFileOptions(pcMain));
+        return frmMasterFileOptions;
+    case 5:
+        if (!frmMasterReAnalyse)
+            dock(frmMasterReAnalyse = new TfrmMasterReAnalyse(pcMain));
+        return frmMasterReAnalyse;
+    case 6:
+        if (!frmMasterResult) {
+            dock(frmMasterResult = new TfrmMasterResult(pcMain));
+            frmMasterResult->WizardFileAdded = &OnFileAdded;
+        }
+        return frmMasterResult;
     case 7:
         if (!frmCheckRecoverType)
             dock(frmCheckRecoverType = new TfrmCheckRecoverType(pcMain));
@@ -213,6 +362,8 @@ void TfRecoveryMaster::SetActivePage(int n)
     btnNext->setText(textOr(e_Controls[18], "Next") + QStringLiteral(" >"));
     btnNext->setDefault(true);
     switch (n) {
+    case 0: btnBack->setVisible(false); break;
+    case 1: btnNext->setEnabled(frmMasterChooseDrive->GetIsSelected()); break;
     case 7: btnBack->setVisible(FullMaster); break;
     case 8:
         btnClose->setEnabled(false);
@@ -243,7 +394,14 @@ void TfRecoveryMaster::ChangeLanguage()
     btnBack->setText(QStringLiteral("< ") + textOr(e_Controls[17], "Back"));
     btnClose->setText(textOr(e_Controls[11], "Close"));
     struct T { const TLanguageTexts *a; const char *h, *c; };
-    const T t = FActivePage == 7    ? T{&MasterRecoverType, "Recovery type", "Choose where the files are recovered to."}
+    const T t = FActivePage == 0   ? T{&MasterWelcome, "Welcome", "Welcome to the recovery wizard. Click %s to go on."}
+                : FActivePage == 1 ? T{&MasterChooseDrive, "Choose a drive", "Choose the drive that held the files."}
+                : FActivePage == 2 ? T{&MasterAnalyseType, "Analysis type", "Choose how the drive is searched."}
+                : FActivePage == 3 ? T{&MasterFileTypesTexts, "File types", "Choose the files you are looking for."}
+                : FActivePage == 4 ? T{&MasterFileOptions, "File options", "Narrow the files down."}
+                : FActivePage == 5 ? T{&MasterReAnalyse, "Earlier results", "The drive has been analysed before."}
+                : FActivePage == 6 ? T{&MasterResult, "Results", "Select the files to recover."}
+                : FActivePage == 7    ? T{&MasterRecoverType, "Recovery type", "Choose where the files are recovered to."}
                 : FActivePage == 8  ? T{&MasterFinish, "Recovery finished", "The recovery is complete."}
                 : FActivePage == 10 ? T{&MasterSaveOptions, "Save options", "Choose the folder to save the files to."}
                 : FActivePage == 11 ? T{&MasterSaveProgress, "Saving files", "The files are being recovered."}
@@ -267,6 +425,35 @@ void TfRecoveryMaster::ChangeLanguage()
 bool TfRecoveryMaster::ValidateActivePage()
 {
     switch (FActivePage) {
+    case 1:
+        if (!frmMasterChooseDrive->GetIsSelected()) {
+            AskUser({textOr(MasterChooseDrive[2], "Choose a drive."), {}, TMsgIcon::Warning, mbOK, mbOK});
+            frmMasterChooseDrive->lvMain->setFocus();
+            return false;
+        }
+        return true;
+    case 3:
+        if (!frmMasterFileTypes->IsFilesChosen()) {
+            AskUser({textOr(MasterFileTypesTexts[12], "Choose at least one file type."), {}, TMsgIcon::Warning, mbOK,
+                     mbOK});
+            frmMasterFileTypes->tvFileTypes->setFocus();
+            return false;
+        }
+        if (!frmMasterFileTypes->IsMaskReadable()) {
+            AskUser({QStringLiteral("The mask \"%1\" cannot be read: a set opened with [ is never closed.")
+                         .arg(frmMasterFileTypes->edMask->text().trimmed()),
+                     {}, TMsgIcon::Warning, mbOK, mbOK});
+            frmMasterFileTypes->edMask->setFocus();
+            return false;
+        }
+        return true;
+    case 6:
+        if (!FAnalysing && !frmMasterResult->IsSelected()) {
+            AskUser({textOr(MasterResult[15], "Select the files to recover."), {}, TMsgIcon::Warning, mbOK, mbOK});
+            frmMasterResult->vstFiles->setFocus();
+            return false;
+        }
+        return true;
     case 7: frmCheckRecoverType->ApplySettings(false); return true;
     case 15:
     case 17: return ValidateImagePage(FActivePage);
@@ -348,8 +535,43 @@ void TfRecoveryMaster::btnNextClick()
             frmFinalAction->Cancel();
         return;
     }
+    if (FActivePage == 6 && FAnalysing) {
+        if (AskUser({textOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
+                     mbOK | mbCancel, mbCancel}) == mbOK) {
+            blnAnalysing = false;
+            ProcessMessages(true);
+        }
+        return;
+    }
     if (FRunning || FImageWriting || !ValidateActivePage())
         return;
+    if (FullMaster) {
+        switch (FActivePage) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            PrepareMasterPage(FActivePage + 1);
+            SetActivePage(FActivePage + 1);
+            return;
+        case 4:
+            if (frmMasterAnalyseType->GetAnalyseInformation() != aiNone) {
+                PrepareMasterPage(5);
+                SetActivePage(5);
+            } else {
+                ShowMasterResult(true, 4);
+            }
+            return;
+        case 5: ShowMasterResult(frmMasterReAnalyse->GetReAnalyse(), 5); return;
+        case 6:
+            SetActivePage(7);
+            blnRecovering = true;
+            frmCheckRecoverType->PrepareInfo(false);
+            frmCheckRecoverType->ShowInfo();
+            return;
+        default: break;
+        }
+    }
     FRoute.FullMaster = FullMaster;
     FRoute.RecoverType = frmCheckRecoverType ? frmCheckRecoverType->FRecoverType : rtSaveToHardDisk;
     const int next = NextPage(FActivePage, FRoute);
@@ -501,7 +723,10 @@ void TfRecoveryMaster::closeEvent(QCloseEvent *event)
         if (AskUser({textOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
                      mbOK | mbCancel, mbCancel}) == mbOK) {
             FCloseWhenDone = true;
-            blnRecovering = false;
+            if (FAnalysing)
+                blnAnalysing = false;
+            else
+                blnRecovering = false;
             if (frmFTPFinalAction)
                 frmFTPFinalAction->AbortActions();
         }

@@ -26,6 +26,13 @@ class TfrmFTPFinalAction;
 class TfrmFileSelection;
 class TfrmFinalAction;
 class TfrmImageOptions;
+class TfrmMasterWelcome;
+class TfrmMasterChooseDrive;
+class TfrmMasterAnalyseType;
+class TfrmMasterFileTypes;
+class TfrmMasterFileOptions;
+class TfrmMasterReAnalyse;
+class TfrmMasterResult;
 
 class TfRecoveryMaster : public QDialog {
 public:
@@ -44,6 +51,13 @@ public:
 
     // Shows the wizard modally for the selection of Sender.
     int ShowFor(TRecoverySender Sender);
+    // Shows the full wizard modally: drive, analysis, file types and options, results.
+    int ShowFull();
+    // Called by the main window while the wizard shows: drives added and removed, every
+    // file the engine adds, and the found-file list renumbered after a clearing.
+    std::function<void(int aDriveNumber)> OnDriveAdded, OnDriveDeleted;
+    std::function<void(int FileNumber)> OnFileAdded;
+    std::function<void(int aDriveNumber)> OnFilesCleared;
     void GetSelectedFilesBySender(TSelectedFiles &Files, bool &RecoveryExisting, bool &RecoveryDeleted);
 
     int ActivePage() const { return FActivePage; }
@@ -66,6 +80,13 @@ public:
     TfrmFileSelection *frmFileSelection = nullptr;  // page 15
     TfrmFinalAction *frmFinalAction = nullptr;      // page 16
     TfrmImageOptions *frmImageOptions = nullptr;    // page 17
+    TfrmMasterWelcome *frmMasterWelcome = nullptr;
+    TfrmMasterChooseDrive *frmMasterChooseDrive = nullptr;
+    TfrmMasterAnalyseType *frmMasterAnalyseType = nullptr;
+    TfrmMasterFileTypes *frmMasterFileTypes = nullptr;
+    TfrmMasterFileOptions *frmMasterFileOptions = nullptr;
+    TfrmMasterReAnalyse *frmMasterReAnalyse = nullptr;
+    TfrmMasterResult *frmMasterResult = nullptr;
     TSaveSummary LastSummary;
 
 protected:
@@ -82,11 +103,16 @@ private:
     void StartImageWrite();
     void ImageWriteFinished();
     bool FImageWriting = false;
+    // The full road's pages 0 to 6: made and handed what they need.
+    void PrepareMasterPage(int n);
+    void ShowMasterResult(bool ReAnalyse, int BackPage);
+    void UnbindMasterEvents();
     QWidget *PageWidget(int n);
     int FActivePage = -1;
     TRouteState FRoute;
     TSaveDryRun FDryRun;
     bool FRunning = false;
+    bool FAnalysing = false;  // the results page's analysis runs (FRunning is set too)
     bool FCloseWhenDone = false;
     int FLanguageHook = -1;
 };

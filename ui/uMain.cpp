@@ -447,6 +447,10 @@ void TfMain::tmrSetFocusOnShowTimer()
     CheckDiskManagerVisible();
     if (frFileList)
         frFileList->setFocus();
+    // The wizard opens by itself when the user asked for it and no command is waiting.
+    if (Master_ShowOnStartup && AutoplayLetter.isEmpty() && !IsMasterShowing() && actMaster->isEnabled()) {
+        actMaster->trigger();
+    }
 }
 
 void TfMain::showEvent(QShowEvent *event)

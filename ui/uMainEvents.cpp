@@ -191,6 +191,7 @@ void TMainEvents::OnFilesCleared(int aDriveNumber)
     const bool refreshFollows = aDriveNumber == Drives.Current && Files.OnRefreshFileList != nullptr;
     if (Host.FileList && Host.FileList->EndFilesChange() && !refreshFollows)
         call(Host.RefreshFileListKeepSelection, 0);
+    call(MasterHooks.OnFilesCleared, aDriveNumber);
 }
 
 void TMainEvents::OnAnalysisLoaded(const std::vector<int> &DriveNumbers)

@@ -22,6 +22,8 @@ struct TMasterHooks {
     std::function<void(int aDriveNumber)> OnDriveAdded;
     std::function<void(int aDriveNumber)> OnDriveDeleted;
     std::function<void(int FileNumber)> OnFileAdded;
+    // The found-file list was renumbered after a drive's results were cleared.
+    std::function<void(int aDriveNumber)> OnFilesCleared;
 };
 extern TMasterHooks MasterHooks;
 

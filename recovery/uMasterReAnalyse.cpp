@@ -1,0 +1,83 @@
+#include "recovery/uMasterReAnalyse.h"
+
+#include "core/uLanguage.h"
+#include "engine/e_uDrives.h"
+#include "recovery/uMasterTexts.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+TfrmMasterReAnalyse::TfrmMasterReAnalyse(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmMasterReAnalyse"));
+    auto *l = new QVBoxLayout(this);
+    lblMessage = new QLabel(this);
+    lblMessage->setWordWrap(true);
+    rbReAnalyse = new QRadioButton(this);
+    rbNotAnalyse = new QRadioButton(this);
+    lblInfo = new QLabel(this);
+    lblInfo->setWordWrap(true);
+    pnAttention = new QWidget(this);
+    auto *a = new QHBoxLayout(pnAttention);
+    a->setContentsMargins(0, 0, 0, 0);
+    auto *imgAttention = new QLabel(pnAttention);
+    imgAttention->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    lblAttention = new QLabel(pnAttention);
+    lblAttention->setWordWrap(true);
+    a->addWidget(imgAttention);
+    a->addWidget(lblAttention, 1);
+    pnAttention->hide();
+    l->addWidget(lblMessage);
+    l->addSpacing(8);
+    l->addWidget(rbReAnalyse);
+    l->addWidget(rbNotAnalyse);
+    l->addSpacing(8);
+    l->addWidget(lblInfo);
+    l->addStretch(1);
+    l->addWidget(pnAttention);
+    rbReAnalyse->setChecked(true);
+    connect(rbReAnalyse, &QRadioButton::toggled, this, [this] { UpdateInfo(); });
+}
+
+void TfrmMasterReAnalyse::PrepareInfo(int DriveNumber, TAnalyseInformation AnalyseInformation)
+{
+    const QString caption = Drives.IsWrongNumber(DriveNumber) ? QString() : Drives.List[size_t(DriveNumber)].Caption;
+    lblMessage->setText(FormatS(MasterText(MasterReAnalyse[2], "%s has been analysed before."), {caption}));
+    lblAttention->setText(MasterText(MasterReAnalyse[8], "The earlier analysis did not reach the end of the drive: "
+                                                         "files it did not reach are not listed."));
+    FAnalyseInformation = AnalyseInformation;
+    const QString again = MasterText(MasterReAnalyse[3], "Analyse the drive again");
+    const QString use = MasterText(MasterReAnalyse[4], "Use the results found before");
+    const QString recommended = MasterText(MasterReAnalyse[5], "%s (recommended)");
+    const bool newDrive = DriveNumber != FLastDriveNumber;
+    if (AnalyseInformation == aiFull) {
+        rbReAnalyse->setText(again);
+        rbNotAnalyse->setText(FormatS(recommended, {use}));
+        if (newDrive)
+            rbNotAnalyse->setChecked(true);
+    } else {
+        rbReAnalyse->setText(FormatS(recommended, {again}));
+        rbNotAnalyse->setText(use);
+        if (newDrive)
+            rbReAnalyse->setChecked(true);
+    }
+    FLastDriveNumber = DriveNumber;
+    UpdateInfo();
+}
+
+void TfrmMasterReAnalyse::UpdateInfo()
+{
+    lblInfo->setText(GetReAnalyse() ? MasterText(MasterReAnalyse[6], "The drive is analysed again; the results found "
+                                                                     "before are replaced.")
+                                    : MasterText(MasterReAnalyse[7], "The files found before are listed at once."));
+    pnAttention->setVisible(!GetReAnalyse() && FAnalyseInformation != aiFull);
+}
+
+bool TfrmMasterReAnalyse::GetReAnalyse() const
+{
+    return rbReAnalyse->isChecked();
+}

@@ -1,0 +1,254 @@
+// The full wizard's small pages and their rules: the drive order and the drive chosen at the
+// start, the analysis type a disk allows, the re-analysis answer kept per drive, the
+// start-up setting, the options a deep scan forces, and the file-type page refusing Next.
+#include "recovery/uMasterAnalyseType.h"
+#include "recovery/uMasterChooseDrive.h"
+#include "recovery/uMasterFileOptions.h"
+#include "recovery/uMasterFileTypes.h"
+#include "recovery/uMasterReAnalyse.h"
+#include "recovery/uMasterWelcome.h"
+#include "recovery/uRecoveryMaster.h"
+
+#include "_shared_units/units/uMessages.h"
+#include "core/uSettings.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TDrive {
+    const char *Caption;
+    int Kind;
+    const char *Node;  // DriveLetter: the device node of a volume
+};
+
+class MasterPages : public ::testing::Test {
+protected:
+    void SetDrives(std::initializer_list<TDrive> List)
+    {
+        Drives.List.clear();
+        for (const TDrive &d : List) {
+            TDriveInfo info;
+            info.Caption = QString::fromUtf8(d.Caption);
+            info.DriveType = d.Kind;
+            info.DriveLetter = QString::fromUtf8(d.Node);
+            Drives.List.push_back(info);
+        }
+    }
+    void TearDown() override
+    {
+        Drives.List.clear();
+        Files.List.clear();
+        Drives.Current = 0;
+        MasterMainHooks = {};
+        SetMessageHandler(nullptr);
+    }
+    static QStringList Sorted()
+    {
+        std::vector<int> d(Drives.List.size());
+        for (size_t i = 0; i < d.size(); ++i)
+            d[i] = int(i);
+        std::stable_sort(d.begin(), d.end(), [](int a, int b) { return CompareMasterDrives(a, b) < 0; });
+        QStringList out;
+        for (int i : d)
+            out << Drives.List[size_t(i)].Caption;
+        return out;
+    }
+};
+
+TEST_F(MasterPages, DrivesSortByKindThenMountPointThenNode)
+{
+    SetDrives({{"Data (/mnt/data)", dkFixedVolume, "/dev/sdb1"},
+               {"Boot (/boot)", dkFixedVolume, "/dev/sda1"},
+               {"Loose", dkFixedVolume, "/dev/sdc1"},
+               {"Aloose", dkFixedVolume, "/dev/sdc2"},
+               {"Stick (/media/u)", dkRemovableVolume, "/dev/sdd1"},
+               {"disk b", dkFixedDisk, ""},
+               {"Disk A", dkFixedDisk, ""},
+               {"Lost", dkFoundOnFixed, ""},
+               {"image.img", dkPartitionImage, ""},
+               {"Lost on image", dkFoundOnImage, ""}});
+    EXPECT_EQ(Sorted().join(u'|').toStdString(),
+              "image.img|Lost|Lost on image|Disk A|disk b|Stick (/media/u)|Boot (/boot)|Data (/mnt/data)|Loose|Aloose");
+    EXPECT_EQ(CompareMasterDrives(0, 99), 0);
+}
+
+TEST_F(MasterPages, TheDriveChosenAtTheStartFollowsTheMainList)
+{
+    SetDrives({{"Disk", dkFixedDisk, ""},
+               {"Floppy", dkFloppy, "A"},
+               {"Sys (/)", dkFixedVolume, "/dev/sda1"},
+               {"Img", dkPartitionImage, ""}});
+    Drives.Current = 3;
+    struct {
+        TMasterDriveView View;
+        int Drive;
+    } const cases[] = {
+        {{true, {3}}, 3},     // one drive selected in the drives view
+        {{true, {}}, 2},      // none: the first volume that is no floppy
+        {{true, {0, 3}}, 2},  // several: likewise
+        {{false, {0}}, 3},    // any other view: the current drive
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MasterDefaultDrive(c.View), c.Drive);
+    SetDrives({{"Disk", dkFixedDisk, ""}});
+    Drives.Current = 0;
+    EXPECT_EQ(MasterDefaultDrive({true, {}}), 0) << "no volume: the current drive";
+
+    // The page selects it under its group header; nothing selected gives drive 0.
+    SetDrives({{"Disk", dkFixedDisk, ""}, {"Sys (/)", dkFixedVolume, "/dev/sda1"}});
+    MasterMainHooks.DriveGroupOf = [](int d) { return Drives.IsVolume(d) ? 1 : 3; };
+    MasterMainHooks.MainDriveView = [] { return TMasterDriveView{true, {0}}; };
+    TfrmMasterChooseDrive page;
+    page.PrepareInfo();
+    EXPECT_EQ(page.Model->rowCount(), 2) << "two group headers";
+    EXPECT_TRUE(page.GetIsSelected());
+    EXPECT_EQ(page.GetDriveNumber(), 0);
+    page.lvMain->clearSelection();
+    EXPECT_FALSE(page.GetIsSelected());
+    EXPECT_EQ(page.GetDriveNumber(), 0);
+}
+
+TEST_F(MasterPages, ADiskAllowsOnlyTheDeepScan)
+{
+    SetDrives({{"Disk", dkFixedDisk, ""}, {"Sys (/)", dkFixedVolume, "/dev/sda1"}});
+    Drives.List[0].DeepAnalysed = aiPartial;
+    Drives.List[1].Analysed = aiFull;
+    TfrmMasterAnalyseType page;
+    struct {
+        int Drive;
+        bool NormalEnabled, Deep;
+        TAnalyseInformation Info;
+    } const cases[] = {{0, false, true, aiPartial}, {1, true, false, aiFull}};
+    for (const auto &c : cases) {
+        page.PrepareInfo(c.Drive);
+        EXPECT_EQ(page.rbNormal->isEnabled(), c.NormalEnabled);
+        EXPECT_EQ(page.GetDeepAnalyse(), c.Deep);
+        EXPECT_EQ(page.GetAnalyseInformation(), c.Info);
+    }
+    page.rbDeep->click();
+    EXPECT_EQ(page.GetAnalyseInformation(), aiNone) << "the volume was never scanned deep";
+}
+
+TEST_F(MasterPages, ReAnalysisProposesByTheEarlierResultAndKeepsTheAnswerForTheSameDrive)
+{
+    SetDrives({{"A", dkFixedVolume, "/dev/sda1"}, {"B", dkFixedVolume, "/dev/sdb1"}});
+    TfrmMasterReAnalyse page;
+    struct {
+        int Drive;
+        TAnalyseInformation Info;
+        bool ReAnalyse, Warning;
+        QRadioButton *Pick;  // what the user picks afterwards, if anything
+    } const steps[] = {
+        {0, aiFull, false, false, page.rbReAnalyse},    // full: using the results is proposed
+        {0, aiFull, true, false, page.rbNotAnalyse},    // the same drive again: the answer stays
+        {0, aiPartial, false, true, nullptr},           // kept, and warned that the results are partial
+        {1, aiPartial, true, false, nullptr},           // another drive: analysing again is proposed
+    };
+    for (const auto &s : steps) {
+        page.PrepareInfo(s.Drive, s.Info);
+        EXPECT_EQ(page.GetReAnalyse(), s.ReAnalyse) << s.Drive << " " << int(s.Info);
+        EXPECT_EQ(!page.pnAttention->isHidden(), s.Warning) << s.Drive << " " << int(s.Info);
+        if (s.Pick)
+            s.Pick->click();
+    }
+}
+
+TEST_F(MasterPages, WelcomeWritesTheStartUpSettingAtOnce)
+{
+    Master_ShowOnStartup = false;
+    TfrmMasterWelcome page;
+    page.PrepareInfo();
+    page.cbShowOnStartup->click();
+    EXPECT_TRUE(Master_ShowOnStartup);
+    page.cbShowOnStartup->click();
+    EXPECT_FALSE(Master_ShowOnStartup);
+}
+
+TEST_F(MasterPages, ADeepScanForcesHiddenAndSystemFilesInAndNoDates)
+{
+    TfrmMasterFileOptions page;
+    page.cbHidden->setChecked(false);
+    page.cbSystem->setChecked(false);
+    page.cbDate->setChecked(true);
+    page.edSize->clear();
+    struct {
+        bool Deep;
+        bool Hidden, System, Dates;
+    } const cases[] = {{true, true, true, false}, {false, false, false, true}};
+    for (const auto &c : cases) {
+        page.PrepareInfo(c.Deep);
+        TMasterFileOptions o;
+        page.GetOptions(o);
+        EXPECT_EQ(o.HiddenFiles, c.Hidden);
+        EXPECT_EQ(o.SystemFiles, c.System);
+        EXPECT_EQ(o.FilterByDate, c.Dates);
+        EXPECT_EQ(o.SizeInKB, 0) << "an empty size field";
+    }
+}
+
+// The wizard on its file-type page: Next is refused with a warning while no type is
+// checked and while the mask cannot be read; it goes on once the choice is sound.
+TEST_F(MasterPages, FileTypePageRefusesNothingCheckedAndAnUnreadableMask)
+{
+    SetDrives({{"Sys (/)", dkFixedVolume, "/dev/sda1"}});
+    QStringList warnings;
+    SetMessageHandler([&](const TMsgRequest &r) {
+        warnings << r.Text;
+        return mbOK;
+    });
+    TfRecoveryMaster wizard;
+    QList<int> reached;
+    int step = 0;
+    QTimer driver;
+    driver.setInterval(5);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (!wizard.isVisible())
+            return;
+        const int page = wizard.ActivePage();
+        if (page < 3) {
+            if (page == 1)
+                wizard.frmMasterChooseDrive->SetDriveNumber(0);
+            wizard.btnNext->click();
+            return;
+        }
+        TfrmMasterFileTypes *types = wizard.frmMasterFileTypes;
+        switch (step++) {
+        case 0:
+            types->rbFileTypes->click();
+            types->actClearSelection->trigger();
+            wizard.btnNext->click();
+            reached << wizard.ActivePage();
+            break;
+        case 1:
+            types->rbMask->click();
+            types->edMask->setText(QStringLiteral("[abc"));
+            wizard.btnNext->click();
+            reached << wizard.ActivePage();
+            break;
+        case 2:
+            types->edMask->setText(QStringLiteral("[abc]*"));
+            wizard.btnNext->click();
+            reached << wizard.ActivePage();
+            wizard.btnClose->click();
+            break;
+        default: break;
+        }
+    });
+    driver.start();
+    wizard.ShowFull();
+    EXPECT_EQ(reached, (QList<int>{3, 3, 4}));
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_TRUE(warnings[1].contains(QLatin1String("[abc"))) << warnings[1].toStdString();
+}
+
+}  // namespace

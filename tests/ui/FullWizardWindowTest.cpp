@@ -1,0 +1,307 @@
+// The full recovery wizard as a user goes through it from the main window's Master command:
+// a fixture image chosen as the drive, JPEG files only, deleted files only; the results page
+// analyses the drive in place, and the checked files are saved into a temporary folder and
+// compared with what the fixture script wrote. Stopping the analysis at once, and closing the
+// wizard while it runs, keep what was found and end cleanly.
+#include "MainWindowFixture.h"
+
+#include "app/uRecoveryLink.h"
+#include "core/uSettings.h"
+#include "engine/e_uGeneral.h"
+#include "recovery/uCheckRecoverType.h"
+#include "recovery/uMasterAnalyseType.h"
+#include "recovery/uMasterChooseDrive.h"
+#include "recovery/uMasterFileOptions.h"
+#include "recovery/uMasterFileTypes.h"
+#include "recovery/uMasterReAnalyse.h"
+#include "recovery/uMasterResult.h"
+#include "recovery/uRecoveryMaster.h"
+#include "recovery/uSaveOptions.h"
+#include "tests/support/FixtureRecord.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTimer>
+
+#include <map>
+
+namespace {
+
+using plendor::test::fixturePath;
+using plendor::test::haveFixture;
+
+QString sha256Of(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return QString::fromLatin1(h.result().toHex());
+}
+
+// Name and size of a listed or recorded file. A deleted FAT entry without a long name has
+// lost its first letter on the disk, so names compare from their second character on.
+using TNameSize = std::pair<QString, qint64>;
+TNameSize Key(const QString &Name, qint64 Size)
+{
+    return {Name.mid(1).toLower(), Size};
+}
+
+class FullWizardWindow : public ::testing::Test, protected MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        Master_ShowOnStartup = ShowOnStartup;
+        OpenWindow();
+        InstallRecoveryMaster(w.get());
+        Master_Recovery_Remember = false;
+        Master_Recovery_Type = 0;
+        Master_AutoClose = false;
+        // A deleted short name has lost its first letter: it is saved with the stand-in.
+        Master_Recovery_CanReplaceSymbols = true;
+    }
+    void TearDown() override
+    {
+        Master_ShowOnStartup = false;
+        RemoveRecoveryMaster();
+        OnRecoveryProgress = nullptr;
+        CloseWindow();
+    }
+
+    // The fixture's drive, mounted as the command channel mounts it; -1 when it failed.
+    int Mount(const QString &Image)
+    {
+        const QPersistentModelIndex root = MountByCommand(fixturePath(Image));
+        if (!root.isValid() || Files.IsWrongNumber(Node(root)->Data))
+            return -1;
+        return Files.List[size_t(Node(root)->Data)].FileInfo.aDriveNumber;
+    }
+
+    // Chooses only the type Ext on the file-type page.
+    static void ChooseOnlyType(TfrmMasterFileTypes *page, const QString &Ext)
+    {
+        page->rbFileTypes->click();
+        page->actClearSelection->trigger();
+        const TMasterFileTypes &types = e_uSignatures::MasterFileTypes;
+        for (const QModelIndex &t : page->TypeNodes())
+            if (types[size_t(t.data(TfrmMasterFileTypes::NodeDataRole).toInt())].Ext.compare(u'.' + Ext, Qt::CaseInsensitive) == 0)
+                page->FileTypesModel->setData(t, Qt::Checked, Qt::CheckStateRole);
+    }
+
+    // Runs the Master command; OnPage answers each page shown (true: it handled the page).
+    // The default answers go through the wizard to the end with JPG and deleted only.
+    void RunMaster(int Drive, const std::function<bool(TfRecoveryMaster *)> &OnPage = {})
+    {
+        bool busy = false;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            TfRecoveryMaster *m = fRecoveryMaster;
+            if (busy || !m || !m->isVisible())
+                return;
+            busy = true;
+            const int page = m->ActivePage();
+            if (pages.isEmpty() || pages.back() != page)
+                pages << page;
+            if (!(OnPage && OnPage(m))) {
+                switch (page) {
+                case 0:
+                case 2:
+                case 7:
+                case 8: m->btnNext->click(); break;
+                case 1:
+                    m->frmMasterChooseDrive->SetDriveNumber(Drive);
+                    m->btnNext->click();
+                    break;
+                case 3:
+                    ChooseOnlyType(m->frmMasterFileTypes, QStringLiteral("JPG"));
+                    m->btnNext->click();
+                    break;
+                case 4:
+                    m->frmMasterFileOptions->cbDeletedOnly->setChecked(true);
+                    m->btnNext->click();
+                    break;
+                case 5: m->btnNext->click(); break;
+                case 6:
+                    if (!m->frmMasterResult->IsWorking()) {
+                        listed = Listed(m);
+                        m->btnNext->click();
+                    }
+                    break;
+                case 10:
+                    m->frmSaveOptions->edPath->setText(target.path());
+                    m->btnNext->click();
+                    break;
+                default: break;
+                }
+            }
+            busy = false;
+        });
+        driver.start();
+        ASSERT_TRUE(w->actMaster->isEnabled());
+        w->actMaster->trigger();
+        driver.stop();
+        ASSERT_FALSE(fRecoveryMaster->isVisible());
+    }
+
+    // The rows of the results page: name and size.
+    static std::multiset<TNameSize> Listed(TfRecoveryMaster *m)
+    {
+        std::multiset<TNameSize> out;
+        TfrmMasterResult *r = m->frmMasterResult;
+        for (int row = 0; row < r->Model->rowCount(); ++row) {
+            const int n = r->Results.FileNumberOf(size_t(r->Model->ResultRow(row)));
+            out.insert(Key(Files.List[size_t(n)].FileInfo.strName, Files.List[size_t(n)].FileInfo.aSize));
+        }
+        return out;
+    }
+
+    // The deleted JPEG files of the fixture's record.
+    static std::multiset<TNameSize> DeletedJpegs(const QString &Name)
+    {
+        std::multiset<TNameSize> out;
+        for (const auto &e : plendor::test::ReadFixtureRecord(Name))
+            if (!e.folder && e.deleted && e.path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
+                out.insert(Key(e.path.section(u'/', -1), e.size));
+        return out;
+    }
+
+    bool ShowOnStartup = false;
+    QTemporaryDir target;
+    QList<int> pages;
+    std::multiset<TNameSize> listed;
+};
+
+TEST_F(FullWizardWindow, DeletedJpegsOfTheImageAreListedAndSavedWithTheirBytes)
+{
+    if (!haveFixture(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture fat16.img missing";
+    const int drive = Mount(QStringLiteral("fat16.img"));
+    ASSERT_GE(drive, 0);
+    RunMaster(drive);
+    EXPECT_EQ(pages.mid(0, 5), (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(pages.contains(6) && pages.contains(10) && pages.contains(8)) << "results, save options, finish";
+    const auto expected = DeletedJpegs(QStringLiteral("fat16"));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(listed, expected);
+    // Saved into the target folder itself, each with the bytes the script wrote.
+    std::map<TNameSize, QString> saved;
+    QDirIterator it(target.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        saved[Key(f.fileName(), f.size())] = f.filePath();
+    }
+    EXPECT_EQ(saved.size(), expected.size());
+    int checked = 0;
+    for (const auto &e : plendor::test::ReadFixtureRecord(QStringLiteral("fat16"))) {
+        if (!e.recoverable || !e.deleted || !e.path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
+            continue;
+        ++checked;
+        const auto at = saved.find(Key(e.path.section(u'/', -1), e.size));
+        ASSERT_NE(at, saved.end()) << e.path.toStdString();
+        EXPECT_EQ(sha256Of(at->second).toStdString(), e.sha.toStdString()) << e.path.toStdString();
+    }
+    EXPECT_EQ(checked, int(expected.size()));
+    EXPECT_EQ(fRecoveryMaster->LastSummary.Written, int(expected.size()));
+    EXPECT_TRUE(fRecoveryMaster->LastSummary.Failures.empty());
+    EXPECT_NE(Drives.List[size_t(drive)].Analysed, aiNone);
+}
+
+// Next pressed as soon as the analysis found its first file, the question answered yes: the
+// page stays with the files found so far, all of them checked and all of them deleted JPEGs;
+// or the wizard closed then: it asks, stops and closes once the analysis has returned.
+struct TStopCase {
+    const char *Name;
+    bool Close;
+};
+
+class FullWizardStop : public FullWizardWindow, public ::testing::WithParamInterface<TStopCase> {};
+
+TEST_P(FullWizardStop, KeepsWhatWasFoundAndEndsCleanly)
+{
+    if (!haveFixture(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture fat16.img missing";
+    const int drive = Mount(QStringLiteral("fat16.img"));
+    ASSERT_GE(drive, 0);
+    Answer = [](const TMsgRequest &) { return mbOK; };
+    bool stopped = false, allChecked = false;
+    int rows = -1;
+    const auto added = Files.OnAdded;
+    Files.OnAdded = [&](int n) {
+        added(n);
+        TfRecoveryMaster *m = fRecoveryMaster;
+        if (stopped || !m || m->ActivePage() != 6 || !m->frmMasterResult->IsWorking())
+            return;
+        stopped = true;
+        if (GetParam().Close)
+            m->close();
+        else
+            m->btnNext->click();
+    };
+    const std::multiset<TNameSize> expected = DeletedJpegs(QStringLiteral("fat16"));
+    std::multiset<TNameSize> seen;
+    RunMaster(drive, [&](TfRecoveryMaster *m) {
+        if (m->ActivePage() != 6)
+            return false;
+        TfrmMasterResult *r = m->frmMasterResult;
+        if (!r->IsWorking() && rows < 0) {
+            rows = r->Model->rowCount();
+            allChecked = r->Model->CheckedCount() == rows;
+            seen = Listed(m);
+            m->btnClose->click();
+        }
+        return true;
+    });
+    Files.OnAdded = added;
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(blnAnalysing);
+    if (!GetParam().Close) {
+        ASSERT_GE(rows, 0);
+        EXPECT_TRUE(allChecked);
+        EXPECT_LE(seen.size(), expected.size());
+        for (const auto &s : seen)
+            EXPECT_TRUE(expected.count(s)) << s.first.toStdString();
+    }
+    EXPECT_FALSE(fRecoveryMaster->isVisible());
+    EXPECT_FALSE(blnRecovering);
+    EXPECT_EQ(Drives.List[size_t(drive)].Analysed, aiPartial) << "the analysis did not reach the end";
+}
+
+// With the start-up setting on, the window's first show opens the wizard on its welcome page.
+class FullWizardOnStartup : public FullWizardWindow {
+protected:
+    void SetUp() override
+    {
+        ShowOnStartup = true;
+        FullWizardWindow::SetUp();
+    }
+};
+
+TEST_F(FullWizardOnStartup, FirstShowOpensTheWizard)
+{
+    int shown = -1;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (fRecoveryMaster && fRecoveryMaster->isVisible() && shown < 0) {
+            shown = fRecoveryMaster->ActivePage();
+            fRecoveryMaster->btnClose->click();
+        }
+    });
+    closer.start();
+    EXPECT_TRUE(plendor::test::WaitUntil([&] { return shown >= 0; }, 5000));
+    EXPECT_EQ(shown, 0);
+}
+
+const TStopCase kStops[] = {{"NextStops", false}, {"CloseStops", true}};
+INSTANTIATE_TEST_SUITE_P(Ways, FullWizardStop, ::testing::ValuesIn(kStops),
+                         [](const auto &i) { return std::string(i.param.Name); });
+
+}  // namespace
