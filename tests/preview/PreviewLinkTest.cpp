@@ -6,12 +6,15 @@
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "preview/decode/protocol/ThumbnailBox.h"
+#include "preview/pane/uPreview.h"
 #include "preview/uPreviewLink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -235,6 +238,56 @@ TEST_F(PreviewLinkTest, AThumbnailFollowsItsEntryThroughARenumbering)
     EXPECT_TRUE(Files.List[size_t(now)].FileInfo.Thumbnail().Received);
     EXPECT_FALSE(Files.List[size_t(now)].FileInfo.Thumbnail().Image.isEmpty());
     Files.Clear(1, true);
+}
+
+TEST_F(PreviewLinkTest, PicturesTellTheirSizeWithTheirDetails)
+{
+    // The pane's details request, as the properties dialog and the status bar make it.
+    TfrPreview pane;
+    std::map<TFileId, TDetails> details;
+    std::map<TFileId, QSize> sizes;
+    pane.OnDetailsReady = [&](TFileId Id, const TDetails &d) { details[Id] = d; };
+    pane.OnPictureSizeReady = [&](TFileId Id, int Width, int Height) { sizes[Id] = QSize(Width, Height); };
+    auto ask = [&](int file) {
+        const TFileId id = Files.List[size_t(file)].Id;
+        pane.GetDetails(file, id);
+        EXPECT_TRUE(WaitUntil([&] { return details.count(id) > 0; }));
+        return id;
+    };
+
+    for (const char *name : {"beach.jpg", "sunset.png", "logo.bmp"}) {
+        SCOPED_TRACE(name);
+        const int file = Find(QString::fromLatin1(name));
+        ASSERT_GE(file, 0);
+        QImage original;
+        ASSERT_TRUE(original.loadFromData(PreviewLink.GetFileData(file, 0, PreviewLink.GetFileSize(file))));
+        const TFileId id = ask(file);
+        EXPECT_EQ(sizes[id], original.size());
+        QStringList values;
+        for (const TDetail &d : details[id])
+            values << d.Value;
+        EXPECT_TRUE(values.contains(QStringLiteral("%1 x %2").arg(original.width()).arg(original.height())))
+            << values.join(u'|').toStdString();
+    }
+
+    // Bytes that are no picture under a picture's name: no size, no rows.
+    const int disguised = Find(QStringLiteral("q4.csv"));
+    ASSERT_GE(disguised, 0);
+    Files.List[size_t(disguised)].FileInfo.strName = QStringLiteral("q4.png");
+    const TFileId id = ask(disguised);
+    EXPECT_TRUE(details[id].empty());
+    EXPECT_EQ(sizes.count(id), 0u);
+
+    // A new request for another picture abandons the one running: only the last answers.
+    details.clear();
+    sizes.clear();
+    const int beach = Find(QStringLiteral("beach.jpg")), sunset = Find(QStringLiteral("sunset.png"));
+    pane.GetDetails(beach, Files.List[size_t(beach)].Id);
+    const TFileId last = ask(sunset);
+    QTest::qWait(200);
+    EXPECT_EQ(details.size(), 1u);
+    EXPECT_EQ(details.count(last), 1u);
+    EXPECT_EQ(sizes.size(), 1u);
 }
 
 }  // namespace

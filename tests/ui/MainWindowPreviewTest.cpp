@@ -16,11 +16,14 @@
 #include "preview/uFoundFileReaderSource.h"
 #include "preview/uPreviewLink.h"
 #include "ui/uFileListThumbnails.h"
+#include "ui/uProperties.h"
+#include "ui/uStatusBar.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTreeWidget>
 #include <QTimer>
 
 #include <chrono>
@@ -64,7 +67,12 @@ protected:
             return;
         if (!plendor::test::haveFixture(kImage))
             GTEST_SKIP() << "fixture " << kImage.toStdString() << " missing";
+        // The thumbnail helper is the one just built.
+        qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
         Open();
+        // The forms the program makes at start-up beside the window, wired the same way.
+        fProperties = new TfProperties(w.get());
+        w->OpenSlots.Properties = [](const TPropertiesInfo &Info) { return fProperties && fProperties->ShowFor(Info); };
         InstallPreview(w.get());
         image = Mount(kImage);
         ASSERT_GE(image, 0);
@@ -82,10 +90,12 @@ protected:
     TfrPreview *Pane() const { return static_cast<TfrPreview *>(w->frPreview); }
     TfrPreview_main *Host() const { return Pane()->frPreview_main; }
 
-    // Shows the folder below the image's root in the list; false when it has no node.
-    bool OpenFolder(const QString &Folder)
+    // Shows the folder below the root of the image (the preview's, unless another is given)
+    // in the list; false when it has no node.
+    bool OpenFolder(const QString &Folder, int Image = -1)
     {
-        TTreeNode *node = FindNodeByPath(GetNodePath(Folders.GetDriveRootNode(image)) + u'\\' + Folder);
+        TTreeNode *node =
+            FindNodeByPath(GetNodePath(Folders.GetDriveRootNode(Image < 0 ? image : Image)) + u'\\' + Folder);
         if (!node)
             return false;
         w->SelectNode(node);
@@ -273,6 +283,48 @@ TEST_F(MainWindowPreview, FullWindowFocusesItsContentAndEscapeClosesOnlyIt)
     // Escape closed the full window only: the window's own pane still shows the file.
     EXPECT_EQ(Pane()->PreviewedFileIndex(), n);
     EXPECT_EQ(Host()->ShownFrame(), Host()->Frame(ptText));
+}
+
+TEST_F(MainWindowPreview, APicturesSizeReachesTheStatusBarAndItsDetails)
+{
+    const int fat = Mount(QStringLiteral("fat16.img"));
+    ASSERT_GE(fat, 0);
+    ASSERT_TRUE(OpenFolder(QStringLiteral("Pictures\\Holiday 2023"), fat));
+    const int beach = Shown(QStringLiteral("beach.jpg"));
+    ASSERT_GE(beach, 0);
+    QImage original;
+    ASSERT_TRUE(original.loadFromData(PreviewLink.GetFileData(beach, 0, PreviewLink.GetFileSize(beach))));
+    const QString size = QStringLiteral("%1 x %2").arg(original.width()).arg(original.height());
+
+    // The resolution row says "..." until the size is read, then the picture's own size.
+    TfrStatusBar *bar = w->frStatusBar;
+    List()->SelectItem(beach);
+    auto resolution = [bar]() -> QString {
+        const int row = bar->PhotoResolutionPos;
+        return row >= 0 && row < StatusRows ? bar->arValues[row]->text() : QString();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return bar->PhotoResolutionPos >= 0; }, 10000));
+    EXPECT_EQ(bar->arCaptions[bar->PhotoResolutionPos]->text(), StatusBar[35]);
+    EXPECT_TRUE(WaitUntil([&] { return resolution() == size; }, 10000)) << resolution().toStdString();
+
+    // The properties dialog's Details page: the picture's group with its dimensions.
+    QStringList values;
+    QTimer::singleShot(0, fProperties, [&] {
+        fProperties->SetActivePage(ppDetails);
+        WaitUntil(
+            [&] {
+                values.clear();
+                QTreeWidget *list = fProperties->lvDetails;
+                for (int g = 0; g < list->topLevelItemCount(); ++g)
+                    for (int r = 0; r < list->topLevelItem(g)->childCount(); ++r)
+                        values << list->topLevelItem(g)->child(r)->text(1);
+                return values.contains(size);
+            },
+            10000);
+        fProperties->reject();
+    });
+    w->actProperties->trigger();
+    EXPECT_TRUE(values.contains(size)) << values.join(u'|').toStdString();
 }
 
 }  // namespace
