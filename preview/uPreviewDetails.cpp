@@ -1,7 +1,7 @@
 // The size of a found picture for its details, read in the thumbnail helper like its
 // thumbnail: a picture's bytes go over in a sealed memory file, a camera RAW photo's are
 // read as LibRaw asks for them. The helper answers with the rows "Width" and "Height"; it is
-// not trusted, so only two positive numbers within the pixel caps make a size.
+// not trusted, so only two whole positive numbers of sensible size make a size.
 #include "preview/uPreviewLink.h"
 
 #include "engine/e_uFiles.h"
@@ -30,7 +30,8 @@ quint64 &NextRequest()
     return next;
 }
 
-// A side of the helper's answer: a whole positive number no larger than a picture may be.
+// A side of the helper's answer. Pictures larger than any result the helper may send exist
+// (panoramas, scans), so the bound only keeps nonsense out of the status bar and the dialog.
 int SideOf(const std::vector<Row> &Rows, const char *Caption)
 {
     for (const Row &r : Rows) {
