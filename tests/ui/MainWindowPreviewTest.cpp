@@ -194,11 +194,11 @@ TEST_F(MainWindowPreview, TheTenMegabyteLogIsTooLargeYetThumbnailed)
 
 TEST_F(MainWindowPreview, ThumbnailRunNeverOverlapsAndStartsAgainAfterAPreview)
 {
-    // Every read of a found file takes 150 ms, so the run's jobs are still out when a file is
-    // chosen for the pane.
+    // Every read of a found file takes 400 ms, so the run's first jobs are still out when the
+    // file chosen for the pane reaches it (the list tells the window 300 ms after a click).
     PreviewLink.OnOpenReader = [](int n) -> std::shared_ptr<plendor::FoundFileSource> {
         std::shared_ptr<plendor::FoundFileSource> inner = OpenFoundFileSource(n);
-        return inner ? std::make_shared<SlowSource>(std::move(inner), 150) : nullptr;
+        return inner ? std::make_shared<SlowSource>(std::move(inner), 400) : nullptr;
     };
     TFileListThumbnails *run = List()->Thumbnails();
     // Between the run and the preview: how many jobs are out, and whether one started while the
