@@ -68,8 +68,6 @@ public:
     // one running, which then never answers; one for the file being read waits for its answer.
     // Pictures and RAW photos are read in the thumbnail helper, other kinds by their frame.
     void GetDetails(int FileIndex, TFileId Id);
-    // A details request is being served.
-    bool IsDetailsRunning() const { return FDetails.Running; }
 
     // Events, each may be unset.
     std::function<bool()> OnGetIsFullWindowShowing;

@@ -392,14 +392,15 @@ TEST_F(PreviewControllerTest, ANewDetailsRequestCancelsTheOneRunning)
 {
     std::vector<TFileId> answered;
     Controller->OnDetailsReady = [&](TFileId Id, const TDetails &) { answered.push_back(Id); };
-    auto waitIdle = [&] {
+    // Until an answer came, then until every job has ended and posted what it would.
+    auto waitAnswered = [&] {
         QElapsedTimer t;
         t.start();
-        while (Controller->IsDetailsRunning() && t.elapsed() < 3000)
+        while (answered.empty() && t.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         Controller->WaitForWorkers();
-        QCoreApplication::processEvents();
-        return !Controller->IsDetailsRunning();
+        QTest::qWait(20);
+        return !answered.empty();
     };
     // 4 MiB read in 32 blocks of 40 ms: over a second when read to the end.
     auto slow = std::make_shared<PatternSource>(4 * MiB);
@@ -411,7 +412,7 @@ TEST_F(PreviewControllerTest, ANewDetailsRequestCancelsTheOneRunning)
     // The same file asked again while it is read: one read, one answer.
     Controller->GetDetails(second, secondId);
     Controller->GetDetails(second, secondId);
-    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(waitAnswered());
     EXPECT_EQ(answered, std::vector<TFileId>{secondId});
 
     // Another file: the running request stops within a block and never answers.
@@ -423,7 +424,7 @@ TEST_F(PreviewControllerTest, ANewDetailsRequestCancelsTheOneRunning)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const int readsAtRequest = slow->Reads.load();
     Controller->GetDetails(second, secondId);
-    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(waitAnswered());
     EXPECT_LE(slow->Reads.load(), readsAtRequest + 1);
     EXPECT_EQ(answered, std::vector<TFileId>{secondId});
     EXPECT_LT(t.elapsed(), 1000);
