@@ -23,6 +23,13 @@ enum class TThumbnailOutcome {
     Aborted,  // abandoned: the file's thumbnail flags are as they were
 };
 
+// A picture's own size as the details helper read it; Ok false when it could not.
+struct TPictureSize {
+    bool Ok = false;
+    int Width = 0;
+    int Height = 0;
+};
+
 class TPreviewLink {
 public:
     using TFileBool = std::function<bool(int FileNumber)>;
@@ -64,6 +71,14 @@ public:
     bool GetThumbnail(int FileIndex, std::function<void(TThumbnailOutcome)> Done);
     // Abandons the thumbnails being made; they end Aborted.
     void AbortThumbnail();
+
+    // Starts reading the size of a picture or a camera RAW photo in the thumbnail helper and
+    // returns the request's number; Done gets the size later on the user-interface thread (Ok
+    // false when the helper could not read it or the request was cancelled). 0, and Done is
+    // never called, for a wrong number, a folder, a file of another kind or one without data.
+    quint64 GetPictureSize(int FileIndex, std::function<void(TPictureSize)> Done);
+    // Abandons a request of GetPictureSize; its Done still comes, with Ok false.
+    void CancelPictureSize(quint64 Request);
 };
 
 // The program's one link, bound to the engine from the start.

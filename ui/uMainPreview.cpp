@@ -17,6 +17,22 @@
 #include <QAction>
 #include <QItemSelectionModel>
 
+namespace {
+
+// The file list's one selected item, or nullptr when none or several are selected.
+const TShownItem *SingleSelectedItem(QWidget *FileList)
+{
+    auto *list = static_cast<TfrFileList *>(FileList);
+    const QModelIndexList rows = list->SelectionModel()->selectedRows();
+    const TShownItem *item = nullptr;
+    const TShownItems &items = list->Model()->Items();
+    if (rows.size() == 1 && size_t(rows.front().row()) < items.size())
+        item = &items[size_t(rows.front().row())];
+    return item;
+}
+
+}  // namespace
+
 void TfMain::ConnectPreview()
 {
     auto *pane = static_cast<TfrPreview *>(frPreview);
@@ -43,6 +59,13 @@ void TfMain::ConnectPreview()
         actNavigateUp->setShortcut(Suspended ? QKeySequence() : QKeySequence(Qt::Key_Backspace));
         actSelectAll->setShortcut(Suspended ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_A));
     };
+    // The size of a picture comes with its details; the resolution row takes it while the
+    // picture is still the one selected.
+    pane->OnPictureSizeReady = [this](TFileId Id, int Width, int Height) {
+        const TShownItem *item = SingleSelectedItem(frFileList);
+        if (item && !Files.IsWrongNumber(item->FileNumber) && Files.List[size_t(item->FileNumber)].Id == Id)
+            frStatusBar->SetPhotoResolution(Width, Height);
+    };
     frStatusBar->IsFilePreviewedImage = [](const QString &FileName) {
         return TfrPreview::IsFilePreviewedImage(FileName);
     };
@@ -57,11 +80,7 @@ void TfMain::ChangePreview()
         return;
     try {
         const bool idle = !blnAnalysing && !blnRecovering && !blnSearching;
-        auto *list = static_cast<TfrFileList *>(frFileList);
-        const QModelIndexList rows = list->SelectionModel()->selectedRows();
-        const TShownItems &items = list->Model()->Items();
-        const TShownItem *item =
-            rows.size() == 1 && size_t(rows.front().row()) < items.size() ? &items[size_t(rows.front().row())] : nullptr;
+        const TShownItem *item = SingleSelectedItem(frFileList);
         const bool file = item && !Files.IsWrongNumber(item->FileNumber)
                           && !Files.List[size_t(item->FileNumber)].FileInfo.blnFolder;
         bool iconDone = false;
@@ -74,8 +93,12 @@ void TfMain::ChangePreview()
             if (idle) {
                 UpdateStatusIcon();
                 iconDone = true;
-                photo = Main_PreviewInStatusBar
-                        && TfrPreview::IsFilePreviewedImage(Files.List[size_t(item->FileNumber)].FileInfo.strName);
+                const TFile &f = Files.List[size_t(item->FileNumber)];
+                const bool picture = TfrPreview::IsFilePreviewedImage(f.FileInfo.strName);
+                photo = Main_PreviewInStatusBar && picture;
+                // The resolution row waits for the picture's size, read with its details.
+                if (picture && frStatusBar->PhotoResolutionPos >= 0)
+                    pane->GetDetails(item->FileNumber, f.Id);
             }
             // A hidden pane does no work, unless the status bar wants the picture.
             if (photo || blnPreview)

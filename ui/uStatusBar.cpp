@@ -499,13 +499,29 @@ void TfrStatusBar::SetPhotoPreview(const QImage &anImage)
                                 QRect(PhotoLeft, (pnImage->height() - PhotoHeight) / 2, width, PhotoHeight));
             imgMain->show();
         }
-        if (PhotoResolutionPos >= 0 && PhotoResolutionPos < StatusRows && PhotoResolutionPos < int(FStatusItems.size())) {
-            TStatusItem &item = FStatusItems[size_t(PhotoResolutionPos)];
-            item = {StatusBar[35], QStringLiteral("%1 x %2").arg(anImage.width()).arg(anImage.height())};
-            ShowRow(PhotoResolutionPos);
-        }
+        SetResolutionRow(anImage.width(), anImage.height());
         CheckPanelsVisible();
     } catch (...) {
+    }
+}
+
+void TfrStatusBar::SetPhotoResolution(int Width, int Height)
+{
+    if (blnAnalysing || blnRecovering || blnSearching || Width <= 0 || Height <= 0)
+        return;
+    try {
+        SetResolutionRow(Width, Height);
+        CheckPanelsVisible();
+    } catch (...) {
+    }
+}
+
+void TfrStatusBar::SetResolutionRow(int Width, int Height)
+{
+    if (PhotoResolutionPos >= 0 && PhotoResolutionPos < StatusRows && PhotoResolutionPos < int(FStatusItems.size())) {
+        TStatusItem &item = FStatusItems[size_t(PhotoResolutionPos)];
+        item = {StatusBar[35], QStringLiteral("%1 x %2").arg(Width).arg(Height)};
+        ShowRow(PhotoResolutionPos);
     }
 }
 

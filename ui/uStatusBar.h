@@ -56,6 +56,8 @@ public:
     // A previewed picture as a small photo, and its size in the resolution row; a picture
     // without size shows the icon aPhotoIndex instead.
     void SetPhotoPreview(const QImage &anImage);
+    // The size of the selected picture in the resolution row, when the row is there.
+    void SetPhotoResolution(int Width, int Height);
 
     // Thumbnails of the file list.
     void ThumbnailStart();
@@ -112,6 +114,7 @@ private:
     int AddStatusInfo(const QString &sCaption, const QString &sValue, Int64 iFreeSize, Int64 iSize);
     void ClearStatusInfo();
     void ShowRow(int Row);
+    void SetResolutionRow(int Width, int Height);
     void ChangeHintFor(const TStatusSelection &Selection);
     // Places the parts: picture and information panels from the left, progress panels
     // from the right.

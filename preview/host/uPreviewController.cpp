@@ -3,6 +3,7 @@
 #include "core/uLanguage.h"
 #include "engine/e_uFiles.h"
 #include "preview/host/uPreload.h"
+#include "preview/details/uDetailsBuilder.h"
 #include "preview/host/uProtectedThumbnail.h"
 #include "preview/uPreviewLink.h"
 #include "preview/uThumbnailStore.h"
@@ -138,6 +139,8 @@ TPreviewController::~TPreviewController()
         FJob->Source->Cancel();
     for (auto &[n, job] : FThumbnails)
         job->Source->Cancel();
+    if (FDetails.Source)
+        FDetails.Source->Cancel();
     FPool->waitForDone();
 }
 
@@ -456,21 +459,43 @@ void TPreviewController::AbortThumbnailByPreview()
 
 void TPreviewController::GetDetails(int FileIndex, TFileId Id)
 {
-    auto answer = [this, Id](TDetails Details) {
-        PostTo(this, [this, Id, Details = std::move(Details)] {
-            if (OnDetailsReady)
-                OnDetailsReady(Id, Details);
-        });
+    if (FDetails.Running && Id != 0 && Id == FDetails.Id)
+        return;  // the answer on its way is this file's too
+    CancelDetails();
+    const quint64 request = ++FDetails.Request;
+    FDetails.Id = Id;
+    FDetails.Running = true;
+    // Answers go out later, never inside the request, and only for the request still current.
+    auto answer = [this, request, Id](TDetails Details) {
+        PostTo(this, [this, request, Id, Details = std::move(Details)] { AnswerDetails(request, Id, Details); });
     };
     if (PreviewLink.IsFileWrongNumber(FileIndex) || PreviewLink.GetFileIsFolder(FileIndex))
         return answer({});
     TPreviewInput input = InputOf(FileIndex);
     if (!HasDetails(input.Table))
         return answer({});
+
+    // Pictures are decoded only in the helper: it reads their size.
+    if (input.Table == TPreviewTable::Image || input.Table == TPreviewTable::RAW) {
+        QPointer<TPreviewController> self(this);
+        FDetails.PictureSize = PreviewLink.GetPictureSize(FileIndex, [self, request, Id](TPictureSize Size) {
+            if (!self || request != self->FDetails.Request)
+                return;
+            if (Size.Ok && self->OnPictureSizeReady)
+                self->OnPictureSizeReady(Id, Size.Width, Size.Height);
+            self->AnswerDetails(request, Id,
+                                Size.Ok ? PreviewDetails.GetImageDetails(Size.Width, Size.Height) : TDetails{});
+        });
+        if (!FDetails.PictureSize)
+            answer({});
+        return;
+    }
+
     const TDetailsRecipe recipe = FFrames.DetailsRecipe(input.Table, input.Key);
     std::shared_ptr<plendor::FoundFileSource> source = recipe.Make ? PreviewLink.OpenReader(FileIndex) : nullptr;
     if (!source)
         return answer({});
+    FDetails.Source = source;
     const qint64 limit = GetMaxPreviewSize(input.Key);
     FPool->start([source, input = std::move(input), recipe, limit, answer]() mutable {
         const plendor::CancelToken &token = *source->Token();
@@ -486,4 +511,26 @@ void TPreviewController::GetDetails(int FileIndex, TFileId Id)
         }
         answer(std::move(details));
     });
+}
+
+void TPreviewController::AnswerDetails(quint64 Request, TFileId Id, const TDetails &Details)
+{
+    if (Request != FDetails.Request || !FDetails.Running)
+        return;
+    FDetails.Running = false;
+    FDetails.Source.reset();
+    FDetails.PictureSize = 0;
+    if (OnDetailsReady)
+        OnDetailsReady(Id, Details);
+}
+
+void TPreviewController::CancelDetails()
+{
+    if (FDetails.Source)
+        FDetails.Source->Cancel();
+    if (FDetails.PictureSize)
+        PreviewLink.CancelPictureSize(FDetails.PictureSize);
+    FDetails.Source.reset();
+    FDetails.PictureSize = 0;
+    FDetails.Running = false;
 }

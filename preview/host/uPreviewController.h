@@ -62,8 +62,11 @@ public:
     // thumbnail, and when busy (then AbortedByPreview is set).
     bool GetThumbnail(int FileIndex, bool &AbortedByPreview);
     void AbortThumbnail();
-    // The properties dialog's request; the answer comes through OnDetailsReady (an empty list
-    // for a folder, a wrong number or a kind without details).
+    // The properties dialog's and the status bar's request; the answer comes through
+    // OnDetailsReady (an empty list for a folder, a wrong number or a kind without details),
+    // for a picture also through OnPictureSizeReady. A request for another file cancels the
+    // one running, which then never answers; one for the file being read waits for its answer.
+    // Pictures and RAW photos are read in the thumbnail helper, other kinds by their frame.
     void GetDetails(int FileIndex, TFileId Id);
 
     // Events, each may be unset.
@@ -76,6 +79,7 @@ public:
     std::function<void(int FileIndex)> OnPreviewFinish;
     std::function<void(int FileIndex, bool Result, bool AbortedByPreview)> OnThumbnailFinished;
     std::function<void(TFileId Id, const TDetails &Details)> OnDetailsReady;
+    std::function<void(TFileId Id, int Width, int Height)> OnPictureSizeReady;
 
     QTimer *tmrPreview = nullptr;   // 10 ms: serves the last request
     QTimer *tmrProgress = nullptr;  // 400 ms while a preview is prepared
@@ -100,6 +104,8 @@ private:
     void AbortThumbnailByPreview();
     void StoreThumbnail(const std::shared_ptr<TThumbnailJob> &Job);
     void AnswerThumbnail(int FileIndex, TFileId Id, bool Result, bool AbortedByPreview);
+    void CancelDetails();
+    void AnswerDetails(quint64 Request, TFileId Id, const TDetails &Details);
 
     TPreviewFrameSet &FFrames;
     QThreadPool *FPool = nullptr;
@@ -116,4 +122,13 @@ private:
     std::map<quint64, std::shared_ptr<TThumbnailJob>> FThumbnails;  // by job number
     std::map<int, bool> FHelperThumbnails;  // pictures in the decoding helper: aborted by a preview
     quint64 FNextThumbnail = 1;
+    // The details request being served: its number (answers of any other are dropped), its
+    // file, and what reads for it (a frame's job or a request of the thumbnail helper).
+    struct {
+        quint64 Request = 0;
+        TFileId Id = 0;
+        bool Running = false;
+        std::shared_ptr<plendor::FoundFileSource> Source;
+        quint64 PictureSize = 0;
+    } FDetails;
 };

@@ -108,6 +108,10 @@ TfrPreview::TfrPreview(QWidget *parent) : QWidget(parent)
         if (OnDetailsReady)
             OnDetailsReady(Id, d);
     };
+    c->OnPictureSizeReady = [this](TFileId Id, int Width, int Height) {
+        if (OnPictureSizeReady)
+            OnPictureSizeReady(Id, Width, Height);
+    };
 
     connect(sbtnClose, &QToolButton::clicked, this, [this] {
         if (IsFullScreen) {

@@ -59,6 +59,7 @@ public:
     std::function<void(int FileIndex)> OnPreviewFinish;
     std::function<void(int FileIndex, bool Result, bool AbortedByPreview)> OnThumbnailFinished;
     std::function<void(TFileId Id, const TDetails &Details)> OnDetailsReady;
+    std::function<void(TFileId Id, int Width, int Height)> OnPictureSizeReady;  // a picture's details
     std::function<void(bool Suspended)> OnSuspendShortcuts;  // Backspace and Ctrl+A of the window
 
     QLabel *lblHeader = nullptr;

@@ -361,6 +361,13 @@ TEST_F(PreviewControllerTest, DetailsAnswerByIdAndLeaveThumbnailsAlone)
 {
     std::vector<std::pair<TFileId, TDetails>> answers;
     Controller->OnDetailsReady = [&](TFileId Id, const TDetails &d) { answers.emplace_back(Id, d); };
+    auto waitAnswers = [&](size_t n) {
+        QElapsedTimer t;
+        t.start();
+        while (answers.size() < n && t.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return answers.size() >= n;
+    };
     auto slow = std::make_shared<PatternSource>(64);
     slow->DelayMs = 200;
     const int listed = AddFile(QStringLiteral("listed.txt"), slow);
@@ -368,23 +375,59 @@ TEST_F(PreviewControllerTest, DetailsAnswerByIdAndLeaveThumbnailsAlone)
     const int zip = AddFile(QStringLiteral("archive.zip"), 1000);
     bool byPreview = false;
     ASSERT_TRUE(Controller->GetThumbnail(listed, byPreview));
-    Controller->GetDetails(asked, Files.List[size_t(asked)].Id);
     Controller->GetDetails(zip, Files.List[size_t(zip)].Id);
-    QElapsedTimer t;
-    t.start();
-    while (answers.size() < 2 && t.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_TRUE(waitAnswers(1));
+    EXPECT_EQ(answers[0].first, Files.List[size_t(zip)].Id);
+    EXPECT_TRUE(answers[0].second.empty());
+    Controller->GetDetails(asked, Files.List[size_t(asked)].Id);
+    ASSERT_TRUE(waitAnswers(2));
+    EXPECT_EQ(answers[1].first, Files.List[size_t(asked)].Id);
+    ASSERT_EQ(answers[1].second.size(), 1u);
+    EXPECT_EQ(answers[1].second[0].Value, QStringLiteral("1000"));
     ASSERT_TRUE(WaitThumbnails(1));
     EXPECT_TRUE(Thumbnails[0].Result);  // the details never stopped it
-    for (const auto &[id, d] : answers) {
-        if (id == Files.List[size_t(zip)].Id) {
-            EXPECT_TRUE(d.empty());
-        } else {
-            ASSERT_EQ(d.size(), 1u);
-            EXPECT_EQ(d[0].Value, QStringLiteral("1000"));
-        }
-    }
+}
+
+TEST_F(PreviewControllerTest, ANewDetailsRequestCancelsTheOneRunning)
+{
+    std::vector<TFileId> answered;
+    Controller->OnDetailsReady = [&](TFileId Id, const TDetails &) { answered.push_back(Id); };
+    // Until an answer came, then until every job has ended and posted what it would.
+    auto waitAnswered = [&] {
+        QElapsedTimer t;
+        t.start();
+        while (answered.empty() && t.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        Controller->WaitForWorkers();
+        QTest::qWait(20);
+        return !answered.empty();
+    };
+    // 4 MiB read in 32 blocks of 40 ms: over a second when read to the end.
+    auto slow = std::make_shared<PatternSource>(4 * MiB);
+    slow->DelayMs = 40;
+    const int first = AddFile(QStringLiteral("first.txt"), slow);
+    const int second = AddFile(QStringLiteral("second.txt"), 64);
+    const TFileId firstId = Files.List[size_t(first)].Id, secondId = Files.List[size_t(second)].Id;
+
+    // The same file asked again while it is read: one read, one answer.
+    Controller->GetDetails(second, secondId);
+    Controller->GetDetails(second, secondId);
+    ASSERT_TRUE(waitAnswered());
+    EXPECT_EQ(answered, std::vector<TFileId>{secondId});
+
+    // Another file: the running request stops within a block and never answers.
+    answered.clear();
+    Controller->GetDetails(first, firstId);
+    QElapsedTimer t;
+    t.start();
+    while (slow->Reads.load() < 2 && t.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const int readsAtRequest = slow->Reads.load();
+    Controller->GetDetails(second, secondId);
+    ASSERT_TRUE(waitAnswered());
+    EXPECT_LE(slow->Reads.load(), readsAtRequest + 1);
+    EXPECT_EQ(answered, std::vector<TFileId>{secondId});
+    EXPECT_LT(t.elapsed(), 1000);
 }
 
 }  // namespace

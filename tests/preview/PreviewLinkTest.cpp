@@ -6,18 +6,85 @@
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "preview/decode/protocol/ThumbnailBox.h"
+#include "preview/pane/uPreview.h"
+#include "preview/uFoundFileReaderSource.h"
 #include "preview/uPreviewLink.h"
+#include "tests/preview/PreviewTestSources.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <stdexcept>
 
 using namespace plendor::test;
 
 namespace {
+
+// The smallest DNG LibRaw reads: one uncompressed 16-bit Bayer plane of Width x Height with the
+// tags a DNG needs (CFA pattern, DNG version, colour matrix), no embedded preview.
+QByteArray MakeDng(int Width, int Height)
+{
+    struct Tag {
+        quint16 Id, Type;
+        QByteArray Value;  // little-endian, Count derived from the type's size
+    };
+    auto shorts = [](std::initializer_list<quint16> v) {
+        QByteArray b;
+        for (quint16 x : v)
+            b.append(char(x & 0xFF)).append(char(x >> 8));
+        return b;
+    };
+    auto longs = [](std::initializer_list<quint32> v) {
+        QByteArray b;
+        for (quint32 x : v)
+            for (int i = 0; i < 4; ++i)
+                b.append(char((x >> (8 * i)) & 0xFF));
+        return b;
+    };
+    QByteArray pixels;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            pixels += shorts({quint16((x * 50 + y * 20) & 0xFFF)});
+    QByteArray matrix;
+    for (int i = 0; i < 9; ++i)
+        matrix += longs({i % 4 == 0 ? 1u : 0u, 1u});
+    std::vector<Tag> tags = {
+        {254, 4, longs({0})}, {256, 4, longs({quint32(Width)})}, {257, 4, longs({quint32(Height)})},
+        {258, 3, shorts({16})}, {259, 3, shorts({1})}, {262, 3, shorts({32803})},
+        {271, 2, QByteArray("Canon", 6)}, {272, 2, QByteArray("EOS 5D", 7)}, {273, 4, longs({0})},
+        {277, 3, shorts({1})}, {278, 4, longs({quint32(Height)})}, {279, 4, longs({quint32(pixels.size())})},
+        {284, 3, shorts({1})}, {33421, 3, shorts({2, 2})}, {33422, 1, QByteArray("\0\1\1\2", 4)},
+        {50706, 1, QByteArray("\1\4\0\0", 4)}, {50708, 2, QByteArray("Test", 5)}, {50721, 10, matrix},
+        {50778, 3, shorts({21})},
+    };
+    const int typeSize[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8};
+    const quint32 ifdEnd = 8 + 2 + 12 * quint32(tags.size()) + 4;
+    // Values longer than four bytes follow the directory, the pixels follow them.
+    quint32 extra = 0;
+    for (const Tag &t : tags)
+        if (t.Value.size() > 4)
+            extra += quint32(t.Value.size() + (t.Value.size() & 1));
+    tags[8].Value = longs({ifdEnd + extra});
+    QByteArray out("II*\0", 4);
+    out += longs({8}) + shorts({quint16(tags.size())});
+    QByteArray values;
+    for (const Tag &t : tags) {
+        out += shorts({t.Id, t.Type}) + longs({quint32(t.Value.size() / typeSize[t.Type])});
+        if (t.Value.size() <= 4) {
+            out += t.Value + QByteArray(4 - t.Value.size(), '\0');
+        } else {
+            out += longs({ifdEnd + quint32(values.size())});
+            values += t.Value;
+            if (values.size() & 1)
+                values += '\0';
+        }
+    }
+    return out + longs({0}) + values + pixels;
+}
 
 class PreviewLinkTest : public ::testing::Test {
 protected:
@@ -235,6 +302,67 @@ TEST_F(PreviewLinkTest, AThumbnailFollowsItsEntryThroughARenumbering)
     EXPECT_TRUE(Files.List[size_t(now)].FileInfo.Thumbnail().Received);
     EXPECT_FALSE(Files.List[size_t(now)].FileInfo.Thumbnail().Image.isEmpty());
     Files.Clear(1, true);
+}
+
+TEST_F(PreviewLinkTest, PicturesTellTheirSizeWithTheirDetails)
+{
+    // The pane's details request, as the properties dialog and the status bar make it.
+    TfrPreview pane;
+    std::map<TFileId, TDetails> details;
+    std::map<TFileId, QSize> sizes;
+    pane.OnDetailsReady = [&](TFileId Id, const TDetails &d) { details[Id] = d; };
+    pane.OnPictureSizeReady = [&](TFileId Id, int Width, int Height) { sizes[Id] = QSize(Width, Height); };
+    auto ask = [&](int file) {
+        const TFileId id = Files.List[size_t(file)].Id;
+        pane.GetDetails(file, id);
+        EXPECT_TRUE(WaitUntil([&] { return details.count(id) > 0; }));
+        return id;
+    };
+
+    for (const char *name : {"beach.jpg", "sunset.png", "logo.bmp"}) {
+        SCOPED_TRACE(name);
+        const int file = Find(QString::fromLatin1(name));
+        ASSERT_GE(file, 0);
+        QImage original;
+        ASSERT_TRUE(original.loadFromData(PreviewLink.GetFileData(file, 0, PreviewLink.GetFileSize(file))));
+        const TFileId id = ask(file);
+        EXPECT_EQ(sizes[id], original.size());
+        QStringList values;
+        for (const TDetail &d : details[id])
+            values << d.Value;
+        EXPECT_TRUE(values.contains(QStringLiteral("%1 x %2").arg(original.width()).arg(original.height())))
+            << values.join(u'|').toStdString();
+    }
+
+    // A camera RAW photo: LibRaw reads its size from its header, in the helper.
+    TFileInfo dng = Files.List[size_t(Find(QStringLiteral("beach.jpg")))].FileInfo;
+    dng.strName = QStringLiteral("IMG_0001.DNG");
+    const QByteArray dngBytes = MakeDng(64, 48);
+    dng.aSize = dngBytes.size();
+    const int raw = Files.Add(dng, pcDriveRoot, false);
+    PreviewLink.OnOpenReader = [raw, dngBytes](int n) -> std::shared_ptr<plendor::FoundFileSource> {
+        return n == raw ? std::make_shared<previewtest::BytesSource>(dngBytes) : OpenFoundFileSource(n);
+    };
+    EXPECT_EQ(sizes[ask(raw)], QSize(64, 48));
+
+    // Bytes that are no picture under a picture's name: no size, no rows.
+    const int disguised = Find(QStringLiteral("q4.csv"));
+    ASSERT_GE(disguised, 0);
+    Files.List[size_t(disguised)].FileInfo.strName = QStringLiteral("q4.png");
+    const TFileId id = ask(disguised);
+    EXPECT_TRUE(details[id].empty());
+    EXPECT_EQ(sizes.count(id), 0u);
+
+    // A new request for another picture abandons the one running: only the last answers.
+    details.clear();
+    sizes.clear();
+    const int beach = Find(QStringLiteral("beach.jpg")), sunset = Find(QStringLiteral("sunset.png"));
+    pane.GetDetails(beach, Files.List[size_t(beach)].Id);
+    const TFileId last = ask(sunset);
+    QTest::qWait(200);
+    EXPECT_EQ(details.size(), 1u);
+    EXPECT_EQ(details.count(last), 1u);
+    EXPECT_EQ(sizes.size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,330 @@
+// The preview pane of the running window over preview-text.img, wired as the program wires it
+// at start-up: files chosen in the file list are read through the engine and shown decoded
+// (UTF-8, UTF-16, windows-1251 under a Russian interface, an RTF letter), the 10 MB log is
+// shown as too large to preview yet gets its text thumbnail, and the list's thumbnail run
+// shares the preview's machinery without overlapping and starts again after a preview.
+#include "tests/ui/WindowOnFakeMachine.h"
+
+#include "app/uPreviewWiring.h"
+#include "preview/frames/uPreviewIcon.h"
+#include "preview/frames/uPreviewText.h"
+#include "preview/host/uPreviewController.h"
+#include "preview/host/uPreviewHost.h"
+#include "preview/pane/uPreview.h"
+#include "preview/pane/uPreviewFullWindow.h"
+#include "preview/text/uNoLinkBrowser.h"
+#include "preview/uFoundFileReaderSource.h"
+#include "preview/uPreviewLink.h"
+#include "ui/uFileListThumbnails.h"
+#include "ui/uProperties.h"
+#include "ui/uStatusBar.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using plendor::test::WaitUntil;
+
+const QString kImage = QStringLiteral("preview-text.img");
+
+// The engine's source of a found file, each read held up a while: thumbnail jobs then last
+// long enough for a preview to start while they run.
+class SlowSource final : public plendor::FoundFileSource {
+public:
+    SlowSource(std::shared_ptr<plendor::FoundFileSource> Inner, int DelayMs)
+        : FoundFileSource(Inner->Size()), FInner(std::move(Inner)), FDelayMs(DelayMs)
+    {
+    }
+
+protected:
+    plendor::SourceRead ReadAt(std::uint64_t offset, void *buffer, std::size_t length) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(FDelayMs));
+        if (IsCancelled())
+            return {0, Cancelled};
+        return FInner->Read(offset, buffer, length);
+    }
+
+private:
+    std::shared_ptr<plendor::FoundFileSource> FInner;
+    int FDelayMs;
+};
+
+class MainWindowPreview : public WindowOnFakeMachine {
+protected:
+    void SetUp() override
+    {
+        WindowOnFakeMachine::SetUp();
+        if (IsSkipped())
+            return;
+        if (!plendor::test::haveFixture(kImage))
+            GTEST_SKIP() << "fixture " << kImage.toStdString() << " missing";
+        // The thumbnail helper is the one just built.
+        qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
+        Open();
+        // The forms the program makes at start-up beside the window, wired the same way.
+        fProperties = new TfProperties(w.get());
+        w->OpenSlots.Properties = [](const TPropertiesInfo &Info) { return fProperties && fProperties->ShowFor(Info); };
+        InstallPreview(w.get());
+        image = Mount(kImage);
+        ASSERT_GE(image, 0);
+        ASSERT_TRUE(w->actPreview->isChecked());
+    }
+    void TearDown() override
+    {
+        if (w)
+            RemovePreview();
+        PreviewLink.ResetToDefaults();
+        SetLanguage(QStringLiteral("English"));
+        WindowOnFakeMachine::TearDown();
+    }
+
+    TfrPreview *Pane() const { return static_cast<TfrPreview *>(w->frPreview); }
+    TfrPreview_main *Host() const { return Pane()->frPreview_main; }
+
+    // Shows the folder below the root of the image (the preview's, unless another is given)
+    // in the list; false when it has no node.
+    bool OpenFolder(const QString &Folder, int Image = -1)
+    {
+        TTreeNode *node =
+            FindNodeByPath(GetNodePath(Folders.GetDriveRootNode(Image < 0 ? image : Image)) + u'\\' + Folder);
+        if (!node)
+            return false;
+        w->SelectNode(node);
+        return WaitUntil([&] { return List()->Model()->rowCount() > 0; }, 10000);
+    }
+
+    // The list's entry of that name, or -1.
+    int Shown(const QString &Name, bool Deleted = false) const
+    {
+        for (const TShownItem &item : List()->Model()->Items()) {
+            const TFileInfo &f = Files.List[size_t(item.FileNumber)].FileInfo;
+            if (f.strName == Name && f.blnDeleted == Deleted)
+                return item.FileNumber;
+        }
+        return -1;
+    }
+
+    // Chooses the entry in the list as a click does and waits until the pane has shown it.
+    bool ChooseAndWait(int FileNumber)
+    {
+        List()->SelectItem(FileNumber);
+        TPreviewController *c = Pane()->Controller();
+        return WaitUntil(
+            [&] {
+                return c->PreviewedFileIndex() == FileNumber && !c->IsPrepearing() && !c->tmrPreview->isActive()
+                       && Host()->ShownFrame() != nullptr;
+            },
+            10000);
+    }
+
+    int image = -1;
+};
+
+TEST_F(MainWindowPreview, ChosenTextsShowDecodedThroughTheEngine)
+{
+    const QString russian = QString::fromUtf8("Съешь же ещё этих мягких французских булок");
+    const struct {
+        const char *Folder, *Name;
+        bool Deleted;
+        const char *Language;
+    } cases[] = {
+        {"Text", "utf8.txt", false, "English"},
+        {"Text", "utf8 bom.txt", false, "English"},
+        {"Text", "utf16 le.txt", false, "English"},
+        {"Text", "utf16 be.txt", true, "English"},  // deleted
+        {"Frag", "cp1251.txt", false, "Russian"},   // fragmented, no byte-order mark
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetLanguage(QString::fromLatin1(c.Language));
+        ASSERT_TRUE(OpenFolder(QString::fromLatin1(c.Folder)));
+        const int n = Shown(QString::fromUtf8(c.Name), c.Deleted);
+        ASSERT_GE(n, 0);
+        ASSERT_TRUE(ChooseAndWait(n));
+        EXPECT_EQ(Host()->ShownFrame(), Host()->Frame(ptText));
+        const QString text = Host()->frPreviewText->meMain->toPlainText();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("000 The quick brown fox"))) << text.left(40).toStdString();
+        EXPECT_TRUE(text.contains(russian));
+        EXPECT_FALSE(text.contains(QChar::ReplacementCharacter));
+        // The full-window command waits only while a preview is prepared.
+        EXPECT_TRUE(w->actPreviewFullScreen->isEnabled());
+    }
+}
+
+TEST_F(MainWindowPreview, TheRtfLetterShowsAsADocument)
+{
+    ASSERT_TRUE(OpenFolder(QStringLiteral("Rtf")));
+    const int n = Shown(QStringLiteral("letter.rtf"));
+    ASSERT_GE(n, 0);
+    ASSERT_TRUE(ChooseAndWait(n));
+    EXPECT_EQ(Host()->ShownFrame(), Host()->Frame(ptText));
+    TNoLinkBrowser *browser = Host()->frPreviewText->reMain;
+    EXPECT_TRUE(browser->isVisibleTo(Host()));
+    const QString text = browser->toPlainText();
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8("Письмо\nПривет, мир!"))) << text.left(40).toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Hidden title")));
+}
+
+TEST_F(MainWindowPreview, TheTenMegabyteLogIsTooLargeYetThumbnailed)
+{
+    ASSERT_TRUE(OpenFolder(QStringLiteral("Logs")));
+    const int n = Shown(QStringLiteral("big.log"));
+    ASSERT_GE(n, 0);
+    ASSERT_TRUE(ChooseAndWait(n));
+    EXPECT_TRUE(Pane()->Controller()->IsTooLarge());
+    EXPECT_EQ(Host()->ShownFrame(), Host()->Frame(ptClear));
+    EXPECT_EQ(Host()->frPreviewIcon->lblNote->text(), Preview[4]);
+
+    // The thumbnails style: the log's first 4 KiB give its text.
+    w->actViewThumbnails->trigger();
+    const TFileInfo &log = Files.List[size_t(n)].FileInfo;
+    ASSERT_TRUE(WaitUntil([&] { return log.Thumbnail().Received; }, 10000));
+    EXPECT_FALSE(log.Thumbnail().Broken);
+    EXPECT_TRUE(log.Thumbnail().Text.startsWith(QStringLiteral("2023-11-14 22:00:00 [00000000] ")));
+}
+
+TEST_F(MainWindowPreview, ThumbnailRunNeverOverlapsAndStartsAgainAfterAPreview)
+{
+    // Every read of a found file takes 400 ms, so the run's first jobs are still out when the
+    // file chosen for the pane reaches it (the list tells the window 300 ms after a click).
+    PreviewLink.OnOpenReader = [](int n) -> std::shared_ptr<plendor::FoundFileSource> {
+        std::shared_ptr<plendor::FoundFileSource> inner = OpenFoundFileSource(n);
+        return inner ? std::make_shared<SlowSource>(std::move(inner), 400) : nullptr;
+    };
+    TFileListThumbnails *run = List()->Thumbnails();
+    // Between the run and the preview: how many jobs are out, and whether one started while the
+    // preview was busy with a preview of its own.
+    int outstanding = 0, maxOutstanding = 0, startedWhileBusy = 0, abortedByPreview = 0;
+    const auto ask = run->OnGetThumbnail;
+    run->OnGetThumbnail = [&, ask](int FileNumber, bool &AbortedByPreview) {
+        const bool busy = Pane()->Controller()->IsPreviewBusy();
+        const bool started = ask(FileNumber, AbortedByPreview);
+        if (started) {
+            startedWhileBusy += busy;
+            maxOutstanding = std::max(maxOutstanding, ++outstanding);
+        }
+        return started;
+    };
+    const auto finished = Pane()->OnThumbnailFinished;
+    Pane()->OnThumbnailFinished = [&, finished](int FileNumber, bool Result, bool AbortedByPreview) {
+        --outstanding;
+        abortedByPreview += AbortedByPreview;
+        finished(FileNumber, Result, AbortedByPreview);
+    };
+
+    ASSERT_TRUE(OpenFolder(QStringLiteral("Text")));
+    w->actViewThumbnails->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return outstanding > 0; }, 10000));
+    const int chosen = Shown(QStringLiteral("utf8.txt"));
+    ASSERT_TRUE(ChooseAndWait(chosen));
+    EXPECT_GE(abortedByPreview, 1);
+
+    // The run starts again from the top and every text gets its thumbnail.
+    std::vector<int> texts;
+    for (const TShownItem &item : List()->Model()->Items())
+        if (Files.List[size_t(item.FileNumber)].FileInfo.strName != QStringLiteral("blank.txt"))
+            texts.push_back(item.FileNumber);
+    ASSERT_EQ(texts.size(), 4u);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (int f : texts)
+                if (!Files.List[size_t(f)].FileInfo.Thumbnail().Received)
+                    return false;
+            return !run->IsThumbnailsCreating && run->JobsInFlight() == 0;
+        },
+        20000));
+    for (int f : texts) {
+        const TThumbnail &t = Files.List[size_t(f)].FileInfo.Thumbnail();
+        EXPECT_FALSE(t.Broken) << Files.List[size_t(f)].FileInfo.strName.toStdString();
+        EXPECT_TRUE(t.Text.startsWith(QStringLiteral("000 The quick"))) << t.Text.left(20).toStdString();
+    }
+    EXPECT_LE(maxOutstanding, 2);
+    EXPECT_EQ(startedWhileBusy, 0);
+    EXPECT_EQ(outstanding, 0);
+}
+
+TEST_F(MainWindowPreview, FullWindowFocusesItsContentAndEscapeClosesOnlyIt)
+{
+    ASSERT_TRUE(OpenFolder(QStringLiteral("Text")));
+    const int n = Shown(QStringLiteral("utf8.txt"));
+    ASSERT_TRUE(ChooseAndWait(n));
+    List()->setFocus();
+    auto *full = w->findChild<TfPreviewFullWindow *>();
+    ASSERT_NE(full, nullptr);
+
+    QWidget *focusedInside = nullptr;
+    bool thumbnailsRefused = false;
+    QTimer::singleShot(0, full, [&] {
+        WaitUntil([&] { return full->frPreview->Controller()->PreviewType() == ptText; }, 10000);
+        // Within the first 800 ms the shown content takes the focus.
+        WaitUntil([&] { return QApplication::focusWidget() == full->frPreview->frPreview_main->frPreviewText->meMain; },
+                  2000);
+        focusedInside = QApplication::focusWidget();
+        // While the full window is open the pane makes no thumbnails.
+        bool byPreview = false;
+        thumbnailsRefused = !Pane()->GetThumbnail(Shown(QStringLiteral("utf8 bom.txt")), byPreview) && byPreview;
+        QTest::keyClick(full->frPreview, Qt::Key_Escape);
+        if (full->isVisible())
+            full->done(0);
+    });
+    w->actPreviewFullScreen->trigger();
+    EXPECT_EQ(focusedInside, full->frPreview->frPreview_main->frPreviewText->meMain);
+    EXPECT_TRUE(thumbnailsRefused);
+    EXPECT_FALSE(full->isVisible());
+    // Escape closed the full window only: the window's own pane still shows the file.
+    EXPECT_EQ(Pane()->PreviewedFileIndex(), n);
+    EXPECT_EQ(Host()->ShownFrame(), Host()->Frame(ptText));
+}
+
+TEST_F(MainWindowPreview, APicturesSizeReachesTheStatusBarAndItsDetails)
+{
+    const int fat = Mount(QStringLiteral("fat16.img"));
+    ASSERT_GE(fat, 0);
+    ASSERT_TRUE(OpenFolder(QStringLiteral("Pictures\\Holiday 2023"), fat));
+    const int beach = Shown(QStringLiteral("beach.jpg"));
+    ASSERT_GE(beach, 0);
+    QImage original;
+    ASSERT_TRUE(original.loadFromData(PreviewLink.GetFileData(beach, 0, PreviewLink.GetFileSize(beach))));
+    const QString size = QStringLiteral("%1 x %2").arg(original.width()).arg(original.height());
+
+    // The resolution row says "..." until the size is read, then the picture's own size.
+    TfrStatusBar *bar = w->frStatusBar;
+    List()->SelectItem(beach);
+    auto resolution = [bar]() -> QString {
+        const int row = bar->PhotoResolutionPos;
+        return row >= 0 && row < StatusRows ? bar->arValues[row]->text() : QString();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return bar->PhotoResolutionPos >= 0; }, 10000));
+    EXPECT_EQ(bar->arCaptions[bar->PhotoResolutionPos]->text(), StatusBar[35]);
+    EXPECT_TRUE(WaitUntil([&] { return resolution() == size; }, 10000)) << resolution().toStdString();
+
+    // The properties dialog's Details page: the picture's group with its dimensions.
+    QStringList values;
+    QTimer::singleShot(0, fProperties, [&] {
+        fProperties->SetActivePage(ppDetails);
+        WaitUntil(
+            [&] {
+                values.clear();
+                QTreeWidget *list = fProperties->lvDetails;
+                for (int g = 0; g < list->topLevelItemCount(); ++g)
+                    for (int r = 0; r < list->topLevelItem(g)->childCount(); ++r)
+                        values << list->topLevelItem(g)->child(r)->text(1);
+                return values.contains(size);
+            },
+            10000);
+        fProperties->reject();
+    });
+    w->actProperties->trigger();
+    EXPECT_TRUE(values.contains(size)) << values.join(u'|').toStdString();
+}
+
+}  // namespace
