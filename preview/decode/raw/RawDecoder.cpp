@@ -41,7 +41,8 @@ public:
             done += n;
             m_pos += n;
         }
-        return int((done + size - 1) / size);
+        // As fread: whole items only; a part of one at the end is not counted as read.
+        return int(done / size);
     }
     int seek(INT64 o, int whence) override
     {
