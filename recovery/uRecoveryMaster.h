@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -26,6 +27,10 @@ class TfrmFTPFinalAction;
 class TfrmFileSelection;
 class TfrmFinalAction;
 class TfrmImageOptions;
+class TfrmSelectDevice;
+class TfrmBurnOptions;
+class TfrmTrackList;
+struct TBurnDevice;
 
 class TfRecoveryMaster : public QDialog {
 public:
@@ -66,6 +71,9 @@ public:
     TfrmFileSelection *frmFileSelection = nullptr;  // page 15
     TfrmFinalAction *frmFinalAction = nullptr;      // page 16
     TfrmImageOptions *frmImageOptions = nullptr;    // page 17
+    TfrmSelectDevice *frmSelectDevice = nullptr;    // page 12
+    TfrmBurnOptions *frmBurnOptions = nullptr;      // page 13
+    TfrmTrackList *frmTrackList = nullptr;          // page 14
     TSaveSummary LastSummary;
 
 protected:
@@ -82,6 +90,21 @@ private:
     void StartImageWrite();
     void ImageWriteFinished();
     bool FImageWriting = false;
+    // The burn output (pages 12 to 14, and the burn halves of 15 and 16), in
+    // uRecoveryMasterBurn.cpp.
+    struct TBurnSide;
+    std::shared_ptr<TBurnSide> FBurn;
+    TBurnSide &Burn();
+    QWidget *BurnPageWidget(int n);
+    bool BurnNext(int Next);
+    void BurnBack();
+    bool ValidateBurnPage(int Page);
+    void ShowDevicesScanning();
+    void PrepareBurnOptions();
+    bool ImportBurnSession(int &FillParent);
+    void StartBurn();
+    void EraseDisc(const TBurnDevice &Device);
+    bool EraseFinished();
     QWidget *PageWidget(int n);
     int FActivePage = -1;
     TRouteState FRoute;
