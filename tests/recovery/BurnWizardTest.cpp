@@ -276,3 +276,36 @@ TEST_F(BurnWizardTest, AFurtherSessionCarriesTheChosenTrackThroughTheSessionsPag
     EXPECT_EQ(files.at("Disc/photos/a.jpg"), QByteArray(300000, 'a'));
     EXPECT_EQ(files.at("Disc/photos/b.txt"), QByteArray("bee"));
 }
+
+TEST_F(BurnWizardTest, EraseAsksFirstAndLeavesTheDiscBlank)
+{
+    const QString img = Tmp.filePath("rw.iso");
+    int exit = 0;
+    RunTool("xorriso", {"-dev", "stdio:" + img, "-map", QDir::currentPath(), "/x"}, &exit);
+    ASSERT_EQ(exit, 0);
+    Drives("stdio:" + img);
+    bool offered = false, stayedAfterNo = false, blankAfter = false;
+    QString mediaAfter;
+    Run([&](TfRecoveryMaster &w) {
+        w.btnNextClick();
+        ASSERT_EQ(w.ActivePage(), 12);
+        offered = w.frmSelectDevice->btnErase->isEnabled();
+        w.frmSelectDevice->btnEraseClick();  // the question is answered Cancel
+        stayedAfterNo = w.ActivePage() == 12 && Asked.size() == 1;
+        SetMessageHandler([this](const TMsgRequest &r) {
+            Asked << r.Text;
+            return mbOK;
+        });
+        w.frmSelectDevice->btnEraseClick();
+        EXPECT_EQ(w.ActivePage(), 16);
+        WaitWhile([&] { return w.ActivePage() == 16; });
+        ASSERT_EQ(w.ActivePage(), 12);  // the erased disc is scanned again
+        const TBurnDevice *d = w.frmSelectDevice->SelectedDevice();
+        ASSERT_NE(d, nullptr);
+        blankAfter = d->State == TDiscState::Blank;
+        EXPECT_FALSE(w.frmSelectDevice->btnErase->isEnabled());
+    });
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(stayedAfterNo);
+    EXPECT_TRUE(blankAfter) << Asked.join("\n").toStdString();
+}
