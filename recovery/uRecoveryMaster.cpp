@@ -128,7 +128,9 @@ int TfRecoveryMaster::ShowFor(TRecoverySender Sender)
     if (Master_Recovery_Remember && btnNext->isEnabled())
         QMetaObject::invokeMethod(this, [this] { btnNextClick(); }, Qt::QueuedConnection);
     btnNext->setFocus();
-    return exec();
+    const int result = exec();
+    ReleaseBurnDrive();
+    return result;
 }
 
 QWidget *TfRecoveryMaster::PageWidget(int n)

@@ -98,6 +98,7 @@ private:
     QWidget *BurnPageWidget(int n);
     bool BurnNext(int Next);
     void BurnBack();
+    void ReleaseBurnDrive();
     bool ValidateBurnPage(int Page);
     void ShowDevicesScanning();
     void PrepareBurnOptions();

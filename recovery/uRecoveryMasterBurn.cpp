@@ -189,11 +189,18 @@ bool TfRecoveryMaster::BurnNext(int Next)
 void TfRecoveryMaster::BurnBack()
 {
     // The drive is held from the file tree on; going back lets it go.
-    if (FActivePage == 15 && !FRoute.IsISO && FBurn) {
+    if (FActivePage == 15 && !FRoute.IsISO)
+        ReleaseBurnDrive();
+}
+
+void TfRecoveryMaster::ReleaseBurnDrive()
+{
+    if (!FBurn || FImageWriting)
+        return;
+    if (frmFileSelection)
         frmFileSelection->Image.reset();
-        FBurn->Session = nullptr;
-        FBurn->Writer->Release(false);
-    }
+    FBurn->Session = nullptr;
+    FBurn->Writer->Release(false);
 }
 
 void TfRecoveryMaster::PrepareBurnOptions()
