@@ -1,6 +1,9 @@
 // The burn pages on their own: what the options page makes of a disc, the label's limits,
 // the sessions tree and its selection rules, and the writer list across rescans.
+#include "FakeLink.h"
 #include "_shared_units/units/uMessages.h"
+#include "recovery/burn/uBurnRules.h"
+#include "recovery/uFileSelection.h"
 #include "recovery/burn/uBurnOptions.h"
 #include "recovery/burn/uSelectDevice.h"
 #include "recovery/burn/uTrackList.h"
@@ -244,5 +247,46 @@ TEST(SelectDevicePage, NextAndEraseFollowTheChosenDisc)
         m.Answer = mbOK;
         page.btnEraseClick();
         EXPECT_EQ(erased, c.Erase) << c.What;
+    }
+}
+
+TEST(BurnFileSelection, TheImageWithItsMarginMustFitTheDisc)
+{
+    // The image libisofs lays out (directories, 2 KiB blocks) plus the run-out of the write
+    // must fit the space from the next writable address: the files' sum alone is not enough.
+    TMessages m;
+    TFakeLink disk;
+    disk.Entries[1] = {"docs", true, {}, {2, 3}};
+    disk.Entries[2] = {"a.bin", false, QByteArray(100000, 'a')};
+    disk.Entries[3] = {"b.bin", false, QByteArray(3000, 'b')};
+    disk.Select(1);
+    TfrmFileSelection page(disk.Link);
+    auto fill = [&](Int64 Free, bool Imported) {
+        page.PrepareBurnInfo(Free, "LABEL", Imported);
+        page.ClearTree();
+        page.AddFilesToList();
+    };
+    fill(Int64(1) << 40, false);
+    ASSERT_TRUE(page.BuildImage({"LABEL", ifsJoliet}, false));
+    const Int64 image = page.Image->ComputeSize();
+    ASSERT_GT(image, 103000);
+    struct Case {
+        const char *What;
+        Int64 Free;
+        bool Imported;
+        bool Accepted;
+    } cases[] = {
+        {"image and margin fit exactly", image + kBurnMarginBytes, false, true},
+        {"one byte short of the margin", image + kBurnMarginBytes - 1, false, false},
+        {"the files' sum fits, the image does not", 103000, false, false},
+        {"further session: files above the free space", 102999, true, false},
+        {"further session: files fit (the session is checked again before writing)", 103000, true, true},
+    };
+    for (const Case &c : cases) {
+        m.Asked.clear();
+        fill(c.Free, c.Imported);
+        EXPECT_EQ(page.BuildImage({"LABEL", ifsJoliet}, false), c.Accepted) << c.What;
+        EXPECT_EQ(m.Asked.size(), c.Accepted ? 0 : 1) << c.What;
+        EXPECT_EQ(page.Image != nullptr, c.Accepted) << c.What;
     }
 }
