@@ -280,9 +280,14 @@ TEST_F(BurnWizardTest, AFurtherSessionCarriesTheChosenTrackThroughTheSessionsPag
 TEST_F(BurnWizardTest, EraseAsksFirstAndLeavesTheDiscBlank)
 {
     const QString img = Tmp.filePath("rw.iso");
+    QDir().mkpath(Tmp.filePath("old"));
+    QFile old(Tmp.filePath("old/data.txt"));
+    old.open(QIODevice::WriteOnly);
+    old.write("old data");
+    old.close();
     int exit = 0;
-    RunTool("xorriso", {"-dev", "stdio:" + img, "-map", QDir::currentPath(), "/x"}, &exit);
-    ASSERT_EQ(exit, 0);
+    const QString log = RunTool("xorriso", {"-dev", "stdio:" + img, "-map", Tmp.filePath("old"), "/x"}, &exit);
+    ASSERT_EQ(exit, 0) << log.toStdString();
     Drives("stdio:" + img);
     bool offered = false, stayedAfterNo = false, blankAfter = false;
     QString mediaAfter;
