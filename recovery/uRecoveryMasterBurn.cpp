@@ -47,6 +47,20 @@ struct TfRecoveryMaster::TBurnSide {
     bool Erasing = false;
 };
 
+namespace {
+// A scan given up by Cancel or its time limit may still be inside the library with the
+// writer: nothing else may use the writer until it has returned.
+bool ScanStillRunning(const std::shared_ptr<TDeviceScan> &Scan)
+{
+    if (!Scan || Scan->Ended())
+        return false;
+    AskUser({QStringLiteral("The previous search for writers has not ended yet: a drive does not answer. Try again "
+                            "later."),
+             {}, TMsgIcon::Warning, mbOK, mbOK});
+    return true;
+}
+}  // namespace
+
 TfRecoveryMaster::TBurnSide &TfRecoveryMaster::Burn()
 {
     if (!FBurn)
@@ -71,6 +85,10 @@ QWidget *TfRecoveryMaster::BurnPageWidget(int n)
             frmSelectDevice->OnShowDevicesScanning = [this] { ShowDevicesScanning(); };
             frmSelectDevice->OnEraseCD = [this](const TBurnDevice &d) { EraseDisc(d); };
             frmSelectDevice->OnSetTray = [this](const std::string &Address, bool Open, QString &Error) {
+                if (Burn().Scan && !Burn().Scan->Ended()) {
+                    Error = QStringLiteral("The previous search for writers has not ended yet: a drive does not answer.");
+                    return false;
+                }
                 return Burn().Writer->SetTray(Address, Open, Error);
             };
             // A drive that comes or goes, or a disc put in, is seen by a new scan while the
@@ -111,7 +129,7 @@ void TfRecoveryMaster::ShowDevicesScanning()
 {
     TBurnSide &b = Burn();
     // A drive this wizard holds would answer "busy" to the scan.
-    if (b.Writer->IsGrabbed() && !FImageWriting)
+    if (b.Writer->IsGrabbed() && !FImageWriting && !(b.Scan && !b.Scan->Ended()))
         b.Writer->Release(false);
     b.Session = nullptr;
     frmSelectDevice->Clear();
@@ -145,7 +163,6 @@ void TfRecoveryMaster::ShowDevicesScanning()
             b.Scan->Cancel();
     };
     busy->exec();
-    b.Scan.reset();
     frmSelectDevice->PrepareInfo(found, error);
 }
 
@@ -164,6 +181,8 @@ bool TfRecoveryMaster::BurnNext(int Next)
         return true;
     }
     if (FActivePage == 13 && Next == 14) {
+        if (ScanStillRunning(Burn().Scan))
+            return true;
         QString error;
         Burn().Tracks = Burn().Writer->ReadToc(Burn().Device.Address, error);
         if (!error.isEmpty()) {
@@ -257,6 +276,10 @@ bool TfRecoveryMaster::ValidateBurnPage(int Page)
 bool TfRecoveryMaster::ImportBurnSession(int &FillParent)
 {
     TBurnSide &b = Burn();
+    if (ScanStillRunning(b.Scan)) {
+        SetActivePage(FRoute.HaveMultisession ? 14 : 13);
+        return false;
+    }
     const TDiscTrack *track = FRoute.HaveMultisession ? frmTrackList->SelectedTrack() : nullptr;
     const int lba = track ? track->StartLba : -1;
     const bool joliet = frmBurnOptions->FileSystemType() == ifsJoliet;
@@ -334,6 +357,8 @@ void TfRecoveryMaster::StartBurn()
 void TfRecoveryMaster::EraseDisc(const TBurnDevice &Device)
 {
     TBurnSide &b = Burn();
+    if (ScanStillRunning(b.Scan))
+        return;
     QString error;
     if (!b.Writer->Grab(Device.Address, error)) {
         AskUser({error, {}, TMsgIcon::Warning, mbOK, mbOK});
