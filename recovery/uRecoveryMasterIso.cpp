@@ -95,8 +95,6 @@ bool TfRecoveryMaster::ValidateImagePage(int Page)
         FRoute.IsISO = true;
         return true;
     }
-    if (!FRoute.IsISO)
-        return ValidateBurnPage(Page);
     const QString folder = QFileInfo(frmImageOptions->FileName()).path();
     const bool fat = Environment.IsFatTarget && Environment.IsFatTarget(folder);
     return frmFileSelection->BuildImage({frmImageOptions->DiscLabel(), frmImageOptions->FileSystemType()}, fat);
