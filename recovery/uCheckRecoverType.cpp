@@ -32,8 +32,6 @@ TfrmCheckRecoverType::TfrmCheckRecoverType(QWidget *parent) : QWidget(parent)
         l->addWidget(b);
         connect(b, &QRadioButton::clicked, this, [this, tag] { rbClick(tag); });
     }
-    // Only the outputs this program has are offered: the folder, the ISO image and FTP.
-    rbBurn->hide();
     l->addSpacing(12);
     l->addWidget(lblComments);
     l->addStretch(1);
@@ -59,8 +57,9 @@ void TfrmCheckRecoverType::ApplySettings(bool ToForm)
         // Any stored type this program has no output for counts as the folder.
         const bool ftp = Master_Recovery_Type == int(rtUploadFTP);
         const bool iso = Master_Recovery_Type == int(rtCreateISO) && !rbCreateISO->isHidden();
-        (ftp ? rbFTPUpload : iso ? rbCreateISO : rbSave)->setChecked(true);
-        rbClick(ftp ? 3 : iso ? 2 : 0);
+        const bool burn = Master_Recovery_Type == int(rtBurnToCD_DVD) && !rbBurn->isHidden();
+        (ftp ? rbFTPUpload : iso ? rbCreateISO : burn ? rbBurn : rbSave)->setChecked(true);
+        rbClick(ftp ? 3 : iso ? 2 : burn ? 1 : 0);
         cbRememberMyChoice->setChecked(Master_Recovery_Remember);
     } else {
         Master_Recovery_Type = int(FRecoverType);

@@ -5,6 +5,7 @@
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "core/uLanguage.h"
 #include "recovery/uDiscUsageBar.h"
+#include "recovery/burn/uBurnRules.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -94,6 +95,8 @@ void TfrmFileSelection::ToggleSelected()
 
 void TfrmFileSelection::PrepareInfo(const QString &TargetFileName, const QString &VolumeLabel)
 {
+    IsBurn = false;
+    FImported = false;
     FTargetFileName = TargetFileName;
     FVolumeLabel = VolumeLabel;
     const QStorageInfo storage(QFileInfo(TargetFileName).absolutePath());
@@ -107,16 +110,30 @@ void TfrmFileSelection::PrepareInfo(const QString &TargetFileName, const QString
     Notes.clear();
 }
 
+void TfrmFileSelection::PrepareBurnInfo(Int64 DiscFree, const QString &VolumeLabel, bool Imported)
+{
+    IsBurn = true;
+    FImported = Imported;
+    FTargetFileName.clear();
+    FVolumeLabel = VolumeLabel;
+    FFreeSize = std::max<Int64>(DiscFree, 0);
+    frmFileProgress->SetMax(FFreeSize);
+    Image.reset();
+    Notes.clear();
+}
+
 void TfrmFileSelection::ClearTree()
 {
     Image.reset();
     Tree->ClearTree(FVolumeLabel);
 }
 
-TSelectionWalkResult TfrmFileSelection::AddFilesToList()
+TSelectionWalkResult TfrmFileSelection::AddFilesToList(const QModelIndex &Parent)
 {
-    const TSelectionWalkResult r = Tree->AddFilesToList();
+    const TSelectionWalkResult r = Tree->AddFilesToList(Parent);
     tvFiles->expand(Tree->TopRow());
+    if (Parent.isValid())
+        tvFiles->expand(Parent);
     tvFiles->setCurrentIndex(Tree->TopRow());
     return r;
 }
@@ -140,7 +157,7 @@ void TfrmFileSelection::UpdateCounters()
     lblInfo->setVisible(layoutDirection() == Qt::LeftToRight);
 }
 
-bool TfrmFileSelection::BuildImage(const TIsoImageOptions &Options, bool FatTarget)
+bool TfrmFileSelection::BuildImage(const TIsoImageOptions &Options, bool FatTarget, Iso_Image *Base)
 {
     Notes.clear();
     Image.reset();
@@ -150,8 +167,14 @@ bool TfrmFileSelection::BuildImage(const TIsoImageOptions &Options, bool FatTarg
     };
     if (!Tree->ExistSelection())
         return refuse(textOr(MasterFileSelection[11], "Select the files to write."));
+    const QString tooLarge = textOr(MasterFileSelection[12], "The files do not fit on the disc.") + QLatin1Char(' ')
+                             + textOr(MasterFileSelection[13], "Remove some files or use a larger disc.");
+    // A further session: its files alone are a first bound; the exact size of the session
+    // is checked against the disc before anything is written.
+    if (IsBurn && FImported && Tree->TreeSize() > FFreeSize)
+        return refuse(tooLarge);
     auto image = std::make_unique<TIsoImage>();
-    if (!image->Build(*Tree, FLink, Options)) {
+    if (!image->Build(*Tree, FLink, Options, Base)) {
         // Nothing is written with rows missing: the user sees which and why.
         QStringList lines = image->Failed.mid(0, 20);
         if (image->Failed.size() > 20)
@@ -160,7 +183,19 @@ bool TfrmFileSelection::BuildImage(const TIsoImageOptions &Options, bool FatTarg
                           ? QStringLiteral("These files and folders cannot be put into the image:\n") + lines.join(u'\n')
                           : image->Error);
     }
+    if (IsBurn && FImported) {
+        Notes = image->Notes;
+        Image = std::move(image);
+        return true;
+    }
     const Int64 size = image->ComputeSize();
+    // A disc is full before its last block: the image with its metadata and the run-out of
+    // a track-at-once write must fit the space from the next writable address.
+    if (IsBurn && size >= 0 && !FitsOnDisc(size, FFreeSize))
+        return refuse(tooLarge + QStringLiteral("\n") + QStringLiteral("The image needs %1; the disc has %2 free.")
+                                                          .arg(FormatSize(true, size), FormatSize(true, FFreeSize)));
+    if (IsBurn && size < 0)
+        return refuse(image->Error);
     if (const QString why = IsoImageFitProblem(size, FFreeSize, FatTarget); !why.isEmpty())
         return refuse(size < 0 && !image->Error.isEmpty() ? image->Error : why);
     Notes = image->Notes;

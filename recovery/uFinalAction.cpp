@@ -4,6 +4,7 @@
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "recovery/uIsoImageWriter.h"
+#include "recovery/burn/uBurnRun.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -87,7 +88,47 @@ void TfrmFinalAction::SetWriteProgress(int Percent)
 bool TfrmFinalAction::IsWorking() const
 {
     // Until the page has taken the run's end, not only until the worker stopped.
-    return FWriter != nullptr;
+    return FWriter != nullptr || FBurnRun != nullptr;
+}
+
+void TfrmFinalAction::StartBurnRun(DiscWriter &Writer)
+{
+    FFinalSuccess = false;
+    SetWriteProgress(0);
+    FBurnRun = std::make_unique<TBurnRun>(Writer);
+    FBurnRun->OnLog = [this](const TBurnMessage &m) {
+        if (!m.Text.isEmpty())
+            ActionEvent(m.Text, m.Type == bltError ? litError : m.Type == bltWarning ? litWarning : litInfo);
+    };
+    FBurnRun->OnProgress = [this](int Percent) { SetWriteProgress(Percent); };
+    FBurnRun->OnFinished = [this](bool Ok) {
+        FFinalSuccess = Ok;
+        if (!Ok)
+            ActionEvent(textOr(MasterFinalAction[5], "Writing failed."), litError);
+        // The run object is let go once its own call has returned.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FBurnRun.reset();
+                if (Finished)
+                    Finished();
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+void TfrmFinalAction::DoBurn(DiscWriter &Writer, const TBurnOptions &Options, const QStringList &Notes)
+{
+    for (const QString &n : Notes)
+        ActionEvent(n, litInfo);
+    StartBurnRun(Writer);
+    FBurnRun->StartWrite(Options, true);
+}
+
+void TfrmFinalAction::DoErase(DiscWriter &Writer)
+{
+    StartBurnRun(Writer);
+    FBurnRun->StartErase();
 }
 
 void TfrmFinalAction::DoActions(TIsoImage &Image, const QString &Target, const QStringList &Notes)
@@ -111,8 +152,10 @@ void TfrmFinalAction::DoActions(TIsoImage &Image, const QString &Target, const Q
 
 void TfrmFinalAction::Cancel()
 {
-    if (IsWorking())
+    if (FWriter)
         FWriter->Cancel();
+    else if (FBurnRun)
+        FBurnRun->Cancel();
 }
 
 void TfrmFinalAction::Poll()

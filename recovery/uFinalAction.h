@@ -14,6 +14,9 @@ class QTimer;
 class QTreeWidget;
 class TIsoImage;
 class TIsoImageWriter;
+class DiscWriter;
+class TBurnRun;
+struct TBurnOptions;
 
 enum TsbLogItemType : int { litInfo, litError, litWarning };
 
@@ -26,6 +29,10 @@ public:
     // Starts writing Image to Target; Finished runs when the run ends (also at once when it
     // cannot start).
     void DoActions(TIsoImage &Image, const QString &Target, const QStringList &Notes);
+    // Burns the session prepared on Writer's grabbed drive, or erases its disc; Finished
+    // runs when the run ends. The drive stays locked from the grab until the run's end.
+    void DoBurn(DiscWriter &Writer, const TBurnOptions &Options, const QStringList &Notes);
+    void DoErase(DiscWriter &Writer);
     void Cancel();
     bool IsWorking() const;
     void CloseInfo() {}
@@ -42,7 +49,9 @@ public:
 
 private:
     void Poll();
+    void StartBurnRun(DiscWriter &Writer);
     std::unique_ptr<TIsoImageWriter> FWriter;
+    std::unique_ptr<TBurnRun> FBurnRun;
     QTimer *FPoll = nullptr;
     QString FTarget;
 };

@@ -75,7 +75,8 @@ TIsoImage::~TIsoImage()
         iso_image_unref(FImage);
 }
 
-bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &Link, const TIsoImageOptions &Options)
+bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &Link, const TIsoImageOptions &Options,
+                      Iso_Image *Base)
 {
     Failed.clear();
     Notes.clear();
@@ -91,7 +92,13 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
         FImage = nullptr;
     }
     const QByteArray label = Options.Label.trimmed().left(16).toUtf8();
-    int rc = iso_image_new(label.constData(), &FImage);
+    int rc = 0;
+    if (Base) {
+        iso_image_ref(Base);
+        FImage = Base;
+    } else {
+        rc = iso_image_new(label.constData(), &FImage);
+    }
     if (rc < 0) {
         Error = QStringLiteral("The image cannot be made: %1").arg(libraryMessage(rc));
         FImage = nullptr;

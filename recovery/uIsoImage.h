@@ -47,8 +47,10 @@ public:
     TIsoImage &operator=(const TIsoImage &) = delete;
 
     // Adds every checked row of Tree; false when a row could not be added (Failed lists
-    // them) or the library failed (Error).
-    bool Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &Link, const TIsoImageOptions &Options);
+    // them) or the library failed (Error). Base: the image of a disc's earlier session that
+    // a further session grows (its nodes stay, the rows go beside them); null: a new image.
+    bool Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &Link, const TIsoImageOptions &Options,
+               Iso_Image *Base = nullptr);
     // The size of the image in bytes as the library lays it out (metadata and 2 KiB blocks
     // included); -1 with Error set when it cannot tell.
     Int64 ComputeSize();

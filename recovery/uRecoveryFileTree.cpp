@@ -4,6 +4,8 @@
 #include "core/uLanguage.h"
 #include "recovery/uSaveWalk.h"
 
+#include <QPalette>
+
 #include <algorithm>
 
 namespace {
@@ -151,8 +153,26 @@ void TRecoveryFileTree::AddFileRow(int FileNumber, int Parent)
     AddRow(Parent, r);
 }
 
-TSelectionWalkResult TRecoveryFileTree::AddFilesToList()
+int TRecoveryFileTree::AddImportedRow(int Parent, const QString &Name, bool IsFile)
 {
+    if (Parent < 0 || size_t(Parent) >= FRows.size() || FRows[size_t(Parent)].IsFile)
+        Parent = 0;
+    beginResetModel();
+    TFileTreeRow r;
+    r.Name = Name;
+    r.IsFile = IsFile;
+    r.HasCheck = false;
+    r.Checked = false;
+    const int n = AddRow(Parent, r);
+    endResetModel();
+    return n;
+}
+
+TSelectionWalkResult TRecoveryFileTree::AddFilesToList(const QModelIndex &Parent)
+{
+    int parent = Parent.isValid() ? RowIndexOf(Parent) : 0;
+    if (parent < 0 || FRows[size_t(parent)].IsFile)
+        parent = 0;
     beginResetModel();
     FRenameAnswer = 1;
     FExistsAnswer = rrSkip;
@@ -160,7 +180,7 @@ TSelectionWalkResult TRecoveryFileTree::AddFilesToList()
     h.Folder = [this](int n, bool Deleted, int Parent) { return AddFolderRow(n, Deleted, Parent); };
     h.File = [this](int n, int Parent) { AddFileRow(n, Parent); };
     h.Stopped = Environment.Stopped;
-    const TSelectionWalkResult result = TSelectionWalk(FLink, h).Run(0);
+    const TSelectionWalkResult result = TSelectionWalk(FLink, h).Run(parent);
     RemoveFilteredFolders(result.ShowExisting, result.ShowDeleted);
     Sort();
     endResetModel();
@@ -176,7 +196,7 @@ void TRecoveryFileTree::RemoveFilteredFolders(bool ShowExisting, bool ShowDelete
     // come after their parent in FRows, so one pass from the end settles every level.
     for (int n = int(FRows.size()) - 1; n > 0; --n) {
         TFileTreeRow &r = FRows[size_t(n)];
-        if (r.IsFile || !r.Children.empty() || r.Parent < 0)
+        if (r.IsFile || !r.Children.empty() || r.Parent < 0 || !r.HasCheck)
             continue;
         if (r.Deleted ? ShowDeleted : ShowExisting)
             continue;
@@ -344,6 +364,9 @@ QVariant TRecoveryFileTree::data(const QModelIndex &index, int role) const
     case Qt::EditRole: return r.Name;
     case Qt::CheckStateRole: return r.HasCheck ? QVariant(int(r.Checked ? Qt::Checked : Qt::Unchecked)) : QVariant();
     case Qt::DecorationRole: return Decoration ? Decoration(r) : QVariant();
+    case Qt::ForegroundRole:
+        // Rows without a check box (the disc, an earlier session's items) are not written.
+        return r.HasCheck ? QVariant() : QVariant(QPalette().color(QPalette::Disabled, QPalette::Text));
     case IsFileRole: return r.IsFile;
     case SizeRole: return qint64(r.Size);
     case DeletedRole: return r.Deleted;

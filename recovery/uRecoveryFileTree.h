@@ -67,7 +67,11 @@ public:
     // Fills the tree from the link's selection under the top row; the file-exists answer
     // starts at rrSkip (asked) for each fill. Then removes folders left empty whose state
     // is not shown, sorts, and recounts.
-    TSelectionWalkResult AddFilesToList();
+    // Parent: the row the selection goes under (the top row when invalid).
+    TSelectionWalkResult AddFilesToList(const QModelIndex &Parent = {});
+    // A row of what a disc already holds (an earlier session): no check box, shown grey,
+    // never written again and never counted. Returns its row index.
+    int AddImportedRow(int Parent, const QString &Name, bool IsFile);
     // A new checked folder row under Parent (the top row when invalid), its name made unique
     // as "Name 2", "Name 3", ...
     QModelIndex AddFolder(const QString &Name, const QModelIndex &Parent = {});

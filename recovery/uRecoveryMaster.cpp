@@ -143,7 +143,9 @@ int TfRecoveryMaster::ShowFor(TRecoverySender Sender)
     if (Master_Recovery_Remember && btnNext->isEnabled())
         QMetaObject::invokeMethod(this, [this] { btnNextClick(); }, Qt::QueuedConnection);
     btnNext->setFocus();
-    return exec();
+    const int result = exec();
+    ReleaseBurnDrive();
+    return result;
 }
 
 int TfRecoveryMaster::ShowFull()
@@ -344,7 +346,7 @@ QWidget *TfRecoveryMaster::PageWidget(int n)
             dock(frmImageOptions = new TfrmImageOptions(pcMain));
         return frmImageOptions;
     default:
-        return nullptr;
+        return BurnPageWidget(n);
     }
 }
 
@@ -409,6 +411,9 @@ void TfRecoveryMaster::ChangeLanguage()
                 : FActivePage == 20 ? T{&MasterFTPOptions, "FTP connection", "Enter the FTP server's settings."}
                 : FActivePage == 21 ? T{&MasterFTPClient, "FTP client", "Choose the destination folder on the server."}
                 : FActivePage == 22 ? T{&MasterFTPFinalAction, "Uploading", "The files are being uploaded."}
+                : FActivePage == 12 ? T{&MasterSelectDevice, "Select device", "Choose the CD or DVD writer."}
+                : FActivePage == 13 ? T{&MasterBurnOptions, "Burn options", "Choose how the disc is written."}
+                : FActivePage == 14 ? T{&MasterTrackList, "Tracks", "Choose the session to add the files to."}
                 : FActivePage == 15 ? T{&MasterFileSelection, "File selection", "Arrange the files in the image."}
                 : FActivePage == 16 ? T{&MasterFinalAction, "Writing", "The files are being written."}
                 : FActivePage == 17 ? T{&MasterImageOptions, "ISO image options", "Choose the image file."}
@@ -455,8 +460,11 @@ bool TfRecoveryMaster::ValidateActivePage()
         }
         return true;
     case 7: frmCheckRecoverType->ApplySettings(false); return true;
-    case 15:
+    case 15: return FRoute.IsISO ? ValidateImagePage(15) : ValidateBurnPage(15);
     case 17: return ValidateImagePage(FActivePage);
+    case 12:
+    case 13:
+    case 14: return ValidateBurnPage(FActivePage);
     case 10: {
         TSaveOptions o;
         o.Target = frmSaveOptions->edPath->text().trimmed();
@@ -579,6 +587,8 @@ void TfRecoveryMaster::btnNextClick()
         accept();
         return;
     }
+    if (BurnNext(next))
+        return;
     if (FActivePage == 7 && next == 10) {
         TSaveWalk walk(RecoveryMasterLink, {}, Environment);
         FDryRun = walk.Count();
@@ -639,6 +649,7 @@ void TfRecoveryMaster::btnBackClick()
     FRoute.FullMaster = FullMaster;
     if (FActivePage == 21)
         frmFTPClient->Disconnect();
+    BurnBack();
     const int back = BackPage(FActivePage, FRoute);
     SetActivePage(back == 19 ? 18 : back);
 }

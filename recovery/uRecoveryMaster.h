@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -33,6 +34,10 @@ class TfrmMasterFileTypes;
 class TfrmMasterFileOptions;
 class TfrmMasterReAnalyse;
 class TfrmMasterResult;
+class TfrmSelectDevice;
+class TfrmBurnOptions;
+class TfrmTrackList;
+struct TBurnDevice;
 
 class TfRecoveryMaster : public QDialog {
 public:
@@ -87,6 +92,9 @@ public:
     TfrmMasterFileOptions *frmMasterFileOptions = nullptr;
     TfrmMasterReAnalyse *frmMasterReAnalyse = nullptr;
     TfrmMasterResult *frmMasterResult = nullptr;
+    TfrmSelectDevice *frmSelectDevice = nullptr;    // page 12
+    TfrmBurnOptions *frmBurnOptions = nullptr;      // page 13
+    TfrmTrackList *frmTrackList = nullptr;          // page 14
     TSaveSummary LastSummary;
 
 protected:
@@ -107,6 +115,22 @@ private:
     void PrepareMasterPage(int n);
     void ShowMasterResult(bool ReAnalyse, int BackPage);
     void UnbindMasterEvents();
+    // The burn output (pages 12 to 14, and the burn halves of 15 and 16), in
+    // uRecoveryMasterBurn.cpp.
+    struct TBurnSide;
+    std::shared_ptr<TBurnSide> FBurn;
+    TBurnSide &Burn();
+    QWidget *BurnPageWidget(int n);
+    bool BurnNext(int Next);
+    void BurnBack();
+    void ReleaseBurnDrive();
+    bool ValidateBurnPage(int Page);
+    void ShowDevicesScanning();
+    void PrepareBurnOptions();
+    bool ImportBurnSession(int &FillParent);
+    void StartBurn();
+    void EraseDisc(const TBurnDevice &Device);
+    bool EraseFinished();
     QWidget *PageWidget(int n);
     int FActivePage = -1;
     TRouteState FRoute;

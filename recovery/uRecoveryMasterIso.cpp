@@ -6,6 +6,7 @@
 #include "_shared_units/units/widgets/uRename.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
+#include "recovery/burn/uBurnOptions.h"
 #include "recovery/uFileSelection.h"
 #include "recovery/uFinalAction.h"
 #include "recovery/uImageOptions.h"
@@ -28,9 +29,10 @@ bool TfRecoveryMaster::PrepareFileSelection()
 {
     SetActivePage(15);
     TfrmFileSelection *page = frmFileSelection;
-    page->PrepareInfo(frmImageOptions->FileName(), frmImageOptions->DiscLabel());
+    if (FRoute.IsISO)
+        page->PrepareInfo(frmImageOptions->FileName(), frmImageOptions->DiscLabel());
     TRecoveryFileTree &tree = *page->Tree;
-    tree.Folders = frmImageOptions->Folders();
+    tree.Folders = FRoute.IsISO ? frmImageOptions->Folders() : frmBurnOptions->Folders();
     tree.CanReplaceSymbols = Master_Recovery_CanReplaceSymbols;
     tree.UnknownSymbol = ReplacementSymbol(Master_Recovery_UnknownSymbols);
     // The prompt offers no Replace: two rows of one folder never carry one name.
@@ -50,15 +52,18 @@ bool TfRecoveryMaster::PrepareFileSelection()
         return !blnRecovering;
     };
     page->ClearTree();
+    int fillParent = 0;
+    if (!FRoute.IsISO && !ImportBurnSession(fillParent))
+        return false;
     TfRecoveryMasterProgress *busy = RecoveryMasterProgress();
     busy->OnGetParentCenter = [this](QPoint &c) { c = mapToGlobal(rect().center()); };
     busy->lblComments->setText(textOr(MasterProgress[9], "Adding files to the list..."));
     busy->btnCancel->setVisible(true);
-    busy->RunCode = [page] {
+    busy->RunCode = [page, fillParent] {
         const bool recovering = blnRecovering;
         blnRecovering = true;
         try {
-            page->AddFilesToList();
+            page->AddFilesToList(page->Tree->IndexOfRow(fillParent));
         } catch (...) {
         }
         blnRecovering = recovering;
@@ -106,6 +111,8 @@ void TfRecoveryMaster::StartImageWrite()
 
 void TfRecoveryMaster::ImageWriteFinished()
 {
+    if (EraseFinished())
+        return;
     FImageWriting = false;
     frmFileSelection->Image.reset();
     if (FCloseWhenDone) {
