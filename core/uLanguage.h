@@ -106,7 +106,7 @@ extern TLanguageTexts MasterWelcome;  // 6
 extern TLanguageTexts MasterAnalyseFinish;  // 7
 extern TLanguageTexts MasterResult;  // 16
 
-// Fills a language text's placeholders in one pass: each "%s" or "%d" takes the next argument
+// Fills a language text's placeholders in one pass: each "%s", "%d" or "%u" takes the next argument
 // (a placeholder without an argument stays as it is), "%%" gives "%". An argument that holds a
 // placeholder is not read again.
 QString FormatText(const QString &text, const QStringList &args);

@@ -163,7 +163,7 @@ QString FormatText(const QString &text, const QStringList &args)
                 ++i;
                 continue;
             }
-            if ((k == QLatin1Char('s') || k == QLatin1Char('d')) && next < args.size()) {
+            if ((k == QLatin1Char('s') || k == QLatin1Char('d') || k == QLatin1Char('u')) && next < args.size()) {
                 out += args[next++];
                 ++i;
                 continue;

@@ -4,6 +4,7 @@
 // and the mount table, labels also from udev's records where a udev daemon keeps them
 // (platform/BlockDevices.h); partition tables are read through ReadSectors.
 #include "engine/e_uDriveEnum.h"
+#include "core/uLanguage.h"
 
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPaths.h"
@@ -319,11 +320,11 @@ void FillPartitionDrives(TDrives &d, bool CanAddToTreeView)
         if (p.MediaType == 11) {
             r.DriveType = dkRemovableVolume;
             r.DriveIcon = DriveHooks::IconIndex(DriveHooks::diRemovable);
-            r.Caption = FormatDriveText(DrivesText(17), {QString::number(removableCounter++)});
+            r.Caption = FormatText(DrivesText(17), {QString::number(removableCounter++)});
         } else {
             r.DriveType = dkFixedVolume;
             r.DriveIcon = DriveHooks::IconIndex(DriveHooks::diDrive);
-            r.Caption = FormatDriveText(DrivesText(16), {QString::number(fixedCounter++)});
+            r.Caption = FormatText(DrivesText(16), {QString::number(fixedCounter++)});
         }
         r.ReceivedType = rtByMBR;
         r.DriveSystem = TDrives::PartitionTypeToSystem(p.SystemIndicator);
@@ -373,7 +374,7 @@ void FillUnallocatedDrives(TDrives &d, bool CanAddToTreeView)
                 const bool removable = disk.DiskGeometry.MediaType == 11;
                 r.DriveType = removable ? dkRemovableVolume : dkFixedVolume;
                 r.DriveIcon = DriveHooks::IconIndex(removable ? DriveHooks::diRemovable : DriveHooks::diDrive);
-                r.Caption = FormatDriveText(DrivesText(23), {QString::number(gapCounter++),
+                r.Caption = FormatText(DrivesText(23), {QString::number(gapCounter++),
                                                              QString::number(disk.PhysicalDriveNumber)});
                 r.ReceivedType = rtByUnallocatedSpace;
                 r.FirstSector = cursor;
@@ -413,7 +414,7 @@ void FillPhysicalDrives(TDrives &d, bool CanAddToTreeView)
             r.VolumeName = disk.Model;
             r.Caption = disk.Model;
         } else {
-            r.VolumeName = FormatDriveText(DrivesText(18), {QString::number(unnamed++)});
+            r.VolumeName = FormatText(DrivesText(18), {QString::number(unnamed++)});
             r.Caption = r.VolumeName + QStringLiteral(" (") +
                         FormatSize(false, disk.DiskGeometry.SectorCount * r.BytesPerSector) + QStringLiteral(")");
         }

@@ -1,6 +1,7 @@
 // Mounting an image file as a drive and writing a drive's sectors to an image file, raw
 // (the sectors one after another) or in the compressed format of e_uCompressedImage.h.
 #include "engine/e_uDrives.h"
+#include "core/uLanguage.h"
 
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPump.h"
@@ -65,7 +66,7 @@ void AddImagePartitions(TDrives &d, int Image)
         r.DriveType = dkFoundOnImage;
         r.ReceivedType = rtByMBR;
         r.DriveIcon = DriveHooks::IconIndex(DriveHooks::diMountedImage);
-        r.Caption = FormatDriveText(DriveText(TDriveTextSection::e_Drives, 15), {QString::number(number)});
+        r.Caption = FormatText(DriveText(TDriveTextSection::e_Drives, 15), {QString::number(number)});
         // The boot sector (or its backup) tells the file system; a partition type says only
         // what the partitioning tool was told, and claims no volume a reader could open.
         r.DriveSystem = dsUnknown;
@@ -95,14 +96,14 @@ bool TDrives::Mount(const QString &FileName)
     // A VMware descriptor is a short text that may well be smaller than one sector.
     const bool vmdk = fi.suffix().toUpper() == QLatin1String("VMDK");
     if (fi.size() < 512 && !vmdk) {
-        ShowInfo(FormatDriveText(DriveText(TDriveTextSection::e_Message, 8), {fi.fileName()}));
+        ShowInfo(FormatText(DriveText(TDriveTextSection::e_Message, 8), {fi.fileName()}));
         return false;
     }
     for (int i = 0; i < Count(); ++i) {
         // Only the image itself counts: a partition that lies on it (kept from an analysis
         // file while the image was not mounted) must not keep the image from being mounted.
         if (List[i].Drive == FileName && IsMounted(i)) {
-            ShowInfo(FormatDriveText(DriveText(TDriveTextSection::e_Message, 15), {FileName}));
+            ShowInfo(FormatText(DriveText(TDriveTextSection::e_Message, 15), {FileName}));
             if (OnShowMounted)
                 OnShowMounted(i);
             return false;

@@ -16,6 +16,7 @@
 // image, blocks a cancelled save left empty), so a disk image of terabytes with a few GiB
 // written is searched in the time of reading those GiB.
 #include "engine/e_uDrives.h"
+#include "core/uLanguage.h"
 
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
@@ -118,7 +119,7 @@ bool ValidateFoundBootSector(TDrives &D, const QByteArray &buf, Int64 Start, Int
     if (known < 0) {
         TDriveInfo d;
         TDrives::ClearInfo(d);
-        d.Caption = FormatDriveText(DriveText(TDriveTextSection::e_Drives, 24),
+        d.Caption = FormatText(DriveText(TDriveTextSection::e_Drives, 24),
                                     {QString::number(D.FoundCount + 1), FormatSize(false, SectorNumber * cSectorSize),
                                      FormatSize(false, Size * cSectorSize)});
         d.Drive = searched.Drive;

@@ -9,5 +9,3 @@ enum class TDriveTextSection { e_General, e_Drives, e_Message, s_Properties };
 // The text at index of a language section; empty when the index is outside the section.
 QString DriveText(TDriveTextSection Section, int Index);
 
-// Formats a language text: each %s, %d or %u takes the next argument in order; %% is a %.
-QString FormatDriveText(const QString &Format, const QStringList &Args);

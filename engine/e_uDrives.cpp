@@ -2,6 +2,7 @@
 // on-demand reading of a drive's file system. Every operation takes care of its own
 // failures and answers with its neutral value (false, 0, -1 or empty).
 #include "engine/e_uDrives.h"
+#include "core/uLanguage.h"
 
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPump.h"
@@ -153,7 +154,7 @@ int TDrives::CreateVirtual(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCo
     if (IsWrongNumber(aDriveNumber) || aFirstSector < 0 || SectorsCount < 0)
         return -1;
     TDriveInfo d;
-    d.Caption = FormatDriveText(DrivesText(19), {QString::number(VirtualPartitionsCount)});
+    d.Caption = FormatText(DrivesText(19), {QString::number(VirtualPartitionsCount)});
     ++VirtualPartitionsCount;
     d.Drive = List[aDriveNumber].Drive;
     d.DriveType = dkVirtual;
@@ -177,7 +178,7 @@ void CloseDrives(TDrives &d, std::vector<int> DriveNumbers, bool Images)
     if (DriveNumbers.size() == 1) {
         const int n = DriveNumbers.front();
         const QString caption = d.IsWrongNumber(n) ? QString() : d.List[n].Caption;
-        text = FormatDriveText(MessageText(Images ? 16 : 11), {caption});
+        text = FormatText(MessageText(Images ? 16 : 11), {caption});
     } else {
         text = MessageText(Images ? 17 : 12);
     }
@@ -423,7 +424,7 @@ bool TDrives::IsDiskIn(int aDriveNumber, bool CanShowMessages)
         if (!CanShowMessages)
             return false;
         const QString drive = d.Drive.isEmpty() ? QString() : d.Drive.left(1).toUpper() + u':';
-        if (!AskOkCancel(FormatDriveText(MessageText(1), {drive})))
+        if (!AskOkCancel(FormatText(MessageText(1), {drive})))
             return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "engine/e_uFolders.h"
+#include "core/uLanguage.h"
 
 #include "_shared_units/units/uPaths.h"
 #include "_shared_units/units/uPump.h"
@@ -42,7 +43,7 @@ const TFile *EntryOfNode(const TTreeNode *TN)
 
 QString FormatOne(const QString &format, const QString &value)
 {
-    return FormatDriveText(format, {value});
+    return FormatText(format, {value});
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ void TfAbout::showEvent(QShowEvent *Event)
 
 void TfAbout::ChangeLanguage()
 {
-    setWindowTitle(FormatLanguageText(s_About[0].isEmpty() ? QStringLiteral("About %s") : s_About[0],
+    setWindowTitle(FormatText(s_About[0].isEmpty() ? QStringLiteral("About %s") : s_About[0],
                                       {QStringLiteral("Plendor")}));
     if (!e_Controls[0].isEmpty())
         btnOk->setText(e_Controls[0]);

@@ -167,7 +167,7 @@ void TfCommunity::showEvent(QShowEvent *Event)
 void TfCommunity::ChangeLanguage()
 {
     const QString caption = s_Community[2].isEmpty() ? QStringLiteral("Join the %s community") : s_Community[2];
-    setWindowTitle(FormatLanguageText(caption, {QStringLiteral("Korvath")}));
+    setWindowTitle(FormatText(caption, {QStringLiteral("Korvath")}));
     if (!e_Controls[0].isEmpty())
         btnOk->setText(e_Controls[0]);
     if (!s_Community[3].isEmpty())

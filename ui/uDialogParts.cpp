@@ -22,31 +22,6 @@ QImage DialogPicture(const QString &Name, bool Mirror)
     return picture;
 }
 
-QString FormatLanguageText(const QString &Text, const QStringList &Args)
-{
-    QString out;
-    out.reserve(Text.size() + 32);
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const QChar c = Text[i];
-        if (c != u'%' || i + 1 >= Text.size()) {
-            out += c;
-            continue;
-        }
-        const QChar kind = Text[i + 1];
-        if (kind == u'%') {
-            out += u'%';
-            ++i;
-        } else if ((kind == u's' || kind == u'd') && next < Args.size()) {
-            out += Args[next++];
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 void SetDialogFrame(QWidget *Dialog)
 {
     Dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

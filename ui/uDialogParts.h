@@ -24,11 +24,6 @@ class QPushButton;
 class QWidget;
 QPushButton *LayOutBannerDialog(QDialog *Dialog, QLabel *Picture, QWidget *Information, int Width);
 
-// Fills the "%s" and "%d" places of a language text with Args in order, in one pass, so an
-// argument's own "%s" is never filled in. Surplus arguments are dropped and surplus places
-// kept as they stand: a translation with a place too few or too many shows, never fails.
-// "%%" stands for one "%".
-QString FormatLanguageText(const QString &Text, const QStringList &Args);
 
 // The frame of a small fixed-size dialog: a title with the close button only.
 void SetDialogFrame(QWidget *Dialog);

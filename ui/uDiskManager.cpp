@@ -239,8 +239,8 @@ void TfrDiskManager::UpdateDrives(int CanSelectNumber)
             continue;
         // Images are numbered apart from the machine's disks, from 0.
         const QString title = Drives.IsMounted(i)
-                                  ? FormatDriveText(DiskManager[3], {QString::number(FMountedDrivesCount++)})
-                                  : FormatDriveText(DiskManager[2], {Drives.List[size_t(i)].Drive});
+                                  ? FormatText(DiskManager[3], {QString::number(FMountedDrivesCount++)})
+                                  : FormatText(DiskManager[2], {Drives.List[size_t(i)].Drive});
         auto *band = new TfrDiskManagerDrive(FBands);
         const int index = int(PhysicalDrives.size());
         band->setObjectName(QStringLiteral("frDiskManagementDrive%1").arg(index));

@@ -219,15 +219,15 @@ void TfWhere::ChangeLanguage()
         QString Name, Text, Link;
     } steps[BlockCount] = {
         {WhereFiles[3], WhereFiles[5], QString()},
-        {lostAndFound, FormatLanguageText(WhereFiles[6], {lostAndFound}),
-         FormatLanguageText(WhereFiles[9], {lostAndFound})},
-        {deepAnalysis, FormatLanguageText(WhereFiles[7], {deepAnalysis}),
-         FormatLanguageText(WhereFiles[9], {deepAnalysis})},
+        {lostAndFound, FormatText(WhereFiles[6], {lostAndFound}),
+         FormatText(WhereFiles[9], {lostAndFound})},
+        {deepAnalysis, FormatText(WhereFiles[7], {deepAnalysis}),
+         FormatText(WhereFiles[9], {deepAnalysis})},
         {WhereFiles[4], WhereFiles[8], WhereFiles[10]},
     };
     for (int i = 0; i < BlockCount; ++i) {
         TInfoBlock &b = FInfoBlocks[size_t(i)];
-        set(b.Header, FormatLanguageText(WhereFiles[2], {QString::number(i + 1), steps[i].Name}));
+        set(b.Header, FormatText(WhereFiles[2], {QString::number(i + 1), steps[i].Name}));
         set(b.Text, steps[i].Text);
         set(b.Link, steps[i].Link);
     }

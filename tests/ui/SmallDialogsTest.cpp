@@ -432,7 +432,7 @@ TEST(DialogTexts, LanguageTextsTakeTheirArgumentsInOnePass)
         {QStringLiteral("%x %s"), {QStringLiteral("a")}, QStringLiteral("%x a")},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(FormatLanguageText(c.Text, c.Args), c.Expected) << c.Text.toStdString();
+        EXPECT_EQ(FormatText(c.Text, c.Args), c.Expected) << c.Text.toStdString();
 }
 
 }  // namespace
