@@ -319,7 +319,7 @@ IsoImage *DiscWriter::ImportSession(int StartLba, bool Joliet, QString &Error)
     return FImage;
 }
 
-bool DiscWriter::StartWrite(const TBurnOptions &o, QString &Error)
+bool DiscWriter::ReadyForRun(QString &Error) const
 {
     if (!FDrive) {
         Error = QStringLiteral("No drive is open.");
@@ -329,6 +329,13 @@ bool DiscWriter::StartWrite(const TBurnOptions &o, QString &Error)
         Error = QStringLiteral("The drive is busy.");
         return false;
     }
+    return true;
+}
+
+bool DiscWriter::StartWrite(const TBurnOptions &o, QString &Error)
+{
+    if (!ReadyForRun(Error))
+        return false;
     if (!FImage && !ImportSession(-1, o.Joliet, Error))
         return false;
     iso_image_set_volume_id(FImage, o.Label.left(kMaxDiscLabel).toUtf8().constData());
@@ -383,14 +390,8 @@ bool DiscWriter::StartWrite(const TBurnOptions &o, QString &Error)
 
 bool DiscWriter::StartErase(QString &Error)
 {
-    if (!FDrive) {
-        Error = QStringLiteral("No drive is open.");
+    if (!ReadyForRun(Error))
         return false;
-    }
-    if (FRun != TRun::None) {
-        Error = QStringLiteral("The drive is busy.");
-        return false;
-    }
     if (!isoburn_disc_erasable(FDrive)) {
         Error = QStringLiteral("The disc in this drive cannot be erased.");
         return false;

@@ -86,6 +86,8 @@ public:
     std::vector<TBurnMessage> TakeMessages();
 
 private:
+    // A drive is open and no write or erase runs on it.
+    bool ReadyForRun(QString &Error) const;
     enum class TRun { None, Write, Erase };
     void Log(TBurnLogType Type, const QString &Text);
     void DrainLibraryMessages();
