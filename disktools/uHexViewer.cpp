@@ -994,7 +994,7 @@ void TfHexViewer::PlaceFindPanel()
 
 void TfHexViewer::actFindExecute()
 {
-    if (frmFind->isVisible()) {
+    if (!frmFind->isHidden()) {
         frmFind->hide();
         actFind->setChecked(false);
         HexViewer->setFocus();
@@ -1010,7 +1010,7 @@ void TfHexViewer::actFindExecute()
 
 void TfHexViewer::CloseFindPanel()
 {
-    if (frmFind && frmFind->isVisible())
+    if (frmFind && !frmFind->isHidden())
         actFindExecute();
 }
 
