@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -203,9 +204,11 @@ TfHexViewer::TfHexViewer(QWidget *Parent) : QDialog(Parent)
     actFindNext->setObjectName(QStringLiteral("actFindNext"));
     actFindNext->setShortcut(QKeySequence(Qt::Key_F3));
     actFindNext->setEnabled(false);
-    actRightInfo = new QAction(QStringLiteral("Structure"), this);
+    actRightInfo = new QAction(this);
     actRightInfo->setObjectName(QStringLiteral("actRightInfo"));
     actRightInfo->setCheckable(true);
+    actRightInfo->setIcon(QIcon::fromTheme(QStringLiteral("view-list-tree"),
+                                           style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
     actRightInfoGotoSector = new QAction(this);
     actRightInfoProperties = new QAction(this);
     addActions({actInfo, actHelp, actGoTo, actFind, actFindNext, actRightInfo});
@@ -216,6 +219,7 @@ TfHexViewer::TfHexViewer(QWidget *Parent) : QDialog(Parent)
     btnInfo->setDefaultAction(actInfo);
     auto *btnRightInfo = new QToolButton(bar);
     btnRightInfo->setDefaultAction(actRightInfo);
+    btnRightInfo->setToolButtonStyle(Qt::ToolButtonIconOnly);
     auto *btnHelp = new QToolButton(bar);
     btnHelp->setDefaultAction(actHelp);
     hb->addWidget(btnFind);
@@ -301,6 +305,8 @@ TfHexViewer::TfHexViewer(QWidget *Parent) : QDialog(Parent)
     vstRightInfo->setObjectName(QStringLiteral("vstRightInfo"));
     RightInfo = new THexStructureModel(this);
     vstRightInfo->setModel(RightInfo);
+    FDefaultDelegate = vstRightInfo->itemDelegate();
+    FVolumeDelegate = new THexVolumeDelegate(vstRightInfo);
     vstRightInfo->setUniformRowHeights(true);
     vstRightInfo->setAllColumnsShowFocus(true);
     vstRightInfo->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -678,6 +684,9 @@ void TfHexViewer::StepGoto(std::int64_t Step)
 
 bool TfHexViewer::eventFilter(QObject *o, QEvent *e)
 {
+    if (o == vstRightInfo && e->type() == QEvent::Resize && RightInfo->columnCount() == 2)
+        // The value column keeps its width; the name column takes the rest.
+        vstRightInfo->setColumnWidth(0, std::max(60, vstRightInfo->viewport()->width() - 118));
     if (o == vstRightInfo && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
@@ -839,7 +848,6 @@ void TfHexViewer::ChangeColors(bool VistaStyle)
 void TfHexViewer::FillRightInfo()
 {
     try {
-        vstRightInfo->setItemDelegate(nullptr);
         THexStructureModel::TDriveRead read;
         if (FRead) {
             const THexSearchRead r = FRead;
@@ -851,11 +859,10 @@ void TfHexViewer::FillRightInfo()
         }
         RightInfo->Fill(HexViewerInfo, read);
         if (RightInfo->Mode() == THexStructureModel::rimDisk) {
-            auto *delegate = new THexVolumeDelegate(vstRightInfo);
-            vstRightInfo->setItemDelegate(delegate);
-            vstRightInfo->setUniformRowHeights(true);
+            vstRightInfo->setItemDelegate(FVolumeDelegate);
             vstRightInfo->setRootIsDecorated(false);
         } else {
+            vstRightInfo->setItemDelegate(FDefaultDelegate);
             vstRightInfo->setRootIsDecorated(true);
             vstRightInfo->setColumnWidth(0, std::max(60, vstRightInfo->viewport()->width() - 118));
         }
@@ -874,7 +881,7 @@ void TfHexViewer::UpdateRightInfoPanel()
     pnRightInfo->setVisible(any && blnTable);
     actRightInfo->setChecked(blnTable);
     actRightInfo->setToolTip(RightInfo->ToggleHint(blnTable));
-    actRightInfo->setText(Text(::HexViewer, 41, "Structure"));
+    actRightInfo->setText(RightInfo->ToggleHint(blnTable));
 }
 
 void TfHexViewer::actRightInfoExecute()

@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <cstdint>
 
+class QAbstractItemDelegate;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -135,6 +136,7 @@ private:
     THexSearchRead FRead;  // the window's reader, for the search and the structure panel
     TFile MFTRecordFile;
     QIcon FSearchImage;
+    QAbstractItemDelegate *FDefaultDelegate = nullptr, *FVolumeDelegate = nullptr;
     bool CanEditOnChange = true;
     bool FGotoValid = true;
     QLabel *lblEncoding = nullptr, *lblGoto = nullptr, *lblInfoIcon = nullptr;
