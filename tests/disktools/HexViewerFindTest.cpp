@@ -5,6 +5,7 @@
 #include "disktools/uHexStructureModel.h"
 #include "disktools/uHexViewer.h"
 #include "disktools/uHexViewerFind.h"
+#include "disktools/uHexViewerSearch.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uSectors.h"
@@ -17,7 +18,9 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace plendor::test;
@@ -231,4 +234,37 @@ TEST_F(HexViewerFind, MFTRecordsAndTheirProperties)
     // Boot-sector rows have no properties.
     w->vstRightInfo->setCurrentIndex(m.index(1, 0, m.index(0, 0)));
     EXPECT_FALSE(w->actRightInfoProperties->isVisible());
+}
+
+TEST_F(HexViewerFind, CancelShowsNothingAndF3GoesOn)
+{
+    // A 1 TiB sparse image with one word at 600 GiB: a search from the start takes minutes.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sparse.img"));
+    const Int64 at = Int64(600) << 30;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (!f.resize(Int64(1) << 40))
+            GTEST_SKIP() << "no room for a sparse file";
+        f.seek(at);
+        f.write("PLENDOR");
+    }
+    ASSERT_TRUE(Drives.Mount(path));
+    THexViewerInfo info;
+    info.DriveNumber = Drives.Count() - 1;
+    w->Prepare(info);
+    ASSERT_EQ(w->HexViewer->FileSize(), Int64(1) << 40);
+    QTimer::singleShot(300, w.get(), [this] { w->fHexViewerSearch->btnCancel->click(); });
+    Find(QStringLiteral("PLENDOR"), false);
+    EXPECT_EQ(w->LastSearch.Status, THexSearchResult::TStatus::Cancelled);
+    EXPECT_FALSE(w->FFound);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'|').toStdString();
+    // F3 searches again from the selection, with the same options.
+    w->HexViewer->SetSelection(at - 5000, 1, true, true, true);
+    w->actFindNext->setEnabled(true);
+    w->actFindNext->trigger();
+    EXPECT_TRUE(w->FFound);
+    EXPECT_EQ(w->HexViewer->SelStart(), at);
+    EXPECT_TRUE(Messages.isEmpty());
 }
