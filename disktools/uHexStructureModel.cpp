@@ -56,7 +56,7 @@ void THexStructureModel::Reset(TMode Mode)
     FFileRuns.clear();
     FFATDataArea = FFATRootDir = 0;
     FFATSectorsPerCluster = 0;
-    FFATBadMark = 0;
+    FDrive = -1;
     FMFTSectorsPerRecord = 1;
 }
 
@@ -80,9 +80,9 @@ void THexStructureModel::Fill(const THexViewerInfo &Info, TDriveRead Read)
     else if (Drives.IsPhysical(drive))
         FillDiskVolumes(drive);
     else if (IsFAT(d.DriveSystem))
-        FillFATStructure(d, std::move(Read));
+        FillFATStructure(drive, std::move(Read));
     else if (d.DriveSystem == dsNTFS)
-        FillMFTStructure(d);
+        FillMFTStructure(drive);
     else
         Clear();
 }
@@ -105,16 +105,21 @@ void THexStructureModel::FillDiskVolumes(int DiskDrive)
     endResetModel();
 }
 
-void THexStructureModel::FillFATStructure(const TDriveInfo &d, TDriveRead Read)
+void THexStructureModel::FillFATStructure(int aDriveNumber, TDriveRead Read)
 {
+    if (Drives.IsWrongNumber(aDriveNumber)) {
+        Clear();
+        return;
+    }
+    const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
     beginResetModel();
     Reset(rimFAT);
+    FDrive = aDriveNumber;
     FTitle = 45;
     FBootSectors = FATBootSectors(d.DriveSystem);
     FFATDataArea = d.FATInfo.DataFirstSector;
     FFATRootDir = d.FATInfo.RootDirFirstSector;
     FFATSectorsPerCluster = d.FATInfo.SectorsPerCluster;
-    FFATBadMark = FATBadClusterMark(d.DriveSystem);
     const Int64 entries = FATCopyEntries(d);
     const Int64 copyBytes = Int64(d.FATInfo.FATSize) * d.BytesPerSector;
     for (int n = 0; n < d.FATInfo.FATCount; ++n) {
@@ -125,8 +130,13 @@ void THexStructureModel::FillFATStructure(const TDriveInfo &d, TDriveRead Read)
     endResetModel();
 }
 
-void THexStructureModel::FillMFTStructure(const TDriveInfo &d)
+void THexStructureModel::FillMFTStructure(int aDriveNumber)
 {
+    if (Drives.IsWrongNumber(aDriveNumber)) {
+        Clear();
+        return;
+    }
+    const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
     beginResetModel();
     Reset(rimNTFS);
     FTitle = 45;
@@ -298,12 +308,12 @@ QString THexStructureModel::Text(const QModelIndex &Index) const
                 return QString::number(cluster);
             if (!ok)
                 return QStringLiteral("??");
-            if (v == 0)
-                return Bracketed(HV(62, "free"));
-            if (FFATBadMark != 0 && v == FFATBadMark)
-                return Bracketed(HV(63, "bad cluster"));
-            if (FFATBadMark != 0 && v > FFATBadMark)
-                return Bracketed(HV(64, "end of chain"));
+            switch (EntryKind(v)) {
+            case TEntryKind::Free: return Bracketed(HV(62, "free"));
+            case TEntryKind::Bad: return Bracketed(HV(63, "bad cluster"));
+            case TEntryKind::EndOfChain: return Bracketed(HV(64, "end of chain"));
+            case TEntryKind::Next: break;
+            }
             return QString::number(v);
         }
         if (!child) {
@@ -365,9 +375,10 @@ QVariant THexStructureModel::data(const QModelIndex &Index, int Role) const
                 Int64 cluster = 0;
                 std::uint32_t v = 0;
                 if (FATEntry(int(Index.internalId() - 2), Index.row(), cluster, v)) {
-                    if (FFATBadMark != 0 && v == FFATBadMark)
+                    const TEntryKind kind = EntryKind(v);
+                    if (kind == TEntryKind::Bad)
                         return QColor(Qt::red);
-                    if (v == 0 || (FFATBadMark != 0 && v > FFATBadMark))
+                    if (kind != TEntryKind::Next)
                         return ToQColor(DarkenColor(FromQColor(c.isValid() ? c : QColor(Qt::black)), -30));
                 }
             }
@@ -382,6 +393,17 @@ QVariant THexStructureModel::data(const QModelIndex &Index, int Role) const
     } catch (...) {
         return {};
     }
+}
+
+THexStructureModel::TEntryKind THexStructureModel::EntryKind(std::uint32_t Value) const
+{
+    if (Value == 0)
+        return TEntryKind::Free;
+    if (FAT.IsClusterBad(FDrive, Value))
+        return TEntryKind::Bad;
+    if (FAT.IsClusterEOF(FDrive, Value))
+        return TEntryKind::EndOfChain;
+    return TEntryKind::Next;
 }
 
 bool THexStructureModel::IsGuessedRun(const QModelIndex &Index) const

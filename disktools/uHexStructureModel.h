@@ -31,10 +31,10 @@ public:
     // Chooses the mode for what the window shows and fills it; a FAT volume's copies are read
     // through Read as rows are shown.
     void Fill(const THexViewerInfo &Info, TDriveRead Read);
-    // The modes one by one, from a drive record (the window passes the drive list's).
+    // The modes one by one, for a drive of the drive list.
     void FillDiskVolumes(int DiskDrive);
-    void FillFATStructure(const TDriveInfo &d, TDriveRead Read);
-    void FillMFTStructure(const TDriveInfo &d);
+    void FillFATStructure(int aDriveNumber, TDriveRead Read);
+    void FillMFTStructure(int aDriveNumber);
     void FillFileStructure(const TFile &aFile, int aDriveNumber);
 
     // The title above the tree (a text of the HexViewer section).
@@ -75,6 +75,8 @@ private:
     QString Text(const QModelIndex &Index) const;
     // A FAT copy row's entry: the cluster it describes and its value.
     bool FATEntry(int Copy, Int64 Child, Int64 &Cluster, std::uint32_t &Value) const;
+    enum class TEntryKind { Free, Bad, EndOfChain, Next };
+    TEntryKind EntryKind(std::uint32_t Value) const;
 
     TMode FMode = rimNone;
     int FTitle = -1;
@@ -86,7 +88,7 @@ private:
     std::vector<std::unique_ptr<TFATEntryCache>> FFATCopies;
     Int64 FFATDataArea = 0, FFATRootDir = 0;
     int FFATSectorsPerCluster = 0;
-    std::uint32_t FFATBadMark = 0;
+    int FDrive = -1;
     // 3
     std::vector<THexMFTRun> FMFTRuns;
     Int64 FMFTSectorsPerRecord = 1;

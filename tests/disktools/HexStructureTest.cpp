@@ -43,6 +43,17 @@ std::function<TNextCluster(Int64)> Chain(std::map<Int64, Int64> Next)
     };
 }
 
+// Drives of a fake geometry in the drive list, for the length of a test.
+struct FakeDrive {
+    FakeDrive() { Drives.Clear(); }
+    ~FakeDrive() { Drives.Clear(); }
+    int Add(const TDriveInfo &d)
+    {
+        Drives.List.push_back(d);
+        return int(Drives.List.size()) - 1;
+    }
+};
+
 }  // namespace
 
 TEST(HexStructure, FATFileRuns)
@@ -122,9 +133,10 @@ TEST(HexStructure, MFTRunsAndTheirRows)
     d.SectorsCount = 100000;
     d.NTFSInfo.MFTRecordSize = 1024;
     THexStructureModel m;
+    FakeDrive fake;
 
     d.NTFSInfo.MFTStructure = {64, 66, 68, 70};
-    m.FillMFTStructure(d);
+    m.FillMFTStructure(fake.Add(d));
     ASSERT_EQ(m.rowCount(), 2);  // boot sectors and one run
     EXPECT_EQ(m.index(1, 1).data().toString(), QString());
     EXPECT_EQ(m.rowCount(m.index(1, 0)), 4);
@@ -132,7 +144,7 @@ TEST(HexStructure, MFTRunsAndTheirRows)
     EXPECT_EQ(m.index(1, 1, m.index(0, 0)).data().toString(), QStringLiteral("Sector 99999"));
 
     d.NTFSInfo.MFTStructure = {64, 66, 68, 5000, 5002};
-    m.FillMFTStructure(d);
+    m.FillMFTStructure(fake.Add(d));
     ASSERT_EQ(m.rowCount(), 3);
     EXPECT_EQ(m.index(1, 1).data().toString(), QStringLiteral("[Run 0]"));
     EXPECT_EQ(m.index(2, 1).data().toString(), QStringLiteral("[Run 1]"));
@@ -171,9 +183,11 @@ TEST(HexStructure, AHugeFAT32OpensWithinABound)
         }
         return true;
     };
+    FakeDrive fake;
+    const int drive = fake.Add(d);
     const size_t before = mallinfo2().uordblks;
     THexStructureModel m;
-    m.FillFATStructure(d, read);
+    m.FillFATStructure(drive, read);
     ASSERT_EQ(m.rowCount(), 5);
     const QModelIndex copy2 = m.index(2, 0);
     EXPECT_EQ(m.rowCount(copy2), (1 << 28) - 2);
@@ -202,8 +216,9 @@ TEST(HexStructure, FATEntryTexts)
     QByteArray fat(4 * 512, '\0');
     const unsigned char head[] = {0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xF7, 0xFF, 0x06, 0x00};
     std::memcpy(fat.data(), head, sizeof head);
+    FakeDrive fake;
     THexStructureModel m;
-    m.FillFATStructure(d, [&](Int64 Offset, char *Buffer, int Size) {
+    m.FillFATStructure(fake.Add(d), [&](Int64 Offset, char *Buffer, int Size) {
         if (Offset < 512 || Offset + Size > 512 + fat.size())
             return false;
         std::memcpy(Buffer, fat.constData() + Offset - 512, size_t(Size));
