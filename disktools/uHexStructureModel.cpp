@@ -38,9 +38,6 @@ bool IsFAT(TDriveSystem s)
     return s == dsFAT12 || s == dsFAT16 || s == dsFAT32;
 }
 
-// The most rows a view can be told about; a longer list of children is cut there.
-constexpr Int64 kMaxRows = std::numeric_limits<int>::max();
-
 }  // namespace
 
 THexStructureModel::THexStructureModel(QObject *Parent) : QAbstractItemModel(Parent) {}
@@ -225,20 +222,59 @@ Int64 THexStructureModel::ChildCount(int RootRow) const
     }
 }
 
+// Internal ids: 0 for a root row; root + 1 for a row under root row `root` (an entry, or a
+// group of entries when the root has more than kGroupRows); and for an entry under a group,
+// the top bit with the root in bits 32-62 and the group in bits 0-31.
+namespace {
+constexpr quintptr kInGroup = quintptr(1) << 63;
+}
+
+THexStructureModel::TRowRef THexStructureModel::Ref(const QModelIndex &Index) const
+{
+    TRowRef r;
+    if (!Index.isValid())
+        return r;
+    const quintptr id = Index.internalId();
+    if (id == 0) {
+        r.Root = Index.row();
+    } else if (id & kInGroup) {
+        r.Root = int((id >> 32) & 0x7FFFFFFF);
+        r.Group = Int64(id & 0xFFFFFFFF);
+        r.Child = r.Group * kGroupRows + Index.row();
+    } else {
+        r.Root = int(id - 1);
+        if (ChildCount(r.Root) > kGroupRows) {
+            r.IsGroup = true;
+            r.Group = Index.row();
+        } else {
+            r.Child = Index.row();
+        }
+    }
+    return r;
+}
+
 QModelIndex THexStructureModel::index(int Row, int Column, const QModelIndex &Parent) const
 {
     if (Row < 0 || Column < 0 || Column >= columnCount(Parent) || Row >= rowCount(Parent))
         return {};
     if (!Parent.isValid())
         return createIndex(Row, Column, quintptr(0));
-    return createIndex(Row, Column, quintptr(Parent.row()) + 1);
+    const TRowRef p = Ref(Parent);
+    if (p.IsGroup)
+        return createIndex(Row, Column, kInGroup | (quintptr(p.Root) << 32) | quintptr(p.Group));
+    return createIndex(Row, Column, quintptr(p.Root) + 1);
 }
 
 QModelIndex THexStructureModel::parent(const QModelIndex &Child) const
 {
     if (!Child.isValid() || Child.internalId() == 0)
         return {};
-    return createIndex(int(Child.internalId() - 1), 0, quintptr(0));
+    const quintptr id = Child.internalId();
+    if (id & kInGroup) {
+        const int root = int((id >> 32) & 0x7FFFFFFF);
+        return createIndex(int(id & 0xFFFFFFFF), 0, quintptr(root) + 1);
+    }
+    return createIndex(int(id - 1), 0, quintptr(0));
 }
 
 int THexStructureModel::rowCount(const QModelIndex &Parent) const
@@ -254,9 +290,13 @@ int THexStructureModel::rowCount(const QModelIndex &Parent) const
         default: return 0;
         }
     }
-    if (Parent.internalId() != 0)
-        return 0;
-    return int(std::min(ChildCount(Parent.row()), kMaxRows));
+    const TRowRef p = Ref(Parent);
+    const Int64 n = ChildCount(p.Root);
+    if (Parent.internalId() == 0)
+        return int(n > kGroupRows ? (n + kGroupRows - 1) / kGroupRows : n);
+    if (p.IsGroup)
+        return int(std::min<Int64>(kGroupRows, n - p.Group * kGroupRows));
+    return 0;
 }
 
 int THexStructureModel::columnCount(const QModelIndex &) const
@@ -274,9 +314,22 @@ bool THexStructureModel::FATEntry(int Copy, Int64 Child, Int64 &Cluster, std::ui
 QString THexStructureModel::Text(const QModelIndex &Index) const
 {
     const int col = Index.column();
-    const bool child = Index.internalId() != 0;
-    const int root = child ? int(Index.internalId() - 1) : Index.row();
-    const Int64 row = Index.row();
+    const TRowRef ref = Ref(Index);
+    if (ref.IsGroup) {
+        // A group of entries: the first and the last of them, as their rows name them.
+        if (col != 0)
+            return {};
+        const Int64 first = ref.Group * kGroupRows;
+        const Int64 last = std::min(ChildCount(ref.Root), first + kGroupRows) - 1;
+        const Int64 shift = FMode == rimFAT && ref.Root >= 1 && ref.Root <= int(FFATCopies.size()) &&
+                                    FFATCopies[size_t(ref.Root - 1)]->Entries() > 2
+                                ? 2
+                                : 0;
+        return QString::number(first + shift) + QStringLiteral(" - ") + QString::number(last + shift);
+    }
+    const bool child = ref.Child >= 0;
+    const int root = ref.Root;
+    const Int64 row = child ? ref.Child : Index.row();
     switch (FMode) {
     case rimDisk: {
         const int drive = FDiskVolumes[size_t(row)];
@@ -371,10 +424,11 @@ QVariant THexStructureModel::data(const QModelIndex &Index, int Role) const
             if (Index.column() == 0)
                 return NameColor.isValid() ? QVariant(NameColor) : QVariant();
             QColor c = ValueColor;
-            if (FMode == rimFAT && Index.internalId() > 1 && int(Index.internalId() - 1) <= int(FFATCopies.size())) {
+            const TRowRef ref = Ref(Index);
+            if (FMode == rimFAT && ref.Child >= 0 && ref.Root >= 1 && ref.Root <= int(FFATCopies.size())) {
                 Int64 cluster = 0;
                 std::uint32_t v = 0;
-                if (FATEntry(int(Index.internalId() - 2), Index.row(), cluster, v)) {
+                if (FATEntry(ref.Root - 1, ref.Child, cluster, v)) {
                     const TEntryKind kind = EntryKind(v);
                     if (kind == TEntryKind::Bad)
                         return QColor(Qt::red);
@@ -410,17 +464,20 @@ bool THexStructureModel::IsGuessedRun(const QModelIndex &Index) const
 {
     if (FMode != rimFile || !Index.isValid())
         return false;
-    const int root = Index.internalId() != 0 ? int(Index.internalId() - 1) : Index.row();
-    return root < int(FFileRuns.size()) && FFileRuns[size_t(root)].Guessed;
+    const int root = Ref(Index).Root;
+    return root >= 0 && root < int(FFileRuns.size()) && FFileRuns[size_t(root)].Guessed;
 }
 
 bool THexStructureModel::GoToTarget(const QModelIndex &Index, Int64 &Sector) const
 {
     if (!Index.isValid())
         return false;
-    const bool child = Index.internalId() != 0;
-    const int root = child ? int(Index.internalId() - 1) : Index.row();
-    const Int64 row = Index.row();
+    const TRowRef ref = Ref(Index);
+    if (ref.IsGroup)
+        return false;
+    const bool child = ref.Child >= 0;
+    const int root = ref.Root;
+    const Int64 row = child ? ref.Child : Index.row();
     switch (FMode) {
     case rimDisk: {
         const int drive = VolumeAt(Index);
@@ -464,8 +521,9 @@ bool THexStructureModel::GoToTarget(const QModelIndex &Index, Int64 &Sector) con
 
 QString THexStructureModel::GoToCaption(const QModelIndex &Index) const
 {
-    const bool child = Index.isValid() && Index.internalId() != 0;
-    const int root = child ? int(Index.internalId() - 1) : Index.row();
+    const TRowRef ref = Ref(Index);
+    const bool child = ref.Child >= 0;
+    const int root = ref.Root;
     switch (FMode) {
     case rimDisk: return HV(38, "Go to the volume");
     case rimFAT:
@@ -490,11 +548,12 @@ int THexStructureModel::VolumeAt(const QModelIndex &Index) const
 
 bool THexStructureModel::RecordAt(const QModelIndex &Index, Int64 &MFTNumber, Int64 &SectorNumber) const
 {
-    if (FMode != rimNTFS || !Index.isValid() || Index.internalId() < 2)
+    const TRowRef ref = Ref(Index);
+    if (FMode != rimNTFS || ref.Child < 0 || ref.Root < 1 || ref.Root > int(FMFTRuns.size()))
         return false;
-    const THexMFTRun &r = FMFTRuns[size_t(Index.internalId() - 2)];
-    MFTNumber = r.FirstRecord + Index.row();
-    SectorNumber = r.FirstSector + Int64(Index.row()) * FMFTSectorsPerRecord;
+    const THexMFTRun &r = FMFTRuns[size_t(ref.Root - 1)];
+    MFTNumber = r.FirstRecord + ref.Child;
+    SectorNumber = r.FirstSector + ref.Child * FMFTSectorsPerRecord;
     return true;
 }
 

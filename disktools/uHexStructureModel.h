@@ -5,8 +5,10 @@
 //
 // Rows are not objects: root rows and child counts come from the maps of uHexStructure.h and
 // each text is made when the view asks for it, so a FAT32 copy of 2^28 entries costs its row
-// count and the FAT blocks in view. A child's internal id is its parent's row + 1; a root
-// row's is 0.
+// count and the FAT blocks in view. A tree view, though, keeps a small record for every row
+// of an expanded item: a root with more than kGroupRows children (a large FAT32 copy, a long
+// MFT run, a file of millions of sectors) shows them in groups of kGroupRows, which expand
+// one by one.
 #include "disktools/uHexStructure.h"
 #include "engine/e_uWindowRequests.h"
 
@@ -22,6 +24,7 @@ public:
     // Reads Size bytes at byte Offset of the drive (from its first sector); true when all came.
     using TDriveRead = std::function<bool(Int64 Offset, char *Buffer, int Size)>;
     static constexpr int DriveRole = Qt::UserRole + 1;  // mode 1: the row's drive number
+    static constexpr Int64 kGroupRows = 65536;
 
     explicit THexStructureModel(QObject *Parent = nullptr);
 
@@ -70,6 +73,15 @@ public:
     QVariant data(const QModelIndex &Index, int Role = Qt::DisplayRole) const override;
 
 private:
+    // Where a row stands: its root row; a group of the root's children (IsGroup, Group); or
+    // one of them (Child, counted over the whole root). Root rows have Child -1.
+    struct TRowRef {
+        int Root = -1;
+        Int64 Child = -1;
+        Int64 Group = -1;
+        bool IsGroup = false;
+    };
+    TRowRef Ref(const QModelIndex &Index) const;
     void Reset(TMode Mode);
     Int64 ChildCount(int RootRow) const;
     QString Text(const QModelIndex &Index) const;

@@ -425,6 +425,7 @@ void TfHexViewer::ChangeLanguage()
         fHexGoTo->ChangeLanguage();
     frmFind->ChangeLanguage();
     fHexViewerSearch->ChangeLanguage();
+    lblRightInfo->setText(RightInfo->Title());
     UpdateRightInfoPanel();
     UpdateRightInfoActions();
     vstRightInfo->viewport()->update();

@@ -190,12 +190,35 @@ TEST(HexStructure, AHugeFAT32OpensWithinABound)
     m.FillFATStructure(drive, read);
     ASSERT_EQ(m.rowCount(), 5);
     const QModelIndex copy2 = m.index(2, 0);
-    EXPECT_EQ(m.rowCount(copy2), (1 << 28) - 2);
+    // The entries come in groups a tree view can expand one by one.
+    const Int64 entries = (Int64(1) << 28) - 2;
+    const Int64 group = THexStructureModel::kGroupRows;
+    ASSERT_EQ(m.rowCount(copy2), (entries + group - 1) / group);
+    EXPECT_EQ(m.index(2, 1).data().toString(), QStringLiteral("[268,435,454 clusters]"));
     EXPECT_EQ(reads, 0);  // nothing is read before a row is shown
-    for (int row = 0; row < (1 << 28) - 2; row += (1 << 28) / 1000) {
-        const QModelIndex entry = m.index(row, 1, copy2);
-        ASSERT_EQ(entry.data().toString(), QString::number(row + 3)) << row;
+    for (Int64 e = 0; e < entries; e += entries / 1000) {
+        const QModelIndex g = m.index(int(e / group), 0, copy2);
+        const QModelIndex entry = m.index(int(e % group), 1, g);
+        ASSERT_EQ(m.index(int(e % group), 0, g).data().toString(), QString::number(e + 2)) << e;
+        ASSERT_EQ(entry.data().toString(), QString::number(e + 3)) << e;
+        ASSERT_EQ(m.parent(entry), g);
+        ASSERT_EQ(m.parent(g), copy2);
     }
+    const QModelIndex lastGroup = m.index(m.rowCount(copy2) - 1, 0, copy2);
+    EXPECT_EQ(m.rowCount(lastGroup), int(entries - (m.rowCount(copy2) - 1) * group));
+    Int64 sector = 0;
+    ASSERT_TRUE(m.GoToTarget(m.index(5, 0, m.index(1, 0, copy2)), sector));
+    EXPECT_EQ(sector, d.FATInfo.DataFirstSector + group + 5);
+    EXPECT_FALSE(m.GoToTarget(lastGroup, sector));
+    // A tree view shows the copy and a group of it.
+    QTreeView view;
+    view.setUniformRowHeights(true);
+    view.setModel(&m);
+    view.resize(300, 400);
+    view.expand(copy2);
+    view.expand(lastGroup);
+    view.scrollTo(m.index(100, 0, lastGroup));
+    view.grab();
     EXPECT_LE(m.FATCachedBytes(), 2 * 32 * TFATEntryCache::kBlockBytes);
     EXPECT_LT(mallinfo2().uordblks - before, size_t(16) << 20);
 }
