@@ -1075,7 +1075,7 @@ void TfHexViewer::Search()
     const std::int64_t start =
         HexSearchStart(HexViewer->SelStart(), HexViewer->SelLength(), top, FFindOptions.Backward);
     fHexViewerSearch->SearchImage = FSearchImage;
-    LastSearch = fHexViewerSearch->Run(source, pattern, start, FFindOptions.Backward, SearchBlockSize);
+    LastSearch = fHexViewerSearch->Run(source, pattern, start, FFindOptions.Backward);
     if (LastSearch.Status == THexSearchResult::TStatus::Cancelled)
         return;
     QString failures;

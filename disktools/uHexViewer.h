@@ -77,7 +77,6 @@ public:
     THexViewerFindOptions FFindOptions;
     bool FFound = false;
     THexSearchResult LastSearch;  // how the last search ended
-    std::int64_t SearchBlockSize = 1 << 20;  // bytes read at a time by the search
 
     TATBinHex *HexViewer = nullptr;
     QComboBox *cmbEncoding = nullptr;
