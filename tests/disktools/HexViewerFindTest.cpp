@@ -6,8 +6,10 @@
 #include "disktools/uHexViewer.h"
 #include "disktools/uHexViewerFind.h"
 #include "disktools/uHexViewerSearch.h"
+#include "disktools/uHexViewerSource.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "tests/support/TestSupport.h"
 
@@ -267,4 +269,46 @@ TEST_F(HexViewerFind, CancelShowsNothingAndF3GoesOn)
     EXPECT_TRUE(w->FFound);
     EXPECT_EQ(w->HexViewer->SelStart(), at);
     EXPECT_TRUE(Messages.isEmpty());
+}
+
+TEST_F(HexViewerFind, AFoundFileIsSearchedInItsOwnBytes)
+{
+    if (!haveFixture(QStringLiteral("fat16.img")) || !Drives.Mount(fixturePath(QStringLiteral("fat16.img"))))
+        GTEST_SKIP() << "fixture missing";
+    const int drive = Drives.Count() - 1;
+    Drives.GetInfo(drive, true, true, false);
+    blnAnalysing = true;
+    AnalyseDrive(drive);
+    blnAnalysing = false;
+    const TFile *found = nullptr;
+    for (const TFile &f : Files.List)
+        if (!f.FileInfo.blnFolder && !f.FileInfo.blnDeleted &&
+            f.FileInfo.strName.compare(QStringLiteral("fragmented.bin"), Qt::CaseInsensitive) == 0)
+            found = &f;
+    ASSERT_NE(found, nullptr);
+    THexViewerInfo info;
+    info.HexViewerObject = hvoFile;
+    info.DriveNumber = drive;
+    info.aFile = *found;
+    w->Prepare(info);
+    // Bytes of the file's last fragment, read as the window reads them: found at their
+    // offset in the file, not where they lie on the volume.
+    const Int64 size = found->FileInfo.aSize;
+    QByteArray file(int(size), '\0');
+    Int64 got = 0;
+    ASSERT_FALSE(FileHexSources(*found).Read(0, file.data(), size, got).failed());
+    ASSERT_EQ(got, size);
+    Int64 at = -1;
+    for (Int64 p = size - 24; p > size / 2 && at < 0; p -= 8)
+        if (file.indexOf(file.mid(p, 16)) == p)
+            at = p;
+    ASSERT_GE(at, 0);
+    Find(QString::fromLatin1(file.mid(at, 16).toHex(' ')), true);
+    EXPECT_TRUE(w->FFound);
+    EXPECT_EQ(w->HexViewer->SelStart(), at);
+    // Backward from the end finds it too.
+    w->HexViewer->SetSelection(size - 1, 1, false, true, false);
+    w->FFindOptions.Backward = true;
+    w->FindNext();
+    EXPECT_EQ(w->HexViewer->SelStart(), at);
 }
