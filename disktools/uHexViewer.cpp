@@ -353,7 +353,10 @@ TfHexViewer::TfHexViewer(QWidget *Parent) : QDialog(Parent)
     connect(udGotoDown, &QToolButton::clicked, this, [this] { StepGoto(-1); });
     connect(cbGotoHexMode, &QCheckBox::toggled, this, &TfHexViewer::ShowGotoPosition);
     connect(actInfo, &QAction::triggered, this, &TfHexViewer::actInfoExecute);
-    connect(actHelp, &QAction::triggered, this, [] { ShowHelpTopic(kHelpTopic); });
+    connect(actHelp, &QAction::triggered, this, [this] {
+        CloseFindPanel();
+        ShowHelpTopic(kHelpTopic);
+    });
     connect(actGoTo, &QAction::triggered, this, &TfHexViewer::actGoToExecute);
     connect(actRightInfo, &QAction::triggered, this, &TfHexViewer::actRightInfoExecute);
     connect(actRightInfoGotoSector, &QAction::triggered, this, &TfHexViewer::RightInfoGotoSector);
@@ -756,7 +759,7 @@ void TfHexViewer::resizeEvent(QResizeEvent *e)
         tmrSetWindowPos->start();
     // The go-to panel gives way to the code-page list and the buttons in a narrow window.
     pnGoto->setVisible(width() >= 900);
-    PlaceFindPanel();
+    CloseFindPanel();
 }
 
 void TfHexViewer::moveEvent(QMoveEvent *e)
