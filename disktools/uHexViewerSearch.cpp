@@ -132,8 +132,12 @@ THexSearchResult TfHexViewerSearch::Run(const THexSearchSource &Source, const TH
             run->Result = r;
             run->Done = true;
         }
+        // The box is told on the user-interface thread; at program end there is no one to tell.
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
         QMetaObject::invokeMethod(
-            qApp,
+            app,
             [run, self] {
                 if (self && self->FRun == run && self->isVisible())
                     self->accept();
