@@ -21,6 +21,11 @@ void InstallDiskTools(TfMain *Main)
         return fCreateImage && fCreateImage->Execute(aDriveNumber);
     };
     fHexViewer = new TfHexViewer(Main);
+    fHexViewer->OnShowProperties = [Main](const TPropertiesInfo &Info) { return Main->ShowPropertiesForm(Info); };
+    Main->OpenSlots.HexViewerColors = [](bool VistaStyle) {
+        if (fHexViewer)
+            fHexViewer->ChangeColors(VistaStyle);
+    };
     Main->OpenSlots.HexViewer = [](const THexViewerInfo &Info) {
         if (fHexViewer)
             fHexViewer->Execute(Info);
@@ -39,6 +44,7 @@ void RemoveDiskTools()
         fMain->OpenSlots.FindPartitions = nullptr;
         fMain->OpenSlots.HexViewer = nullptr;
         fMain->OpenSlots.HexViewerSettings = nullptr;
+        fMain->OpenSlots.HexViewerColors = nullptr;
     }
     fHexViewer = nullptr;
     fCreateVirtualPartition = nullptr;

@@ -1,18 +1,25 @@
 #include "disktools/uHexViewer.h"
 
 #include "_shared_units/units/uDates.h"
+#include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/widgets/uATBinHex.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "_shared_units/units/widgets/uHelpWindow.h"
 #include "_shared_units/units/widgets/uHexGoTo.h"
+#include "_shared_units/units/widgets/uSystemColors.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
+#include "disktools/uHexStructureModel.h"
+#include "disktools/uHexViewerFind.h"
+#include "disktools/uHexViewerSearch.h"
 #include "disktools/uHexViewerSource.h"
+#include "disktools/uHexViewerText.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
+#include "engine/ntfs/e_uNTFS.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,12 +27,16 @@
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 TfHexViewer *fHexViewer = nullptr;
@@ -37,10 +48,7 @@ const QString kSeparator = QStringLiteral("--------------------");
 // A language text, or the designed default while no language file gives it.
 QString Text(TLanguageTexts &Section, int Index, const char *Fallback)
 {
-    const QString t = Section[Index];
-    if (t.isEmpty() || t == Section.Section() + u' ' + QString::number(Index))
-        return QString::fromUtf8(Fallback);
-    return t;
+    return LanguageText(Section, Index, Fallback);
 }
 
 // The 48-pixel picture of a drive by the drive record's icon kind.
@@ -187,12 +195,36 @@ TfHexViewer::TfHexViewer(QWidget *Parent) : QDialog(Parent)
     actHelp->setShortcut(QKeySequence(Qt::Key_F1));
     actGoTo = new QAction(this);
     actGoTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-    addActions({actInfo, actHelp, actGoTo});
+    actFind = new QAction(QStringLiteral("Find"), this);
+    actFind->setObjectName(QStringLiteral("actFind"));
+    actFind->setCheckable(true);
+    actFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    actFind->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+    actFindNext = new QAction(this);
+    actFindNext->setObjectName(QStringLiteral("actFindNext"));
+    actFindNext->setShortcut(QKeySequence(Qt::Key_F3));
+    actFindNext->setEnabled(false);
+    actRightInfo = new QAction(this);
+    actRightInfo->setObjectName(QStringLiteral("actRightInfo"));
+    actRightInfo->setCheckable(true);
+    actRightInfo->setIcon(QIcon::fromTheme(QStringLiteral("view-list-tree"),
+                                           style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
+    actRightInfoGotoSector = new QAction(this);
+    actRightInfoProperties = new QAction(this);
+    addActions({actInfo, actHelp, actGoTo, actFind, actFindNext, actRightInfo});
+    auto *btnFind = new QToolButton(bar);
+    btnFind->setDefaultAction(actFind);
+    btnFind->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto *btnInfo = new QToolButton(bar);
     btnInfo->setDefaultAction(actInfo);
+    auto *btnRightInfo = new QToolButton(bar);
+    btnRightInfo->setDefaultAction(actRightInfo);
+    btnRightInfo->setToolButtonStyle(Qt::ToolButtonIconOnly);
     auto *btnHelp = new QToolButton(bar);
     btnHelp->setDefaultAction(actHelp);
+    hb->addWidget(btnFind);
     hb->addWidget(btnInfo);
+    hb->addWidget(btnRightInfo);
     hb->addWidget(btnHelp);
 
     // Left information panel with its three sub-panels.
@@ -261,11 +293,41 @@ TfHexViewer::TfHexViewer(QWidget *Parent) : QDialog(Parent)
 
     frmStatusBar = new TfrmHexViewerStatusBar(this);
 
+    // Right structure panel.
+    pnRightInfo = new QWidget(this);
+    pnRightInfo->setObjectName(QStringLiteral("pnRightInfo"));
+    pnRightInfo->setFixedWidth(300);
+    pnRightInfo->setAutoFillBackground(true);
+    auto *rv = new QVBoxLayout(pnRightInfo);
+    lblRightInfo = new QLabel(pnRightInfo);
+    lblRightInfo->setWordWrap(true);
+    vstRightInfo = new QTreeView(pnRightInfo);
+    vstRightInfo->setObjectName(QStringLiteral("vstRightInfo"));
+    RightInfo = new THexStructureModel(this);
+    vstRightInfo->setModel(RightInfo);
+    FDefaultDelegate = vstRightInfo->itemDelegate();
+    FVolumeDelegate = new THexVolumeDelegate(vstRightInfo);
+    vstRightInfo->setUniformRowHeights(true);
+    vstRightInfo->setAllColumnsShowFocus(true);
+    vstRightInfo->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vstRightInfo->setSelectionMode(QAbstractItemView::SingleSelection);
+    vstRightInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vstRightInfo->header()->hide();
+    vstRightInfo->header()->setStretchLastSection(true);
+    vstRightInfo->setContextMenuPolicy(Qt::CustomContextMenu);
+    vstRightInfo->installEventFilter(this);
+    rv->addWidget(lblRightInfo);
+    rv->addWidget(vstRightInfo, 1);
+    pmRightInfo = new QMenu(this);
+    pmRightInfo->addAction(actRightInfoGotoSector);
+    pmRightInfo->addAction(actRightInfoProperties);
+
     auto *middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
     middle->addWidget(pnInfo);
     middle->addWidget(HexViewer, 1);
+    middle->addWidget(pnRightInfo);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -291,15 +353,48 @@ TfHexViewer::TfHexViewer(QWidget *Parent) : QDialog(Parent)
     connect(udGotoDown, &QToolButton::clicked, this, [this] { StepGoto(-1); });
     connect(cbGotoHexMode, &QCheckBox::toggled, this, &TfHexViewer::ShowGotoPosition);
     connect(actInfo, &QAction::triggered, this, &TfHexViewer::actInfoExecute);
-    connect(actHelp, &QAction::triggered, this, [] { ShowHelpTopic(kHelpTopic); });
+    connect(actHelp, &QAction::triggered, this, [this] {
+        CloseFindPanel();
+        ShowHelpTopic(kHelpTopic);
+    });
     connect(actGoTo, &QAction::triggered, this, &TfHexViewer::actGoToExecute);
+    connect(actRightInfo, &QAction::triggered, this, &TfHexViewer::actRightInfoExecute);
+    connect(actRightInfoGotoSector, &QAction::triggered, this, &TfHexViewer::RightInfoGotoSector);
+    connect(actRightInfoProperties, &QAction::triggered, this, &TfHexViewer::RightInfoProperties);
+    connect(vstRightInfo->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        // Selecting a row jumps to it.
+        UpdateRightInfoActions();
+        if (vstRightInfo->currentIndex().isValid() && actRightInfoGotoSector->isEnabled())
+            RightInfoGotoSector();
+    });
+    connect(vstRightInfo, &QTreeView::customContextMenuRequested, this, [this](const QPoint &p) {
+        const QModelIndex i = vstRightInfo->indexAt(p);
+        if (i.isValid())
+            vstRightInfo->setCurrentIndex(i);
+        UpdateRightInfoActions();
+        if (actRightInfoGotoSector->isEnabled() || actRightInfoProperties->isVisible())
+            pmRightInfo->popup(vstRightInfo->viewport()->mapToGlobal(p));
+    });
+
+    // Find panel and its busy box.
+    frmFind = new TfrmHexViewerFind(this);
+    frmFind->hide();
+    frmFind->OnFind = [this] { FindFromPanel(); };
+    frmFind->OnClose = [this] { CloseFindPanel(); };
+    fHexViewerSearch = new TfHexViewerSearch(this);
+    connect(actFind, &QAction::triggered, this, &TfHexViewer::actFindExecute);
+    connect(actFindNext, &QAction::triggered, this, &TfHexViewer::FindNext);
 
     ChangeLanguage();
+    FLanguageHook = AddChangeLanguageHook([this] { ChangeLanguage(); });
+    ChangeColors(blnVistaLook);
     ApplySettings(true);
+    UpdateRightInfoPanel();
 }
 
 TfHexViewer::~TfHexViewer()
 {
+    RemoveChangeLanguageHook(FLanguageHook);
     if (fHexViewer == this)
         fHexViewer = nullptr;
 }
@@ -317,6 +412,11 @@ void TfHexViewer::ChangeLanguage()
     cbGotoHexMode->setText(Text(s_Goto, 6, "Hex mode"));
     actInfo->setToolTip(Text(::HexViewer, blnInfo ? 3 : 2, blnInfo ? "Hide the information panel" : "Show the information panel"));
     actHelp->setToolTip(Text(::HexViewer, 6, "Help"));
+    actFind->setText(Text(e_Controls, 15, "Find"));
+    actFind->setToolTip(Text(::HexViewer, 4, "Find text or bytes"));
+    actFindNext->setText(Text(e_Controls, 15, "Find"));
+    actRightInfoProperties->setText(Text(::HexViewer, 77, "Properties"));
+    actRightInfoProperties->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
     actGoTo->setText(Text(s_Goto, 0, "Go To"));
     for (const TRow &r : FRows)
         r.Caption->setText(Text(::HexViewer, r.Text, r.Fallback));
@@ -326,6 +426,12 @@ void TfHexViewer::ChangeLanguage()
     frmStatusBar->ChangeLanguage();
     if (fHexGoTo)
         fHexGoTo->ChangeLanguage();
+    frmFind->ChangeLanguage();
+    fHexViewerSearch->ChangeLanguage();
+    lblRightInfo->setText(RightInfo->Title());
+    UpdateRightInfoPanel();
+    UpdateRightInfoActions();
+    vstRightInfo->viewport()->update();
 }
 
 void TfHexViewer::ApplySettings(bool ToForm)
@@ -343,13 +449,17 @@ void TfHexViewer::ApplySettings(bool ToForm)
             setWindowState(windowState() | Qt::WindowMaximized);
         blnInfo = !HexViewer_InfoIsOn;
         actInfoExecute();
+        blnTable = !HexViewer_GotoIsOn;
+        actRightInfoExecute();
     } else {
         HexViewer_InfoIsOn = blnInfo;
+        HexViewer_GotoIsOn = blnTable;
     }
 }
 
 void TfHexViewer::actInfoExecute()
 {
+    CloseFindPanel();
     blnInfo = !blnInfo;
     pnInfo->setVisible(blnInfo);
     actInfo->setChecked(blnInfo);
@@ -365,14 +475,17 @@ void TfHexViewer::Execute(const THexViewerInfo &Info)
 void TfHexViewer::Prepare(const THexViewerInfo &Info)
 {
     HexViewerInfo = Info;
+    CloseFindPanel();
     HexViewer->Close(false);
     HexViewer->OnReadBuffer = nullptr;
+    FRead = nullptr;
     FSectorsCount = 0;
     frmStatusBar->ChangeSector(0, 0);
     frmStatusBar->ChangeSelection(0, 0);
     const int drive = Info.DriveNumber;
     if (Drives.IsWrongNumber(drive) || (Info.HexViewerObject == hvoFile && Info.aFile.FileInfo.blnFolder)) {
         FillInfoPanel();
+        FillRightInfo();
         HexViewer->Redraw();
         return;
     }
@@ -383,17 +496,22 @@ void TfHexViewer::Prepare(const THexViewerInfo &Info)
     const int bps = Drives.List[drive].BytesPerSector;
     HexViewer->SetBytesPerSector(bps);
     if (Info.HexViewerObject == hvoFile) {
-        HexViewer->OnReadBuffer = FileHexSource(Info.aFile);
+        THexViewerSources src = FileHexSources(Info.aFile);
+        HexViewer->OnReadBuffer = std::move(src.View);
+        FRead = std::move(src.Read);
         HexViewer->OpenBuf(Info.aFile.FileInfo.aSize, true);
         FSectorsCount = FileSectorsCount(Info.aFile.FileInfo.aSize, bps);
     } else {
-        HexViewer->OnReadBuffer = DriveHexSource(drive);
+        THexViewerSources src = DriveHexSources(drive);
+        HexViewer->OnReadBuffer = std::move(src.View);
+        FRead = std::move(src.Read);
         HexViewer->OpenBuf(Drives.GetSize(drive, true), true);
         FSectorsCount = Drives.List[drive].SectorsCount;
     }
     frmStatusBar->ChangeSector(0, FSectorsCount);
     frmStatusBar->ChangeSelection(0, 0);
     FillInfoPanel();
+    FillRightInfo();
     HexViewer->setFocus();
 }
 
@@ -401,8 +519,12 @@ void TfHexViewer::reject()
 {
     // Closing abandons a load still running: its reader stays with its thread until the read
     // returns, and its result is dropped.
+    CloseFindPanel();
     HexViewer->Close(false);
     HexViewer->OnReadBuffer = nullptr;
+    // The structure data (FAT blocks, MFT runs, file runs) is released with the window's
+    // contents.
+    RightInfo->Clear();
     QDialog::reject();
 }
 
@@ -441,6 +563,7 @@ void TfHexViewer::FillPhysicalInfo(int Drive)
 {
     const TDriveInfo &d = Drives.List[Drive];
     lblInfoIcon->setPixmap(DrivePixmap(d.DriveIcon));
+    FSearchImage = QIcon(DrivePixmap(d.DriveIcon));
     lblPhysName->setText(Text(::HexViewer, 42, "Disk %s").replace(QStringLiteral("%s"), d.Drive));
     lblPhysType->setText(Drives.GetDriveTypeCaption(Drive));
     lblPhysLabel->setText(Drives.GetVolumeName(Drive));
@@ -455,6 +578,7 @@ void TfHexViewer::FillVolumeInfo(int Drive)
 {
     const TDriveInfo &d = Drives.List[Drive];
     lblInfoIcon->setPixmap(DrivePixmap(d.DriveIcon));
+    FSearchImage = QIcon(DrivePixmap(d.DriveIcon));
     lblVolName->setText(d.Caption);
     lblVolType->setText(Drives.GetDriveTypeCaption(Drive));
     lblVolLabel->setText(Drives.GetVolumeName(Drive));
@@ -494,8 +618,8 @@ void TfHexViewer::FillFileInfo()
     const TFileInfo &i = f.FileInfo;
     const TDriveInfo &d = Drives.List[i.aDriveNumber >= 0 && !Drives.IsWrongNumber(i.aDriveNumber) ? i.aDriveNumber
                                                                                                       : HexViewerInfo.DriveNumber];
-    lblInfoIcon->setPixmap(
-        FileIcons().Icon(FileIcons().GetFileIconIndex(i.strName, i.blnDeleted, i.blnFolder, false, false)).pixmap(48, 48));
+    FSearchImage = FileIcons().Icon(FileIcons().GetFileIconIndex(i.strName, i.blnDeleted, i.blnFolder, false, false));
+    lblInfoIcon->setPixmap(FSearchImage.pixmap(48, 48));
     lblFileName->setText(i.strName);
     lblFileType->setText(Files.GetType(i.strName));
     lblFileStatus->setText(Text(e_Files, i.blnDeleted ? 1 : 0, i.blnDeleted ? "Deleted" : "Existing"));
@@ -564,6 +688,35 @@ void TfHexViewer::StepGoto(std::int64_t Step)
 
 bool TfHexViewer::eventFilter(QObject *o, QEvent *e)
 {
+    if (o == vstRightInfo && e->type() == QEvent::Resize && RightInfo->columnCount() == 2)
+        // The value column keeps its width; the name column takes the rest.
+        vstRightInfo->setColumnWidth(0, std::max(60, vstRightInfo->viewport()->width() - 118));
+    if (o == vstRightInfo && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        if (enter && (k->modifiers() & Qt::AltModifier)) {
+            UpdateRightInfoActions();
+            if (actRightInfoProperties->isVisible())
+                RightInfoProperties();
+            return true;
+        }
+        if (enter) {
+            UpdateRightInfoActions();
+            if (actRightInfoGotoSector->isEnabled())
+                RightInfoGotoSector();
+            return true;
+        }
+        if (k->key() == Qt::Key_Menu) {
+            // The menu opens at the selected row, half a row right of and below its corner.
+            const QRect r = vstRightInfo->visualRect(vstRightInfo->currentIndex());
+            if (r.isValid()) {
+                UpdateRightInfoActions();
+                if (actRightInfoGotoSector->isEnabled() || actRightInfoProperties->isVisible())
+                    pmRightInfo->popup(vstRightInfo->viewport()->mapToGlobal(r.topLeft() + QPoint(r.height() / 2, r.height() / 2)));
+            }
+            return true;
+        }
+    }
     if (o == edGoto && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
@@ -606,6 +759,7 @@ void TfHexViewer::resizeEvent(QResizeEvent *e)
         tmrSetWindowPos->start();
     // The go-to panel gives way to the code-page list and the buttons in a narrow window.
     pnGoto->setVisible(width() >= 900);
+    CloseFindPanel();
 }
 
 void TfHexViewer::moveEvent(QMoveEvent *e)
@@ -625,4 +779,324 @@ void TfHexViewer::tmrSetWindowPosTimer()
         HexViewer_Width = g.width();
         HexViewer_Height = g.height();
     }
+}
+
+// ---- colours ----------------------------------------------------------------------------------------
+
+void TfrmHexViewerStatusBar::ChangeColors(bool VistaStyle)
+{
+    QPalette p = palette();
+    if (VistaStyle) {
+        p.setColor(QPalette::Window, ToQColor(InfoBarColor));
+        setAutoFillBackground(true);
+    }
+    setPalette(p);
+    for (QLabel *c : {lblCaption0, lblCaption1, lblCaption2}) {
+        QPalette lp = c->palette();
+        lp.setColor(QPalette::WindowText, ToQColor(CaptionTextColor));
+        c->setPalette(lp);
+    }
+    for (QLabel *v : {lblValue0, lblValue1, lblValue2}) {
+        QPalette lp = v->palette();
+        lp.setColor(QPalette::WindowText, ToQColor(ValueTextColor));
+        v->setPalette(lp);
+    }
+}
+
+void TfHexViewer::ChangeColors(bool VistaStyle)
+{
+    try {
+        const TColor window = SystemColor(TSystemColor::Window);
+        const TColor btnFace = SystemColor(TSystemColor::BtnFace);
+        const TColor tint = SystemColor(TSystemColor::GradientInactiveCaption);
+        const TColor text = SystemColor(TSystemColor::WindowText);
+        if (VistaStyle && blnDefaultColors) {
+            HexViewer->TextColorBackOffset = ToQColor(DarkenColor(BlendColors(btnFace, tint, 70), -4.5));
+            HexViewer->TextColorLines = ToQColor(DarkenColor(tint, 4));
+        } else {
+            HexViewer->TextColorBackOffset = ToQColor(DarkenColor(window, 3));
+            HexViewer->TextColorLines = ToQColor(DarkenColor(window, 10));
+        }
+        HexViewer->TextColorHex = HexViewer->TextColorHex2 = ToQColor(DarkenColor(text, -30));
+        for (QWidget *w : {pnInfo, pnRightInfo}) {
+            QPalette p = w->palette();
+            p.setColor(QPalette::Window, ToQColor(PanelColor));
+            w->setPalette(p);
+        }
+        for (QLabel *l : pnInfo->findChildren<QLabel *>()) {
+            const int tag = l->property("Tag").toInt();
+            if (tag != 1 && tag != 2)
+                continue;
+            QPalette p = l->palette();
+            p.setColor(QPalette::WindowText, ToQColor(tag == 1 ? CaptionTextColor : ValueTextColor));
+            l->setPalette(p);
+        }
+        QPalette lp = lblRightInfo->palette();
+        lp.setColor(QPalette::WindowText, ToQColor(ValueTextColor));
+        lblRightInfo->setPalette(lp);
+        RightInfo->NameColor = ToQColor(ValueTextColor);
+        RightInfo->ValueColor = ToQColor(CaptionTextColor);
+        QPalette tp = vstRightInfo->palette();
+        tp.setColor(QPalette::AlternateBase, ToQColor(DarkenColor(PanelColor, 9)));
+        vstRightInfo->setPalette(tp);
+        frmStatusBar->ChangeColors(VistaStyle);
+        fHexViewerSearch->ChangeColors(VistaStyle && blnDefaultColors);
+        HexViewer->Redraw();
+        vstRightInfo->viewport()->update();
+    } catch (...) {
+    }
+}
+
+// ---- structure panel --------------------------------------------------------------------------------
+
+void TfHexViewer::FillRightInfo()
+{
+    try {
+        THexStructureModel::TDriveRead read;
+        if (FRead) {
+            const THexSearchRead r = FRead;
+            read = [r](Int64 Offset, char *Buffer, int Size) {
+                std::int64_t got = 0;
+                const TReadEnd e = r(Offset, Buffer, Size, got);
+                return !e.failed() && got == Size;
+            };
+        }
+        RightInfo->Fill(HexViewerInfo, read);
+        if (RightInfo->Mode() == THexStructureModel::rimDisk) {
+            vstRightInfo->setItemDelegate(FVolumeDelegate);
+            vstRightInfo->setRootIsDecorated(false);
+        } else {
+            vstRightInfo->setItemDelegate(FDefaultDelegate);
+            vstRightInfo->setRootIsDecorated(true);
+            vstRightInfo->setColumnWidth(0, std::max(60, vstRightInfo->viewport()->width() - 118));
+        }
+        lblRightInfo->setText(RightInfo->Title());
+        vstRightInfo->setVisible(RightInfo->rowCount() > 0);
+    } catch (...) {
+    }
+    UpdateRightInfoPanel();
+    UpdateRightInfoActions();
+}
+
+void TfHexViewer::UpdateRightInfoPanel()
+{
+    const bool any = RightInfo->Mode() != THexStructureModel::rimNone;
+    actRightInfo->setVisible(any);
+    pnRightInfo->setVisible(any && blnTable);
+    actRightInfo->setChecked(blnTable);
+    actRightInfo->setToolTip(RightInfo->ToggleHint(blnTable));
+    actRightInfo->setText(RightInfo->ToggleHint(blnTable));
+}
+
+void TfHexViewer::actRightInfoExecute()
+{
+    CloseFindPanel();
+    blnTable = !blnTable;
+    UpdateRightInfoPanel();
+}
+
+void TfHexViewer::UpdateRightInfoActions()
+{
+    const QModelIndex i = vstRightInfo->currentIndex();
+    Int64 sector = 0;
+    const bool go = i.isValid() && RightInfo->GoToTarget(i, sector);
+    actRightInfoGotoSector->setEnabled(go);
+    actRightInfoGotoSector->setText(RightInfo->GoToCaption(i));
+    bool props = false, propsEnabled = false;
+    if (RightInfo->Mode() == THexStructureModel::rimDisk) {
+        props = propsEnabled = RightInfo->VolumeAt(i) >= 0;
+    } else if (RightInfo->Mode() == THexStructureModel::rimNTFS) {
+        Int64 mft = 0, s = 0;
+        props = RightInfo->RecordAt(i, mft, s);
+        propsEnabled = props && ReadSelectedMFTRecord();
+    }
+    actRightInfoProperties->setVisible(props);
+    actRightInfoProperties->setEnabled(propsEnabled);
+}
+
+void TfHexViewer::RightInfoGotoSector()
+{
+    Int64 sector = 0;
+    if (RightInfo->GoToTarget(vstRightInfo->currentIndex(), sector))
+        HexViewer->GoToSector(sector, true);
+}
+
+bool TfHexViewer::ReadSelectedMFTRecord()
+{
+    Int64 mft = 0, sector = 0;
+    const int drive = HexViewerInfo.DriveNumber;
+    if (!FRead || Drives.IsWrongNumber(drive) || !RightInfo->RecordAt(vstRightInfo->currentIndex(), mft, sector))
+        return false;
+    try {
+        const TDriveInfo &d = Drives.List[size_t(drive)];
+        const int size = d.NTFSInfo.MFTRecordSize;
+        if (size <= 0 || size > 64 * 1024 || d.BytesPerSector <= 0)
+            return false;
+        QByteArray buf(size, '\0');
+        std::int64_t got = 0;
+        const TReadEnd e = FRead(sector * d.BytesPerSector, buf.data(), size, got);
+        if (e.failed() || got != size)
+            return false;
+        TFile file;
+        bool haveMain = false;
+        QString volumeName;
+        if (!NTFS.AnalyseMFTRecord(reinterpret_cast<const Byte *>(buf.constData()), size, 0, drive, false, file, haveMain,
+                                   volumeName, mft, sector))
+            return false;
+        MFTRecordFile = file;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TfHexViewer::RightInfoProperties()
+{
+    if (!OnShowProperties)
+        return;
+    const QModelIndex i = vstRightInfo->currentIndex();
+    if (RightInfo->Mode() == THexStructureModel::rimDisk) {
+        const int drive = RightInfo->VolumeAt(i);
+        if (drive < 0)
+            return;
+        TPropertiesInfo info;
+        info.PropertiesObject = poDrive;
+        info.DriveNumber = drive;
+        if (OnShowProperties(info)) {
+            // A confirmed dialog may have changed the volume: the panel is made anew and
+            // the same volume selected again.
+            FillRightInfo();
+            const QModelIndex again = RightInfo->VolumeIndex(drive);
+            if (again.isValid()) {
+                vstRightInfo->setCurrentIndex(again);
+                vstRightInfo->scrollTo(again);
+            }
+            UpdateRightInfoActions();
+            vstRightInfo->setFocus();
+        }
+        return;
+    }
+    if (RightInfo->Mode() == THexStructureModel::rimNTFS) {
+        UpdateRightInfoActions();
+        if (!actRightInfoProperties->isVisible() || !actRightInfoProperties->isEnabled())
+            return;
+        Int64 mft = 0, sector = 0;
+        RightInfo->RecordAt(i, mft, sector);
+        TPropertiesInfo info;
+        info.PropertiesObject = poFileByBuffer;
+        info.DriveNumber = HexViewerInfo.DriveNumber;
+        info.aFile = MFTRecordFile;
+        info.IsFileDeleted = MFTRecordFile.FileInfo.blnDeleted;
+        info.Location = FormatS(Text(::HexViewer, 49, "Cluster %s, MFT record %s"),
+                                {QString::number(MFTRecordFile.FileInfo.FirstCluster), QString::number(mft)});
+        OnShowProperties(info);
+    }
+}
+
+// ---- find -------------------------------------------------------------------------------------------
+
+void TfHexViewer::PlaceFindPanel()
+{
+    if (!frmFind)
+        return;
+    const QRect v = HexViewer->geometry();
+    frmFind->move(std::max(0, v.right() - frmFind->width() - 16), v.top());
+}
+
+void TfHexViewer::actFindExecute()
+{
+    if (!frmFind->isHidden()) {
+        frmFind->hide();
+        actFind->setChecked(false);
+        HexViewer->setFocus();
+        return;
+    }
+    PlaceFindPanel();
+    frmFind->show();
+    frmFind->raise();
+    actFind->setChecked(true);
+    frmFind->cmbText->setFocus();
+    frmFind->cmbText->lineEdit()->selectAll();
+}
+
+void TfHexViewer::CloseFindPanel()
+{
+    if (frmFind && !frmFind->isHidden())
+        actFindExecute();
+}
+
+void TfHexViewer::FindFromPanel()
+{
+    CloseFindPanel();
+    FFindOptions = frmFind->FindOptions();
+    actFindNext->setEnabled(true);
+    FindNext();
+}
+
+void TfHexViewer::FindNext()
+{
+    if (FFindOptions.Text.isEmpty())
+        return;
+    CloseFindPanel();
+    FFound = false;
+    Search();
+    if (FFound)
+        HexViewer->setFocus();
+}
+
+void TfHexViewer::Search()
+{
+    LastSearch = THexSearchResult();
+    THexPattern pattern;
+    TATEncoding encoding = HexViewer->TextEncoding();
+    // A UTF-16 view reads in the byte order it settled on.
+    if (IsUnicodeEncoding(encoding))
+        encoding = HexViewer->FileUnicodeFormat() == vbUnicodeFmtBE ? vEncUnicodeBE : vEncUnicodeLE;
+    switch (pattern.Build(FFindOptions, encoding)) {
+    case THexPattern::TBuild::Ok: break;
+    case THexPattern::TBuild::InvalidHex:
+        ShowError(Text(::HexViewer, 80,
+                       "This is not a byte pattern: write each byte as two hex digits (0-9, A-F), "
+                       "with blanks between bytes if you like, such as 4D 5A."));
+        return;
+    case THexPattern::TBuild::NotEncodable:
+        ShowError(FormatS(Text(::HexViewer, 82, "The text cannot be written in the code page %s."),
+                          {EncodingDisplayName(encoding)}));
+        return;
+    case THexPattern::TBuild::Empty: return;
+    }
+    if (!FRead || HexViewer->FileSize() <= 0 || FSectorsCount <= 0) {
+        ShowInfo(Text(::HexViewer, 76, "The data was not found."));
+        return;
+    }
+    THexSearchSource source;
+    source.Read = FRead;
+    source.Size = HexViewer->FileSize();
+    source.BytesPerSector = HexViewer->BytesPerSector() > 0 ? HexViewer->BytesPerSector() : 512;
+    source.SectorsCount = FSectorsCount;
+    const std::int64_t top = HexViewer->PosOffset() / source.BytesPerSector * source.BytesPerSector;
+    const std::int64_t start =
+        HexSearchStart(HexViewer->SelStart(), HexViewer->SelLength(), top, FFindOptions.Backward);
+    fHexViewerSearch->SearchImage = FSearchImage;
+    LastSearch = fHexViewerSearch->Run(source, pattern, start, FFindOptions.Backward);
+    if (LastSearch.Status == THexSearchResult::TStatus::Cancelled)
+        return;
+    QString failures;
+    if (LastSearch.FailedSectors > 0) {
+        failures = FormatS(Text(::HexViewer, 81, "%s sectors could not be read and were not searched."),
+                           {FormatNumber(LastSearch.FailedSectors)});
+        if (!LastSearch.FirstError.isEmpty())
+            failures += u'\n' + LastSearch.FirstError;
+    }
+    if (LastSearch.Status == THexSearchResult::TStatus::Found) {
+        FFound = true;
+        HexViewer->SetSelection(LastSearch.Position, LastSearch.Length, true, true, true);
+        if (!failures.isEmpty())
+            ShowInfo(failures);
+        return;
+    }
+    QString text = Text(::HexViewer, 76, "The data was not found.");
+    if (!failures.isEmpty())
+        text += QStringLiteral("\n\n") + failures;
+    ShowInfo(text);
 }

@@ -2,24 +2,34 @@
 // TfHexViewer: the modal window in which the user inspects the raw bytes of one drive (a disk,
 // a partition, an image, a virtual or found partition) or of one found file. It hosts the hex
 // view, feeds it from a reader made when the window opens, and shows around it the facts of
-// the disk, volume or file, the code-page list, a go-to panel and a status bar with the sector
+// the disk, volume or file, the code-page list, a go-to panel, the structure panel (a map of
+// the disk, volume or file to jump through), the find panel and a status bar with the sector
 // and the selection.
+#include "disktools/uHexSearch.h"
 #include "engine/e_uWindowRequests.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <cstdint>
 
+class QAbstractItemDelegate;
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QTimer;
+class QTreeView;
+class QModelIndex;
 class QToolButton;
 class QWidget;
 class TATBinHex;
 class TfHexGoTo;
+class TfHexViewerSearch;
+class TfrmHexViewerFind;
+class THexStructureModel;
 
 // The status bar: sector, selection and selection size.
 class TfrmHexViewerStatusBar : public QWidget {
@@ -29,6 +39,7 @@ public:
     void ChangeSector(std::int64_t SectorNumber, std::int64_t SectorsCount);
     void ChangeSelection(std::int64_t SelStart, std::int64_t SelSize);
     void ChangeLanguage();
+    void ChangeColors(bool VistaStyle);
     QLabel *lblCaption0, *lblValue0, *lblCaption1, *lblValue1, *lblCaption2, *lblValue2;
 };
 
@@ -46,11 +57,26 @@ public:
     // True: window bounds and panels from the settings; false: the panels back into them.
     void ApplySettings(bool ToForm);
     void ChangeLanguage();
+    // Colours from the main window's scheme (the shared panel and text colours).
+    void ChangeColors(bool VistaStyle);
+
+    // Structure panel: fills it for what is open.
+    void FillRightInfo();
+    // Find: the panel's Find, and Find next (F3) with the last options.
+    void FindFromPanel();
+    void FindNext();
+    void CloseFindPanel();
+
+    // Shows the properties dialog; true when it closed with OK. Set by the program.
+    std::function<bool(const TPropertiesInfo &Info)> OnShowProperties;
 
     THexViewerInfo HexViewerInfo;
     std::int64_t FSectorsCount = 0;
     std::int64_t GotoPosition = 0;
     int GotoUnit = 0;  // 0 byte, 1 sector, 2 line
+    THexViewerFindOptions FFindOptions;
+    bool FFound = false;
+    THexSearchResult LastSearch;  // how the last search ended
 
     TATBinHex *HexViewer = nullptr;
     QComboBox *cmbEncoding = nullptr;
@@ -61,6 +87,15 @@ public:
     QWidget *pnInfo = nullptr, *pnPhysical = nullptr, *pnVolume = nullptr, *pnFile = nullptr;
     TfrmHexViewerStatusBar *frmStatusBar = nullptr;
     QAction *actInfo = nullptr, *actHelp = nullptr, *actGoTo = nullptr;
+    QAction *actRightInfo = nullptr, *actRightInfoGotoSector = nullptr, *actRightInfoProperties = nullptr;
+    QAction *actFind = nullptr, *actFindNext = nullptr;
+    QWidget *pnRightInfo = nullptr;
+    QLabel *lblRightInfo = nullptr;
+    QTreeView *vstRightInfo = nullptr;
+    THexStructureModel *RightInfo = nullptr;
+    QMenu *pmRightInfo = nullptr;
+    TfrmHexViewerFind *frmFind = nullptr;
+    TfHexViewerSearch *fHexViewerSearch = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *) override;
@@ -81,11 +116,26 @@ private:
     void actInfoExecute();
     void actGoToExecute();
     void tmrSetWindowPosTimer();
+    void actRightInfoExecute();
+    void UpdateRightInfoPanel();
+    void UpdateRightInfoActions();
+    void RightInfoGotoSector();
+    void RightInfoProperties();
+    bool ReadSelectedMFTRecord();
+    void actFindExecute();
+    void PlaceFindPanel();
+    void Search();
     bool eventFilter(QObject *, QEvent *) override;
     // Caption and value rows of an info panel: the value labels by row.
     QLabel *AddRow(QFormLayout *Form, int CaptionText, const char *Fallback);
 
     bool blnInfo = true;
+    bool blnTable = false;
+    int FLanguageHook = -1;
+    THexSearchRead FRead;  // the window's reader, for the search and the structure panel
+    TFile MFTRecordFile;
+    QIcon FSearchImage;
+    QAbstractItemDelegate *FDefaultDelegate = nullptr, *FVolumeDelegate = nullptr;
     bool CanEditOnChange = true;
     bool FGotoValid = true;
     QLabel *lblEncoding = nullptr, *lblGoto = nullptr, *lblInfoIcon = nullptr;

@@ -39,22 +39,38 @@ std::int64_t FileSectorsCount(std::int64_t Size, int BytesPerSector)
     return Size / BytesPerSector + (Size % BytesPerSector ? 1 : 0);
 }
 
-TATBinHex::TReadBuffer DriveHexSource(int aDriveNumber)
+THexViewerSources DriveHexSources(int aDriveNumber)
 {
     auto reader = std::make_shared<TDriveReader>(aDriveNumber);
-    return [reader](char *ABuffer, int ACount, THexDelivered &ADelivered, std::int64_t APos) {
+    THexViewerSources s;
+    s.View = [reader](char *ABuffer, int ACount, THexDelivered &ADelivered, std::int64_t APos) {
         return ReadAroundFailures(
             [&](std::int64_t o, void *b, std::int64_t n, std::int64_t &got) { return reader->ReadInto(o, b, n, got); },
             ABuffer, ACount, ADelivered, APos, reader->BytesPerSector());
     };
+    s.Read = [reader](std::int64_t o, void *b, std::int64_t n, std::int64_t &got) { return reader->ReadInto(o, b, n, got); };
+    return s;
 }
 
-TATBinHex::TReadBuffer FileHexSource(const TFile &aFile)
+THexViewerSources FileHexSources(const TFile &aFile)
 {
     auto reader = std::make_shared<TFoundFileReader>(aFile, -1, aFile.Id);
-    return [reader](char *ABuffer, int ACount, THexDelivered &ADelivered, std::int64_t APos) {
+    THexViewerSources s;
+    s.View = [reader](char *ABuffer, int ACount, THexDelivered &ADelivered, std::int64_t APos) {
         return ReadAroundFailures(
             [&](std::int64_t o, void *b, std::int64_t n, std::int64_t &got) { return reader->ReadInto(o, b, n, got); },
             ABuffer, ACount, ADelivered, APos, 512);
     };
+    s.Read = [reader](std::int64_t o, void *b, std::int64_t n, std::int64_t &got) { return reader->ReadInto(o, b, n, got); };
+    return s;
+}
+
+TATBinHex::TReadBuffer DriveHexSource(int aDriveNumber)
+{
+    return DriveHexSources(aDriveNumber).View;
+}
+
+TATBinHex::TReadBuffer FileHexSource(const TFile &aFile)
+{
+    return FileHexSources(aFile).View;
 }

@@ -3,10 +3,20 @@
 // made once when the window opens (it copies what reading takes, so it reads safely on the
 // hex view's worker threads while the drive list changes on the user-interface thread).
 #include "_shared_units/units/widgets/uATBinHex.h"
+#include "disktools/uHexSearch.h"
 #include "engine/e_uFileInfo.h"
 #include "engine/e_uFoundFileReader.h"
 
 #include <cstdint>
+
+// One reader made when the window opens, read by the view (its callback) and by the search
+// and the structure panel (Read), on any thread.
+struct THexViewerSources {
+    TATBinHex::TReadBuffer View;
+    THexSearchRead Read;
+};
+THexViewerSources DriveHexSources(int aDriveNumber);
+THexViewerSources FileHexSources(const TFile &aFile);
 
 // The hex view's read callback over a drive, from its first sector on.
 TATBinHex::TReadBuffer DriveHexSource(int aDriveNumber);

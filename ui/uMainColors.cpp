@@ -101,6 +101,8 @@ void TfMain::ApplyColorScheme()
         // status bar it takes them only on the light palette they were made for.
         if (fProgress)
             fProgress->ChangeColors(blnVistaLook && blnDefaultColors);
+        if (OpenSlots.HexViewerColors)
+            OpenSlots.HexViewerColors(blnVistaLook);
         update();
     } catch (...) {
     }

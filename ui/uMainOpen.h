@@ -27,6 +27,8 @@ struct TMainOpenSlots {
     std::function<void(const THexViewerInfo &Info)> HexViewer;
     // Puts the hex viewer's panel states back into the settings before they are written.
     std::function<void()> HexViewerSettings;
+    // Gives the hex viewer the colour scheme the main window has chosen.
+    std::function<void(bool VistaStyle)> HexViewerColors;
     // Lets the main window's preview prepare, shows the file in the full-window preview
     // modally and clears that preview afterwards.
     std::function<void(int FileNumber, bool IsRecoveryListPreview)> PreviewFullWindow;

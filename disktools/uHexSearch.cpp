@@ -1,0 +1,376 @@
+#include "disktools/uHexSearch.h"
+
+#include <QChar>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace {
+
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+int HexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+bool IsWordChar(char16_t c)
+{
+    const QChar q(c);
+    return c != 0 && (q.isLetterOrNumber() || c == u'_');
+}
+
+char16_t FoldUnit(char16_t c)
+{
+    return QChar(c).toLower().unicode();
+}
+
+// The bytes of the source in [From, To) as far as they could be read: contiguous stretches,
+// each searched on its own so that no match spans bytes that did not arrive.
+struct TBlock {
+    std::vector<unsigned char> Data;
+    std::vector<std::pair<std::int64_t, std::int64_t>> Segments;  // [from, to) source offsets
+};
+
+}  // namespace
+
+bool HexTextToBytes(const QString &Text, QByteArray &Bytes)
+{
+    Bytes.clear();
+    int i = 0;
+    const int n = int(Text.size());
+    while (i < n) {
+        if (IsBlank(Text[i])) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < n && !IsBlank(Text[j]))
+            ++j;
+        // One group of digits between blanks: pairs from the left, never half a byte.
+        if ((j - i) % 2 != 0)
+            return false;
+        for (int k = i; k < j; k += 2) {
+            const int hi = HexDigit(Text[k]), lo = HexDigit(Text[k + 1]);
+            if (hi < 0 || lo < 0)
+                return false;
+            Bytes.append(char(hi * 16 + lo));
+        }
+        i = j;
+    }
+    return !Bytes.isEmpty();
+}
+
+THexPattern::TBuild THexPattern::Build(const THexViewerFindOptions &Options, TATEncoding Encoding)
+{
+    FBytes.clear();
+    FFolded = FUnicodeFold = FBigEndian = FWholeWords = false;
+    FUnit = 1;
+    FEncoding = Encoding;
+    if (Options.Text.isEmpty())
+        return TBuild::Empty;
+    if (Options.HexData)
+        return HexTextToBytes(Options.Text, FBytes) ? TBuild::Ok : TBuild::InvalidHex;
+
+    FWholeWords = Options.WholeWords;
+    if (IsUnicodeEncoding(Encoding)) {
+        FUnit = 2;
+        FBigEndian = Encoding == vEncUnicodeBE;
+        FUnicodeFold = !Options.CaseSensitive;
+        for (QChar c : Options.Text) {
+            const char16_t u = FUnicodeFold ? FoldUnit(c.unicode()) : c.unicode();
+            const char lo = char(u & 0xFF), hi = char(u >> 8);
+            if (FBigEndian) {
+                FBytes.append(hi);
+                FBytes.append(lo);
+            } else {
+                FBytes.append(lo);
+                FBytes.append(hi);
+            }
+        }
+        return TBuild::Ok;
+    }
+
+    const TCodePageTable *table = CodePageTable(Encoding);
+    if (!table)
+        return TBuild::NotEncodable;
+    // Character -> byte of this page; the lowest byte where a character appears twice.
+    auto byteOf = [table](char16_t c, int &b) {
+        for (int i = 0; i < 256; ++i)
+            if ((*table)[i] == c && (c != 0 || i == 0)) {
+                b = i;
+                return true;
+            }
+        return false;
+    };
+    for (int i = 0; i < 256; ++i)
+        FFold[i] = static_cast<unsigned char>(i);
+    FFolded = !Options.CaseSensitive;
+    if (FFolded) {
+        // Each byte stands for its lower-case letter where the page has one.
+        for (int i = 0; i < 256; ++i) {
+            const char16_t c = (*table)[i];
+            const char16_t l = FoldUnit(c);
+            int b = 0;
+            if (c != 0 && l != c && byteOf(l, b))
+                FFold[i] = static_cast<unsigned char>(b);
+        }
+    }
+    for (QChar c : Options.Text) {
+        int b = 0;
+        if (!byteOf(c.unicode(), b))
+            return TBuild::NotEncodable;
+        FBytes.append(char(FFold[b]));
+    }
+    return TBuild::Ok;
+}
+
+bool THexPattern::IsWordUnit(const unsigned char *P) const
+{
+    if (FUnit == 2)
+        return IsWordChar(FBigEndian ? char16_t(P[0] << 8 | P[1]) : char16_t(P[1] << 8 | P[0]));
+    const TCodePageTable *table = CodePageTable(FEncoding);
+    return table && IsWordChar((*table)[P[0]]);
+}
+
+bool THexPattern::MatchesAt(const unsigned char *P) const
+{
+    const auto *pat = reinterpret_cast<const unsigned char *>(FBytes.constData());
+    const int n = Length();
+    if (FFolded) {
+        for (int i = 0; i < n; ++i)
+            if (FFold[P[i]] != pat[i])
+                return false;
+        return true;
+    }
+    if (FUnicodeFold) {
+        for (int i = 0; i < n; i += 2) {
+            const char16_t u = FBigEndian ? char16_t(P[i] << 8 | P[i + 1]) : char16_t(P[i + 1] << 8 | P[i]);
+            const char16_t f = FoldUnit(u);
+            const char16_t want = FBigEndian ? char16_t(pat[i] << 8 | pat[i + 1]) : char16_t(pat[i + 1] << 8 | pat[i]);
+            if (f != want)
+                return false;
+        }
+        return true;
+    }
+    return std::memcmp(P, pat, size_t(n)) == 0;
+}
+
+bool THexPattern::WholeWordAt(const unsigned char *Data, std::int64_t Size, std::int64_t At,
+                              const std::function<bool(bool Before)> &IsWordOutside) const
+{
+    if (!FWholeWords)
+        return true;
+    const std::int64_t end = At + Length();
+    const bool before = At >= FUnit ? IsWordUnit(Data + At - FUnit) : (IsWordOutside && IsWordOutside(true));
+    if (before)
+        return false;
+    const bool after = end + FUnit <= Size ? IsWordUnit(Data + end) : (IsWordOutside && IsWordOutside(false));
+    return !after;
+}
+
+std::int64_t THexPattern::Find(const unsigned char *Data, std::int64_t Size, std::int64_t From, std::int64_t To,
+                               bool Backward, const std::function<bool(bool Before)> &IsWordOutside) const
+{
+    const std::int64_t n = Length();
+    if (n == 0 || Size < n)
+        return -1;
+    From = std::max<std::int64_t>(0, From);
+    To = std::min(To, Size - n + 1);  // past the last start whose match still ends inside
+    if (From >= To)
+        return -1;
+    const auto *pat = reinterpret_cast<const unsigned char *>(FBytes.constData());
+
+    if (FUnicodeFold) {
+        // Case ignored in UTF-16: unit by unit through the fold.
+        if (!Backward) {
+            for (std::int64_t m = From; m < To; ++m)
+                if (MatchesAt(Data + m) && WholeWordAt(Data, Size, m, IsWordOutside))
+                    return m;
+        } else {
+            for (std::int64_t m = To - 1; m >= From; --m)
+                if (MatchesAt(Data + m) && WholeWordAt(Data, Size, m, IsWordOutside))
+                    return m;
+        }
+        return -1;
+    }
+
+    // A single-byte page with case ignored: the block is folded once through the page's
+    // table and searched like bytes (folding keeps letters letters, so whole words hold).
+    thread_local std::vector<unsigned char> folded;
+    if (FFolded) {
+        folded.resize(size_t(Size));
+        for (std::int64_t i = 0; i < Size; ++i)
+            folded[size_t(i)] = FFold[Data[i]];
+        Data = folded.data();
+    }
+
+    if (!Backward) {
+        // memmem: the C library's two-way search, vectorised for short patterns.
+        std::int64_t at = From;
+        while (at < To) {
+            const void *hit = memmem(Data + at, size_t(To - 1 + n - at), pat, size_t(n));
+            if (!hit)
+                return -1;
+            const std::int64_t m = static_cast<const unsigned char *>(hit) - Data;
+            if (WholeWordAt(Data, Size, m, IsWordOutside))
+                return m;
+            at = m + 1;
+        }
+        return -1;
+    }
+    // Backward: the reversed pattern over the reversed range; a hit is the match's last byte.
+    std::vector<unsigned char> rpat(pat, pat + n);
+    std::reverse(rpat.begin(), rpat.end());
+    const std::boyer_moore_horspool_searcher searcher(rpat.begin(), rpat.end());
+    using R = std::reverse_iterator<const unsigned char *>;
+    R first(Data + To - 1 + n);
+    const R last(Data + From);
+    while (first != last) {
+        const R hit = std::search(first, last, searcher);
+        if (hit == last)
+            return -1;
+        const std::int64_t m = (&*hit - Data) - n + 1;
+        if (WholeWordAt(Data, Size, m, IsWordOutside))
+            return m;
+        first = R(Data + m + n - 1);
+    }
+    return -1;
+}
+
+std::int64_t HexSearchStart(std::int64_t SelStart, std::int64_t SelLength, std::int64_t TopSectorByte, bool Backward)
+{
+    if (SelLength != 0)
+        return Backward ? SelStart - 1 : SelStart + SelLength;
+    return Backward ? TopSectorByte - 1 : TopSectorByte;
+}
+
+THexSearchResult HexSearch(const THexSearchSource &Source, const THexPattern &Pattern, std::int64_t Start,
+                           bool Backward, THexSearchProgress &Progress, std::int64_t BlockSize)
+{
+    THexSearchResult result;
+    const std::int64_t n = Pattern.Length();
+    const std::int64_t size = Source.Size;
+    const int bps = Source.BytesPerSector > 0 ? Source.BytesPerSector : 512;
+    BlockSize = std::max<std::int64_t>(BlockSize, 64 * 1024);
+    if (n == 0 || size < n || !Source.Read)
+        return result;
+
+    // Sectors counted as unreadable near the blocks in hand: the overlap of two blocks is
+    // read twice, its failures are counted once.
+    std::set<std::int64_t> counted;
+    TBlock block;
+    auto readRange = [&](std::int64_t From, std::int64_t To) {
+        block.Segments.clear();
+        block.Data.resize(size_t(To - From));
+        std::int64_t at = From;
+        while (at < To && !Progress.Cancelled.load(std::memory_order_relaxed)) {
+            std::int64_t got = 0;
+            const TReadEnd end = Source.Read(at, block.Data.data() + (at - From), To - at, got);
+            got = std::clamp<std::int64_t>(got, 0, To - at);
+            if (got > 0) {
+                if (!block.Segments.empty() && block.Segments.back().second == at)
+                    block.Segments.back().second = at + got;
+                else
+                    block.Segments.push_back({at, at + got});
+            }
+            at += got;
+            if (!end.failed())
+                break;  // all asked, or the data ends here
+            const std::int64_t sector = at / bps;
+            if (counted.insert(sector).second) {
+                ++result.FailedSectors;
+                if (result.FirstError.isEmpty())
+                    result.FirstError = end.Message;
+            }
+            at = (sector + 1) * bps;
+        }
+    };
+    auto trimCounted = [&](std::int64_t Near) {
+        const std::int64_t s = Near / bps;
+        const std::int64_t keep = (n + 2LL * bps) / bps + 1;
+        counted.erase(counted.begin(), counted.lower_bound(s - keep - (BlockSize / bps) - 1));
+        counted.erase(counted.upper_bound(s + keep + (BlockSize / bps) + 1), counted.end());
+    };
+    // Whether the character just outside a stretch is part of a word: read on its own.
+    const int unit = Pattern.UnitSize();
+    auto wordOutside = [&](std::int64_t Offset) {
+        if (Offset < 0 || Offset + unit > size)
+            return false;
+        unsigned char b[2] = {0, 0};
+        std::int64_t got = 0;
+        const TReadEnd e = Source.Read(Offset, b, unit, got);
+        return !e.failed() && got == unit && Pattern.IsWordUnit(b);
+    };
+    auto findIn = [&](const std::pair<std::int64_t, std::int64_t> &seg, std::int64_t blockFrom, std::int64_t From,
+                      std::int64_t To, bool Back) -> std::int64_t {
+        const unsigned char *data = block.Data.data() + (seg.first - blockFrom);
+        const std::int64_t len = seg.second - seg.first;
+        const std::int64_t m = Pattern.Find(data, len, From - seg.first, To - seg.first, Back, [&](bool Before) {
+            return wordOutside(Before ? seg.first - unit : seg.second);
+        });
+        return m < 0 ? -1 : seg.first + m;
+    };
+
+    if (!Backward) {
+        std::int64_t pos = std::max<std::int64_t>(0, Start);
+        while (pos + n <= size) {
+            if (Progress.Cancelled.load()) {
+                result.Status = THexSearchResult::TStatus::Cancelled;
+                return result;
+            }
+            Progress.Sector.store(pos / bps);
+            const std::int64_t own = std::min(size, pos + BlockSize);  // matches that start here
+            readRange(pos, std::min(size, own + n - 1));
+            for (const auto &seg : block.Segments) {
+                const std::int64_t m = findIn(seg, pos, std::max(seg.first, pos), std::min(seg.second, own), false);
+                if (m >= 0) {
+                    result.Status = THexSearchResult::TStatus::Found;
+                    result.Position = m;
+                    result.Length = n;
+                    return result;
+                }
+            }
+            trimCounted(own);
+            pos = own;
+        }
+    } else {
+        std::int64_t last = std::min(Start, size - n);  // the last start allowed
+        while (last >= 0) {
+            if (Progress.Cancelled.load()) {
+                result.Status = THexSearchResult::TStatus::Cancelled;
+                return result;
+            }
+            Progress.Sector.store(last / bps);
+            const std::int64_t lo = std::max<std::int64_t>(0, last - BlockSize + 1);
+            readRange(lo, std::min(size, last + n));
+            for (auto seg = block.Segments.rbegin(); seg != block.Segments.rend(); ++seg) {
+                const std::int64_t m = findIn(*seg, lo, std::max(seg->first, lo), std::min(seg->second, last + 1), true);
+                if (m >= 0) {
+                    result.Status = THexSearchResult::TStatus::Found;
+                    result.Position = m;
+                    result.Length = n;
+                    return result;
+                }
+            }
+            trimCounted(lo);
+            last = lo - 1;
+        }
+    }
+    if (Progress.Cancelled.load())
+        result.Status = THexSearchResult::TStatus::Cancelled;
+    Progress.Sector.store(size / bps);
+    return result;
+}

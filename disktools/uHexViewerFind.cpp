@@ -1,0 +1,128 @@
+#include "disktools/uHexViewerFind.h"
+
+#include "_shared_units/units/widgets/uComboHistory.h"
+#include "disktools/uHexViewerText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TfrmHexViewerFind::TfrmHexViewerFind(QWidget *Parent) : QFrame(Parent)
+{
+    setObjectName(QStringLiteral("frmFind"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    setFixedSize(340, 240);
+    auto *g = new QGridLayout(this);
+    lblText = new QLabel(this);
+    cmbText = new QComboBox(this);
+    cmbText->setObjectName(QStringLiteral("cmbText"));
+    cmbText->setEditable(true);
+    cmbText->setInsertPolicy(QComboBox::NoInsert);
+    lblText->setBuddy(cmbText);
+    rbtnText = new QRadioButton(this);
+    rbtnText->setChecked(true);
+    rbtnHexData = new QRadioButton(this);
+    cbCaseSensitive = new QCheckBox(this);
+    cbWholeWords = new QCheckBox(this);
+    gbDirection = new QGroupBox(this);
+    auto *dv = new QVBoxLayout(gbDirection);
+    rbDirectionUp = new QRadioButton(gbDirection);
+    rbDirectionDown = new QRadioButton(gbDirection);
+    rbDirectionDown->setChecked(true);
+    dv->addWidget(rbDirectionUp);
+    dv->addWidget(rbDirectionDown);
+    btnFind = new QPushButton(this);
+    btnFind->setObjectName(QStringLiteral("btnFind"));
+    btnFind->setDefault(true);
+    btnCancel = new QPushButton(this);
+    g->addWidget(lblText, 0, 0, 1, 2);
+    g->addWidget(cmbText, 1, 0, 1, 2);
+    g->addWidget(rbtnText, 2, 0);
+    g->addWidget(rbtnHexData, 2, 1);
+    g->addWidget(cbCaseSensitive, 3, 0, 1, 2);
+    g->addWidget(cbWholeWords, 4, 0, 1, 2);
+    g->addWidget(gbDirection, 5, 0, 2, 1);
+    g->addWidget(btnFind, 5, 1);
+    g->addWidget(btnCancel, 6, 1);
+
+    connect(cmbText, &QComboBox::editTextChanged, this, &TfrmHexViewerFind::UpdateControls);
+    connect(rbtnText, &QRadioButton::toggled, this, &TfrmHexViewerFind::UpdateControls);
+    connect(btnFind, &QPushButton::clicked, this, &TfrmHexViewerFind::btnFindClick);
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        if (OnClose)
+            OnClose();
+    });
+    // Leaving the panel closes it: focus moving to a widget outside it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (isVisible() && now && now->window() == window() && !isAncestorOf(now) && now != this && OnClose)
+            OnClose();
+    });
+    ChangeLanguage();
+    UpdateControls();
+}
+
+void TfrmHexViewerFind::ChangeLanguage()
+{
+    btnFind->setText(LanguageText(e_Controls, 15, "Find"));
+    btnCancel->setText(LanguageText(e_Controls, 1, "Cancel"));
+    lblText->setText(LanguageText(HexViewer, 65, "Find what:"));
+    rbtnHexData->setText(LanguageText(HexViewer, 66, "Hex bytes"));
+    rbtnText->setText(LanguageText(HexViewer, 67, "Text"));
+    cbCaseSensitive->setText(LanguageText(HexViewer, 68, "Match case"));
+    cbWholeWords->setText(LanguageText(HexViewer, 69, "Whole words only"));
+    gbDirection->setTitle(u' ' + LanguageText(HexViewer, 70, "Direction") + u' ');
+    rbDirectionUp->setText(u' ' + LanguageText(HexViewer, 71, "Up") + u' ');
+    rbDirectionDown->setText(u' ' + LanguageText(HexViewer, 72, "Down") + u' ');
+}
+
+THexViewerFindOptions TfrmHexViewerFind::FindOptions() const
+{
+    THexViewerFindOptions o;
+    o.Text = cmbText->currentText();
+    o.HexData = rbtnHexData->isChecked();
+    o.CaseSensitive = cbCaseSensitive->isChecked();
+    o.WholeWords = cbWholeWords->isChecked();
+    o.Backward = rbDirectionUp->isChecked();
+    return o;
+}
+
+void TfrmHexViewerFind::UpdateControls()
+{
+    btnFind->setEnabled(!cmbText->currentText().isEmpty());
+    const bool text = rbtnText->isChecked();
+    cbCaseSensitive->setEnabled(text);
+    cbWholeWords->setEnabled(text);
+}
+
+void TfrmHexViewerFind::btnFindClick()
+{
+    if (cmbText->currentText().isEmpty())
+        return;
+    AddComboHistory(cmbText);
+    if (OnFind)
+        OnFind();
+}
+
+void TfrmHexViewerFind::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        if (OnClose)
+            OnClose();
+        return;
+    }
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && btnFind->isEnabled()) {
+        btnFindClick();
+        return;
+    }
+    QFrame::keyPressEvent(e);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Texts of the hex viewer's windows: a language text, or the designed English text while no
+// language file gives it.
+#include "core/uLanguage.h"
+
+#include <QString>
+
+inline QString LanguageText(TLanguageTexts &Section, int Index, const char *Fallback)
+{
+    const QString t = Section[Index];
+    if (t.isEmpty() || t == Section.Section() + u' ' + QString::number(Index))
+        return QString::fromUtf8(Fallback);
+    return t;
+}
+
+// Format with "%s" markers filled in order.
+inline QString FormatS(QString Format, std::initializer_list<QString> Args)
+{
+    int from = 0;
+    for (const QString &a : Args) {
+        const int at = int(Format.indexOf(QStringLiteral("%s"), from));
+        if (at < 0)
+            break;
+        Format.replace(at, 2, a);
+        from = at + int(a.size());
+    }
+    return Format;
+}

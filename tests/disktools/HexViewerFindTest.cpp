@@ -1,0 +1,314 @@
+// The hex viewer window's find and structure panel on fixture images: what the user reaches
+// through the find panel, F3, the structure tree and its keys.
+#include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/widgets/uATBinHex.h"
+#include "disktools/uHexStructureModel.h"
+#include "disktools/uHexViewer.h"
+#include "disktools/uHexViewerFind.h"
+#include "disktools/uHexViewerSearch.h"
+#include "disktools/uHexViewerSource.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uGeneral.h"
+#include "engine/e_uSectors.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace plendor::test;
+using Int64 = std::int64_t;
+
+namespace {
+
+class HexViewerFind : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Files.List.clear();
+        Drives.Clear();
+        CloseDriveHandle();
+        FPrevious = SetMessageHandler([this](const TMsgRequest &r) {
+            Messages << r.Text;
+            return mbOK;
+        });
+        w = std::make_unique<TfHexViewer>();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        SetMessageHandler(FPrevious);
+        Files.List.clear();
+        Drives.Clear();
+        CloseDriveHandle();
+    }
+    bool Open(const QString &fixture)
+    {
+        if (!haveFixture(fixture) || !Drives.Mount(fixturePath(fixture)))
+            return false;
+        THexViewerInfo info;
+        info.DriveNumber = Drives.Count() - 1;
+        w->Prepare(info);
+        Image = readWholeFile(fixturePath(fixture));
+        return true;
+    }
+    void Find(const QString &Text, bool Hex, bool Backward = false)
+    {
+        w->FFindOptions = THexViewerFindOptions();
+        w->FFindOptions.Text = Text;
+        w->FFindOptions.HexData = Hex;
+        w->FFindOptions.CaseSensitive = true;
+        w->FFindOptions.Backward = Backward;
+        w->FindNext();
+    }
+    std::unique_ptr<TfHexViewer> w;
+    QStringList Messages;
+    QByteArray Image;
+    TMsgHandler FPrevious;
+};
+
+}  // namespace
+
+TEST_F(HexViewerFind, FourKilobyteSectorsAreSearchedToTheEnd)
+{
+    if (!Open(QStringLiteral("ntfs4k.img")))
+        GTEST_SKIP() << "fixture missing";
+    // The last bytes of the volume's data, far past its first eighth: a search that counted
+    // 512-byte sectors against the count of 4096-byte ones would stop before them.
+    const Int64 size = w->HexViewer->FileSize();
+    ASSERT_EQ(size % 4096, 0);
+    QByteArray needle;
+    Int64 at = -1;
+    for (Int64 p = size - 16; p > size / 4 && at < 0; p -= 16) {
+        const QByteArray c = Image.mid(p, 16);
+        if (c.count('\0') < 8 && Image.indexOf(c) == p) {
+            needle = c;
+            at = p;
+        }
+    }
+    ASSERT_GE(at, 0);
+    w->HexViewer->SetSelection(0, 11, false, true, false);
+    Find(QString::fromLatin1(needle.toHex(' ')), true);
+    EXPECT_TRUE(w->FFound);
+    EXPECT_EQ(w->HexViewer->SelStart(), at);
+    EXPECT_EQ(w->HexViewer->SelLength(), 16);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'|').toStdString();
+}
+
+TEST_F(HexViewerFind, FindNextGoesOnFromTheMatchInBothDirections)
+{
+    if (!Open(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture missing";
+    const QByteArray needle("BIN");
+    const Int64 first = Image.indexOf(needle);
+    const Int64 second = Image.indexOf(needle, first + 1);
+    ASSERT_GE(second, 0);
+    Find(QString::fromLatin1(needle), false);
+    EXPECT_EQ(w->HexViewer->SelStart(), first);
+    w->FindNext();
+    EXPECT_EQ(w->HexViewer->SelStart(), second);
+    w->FFindOptions.Backward = true;
+    w->FindNext();
+    EXPECT_EQ(w->HexViewer->SelStart(), first);
+    EXPECT_TRUE(Messages.isEmpty());
+}
+
+TEST_F(HexViewerFind, MessagesForNothingFoundAndForAnInvalidPattern)
+{
+    if (!Open(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture missing";
+    Find(QStringLiteral("4G"), true);
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages[0].contains(QStringLiteral("4D 5A"))) << Messages[0].toStdString();
+    EXPECT_FALSE(w->FFound);
+    Messages.clear();
+    Find(QStringLiteral("no such text in this image, surely"), false);
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_EQ(Messages[0], QStringLiteral("The data was not found."));
+    EXPECT_EQ(w->LastSearch.Status, THexSearchResult::TStatus::NotFound);
+}
+
+TEST_F(HexViewerFind, ThePanelKeepsItsHistoryAndEnablesFindNext)
+{
+    if (!Open(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture missing";
+    EXPECT_FALSE(w->actFindNext->isEnabled());
+    w->actFind->trigger();
+    EXPECT_TRUE(w->frmFind->isVisibleTo(w.get()));
+    w->frmFind->cmbText->setEditText(QStringLiteral("4D 5A"));
+    w->frmFind->rbtnHexData->setChecked(true);
+    EXPECT_FALSE(w->frmFind->cbWholeWords->isEnabled());
+    w->frmFind->btnFind->click();
+    EXPECT_FALSE(w->frmFind->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->actFindNext->isEnabled());
+    EXPECT_EQ(w->frmFind->cmbText->itemText(0), QStringLiteral("4D 5A"));
+    EXPECT_TRUE(w->FFindOptions.HexData);
+    const Int64 mz = Image.indexOf("MZ");
+    if (mz >= 0)
+        EXPECT_EQ(w->HexViewer->SelStart(), mz);
+}
+
+TEST_F(HexViewerFind, StructureRowsMoveTheView)
+{
+    if (!Open(QStringLiteral("fat32.img")))
+        GTEST_SKIP() << "fixture missing";
+    THexStructureModel &m = *w->RightInfo;
+    ASSERT_EQ(m.Mode(), THexStructureModel::rimFAT);
+    EXPECT_EQ(m.rowCount(m.index(0, 0)), 2);  // FAT32: boot sector and its copy at 6
+    const TDriveInfo &d = Drives.List[size_t(Drives.Count() - 1)];
+    // The data-area row (after the boot sectors and the copies), by Enter.
+    const QModelIndex data = m.index(1 + m.FATCopies(), 0);
+    w->vstRightInfo->setCurrentIndex(m.index(0, 0));
+    w->HexViewer->GoToByte(0);
+    w->vstRightInfo->selectionModel()->setCurrentIndex(data, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(w->vstRightInfo, Qt::Key_Return);
+    EXPECT_EQ(w->HexViewer->PosOffset(), Int64(d.FATInfo.DataFirstSector) * 512);
+    // The copy of the boot sector, by selecting it.
+    w->vstRightInfo->setCurrentIndex(m.index(1, 0, m.index(0, 0)));
+    EXPECT_EQ(w->HexViewer->PosOffset(), 6 * 512);
+    EXPECT_FALSE(w->actRightInfoProperties->isVisible());
+}
+
+TEST_F(HexViewerFind, DiskVolumesAndTheirProperties)
+{
+    if (!haveFixture(QStringLiteral("disk.img")) || !Drives.Mount(fixturePath(QStringLiteral("disk.img"))))
+        GTEST_SKIP() << "fixture missing";
+    int disk = -1;
+    for (int i = 0; i < Drives.Count(); ++i)
+        if (Drives.IsPhysical(i))
+            disk = i;
+    ASSERT_GE(disk, 0);
+    THexViewerInfo info;
+    info.DriveNumber = disk;
+    w->Prepare(info);
+    THexStructureModel &m = *w->RightInfo;
+    ASSERT_EQ(m.Mode(), THexStructureModel::rimDisk);
+    ASSERT_EQ(m.DiskVolumes().size(), 2u);
+    EXPECT_EQ(Drives.List[size_t(m.DiskVolumes()[0])].FirstSector, 2048);
+    EXPECT_EQ(Drives.List[size_t(m.DiskVolumes()[1])].FirstSector, 75776);
+    std::vector<TPropertiesInfo> asked;
+    w->OnShowProperties = [&](const TPropertiesInfo &i) {
+        asked.push_back(i);
+        return false;
+    };
+    w->vstRightInfo->setCurrentIndex(m.index(1, 0));
+    EXPECT_EQ(w->HexViewer->PosOffset(), Int64(75776) * 512);
+    QTest::keyClick(w->vstRightInfo, Qt::Key_Return, Qt::AltModifier);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].PropertiesObject, poDrive);
+    EXPECT_EQ(asked[0].DriveNumber, m.DiskVolumes()[1]);
+}
+
+TEST_F(HexViewerFind, MFTRecordsAndTheirProperties)
+{
+    if (!Open(QStringLiteral("ntfs.img")))
+        GTEST_SKIP() << "fixture missing";
+    THexStructureModel &m = *w->RightInfo;
+    ASSERT_EQ(m.Mode(), THexStructureModel::rimNTFS);
+    ASSERT_GE(m.rowCount(), 2);
+    const QModelIndex run = m.index(1, 0);
+    ASSERT_GT(m.rowCount(run), 16);
+    std::vector<TPropertiesInfo> asked;
+    w->OnShowProperties = [&](const TPropertiesInfo &i) {
+        asked.push_back(i);
+        return true;
+    };
+    // Record 0 describes the MFT itself.
+    const QModelIndex record = m.index(0, 0, run);
+    w->vstRightInfo->setCurrentIndex(record);
+    EXPECT_EQ(w->HexViewer->PosOffset(), m.MFTStructure()[0].FirstSector * 512);
+    EXPECT_TRUE(w->actRightInfoProperties->isVisible());
+    EXPECT_TRUE(w->actRightInfoProperties->isEnabled());
+    QTest::keyClick(w->vstRightInfo, Qt::Key_Return, Qt::AltModifier);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].PropertiesObject, poFileByBuffer);
+    EXPECT_EQ(asked[0].aFile.FileInfo.strName, QStringLiteral("$MFT"));
+    EXPECT_TRUE(asked[0].Location.endsWith(QStringLiteral(" 0"))) << asked[0].Location.toStdString();
+    // Boot-sector rows have no properties.
+    w->vstRightInfo->setCurrentIndex(m.index(1, 0, m.index(0, 0)));
+    EXPECT_FALSE(w->actRightInfoProperties->isVisible());
+}
+
+TEST_F(HexViewerFind, CancelShowsNothingAndF3GoesOn)
+{
+    // A 1 TiB sparse image with one word at 600 GiB: a search from the start takes minutes.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sparse.img"));
+    const Int64 at = Int64(600) << 30;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (!f.resize(Int64(1) << 40))
+            GTEST_SKIP() << "no room for a sparse file";
+        f.seek(at);
+        f.write("PLENDOR");
+    }
+    ASSERT_TRUE(Drives.Mount(path));
+    THexViewerInfo info;
+    info.DriveNumber = Drives.Count() - 1;
+    w->Prepare(info);
+    ASSERT_EQ(w->HexViewer->FileSize(), Int64(1) << 40);
+    QTimer::singleShot(300, w.get(), [this] { w->fHexViewerSearch->btnCancel->click(); });
+    Find(QStringLiteral("PLENDOR"), false);
+    EXPECT_EQ(w->LastSearch.Status, THexSearchResult::TStatus::Cancelled);
+    EXPECT_FALSE(w->FFound);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'|').toStdString();
+    // F3 searches again from the selection, with the same options.
+    w->HexViewer->SetSelection(at - 5000, 1, true, true, true);
+    w->actFindNext->setEnabled(true);
+    w->actFindNext->trigger();
+    EXPECT_TRUE(w->FFound);
+    EXPECT_EQ(w->HexViewer->SelStart(), at);
+    EXPECT_TRUE(Messages.isEmpty());
+}
+
+TEST_F(HexViewerFind, AFoundFileIsSearchedInItsOwnBytes)
+{
+    if (!haveFixture(QStringLiteral("fat16.img")) || !Drives.Mount(fixturePath(QStringLiteral("fat16.img"))))
+        GTEST_SKIP() << "fixture missing";
+    const int drive = Drives.Count() - 1;
+    Drives.GetInfo(drive, true, true, false);
+    blnAnalysing = true;
+    AnalyseDrive(drive);
+    blnAnalysing = false;
+    const TFile *found = nullptr;
+    for (const TFile &f : Files.List)
+        if (!f.FileInfo.blnFolder && !f.FileInfo.blnDeleted &&
+            f.FileInfo.strName.compare(QStringLiteral("fragmented.bin"), Qt::CaseInsensitive) == 0)
+            found = &f;
+    ASSERT_NE(found, nullptr);
+    THexViewerInfo info;
+    info.HexViewerObject = hvoFile;
+    info.DriveNumber = drive;
+    info.aFile = *found;
+    w->Prepare(info);
+    // Bytes of the file's last fragment, read as the window reads them: found at their
+    // offset in the file, not where they lie on the volume.
+    const Int64 size = found->FileInfo.aSize;
+    QByteArray file(int(size), '\0');
+    Int64 got = 0;
+    ASSERT_FALSE(FileHexSources(*found).Read(0, file.data(), size, got).failed());
+    ASSERT_EQ(got, size);
+    Int64 at = -1;
+    for (Int64 p = size - 24; p > size / 2 && at < 0; p -= 8)
+        if (file.indexOf(file.mid(p, 16)) == p)
+            at = p;
+    ASSERT_GE(at, 0);
+    Find(QString::fromLatin1(file.mid(at, 16).toHex(' ')), true);
+    EXPECT_TRUE(w->FFound);
+    EXPECT_EQ(w->HexViewer->SelStart(), at);
+    // Backward from the end finds it too.
+    w->HexViewer->SetSelection(size - 1, 1, false, true, false);
+    w->FFindOptions.Backward = true;
+    w->FindNext();
+    EXPECT_EQ(w->HexViewer->SelStart(), at);
+}
