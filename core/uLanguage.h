@@ -106,6 +106,9 @@ extern TLanguageTexts MasterWelcome;  // 6
 extern TLanguageTexts MasterAnalyseFinish;  // 7
 extern TLanguageTexts MasterResult;  // 16
 
+// A language text, or the given English one while no language file supplies it.
+QString TextOr(const QString &text, const char *english);
+
 // Fills a language text's placeholders in one pass: each "%s", "%d" or "%u" takes the next argument
 // (a placeholder without an argument stays as it is), "%%" gives "%". An argument that holds a
 // placeholder is not read again.

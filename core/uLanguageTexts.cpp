@@ -173,3 +173,8 @@ QString FormatText(const QString &text, const QStringList &args)
     }
     return out;
 }
+
+QString TextOr(const QString &text, const char *english)
+{
+    return text.isEmpty() ? QString::fromUtf8(english) : text;
+}

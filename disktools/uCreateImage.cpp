@@ -31,10 +31,6 @@ TfCreateImage *fCreateImage = nullptr;
 
 namespace {
 
-QString TextOr(const QString &text, const char *english)
-{
-    return text.isEmpty() ? QString::fromUtf8(english) : text;
-}
 
 QString Fill(QString format, const QString &value)
 {

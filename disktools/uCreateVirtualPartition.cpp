@@ -17,14 +17,6 @@
 
 TfCreateVirtualPartition *fCreateVirtualPartition = nullptr;
 
-namespace {
-
-QString TextOr(const QString &text, const char *english)
-{
-    return text.isEmpty() ? QString::fromUtf8(english) : text;
-}
-
-}  // namespace
 
 TfCreateVirtualPartition::TfCreateVirtualPartition(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)

@@ -14,10 +14,6 @@
 
 namespace {
 
-QString TextOr(const QString &text, const char *english)
-{
-    return text.isEmpty() ? QString::fromUtf8(english) : text;
-}
 
 const char *const kUnitNames[SizeUnitCount] = {"Sectors", "Bytes", "KB", "MB", "GB", "TB"};
 

@@ -26,14 +26,6 @@
 
 TfFindPartitions *fFindPartitions = nullptr;
 
-namespace {
-
-QString TextOr(const QString &text, const char *english)
-{
-    return text.isEmpty() ? QString::fromUtf8(english) : text;
-}
-
-}  // namespace
 
 TfFindPartitions::TfFindPartitions(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)

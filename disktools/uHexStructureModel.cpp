@@ -25,7 +25,7 @@ QString HV(int Index, const char *Fallback)
 
 QString SectorText(Int64 Sector)
 {
-    return FormatS(HV(73, "Sector %s"), {QString::number(Sector)});
+    return FormatText(HV(73, "Sector %s"), {QString::number(Sector)});
 }
 
 QString Bracketed(const QString &S)
@@ -348,8 +348,8 @@ QString THexStructureModel::Text(const QModelIndex &Index) const
             const int copies = int(FFATCopies.size());
             if (!child) {
                 if (root <= copies)
-                    return col == 0 ? FormatS(HV(58, "FAT %s"), {QString::number(root)})
-                                    : Bracketed(FormatS(HV(61, "%s clusters"), {FormatNumber(ChildCount(root))}));
+                    return col == 0 ? FormatText(HV(58, "FAT %s"), {QString::number(root)})
+                                    : Bracketed(FormatText(HV(61, "%s clusters"), {FormatNumber(ChildCount(root))}));
                 if (root == copies + 1)
                     return col == 0 ? HV(55, "Data area") : SectorText(FFATDataArea);
                 return col == 0 ? HV(56, "Root folder") : SectorText(FFATRootDir);
@@ -372,7 +372,7 @@ QString THexStructureModel::Text(const QModelIndex &Index) const
         if (!child) {
             if (col == 0)
                 return HV(57, "MFT");
-            return FMFTRuns.size() > 1 ? Bracketed(FormatS(HV(59, "Run %s"), {QString::number(root - 1)})) : QString();
+            return FMFTRuns.size() > 1 ? Bracketed(FormatText(HV(59, "Run %s"), {QString::number(root - 1)})) : QString();
         }
         if (col == 0)
             return QString::number(row);
@@ -381,8 +381,8 @@ QString THexStructureModel::Text(const QModelIndex &Index) const
         const THexFileRun &r = FFileRuns[size_t(root)];
         if (!child) {
             if (col == 0)
-                return FormatS(HV(59, "Run %s"), {QString::number(root)});
-            QString v = Bracketed(FormatS(HV(60, "%s sectors"), {FormatNumber(r.Count)}));
+                return FormatText(HV(59, "Run %s"), {QString::number(root)});
+            QString v = Bracketed(FormatText(HV(60, "%s sectors"), {FormatNumber(r.Count)}));
             if (r.Guessed)
                 v += u' ' + HV(78, "(guessed)");
             return v;
@@ -622,7 +622,7 @@ void THexVolumeDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Op
         if (d.IsBoot)
             type += QStringLiteral(", ") + HV(51, "boot volume");
         line(10, 40, type, r.width() - 20, grey);
-        line(10, 56, FormatS(LanguageText(s_Goto, 8, "Sector: %s"), {FormatNumber(d.FirstSector)}), r.width() - 20, grey);
+        line(10, 56, FormatText(LanguageText(s_Goto, 8, "Sector: %s"), {FormatNumber(d.FirstSector)}), r.width() - 20, grey);
         Painter->restore();
     } catch (...) {
     }

@@ -987,7 +987,7 @@ void TfHexViewer::RightInfoProperties()
         info.DriveNumber = HexViewerInfo.DriveNumber;
         info.aFile = MFTRecordFile;
         info.IsFileDeleted = MFTRecordFile.FileInfo.blnDeleted;
-        info.Location = FormatS(Text(::HexViewer, 49, "Cluster %s, MFT record %s"),
+        info.Location = FormatText(Text(::HexViewer, 49, "Cluster %s, MFT record %s"),
                                 {QString::number(MFTRecordFile.FileInfo.FirstCluster), QString::number(mft)});
         OnShowProperties(info);
     }
@@ -1060,7 +1060,7 @@ void TfHexViewer::Search()
                        "with blanks between bytes if you like, such as 4D 5A."));
         return;
     case THexPattern::TBuild::NotEncodable:
-        ShowError(FormatS(Text(::HexViewer, 82, "The text cannot be written in the code page %s."),
+        ShowError(FormatText(Text(::HexViewer, 82, "The text cannot be written in the code page %s."),
                           {EncodingDisplayName(encoding)}));
         return;
     case THexPattern::TBuild::Empty: return;
@@ -1083,7 +1083,7 @@ void TfHexViewer::Search()
         return;
     QString failures;
     if (LastSearch.FailedSectors > 0) {
-        failures = FormatS(Text(::HexViewer, 81, "%s sectors could not be read and were not searched."),
+        failures = FormatText(Text(::HexViewer, 81, "%s sectors could not be read and were not searched."),
                            {FormatNumber(LastSearch.FailedSectors)});
         if (!LastSearch.FirstError.isEmpty())
             failures += u'\n' + LastSearch.FirstError;

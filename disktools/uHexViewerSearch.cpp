@@ -95,7 +95,7 @@ void TfHexViewerSearch::SetProgress(std::int64_t SectorNumber, std::int64_t Sect
 {
     FSectorsCount = SectorsCount;
     lblSector->setText(
-        FormatS(LanguageText(HexViewer, 74, "Searching sector %s of %s"), {FormatNumber(SectorNumber), FormatNumber(SectorsCount)}));
+        FormatText(LanguageText(HexViewer, 74, "Searching sector %s of %s"), {FormatNumber(SectorNumber), FormatNumber(SectorsCount)}));
     lblSector->show();
 }
 

@@ -12,17 +12,3 @@ inline QString LanguageText(TLanguageTexts &Section, int Index, const char *Fall
         return QString::fromUtf8(Fallback);
     return t;
 }
-
-// Format with "%s" markers filled in order.
-inline QString FormatS(QString Format, std::initializer_list<QString> Args)
-{
-    int from = 0;
-    for (const QString &a : Args) {
-        const int at = int(Format.indexOf(QStringLiteral("%s"), from));
-        if (at < 0)
-            break;
-        Format.replace(at, 2, a);
-        from = at + int(a.size());
-    }
-    return Format;
-}

@@ -8,12 +8,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-QString textOr(const QString &t, const char *english)
-{
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-}  // namespace
 
 TfrmCheckRecoverType::TfrmCheckRecoverType(QWidget *parent) : QWidget(parent)
 {
@@ -42,11 +36,11 @@ TfrmCheckRecoverType::TfrmCheckRecoverType(QWidget *parent) : QWidget(parent)
 
 void TfrmCheckRecoverType::PrepareInfo(bool UseRememberMyChoice)
 {
-    rbSave->setText(textOr(MasterRecoverType[2], "Save to a folder"));
-    rbBurn->setText(textOr(MasterRecoverType[4], "Burn to CD/DVD"));
-    rbCreateISO->setText(textOr(MasterRecoverType[6], "Create an ISO image"));
-    rbFTPUpload->setText(textOr(MasterRecoverType[8], "Upload by FTP"));
-    cbRememberMyChoice->setText(textOr(MasterRecoverType[10], "Remember my choice"));
+    rbSave->setText(TextOr(MasterRecoverType[2], "Save to a folder"));
+    rbBurn->setText(TextOr(MasterRecoverType[4], "Burn to CD/DVD"));
+    rbCreateISO->setText(TextOr(MasterRecoverType[6], "Create an ISO image"));
+    rbFTPUpload->setText(TextOr(MasterRecoverType[8], "Upload by FTP"));
+    cbRememberMyChoice->setText(TextOr(MasterRecoverType[10], "Remember my choice"));
     cbRememberMyChoice->setVisible(UseRememberMyChoice);
     ApplySettings(true);
 }
@@ -79,5 +73,5 @@ void TfrmCheckRecoverType::rbClick(int Tag)
     static const char *english[] = {"Recover the files to a folder on another drive.", "Write the files to a writable disc.",
                                     "Write the files into an ISO image file.", "Send the files to an FTP server."};
     static const int index[] = {3, 5, 7, 9};
-    lblComments->setText(textOr(MasterRecoverType[index[Tag]], english[Tag]));
+    lblComments->setText(TextOr(MasterRecoverType[index[Tag]], english[Tag]));
 }

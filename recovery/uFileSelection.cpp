@@ -16,12 +16,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace {
-QString textOr(const QString &t, const char *english)
-{
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-}  // namespace
 
 TfrmFileSelection::TfrmFileSelection(const TRecoveryMasterLink &Link, QWidget *parent) : QWidget(parent), FLink(Link)
 {
@@ -50,24 +44,24 @@ TfrmFileSelection::TfrmFileSelection(const TRecoveryMasterLink &Link, QWidget *p
     pmTree = new QMenu(this);
     QAction *select = pmTree->addAction(QString(), this, [this] { ToggleSelected(); });
     pmTree->addSeparator();
-    QAction *all = pmTree->addAction(textOr(e_Controls[27], "Select All"), this, [this] { Tree->SetAllChecked(true); });
-    QAction *none = pmTree->addAction(textOr(e_Controls[28], "Clear Selection"), this, [this] { Tree->SetAllChecked(false); });
+    QAction *all = pmTree->addAction(TextOr(e_Controls[27], "Select All"), this, [this] { Tree->SetAllChecked(true); });
+    QAction *none = pmTree->addAction(TextOr(e_Controls[28], "Clear Selection"), this, [this] { Tree->SetAllChecked(false); });
     pmTree->addSeparator();
-    pmTree->addAction(textOr(e_Controls[29], "Expand All"), tvFiles, &QTreeView::expandAll);
-    pmTree->addAction(textOr(e_Controls[30], "Collapse All"), this, [this] {
+    pmTree->addAction(TextOr(e_Controls[29], "Expand All"), tvFiles, &QTreeView::expandAll);
+    pmTree->addAction(TextOr(e_Controls[30], "Collapse All"), this, [this] {
         tvFiles->collapseAll();
         tvFiles->expand(Tree->TopRow());  // the disc row stays open
     });
     pmTree->addSeparator();
-    QAction *rename = pmTree->addAction(textOr(e_Controls[9], "Rename"), this, [this] { tvFiles->edit(tvFiles->currentIndex()); });
+    QAction *rename = pmTree->addAction(TextOr(e_Controls[9], "Rename"), this, [this] { tvFiles->edit(tvFiles->currentIndex()); });
     connect(tvFiles, &QWidget::customContextMenuRequested, this, [=, this](const QPoint &p) {
         const QModelIndex at = tvFiles->currentIndex();
         const bool own = at.isValid() && at.data(Qt::CheckStateRole).isValid();
         rename->setEnabled(own);
         select->setEnabled(own);
         select->setText(own && at.data(Qt::CheckStateRole).toInt() == Qt::Checked
-                            ? textOr(e_Controls[25], "Unselect")
-                            : textOr(e_Controls[24], "Select"));
+                            ? TextOr(e_Controls[25], "Unselect")
+                            : TextOr(e_Controls[24], "Select"));
         all->setEnabled(Tree->ExistSelection() || Tree->rowCount(Tree->TopRow()) > 0);
         none->setEnabled(Tree->ExistSelection());
         pmTree->popup(tvFiles->viewport()->mapToGlobal(p));
@@ -149,10 +143,10 @@ void TfrmFileSelection::UpdateCounters()
     const Int64 remaining = FFreeSize - Tree->TreeSize();
     const QString free = FFreeSize < 0 ? QString()
                          : remaining >= 0
-                             ? textOr(MasterFileSelection[7], "Free space: %s").replace(QLatin1String("%s"), FormatSize(true, remaining))
-                             : textOr(MasterFileSelection[8], "Total size: %s").replace(QLatin1String("%s"), FormatSize(true, -remaining));
+                             ? TextOr(MasterFileSelection[7], "Free space: %s").replace(QLatin1String("%s"), FormatSize(true, remaining))
+                             : TextOr(MasterFileSelection[8], "Total size: %s").replace(QLatin1String("%s"), FormatSize(true, -remaining));
     lblInfo->setText(QStringLiteral("%1 %2, %3 files, %4 folders            %5")
-                         .arg(textOr(MasterFileSelection[9], "Selected:"), FormatSize(true, Tree->TreeSize()),
+                         .arg(TextOr(MasterFileSelection[9], "Selected:"), FormatSize(true, Tree->TreeSize()),
                               FormatNumber(Tree->FileCount()), FormatNumber(Tree->FolderCount()), free));
     lblInfo->setVisible(layoutDirection() == Qt::LeftToRight);
 }
@@ -166,9 +160,9 @@ bool TfrmFileSelection::BuildImage(const TIsoImageOptions &Options, bool FatTarg
         return false;
     };
     if (!Tree->ExistSelection())
-        return refuse(textOr(MasterFileSelection[11], "Select the files to write."));
-    const QString tooLarge = textOr(MasterFileSelection[12], "The files do not fit on the disc.") + QLatin1Char(' ')
-                             + textOr(MasterFileSelection[13], "Remove some files or use a larger disc.");
+        return refuse(TextOr(MasterFileSelection[11], "Select the files to write."));
+    const QString tooLarge = TextOr(MasterFileSelection[12], "The files do not fit on the disc.") + QLatin1Char(' ')
+                             + TextOr(MasterFileSelection[13], "Remove some files or use a larger disc.");
     // A further session: its files alone are a first bound; the exact size of the session
     // is checked against the disc before anything is written.
     if (IsBurn && FImported && Tree->TreeSize() > FFreeSize)

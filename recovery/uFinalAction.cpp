@@ -17,12 +17,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-QString textOr(const QString &t, const char *english)
-{
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-}  // namespace
 
 TfrmFinalAction::TfrmFinalAction(QWidget *parent) : QWidget(parent)
 {
@@ -58,10 +52,10 @@ TfrmFinalAction::~TfrmFinalAction() = default;
 
 void TfrmFinalAction::PrepareInfo()
 {
-    lblProgress->setText(textOr(MasterFinalAction[7], "Progress:"));
-    lblLog->setText(textOr(MasterFinalAction[8], "Log"));
-    lvLog->setHeaderLabels({textOr(MasterFinalAction[8], "Log"), QStringLiteral("Time")});
-    cbAutoClose->setText(textOr(MasterFinish[2], "Close the wizard when the work is done"));
+    lblProgress->setText(TextOr(MasterFinalAction[7], "Progress:"));
+    lblLog->setText(TextOr(MasterFinalAction[8], "Log"));
+    lvLog->setHeaderLabels({TextOr(MasterFinalAction[8], "Log"), QStringLiteral("Time")});
+    cbAutoClose->setText(TextOr(MasterFinish[2], "Close the wizard when the work is done"));
     cbAutoClose->setChecked(Master_AutoClose);
     SetWriteProgress(0);
     lvLog->clear();
@@ -104,7 +98,7 @@ void TfrmFinalAction::StartBurnRun(DiscWriter &Writer)
     FBurnRun->OnFinished = [this](bool Ok) {
         FFinalSuccess = Ok;
         if (!Ok)
-            ActionEvent(textOr(MasterFinalAction[5], "Writing failed."), litError);
+            ActionEvent(TextOr(MasterFinalAction[5], "Writing failed."), litError);
         // The run object is let go once its own call has returned.
         QMetaObject::invokeMethod(
             this,
@@ -176,7 +170,7 @@ void TfrmFinalAction::Poll()
         ActionEvent(QStringLiteral("The image %1 has been written (%2).").arg(FTarget, FormatSize(true, total)), litInfo);
     } else {
         ActionEvent(FWriter->Message(), litError);
-        ActionEvent(textOr(MasterFinalAction[5], "Writing failed."), litError);
+        ActionEvent(TextOr(MasterFinalAction[5], "Writing failed."), litError);
     }
     FWriter.reset();
     if (Finished)

@@ -22,10 +22,6 @@
 #include <unistd.h>
 
 namespace {
-QString textOr(const QString &t, const char *english)
-{
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
 
 // Whether a file can be made at Path: it is made (never over an existing one) and removed
 // again. Empty when it can, else the system's reason.
@@ -111,11 +107,11 @@ TfrmImageOptions::TfrmImageOptions(QWidget *parent) : QWidget(parent)
 
 void TfrmImageOptions::PrepareInfo()
 {
-    lblPath->setText(textOr(MasterImageOptions[2], "Image file:"));
-    lblLabel->setText(textOr(MasterImageOptions[3], "Volume label:"));
-    lblFileSystem->setText(textOr(MasterImageOptions[4], "File system"));
-    cbRestoreFolders->setText(textOr(MasterSaveOptions[3], "Restore the folder structure"));
-    cbReplaceSymbols->setText(textOr(MasterSaveOptions[5], "Replace characters that file names cannot hold with:"));
+    lblPath->setText(TextOr(MasterImageOptions[2], "Image file:"));
+    lblLabel->setText(TextOr(MasterImageOptions[3], "Volume label:"));
+    lblFileSystem->setText(TextOr(MasterImageOptions[4], "File system"));
+    cbRestoreFolders->setText(TextOr(MasterSaveOptions[3], "Restore the folder structure"));
+    cbReplaceSymbols->setText(TextOr(MasterSaveOptions[5], "Replace characters that file names cannot hold with:"));
     OverwritePrompted = false;
 }
 
@@ -168,7 +164,7 @@ void TfrmImageOptions::btnPathClick()
     if (QFileInfo::exists(name)) {
         OverwritePrompted = true;  // the dialog asked
     } else if (const QString why = creatable(name); !why.isEmpty()) {
-        AskUser({textOr(MasterImageOptions[11], "The file \"%s\" cannot be created.").replace(QLatin1String("%s"), name)
+        AskUser({TextOr(MasterImageOptions[11], "The file \"%s\" cannot be created.").replace(QLatin1String("%s"), name)
                      + QStringLiteral("\n") + why,
                  {}, TMsgIcon::Warning, mbOK, mbOK});
         return;
@@ -186,9 +182,9 @@ bool TfrmImageOptions::Validate(const std::function<QString(const QString &Folde
     };
     FFileName = ExpandImagePath(edPath->text());
     if (FFileName.isEmpty())
-        return refuse(textOr(MasterImageOptions[13], "Enter the name of the image file."), edPath);
+        return refuse(TextOr(MasterImageOptions[13], "Enter the name of the image file."), edPath);
     const QString cannot =
-        textOr(MasterImageOptions[11], "The file \"%s\" cannot be created.").replace(QLatin1String("%s"), FFileName);
+        TextOr(MasterImageOptions[11], "The file \"%s\" cannot be created.").replace(QLatin1String("%s"), FFileName);
     const QFileInfo info(FFileName);
     if (info.isDir() || (info.exists() && !info.isFile()))
         return refuse(cannot, edPath);
@@ -200,15 +196,15 @@ bool TfrmImageOptions::Validate(const std::function<QString(const QString &Folde
         if (const QString why = creatable(FFileName); !why.isEmpty())
             return refuse(cannot + QStringLiteral("\n") + why, edPath);
     } else if (!OverwritePrompted) {
-        const QString q = textOr(MasterImageOptions[14], "The file \"%s\" already exists.").replace(QLatin1String("%s"), FFileName)
-                          + QStringLiteral("\n") + textOr(MasterImageOptions[15], "Do you want to replace it?");
+        const QString q = TextOr(MasterImageOptions[14], "The file \"%s\" already exists.").replace(QLatin1String("%s"), FFileName)
+                          + QStringLiteral("\n") + TextOr(MasterImageOptions[15], "Do you want to replace it?");
         if (AskUser({q, {}, TMsgIcon::Warning, mbOK | mbCancel, mbCancel}) != mbOK) {
             edPath->setFocus();
             return false;
         }
     }
     if (DiscLabel().isEmpty())
-        return refuse(textOr(MasterImageOptions[16], "Enter a volume label."), edDiscLabel);
+        return refuse(TextOr(MasterImageOptions[16], "Enter a volume label."), edDiscLabel);
     ApplySettings(false, !cbRestoreFolders->isHidden());
     return true;
 }

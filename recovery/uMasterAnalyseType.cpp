@@ -2,7 +2,6 @@
 
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
-#include "recovery/uMasterTexts.h"
 
 #include <QLabel>
 #include <QRadioButton>
@@ -33,20 +32,20 @@ TfrmMasterAnalyseType::TfrmMasterAnalyseType(QWidget *parent) : QWidget(parent)
 void TfrmMasterAnalyseType::PrepareInfo(int DriveNumber)
 {
     FDriveNumber = DriveNumber;
-    rbDeep->setText(MasterText(MasterAnalyseType[6], "Deep scan: search the sectors for known kinds of files"));
-    const QString normal = MasterText(MasterAnalyseType[5], "Analyse the file system");
+    rbDeep->setText(TextOr(MasterAnalyseType[6], "Deep scan: search the sectors for known kinds of files"));
+    const QString normal = TextOr(MasterAnalyseType[5], "Analyse the file system");
     if (Drives.IsPhysical(DriveNumber)) {
         rbNormal->setEnabled(false);
         rbDeep->setChecked(true);
         rbNormal->setText(normal);
-        lblAttention->setText(MasterText(MasterAnalyseType[3], "The drive is a whole disk.") + u' '
-                              + MasterText(MasterAnalyseType[4], "Only a deep scan can search it."));
+        lblAttention->setText(TextOr(MasterAnalyseType[3], "The drive is a whole disk.") + u' '
+                              + TextOr(MasterAnalyseType[4], "Only a deep scan can search it."));
     } else {
         rbNormal->setEnabled(true);
         rbNormal->setChecked(true);
-        rbNormal->setText(FormatS(MasterText(MasterAnalyseType[7], "%s (recommended)"), {normal}));
+        rbNormal->setText(FormatText(TextOr(MasterAnalyseType[7], "%s (recommended)"), {normal}));
         const QString caption = Drives.IsWrongNumber(DriveNumber) ? QString() : Drives.List[size_t(DriveNumber)].Caption;
-        lblAttention->setText(FormatS(MasterText(MasterAnalyseType[2], "How should %s be searched?"), {caption}));
+        lblAttention->setText(FormatText(TextOr(MasterAnalyseType[2], "How should %s be searched?"), {caption}));
     }
     UpdateInfo();
 }
@@ -54,9 +53,9 @@ void TfrmMasterAnalyseType::PrepareInfo(int DriveNumber)
 void TfrmMasterAnalyseType::UpdateInfo()
 {
     lblInfo->setText(rbDeep->isChecked()
-                         ? MasterText(MasterAnalyseType[9], "The deep scan reads every sector and finds files by their "
+                         ? TextOr(MasterAnalyseType[9], "The deep scan reads every sector and finds files by their "
                                                             "contents. It takes long and finds no names or folders.")
-                         : MasterText(MasterAnalyseType[8], "The analysis reads the file system and finds deleted and "
+                         : TextOr(MasterAnalyseType[8], "The analysis reads the file system and finds deleted and "
                                                             "existing files with their names and folders."));
 }
 

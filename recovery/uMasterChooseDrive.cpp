@@ -4,7 +4,6 @@
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
-#include "recovery/uMasterTexts.h"
 
 #include <QCollator>
 #include <QHBoxLayout>
@@ -129,8 +128,8 @@ TfrmMasterChooseDrive::TfrmMasterChooseDrive(QWidget *parent) : QWidget(parent)
 void TfrmMasterChooseDrive::Fill()
 {
     Model->removeRows(0, Model->rowCount());
-    Model->setHorizontalHeaderLabels({MasterText(e_Files[11], "Name"), MasterText(e_Files[12], "Type"),
-                                      MasterText(e_Files[13], "Size")});
+    Model->setHorizontalHeaderLabels({TextOr(e_Files[11], "Name"), TextOr(e_Files[12], "Type"),
+                                      TextOr(e_Files[13], "Size")});
     std::vector<int> drives(Drives.List.size());
     for (size_t d = 0; d < drives.size(); ++d)
         drives[d] = int(d);
@@ -178,8 +177,8 @@ void TfrmMasterChooseDrive::Fill()
 
 void TfrmMasterChooseDrive::PrepareInfo()
 {
-    btnMountImage->setText(MasterText(Main[16], "Mount Image..."));
-    btnFindPartition->setText(MasterText(Main[17], "Find Partition..."));
+    btnMountImage->setText(TextOr(Main[16], "Mount Image..."));
+    btnFindPartition->setText(TextOr(Main[17], "Find Partition..."));
     Fill();
     SetDriveNumber(MasterDefaultDrive(MasterMainHooks.MainDriveView ? MasterMainHooks.MainDriveView()
                                                                       : TMasterDriveView{}));

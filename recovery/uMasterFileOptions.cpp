@@ -1,7 +1,6 @@
 #include "recovery/uMasterFileOptions.h"
 
 #include "core/uLanguage.h"
-#include "recovery/uMasterTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -122,23 +121,23 @@ void TfrmMasterFileOptions::PrepareInfo(bool DeepAnalyse)
 {
     IsDeepAnalyse = DeepAnalyse;
     const TLanguageTexts &t = MasterFileOptions;
-    cbDeletedOnly->setText(MasterText(t[2], "Deleted files only"));
-    cbHidden->setText(MasterText(t[3], "Hidden files"));
-    cbSystem->setText(MasterText(t[4], "System files"));
-    cbSize->setText(MasterText(t[5], "Filter by size"));
-    rbtnSmall->setText(MasterText(t[6], "Small (up to 100 KB)"));
-    rbtnNotBig->setText(MasterText(t[7], "Medium (100 KB to 1 MB)"));
-    rbtnBig->setText(MasterText(t[8], "Large (1 MB and more)"));
-    rbtnSpecifySize->setText(MasterText(t[9], "Size in KB:"));
-    SetItems(cmbAtLeast, {MasterText(t[10], "at least"), MasterText(t[11], "at most")});
-    cbDate->setText(MasterText(t[12], "Filter by date"));
-    SetItems(cmbCreated, {MasterText(t[13], "Created"), MasterText(t[14], "Modified"), MasterText(t[15], "Accessed")});
-    rbtnLastWeek->setText(MasterText(t[16], "Last week"));
-    rbtnLastMonth->setText(MasterText(t[17], "Last month"));
-    rbtnLastYear->setText(MasterText(t[18], "Last year"));
-    rbtnSpecifyDate->setText(MasterText(t[19], "Between"));
-    lblFrom->setText(MasterText(t[20], "From:"));
-    lblTo->setText(MasterText(t[21], "To:"));
+    cbDeletedOnly->setText(TextOr(t[2], "Deleted files only"));
+    cbHidden->setText(TextOr(t[3], "Hidden files"));
+    cbSystem->setText(TextOr(t[4], "System files"));
+    cbSize->setText(TextOr(t[5], "Filter by size"));
+    rbtnSmall->setText(TextOr(t[6], "Small (up to 100 KB)"));
+    rbtnNotBig->setText(TextOr(t[7], "Medium (100 KB to 1 MB)"));
+    rbtnBig->setText(TextOr(t[8], "Large (1 MB and more)"));
+    rbtnSpecifySize->setText(TextOr(t[9], "Size in KB:"));
+    SetItems(cmbAtLeast, {TextOr(t[10], "at least"), TextOr(t[11], "at most")});
+    cbDate->setText(TextOr(t[12], "Filter by date"));
+    SetItems(cmbCreated, {TextOr(t[13], "Created"), TextOr(t[14], "Modified"), TextOr(t[15], "Accessed")});
+    rbtnLastWeek->setText(TextOr(t[16], "Last week"));
+    rbtnLastMonth->setText(TextOr(t[17], "Last month"));
+    rbtnLastYear->setText(TextOr(t[18], "Last year"));
+    rbtnSpecifyDate->setText(TextOr(t[19], "Between"));
+    lblFrom->setText(TextOr(t[20], "From:"));
+    lblTo->setText(TextOr(t[21], "To:"));
     gbProperties->setVisible(!DeepAnalyse);
     gbDate->setVisible(!DeepAnalyse);
     dtpFrom->setDate(QDate::currentDate());

@@ -2,7 +2,6 @@
 
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
-#include "recovery/uMasterTexts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -46,21 +45,21 @@ TfrmMasterReAnalyse::TfrmMasterReAnalyse(QWidget *parent) : QWidget(parent)
 void TfrmMasterReAnalyse::PrepareInfo(int DriveNumber, TAnalyseInformation AnalyseInformation)
 {
     const QString caption = Drives.IsWrongNumber(DriveNumber) ? QString() : Drives.List[size_t(DriveNumber)].Caption;
-    lblMessage->setText(FormatS(MasterText(MasterReAnalyse[2], "%s has been analysed before."), {caption}));
-    lblAttention->setText(MasterText(MasterReAnalyse[8], "The earlier analysis did not reach the end of the drive: "
+    lblMessage->setText(FormatText(TextOr(MasterReAnalyse[2], "%s has been analysed before."), {caption}));
+    lblAttention->setText(TextOr(MasterReAnalyse[8], "The earlier analysis did not reach the end of the drive: "
                                                          "files it did not reach are not listed."));
     FAnalyseInformation = AnalyseInformation;
-    const QString again = MasterText(MasterReAnalyse[3], "Analyse the drive again");
-    const QString use = MasterText(MasterReAnalyse[4], "Use the results found before");
-    const QString recommended = MasterText(MasterReAnalyse[5], "%s (recommended)");
+    const QString again = TextOr(MasterReAnalyse[3], "Analyse the drive again");
+    const QString use = TextOr(MasterReAnalyse[4], "Use the results found before");
+    const QString recommended = TextOr(MasterReAnalyse[5], "%s (recommended)");
     const bool newDrive = DriveNumber != FLastDriveNumber;
     if (AnalyseInformation == aiFull) {
         rbReAnalyse->setText(again);
-        rbNotAnalyse->setText(FormatS(recommended, {use}));
+        rbNotAnalyse->setText(FormatText(recommended, {use}));
         if (newDrive)
             rbNotAnalyse->setChecked(true);
     } else {
-        rbReAnalyse->setText(FormatS(recommended, {again}));
+        rbReAnalyse->setText(FormatText(recommended, {again}));
         rbNotAnalyse->setText(use);
         if (newDrive)
             rbReAnalyse->setChecked(true);
@@ -71,9 +70,9 @@ void TfrmMasterReAnalyse::PrepareInfo(int DriveNumber, TAnalyseInformation Analy
 
 void TfrmMasterReAnalyse::UpdateInfo()
 {
-    lblInfo->setText(GetReAnalyse() ? MasterText(MasterReAnalyse[6], "The drive is analysed again; the results found "
+    lblInfo->setText(GetReAnalyse() ? TextOr(MasterReAnalyse[6], "The drive is analysed again; the results found "
                                                                      "before are replaced.")
-                                    : MasterText(MasterReAnalyse[7], "The files found before are listed at once."));
+                                    : TextOr(MasterReAnalyse[7], "The files found before are listed at once."));
     pnAttention->setVisible(!GetReAnalyse() && FAnalyseInformation != aiFull);
 }
 

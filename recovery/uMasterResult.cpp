@@ -8,7 +8,6 @@
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
 #include "recovery/uMasterHooks.h"
-#include "recovery/uMasterTexts.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -170,15 +169,15 @@ void TfrmMasterResult::ChangeLanguage()
 {
     static const char *const kSort[] = {"Name", "Type", "Size", "Status", "Modified", "Created"};
     for (int c = 0; c < 6; ++c)
-        actSortBy[c]->setText(MasterText(MasterResult[2 + c], kSort[c]));
-    miSort->setTitle(MasterText(MasterResult[8], "Sort"));
-    tbtnSort->setText(MasterText(MasterResult[8], "Sort"));
-    actSortAscending->setText(MasterText(MasterResult[10], "Ascending"));
-    actSortDescending->setText(MasterText(MasterResult[11], "Descending"));
-    actProperties->setText(MasterText(MasterResult[12], "Properties"));
-    actSelectAll->setText(MasterText(e_Controls[27], "Select All"));
-    actClearSelection->setText(MasterText(e_Controls[28], "Unselect All"));
-    actInvertSelection->setText(MasterText(e_Controls[26], "Invert Selection"));
+        actSortBy[c]->setText(TextOr(MasterResult[2 + c], kSort[c]));
+    miSort->setTitle(TextOr(MasterResult[8], "Sort"));
+    tbtnSort->setText(TextOr(MasterResult[8], "Sort"));
+    actSortAscending->setText(TextOr(MasterResult[10], "Ascending"));
+    actSortDescending->setText(TextOr(MasterResult[11], "Descending"));
+    actProperties->setText(TextOr(MasterResult[12], "Properties"));
+    actSelectAll->setText(TextOr(e_Controls[27], "Select All"));
+    actClearSelection->setText(TextOr(e_Controls[28], "Unselect All"));
+    actInvertSelection->setText(TextOr(e_Controls[26], "Invert Selection"));
     SetSortCaption(Model->SortColumn());
     Model->headerDataChanged(Qt::Horizontal, 0, 5);
     UpdateActions();
@@ -312,7 +311,7 @@ void TfrmMasterResult::tmrAnalyseHintTimer()
 {
     if (!blnAnalysing)
         return;
-    lblInfo->setText(FormatS(MasterText(MasterResult[13], "Analysing %s: %s files found"),
+    lblInfo->setText(FormatText(TextOr(MasterResult[13], "Analysing %s: %s files found"),
                              {DriveCaption(DriveNumber), FormatNumber(Int64(Results.ShownFiles.size()))}));
     Model->Grow();
 }
@@ -321,7 +320,7 @@ void TfrmMasterResult::UpdateSelectionInfo()
 {
     if (FWorking && blnAnalysing)
         return;
-    lblInfo->setText(FormatS(MasterText(MasterResult[14], "Selected files: %s from %s (total size: %s)"),
+    lblInfo->setText(FormatText(TextOr(MasterResult[14], "Selected files: %s from %s (total size: %s)"),
                              {FormatNumber(Model->CheckedCount()), FormatNumber(Model->rowCount()),
                               FormatSize(false, Model->CheckedSize())}));
 }
@@ -340,7 +339,7 @@ void TfrmMasterResult::UpdateActions()
     }
     const bool checked =
         decider >= 0 && Model->index(decider, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
-    miSelect->setText(checked ? MasterText(e_Controls[25], "Unselect") : MasterText(e_Controls[24], "Select"));
+    miSelect->setText(checked ? TextOr(e_Controls[25], "Unselect") : TextOr(e_Controls[24], "Select"));
     miSelect->setEnabled(rows > 0);
     const int on = rows > 0 ? Model->CheckedCount() : 0;
     actSelectAll->setEnabled(on < rows);
@@ -394,7 +393,7 @@ void TfrmMasterResult::SetSortCaption(int Column)
     if (Column < 0 || Column > 5)
         return;
     actSortBy[Column]->setChecked(true);
-    tbtnSort->setToolTip(FormatS(MasterText(MasterResult[9], "Sort by %s"), {actSortBy[Column]->text()}));
+    tbtnSort->setToolTip(FormatText(TextOr(MasterResult[9], "Sort by %s"), {actSortBy[Column]->text()}));
 }
 
 void TfrmMasterResult::actPropertiesExecute()

@@ -12,12 +12,6 @@
 #include <QPalette>
 #include <numeric>
 
-namespace {
-QString textOr(const QString &t, const char *english)
-{
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-}  // namespace
 
 TMasterResultModel::TMasterResultModel(TMasterResults &Results, QObject *parent)
     : QAbstractTableModel(parent), FResults(Results)
@@ -154,8 +148,8 @@ QVariant TMasterResultModel::data(const QModelIndex &index, int role) const
         case 0: return f.strName;
         case 1: return Files.GetType(f.strName);
         case 2:
-            return FormatNumber(f.aSize / 1024) + u' ' + textOr(e_General[1], "KB");
-        case 3: return f.blnDeleted ? textOr(e_Files[1], "Deleted") : textOr(e_Files[0], "The file exists");
+            return FormatNumber(f.aSize / 1024) + u' ' + TextOr(e_General[1], "KB");
+        case 3: return f.blnDeleted ? TextOr(e_Files[1], "Deleted") : TextOr(e_Files[0], "The file exists");
         case 4: return FormatFileDateTime(QStringLiteral("ddddd t"), f.TimeStamp.dtModified);
         case 5: return FormatFileDateTime(QStringLiteral("ddddd t"), f.TimeStamp.dtCreated);
         default: return {};
@@ -199,5 +193,5 @@ QVariant TMasterResultModel::headerData(int section, Qt::Orientation orientation
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     static const char *const kEnglish[] = {"Name", "Type", "Size", "Status", "Modified", "Created"};
-    return section >= 0 && section < 6 ? textOr(MasterResult[2 + section], kEnglish[section]) : QVariant();
+    return section >= 0 && section < 6 ? TextOr(MasterResult[2 + section], kEnglish[section]) : QVariant();
 }

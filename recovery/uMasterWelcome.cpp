@@ -2,7 +2,6 @@
 
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
-#include "recovery/uMasterTexts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -24,8 +23,8 @@ TfrmMasterWelcome::TfrmMasterWelcome(QWidget *parent) : QWidget(parent)
 
 void TfrmMasterWelcome::PrepareInfo()
 {
-    lblInfo->setText(MasterText(MasterWelcome[2], "Found files can be recovered in a few steps.") + QStringLiteral("\n\n")
-                     + MasterText(MasterWelcome[4], "Click Next to choose the drive that held your files."));
-    cbShowOnStartup->setText(MasterText(MasterWelcome[5], "Show the wizard when the program starts"));
+    lblInfo->setText(TextOr(MasterWelcome[2], "Found files can be recovered in a few steps.") + QStringLiteral("\n\n")
+                     + TextOr(MasterWelcome[4], "Click Next to choose the drive that held your files."));
+    cbShowOnStartup->setText(TextOr(MasterWelcome[5], "Show the wizard when the program starts"));
     cbShowOnStartup->setChecked(Master_ShowOnStartup);
 }

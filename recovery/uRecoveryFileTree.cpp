@@ -9,10 +9,6 @@
 #include <algorithm>
 
 namespace {
-QString textOr(const QString &t, const char *english)
-{
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
 // Names are compared as the readers of a disc compare them: without regard to case.
 bool sameName(const QString &a, const QString &b)
 {
@@ -31,7 +27,7 @@ void TRecoveryFileTree::ClearTree(const QString &Label)
     beginResetModel();
     FRows.clear();
     TFileTreeRow top;
-    top.Name = Label.isEmpty() ? textOr(MasterFileSelection[4], "Disc") : Label;
+    top.Name = Label.isEmpty() ? TextOr(MasterFileSelection[4], "Disc") : Label;
     top.HasCheck = false;
     top.Checked = false;
     FRows.push_back(top);
@@ -247,10 +243,10 @@ QString TRecoveryFileTree::Rename(const QModelIndex &Index, const QString &NewNa
         return QStringLiteral("This row cannot be renamed.");
     const QString name = NewName.trimmed();
     if (name.isEmpty() || HasRefusedSymbol(name) || RepairFileName(name, UnknownSymbol) != name)
-        return textOr(QString(), "A file name cannot contain any of the following characters: \\ / : * ? \" < > |");
+        return TextOr(QString(), "A file name cannot contain any of the following characters: \\ / : * ? \" < > |");
     TFileTreeRow &r = FRows[size_t(n)];
     if (FindChild(r.Parent, name, n) >= 0)
-        return textOr(MasterFileSelection[6], "A file or folder named \"%s\" already exists.")
+        return TextOr(MasterFileSelection[6], "A file or folder named \"%s\" already exists.")
             .replace(QLatin1String("%s"), name);
     if (name == r.Name)
         return {};

@@ -43,10 +43,6 @@
 TfRecoveryMaster *fRecoveryMaster = nullptr;
 
 namespace {
-QString textOr(const QString &t, const char *english)
-{
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
 const QString kStop = QStringLiteral("Do you want to stop the current operation?");
 }  // namespace
 
@@ -223,7 +219,7 @@ void TfRecoveryMaster::ShowMasterResult(bool ReAnalyse, int BackPage)
     // The analysis runs here; Next stops it, Back and Close wait for it.
     btnBack->setEnabled(false);
     btnClose->setEnabled(false);
-    btnNext->setText(textOr(e_Controls[12], "Stop"));
+    btnNext->setText(TextOr(e_Controls[12], "Stop"));
     btnNext->setDefault(false);
     FRunning = FAnalysing = true;
     ProcessMessages(true);
@@ -240,7 +236,7 @@ void TfRecoveryMaster::ShowMasterResult(bool ReAnalyse, int BackPage)
     btnClose->setEnabled(true);
     btnNext->setEnabled(true);
     btnNext->setDefault(true);
-    btnNext->setText(textOr(e_Controls[18], "Next") + QStringLiteral(" >"));
+    btnNext->setText(TextOr(e_Controls[18], "Next") + QStringLiteral(" >"));
 }
 
 QWidget *TfRecoveryMaster::PageWidget(int n)
@@ -361,7 +357,7 @@ void TfRecoveryMaster::SetActivePage(int n)
     btnBack->setEnabled(true);
     btnNext->setEnabled(true);
     btnClose->setEnabled(true);
-    btnNext->setText(textOr(e_Controls[18], "Next") + QStringLiteral(" >"));
+    btnNext->setText(TextOr(e_Controls[18], "Next") + QStringLiteral(" >"));
     btnNext->setDefault(true);
     switch (n) {
     case 0: btnBack->setVisible(false); break;
@@ -369,21 +365,21 @@ void TfRecoveryMaster::SetActivePage(int n)
     case 7: btnBack->setVisible(FullMaster); break;
     case 8:
         btnClose->setEnabled(false);
-        btnNext->setText(textOr(e_Controls[19], "Finish"));
+        btnNext->setText(TextOr(e_Controls[19], "Finish"));
         break;
-    case 10: btnNext->setText(textOr(e_Controls[21], "Recover")); break;
+    case 10: btnNext->setText(TextOr(e_Controls[21], "Recover")); break;
     case 22:
         btnBack->setEnabled(false);
         btnClose->setEnabled(false);
-        btnNext->setText(textOr(e_Controls[1], "Cancel"));
+        btnNext->setText(TextOr(e_Controls[1], "Cancel"));
         break;
     case 11:
     case 16:
         btnBack->setEnabled(false);
         btnClose->setEnabled(false);
-        btnNext->setText(textOr(e_Controls[1], "Cancel"));
+        btnNext->setText(TextOr(e_Controls[1], "Cancel"));
         break;
-    case 15: btnNext->setText(textOr(e_Controls[13], "Create")); break;
+    case 15: btnNext->setText(TextOr(e_Controls[13], "Create")); break;
     default: break;
     }
     ChangeLanguage();
@@ -391,10 +387,10 @@ void TfRecoveryMaster::SetActivePage(int n)
 
 void TfRecoveryMaster::ChangeLanguage()
 {
-    setWindowTitle(textOr(Master[0], "Recovery Master"));
-    btnHelp->setText(textOr(e_Controls[2], "Help"));
-    btnBack->setText(QStringLiteral("< ") + textOr(e_Controls[17], "Back"));
-    btnClose->setText(textOr(e_Controls[11], "Close"));
+    setWindowTitle(TextOr(Master[0], "Recovery Master"));
+    btnHelp->setText(TextOr(e_Controls[2], "Help"));
+    btnBack->setText(QStringLiteral("< ") + TextOr(e_Controls[17], "Back"));
+    btnClose->setText(TextOr(e_Controls[11], "Close"));
     struct T { const TLanguageTexts *a; const char *h, *c; };
     const T t = FActivePage == 0   ? T{&MasterWelcome, "Welcome", "Welcome to the recovery wizard. Click %s to go on."}
                 : FActivePage == 1 ? T{&MasterChooseDrive, "Choose a drive", "Choose the drive that held the files."}
@@ -418,11 +414,11 @@ void TfRecoveryMaster::ChangeLanguage()
                 : FActivePage == 16 ? T{&MasterFinalAction, "Writing", "The files are being written."}
                 : FActivePage == 17 ? T{&MasterImageOptions, "ISO image options", "Choose the image file."}
                                     : T{nullptr, "", ""};
-    lblHeading->setText(t.a ? textOr((*t.a)[0], t.h) : QString());
-    lblComments->setText(t.a ? textOr((*t.a)[1], t.c) : QString());
+    lblHeading->setText(t.a ? TextOr((*t.a)[0], t.h) : QString());
+    lblComments->setText(t.a ? TextOr((*t.a)[1], t.c) : QString());
     if (FActivePage == 8)
-        lblComments->setText(TfrmFinish::IsSuccess(LastSummary) ? textOr(MasterFinish[1], "The recovery is complete.")
-                                                               : textOr(MasterFinish[3], "Some files could not be recovered."));
+        lblComments->setText(TfrmFinish::IsSuccess(LastSummary) ? TextOr(MasterFinish[1], "The recovery is complete.")
+                                                               : TextOr(MasterFinish[3], "Some files could not be recovered."));
     // The text names the buttons that close the wizard and go back, by their captions.
     lblComments->setText(FormatText(lblComments->text(), {e_Controls[19], e_Controls[17]}));
 }
@@ -432,14 +428,14 @@ bool TfRecoveryMaster::ValidateActivePage()
     switch (FActivePage) {
     case 1:
         if (!frmMasterChooseDrive->GetIsSelected()) {
-            AskUser({textOr(MasterChooseDrive[2], "Choose a drive."), {}, TMsgIcon::Warning, mbOK, mbOK});
+            AskUser({TextOr(MasterChooseDrive[2], "Choose a drive."), {}, TMsgIcon::Warning, mbOK, mbOK});
             frmMasterChooseDrive->lvMain->setFocus();
             return false;
         }
         return true;
     case 3:
         if (!frmMasterFileTypes->IsFilesChosen()) {
-            AskUser({textOr(MasterFileTypesTexts[12], "Choose at least one file type."), {}, TMsgIcon::Warning, mbOK,
+            AskUser({TextOr(MasterFileTypesTexts[12], "Choose at least one file type."), {}, TMsgIcon::Warning, mbOK,
                      mbOK});
             frmMasterFileTypes->tvFileTypes->setFocus();
             return false;
@@ -454,7 +450,7 @@ bool TfRecoveryMaster::ValidateActivePage()
         return true;
     case 6:
         if (!FAnalysing && !frmMasterResult->IsSelected()) {
-            AskUser({textOr(MasterResult[15], "Select the files to recover."), {}, TMsgIcon::Warning, mbOK, mbOK});
+            AskUser({TextOr(MasterResult[15], "Select the files to recover."), {}, TMsgIcon::Warning, mbOK, mbOK});
             frmMasterResult->vstFiles->setFocus();
             return false;
         }
@@ -495,7 +491,7 @@ bool TfRecoveryMaster::ValidateActivePage()
         TFtpConnection c;
         QString error;
         if (frmFTPOptions->edServerName->text().trimmed().isEmpty()) {
-            AskUser({textOr(MasterFTPOptions[11], "Enter the server name."), {}, TMsgIcon::Warning, mbOK, mbOK});
+            AskUser({TextOr(MasterFTPOptions[11], "Enter the server name."), {}, TMsgIcon::Warning, mbOK, mbOK});
             frmFTPOptions->ShowInfo();
             return false;
         }
@@ -521,7 +517,7 @@ void TfRecoveryMaster::btnNextClick()
 {
     if (FActivePage == 22) {
         if (frmFTPFinalAction->IsWorking()) {
-            if (AskUser({textOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
+            if (AskUser({TextOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
                          mbOK | mbCancel, mbCancel}) == mbOK)
                 frmFTPFinalAction->AbortActions();
             return;
@@ -530,7 +526,7 @@ void TfRecoveryMaster::btnNextClick()
         return;
     }
     if (FActivePage == 11) {
-        if (FRunning && AskUser({textOr(e_Message[4], "Do you want to stop the current operation?"), {},
+        if (FRunning && AskUser({TextOr(e_Message[4], "Do you want to stop the current operation?"), {},
                                  TMsgIcon::Question, mbOK | mbCancel, mbCancel}) == mbOK) {
             blnRecovering = false;
             ProcessMessages(true);
@@ -538,13 +534,13 @@ void TfRecoveryMaster::btnNextClick()
         return;
     }
     if (FActivePage == 16 && FImageWriting) {
-        if (AskUser({textOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
+        if (AskUser({TextOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
                      mbOK | mbCancel, mbCancel}) == mbOK)
             frmFinalAction->Cancel();
         return;
     }
     if (FActivePage == 6 && FAnalysing) {
-        if (AskUser({textOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
+        if (AskUser({TextOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
                      mbOK | mbCancel, mbCancel}) == mbOK) {
             blnAnalysing = false;
             ProcessMessages(true);
@@ -669,7 +665,7 @@ void TfRecoveryMaster::RunUpload()
     FRunning = true;
     const bool ok = frmFTPFinalAction->DoActions(RecoveryMasterLink, plan.Items);
     FRunning = false;
-    btnNext->setText(textOr(e_Controls[19], "Finish"));
+    btnNext->setText(TextOr(e_Controls[19], "Finish"));
     btnClose->setEnabled(true);
     if (FCloseWhenDone) {
         reject();
@@ -721,7 +717,7 @@ void TfRecoveryMaster::closeEvent(QCloseEvent *event)
     if (FImageWriting) {
         // The image's run unwinds first; the wizard closes when it has ended.
         event->ignore();
-        if (AskUser({textOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
+        if (AskUser({TextOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
                      mbOK | mbCancel, mbCancel}) == mbOK) {
             FCloseWhenDone = true;
             frmFinalAction->Cancel();
@@ -731,7 +727,7 @@ void TfRecoveryMaster::closeEvent(QCloseEvent *event)
     if (FRunning) {
         // The save unwinds first; the wizard closes when it has.
         event->ignore();
-        if (AskUser({textOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
+        if (AskUser({TextOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
                      mbOK | mbCancel, mbCancel}) == mbOK) {
             FCloseWhenDone = true;
             if (FAnalysing)

@@ -30,12 +30,6 @@
 
 #include <thread>
 
-namespace {
-QString textOr(const QString &t, const char *english)
-{
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-}  // namespace
 
 struct TfRecoveryMaster::TBurnSide {
     std::shared_ptr<DiscWriter> Writer = std::make_shared<DiscWriter>();
@@ -137,7 +131,7 @@ void TfRecoveryMaster::ShowDevicesScanning()
     QString error;
     TfRecoveryMasterProgress *busy = RecoveryMasterProgress();
     busy->OnGetParentCenter = [this](QPoint &c) { c = mapToGlobal(rect().center()); };
-    busy->lblComments->setText(textOr(MasterSelectDevice[5], "Scanning devices..."));
+    busy->lblComments->setText(TextOr(MasterSelectDevice[5], "Scanning devices..."));
     // A drive that does not answer must not hold the wizard: Cancel ends the wait, and so
     // does the scan's time limit.
     busy->btnCancel->setVisible(true);
@@ -190,7 +184,7 @@ bool TfRecoveryMaster::BurnNext(int Next)
             return true;
         }
         SetActivePage(14);
-        frmTrackList->CurrentDevice = textOr(MasterTrackList[2], "%s").replace(QLatin1String("%s"), Burn().Device.ProfileName);
+        frmTrackList->CurrentDevice = TextOr(MasterTrackList[2], "%s").replace(QLatin1String("%s"), Burn().Device.ProfileName);
         frmTrackList->PrepareInfo(Burn().Tracks);
         return true;
     }
@@ -254,9 +248,9 @@ bool TfRecoveryMaster::ValidateBurnPage(int Page)
     case 12: {
         const TBurnDevice *d = frmSelectDevice->SelectedDevice();
         switch (CheckWritable(d)) {
-        case wcNoDevice: return warn(textOr(MasterSelectDevice[15], "Select a device."));
-        case wcNoMedia: return warn(textOr(MasterSelectDevice[16], "Insert a writable disc."));
-        case wcNotWritable: return warn(textOr(MasterSelectDevice[17], "The disc in the device cannot be written."));
+        case wcNoDevice: return warn(TextOr(MasterSelectDevice[15], "Select a device."));
+        case wcNoMedia: return warn(TextOr(MasterSelectDevice[16], "Insert a writable disc."));
+        case wcNotWritable: return warn(TextOr(MasterSelectDevice[17], "The disc in the device cannot be written."));
         case wcOk: break;
         }
         Burn().Device = *d;
@@ -298,7 +292,7 @@ bool TfRecoveryMaster::ImportBurnSession(int &FillParent)
     busy->OnGetParentCenter = [this](QPoint &c) { c = mapToGlobal(rect().center()); };
     busy->btnCancel->setVisible(false);
     busy->lblComments->setText(
-        textOr(MasterFileSelection[10], "%s is preparing the files...").replace(QLatin1String("%s"), QStringLiteral("Plendor")));
+        TextOr(MasterFileSelection[10], "%s is preparing the files...").replace(QLatin1String("%s"), QStringLiteral("Plendor")));
     std::shared_ptr<DiscWriter> writer = b.Writer;
     const std::string address = b.Device.Address;
     busy->RunCode = [busy, writer, address, lba, joliet, result] {
@@ -329,7 +323,7 @@ bool TfRecoveryMaster::ImportBurnSession(int &FillParent)
         for (std::size_t i = 0; i < nodes.size(); ++i)
             rows[i] = tree.AddImportedRow(nodes[i].Parent < 0 ? 0 : rows[size_t(nodes[i].Parent)], nodes[i].Name,
                                           nodes[i].IsFile);
-        const QModelIndex folder = tree.AddFolder(textOr(MasterFileSelection[4], "Disc"));
+        const QModelIndex folder = tree.AddFolder(TextOr(MasterFileSelection[4], "Disc"));
         FillParent = tree.RowIndexOf(folder);
     }
     return true;
@@ -350,7 +344,7 @@ void TfRecoveryMaster::StartBurn()
     o.Level = image->Level();
     o.Multisession = frmBurnOptions->Multisession();
     o.SpeedKBps = frmBurnOptions->SpeedKBps();
-    lblComments->setText(textOr(MasterFinalAction[3], "Writing the disc..."));
+    lblComments->setText(TextOr(MasterFinalAction[3], "Writing the disc..."));
     frmFinalAction->DoBurn(*Burn().Writer, o, frmFileSelection->Notes);
 }
 
@@ -366,8 +360,8 @@ void TfRecoveryMaster::EraseDisc(const TBurnDevice &Device)
     }
     SetActivePage(16);
     frmFinalAction->PrepareInfo();
-    lblComments->setText(textOr(MasterFinalAction[3], "Writing the disc..."));
-    btnNext->setText(textOr(e_Controls[1], "Cancel"));
+    lblComments->setText(TextOr(MasterFinalAction[3], "Writing the disc..."));
+    btnNext->setText(TextOr(e_Controls[1], "Cancel"));
     FImageWriting = true;
     b.Erasing = true;
     frmFinalAction->DoErase(*b.Writer);
@@ -384,7 +378,7 @@ bool TfRecoveryMaster::EraseFinished()
         return true;
     }
     if (!frmFinalAction->FFinalSuccess)
-        AskUser({textOr(MasterFinalAction[5], "Writing failed."), {}, TMsgIcon::Warning, mbOK, mbOK});
+        AskUser({TextOr(MasterFinalAction[5], "Writing failed."), {}, TMsgIcon::Warning, mbOK, mbOK});
     // The erased disc is read again.
     SetActivePage(12);
     ShowDevicesScanning();

@@ -18,12 +18,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-QString textOr(const QString &t, const char *english)
-{
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-}  // namespace
 
 bool TfRecoveryMaster::PrepareFileSelection()
 {
@@ -57,7 +51,7 @@ bool TfRecoveryMaster::PrepareFileSelection()
         return false;
     TfRecoveryMasterProgress *busy = RecoveryMasterProgress();
     busy->OnGetParentCenter = [this](QPoint &c) { c = mapToGlobal(rect().center()); };
-    busy->lblComments->setText(textOr(MasterProgress[9], "Adding files to the list..."));
+    busy->lblComments->setText(TextOr(MasterProgress[9], "Adding files to the list..."));
     busy->btnCancel->setVisible(true);
     busy->RunCode = [page, fillParent] {
         const bool recovering = blnRecovering;
@@ -125,12 +119,12 @@ void TfRecoveryMaster::ImageWriteFinished()
     }
     btnBack->setEnabled(true);
     btnClose->setEnabled(true);
-    btnNext->setText(textOr(e_Controls[19], "Finish"));
+    btnNext->setText(TextOr(e_Controls[19], "Finish"));
     btnNext->setDefault(true);
     QString text = frmFinalAction->FFinalSuccess
-                       ? textOr(MasterFinalAction[4], "The image has been written. %s closes the wizard, %s returns to "
+                       ? TextOr(MasterFinalAction[4], "The image has been written. %s closes the wizard, %s returns to "
                                                       "the previous page.")
-                       : textOr(MasterFinalAction[5], "Writing failed.");
+                       : TextOr(MasterFinalAction[5], "Writing failed.");
     for (const QString &b : {btnNext->text().remove(u'&'), btnBack->text().remove(u'&')}) {
         const int at = int(text.indexOf(QLatin1String("%s")));
         if (at >= 0)

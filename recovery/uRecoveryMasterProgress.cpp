@@ -14,12 +14,6 @@
 #include <QVBoxLayout>
 #include <memory>
 
-namespace {
-QString textOr(const QString &t, const char *english)
-{
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-}  // namespace
 
 TBusyBar::TBusyBar(QWidget *parent) : QWidget(parent)
 {
@@ -90,7 +84,7 @@ TfRecoveryMasterProgress::TfRecoveryMasterProgress(QWidget *parent)
 
 void TfRecoveryMasterProgress::ChangeLanguage()
 {
-    btnCancel->setText(textOr(e_Controls[1], "Cancel"));
+    btnCancel->setText(TextOr(e_Controls[1], "Cancel"));
 }
 
 void TfRecoveryMasterProgress::SetAutoClose(bool Value)
@@ -149,7 +143,7 @@ void TfRecoveryMasterProgress::btnCancelClick()
     if (btnCancel->isHidden() || !isVisible())
         return;
     tmrProgress->stop();
-    if (AskUser({textOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
+    if (AskUser({TextOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
                  mbOK | mbCancel, mbCancel})
         != mbOK) {
         tmrProgress->start();

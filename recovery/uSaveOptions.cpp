@@ -15,12 +15,6 @@
 #include <QPushButton>
 #include <QStorageInfo>
 
-namespace {
-QString textOr(const QString &t, const char *english)
-{
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-}  // namespace
 
 TfrmSaveOptions::TfrmSaveOptions(QWidget *parent) : QWidget(parent)
 {

@@ -25,10 +25,6 @@ namespace {
 
 constexpr int kBytesPerRow = 8;
 
-QString TextOr(const QString &text, const char *english)
-{
-    return text.isEmpty() ? QString::fromUtf8(english) : text;
-}
 
 }  // namespace
 

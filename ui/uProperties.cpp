@@ -41,10 +41,6 @@ constexpr int kStreamsFormWidth = 690;
 
 namespace properties_widgets {
 
-QString TextOr(const QString &text, const char *english)
-{
-    return text.isEmpty() ? QString::fromUtf8(english) : text;
-}
 
 QLabel *Caption(QWidget *page, const char *text, int x, int y)
 {

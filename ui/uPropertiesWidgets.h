@@ -4,6 +4,8 @@
 #include "engine/e_uTypes.h"
 
 #include <QRect>
+#include "core/uLanguage.h"
+
 #include <QString>
 
 class QFrame;
@@ -14,8 +16,6 @@ class QWidget;
 
 namespace properties_widgets {
 
-// The language text, or the form's own default while the language has none.
-QString TextOr(const QString &text, const char *english);
 QLabel *Caption(QWidget *page, const char *text, int x, int y);
 // A read-only, borderless field on the page's background.
 QLineEdit *ValueField(QWidget *page, const char *text, int x, int y, int width);

@@ -17,12 +17,6 @@
 
 #include <algorithm>
 
-namespace {
-QString textOr(const QString &t, const char *english)
-{
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-}  // namespace
 
 TfrmBurnOptions::TfrmBurnOptions(QWidget *parent) : QWidget(parent)
 {
@@ -114,16 +108,16 @@ void TfrmBurnOptions::PrepareInfo(const TBurnDevice &Device, const QString &Defa
 {
     auto *device = static_cast<QGroupBox *>(lblBurner->parentWidget());
     auto *options = static_cast<QGroupBox *>(lblLabel->parentWidget());
-    device->setTitle(QStringLiteral(" %1 ").arg(textOr(MasterSelectDevice[2], "Device:").remove(u':')));
-    options->setTitle(QStringLiteral(" %1 ").arg(textOr(MasterBurnOptions[0], "Burn options")));
-    lblLabel->setText(textOr(MasterBurnOptions[2], "Disc label:"));
+    device->setTitle(QStringLiteral(" %1 ").arg(TextOr(MasterSelectDevice[2], "Device:").remove(u':')));
+    options->setTitle(QStringLiteral(" %1 ").arg(TextOr(MasterBurnOptions[0], "Burn options")));
+    lblLabel->setText(TextOr(MasterBurnOptions[2], "Disc label:"));
     lblLabelMax->setText(QStringLiteral("(max. %1)").arg(kMaxDiscLabel));
     sbtnChangeDevice->setText(QStringLiteral("Change device"));
-    lblSpeed->setText(textOr(MasterBurnOptions[3], "Write speed:"));
-    lblFileSystem->setText(textOr(MasterBurnOptions[12], "File system"));
+    lblSpeed->setText(TextOr(MasterBurnOptions[3], "Write speed:"));
+    lblFileSystem->setText(TextOr(MasterBurnOptions[12], "File system"));
     cbMultiSession->setText(QStringLiteral("Leave the disc open for further sessions (multisession)"));
-    cbRestoreFolders->setText(textOr(MasterSaveOptions[3], "Restore the folder structure"));
-    cbReplaceSymbols->setText(textOr(MasterSaveOptions[5], "Replace characters that file names cannot hold with:"));
+    cbRestoreFolders->setText(TextOr(MasterSaveOptions[3], "Restore the folder structure"));
+    cbReplaceSymbols->setText(TextOr(MasterSaveOptions[5], "Replace characters that file names cannot hold with:"));
     QPalette accent = sbtnChangeDevice->palette();
     accent.setColor(QPalette::ButtonText, palette().color(QPalette::Link));
     sbtnChangeDevice->setPalette(accent);
@@ -152,7 +146,7 @@ void TfrmBurnOptions::PrepareInfo(const TBurnDevice &Device, const QString &Defa
 bool TfrmBurnOptions::Validate()
 {
     if (!IsDiscLabelAcceptable(edDiscLabel->text())) {
-        AskUser({textOr(MasterBurnOptions[16], "Enter a disc label."), {}, TMsgIcon::Warning, mbOK, mbOK});
+        AskUser({TextOr(MasterBurnOptions[16], "Enter a disc label."), {}, TMsgIcon::Warning, mbOK, mbOK});
         edDiscLabel->setFocus();
         return false;
     }

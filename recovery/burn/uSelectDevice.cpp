@@ -16,10 +16,6 @@
 #include <algorithm>
 
 namespace {
-QString textOr(const QString &t, const char *english)
-{
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
 
 QString DeviceCaption(const TBurnDevice &d)
 {
@@ -75,13 +71,13 @@ void TfrmSelectDevice::Clear()
 
 void TfrmSelectDevice::PrepareInfo(const std::vector<TBurnDevice> &Devices, const QString &Error)
 {
-    btnRefresh->setText(textOr(MasterSelectDevice[8], "Refresh"));
-    btnEject->setText(QStringLiteral("%1 / %2").arg(textOr(MasterSelectDevice[6], "Open tray"),
-                                                    textOr(MasterSelectDevice[7], "Close tray")));
+    btnRefresh->setText(TextOr(MasterSelectDevice[8], "Refresh"));
+    btnEject->setText(QStringLiteral("%1 / %2").arg(TextOr(MasterSelectDevice[6], "Open tray"),
+                                                    TextOr(MasterSelectDevice[7], "Close tray")));
     btnErase->setText(QStringLiteral("Erase"));
-    lvDevices->setHeaderLabels({textOr(MasterSelectDevice[2], "Device:").remove(u':'),
-                                textOr(MasterSelectDevice[9], "Disc type"),
-                                textOr(MasterSelectDevice[10], "Free space"), QStringLiteral("Label")});
+    lvDevices->setHeaderLabels({TextOr(MasterSelectDevice[2], "Device:").remove(u':'),
+                                TextOr(MasterSelectDevice[9], "Disc type"),
+                                TextOr(MasterSelectDevice[10], "Free space"), QStringLiteral("Label")});
     const std::string remembered = FSelectedAddress;
     const QSignalBlocker block(lvDevices);
     lvDevices->clear();

@@ -12,12 +12,6 @@
 
 #include <algorithm>
 
-namespace {
-QString textOr(const QString &t, const char *english)
-{
-    return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-}  // namespace
 
 TfrmTrackList::TfrmTrackList(QWidget *parent) : QWidget(parent)
 {
@@ -52,16 +46,16 @@ void TfrmTrackList::PrepareInfo(const std::vector<TDiscTrack> &Tracks)
             item = top = new QTreeWidgetItem(tvTracks, {CurrentDevice});
             item->setIcon(0, disc);
         } else if (r.Data == 0) {
-            item = new QTreeWidgetItem(top, {textOr(MasterTrackList[3], "New session")});
+            item = new QTreeWidgetItem(top, {TextOr(MasterTrackList[3], "New session")});
             item->setIcon(0, fresh);
         } else if (r.Data < 0) {
-            item = session = new QTreeWidgetItem(top, {textOr(MasterTrackList[4], "Session %d")
+            item = session = new QTreeWidgetItem(top, {TextOr(MasterTrackList[4], "Session %d")
                                                            .replace(QLatin1String("%d"), QString::number(-r.Data))});
             item->setIcon(0, disc);
         } else {
             const TDiscTrack &t = FTracks[size_t(r.Data - 1)];
-            const QString text = textOr(MasterTrackList[5], "Track %d").replace(QLatin1String("%d"), QString::number(t.Track))
-                                 + textOr(MasterTrackList[6], ", size %s")
+            const QString text = TextOr(MasterTrackList[5], "Track %d").replace(QLatin1String("%d"), QString::number(t.Track))
+                                 + TextOr(MasterTrackList[6], ", size %s")
                                        .replace(QLatin1String("%s"), FormatSize(true, t.Blocks * 2048));
             item = new QTreeWidgetItem(session, {text});
             item->setIcon(0, track);

@@ -14,15 +14,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-QString textOr(const QString &t, const char *english) { return t.isEmpty() ? QString::fromUtf8(english) : t; }
-}  // namespace
 
 TfrmFTPFinalAction::TfrmFTPFinalAction(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmFTPFinalAction"));
     auto *l = new QVBoxLayout(this);
-    l->addWidget(new QLabel(textOr(MasterFTPFinalAction[3], "Progress:"), this));
+    l->addWidget(new QLabel(TextOr(MasterFTPFinalAction[3], "Progress:"), this));
     auto *row = new QHBoxLayout;
     pbMain = new QProgressBar(this);
     pbMain->setRange(0, 1000);
@@ -31,15 +28,15 @@ TfrmFTPFinalAction::TfrmFTPFinalAction(QWidget *parent) : QWidget(parent)
     row->addWidget(pbMain, 1);
     row->addWidget(lblProgressValie);
     l->addLayout(row);
-    l->addWidget(new QLabel(textOr(MasterFTPFinalAction[4], "Upload log:"), this));
+    l->addWidget(new QLabel(TextOr(MasterFTPFinalAction[4], "Upload log:"), this));
     lvLog = new QTreeWidget(this);
     lvLog->setObjectName(QStringLiteral("lvLog"));
     lvLog->setRootIsDecorated(false);
-    lvLog->setHeaderLabels({textOr(MasterFTPFinalAction[5], "Information"), textOr(MasterFTPFinalAction[6], "Time")});
+    lvLog->setHeaderLabels({TextOr(MasterFTPFinalAction[5], "Information"), TextOr(MasterFTPFinalAction[6], "Time")});
     lvLog->setColumnWidth(0, 450);
     lvLog->setColumnWidth(1, 90);
     l->addWidget(lvLog, 1);
-    cbAutoClose = new QCheckBox(textOr(MasterFTPFinalAction[7], "Automatic close Master when complete success"), this);
+    cbAutoClose = new QCheckBox(TextOr(MasterFTPFinalAction[7], "Automatic close Master when complete success"), this);
     l->addWidget(cbAutoClose);
     connect(cbAutoClose, &QCheckBox::toggled, this, [](bool on) { Master_AutoClose = on; });
 }

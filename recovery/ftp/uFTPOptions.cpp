@@ -12,9 +12,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace {
-QString textOr(const QString &t, const char *english) { return t.isEmpty() ? QString::fromUtf8(english) : t; }
-}  // namespace
 
 TfrmFTPOptions::TfrmFTPOptions(QWidget *parent) : QWidget(parent)
 {
@@ -69,19 +66,19 @@ TfrmFTPOptions::TfrmFTPOptions(QWidget *parent) : QWidget(parent)
 
 void TfrmFTPOptions::ChangeLanguage()
 {
-    gbFTP->setTitle(QLatin1Char(' ') + textOr(MasterFTPOptions[2], "FTP server") + QLatin1Char(' '));
-    lblServerName->setText(textOr(MasterFTPOptions[3], "Server [:port]"));
-    cbPassiveMode->setText(textOr(MasterFTPOptions[4], "Passive mode"));
-    lblUserName->setText(textOr(MasterFTPOptions[5], "User name:"));
-    lblPassword->setText(textOr(MasterFTPOptions[6], "Password:"));
-    cbRememberPassword->setText(textOr(MasterFTPOptions[7], "Remember password"));
-    lblRemoteDir->setText(textOr(MasterFTPOptions[8], "Remote folder:"));
-    gbProxy->setTitle(QLatin1Char(' ') + textOr(MasterFTPOptions[9], "Proxy") + QLatin1Char(' '));
-    cbUseProxy->setText(textOr(MasterFTPOptions[10], "Use a proxy"));
-    lblProxyServerName->setText(textOr(MasterFTPOptions[3], "Server [:port]"));
-    lblProxyUserName->setText(textOr(MasterFTPOptions[5], "User name:"));
-    lblProxyPassword->setText(textOr(MasterFTPOptions[6], "Password:"));
-    cbProxyRememberPassword->setText(textOr(MasterFTPOptions[7], "Remember password"));
+    gbFTP->setTitle(QLatin1Char(' ') + TextOr(MasterFTPOptions[2], "FTP server") + QLatin1Char(' '));
+    lblServerName->setText(TextOr(MasterFTPOptions[3], "Server [:port]"));
+    cbPassiveMode->setText(TextOr(MasterFTPOptions[4], "Passive mode"));
+    lblUserName->setText(TextOr(MasterFTPOptions[5], "User name:"));
+    lblPassword->setText(TextOr(MasterFTPOptions[6], "Password:"));
+    cbRememberPassword->setText(TextOr(MasterFTPOptions[7], "Remember password"));
+    lblRemoteDir->setText(TextOr(MasterFTPOptions[8], "Remote folder:"));
+    gbProxy->setTitle(QLatin1Char(' ') + TextOr(MasterFTPOptions[9], "Proxy") + QLatin1Char(' '));
+    cbUseProxy->setText(TextOr(MasterFTPOptions[10], "Use a proxy"));
+    lblProxyServerName->setText(TextOr(MasterFTPOptions[3], "Server [:port]"));
+    lblProxyUserName->setText(TextOr(MasterFTPOptions[5], "User name:"));
+    lblProxyPassword->setText(TextOr(MasterFTPOptions[6], "Password:"));
+    cbProxyRememberPassword->setText(TextOr(MasterFTPOptions[7], "Remember password"));
     cbPlain->setText(QStringLiteral("Plain FTP, without encryption"));
     lblPlainWarning->setText(FtpPlainWarning());
 }

@@ -9,9 +9,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace {
-QString textOr(const QString &t, const char *english) { return t.isEmpty() ? QString::fromUtf8(english) : t; }
-}  // namespace
 
 TfrmFTPRecoveryOptions::TfrmFTPRecoveryOptions(QWidget *parent) : QWidget(parent)
 {
@@ -45,8 +42,8 @@ TfrmFTPRecoveryOptions::TfrmFTPRecoveryOptions(QWidget *parent) : QWidget(parent
 
 void TfrmFTPRecoveryOptions::PrepareInfo(bool UseRestoreFolders)
 {
-    cbRestoreFolders->setText(textOr(MasterFTPRecoveryOptions[3], "Keep the folder structure"));
-    cbReplaceSymbols->setText(textOr(MasterFTPRecoveryOptions[4], "Replace characters not allowed in names with"));
+    cbRestoreFolders->setText(TextOr(MasterFTPRecoveryOptions[3], "Keep the folder structure"));
+    cbReplaceSymbols->setText(TextOr(MasterFTPRecoveryOptions[4], "Replace characters not allowed in names with"));
     ApplySettings(true);
     cbRestoreFolders->setVisible(UseRestoreFolders);
 }

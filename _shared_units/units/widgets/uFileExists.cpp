@@ -17,11 +17,6 @@ TfFileExists *fFileExists = nullptr;
 
 namespace {
 
-// The language text, or the English caption of the design while no language is loaded.
-QString TextOr(const QString &text, const char *english)
-{
-    return text.isEmpty() ? QString::fromUtf8(english) : text;
-}
 
 // Blanks and control characters off both ends.
 QString TrimControls(const QString &s)

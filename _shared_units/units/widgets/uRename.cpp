@@ -18,11 +18,6 @@ TfRename *fRename = nullptr;
 
 namespace {
 
-// The language text, or the English caption of the design while no language is loaded.
-QString TextOr(const QString &text, const char *english)
-{
-    return text.isEmpty() ? QString::fromUtf8(english) : text;
-}
 
 bool IsForbiddenChar(QChar c)
 {
