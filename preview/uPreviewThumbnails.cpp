@@ -5,6 +5,9 @@
 #include "preview/uPreviewLink.h"
 
 #include "engine/e_uFiles.h"
+#include "_shared_units/units/widgets/uFileIcons.h"
+#include "preview/decode/protocol/PictureKeys.h"
+#include "preview/frames/uPreviewExe.h"
 #include "preview/uDecoders.h"
 #include "preview/uPreviewKinds.h"
 #include "preview/uThumbnailStore.h"
@@ -17,8 +20,9 @@ using namespace plendor::decode;
 
 namespace {
 
-// JPEG quality of the thumbnails of pictures and video frames (the others keep more, 90).
+// JPEG quality of the thumbnails of pictures and video frames; programs' cards keep more.
 constexpr int kLowQuality = 70;
+constexpr int kHighQuality = 90;
 
 // Sessions of thumbnails being made, and whether they were abandoned (user-interface thread
 // only). A result that was already on its way when the thumbnail was abandoned is dropped
@@ -82,10 +86,12 @@ bool TPreviewLink::GetThumbnail(int FileIndex, std::function<void(TThumbnailOutc
     const TFileId id = Files.List[size_t(FileIndex)].Id;
     const QString key = PreviewKey(GetFileName(FileIndex));
 
-    // Pictures are the kind the helper decodes so far; a file of any other kind has nothing
-    // to make its thumbnail and ends received and broken, like a file no frame can show.
+    // Pictures, RAW photos and programs are the kinds the helper decodes so far; a file of
+    // any other kind has nothing to make its thumbnail and ends received and broken, like a
+    // file no frame can show.
+    const TPreviewTable table = PreviewTableOfKey(key);
     std::shared_ptr<plendor::FoundFileSource> source;
-    if (PreviewTableOfKey(key) == TPreviewTable::Image)
+    if (table == TPreviewTable::Image || table == TPreviewTable::RAW || table == TPreviewTable::Executable)
         source = OpenReader(FileIndex);
     if (!source) {
         Post([id, Done] { Store(id, TDecodeResult{}, kLowQuality, Done); });
@@ -97,23 +103,85 @@ bool TPreviewLink::GetThumbnail(int FileIndex, std::function<void(TThumbnailOutc
     if (w <= 0 || h <= 0)
         w = h = DefaultThumbnailSide;
     TDecodeHelper &decoder = Decoder(TDecoderUse::Thumbnails);
-    const quint64 session = decoder.Open(quint32(DecodeKind::Picture), source, GetMaxPreviewSize(key));
-    Running()[session] = false;
     TDecodeRequest request;
     request.Op = DecodeOp::Thumbnail;
     request.Width = w;
     request.Height = h;
     request.BudgetSeconds = ThumbnailBudgetSeconds;
-    decoder.Request(session, request, [id, Done, session](TDecodeResult result) {
-        Post([id, Done, session, result = std::move(result)] {
+    // The answer goes to the user-interface thread, where it is stored unless abandoned.
+    auto finish = [id, Done](quint64 session, int quality, TDecodeResult result) {
+        Post([id, Done, session, quality, result = std::move(result)] {
             const auto it = Running().find(session);
             const bool abandoned = it == Running().end() || it->second;
             if (it != Running().end())
                 Running().erase(it);
-            Store(id, abandoned ? Aborted() : result, kLowQuality, Done);
+            Store(id, abandoned ? Aborted() : result, quality, Done);
         });
-    });
-    decoder.Close(session);
+    };
+
+    if (table == TPreviewTable::Image) {
+        const quint64 session = decoder.Open(quint32(DecodeKind::Picture), source, GetMaxPreviewSize(key));
+        Running()[session] = false;
+        request.Arg = quint32(PictureKeyOf(key.toStdString()));
+        decoder.Request(session, request, [finish, session](TDecodeResult r) { finish(session, kLowQuality, std::move(r)); });
+        decoder.Close(session);
+    } else if (table == TPreviewTable::RAW) {
+        // The camera's embedded preview when it is at least as large as the thumbnail, else
+        // the photo decoded at half size.
+        const quint64 session = decoder.Open(quint32(DecodeKind::Raw), source, -1);
+        Running()[session] = false;
+        request.Arg = 1;
+        TDecodeHelper *helper = &decoder;
+        decoder.Request(session, request, [finish, session, helper, request](TDecodeResult r) mutable {
+            if (r.ok() || r.Status == TDecodeStatus::Aborted) {
+                helper->Close(session);
+                return finish(session, kLowQuality, std::move(r));
+            }
+            request.Arg = 0;
+            helper->Request(session, request, [finish, session](TDecodeResult half) {
+                finish(session, kLowQuality, std::move(half));
+            });
+            helper->Close(session);
+        });
+    } else {
+        // A program's card: its icon and version texts, read in the helper (resource sections
+        // of 16 MiB or more are skipped), drawn here.
+        const quint64 session = decoder.Open(quint32(DecodeKind::Executable), source, -1);
+        Running()[session] = false;
+        auto facts = std::make_shared<TProgramFacts>();
+        TDecodeRequest icon = request;
+        icon.Width = icon.Height = 48;
+        icon.Arg = 1;
+        TDecodeRequest rows = icon;
+        rows.Op = DecodeOp::Details;
+        decoder.Request(session, icon, [facts](TDecodeResult r) {
+            if (r.ok())
+                facts->Icon = r.Image;
+        });
+        const QString name = GetFileName(FileIndex);
+        const bool deleted = GetFileDeleted(FileIndex);
+        decoder.Request(session, rows, [facts, session, id, Done, name, deleted, w, h](TDecodeResult r) {
+            if (r.ok())
+                facts->Values = ProgramValuesOfRows(r.Rows);
+            const TDecodeStatus status = r.Status == TDecodeStatus::Aborted ? r.Status : TDecodeStatus::Done;
+            Post([facts, session, id, Done, name, deleted, w, h, status] {
+                const auto it = Running().find(session);
+                const bool abandoned = it == Running().end() || it->second || status == TDecodeStatus::Aborted;
+                if (it != Running().end())
+                    Running().erase(it);
+                if (abandoned)
+                    return Store(id, Aborted(), kHighQuality, Done);
+                // Programs, damaged or not, always get their card.
+                const QImage typeIcon =
+                    FileIcons().Icon(FileIcons().GetFileIconIndex(name, deleted, false, false, false)).pixmap(48, 48).toImage();
+                TDecodeResult card;
+                card.Status = TDecodeStatus::Done;
+                card.Image = DrawProgramCard(name, Files.GetType(name), *facts, typeIcon, w, h, Qt::white);
+                Store(id, card, kHighQuality, Done);
+            });
+        });
+        decoder.Close(session);
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/uLanguage.h"
 #include "preview/host/uPreviewController.h"
+#include "preview/frames/uPreviewImage.h"
 #include "preview/host/uPreviewHost.h"
 #include "preview/pane/uNumberLabel.h"
 #include "preview/uPreviewLink.h"
@@ -66,6 +67,16 @@ TfrPreview::TfrPreview(QWidget *parent) : QWidget(parent)
         QIcon::fromTheme(QStringLiteral("edit-find-replace"), style()->standardIcon(QStyle::SP_BrowserReload)), {});
     actChangeFirstCluster->setObjectName(QStringLiteral("actChangeFirstCluster"));
     actChangeFirstCluster->setVisible(false);
+    // The picture's rotations, shown with a picture only.
+    actRotate90Left = pnMenu->addAction(QIcon::fromTheme(QStringLiteral("object-rotate-left")), {});
+    actRotate180 = pnMenu->addAction(QIcon::fromTheme(QStringLiteral("view-refresh")), {});
+    actRotate90Right = pnMenu->addAction(QIcon::fromTheme(QStringLiteral("object-rotate-right")), {});
+    actRotate90Left->setObjectName(QStringLiteral("actRotate90Left"));
+    actRotate180->setObjectName(QStringLiteral("actRotate180"));
+    actRotate90Right->setObjectName(QStringLiteral("actRotate90Right"));
+    for (QAction *a : {actRotate90Left, actRotate180, actRotate90Right})
+        a->setVisible(false);
+    pnMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     layout->addWidget(pnMenu);
     tbPDF = new QToolBar(this);
     tbPDF->setObjectName(QStringLiteral("pnPDF"));
@@ -82,6 +93,14 @@ TfrPreview::TfrPreview(QWidget *parent) : QWidget(parent)
     tbPDF->hide();
     layout->addWidget(tbPDF);
     pnMenu->hide();
+
+    connect(actRotate90Left, &QAction::triggered, this, [this] { frPreview_main->ImageRotateLeft(); });
+    connect(actRotate180, &QAction::triggered, this, [this] { frPreview_main->ImageRotate180(); });
+    connect(actRotate90Right, &QAction::triggered, this, [this] { frPreview_main->ImageRotateRight(); });
+    frPreview_main->frPreviewImage->OnImageReceived = [this](const QImage &anImage) {
+        if (!IsRecoveryListPreview() && OnStatusBarPreviewChanged)
+            OnStatusBarPreviewChanged(anImage);
+    };
 
     TPreviewController *c = frPreview_main->Controller();
     c->OnGetIsFullWindowShowing = [this] { return OnGetIsFullWindowShowing && OnGetIsFullWindowShowing(); };
@@ -164,6 +183,9 @@ void TfrPreview::ChangeLanguage()
     sbtnFullScreen->setToolTip(Menu[82]);
     actChangeFirstCluster->setText(Preview[3]);
     actChangeFirstCluster->setToolTip(Preview[3]);
+    actRotate90Left->setText(s_PreviewMain[0]);
+    actRotate180->setText(s_PreviewMain[1]);
+    actRotate90Right->setText(s_PreviewMain[2]);
     lblPDFPages->SetHint(s_PreviewMain[18]);
     lblPDFZoom->SetHint(s_PreviewMain[19]);
 }
@@ -261,5 +283,7 @@ void TfrPreview::TypeChanged(TPreviewType Type)
 void TfrPreview::UpdateMenuStrip(TPreviewType Type)
 {
     tbPDF->setVisible(Type == ptPDF);
-    pnMenu->setVisible(actChangeFirstCluster->isVisible());
+    for (QAction *a : {actRotate90Left, actRotate180, actRotate90Right})
+        a->setVisible(Type == ptImage);
+    pnMenu->setVisible(actChangeFirstCluster->isVisible() || Type == ptImage);
 }

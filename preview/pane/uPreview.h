@@ -68,6 +68,7 @@ public:
     QToolBar *tbPDF = nullptr;    // page and zoom of a document with pages
     TNumberLabel *lblPDFPages = nullptr, *lblPDFZoom = nullptr;
     QAction *actChangeFirstCluster = nullptr;
+    QAction *actRotate90Left = nullptr, *actRotate180 = nullptr, *actRotate90Right = nullptr;  // pictures
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
