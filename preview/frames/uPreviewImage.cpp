@@ -136,9 +136,12 @@ TfrPreviewImage::~TfrPreviewImage()
 QSize TfrPreviewImage::DecodeBox() const
 {
     // The picture's own margins of 12 on every side; never a box too small to be useful.
+    // A frame that is not the host's current one has not been laid out yet: it will fill
+    // the host when it shows.
+    const QSize frame = parentWidget() ? parentWidget()->size() : size();
     const qreal ratio = devicePixelRatioF();
-    const int w = std::clamp(int((width() - 24) * ratio), 64, int(MaxPixelSide));
-    const int h = std::clamp(int((height() - 24) * ratio), 64, int(MaxPixelSide));
+    const int w = std::clamp(int((frame.width() - 24) * ratio), 64, int(MaxPixelSide));
+    const int h = std::clamp(int((frame.height() - 24) * ratio), 64, int(MaxPixelSide));
     // Within what the helper may send in one answer.
     const qint64 cap = MaxPixelBytes / 4;
     if (qint64(w) * h <= cap)
