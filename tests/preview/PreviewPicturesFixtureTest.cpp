@@ -26,6 +26,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace plendor::test;
 
 namespace {
@@ -40,13 +43,15 @@ public:
     {
     }
     std::atomic<int> Reads{0};
-    std::atomic<std::size_t> Largest{0};
+    int SlowFromRead = 0;  // reads from this one on (1: the first) wait SlowMs first
+    int SlowMs = 0;
 
 protected:
     plendor::SourceRead ReadAt(std::uint64_t offset, void *buffer, std::size_t length) override
     {
-        ++Reads;
-        Largest = std::max<std::size_t>(Largest, length);
+        const int n = ++Reads;
+        if (SlowFromRead > 0 && n >= SlowFromRead)
+            std::this_thread::sleep_for(std::chrono::milliseconds(SlowMs));
         return m_inner->Read(offset, buffer, length);
     }
 
@@ -81,6 +86,8 @@ protected:
             if (!inner)
                 return nullptr;
             auto counting = std::make_shared<CountingSource>(inner);
+            counting->SlowFromRead = SlowFromRead;
+            counting->SlowMs = SlowMs;
             Opened[n] = counting;
             return counting;
         };
@@ -135,6 +142,7 @@ protected:
     std::unique_ptr<TfrPreview> Pane;
     int Finished = -1;
     std::map<int, std::shared_ptr<CountingSource>> Opened;
+    int SlowFromRead = 0, SlowMs = 0;  // for the sources opened next
 };
 
 TEST_F(PreviewPicturesFixtureTest, PicturesShowAtTheirOwnSizeTurnedByTheirTag)
@@ -251,6 +259,39 @@ TEST_F(PreviewPicturesFixtureTest, RawPhotosDecodeAtHalfSizeThroughReadRequests)
         ASSERT_TRUE(source);
         EXPECT_GT(source->Reads.load(), 0);
     }
+}
+
+TEST_F(PreviewPicturesFixtureTest, ASlowRawDecodeShowsTheEmbeddedPreviewFirst)
+{
+    // A pane small enough for the embedded 160 x 120 preview. The photo's first window holds
+    // its headers and preview; the reads of its 2 MiB of sensor data that follow are slow.
+    Pane->resize(220, 170);
+    QCoreApplication::processEvents();
+    ASSERT_LE(std::min(Image()->DecodeBox().width(), Image()->DecodeBox().height()), 160);
+    const QString big = QStringLiteral("camera big.dng");
+    SlowFromRead = 2;
+    SlowMs = 150;
+    std::vector<QSize> received;
+    Pane->OnStatusBarPreviewChanged = [&](const QImage &anImage) { received.push_back(anImage.size()); };
+    ASSERT_EQ(Preview(big), ptImage);
+    const QSize embedded = Image()->Picture().size();
+    EXPECT_DOUBLE_EQ(double(embedded.width()) / embedded.height(), 160.0 / 120);
+    // The decoded photo (512 x 512 at half size, fitted to the frame) takes its place.
+    EXPECT_TRUE(WaitFor([&] { return Image()->Picture().width() == Image()->Picture().height(); }));
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0], embedded);
+    EXPECT_EQ(received[1], Image()->Picture().size());
+
+    // One that comes after another file was chosen is dropped.
+    ASSERT_EQ(Preview(big), ptImage);
+    SlowFromRead = 0;
+    ASSERT_EQ(Preview(QStringLiteral("plain.jpg")), ptImage);
+    const QImage plain = Image()->Picture();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(Image()->Picture(), plain);
 }
 
 TEST_F(PreviewPicturesFixtureTest, ProgramsShowTheirIconAndVersionTexts)
