@@ -68,15 +68,18 @@ TfrPreview::TfrPreview(QWidget *parent) : QWidget(parent)
     actChangeFirstCluster->setObjectName(QStringLiteral("actChangeFirstCluster"));
     actChangeFirstCluster->setVisible(false);
     // The picture's rotations, shown with a picture only.
-    actRotate90Left = pnMenu->addAction(QIcon::fromTheme(QStringLiteral("object-rotate-left")), {});
-    actRotate180 = pnMenu->addAction(QIcon::fromTheme(QStringLiteral("view-refresh")), {});
-    actRotate90Right = pnMenu->addAction(QIcon::fromTheme(QStringLiteral("object-rotate-right")), {});
+    auto themed = [](const char *name) {
+        const QString n = QString::fromLatin1(name);
+        return QIcon::fromTheme(n, QIcon::fromTheme(n + QStringLiteral("-symbolic")));
+    };
+    actRotate90Left = pnMenu->addAction(themed("object-rotate-left"), {});
+    actRotate180 = pnMenu->addAction(themed("view-refresh"), {});
+    actRotate90Right = pnMenu->addAction(themed("object-rotate-right"), {});
     actRotate90Left->setObjectName(QStringLiteral("actRotate90Left"));
     actRotate180->setObjectName(QStringLiteral("actRotate180"));
     actRotate90Right->setObjectName(QStringLiteral("actRotate90Right"));
     for (QAction *a : {actRotate90Left, actRotate180, actRotate90Right})
         a->setVisible(false);
-    pnMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     layout->addWidget(pnMenu);
     tbPDF = new QToolBar(this);
     tbPDF->setObjectName(QStringLiteral("pnPDF"));
@@ -183,9 +186,11 @@ void TfrPreview::ChangeLanguage()
     sbtnFullScreen->setToolTip(Menu[82]);
     actChangeFirstCluster->setText(Preview[3]);
     actChangeFirstCluster->setToolTip(Preview[3]);
-    actRotate90Left->setText(s_PreviewMain[0]);
-    actRotate180->setText(s_PreviewMain[1]);
-    actRotate90Right->setText(s_PreviewMain[2]);
+    QAction *const rotations[] = {actRotate90Left, actRotate180, actRotate90Right};
+    for (int i = 0; i < 3; ++i) {
+        rotations[i]->setText(s_PreviewMain[i]);
+        rotations[i]->setToolTip(s_PreviewMain[i]);
+    }
     lblPDFPages->SetHint(s_PreviewMain[18]);
     lblPDFZoom->SetHint(s_PreviewMain[19]);
 }

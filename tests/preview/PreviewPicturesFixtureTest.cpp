@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -203,8 +204,10 @@ TEST_F(PreviewPicturesFixtureTest, LargePicturesShrinkToTheFrameAndDrawingsAndFa
         EXPECT_LE(s.width(), box.width());
         EXPECT_NEAR(double(s.width()) / s.height(), 1728.0 / 64, 1.5);
     }
+    // A metafile at the size its header gives: 200 x 100 units at 96 an inch.
     ASSERT_EQ(Preview(QStringLiteral("drawing.wmf")), ptImage);
-    EXPECT_FALSE(Image()->Picture().isNull());
+    EXPECT_EQ(Image()->Picture().size(), QSize(200, 100));
+    EXPECT_GT(qRed(Image()->Picture().pixel(100, 50)), 200);
 }
 
 TEST_F(PreviewPicturesFixtureTest, RotationsTurnTheViewAndSwapItsSize)
@@ -213,6 +216,7 @@ TEST_F(PreviewPicturesFixtureTest, RotationsTurnTheViewAndSwapItsSize)
     const QImage shown = Image()->Picture();
     ASSERT_EQ(shown.size(), QSize(480, 640));
     EXPECT_TRUE(Pane->actRotate90Left->isVisible());
+    EXPECT_TRUE(Pane->pnMenu->isVisible());
     Pane->actRotate90Left->trigger();
     EXPECT_EQ(Image()->Picture().size(), QSize(640, 480));
     EXPECT_EQ(Image()->imgMain->pixmap().deviceIndependentSize().toSize(), QSize(640, 480));
