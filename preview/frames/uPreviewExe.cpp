@@ -186,9 +186,11 @@ bool TfrPreviewExe::Show(const TPreviewInput &Input, const TPrepared &Prepared)
     lblName->setText(Input.FileName);
     lblType->setText(Files.GetType(Input.FileName));
     lvMain->clear();
+    lvMain->setHeaderLabels({s_PreviewMain[41], s_PreviewMain[42]});
     for (int i = 0; i < 12; ++i)
         lvMain->addTopLevelItem(
             new QTreeWidgetItem(QStringList{s_PreviewMain[kFirstCaption + i], facts->Values[size_t(i)]}));
+    FitColumns();
     return true;
 }
 
@@ -198,6 +200,24 @@ void TfrPreviewExe::ClearPreview()
     lblName->clear();
     lblType->clear();
     lvMain->clear();
+}
+
+void TfrPreviewExe::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    FitColumns();
+}
+
+void TfrPreviewExe::FitColumns()
+{
+    // The captions' column is 160 pixels wide when that leaves the values 50 or more;
+    // a narrow pane shares its width.
+    const int width = lvMain->viewport()->width();
+    int widest = 0;
+    for (int i = 0; i < 12; ++i)
+        widest = std::max(widest, lvMain->fontMetrics().horizontalAdvance(s_PreviewMain[kFirstCaption + i]));
+    const int captions = std::min(widest + 16, width * 3 / 5);
+    lvMain->setColumnWidth(0, width - 160 - 20 >= 50 ? 160 : std::max(40, captions));
 }
 
 QWidget *TfrPreviewExe::FocusTarget()

@@ -45,4 +45,10 @@ public:
     QLabel *lblName = nullptr;
     QLabel *lblType = nullptr;
     QTreeWidget *lvMain = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    void FitColumns();
 };
