@@ -51,6 +51,8 @@ void Store(TFileId Id, const TDecodeResult &result, int Quality, const std::func
         } else if (!result.Image.isNull()) {
             int w = 0, h = 0;
             Files.GetThumbnailSize(w, h);
+            if (w <= 0 || h <= 0)
+                w = h = DefaultThumbnailSide;
             const QByteArray jpeg = SaveThumbnailJPEG(result.Image, w, h, Quality);
             if (!jpeg.isEmpty())
                 thumbnail.Image = jpeg;
