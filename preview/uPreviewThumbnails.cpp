@@ -77,6 +77,51 @@ void Post(std::function<void()> f)
         QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
 }
 
+// A program's card: its icon and version texts, read in the helper (resource sections of
+// 16 MiB or more are skipped), drawn here. With OnlyProgram a file that is no program ends
+// broken instead of getting a card of empty values (a screen saver may hold a picture).
+void StartProgramCard(std::shared_ptr<plendor::FoundFileSource> source, TFileId id, const QString &name, bool deleted,
+                      int w, int h, bool OnlyProgram, const std::function<void(TThumbnailOutcome)> &Done)
+{
+    TDecodeHelper &decoder = Decoder(TDecoderUse::Thumbnails);
+    const quint64 session = decoder.Open(quint32(DecodeKind::Executable), std::move(source), -1);
+    Running()[session] = false;
+    auto facts = std::make_shared<TProgramFacts>();
+    TDecodeRequest icon;
+    icon.Op = DecodeOp::Thumbnail;
+    icon.Width = icon.Height = 48;
+    icon.Arg = ExecutableCard | (OnlyProgram ? ExecutableOnlyProgram : 0);
+    icon.BudgetSeconds = ThumbnailBudgetSeconds;
+    TDecodeRequest rows = icon;
+    rows.Op = DecodeOp::Details;
+    decoder.Request(session, icon, [facts](TDecodeResult r) {
+        if (r.ok())
+            facts->Icon = r.Image;
+    });
+    decoder.Request(session, rows, [facts, session, id, Done, name, deleted, w, h](TDecodeResult r) {
+        if (r.ok())
+            facts->Values = ProgramValuesOfRows(r.Rows);
+        const TDecodeStatus status = r.ok() || r.Status == TDecodeStatus::Aborted ? r.Status : TDecodeStatus::Failed;
+        Post([facts, session, id, Done, name, deleted, w, h, status] {
+            const auto it = Running().find(session);
+            const bool abandoned = it == Running().end() || it->second || status == TDecodeStatus::Aborted;
+            if (it != Running().end())
+                Running().erase(it);
+            if (abandoned)
+                return Store(id, Aborted(), kHighQuality, Done);
+            if (status != TDecodeStatus::Done)
+                return Store(id, TDecodeResult{}, kHighQuality, Done);
+            const QImage typeIcon =
+                FileIcons().Icon(FileIcons().GetFileIconIndex(name, deleted, false, false, false)).pixmap(48, 48).toImage();
+            TDecodeResult card;
+            card.Status = TDecodeStatus::Done;
+            card.Image = DrawProgramCard(name, Files.GetType(name), *facts, typeIcon, w, h, Qt::white);
+            Store(id, card, kHighQuality, Done);
+        });
+    });
+    decoder.Close(session);
+}
+
 }  // namespace
 
 bool TPreviewLink::GetThumbnail(int FileIndex, std::function<void(TThumbnailOutcome)> Done)
@@ -125,7 +170,29 @@ bool TPreviewLink::GetThumbnail(int FileIndex, std::function<void(TThumbnailOutc
         const quint64 session = decoder.Open(quint32(DecodeKind::Picture), source, GetMaxPreviewSize(key));
         Running()[session] = false;
         request.Arg = quint32(PictureKeyOf(key.toStdString()));
-        decoder.Request(session, request, [finish, session](TDecodeResult r) { finish(session, kLowQuality, std::move(r)); });
+        if (key == QLatin1String("scr")) {
+            // A screen saver is mostly a program: when its bytes are no picture, its card.
+            const QString name = GetFileName(FileIndex);
+            const bool deleted = GetFileDeleted(FileIndex);
+            decoder.Request(session, request, [id, Done, session, name, deleted, w, h](TDecodeResult r) {
+                Post([id, Done, session, name, deleted, w, h, r = std::move(r)] {
+                    const auto it = Running().find(session);
+                    const bool abandoned = it == Running().end() || it->second;
+                    if (it != Running().end())
+                        Running().erase(it);
+                    const int now = Files.IndexOfId(id);
+                    std::shared_ptr<plendor::FoundFileSource> again;
+                    if (!abandoned && !r.ok() && r.Status != TDecodeStatus::Aborted && now >= 0)
+                        again = PreviewLink.OpenReader(now);
+                    if (again)
+                        return StartProgramCard(again, id, name, deleted, w, h, true, Done);
+                    Store(id, abandoned ? Aborted() : r, kLowQuality, Done);
+                });
+            });
+        } else {
+            decoder.Request(session, request,
+                            [finish, session](TDecodeResult r) { finish(session, kLowQuality, std::move(r)); });
+        }
         decoder.Close(session);
     } else if (table == TPreviewTable::RAW) {
         // The camera's embedded preview when it is at least as large as the thumbnail, else
@@ -146,43 +213,7 @@ bool TPreviewLink::GetThumbnail(int FileIndex, std::function<void(TThumbnailOutc
             helper->Close(session);
         });
     } else {
-        // A program's card: its icon and version texts, read in the helper (resource sections
-        // of 16 MiB or more are skipped), drawn here.
-        const quint64 session = decoder.Open(quint32(DecodeKind::Executable), source, -1);
-        Running()[session] = false;
-        auto facts = std::make_shared<TProgramFacts>();
-        TDecodeRequest icon = request;
-        icon.Width = icon.Height = 48;
-        icon.Arg = 1;
-        TDecodeRequest rows = icon;
-        rows.Op = DecodeOp::Details;
-        decoder.Request(session, icon, [facts](TDecodeResult r) {
-            if (r.ok())
-                facts->Icon = r.Image;
-        });
-        const QString name = GetFileName(FileIndex);
-        const bool deleted = GetFileDeleted(FileIndex);
-        decoder.Request(session, rows, [facts, session, id, Done, name, deleted, w, h](TDecodeResult r) {
-            if (r.ok())
-                facts->Values = ProgramValuesOfRows(r.Rows);
-            const TDecodeStatus status = r.Status == TDecodeStatus::Aborted ? r.Status : TDecodeStatus::Done;
-            Post([facts, session, id, Done, name, deleted, w, h, status] {
-                const auto it = Running().find(session);
-                const bool abandoned = it == Running().end() || it->second || status == TDecodeStatus::Aborted;
-                if (it != Running().end())
-                    Running().erase(it);
-                if (abandoned)
-                    return Store(id, Aborted(), kHighQuality, Done);
-                // Programs, damaged or not, always get their card.
-                const QImage typeIcon =
-                    FileIcons().Icon(FileIcons().GetFileIconIndex(name, deleted, false, false, false)).pixmap(48, 48).toImage();
-                TDecodeResult card;
-                card.Status = TDecodeStatus::Done;
-                card.Image = DrawProgramCard(name, Files.GetType(name), *facts, typeIcon, w, h, Qt::white);
-                Store(id, card, kHighQuality, Done);
-            });
-        });
-        decoder.Close(session);
+        StartProgramCard(source, id, GetFileName(FileIndex), GetFileDeleted(FileIndex), w, h, false, Done);
     }
     return true;
 }

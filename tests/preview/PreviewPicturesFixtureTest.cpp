@@ -170,6 +170,7 @@ TEST_F(PreviewPicturesFixtureTest, PicturesShowAtTheirOwnSizeTurnedByTheirTag)
         {"picture.sgi", false, {120, 90}},
         {"webp bytes.pic", false, {120, 90}},  // a name of the table, the bytes of a format read
         {"picture.psd", false, {40, 30}},
+        {"capture.scr", false, {120, 90}},  // a screen saver's name, a bitmap's bytes
         {"icon.ico", false, {256, 256}},
     };
     for (const auto &c : cases) {
@@ -235,7 +236,7 @@ TEST_F(PreviewPicturesFixtureTest, BadPicturesShowTheIconAndTheHelperLivesOn)
     TDecodeHelper &helper = Decoder(TDecoderUse::Pane);
     ASSERT_EQ(Preview(QStringLiteral("plain.jpg")), ptImage);
     const int starts = helper.HelperStarts();
-    for (const char *name : {"bomb.tif", "colours.pal"}) {
+    for (const char *name : {"bomb.tif", "colours.pal", "junk.scr"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Preview(QString::fromUtf8(name)), ptClear);
         EXPECT_EQ(Pane->frPreview_main->currentWidget(), static_cast<QWidget *>(Pane->frPreview_main->frPreviewIcon));
@@ -326,12 +327,16 @@ TEST_F(PreviewPicturesFixtureTest, ThumbnailsOfPicturesRawPhotosAndPrograms)
     Files.SetThumbnailSize(114, 114);
     const struct {
         const char *Name;
-        QSize Size;
+        QSize Size;  // empty: received and broken
     } cases[] = {
         {"photo.jpg", {85, 114}},
         {"transparent.png", {64, 48}},
         {"camera.dng", {114, 85}},  // the embedded JPEG: at least 114 pixels
         {"prog.exe", {114, 114}},   // the card
+        {"saver.scr", {114, 114}},  // a screen saver that is a program: its card
+        {"capture.scr", {114, 85}},  // one that holds a picture
+        {"junk.scr", {}},           // neither
+        {"bomb.tif", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -346,11 +351,12 @@ TEST_F(PreviewPicturesFixtureTest, ThumbnailsOfPicturesRawPhotosAndPrograms)
         bool byPreview = false;
         ASSERT_TRUE(Pane->GetThumbnail(n, byPreview));
         ASSERT_TRUE(WaitFor([&] { return done == n; }));
-        EXPECT_TRUE(result);
+        EXPECT_EQ(result, !c.Size.isEmpty());
         const TThumbnail &t = Files.List[size_t(n)].FileInfo.Thumbnail();
         EXPECT_TRUE(t.Received);
-        EXPECT_FALSE(t.Broken);
-        EXPECT_EQ(QImage::fromData(t.Image, "JPEG").size(), c.Size);
+        EXPECT_EQ(t.Broken, c.Size.isEmpty());
+        if (!c.Size.isEmpty())
+            EXPECT_EQ(QImage::fromData(t.Image, "JPEG").size(), c.Size);
     }
 }
 

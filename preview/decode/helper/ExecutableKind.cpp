@@ -1,6 +1,6 @@
 // Windows programs and libraries, read through READ: a thumbnail request gives the program's
-// own icon (the one nearest 48 pixels), details its twelve version texts. A thumbnail request
-// with Arg 1 is for the file list's card: resource sections of 16 MiB or more are not read.
+// own icon (the one nearest 48 pixels), details its twelve version texts. Arg holds the bits
+// ExecutableCard and ExecutableOnlyProgram.
 #include "preview/decode/helper/DecodeKinds.h"
 #include "preview/decode/pe/PeResources.h"
 #include "preview/decode/pe/VersionInfo.h"
@@ -25,11 +25,13 @@ public:
         if (op != DecodeOp::Thumbnail && op != DecodeOp::Details)
             return Failure("programs give their icon and details only");
         pe::PeLimits limits;
-        if (request.Arg == 1)
+        if (request.Arg & ExecutableCard)
             limits.MaxSection = kCardSectionLimit;
         const pe::PeResources r = pe::ReadPeResources(*m_source, limits);
         if (r.Status == pe::PeStatus::ReadFailed)
             return Failure(r.Message, EIO);
+        if ((request.Arg & ExecutableOnlyProgram) && r.Status == pe::PeStatus::NotProgram)
+            return Failure(r.Message.empty() ? "not a program" : r.Message);
 
         if (op == DecodeOp::Details) {
             // Every key is listed, empty where the program has no value for it.
