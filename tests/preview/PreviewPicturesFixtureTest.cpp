@@ -205,6 +205,18 @@ TEST_F(PreviewPicturesFixtureTest, LargePicturesShrinkToTheFrameAndDrawingsAndFa
         EXPECT_LE(s.width(), box.width());
         EXPECT_NEAR(double(s.width()) / s.height(), 1728.0 / 64, 1.5);
     }
+    // The helper decodes at the size of the frame that shows the picture: a pane too small
+    // for the photo gets it shrunk, the larger full-window preview would get it whole.
+    Pane->resize(300, 320);
+    QCoreApplication::processEvents();
+    const QSize small = Image()->DecodeBox();
+    ASSERT_LT(small.height(), 640);
+    ASSERT_EQ(Preview(QStringLiteral("photo.jpg")), ptImage);
+    EXPECT_EQ(Image()->Picture().height(), small.height());
+    EXPECT_NEAR(Image()->Picture().width(), small.height() * 480 / 640, 1);
+    Pane->resize(900, 900);
+    QCoreApplication::processEvents();
+
     // A metafile at the size its header gives: 200 x 100 units at 96 an inch.
     ASSERT_EQ(Preview(QStringLiteral("drawing.wmf")), ptImage);
     EXPECT_EQ(Image()->Picture().size(), QSize(200, 100));
