@@ -478,7 +478,7 @@ int TfrStatusBar::PhotoWidth(int Width, int Height)
     return std::clamp(int(std::trunc(double(PhotoHeight) / Height * Width)), IconSize, 100);
 }
 
-void TfrStatusBar::SetPhotoPreview(const QImage &anImage)
+void TfrStatusBar::SetPhotoPreview(const QImage &anImage, QSize FullSize)
 {
     if (blnAnalysing || blnRecovering || blnSearching)
         return;
@@ -501,7 +501,8 @@ void TfrStatusBar::SetPhotoPreview(const QImage &anImage)
         }
         if (PhotoResolutionPos >= 0 && PhotoResolutionPos < StatusRows && PhotoResolutionPos < int(FStatusItems.size())) {
             TStatusItem &item = FStatusItems[size_t(PhotoResolutionPos)];
-            item = {StatusBar[35], QStringLiteral("%1 x %2").arg(anImage.width()).arg(anImage.height())};
+            const QSize resolution = FullSize.isValid() ? FullSize : anImage.size();
+            item = {StatusBar[35], QStringLiteral("%1 x %2").arg(resolution.width()).arg(resolution.height())};
             ShowRow(PhotoResolutionPos);
         }
         CheckPanelsVisible();

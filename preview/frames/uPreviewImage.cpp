@@ -22,14 +22,17 @@ constexpr int kRawWaitMs = 300;
 
 struct TImagePrepared {
     QImage Picture;
+    QSize FullSize;  // invalid when the helper did not tell
     // A RAW photo's half-size decode still running while its embedded preview is shown.
     std::shared_ptr<TPendingDecode> Later;
     std::function<void()> CancelLater;
 };
 
-// The details rows of a helper's "Width" and "Height" answer.
-TDetails SizeDetails(const TDecodeResult &Result)
+// The size of a helper's "Width" and "Height" answer; invalid when it holds none.
+QSize SizeOfRows(const TDecodeResult &Result)
 {
+    if (!Result.ok())
+        return {};
     int w = 0, h = 0;
     for (const Row &r : Result.Rows) {
         if (r.Caption == "Width")
@@ -37,9 +40,21 @@ TDetails SizeDetails(const TDecodeResult &Result)
         else if (r.Caption == "Height")
             h = std::atoi(r.Value.c_str());
     }
-    if (w <= 0 || h <= 0)
-        return {};
-    return PreviewDetails.GetImageDetails(w, h);
+    return w > 0 && h > 0 ? QSize(w, h) : QSize();
+}
+
+TDetails SizeDetails(const TDecodeResult &Result)
+{
+    const QSize s = SizeOfRows(Result);
+    return s.isValid() ? PreviewDetails.GetImageDetails(s.width(), s.height()) : TDetails{};
+}
+
+TDecodeRequest SizeRequest()
+{
+    TDecodeRequest q;
+    q.Op = DecodeOp::Details;
+    q.BudgetSeconds = PreviewBudgetSeconds;
+    return q;
 }
 
 TDecodeRequest PictureRequest(QSize Box, quint32 Arg)
@@ -72,6 +87,7 @@ TPrepared PreparePicture(TDecodeHelper &Helper, QSize Box, const TPreviewInput &
         return nullptr;
     auto p = std::make_shared<TImagePrepared>();
     p->Picture = r.Image;
+    p->FullSize = SizeOfRows(session.Run(SizeRequest(), Token));
     return p;
 }
 
@@ -80,13 +96,16 @@ TPrepared PrepareRaw(TDecodeHelper &Helper, QSize Box, const TPreviewInput &Inpu
     if (!Input.Source)
         return nullptr;
     THelperSession session(Helper, quint32(DecodeKind::Raw), Input.Source, -1);
-    // The embedded preview first: it is at hand in a fraction of the decode's time.
+    // The photo's size and its embedded preview first: both are at hand in a fraction of the
+    // decode's time.
+    const QSize fullSize = SizeOfRows(session.Run(SizeRequest(), Token));
     const TDecodeResult embedded = session.Run(PictureRequest(Box, 1), Token);
     if (Token.Cancelled())
         return nullptr;
     const std::shared_ptr<TPendingDecode> half = session.Start(PictureRequest(Box, 0));
     const bool haveEmbedded = embedded.ok() && !embedded.Image.isNull();
     auto p = std::make_shared<TImagePrepared>();
+    p->FullSize = fullSize;
     if (half->WaitFor(haveEmbedded ? kRawWaitMs : -1, Token)) {
         const TDecodeResult r = half->Result();
         if (r.ok() && !r.Image.isNull())
@@ -207,22 +226,23 @@ bool TfrPreviewImage::Show(const TPreviewInput &, const TPrepared &Prepared)
     if (FState->CancelLater)
         FState->CancelLater();
     FState->CancelLater = nullptr;
-    SetPicture(p->Picture);
+    SetPicture(p->Picture, p->FullSize);
     if (p->Later) {
         // The decoded photo replaces the embedded preview when it comes, unless another
         // picture was shown meanwhile.
         FState->CancelLater = p->CancelLater;
         const quint64 generation = FState->Generation;
         QPointer<TfrPreviewImage> self(this);
-        p->Later->HandOn([self, generation](TDecodeResult r) {
+        const QSize full = p->FullSize;
+        p->Later->HandOn([self, generation, full](TDecodeResult r) {
             if (!r.ok() || r.Image.isNull())
                 return;
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, generation, image = std::move(r.Image)] {
+                [self, generation, image = std::move(r.Image), full] {
                     if (self && self->FState->Generation == generation) {
                         self->FState->CancelLater = nullptr;
-                        self->SetPicture(image);
+                        self->SetPicture(image, full);
                     }
                 },
                 Qt::QueuedConnection);
@@ -231,14 +251,15 @@ bool TfrPreviewImage::Show(const TPreviewInput &, const TPrepared &Prepared)
     return true;
 }
 
-void TfrPreviewImage::SetPicture(QImage Picture)
+void TfrPreviewImage::SetPicture(QImage Picture, QSize FullSize)
 {
     FPicture = std::move(Picture);
+    FFullSize = FullSize.isValid() ? FullSize : FPicture.size();
     if (blnRightToLeft)
         FlipBitmap(FPicture, true);
     Relayout();
     if (OnImageReceived)
-        OnImageReceived(FPicture);
+        OnImageReceived(FPicture, FFullSize);
 }
 
 void TfrPreviewImage::ClearPreview()
@@ -248,6 +269,7 @@ void TfrPreviewImage::ClearPreview()
         FState->CancelLater();
     FState->CancelLater = nullptr;
     FPicture = QImage();
+    FFullSize = QSize();
     imgMain->clear();
     imgBack->clear();
 }
@@ -255,12 +277,14 @@ void TfrPreviewImage::ClearPreview()
 void TfrPreviewImage::RotateLeft()
 {
     RotateBitmapLeft(FPicture);
+    FFullSize.transpose();
     Relayout();
 }
 
 void TfrPreviewImage::RotateRight()
 {
     RotateBitmapRight(FPicture);
+    FFullSize.transpose();
     Relayout();
 }
 

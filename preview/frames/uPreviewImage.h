@@ -34,11 +34,14 @@ public:
 
     // The picture shown (mirrored in a right-to-left interface), null when none.
     const QImage &Picture() const { return FPicture; }
+    // The picture's own size, as turned; invalid when none is shown.
+    QSize FullSize() const { return FFullSize; }
     // The box, in device pixels, pictures are decoded to fit.
     QSize DecodeBox() const;
 
-    // Each picture shown, for the status bar's photo preview.
-    std::function<void(const QImage &anImage)> OnImageReceived;
+    // Each picture shown, for the status bar's photo preview, with the picture's own size (the
+    // picture shown is decoded to fit the frame).
+    std::function<void(const QImage &anImage, QSize FullSize)> OnImageReceived;
 
     QLabel *imgBack = nullptr;  // the shadow frame
     QLabel *imgMain = nullptr;  // the picture
@@ -48,9 +51,10 @@ protected:
 
 private:
     struct TState;
-    void SetPicture(QImage Picture);
+    void SetPicture(QImage Picture, QSize FullSize);
     void Relayout();
 
     QImage FPicture;
+    QSize FFullSize;  // the picture's own size, as turned
     std::shared_ptr<TState> FState;  // what a pending RAW decode hands its photo to
 };

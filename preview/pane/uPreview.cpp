@@ -100,9 +100,9 @@ TfrPreview::TfrPreview(QWidget *parent) : QWidget(parent)
     connect(actRotate90Left, &QAction::triggered, this, [this] { frPreview_main->ImageRotateLeft(); });
     connect(actRotate180, &QAction::triggered, this, [this] { frPreview_main->ImageRotate180(); });
     connect(actRotate90Right, &QAction::triggered, this, [this] { frPreview_main->ImageRotateRight(); });
-    frPreview_main->frPreviewImage->OnImageReceived = [this](const QImage &anImage) {
+    frPreview_main->frPreviewImage->OnImageReceived = [this](const QImage &anImage, QSize FullSize) {
         if (!IsRecoveryListPreview() && OnStatusBarPreviewChanged)
-            OnStatusBarPreviewChanged(anImage);
+            OnStatusBarPreviewChanged(anImage, FullSize);
     };
 
     TPreviewController *c = frPreview_main->Controller();

@@ -214,6 +214,7 @@ TEST_F(PreviewPicturesFixtureTest, LargePicturesShrinkToTheFrameAndDrawingsAndFa
     ASSERT_EQ(Preview(QStringLiteral("photo.jpg")), ptImage);
     EXPECT_EQ(Image()->Picture().height(), small.height());
     EXPECT_NEAR(Image()->Picture().width(), small.height() * 480 / 640, 1);
+    EXPECT_EQ(Image()->FullSize(), QSize(480, 640));  // what the status bar's resolution shows
     Pane->resize(900, 900);
     QCoreApplication::processEvents();
 
@@ -289,7 +290,11 @@ TEST_F(PreviewPicturesFixtureTest, ASlowRawDecodeShowsTheEmbeddedPreviewFirst)
     SlowFromRead = 2;
     SlowMs = 150;
     std::vector<QSize> received;
-    Pane->OnStatusBarPreviewChanged = [&](const QImage &anImage) { received.push_back(anImage.size()); };
+    std::vector<QSize> full;
+    Pane->OnStatusBarPreviewChanged = [&](const QImage &anImage, QSize FullSize) {
+        received.push_back(anImage.size());
+        full.push_back(FullSize);
+    };
     ASSERT_EQ(Preview(big), ptImage);
     const QSize embedded = Image()->Picture().size();
     EXPECT_DOUBLE_EQ(double(embedded.width()) / embedded.height(), 160.0 / 120);
@@ -298,6 +303,7 @@ TEST_F(PreviewPicturesFixtureTest, ASlowRawDecodeShowsTheEmbeddedPreviewFirst)
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0], embedded);
     EXPECT_EQ(received[1], Image()->Picture().size());
+    EXPECT_EQ(full, (std::vector<QSize>{QSize(1024, 1024), QSize(1024, 1024)}));
 
     // One that comes after another file was chosen is dropped.
     ASSERT_EQ(Preview(big), ptImage);
