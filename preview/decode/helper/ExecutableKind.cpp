@@ -27,7 +27,13 @@ public:
         pe::PeLimits limits;
         if (request.Arg & ExecutableCard)
             limits.MaxSection = kCardSectionLimit;
-        const pe::PeResources r = pe::ReadPeResources(*m_source, limits);
+        // The icon and the texts come from one reading of the resources.
+        if (!m_read || m_readLimit != limits.MaxSection) {
+            m_resources = pe::ReadPeResources(*m_source, limits);
+            m_read = m_resources.Status != pe::PeStatus::ReadFailed;
+            m_readLimit = limits.MaxSection;
+        }
+        const pe::PeResources &r = m_resources;
         if (r.Status == pe::PeStatus::ReadFailed)
             return Failure(r.Message, EIO);
         if ((request.Arg & ExecutableOnlyProgram) && r.Status == pe::PeStatus::NotProgram)
@@ -63,6 +69,9 @@ public:
 
 private:
     std::shared_ptr<FoundFileSource> m_source;
+    pe::PeResources m_resources;
+    bool m_read = false;
+    std::uint64_t m_readLimit = 0;
 };
 
 std::unique_ptr<DecodeSession> MakeExecutable(SessionContext &context)
