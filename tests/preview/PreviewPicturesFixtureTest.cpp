@@ -17,6 +17,7 @@
 #include "preview/uDecoders.h"
 #include "preview/uFoundFileReaderSource.h"
 #include "preview/uPreviewLink.h"
+#include "preview/uThumbnailStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -100,6 +101,7 @@ protected:
 
     void TearDown() override
     {
+        Files.SetThumbnailSize(DefaultThumbnailSide, DefaultThumbnailSide);
         Pane.reset();
         PreviewLink.ResetToDefaults();
         Files.Clear(0, true);
@@ -376,6 +378,21 @@ TEST_F(PreviewPicturesFixtureTest, ThumbnailsOfPicturesRawPhotosAndPrograms)
         if (!c.Size.isEmpty())
             EXPECT_EQ(QImage::fromData(t.Image, "JPEG").size(), c.Size);
     }
+}
+
+TEST_F(PreviewPicturesFixtureTest, ARawThumbnailLargerThanTheEmbeddedPreviewIsDecodedAtHalfSize)
+{
+    Files.SetThumbnailSize(200, 200);  // the 160 x 120 preview is too small
+    const int n = Find(QStringLiteral("camera.dng"));
+    ASSERT_GE(n, 0);
+    int done = -1;
+    Pane->OnThumbnailFinished = [&](int f, bool, bool) { done = f; };
+    bool byPreview = false;
+    ASSERT_TRUE(Pane->GetThumbnail(n, byPreview));
+    ASSERT_TRUE(WaitFor([&] { return done == n; }));
+    const TThumbnail &t = Files.List[size_t(n)].FileInfo.Thumbnail();
+    EXPECT_FALSE(t.Broken);
+    EXPECT_EQ(QImage::fromData(t.Image, "JPEG").size(), QSize(32, 32));
 }
 
 TEST_F(PreviewPicturesFixtureTest, DetailsGiveThePicturesOwnSize)
