@@ -47,9 +47,9 @@ void TfMain::ConnectPreview()
     pane->OnPreviewStart = [this](int) { actPreviewFullScreen->setEnabled(false); };
     pane->OnPreviewFinish = [this](int) { actPreviewFullScreen->setEnabled(true); };
     pane->OnGetIsFullWindowShowing = [this] { return FFullWindowShowing; };
-    pane->OnStatusBarPreviewChanged = [this](const QImage &anImage) {
+    pane->OnStatusBarPreviewChanged = [this](const QImage &anImage, QSize FullSize) {
         if (!static_cast<TfrPreview *>(frPreview)->IsRecoveryListPreview() && Main_PreviewInStatusBar)
-            frStatusBar->SetPhotoPreview(anImage);
+            frStatusBar->SetPhotoPreview(anImage, FullSize);
     };
     pane->OnChangeFirstCluster = [](int FileNumber) {
         if (!Files.IsWrongNumber(FileNumber))

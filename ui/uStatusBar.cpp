@@ -478,7 +478,7 @@ int TfrStatusBar::PhotoWidth(int Width, int Height)
     return std::clamp(int(std::trunc(double(PhotoHeight) / Height * Width)), IconSize, 100);
 }
 
-void TfrStatusBar::SetPhotoPreview(const QImage &anImage)
+void TfrStatusBar::SetPhotoPreview(const QImage &anImage, QSize FullSize)
 {
     if (blnAnalysing || blnRecovering || blnSearching)
         return;
@@ -499,7 +499,8 @@ void TfrStatusBar::SetPhotoPreview(const QImage &anImage)
                                 QRect(PhotoLeft, (pnImage->height() - PhotoHeight) / 2, width, PhotoHeight));
             imgMain->show();
         }
-        SetResolutionRow(anImage.width(), anImage.height());
+        const QSize resolution = FullSize.isValid() ? FullSize : anImage.size();
+        SetResolutionRow(resolution.width(), resolution.height());
         CheckPanelsVisible();
     } catch (...) {
     }

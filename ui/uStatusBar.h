@@ -55,7 +55,8 @@ public:
     void ChangeIcon(int IconIndex);
     // A previewed picture as a small photo, and its size in the resolution row; a picture
     // without size shows the icon aPhotoIndex instead.
-    void SetPhotoPreview(const QImage &anImage);
+    // FullSize: the photo's own size for the resolution row, when the picture is a smaller copy.
+    void SetPhotoPreview(const QImage &anImage, QSize FullSize = QSize());
     // The size of the selected picture in the resolution row, when the row is there.
     void SetPhotoResolution(int Width, int Height);
 

@@ -63,6 +63,14 @@ protected:
     plendor::SourceRead ReadAt(std::uint64_t, void *, std::size_t) override { return {}; }
 };
 
+// A screen saver is a program; one that begins as a program does goes to the program frame.
+bool IsProgramBytes(plendor::FoundFileSource &Source)
+{
+    char head[2] = {};
+    const plendor::SourceRead r = Source.Read(0, head, sizeof head);
+    return r.Bytes == sizeof head && head[0] == 'M' && head[1] == 'Z';
+}
+
 TPreviewInput InputOf(int FileIndex)
 {
     TPreviewInput in;
@@ -102,6 +110,8 @@ struct TPreviewController::TJob {
     TPreviewInput Input;
     TPreparer Prepare;
     qint64 Request = 0;
+    bool Pull = false;
+    TPreviewRecipe ProgramRecipe;  // a screen saver's, taken when its bytes are a program's
     std::atomic<double> Progress{0};
     // Written by the worker before it posts its end.
     TPreloadStatus Status = TPreloadStatus::Failed;
@@ -224,21 +234,36 @@ void TPreviewController::StartPreview(int FileIndex, bool IsRecoveryListPreview)
     job->Input = std::move(input);
     job->Prepare = recipe.Prepare;
     job->Request = recipe.Preload;
+    job->Pull = recipe.Pull;
+    if (job->Input.Key == QLatin1String("scr"))
+        job->ProgramRecipe = FFrames.PreviewRecipe(TPreviewTable::Executable, QStringLiteral("exe"));
     FJob = job;
     const qint64 limit = GetMaxPreviewSize(job->Input.Key);
     QPointer<TPreviewController> self(this);
     FPool->start([this, job, limit] {
         const plendor::CancelToken &token = *job->Source->Token();
-        TPreloadResult read = Preload(*job->Source, job->Request, limit, token, &job->Progress);
+        if (job->ProgramRecipe.Prepare && IsProgramBytes(*job->Source)) {
+            job->Input.Table = TPreviewTable::Executable;
+            job->Prepare = job->ProgramRecipe.Prepare;
+            job->Request = job->ProgramRecipe.Preload;
+            job->Pull = job->ProgramRecipe.Pull;
+        }
+        TPreloadResult read;
+        if (job->Pull)
+            read.Status = token.Cancelled() ? TPreloadStatus::Aborted : TPreloadStatus::Done;
+        else
+            read = Preload(*job->Source, job->Request, limit, token, &job->Progress);
         job->Status = read.Status;
         if (read.Status == TPreloadStatus::Done) {
             job->Input.Data = std::move(read.Data);
+            job->Input.Source = job->Source;
             try {
                 job->Prepared = job->Prepare(job->Input, token);
             } catch (...) {
                 job->Prepared.reset();
             }
             job->Input.Data = QByteArray();  // the frame keeps what it needs in its result
+            job->Input.Source.reset();
             if (token.Cancelled())
                 job->Status = TPreloadStatus::Aborted;
         }
@@ -290,7 +315,7 @@ void TPreviewController::tmrProgressTimer()
 {
     ++FProgressCount;
     if (FJob)
-        FProgress = FJob->Progress.load(std::memory_order_relaxed);
+        FProgress = std::max(FJob->Progress.load(std::memory_order_relaxed), FJob->Source->Progress());
     if (OnProgressChanged)
         OnProgressChanged(FProgress);
     if (FProgressCount == 1) {
@@ -335,8 +360,10 @@ bool TPreviewController::GetThumbnail(int FileIndex, bool &AbortedByPreview)
     TPreviewInput input = InputOf(FileIndex);
     const TFileId id = Files.List[size_t(FileIndex)].Id;
 
-    // Pictures are decoded in the thumbnail helper, which stores them itself.
-    if (input.Table == TPreviewTable::Image) {
+    // Pictures, RAW photos and programs are decoded in the thumbnail helper, which stores
+    // them itself.
+    if (input.Table == TPreviewTable::Image || input.Table == TPreviewTable::RAW
+        || input.Table == TPreviewTable::Executable) {
         QPointer<TPreviewController> self(this);
         FHelperThumbnails[FileIndex] = false;
         const bool started = PreviewLink.GetThumbnail(FileIndex, [self, FileIndex](TThumbnailOutcome Outcome) {
@@ -499,10 +526,15 @@ void TPreviewController::GetDetails(int FileIndex, TFileId Id)
     const qint64 limit = GetMaxPreviewSize(input.Key);
     FPool->start([source, input = std::move(input), recipe, limit, answer]() mutable {
         const plendor::CancelToken &token = *source->Token();
-        TPreloadResult read = Preload(*source, recipe.Preload, limit, token);
+        TPreloadResult read;
+        if (recipe.Pull)
+            read.Status = TPreloadStatus::Done;
+        else
+            read = Preload(*source, recipe.Preload, limit, token);
         TDetails details;
         if (read.Status == TPreloadStatus::Done) {
             input.Data = std::move(read.Data);
+            input.Source = source;
             try {
                 details = recipe.Make(input, token);
             } catch (...) {

@@ -1,6 +1,8 @@
 #include "preview/host/uPreviewHost.h"
 
+#include "preview/frames/uPreviewExe.h"
 #include "preview/frames/uPreviewIcon.h"
+#include "preview/frames/uPreviewImage.h"
 #include "preview/frames/uPreviewStub.h"
 #include "preview/frames/uPreviewText.h"
 
@@ -17,7 +19,12 @@ TfrPreview_main::TfrPreview_main(QWidget *parent) : QStackedWidget(parent)
                                         "frPreviewArchive", "frPreviewExe", "frPreviewMail", "frPreviewContact"};
     FFrames[ptClear] = frPreviewIcon;
     for (int t = ptImage; t <= ptContact; ++t)
-        FFrames[size_t(t)] = new TfrPreviewStub(QString::fromLatin1(stubs[t - ptImage]), this);
+        if (t != ptImage && t != ptExe)
+            FFrames[size_t(t)] = new TfrPreviewStub(QString::fromLatin1(stubs[t - ptImage]), this);
+    frPreviewImage = new TfrPreviewImage(this);
+    frPreviewExe = new TfrPreviewExe(this);
+    FFrames[ptImage] = frPreviewImage;
+    FFrames[ptExe] = frPreviewExe;
     FFrames[ptText] = frPreviewText;
     for (TPreviewFrame *f : FFrames)
         addWidget(f->Widget());
@@ -38,6 +45,21 @@ TPreviewFrame *TfrPreview_main::ShownFrame() const
         if (currentWidget() == f->Widget())
             return f;
     return nullptr;
+}
+
+void TfrPreview_main::ImageRotateLeft()
+{
+    frPreviewImage->RotateLeft();
+}
+
+void TfrPreview_main::ImageRotate180()
+{
+    frPreviewImage->Rotate180();
+}
+
+void TfrPreview_main::ImageRotateRight()
+{
+    frPreviewImage->RotateRight();
 }
 
 void TfrPreview_main::SetFocusToShowed()

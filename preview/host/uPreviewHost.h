@@ -8,7 +8,9 @@
 #include <array>
 
 class TPreviewFrame;
+class TfrPreviewExe;
 class TfrPreviewIcon;
+class TfrPreviewImage;
 class TfrPreviewText;
 
 class TfrPreview_main : public QStackedWidget, public TPreviewFrameSet {
@@ -24,6 +26,13 @@ public:
     TPreviewFrame *ShownFrame() const;
     TfrPreviewIcon *frPreviewIcon = nullptr;
     TfrPreviewText *frPreviewText = nullptr;
+    TfrPreviewImage *frPreviewImage = nullptr;
+    TfrPreviewExe *frPreviewExe = nullptr;
+
+    // The image frame's rotations of the picture shown.
+    void ImageRotateLeft();
+    void ImageRotate180();
+    void ImageRotateRight();
 
     // Focuses the content shown.
     void SetFocusToShowed();

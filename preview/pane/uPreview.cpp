@@ -2,6 +2,7 @@
 
 #include "core/uLanguage.h"
 #include "preview/host/uPreviewController.h"
+#include "preview/frames/uPreviewImage.h"
 #include "preview/host/uPreviewHost.h"
 #include "preview/pane/uNumberLabel.h"
 #include "preview/uPreviewLink.h"
@@ -66,6 +67,19 @@ TfrPreview::TfrPreview(QWidget *parent) : QWidget(parent)
         QIcon::fromTheme(QStringLiteral("edit-find-replace"), style()->standardIcon(QStyle::SP_BrowserReload)), {});
     actChangeFirstCluster->setObjectName(QStringLiteral("actChangeFirstCluster"));
     actChangeFirstCluster->setVisible(false);
+    // The picture's rotations, shown with a picture only.
+    auto themed = [](const char *name) {
+        const QString n = QString::fromLatin1(name);
+        return QIcon::fromTheme(n, QIcon::fromTheme(n + QStringLiteral("-symbolic")));
+    };
+    actRotate90Left = pnMenu->addAction(themed("object-rotate-left"), {});
+    actRotate180 = pnMenu->addAction(themed("view-refresh"), {});
+    actRotate90Right = pnMenu->addAction(themed("object-rotate-right"), {});
+    actRotate90Left->setObjectName(QStringLiteral("actRotate90Left"));
+    actRotate180->setObjectName(QStringLiteral("actRotate180"));
+    actRotate90Right->setObjectName(QStringLiteral("actRotate90Right"));
+    for (QAction *a : {actRotate90Left, actRotate180, actRotate90Right})
+        a->setVisible(false);
     layout->addWidget(pnMenu);
     tbPDF = new QToolBar(this);
     tbPDF->setObjectName(QStringLiteral("pnPDF"));
@@ -82,6 +96,14 @@ TfrPreview::TfrPreview(QWidget *parent) : QWidget(parent)
     tbPDF->hide();
     layout->addWidget(tbPDF);
     pnMenu->hide();
+
+    connect(actRotate90Left, &QAction::triggered, this, [this] { frPreview_main->ImageRotateLeft(); });
+    connect(actRotate180, &QAction::triggered, this, [this] { frPreview_main->ImageRotate180(); });
+    connect(actRotate90Right, &QAction::triggered, this, [this] { frPreview_main->ImageRotateRight(); });
+    frPreview_main->frPreviewImage->OnImageReceived = [this](const QImage &anImage, QSize FullSize) {
+        if (!IsRecoveryListPreview() && OnStatusBarPreviewChanged)
+            OnStatusBarPreviewChanged(anImage, FullSize);
+    };
 
     TPreviewController *c = frPreview_main->Controller();
     c->OnGetIsFullWindowShowing = [this] { return OnGetIsFullWindowShowing && OnGetIsFullWindowShowing(); };
@@ -168,6 +190,11 @@ void TfrPreview::ChangeLanguage()
     sbtnFullScreen->setToolTip(Menu[82]);
     actChangeFirstCluster->setText(Preview[3]);
     actChangeFirstCluster->setToolTip(Preview[3]);
+    QAction *const rotations[] = {actRotate90Left, actRotate180, actRotate90Right};
+    for (int i = 0; i < 3; ++i) {
+        rotations[i]->setText(s_PreviewMain[i]);
+        rotations[i]->setToolTip(s_PreviewMain[i]);
+    }
     lblPDFPages->SetHint(s_PreviewMain[18]);
     lblPDFZoom->SetHint(s_PreviewMain[19]);
 }
@@ -265,5 +292,7 @@ void TfrPreview::TypeChanged(TPreviewType Type)
 void TfrPreview::UpdateMenuStrip(TPreviewType Type)
 {
     tbPDF->setVisible(Type == ptPDF);
-    pnMenu->setVisible(actChangeFirstCluster->isVisible());
+    for (QAction *a : {actRotate90Left, actRotate180, actRotate90Right})
+        a->setVisible(Type == ptImage);
+    pnMenu->setVisible(actChangeFirstCluster->isVisible() || Type == ptImage);
 }

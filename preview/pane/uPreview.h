@@ -50,7 +50,8 @@ public:
 
     // Set by the owners.
     std::function<void()> OnClose;  // the full-window form's close
-    std::function<void(const QImage &anImage)> OnStatusBarPreviewChanged;
+    // The picture shown and its own size (the picture is decoded to fit the pane).
+    std::function<void(const QImage &anImage, QSize FullSize)> OnStatusBarPreviewChanged;
     std::function<void()> OnCloseClicked;                                  // main window: hide the pane
     std::function<void(int FileNumber, bool IsRecoveryListPreview)> OnFullScreen;
     std::function<void(int FileNumber)> OnChangeFirstCluster;               // the first-cluster dialog
@@ -69,6 +70,7 @@ public:
     QToolBar *tbPDF = nullptr;    // page and zoom of a document with pages
     TNumberLabel *lblPDFPages = nullptr, *lblPDFZoom = nullptr;
     QAction *actChangeFirstCluster = nullptr;
+    QAction *actRotate90Left = nullptr, *actRotate180 = nullptr, *actRotate90Right = nullptr;  // pictures
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;

@@ -1,6 +1,6 @@
 // Windows programs and libraries, read through READ: a thumbnail request gives the program's
-// own icon (the one nearest 48 pixels), details its twelve version texts. A thumbnail request
-// with Arg 1 is for the file list's card: resource sections of 16 MiB or more are not read.
+// own icon (the one nearest 48 pixels), details its twelve version texts. Arg holds the bits
+// ExecutableCard and ExecutableOnlyProgram.
 #include "preview/decode/helper/DecodeKinds.h"
 #include "preview/decode/pe/PeResources.h"
 #include "preview/decode/pe/VersionInfo.h"
@@ -25,11 +25,19 @@ public:
         if (op != DecodeOp::Thumbnail && op != DecodeOp::Details)
             return Failure("programs give their icon and details only");
         pe::PeLimits limits;
-        if (request.Arg == 1)
+        if (request.Arg & ExecutableCard)
             limits.MaxSection = kCardSectionLimit;
-        const pe::PeResources r = pe::ReadPeResources(*m_source, limits);
+        // The icon and the texts come from one reading of the resources.
+        if (!m_read || m_readLimit != limits.MaxSection) {
+            m_resources = pe::ReadPeResources(*m_source, limits);
+            m_read = m_resources.Status != pe::PeStatus::ReadFailed;
+            m_readLimit = limits.MaxSection;
+        }
+        const pe::PeResources &r = m_resources;
         if (r.Status == pe::PeStatus::ReadFailed)
             return Failure(r.Message, EIO);
+        if ((request.Arg & ExecutableOnlyProgram) && r.Status == pe::PeStatus::NotProgram)
+            return Failure(r.Message.empty() ? "not a program" : r.Message);
 
         if (op == DecodeOp::Details) {
             // Every key is listed, empty where the program has no value for it.
@@ -61,6 +69,9 @@ public:
 
 private:
     std::shared_ptr<FoundFileSource> m_source;
+    pe::PeResources m_resources;
+    bool m_read = false;
+    std::uint64_t m_readLimit = 0;
 };
 
 std::unique_ptr<DecodeSession> MakeExecutable(SessionContext &context)

@@ -27,6 +27,10 @@ public:
         if (op == DecodeOp::Thumbnail &&
             (request.Width == 0 || request.Height == 0 || request.Width > MaxPixelSide || request.Height > MaxPixelSide))
             return Failure("a thumbnail box out of bounds");
+        // The size of the picture the session decoded last: a preview asks for it beside its
+        // pixels, and needs no second decode.
+        if (op == DecodeOp::Details && m_fullSize.isValid())
+            return SizeRows(m_fullSize);
         if (const int error = Load(); error)
             return Failure(std::string("reading the picture failed: ") + std::strerror(error), error);
 
@@ -36,13 +40,18 @@ public:
         const images::DecodedPicture picture = images::DecodePicture(m_bytes, key, box);
         if (picture.Image.isNull())
             return Failure(picture.Error);
+        m_fullSize = picture.FullSize;
         if (op == DecodeOp::Details)
-            return RowsOf({{"Width", std::to_string(picture.FullSize.width())},
-                           {"Height", std::to_string(picture.FullSize.height())}});
+            return SizeRows(picture.FullSize);
         return PixelsOf(picture.Image);
     }
 
 private:
+    static Outcome SizeRows(QSize size)
+    {
+        return RowsOf({{"Width", std::to_string(size.width())}, {"Height", std::to_string(size.height())}});
+    }
+
     // The whole file, read once for every request of the session.
     int Load()
     {
@@ -61,6 +70,7 @@ private:
     std::shared_ptr<FoundFileSource> m_source;
     std::vector<std::uint8_t> m_bytes;
     bool m_loaded = false;
+    QSize m_fullSize;
 };
 
 std::unique_ptr<DecodeSession> MakePicture(SessionContext &context)

@@ -68,6 +68,23 @@ const char *QtFormatOfKey(PictureKey key)
 bool ReadWith(QImageReader &reader, QSize box, DecodedPicture &out)
 {
     out.Format = reader.format().toStdString();
+    // An icon file holds its picture at several sizes; the largest shows best (the directory
+    // names at most a few dozen).
+    if (out.Format == "ico" || out.Format == "icns") {
+        int best = -1;
+        qint64 area = 0;
+        for (int i = 0; i < std::min(reader.imageCount(), 64); ++i) {
+            if (!reader.jumpToImage(i))
+                break;
+            const QSize s = reader.size();
+            if (qint64(s.width()) * s.height() > area) {
+                area = qint64(s.width()) * s.height();
+                best = i;
+            }
+        }
+        if (best >= 0)
+            reader.jumpToImage(best);
+    }
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;

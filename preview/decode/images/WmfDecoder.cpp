@@ -68,7 +68,8 @@ QImage DecodeWmf(std::span<const std::uint8_t> data, QSize box, std::string *err
     if (wmf_scan(api.P, 0, &bbox) != wmf_E_None)
         return fail("libwmf cannot read the metafile");
     unsigned w = 0, h = 0;
-    if (wmf_display_size(api.P, &w, &h, 72, 72) != wmf_E_None || w == 0 || h == 0)
+    // At the screen's 96 dots an inch, as the metafile shows on the system it was made for.
+    if (wmf_display_size(api.P, &w, &h, 96, 96) != wmf_E_None || w == 0 || h == 0)
         return fail("a metafile without width or height");
     std::uint32_t fw = 0, fh = 0;
     const QSize target = box.isEmpty() ? QSize(int(kDefaultSide), int(kDefaultSide)) : box;

@@ -51,6 +51,10 @@ enum class DecodeOp : std::uint32_t {
     Details = 2,    // rows describing the file: a picture's "Width" and "Height", a program's version texts
 };
 
+// Arg bits of a program's requests (DecodeKind::Executable).
+constexpr std::uint32_t ExecutableCard = 1;         // the file list's card: resource sections of 16 MiB or more are not read
+constexpr std::uint32_t ExecutableOnlyProgram = 2;  // a file that is no program fails instead of answering empty texts
+
 // Caps of what the helper may send. A thumbnail or a page is pixels; 64 MiB holds a
 // 4096 x 4096 picture, more than any pane shows.
 constexpr std::uint32_t MaxReadLength = 1u << 20;
