@@ -50,8 +50,6 @@ QImage DrawProgramCard(const QString &FileName, const QString &TypeText, const T
     const QImage &icon = Facts.Icon.isNull() ? TypeIcon : Facts.Icon;
     if (!icon.isNull()) {
         QImage small = icon.scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        if (blnRightToLeft)
-            FlipBitmap(small, true);
         const int x = blnRightToLeft ? Width - 6 - 24 : 6;
         p.drawImage(x + (24 - small.width()) / 2, 6 + (24 - small.height()) / 2, small);
     }
@@ -180,8 +178,6 @@ bool TfrPreviewExe::Show(const TPreviewInput &Input, const TPrepared &Prepared)
                                                        false, false, false);
         icon = FileIcons().Icon(index).pixmap(kIconSide, kIconSide).toImage();
     }
-    if (blnRightToLeft)
-        FlipBitmap(icon, true);
     imgIcon->setPixmap(QPixmap::fromImage(icon));
     lblName->setText(Input.FileName);
     lblType->setText(Files.GetType(Input.FileName));

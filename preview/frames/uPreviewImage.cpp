@@ -255,8 +255,7 @@ void TfrPreviewImage::SetPicture(QImage Picture, QSize FullSize)
 {
     FPicture = std::move(Picture);
     FFullSize = FullSize.isValid() ? FullSize : FPicture.size();
-    if (blnRightToLeft)
-        FlipBitmap(FPicture, true);
+    // Qt never mirrors painted pictures in a right-to-left window, so a picture is shown as it is.
     Relayout();
     if (OnImageReceived)
         OnImageReceived(FPicture, FFullSize);

@@ -189,6 +189,11 @@ TEST_F(PreviewPicturesFixtureTest, PicturesShowAtTheirOwnSizeTurnedByTheirTag)
     const QImage photo = Image()->Picture();
     EXPECT_GT(qRed(photo.pixel(photo.width() - 10, 10)), 200);
     EXPECT_LT(qRed(photo.pixel(10, 10)), 200);
+    // A right-to-left interface shows the picture as it is, never mirrored.
+    blnRightToLeft = true;
+    Preview(QStringLiteral("photo.jpg"));
+    blnRightToLeft = false;
+    EXPECT_EQ(Image()->Picture(), photo);
     // Transparency lies on white.
     for (const auto &[name, deleted] : {std::pair{"transparent.png", false}, std::pair{"transparent.gif", true}}) {
         Preview(QString::fromUtf8(name), deleted);
