@@ -1,6 +1,8 @@
 #include "preview/host/uPreviewHost.h"
 
+#include "preview/frames/uPreviewDocument.h"
 #include "preview/frames/uPreviewIcon.h"
+#include "preview/frames/uPreviewSpreadsheet.h"
 #include "preview/frames/uPreviewStub.h"
 #include "preview/frames/uPreviewText.h"
 
@@ -18,6 +20,10 @@ TfrPreview_main::TfrPreview_main(QWidget *parent) : QStackedWidget(parent)
     FFrames[ptClear] = frPreviewIcon;
     for (int t = ptImage; t <= ptContact; ++t)
         FFrames[size_t(t)] = new TfrPreviewStub(QString::fromLatin1(stubs[t - ptImage]), this);
+    delete FFrames[ptDocument];
+    FFrames[ptDocument] = new TfrPreviewDocument(this);
+    delete FFrames[ptSpreadsheet];
+    FFrames[ptSpreadsheet] = new TfrPreviewSpreadsheet(this);
     FFrames[ptText] = frPreviewText;
     for (TPreviewFrame *f : FFrames)
         addWidget(f->Widget());

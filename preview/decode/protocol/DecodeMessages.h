@@ -43,12 +43,17 @@ enum class DecodeKind : std::uint32_t {
     Picture = 1,     // bytes in a sealed memory file; a thumbnail's Arg is the file's PictureKey
     Raw = 2,         // a camera RAW photo read through READ
     Executable = 3,  // a Windows program's icon and version texts, read through READ
+    Document = 4,    // a word-processor document in a sealed memory file; Arg of every request: DocumentKey
+    Spreadsheet = 5, // a workbook in a sealed memory file; the session keeps it for its requests
     TestFirst = 1000,
 };
 
 enum class DecodeOp : std::uint32_t {
     Thumbnail = 1,  // pixels fitting Width x Height, never enlarged
     Details = 2,    // rows describing the file: a picture's "Width" and "Height", a program's version texts
+    Text = 3,       // a document's text, lines ended by line feeds
+    Sheets = 4,     // a workbook's sheets (see SpreadsheetRows.h); Arg: WorkbookKey
+    Cells = 5,      // cells of rows Width .. Width + Height - 1 of sheet Arg
 };
 
 // Caps of what the helper may send. A thumbnail or a page is pixels; 64 MiB holds a
