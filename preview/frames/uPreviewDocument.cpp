@@ -273,11 +273,14 @@ bool TfrPreviewDocument::Show(const TPreviewInput &, const TPrepared &Prepared)
         return true;
     }
     ShowPassword(false);
+    // The view deletes a document it made itself when given another; one of ours (parented
+    // here) goes once it is replaced.
     QTextDocument *old = reMain->document();
+    const bool ours = old && old->parent() == reMain;
     QTextDocument *doc = p->Document.release();
     doc->setParent(reMain);
     reMain->setDocument(doc);
-    if (old && old != doc && old->parent() == reMain)
+    if (ours)
         old->deleteLater();
     reMain->moveCursor(QTextCursor::Start);
     return true;
