@@ -125,8 +125,11 @@ QString FormatXlsxNumber(double value, const QString &formatCode, int builtinId,
         const int decimals = builtinId == 10 ? 2 : builtinId == 9 ? 0 : Decimals(formatCode);
         return QString::number(value * 100, 'f', decimals) + QLatin1Char('%');
     }
-    if (builtinId == 2 || builtinId == 4 || (!formatCode.isEmpty() && formatCode.contains(QLatin1Char('.')) &&
-                                             !formatCode.contains(QLatin1Char('E'), Qt::CaseInsensitive)))
+    // Fixed decimals unless the format is scientific (E+ or E-; a colour name such as [Red]
+    // holds an e too).
+    const bool scientific = formatCode.contains(QLatin1String("E+"), Qt::CaseInsensitive) ||
+                            formatCode.contains(QLatin1String("E-"), Qt::CaseInsensitive);
+    if (builtinId == 2 || builtinId == 4 || (formatCode.contains(QLatin1Char('.')) && !scientific))
         return QString::number(value, 'f', builtinId == 2 || builtinId == 4 ? 2 : Decimals(formatCode));
     return QString::number(value, 'g', 15);
 }
