@@ -7,6 +7,13 @@
 #include "preview/source/ByteArraySource.h"
 #include "preview/uDecodeWait.h"
 #include "preview/uDecoders.h"
+#include "preview/uPasswordPrompt.h"
+#include "preview/uThumbnailStore.h"
+#include "engine/e_uFiles.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,14 +32,16 @@ enum class TBookOutcome { Sheets, Password, Failed };
 
 struct TBookRead {
     TBookOutcome Outcome = TBookOutcome::Failed;
+    bool PasswordGiven = false;  // a password was tried and did not open it
     std::shared_ptr<TSheetSession> Session;
     int ActiveSheet = 1;
     std::vector<TSheetInfo> Sheets;
 };
 
 // Opens the workbook in a session of the helper and reads its sheet list; the session stays
-// open for the requests that follow.
-TBookRead OpenBook(TDecodeHelper &Helper, const TPreviewInput &Input, const plendor::CancelToken &Token, double Budget)
+// open for the requests that follow. A password, when given, is tried on a protected one.
+TBookRead OpenBook(TDecodeHelper &Helper, const TPreviewInput &Input, const plendor::CancelToken &Token, double Budget,
+                   const QString &Password = QString())
 {
     TBookRead out;
     const quint32 key = KeyNumber(WorkbookKeys, Input.Key);
@@ -41,14 +50,18 @@ TBookRead OpenBook(TDecodeHelper &Helper, const TPreviewInput &Input, const plen
     const quint64 session =
         Helper.Open(quint32(DecodeKind::Spreadsheet), std::make_shared<plendor::ByteArraySource>(Input.Data), 0);
     out.Session = std::make_shared<TSheetSession>(&Helper, session);
+    if (!Password.isEmpty())
+        Helper.SetPassword(session, Password);
     TDecodeRequest request;
     request.Op = DecodeOp::Sheets;
     request.Arg = key;
     request.BudgetSeconds = Budget;
     const TDecodeResult r = WaitForDecode(Helper, session, request, Token);
     if (!r.ok()) {
-        if (r.Status == TDecodeStatus::Failed && r.Code == PasswordProtectedCode)
+        if (r.Status == TDecodeStatus::Failed && (r.Code == PasswordProtectedCode || r.Code == WrongPasswordCode)) {
             out.Outcome = TBookOutcome::Password;
+            out.PasswordGiven = r.Code == WrongPasswordCode;
+        }
         return out;
     }
     if (r.Rows.empty() || r.Rows.front().Caption != "active")
@@ -82,6 +95,8 @@ QString SpreadsheetAppName(const QString &Key)
 }  // namespace
 
 struct TfrPreviewSpreadsheet::TState {
+    TPreviewInput Locked;  // the protected workbook shown, kept for its password
+    quint64 Attempt = 0;   // the password attempt whose answer counts
     std::shared_ptr<TSheetSession> Session;
     std::vector<TSheetInfo> Sheets;
     TSheetModel *Model = nullptr;
@@ -90,6 +105,13 @@ struct TfrPreviewSpreadsheet::TState {
 struct TSpreadsheetPrepared {
     TBookRead Book;
 };
+
+// Excel 97-2003 workbooks are protected in a way freexl cannot undo: their lock has no button.
+bool CanTryPassword(const QString &Key)
+{
+    const quint32 n = KeyNumber(WorkbookKeys, Key);
+    return n != 0 && !IsBiffWorkbookKey(n);
+}
 
 TfrPreviewSpreadsheet::TfrPreviewSpreadsheet(QWidget *parent) : QWidget(parent), d(std::make_unique<TState>())
 {
@@ -129,9 +151,15 @@ TfrPreviewSpreadsheet::TfrPreviewSpreadsheet(QWidget *parent) : QWidget(parent),
     lblPassword = new QLabel(QStringLiteral("The document is password protected"), pnPassword);
     lblPassword->setObjectName(QStringLiteral("lblPassword"));
     lblPassword->setWordWrap(true);
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(lblPassword, 1);
+    btnPassword = new QPushButton(QStringLiteral("Enter password"), pnPassword);
+    btnPassword->setObjectName(QStringLiteral("btnPassword"));
+    texts->addWidget(btnPassword, 0, Qt::AlignLeft);
     row->addWidget(imgPassword);
-    row->addWidget(lblPassword, 1);
+    row->addLayout(texts, 1);
     pnPassword->hide();
+    QObject::connect(btnPassword, &QPushButton::clicked, this, [this] { btnPasswordClick(); });
 }
 
 TfrPreviewSpreadsheet::~TfrPreviewSpreadsheet() = default;
@@ -153,8 +181,10 @@ TPreviewRecipe TfrPreviewSpreadsheet::PreviewRecipe(TPreviewTable, const QString
     TPreviewRecipe r;
     r.Preload = 0;
     TDecodeHelper *helper = &Decoder(TDecoderUse::Pane);
-    r.Prepare = [helper](const TPreviewInput &Input, const plendor::CancelToken &Token) -> TPrepared {
-        TBookRead book = OpenBook(*helper, Input, Token, PreviewBudgetSeconds);
+    // The last password entered is tried first on every protected workbook.
+    const QString password = PreviewPasswords.Get(TPasswordKind::Spreadsheet);
+    r.Prepare = [helper, password](const TPreviewInput &Input, const plendor::CancelToken &Token) -> TPrepared {
+        TBookRead book = OpenBook(*helper, Input, Token, PreviewBudgetSeconds, password);
         if (book.Outcome == TBookOutcome::Failed || (book.Outcome == TBookOutcome::Sheets && book.Sheets.empty()))
             return nullptr;
         auto p = std::make_shared<TSpreadsheetPrepared>();
@@ -181,8 +211,13 @@ TThumbnailRecipe TfrPreviewSpreadsheet::ThumbnailRecipe(TPreviewTable, const QSt
             return c;
         TDecodeRequest request;
         request.Op = DecodeOp::Thumbnail;
-        request.Width = 128;
-        request.Height = 128;
+        // Drawn at twice the list's thumbnail, which scales it down to its tile.
+        int w = 0, h = 0;
+        Files.GetThumbnailSize(w, h);
+        if (w <= 0 || h <= 0)
+            w = h = DefaultThumbnailSide;
+        request.Width = quint32(2 * w);
+        request.Height = quint32(2 * h);
         request.Arg = rightToLeft ? 1 : 0;
         request.BudgetSeconds = ThumbnailBudgetSeconds;
         const TDecodeResult picture = WaitForDecode(*helper, book.Session->Session(), request, Token);
@@ -217,14 +252,17 @@ void TfrPreviewSpreadsheet::ShowPassword(bool Value)
     pnDocument->setVisible(!Value);
 }
 
-bool TfrPreviewSpreadsheet::Show(const TPreviewInput &, const TPrepared &Prepared)
+bool TfrPreviewSpreadsheet::Show(const TPreviewInput &Input, const TPrepared &Prepared)
 {
     auto p = std::static_pointer_cast<TSpreadsheetPrepared>(Prepared);
     if (!p)
         return false;
     ClearPreview();
     if (p->Book.Outcome == TBookOutcome::Password) {
-        lblPassword->setText(s_PreviewMain[34]);
+        lblPassword->setText(s_PreviewMain[p->Book.PasswordGiven ? 38 : 34]);
+        btnPassword->setText(s_PreviewMain[37]);
+        btnPassword->setVisible(CanTryPassword(Input.Key));
+        d->Locked = Input;
         ShowPassword(true);
         return true;
     }
@@ -258,6 +296,32 @@ void TfrPreviewSpreadsheet::tsMainClick(int Index)
     hvMain->show();
 }
 
+void TfrPreviewSpreadsheet::btnPasswordClick()
+{
+    if (d->Locked.Data.isEmpty() || !AskPreviewPassword(this, TPasswordKind::Spreadsheet))
+        return;
+    // The workbook is read again with the password on a worker; its answer is shown unless
+    // another file or attempt came meanwhile.
+    const TPreviewInput input = d->Locked;
+    const QString password = PreviewPasswords.Get(TPasswordKind::Spreadsheet);
+    const quint64 attempt = ++d->Attempt;
+    TDecodeHelper *helper = &Decoder(TDecoderUse::Pane);
+    btnPassword->setEnabled(false);
+    QPointer<TfrPreviewSpreadsheet> self(this);
+    QThreadPool::globalInstance()->start([self, helper, input, password, attempt] {
+        plendor::CancelToken token;
+        auto p = std::make_shared<TSpreadsheetPrepared>();
+        p->Book = OpenBook(*helper, input, token, PreviewBudgetSeconds, password);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, input, p, attempt] {
+            if (!self || attempt != self->d->Attempt || self->d->Locked.FileIndex != input.FileIndex)
+                return;
+            self->btnPassword->setEnabled(true);
+            if (p->Book.Outcome != TBookOutcome::Failed)
+                self->Show(input, p);
+        });
+    });
+}
+
 void TfrPreviewSpreadsheet::ClearPreview()
 {
     QAbstractItemModel *old = hvMain->model();
@@ -267,6 +331,9 @@ void TfrPreviewSpreadsheet::ClearPreview()
     d->Model = nullptr;
     d->Session.reset();
     d->Sheets.clear();
+    d->Locked = TPreviewInput{};
+    ++d->Attempt;
+    btnPassword->setEnabled(true);
     {
         const QSignalBlocker quiet(tsMain);
         while (tsMain->count())

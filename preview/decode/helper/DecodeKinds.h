@@ -32,6 +32,8 @@ class DecodeSession {
 public:
     virtual ~DecodeSession() = default;
     virtual Outcome Run(const RequestMsg &request) = 0;
+    // The password to try on the file; kinds without protected files ignore it.
+    virtual void SetPassword(const std::string &) {}
 };
 
 struct SessionContext {

@@ -2,6 +2,7 @@
 // requests: Sheets gives names, sizes and the active sheet, Cells a window of rows of one
 // sheet (the pane's table asks as it scrolls), Thumbnail the sheet drawn as a grid.
 #include "preview/decode/cfb/CompoundFile.h"
+#include "preview/decode/crypto/EncryptedPackage.h"
 #include "preview/decode/documents/DocumentText.h"
 #include "preview/decode/helper/DecodeKinds.h"
 #include "preview/decode/protocol/OfficeKeys.h"
@@ -89,6 +90,16 @@ public:
         return Failure("workbooks give sheets, cells and thumbnails only");
     }
 
+    void SetPassword(const std::string &password) override
+    {
+        // Another password: the workbook is read again with it at the next request.
+        if (password != m_password) {
+            m_password = password;
+            if (m_loaded && (m_book.Status == BookStatus::Encrypted || m_book.Status == BookStatus::WrongPassword))
+                m_loaded = false;
+        }
+    }
+
 private:
     bool Load(std::uint32_t key, Outcome &failed)
     {
@@ -136,7 +147,21 @@ private:
         if (HasCompoundSignature(bytes)) {
             if (docs::IsEncryptedOoxml(bytes)) {
                 r.Status = BookStatus::Encrypted;
-                return r;
+                if (m_password.empty())
+                    return r;
+                std::vector<std::uint8_t> package;
+                switch (crypto::OpenEncryptedPackage(bytes, QString::fromStdString(m_password), package, &r.Message)) {
+                case crypto::CryptoStatus::Ok:
+                    return ReadXlsx(package);
+                case crypto::CryptoStatus::WrongPassword:
+                    r.Status = BookStatus::WrongPassword;
+                    return r;
+                case crypto::CryptoStatus::Unsupported:
+                    return r;  // a lock no password of ours opens
+                case crypto::CryptoStatus::Damaged:
+                    r.Status = BookStatus::Damaged;
+                    return r;
+                }
             }
             // An Excel 97-2003 workbook saved under a newer name opens as what it is.
             if (memfd)
@@ -149,6 +174,7 @@ private:
     }
 
     std::shared_ptr<FoundFileSource> m_source;
+    std::string m_password;
     BookResult m_book;
     bool m_loaded = false;
 };

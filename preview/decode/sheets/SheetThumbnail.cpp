@@ -22,10 +22,8 @@ int ThumbnailSheet(const Workbook &book)
 
 QImage DrawSheetThumbnail(const Sheet &sheet, int width, int height, bool rightToLeft)
 {
-    // Drawn at twice the size asked, the way the sheet is rendered for the list; the list
-    // scales it down to its box.
-    const int w = std::clamp(width, 8, 1024) * 2;
-    const int h = std::clamp(height, 8, 1024) * 2;
+    const int w = std::clamp(width, 8, 2048);
+    const int h = std::clamp(height, 8, 2048);
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);

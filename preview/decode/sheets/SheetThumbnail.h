@@ -1,6 +1,6 @@
 #pragma once
-// The file list's picture of a workbook: the first cells of a sheet drawn as a grid at twice
-// the thumbnail's size, the way a sheet looks on screen.
+// The file list's picture of a workbook: the first cells of a sheet drawn as a grid, the way a
+// sheet looks on screen (the program asks for twice its tile and scales it down).
 #include "preview/decode/sheets/Workbook.h"
 
 #include <QColor>

@@ -10,9 +10,11 @@
 #include "preview/frames/uPreviewDocument.h"
 #include "preview/frames/uPreviewSpreadsheet.h"
 #include "preview/text/uNoLinkBrowser.h"
+#include "preview/uPasswordPrompt.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -194,18 +196,65 @@ TEST_F(DocumentsFixtureTest, WorkbooksOpenOnTheirActiveSheet)
     }
 }
 
-TEST_F(DocumentsFixtureTest, ProtectedWorkbookShowsItsLock)
+TEST_F(DocumentsFixtureTest, ProtectedWorkbooksOpenWithTheLastPassword)
 {
     TfrPreviewSpreadsheet frame(nullptr);
     plendor::CancelToken token;
+    struct Step {
+        const char *Name;
+        const char *Password;  // the last one entered
+        int Text;              // of the lock; 0: opened
+    } steps[] = {
+        {"secret.xlsx", "", 34},
+        {"secret.xlsx", "wrong", 38},
+        {"secret.xlsx", "plendor", 0},
+        {"standard.xlsx", "plendor", 0},  // the remembered password opens the next one too
+        {"standard.xlsx", "Plendor", 38},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(std::string(st.Name) + " / " + st.Password);
+        PreviewPasswords.Set(TPasswordKind::Spreadsheet, QString::fromUtf8(st.Password));
+        const TPreviewInput in = Input(QString::fromUtf8(st.Name), TPreviewTable::Spreadsheet);
+        const TPrepared prepared = frame.PreviewRecipe(in.Table, in.Key).Prepare(in, token);
+        ASSERT_TRUE(prepared);
+        ASSERT_TRUE(frame.Show(in, prepared));
+        if (st.Text) {
+            EXPECT_FALSE(frame.pnPassword->isHidden());
+            EXPECT_EQ(frame.lblPassword->text(), s_PreviewMain[st.Text]);
+            EXPECT_FALSE(frame.btnPassword->isHidden());
+            continue;
+        }
+        EXPECT_TRUE(frame.pnPassword->isHidden());
+        ASSERT_EQ(frame.tsMain->count(), 2);
+        EXPECT_EQ(frame.tsMain->tabText(1), "Figures");
+        EXPECT_EQ(frame.tsMain->currentIndex(), 1);
+    }
+    PreviewPasswords.Set(TPasswordKind::Spreadsheet, QString());
+
+    // A thumbnail never tries the password: the lock stands for the workbook.
+    PreviewPasswords.Set(TPasswordKind::Spreadsheet, QStringLiteral("plendor"));
     const TPreviewInput in = Input(QStringLiteral("secret.xlsx"), TPreviewTable::Spreadsheet);
-    const TPrepared prepared = frame.PreviewRecipe(in.Table, in.Key).Prepare(in, token);
-    ASSERT_TRUE(prepared);
-    ASSERT_TRUE(frame.Show(in, prepared));
-    EXPECT_FALSE(frame.pnPassword->isHidden());
     const TThumbnailContent thumb = frame.ThumbnailRecipe(in.Table, in.Key).Make(in, token);
     EXPECT_TRUE(thumb.Ok);
     EXPECT_TRUE(thumb.IsPasswordProtected);
+    PreviewPasswords.Set(TPasswordKind::Spreadsheet, QString());
+}
+
+TEST_F(DocumentsFixtureTest, WorkbookThumbnailDrawsCells)
+{
+    TfrPreviewSpreadsheet frame(nullptr);
+    plendor::CancelToken token;
+    const TPreviewInput in = Input(QStringLiteral("emptyactive.xlsx"), TPreviewTable::Spreadsheet);
+    const TThumbnailContent thumb = frame.ThumbnailRecipe(in.Table, in.Key).Make(in, token);
+    ASSERT_TRUE(thumb.Ok);
+    ASSERT_FALSE(thumb.Image.isNull());
+    EXPECT_EQ(thumb.Image.width(), 2 * 114);  // twice the list's tile
+    // The empty active sheet gives way to the filled one: some pixels are text, not grid.
+    int dark = 0;
+    for (int y = 0; y < thumb.Image.height(); ++y)
+        for (int x = 0; x < thumb.Image.width(); ++x)
+            dark += qGray(thumb.Image.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 50);
 }
 
 }  // namespace
