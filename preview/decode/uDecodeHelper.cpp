@@ -62,7 +62,11 @@ struct TOpRequest {
 struct TOpClose {
     quint64 Session;
 };
-using TOp = std::variant<TOpOpen, TOpRequest, TOpClose>;
+struct TOpSecret {
+    quint64 Session;
+    std::string Utf8;
+};
+using TOp = std::variant<TOpOpen, TOpRequest, TOpClose, TOpSecret>;
 
 // A session as the helper thread knows it.
 struct TSession {
@@ -145,6 +149,7 @@ struct TDecodeHelper::TState {
     void HandleOpen(TOpOpen &op);
     void HandleRequest(TOpRequest &op);
     void HandleClose(const TOpClose &op);
+    void HandleSecret(const TOpSecret &op);
     bool EnsureHelper(QString *error);
     bool Spawn(QString *error);
     bool WaitReady(QString *error);
@@ -203,6 +208,15 @@ void TDecodeHelper::Request(quint64 session, const TDecodeRequest &request, TDon
     {
         std::lock_guard lock(d->Lock);
         d->Queue.push_back(TOpRequest{session, request, std::move(done)});
+    }
+    d->Wake();
+}
+
+void TDecodeHelper::SetPassword(quint64 session, const QString &password)
+{
+    {
+        std::lock_guard lock(d->Lock);
+        d->Queue.push_back(TOpSecret{session, password.left(int(MaxSecretBytes / 4)).toStdString()});
     }
     d->Wake();
 }
@@ -275,6 +289,8 @@ void TDecodeHelper::TState::Handle(TOp &op)
         HandleOpen(*open);
     else if (auto *request = std::get_if<TOpRequest>(&op))
         HandleRequest(*request);
+    else if (auto *secret = std::get_if<TOpSecret>(&op))
+        HandleSecret(*secret);
     else
         HandleClose(std::get<TOpClose>(op));
 }
@@ -368,6 +384,13 @@ void TDecodeHelper::TState::HandleClose(const TOpClose &op)
     }
     std::lock_guard lock(Lock);
     Shared.erase(op.Session);
+}
+
+void TDecodeHelper::TState::HandleSecret(const TOpSecret &op)
+{
+    const auto it = Sessions.find(op.Session);
+    if (it != Sessions.end() && it->second.Generation == Generation && it->second.OpenError.isEmpty() && Socket >= 0)
+        Send(Encode(SecretMsg{op.Session, op.Utf8}));
 }
 
 bool TDecodeHelper::TState::EnsureHelper(QString *error)

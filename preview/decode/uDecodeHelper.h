@@ -77,6 +77,8 @@ public:
     quint64 Open(quint32 kind, std::shared_ptr<plendor::FoundFileSource> source, qint64 preloadLimit);
     // Queues a request; done gets its result on the helper object's thread.
     void Request(quint64 session, const TDecodeRequest &request, TDone done);
+    // The password the session's file is opened with; requests queued after it see it.
+    void SetPassword(quint64 session, const QString &password);
     void Close(quint64 session);
     // The session's waiting and running requests end Aborted and its reads fail.
     void Cancel(quint64 session);

@@ -1,8 +1,10 @@
 #include "preview/host/uPreviewHost.h"
 
+#include "preview/frames/uPreviewDocument.h"
 #include "preview/frames/uPreviewExe.h"
 #include "preview/frames/uPreviewIcon.h"
 #include "preview/frames/uPreviewImage.h"
+#include "preview/frames/uPreviewSpreadsheet.h"
 #include "preview/frames/uPreviewStub.h"
 #include "preview/frames/uPreviewText.h"
 
@@ -25,6 +27,10 @@ TfrPreview_main::TfrPreview_main(QWidget *parent) : QStackedWidget(parent)
     frPreviewExe = new TfrPreviewExe(this);
     FFrames[ptImage] = frPreviewImage;
     FFrames[ptExe] = frPreviewExe;
+    delete FFrames[ptDocument];
+    FFrames[ptDocument] = new TfrPreviewDocument(this);
+    delete FFrames[ptSpreadsheet];
+    FFrames[ptSpreadsheet] = new TfrPreviewSpreadsheet(this);
     FFrames[ptText] = frPreviewText;
     for (TPreviewFrame *f : FFrames)
         addWidget(f->Widget());

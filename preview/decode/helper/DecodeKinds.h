@@ -32,6 +32,8 @@ class DecodeSession {
 public:
     virtual ~DecodeSession() = default;
     virtual Outcome Run(const RequestMsg &request) = 0;
+    // The password to try on the file; kinds without protected files ignore it.
+    virtual void SetPassword(const std::string &) {}
 };
 
 struct SessionContext {
@@ -54,6 +56,8 @@ Outcome RowsOf(const std::vector<std::pair<std::string, std::string>> &rows);
 void RegisterPictureKind();
 void RegisterRawKind();
 void RegisterExecutableKind();
+void RegisterDocumentKind();
+void RegisterSpreadsheetKind();
 // Kinds that misbehave on purpose; linked only into the helper built for tests.
 void RegisterTestKinds();
 

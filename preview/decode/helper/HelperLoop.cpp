@@ -102,6 +102,10 @@ int ServeHelper(int socket)
             Outcome outcome = it == sessions.end() ? Failure("no such session") : Run(it->second, *request);
             if (!channel.Send(EncodeOutcome(outcome, request->Request)))
                 return 1;
+        } else if (const auto *secret = std::get_if<SecretMsg>(&message)) {
+            const auto it = sessions.find(secret->Session);
+            if (it != sessions.end() && it->second.Decoder)
+                it->second.Decoder->SetPassword(secret->Utf8);
         } else if (const auto *close = std::get_if<CloseMsg>(&message)) {
             sessions.erase(close->Session);
         } else {

@@ -135,6 +135,7 @@ std::uint32_t MaxProgramPayload(std::uint32_t type)
     case MsgType::Request: return kRequestSize;
     case MsgType::Close: return kCloseSize;
     case MsgType::ReadReply: return kReadReplyHead + MaxReadLength;
+    case MsgType::Secret: return 8 + 4 + MaxSecretBytes;
     default: return 0;
     }
 }
@@ -285,6 +286,14 @@ bool ParseProgramMessage(const Frame &frame, ProgramMessage &out, std::string *e
         out = m;
         return true;
     }
+    case MsgType::Secret: {
+        SecretMsg m;
+        if (!c.U64(m.Session) || !c.String(m.Utf8, MaxSecretBytes) || c.Left() != 0 ||
+            !IsValidUtf8({reinterpret_cast<const std::uint8_t *>(m.Utf8.data()), m.Utf8.size()}))
+            return Fail(error, "a damaged password message", frame);
+        out = std::move(m);
+        return true;
+    }
     case MsgType::ReadReply: {
         ReadReplyMsg m;
         if (!c.U64(m.Session) || !c.U64(m.Offset) || !c.I32(m.Error) || c.Left() > MaxReadLength)
@@ -324,6 +333,14 @@ std::vector<std::uint8_t> Encode(const CloseMsg &m)
 {
     Writer w(MsgType::Close, kCloseSize);
     w.U64(m.Session);
+    return w.Done();
+}
+
+std::vector<std::uint8_t> Encode(const SecretMsg &m)
+{
+    Writer w(MsgType::Secret, 8 + 4 + m.Utf8.size());
+    w.U64(m.Session);
+    w.String(m.Utf8);
     return w.Done();
 }
 

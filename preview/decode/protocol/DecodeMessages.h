@@ -29,6 +29,7 @@ enum class MsgType : std::uint32_t {
     Request = 2,
     Close = 3,
     ReadReply = 4,
+    Secret = 5,  // the password to try on a session's file
     // helper -> program
     Ready = 101,
     Read = 102,
@@ -43,12 +44,17 @@ enum class DecodeKind : std::uint32_t {
     Picture = 1,     // bytes in a sealed memory file; a thumbnail's Arg is the file's PictureKey
     Raw = 2,         // a camera RAW photo read through READ
     Executable = 3,  // a Windows program's icon and version texts, read through READ
+    Document = 4,    // a word-processor document in a sealed memory file; Arg of every request: DocumentKey
+    Spreadsheet = 5, // a workbook in a sealed memory file; the session keeps it for its requests
     TestFirst = 1000,
 };
 
 enum class DecodeOp : std::uint32_t {
     Thumbnail = 1,  // pixels fitting Width x Height, never enlarged
     Details = 2,    // rows describing the file: a picture's "Width" and "Height", a program's version texts
+    Text = 3,       // a document's text, lines ended by line feeds
+    Sheets = 4,     // a workbook's sheets (see SpreadsheetRows.h); Arg: WorkbookKey
+    Cells = 5,      // cells of rows Width .. Width + Height - 1 of sheet Arg
 };
 
 // Arg bits of a program's requests (DecodeKind::Executable).
@@ -65,6 +71,7 @@ constexpr std::uint32_t MaxRows = 65536;
 constexpr std::uint32_t MaxRowsBytes = 16u << 20;
 constexpr std::uint32_t MaxRowField = 64u << 10;
 constexpr std::uint32_t MaxFailedMessage = 4096;
+constexpr std::uint32_t MaxSecretBytes = 1024;
 
 // Largest payload the program accepts from the helper for a type; 0 when the helper may
 // never send that type.
@@ -89,6 +96,12 @@ struct RequestMsg {
 };
 struct CloseMsg {
     std::uint64_t Session = 0;
+};
+// A password for the session's file, kept by the session for its later requests; never logged
+// and never sent back.
+struct SecretMsg {
+    std::uint64_t Session = 0;
+    std::string Utf8;
 };
 struct ReadReplyMsg {
     std::uint64_t Session = 0;
@@ -133,7 +146,7 @@ struct FailedMsg {
 };
 
 using HelperMessage = std::variant<ReadyMsg, ReadMsg, PixelsMsg, TextMsg, RowsMsg, FailedMsg>;
-using ProgramMessage = std::variant<OpenMsg, RequestMsg, CloseMsg, ReadReplyMsg>;
+using ProgramMessage = std::variant<OpenMsg, RequestMsg, CloseMsg, ReadReplyMsg, SecretMsg>;
 
 struct Frame {
     std::uint32_t Type = 0;
@@ -149,6 +162,7 @@ bool ParseProgramMessage(const Frame &frame, ProgramMessage &out, std::string *e
 std::vector<std::uint8_t> Encode(const OpenMsg &m);
 std::vector<std::uint8_t> Encode(const RequestMsg &m);
 std::vector<std::uint8_t> Encode(const CloseMsg &m);
+std::vector<std::uint8_t> Encode(const SecretMsg &m);
 // A reply to a read of bytes [Offset, Offset + bytes.size()) with the read's error.
 std::vector<std::uint8_t> EncodeReadReply(std::uint64_t session, std::uint64_t offset, std::int32_t error,
                                           std::span<const std::uint8_t> bytes);

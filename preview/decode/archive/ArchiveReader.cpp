@@ -1,0 +1,188 @@
+#include "preview/decode/archive/ArchiveReader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstring>
+
+namespace plendor::decode {
+
+namespace {
+
+// Read and seek callbacks over a found-file source, in blocks large enough that libarchive
+// asks rarely.
+struct SourceCursor {
+    FoundFileSource *Source = nullptr;
+    std::int64_t Position = 0;
+    std::vector<std::uint8_t> Block = std::vector<std::uint8_t>(128 * 1024);
+};
+
+la_ssize_t ReadSource(struct archive *a, void *data, const void **buffer)
+{
+    auto *c = static_cast<SourceCursor *>(data);
+    const SourceRead r = c->Source->Read(std::uint64_t(c->Position), c->Block.data(), c->Block.size());
+    if (!r.ok() && r.Bytes == 0) {
+        archive_set_error(a, r.Error, "reading the file failed: %s", std::strerror(r.Error));
+        return -1;
+    }
+    *buffer = c->Block.data();
+    c->Position += std::int64_t(r.Bytes);
+    return la_ssize_t(r.Bytes);
+}
+
+la_int64_t SeekSource(struct archive *, void *data, la_int64_t offset, int whence)
+{
+    auto *c = static_cast<SourceCursor *>(data);
+    std::int64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = c->Position;
+    else if (whence == SEEK_END)
+        base = c->Source->Size();
+    const std::int64_t to = base + offset;
+    if (to < 0)
+        return ARCHIVE_FATAL;
+    c->Position = to;
+    return to;
+}
+
+la_int64_t SkipSource(struct archive *, void *data, la_int64_t request)
+{
+    auto *c = static_cast<SourceCursor *>(data);
+    const std::int64_t left = c->Source->Size() - c->Position;
+    const std::int64_t n = request < left ? request : (left > 0 ? left : 0);
+    c->Position += n;
+    return n;
+}
+
+int CloseSource(struct archive *, void *data)
+{
+    delete static_cast<SourceCursor *>(data);
+    return ARCHIVE_OK;
+}
+
+}  // namespace
+
+std::unique_ptr<ArchiveReader> ArchiveReader::FromMemory(std::span<const std::uint8_t> bytes)
+{
+    std::unique_ptr<ArchiveReader> r(new ArchiveReader);
+    r->m_memory = bytes;
+    return r;
+}
+
+std::unique_ptr<ArchiveReader> ArchiveReader::FromSource(FoundFileSource &source)
+{
+    std::unique_ptr<ArchiveReader> r(new ArchiveReader);
+    r->m_source = &source;
+    return r;
+}
+
+ArchiveReader::~ArchiveReader() = default;
+
+struct archive *ArchiveReader::Start()
+{
+    struct archive *a = archive_read_new();
+    if (!a) {
+        m_error = "out of memory";
+        return nullptr;
+    }
+    archive_read_support_filter_all(a);
+    archive_read_support_format_all(a);
+    int rc;
+    if (m_source) {
+        auto *cursor = new SourceCursor;
+        cursor->Source = m_source;
+        archive_read_set_callback_data(a, cursor);
+        archive_read_set_read_callback(a, ReadSource);
+        archive_read_set_seek_callback(a, SeekSource);
+        archive_read_set_skip_callback(a, SkipSource);
+        archive_read_set_close_callback(a, CloseSource);
+        rc = archive_read_open1(a);
+    } else {
+        rc = archive_read_open_memory(a, m_memory.data(), m_memory.size());
+    }
+    if (rc != ARCHIVE_OK) {
+        const char *e = archive_error_string(a);
+        m_error = e ? e : "the archive cannot be opened";
+        archive_read_free(a);
+        return nullptr;
+    }
+    return a;
+}
+
+bool ArchiveReader::Names(std::vector<std::string> &out, std::size_t maxEntries)
+{
+    struct archive *a = Start();
+    if (!a)
+        return false;
+    struct archive_entry *entry = nullptr;
+    bool whole = true;
+    for (;;) {
+        const int rc = archive_read_next_header(a, &entry);
+        if (rc == ARCHIVE_EOF)
+            break;
+        if (rc < ARCHIVE_WARN || out.size() >= maxEntries) {
+            const char *e = archive_error_string(a);
+            m_error = e ? e : "too many entries";
+            whole = false;
+            break;
+        }
+        const char *name = archive_entry_pathname(entry);
+        out.emplace_back(name ? name : "");
+    }
+    archive_read_free(a);
+    return whole;
+}
+
+ArchiveStatus ArchiveReader::Read(const std::string &name, std::string &out, std::size_t cap)
+{
+    out.clear();
+    struct archive *a = Start();
+    if (!a)
+        return ArchiveStatus::Damaged;
+    ArchiveStatus status = ArchiveStatus::NotFound;
+    struct archive_entry *entry = nullptr;
+    for (;;) {
+        const int rc = archive_read_next_header(a, &entry);
+        if (rc == ARCHIVE_EOF)
+            break;
+        if (rc < ARCHIVE_WARN) {
+            const char *e = archive_error_string(a);
+            m_error = e ? e : "the archive is damaged";
+            status = ArchiveStatus::Damaged;
+            break;
+        }
+        const char *entryName = archive_entry_pathname(entry);
+        if (!entryName || name != entryName)
+            continue;
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > la_int64_t(cap)) {
+            status = ArchiveStatus::TooLarge;
+            break;
+        }
+        status = ArchiveStatus::Ok;
+        char block[64 * 1024];
+        for (;;) {
+            const la_ssize_t n = archive_read_data(a, block, sizeof block);
+            if (n == 0)
+                break;
+            if (n < 0) {
+                const char *e = archive_error_string(a);
+                m_error = e ? e : "the entry is damaged";
+                status = ArchiveStatus::Damaged;
+                break;
+            }
+            // The size in the header may lie; the cap holds over what actually unpacks.
+            if (out.size() + std::size_t(n) > cap) {
+                status = ArchiveStatus::TooLarge;
+                break;
+            }
+            out.append(block, std::size_t(n));
+        }
+        break;
+    }
+    archive_read_free(a);
+    if (status != ArchiveStatus::Ok)
+        out.clear();
+    return status;
+}
+
+}  // namespace plendor::decode

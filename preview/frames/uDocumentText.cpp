@@ -1,0 +1,52 @@
+#include "preview/frames/uDocumentText.h"
+
+QString CleanDocumentText(const QStringList &Lines)
+{
+    QStringList lines = Lines;
+    // Walked from the end: a blank line goes when the line after it (already kept) is blank
+    // too, or when it trails the text.
+    bool blankSeen = true;
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const QString &line = lines[i];
+        if (line.startsWith(QLatin1String("Pictures/")) && line.size() >= 4 && line[line.size() - 4] == QLatin1Char('.')) {
+            lines.removeAt(i);
+            continue;
+        }
+        if (!line.trimmed().isEmpty()) {
+            blankSeen = false;
+        } else if (blankSeen) {
+            lines.removeAt(i);
+        } else {
+            blankSeen = true;
+        }
+    }
+    if (!lines.isEmpty() && lines.first().trimmed().isEmpty())
+        lines.removeFirst();
+    const QString cleaned = lines.join(QLatin1Char('\n'));
+    return cleaned.trimmed().isEmpty() ? Lines.join(QLatin1Char('\n')) : cleaned;
+}
+
+QString DocumentThumbnailText(const QStringList &Lines, int CharsCount)
+{
+    const QString text = CleanDocumentText(Lines);
+    if (text.trimmed().isEmpty())
+        return {};
+    return text.left(CharsCount).trimmed();
+}
+
+QString DocumentAppName(const QString &Key)
+{
+    if (Key == QLatin1String("wpd"))
+        return QStringLiteral("WordPerfect Document");
+    if (Key == QLatin1String("wri"))
+        return QStringLiteral("Windows Write Document");
+    if (Key == QLatin1String("pdb"))
+        return QStringLiteral("Palm Document");
+    if (Key == QLatin1String("odp"))
+        return QStringLiteral("OpenOffice Presentation");
+    if (Key == QLatin1String("ods"))
+        return QStringLiteral("OpenOffice Spreadsheet");
+    if (Key == QLatin1String("odt"))
+        return QStringLiteral("OpenOffice Document");
+    return {};
+}

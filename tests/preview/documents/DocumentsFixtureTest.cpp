@@ -1,0 +1,260 @@
+// The documents and workbooks of preview-documents.img previewed the way the pane does it:
+// the volume analysed, each found file read through the engine's found-file reader, handed
+// to the frame's recipes, decoded in the released decoding helper and shown.
+#include "core/uLanguage.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uFoundFileReader.h"
+#include "engine/e_uGeneral.h"
+#include "engine/e_uSectors.h"
+#include "preview/frames/uPreviewDocument.h"
+#include "preview/frames/uPreviewSpreadsheet.h"
+#include "preview/text/uNoLinkBrowser.h"
+#include "preview/uPasswordPrompt.h"
+#include "tests/support/TestSupport.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace plendor::test;
+
+namespace {
+
+const QString kImage = QStringLiteral("preview-documents.img");
+
+class DocumentsFixtureTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static bool installed = false;
+        if (!installed)
+            InstallEngine();
+        installed = true;
+        qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
+    }
+
+    void SetUp() override
+    {
+        if (!haveFixture(kImage))
+            GTEST_SKIP() << "preview-documents.img fixture not built";
+        ASSERT_TRUE(Drives.Mount(fixturePath(kImage)));
+        ASSERT_EQ(Drives.Count(), 1);
+        Drives.GetInfo(0, true, true, false);
+        blnAnalysing = true;
+        AnalyseDrive(0);
+        blnAnalysing = false;
+    }
+
+    void TearDown() override
+    {
+        Files.Clear(0, true);
+        Drives.Clear();
+        CloseDriveHandle();
+    }
+
+    static TPreviewInput Input(const QString &name, TPreviewTable table)
+    {
+        TPreviewInput in;
+        in.FileName = name;
+        in.Key = name.section(QLatin1Char('.'), -1).toLower();
+        in.Table = table;
+        for (size_t i = 0; i < Files.List.size(); ++i) {
+            const TFileInfo &f = Files.List[i].FileInfo;
+            // A deleted entry has lost its first character.
+            if (f.blnFolder || (f.strName != name && !(f.blnDeleted && f.strName.mid(1) == name.mid(1))))
+                continue;
+            TFoundFileReader reader{int(i)};
+            const TReadBytes got = reader.Read(0, reader.Size());
+            EXPECT_FALSE(got.End.failed()) << got.End.Message.toStdString();
+            in.FileIndex = int(i);
+            in.FileSize = reader.Size();
+            in.Data = got.Data;
+            return in;
+        }
+        ADD_FAILURE() << "not found: " << name.toStdString();
+        return in;
+    }
+};
+
+struct DocumentCase {
+    const char *Name;
+    const char *Shows;  // a line of the shown text; nullptr: the password notice; "": no preview
+};
+
+TEST_F(DocumentsFixtureTest, DocumentsShowTheirTextOrTheirNotice)
+{
+    const DocumentCase cases[] = {
+        {"report.docx", "Sales rose by twelve per cent.\tTabbed."},
+        {"letter.odt", "Hello from an OpenDocument text."},  // deleted, clusters in place
+        {"calc.ods", "Apples"},
+        {"slides.odp", "A point on the slide"},
+        {"minutes.doc", "Present: everyone"},
+        {"note.wri", "this is Windows Write."},
+        {"ole.wri", "Write with objects."},
+        {"palm.pdb", "Read on a handheld."},
+        {"palmplain.pdb", "Read on a handheld."},
+        {"locked.doc", nullptr},
+        {"secret.docx", nullptr},
+        {"program.pdb", ""},
+        {"minutes as.docx", ""},  // an old Word file under the new name
+    };
+    TfrPreviewDocument frame(nullptr);
+    for (const DocumentCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TPreviewInput in = Input(QString::fromUtf8(c.Name), TPreviewTable::Document);
+        const TPreviewRecipe recipe = frame.PreviewRecipe(in.Table, in.Key);
+        ASSERT_TRUE(recipe.Prepare);
+        plendor::CancelToken token;
+        const TPrepared prepared = recipe.Prepare(in, token);
+        if (c.Shows && !*c.Shows) {
+            EXPECT_FALSE(prepared);
+            continue;
+        }
+        ASSERT_TRUE(prepared);
+        ASSERT_TRUE(frame.Show(in, prepared));
+        if (!c.Shows) {
+            EXPECT_FALSE(frame.pnPassword->isHidden());
+            EXPECT_TRUE(frame.pnDocument->isHidden());
+            EXPECT_EQ(frame.lblPassword->text(), s_PreviewMain[34]);
+            continue;
+        }
+        EXPECT_TRUE(frame.pnPassword->isHidden());
+        const QStringList lines = frame.reMain->toPlainText().split(QChar(QChar::ParagraphSeparator)).join(u'\n').split(u'\n');
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(c.Shows))) << frame.reMain->toPlainText().left(400).toStdString();
+    }
+}
+
+TEST_F(DocumentsFixtureTest, ThumbnailsAndDetailsOfDocuments)
+{
+    TfrPreviewDocument frame(nullptr);
+    plendor::CancelToken token;
+    TPreviewInput in = Input(QStringLiteral("big.docx"), TPreviewTable::Document);
+    TThumbnailContent thumb = frame.ThumbnailRecipe(in.Table, in.Key).Make(in, token);
+    ASSERT_TRUE(thumb.Ok);
+    EXPECT_TRUE(thumb.Text.startsWith(QStringLiteral("00000 Lorem ipsum")));
+    EXPECT_LE(thumb.Text.size(), 256);
+
+    in = Input(QStringLiteral("locked.doc"), TPreviewTable::Document);
+    thumb = frame.ThumbnailRecipe(in.Table, in.Key).Make(in, token);
+    EXPECT_TRUE(thumb.Ok);
+    EXPECT_TRUE(thumb.IsPasswordProtected);
+
+    // The summary of a docx and of a Word 97 document reach the details rows.
+    for (const auto &[name, title, author] :
+         {std::tuple{"report.docx", "Quarterly report", "Ada Lovelace"}, std::tuple{"minutes.doc", "Word minutes", "Alan Turing"}}) {
+        SCOPED_TRACE(name);
+        in = Input(QString::fromUtf8(name), TPreviewTable::Document);
+        const TDetails details = frame.DetailsRecipe(in.Table, in.Key).Make(in, token);
+        QStringList values;
+        for (const auto &row : details)
+            values << row.Value;
+        EXPECT_TRUE(values.contains(QString::fromUtf8(title))) << values.join(u'|').toStdString();
+        EXPECT_TRUE(values.contains(QString::fromUtf8(author))) << values.join(u'|').toStdString();
+    }
+}
+
+TEST_F(DocumentsFixtureTest, WorkbooksOpenOnTheirActiveSheet)
+{
+    struct Case {
+        const char *Name;
+        QStringList Tabs;
+        int Current;
+        int Row, Col;
+        const char *Cell;
+    } cases[] = {
+        {"figures.xlsx", {"Summary", "Figures"}, 1, 1, 1, "2023-11-14"},
+        {"emptyactive.xlsx", {"Empty", "Filled"}, 0, 0, 0, nullptr},
+        {"plain.xls", {"Plain", "Second"}, 0, 1, 1, "42"},  // no summary stream
+        {"plain as.xlsx", {"Plain", "Second"}, 0, 1, 0, "Answer"},
+        {"rows100k.xlsx", {"Rows"}, 0, 99999, 1, "text 100000"},
+    };
+    TfrPreviewSpreadsheet frame(nullptr);
+    frame.resize(800, 600);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TPreviewInput in = Input(QString::fromUtf8(c.Name), TPreviewTable::Spreadsheet);
+        plendor::CancelToken token;
+        const TPrepared prepared = frame.PreviewRecipe(in.Table, in.Key).Prepare(in, token);
+        ASSERT_TRUE(prepared);
+        ASSERT_TRUE(frame.Show(in, prepared));
+        QStringList tabs;
+        for (int i = 0; i < frame.tsMain->count(); ++i)
+            tabs << frame.tsMain->tabText(i);
+        EXPECT_EQ(tabs, c.Tabs);
+        EXPECT_EQ(frame.tsMain->currentIndex(), c.Current);
+        if (!c.Cell)
+            continue;
+        QAbstractItemModel *model = frame.hvMain->model();
+        ASSERT_TRUE(model);
+        const QModelIndex cell = model->index(c.Row, c.Col);
+        (void)model->data(cell);  // asks the helper for the cell's block
+        EXPECT_TRUE(WaitUntil([&] { return model->data(cell).toString() == QString::fromUtf8(c.Cell); }, 20000))
+            << model->data(cell).toString().toStdString();
+    }
+}
+
+TEST_F(DocumentsFixtureTest, ProtectedWorkbooksOpenWithTheLastPassword)
+{
+    TfrPreviewSpreadsheet frame(nullptr);
+    plendor::CancelToken token;
+    struct Step {
+        const char *Name;
+        const char *Password;  // the last one entered
+        int Text;              // of the lock; 0: opened
+    } steps[] = {
+        {"secret.xlsx", "", 34},
+        {"secret.xlsx", "wrong", 38},
+        {"secret.xlsx", "plendor", 0},
+        {"standard.xlsx", "plendor", 0},  // the remembered password opens the next one too
+        {"standard.xlsx", "Plendor", 38},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(std::string(st.Name) + " / " + st.Password);
+        PreviewPasswords.Set(TPasswordKind::Spreadsheet, QString::fromUtf8(st.Password));
+        const TPreviewInput in = Input(QString::fromUtf8(st.Name), TPreviewTable::Spreadsheet);
+        const TPrepared prepared = frame.PreviewRecipe(in.Table, in.Key).Prepare(in, token);
+        ASSERT_TRUE(prepared);
+        ASSERT_TRUE(frame.Show(in, prepared));
+        if (st.Text) {
+            EXPECT_FALSE(frame.pnPassword->isHidden());
+            EXPECT_EQ(frame.lblPassword->text(), s_PreviewMain[st.Text]);
+            EXPECT_FALSE(frame.btnPassword->isHidden());
+            continue;
+        }
+        EXPECT_TRUE(frame.pnPassword->isHidden());
+        ASSERT_EQ(frame.tsMain->count(), 2);
+        EXPECT_EQ(frame.tsMain->tabText(1), "Figures");
+        EXPECT_EQ(frame.tsMain->currentIndex(), 1);
+    }
+    PreviewPasswords.Set(TPasswordKind::Spreadsheet, QString());
+
+    // A thumbnail never tries the password: the lock stands for the workbook.
+    PreviewPasswords.Set(TPasswordKind::Spreadsheet, QStringLiteral("plendor"));
+    const TPreviewInput in = Input(QStringLiteral("secret.xlsx"), TPreviewTable::Spreadsheet);
+    const TThumbnailContent thumb = frame.ThumbnailRecipe(in.Table, in.Key).Make(in, token);
+    EXPECT_TRUE(thumb.Ok);
+    EXPECT_TRUE(thumb.IsPasswordProtected);
+    PreviewPasswords.Set(TPasswordKind::Spreadsheet, QString());
+}
+
+TEST_F(DocumentsFixtureTest, WorkbookThumbnailDrawsCells)
+{
+    TfrPreviewSpreadsheet frame(nullptr);
+    plendor::CancelToken token;
+    const TPreviewInput in = Input(QStringLiteral("emptyactive.xlsx"), TPreviewTable::Spreadsheet);
+    const TThumbnailContent thumb = frame.ThumbnailRecipe(in.Table, in.Key).Make(in, token);
+    ASSERT_TRUE(thumb.Ok);
+    ASSERT_FALSE(thumb.Image.isNull());
+    EXPECT_EQ(thumb.Image.width(), 2 * 114);  // twice the list's tile
+    // The empty active sheet gives way to the filled one: some pixels are text, not grid.
+    int dark = 0;
+    for (int y = 0; y < thumb.Image.height(); ++y)
+        for (int x = 0; x < thumb.Image.width(); ++x)
+            dark += qGray(thumb.Image.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 50);
+}
+
+}  // namespace
