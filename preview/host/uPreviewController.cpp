@@ -62,6 +62,20 @@ protected:
     plendor::SourceRead ReadAt(std::uint64_t, void *, std::size_t) override { return {}; }
 };
 
+// The bytes a recipe asked for, or none for a recipe that reads through the source (which
+// then travels with the input).
+TPreloadResult PreloadFor(const std::shared_ptr<plendor::FoundFileSource> &Source, qint64 Request, qint64 Limit,
+                          const plendor::CancelToken &Token, TPreviewInput &Input,
+                          std::atomic<double> *Progress = nullptr)
+{
+    if (Request != kReadThroughSource)
+        return Preload(*Source, Request, Limit, Token, Progress);
+    TPreloadResult r;
+    r.Status = Token.Cancelled() ? TPreloadStatus::Aborted : TPreloadStatus::Done;
+    Input.Source = Source;
+    return r;
+}
+
 TPreviewInput InputOf(int FileIndex)
 {
     TPreviewInput in;
@@ -226,7 +240,7 @@ void TPreviewController::StartPreview(int FileIndex, bool IsRecoveryListPreview)
     QPointer<TPreviewController> self(this);
     FPool->start([this, job, limit] {
         const plendor::CancelToken &token = *job->Source->Token();
-        TPreloadResult read = Preload(*job->Source, job->Request, limit, token, &job->Progress);
+        TPreloadResult read = PreloadFor(job->Source, job->Request, limit, token, job->Input, &job->Progress);
         job->Status = read.Status;
         if (read.Status == TPreloadStatus::Done) {
             job->Input.Data = std::move(read.Data);
@@ -236,6 +250,7 @@ void TPreviewController::StartPreview(int FileIndex, bool IsRecoveryListPreview)
                 job->Prepared.reset();
             }
             job->Input.Data = QByteArray();  // the frame keeps what it needs in its result
+            job->Input.Source.reset();
             if (token.Cancelled())
                 job->Status = TPreloadStatus::Aborted;
         }
@@ -371,7 +386,7 @@ bool TPreviewController::GetThumbnail(int FileIndex, bool &AbortedByPreview)
     const qint64 limit = GetMaxPreviewSize(job->Input.Key);
     FPool->start([this, job, limit] {
         const plendor::CancelToken &token = *job->Source->Token();
-        TPreloadResult read = Preload(*job->Source, job->Request, limit, token);
+        TPreloadResult read = PreloadFor(job->Source, job->Request, limit, token, job->Input);
         if (read.Status == TPreloadStatus::Done) {
             job->Input.Data = std::move(read.Data);
             try {
@@ -380,6 +395,7 @@ bool TPreviewController::GetThumbnail(int FileIndex, bool &AbortedByPreview)
                 job->Content = {};
             }
             job->Input.Data = QByteArray();
+            job->Input.Source.reset();
         }
         PostTo(this, [this, job] { StoreThumbnail(job); });
     });
@@ -474,7 +490,7 @@ void TPreviewController::GetDetails(int FileIndex, TFileId Id)
     const qint64 limit = GetMaxPreviewSize(input.Key);
     FPool->start([source, input = std::move(input), recipe, limit, answer]() mutable {
         const plendor::CancelToken &token = *source->Token();
-        TPreloadResult read = Preload(*source, recipe.Preload, limit, token);
+        TPreloadResult read = PreloadFor(source, recipe.Preload, limit, token, input);
         TDetails details;
         if (read.Status == TPreloadStatus::Done) {
             input.Data = std::move(read.Data);

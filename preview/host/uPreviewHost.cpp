@@ -1,6 +1,8 @@
 #include "preview/host/uPreviewHost.h"
 
+#include "preview/frames/uPreviewHtml.h"
 #include "preview/frames/uPreviewIcon.h"
+#include "preview/frames/uPreviewPDF.h"
 #include "preview/frames/uPreviewStub.h"
 #include "preview/frames/uPreviewText.h"
 
@@ -16,8 +18,13 @@ TfrPreview_main::TfrPreview_main(QWidget *parent) : QStackedWidget(parent)
                                         "frPreviewSpreadsheet", "frPreviewPDF", "frPreviewHtml",
                                         "frPreviewArchive", "frPreviewExe", "frPreviewMail", "frPreviewContact"};
     FFrames[ptClear] = frPreviewIcon;
+    frPreviewPDF = new TfrPreviewPDF(this);
+    frPreviewHtml = new TfrPreviewHtml(this);
+    FFrames[ptPDF] = frPreviewPDF;
+    FFrames[ptHtml] = frPreviewHtml;
     for (int t = ptImage; t <= ptContact; ++t)
-        FFrames[size_t(t)] = new TfrPreviewStub(QString::fromLatin1(stubs[t - ptImage]), this);
+        if (!FFrames[size_t(t)])
+            FFrames[size_t(t)] = new TfrPreviewStub(QString::fromLatin1(stubs[t - ptImage]), this);
     FFrames[ptText] = frPreviewText;
     for (TPreviewFrame *f : FFrames)
         addWidget(f->Widget());

@@ -10,6 +10,8 @@
 class TPreviewFrame;
 class TfrPreviewIcon;
 class TfrPreviewText;
+class TfrPreviewPDF;
+class TfrPreviewHtml;
 
 class TfrPreview_main : public QStackedWidget, public TPreviewFrameSet {
     Q_OBJECT
@@ -24,6 +26,8 @@ public:
     TPreviewFrame *ShownFrame() const;
     TfrPreviewIcon *frPreviewIcon = nullptr;
     TfrPreviewText *frPreviewText = nullptr;
+    TfrPreviewPDF *frPreviewPDF = nullptr;
+    TfrPreviewHtml *frPreviewHtml = nullptr;
 
     // Focuses the content shown.
     void SetFocusToShowed();

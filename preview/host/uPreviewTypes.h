@@ -41,7 +41,13 @@ struct TPreviewInput {
     TPreviewTable Table = TPreviewTable::None;
     qint64 FileSize = 0;
     QByteArray Data;  // the bytes from the file's start the frame asked for
+    // The file itself, for a frame that reads it on demand (Preload kReadThroughSource).
+    std::shared_ptr<plendor::FoundFileSource> Source;
 };
+
+// A recipe's Preload that reads nothing ahead: the preparer gets the file's source and
+// reads what it needs when it needs it (a document read page by page).
+constexpr qint64 kReadThroughSource = -1;
 
 // Whatever a preparer made, opaque to the controller.
 using TPrepared = std::shared_ptr<void>;

@@ -54,6 +54,8 @@ Outcome RowsOf(const std::vector<std::pair<std::string, std::string>> &rows);
 void RegisterPictureKind();
 void RegisterRawKind();
 void RegisterExecutableKind();
+void RegisterPdfKind();
+void RegisterHtmlKind();
 // Kinds that misbehave on purpose; linked only into the helper built for tests.
 void RegisterTestKinds();
 

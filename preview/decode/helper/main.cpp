@@ -54,6 +54,8 @@ int main(int argc, char **argv)
     RegisterPictureKind();
     RegisterRawKind();
     RegisterExecutableKind();
+    RegisterPdfKind();
+    RegisterHtmlKind();
 #ifdef PLENDOR_DECODE_TEST_KINDS
     RegisterTestKinds();
 #endif

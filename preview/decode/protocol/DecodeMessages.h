@@ -43,12 +43,16 @@ enum class DecodeKind : std::uint32_t {
     Picture = 1,     // bytes in a sealed memory file; a thumbnail's Arg is the file's PictureKey
     Raw = 2,         // a camera RAW photo read through READ
     Executable = 3,  // a Windows program's icon and version texts, read through READ
+    Pdf = 4,         // a PDF document read through READ, kept open for its pages
+    Html = 5,        // the start of a web page in a sealed memory file, drawn for a thumbnail
     TestFirst = 1000,
 };
 
 enum class DecodeOp : std::uint32_t {
     Thumbnail = 1,  // pixels fitting Width x Height, never enlarged
     Details = 2,    // rows describing the file: a picture's "Width" and "Height", a program's version texts
+    Layout = 3,     // rows of a paged document: "Locked", "Pages" and each page's size; Text is the password
+    Page = 4,       // pixels of page Arg (0-based) at Width pixels across, within Height
 };
 
 // Caps of what the helper may send. A thumbnail or a page is pixels; 64 MiB holds a
@@ -61,6 +65,7 @@ constexpr std::uint32_t MaxRows = 65536;
 constexpr std::uint32_t MaxRowsBytes = 16u << 20;
 constexpr std::uint32_t MaxRowField = 64u << 10;
 constexpr std::uint32_t MaxFailedMessage = 4096;
+constexpr std::uint32_t MaxRequestText = 4096;
 
 // Largest payload the program accepts from the helper for a type; 0 when the helper may
 // never send that type.
@@ -82,6 +87,7 @@ struct RequestMsg {
     std::uint32_t Width = 0;
     std::uint32_t Height = 0;
     std::uint32_t Arg = 0;
+    std::string Text;  // a text argument (a document's password), UTF-8
 };
 struct CloseMsg {
     std::uint64_t Session = 0;

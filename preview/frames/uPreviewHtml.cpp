@@ -1,0 +1,155 @@
+#include "preview/frames/uPreviewHtml.h"
+
+#include "core/uCodePages.h"
+#include "core/uLanguage.h"
+#include "engine/e_uFiles.h"
+#include "preview/decode/html/HtmlCharset.h"
+#include "preview/details/uDetailsBuilder.h"
+#include "preview/text/uNoLinkBrowser.h"
+#include "preview/text/uNoResourceDocument.h"
+#include "preview/uDecoders.h"
+#include "preview/uThumbnailStore.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QVBoxLayout>
+
+#include <future>
+
+using namespace plendor::decode;
+
+namespace {
+
+// What a thumbnail and the details read of a page.
+constexpr qint64 kHeadBytes = 8192;
+
+struct THtmlPrepared {
+    std::unique_ptr<QTextDocument> Document;
+};
+
+std::unique_ptr<QTextDocument> BuildDocument(const QString &Html)
+{
+    auto doc = std::make_unique<TNoResourceDocument>();
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(11);
+    doc->setDefaultFont(font);
+    doc->setHtml(Html);
+    return doc;
+}
+
+}  // namespace
+
+QString TfrPreviewHtml::DecodePage(QByteArrayView Bytes)
+{
+    return DecodeHtmlBytes(Bytes, InterfaceCodePageName());
+}
+
+TfrPreviewHtml::TfrPreviewHtml(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frPreviewHtml"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    hvMain = new TNoLinkBrowser(this);
+    hvMain->setObjectName(QStringLiteral("hvMain"));
+    hvMain->setFrameShape(QFrame::NoFrame);
+    hvMain->setReadOnly(true);
+    layout->addWidget(hvMain);
+}
+
+TPreviewRecipe TfrPreviewHtml::PreviewRecipe(TPreviewTable, const QString &)
+{
+    TPreviewRecipe r;
+    r.Preload = 0;  // the whole page; its kind's limit (8 MiB) keeps larger files out
+    r.Prepare = [](const TPreviewInput &Input, const plendor::CancelToken &Token) -> TPrepared {
+        auto p = std::make_shared<THtmlPrepared>();
+        const QString html = DecodePage(Input.Data);
+        if (Token.Cancelled())
+            return nullptr;
+        p->Document = BuildDocument(html);
+        // Made here; shown and destroyed by the window.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            p->Document->moveToThread(app->thread());
+        return p;
+    };
+    return r;
+}
+
+TThumbnailRecipe TfrPreviewHtml::ThumbnailRecipe(TPreviewTable, const QString &)
+{
+    TThumbnailRecipe r;
+    r.Preload = kReadThroughSource;
+    TDecodeHelper *helper = &Decoder(TDecoderUse::Thumbnails);
+    int w = 0, h = 0;
+    Files.GetThumbnailSize(w, h);
+    if (w <= 0 || h <= 0)
+        w = h = DefaultThumbnailSide;
+    // The page is laid out at the preview pane's width, as the pane would show it.
+    const int layoutWidth = std::max(200, width());
+    const QString codePage = QString::fromLatin1(InterfaceCodePageName());
+    r.Make = [helper, w, h, layoutWidth, codePage](const TPreviewInput &Input, const plendor::CancelToken &Token) {
+        TThumbnailContent c;
+        if (!Input.Source)
+            return c;
+        const quint64 session = helper->Open(quint32(DecodeKind::Html), Input.Source, -1);
+        TDecodeRequest t;
+        t.Op = DecodeOp::Thumbnail;
+        t.Width = w;
+        t.Height = h;
+        t.Arg = quint32(layoutWidth);
+        t.Text = codePage;
+        t.BudgetSeconds = ThumbnailBudgetSeconds;
+        auto promise = std::make_shared<std::promise<TDecodeResult>>();
+        std::future<TDecodeResult> answer = promise->get_future();
+        helper->Request(session, t, [promise](TDecodeResult res) { promise->set_value(std::move(res)); });
+        while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            if (Token.Cancelled())
+                helper->Cancel(session);
+        const TDecodeResult res = answer.get();
+        helper->Close(session);
+        c.Image = res.Image;
+        c.Ok = res.ok() && !c.Image.isNull();
+        return c;
+    };
+    return r;
+}
+
+TDetailsRecipe TfrPreviewHtml::DetailsRecipe(TPreviewTable, const QString &)
+{
+    TDetailsRecipe r;
+    r.Preload = kHeadBytes;
+    r.Make = [](const TPreviewInput &Input, const plendor::CancelToken &) {
+        const QString source = DecodePage(QByteArrayView(Input.Data).first(std::min<qsizetype>(Input.Data.size(), kHeadBytes)));
+        const std::unique_ptr<QTextDocument> doc = BuildDocument(source);
+        return PreviewDetails.GetHTMLDetails(doc->metaInformation(QTextDocument::DocumentTitle), source);
+    };
+    return r;
+}
+
+bool TfrPreviewHtml::Show(const TPreviewInput &, const TPrepared &Prepared)
+{
+    auto p = std::static_pointer_cast<THtmlPrepared>(Prepared);
+    if (!p || !p->Document)
+        return false;
+    QTextDocument *old = FDocument;
+    FDocument = p->Document.release();
+    FDocument->setParent(this);
+    hvMain->setDocument(FDocument);
+    delete old;
+    // Right to left: a vertical scroll bar only, the page wraps to the width.
+    hvMain->setHorizontalScrollBarPolicy(blnRightToLeft ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    hvMain->setLineWrapMode(QTextEdit::WidgetWidth);
+    return true;
+}
+
+void TfrPreviewHtml::ClearPreview()
+{
+    hvMain->setDocument(nullptr);
+    delete FDocument;
+    FDocument = nullptr;
+    hvMain->clear();
+}
+
+QWidget *TfrPreviewHtml::FocusTarget()
+{
+    return hvMain;
+}
