@@ -71,8 +71,12 @@ TPdfDocument::TPdfDocument(TDecodeHelper &Helper, std::shared_ptr<plendor::Found
 
 TPdfDocument::~TPdfDocument()
 {
-    Helper.Cancel(Session);
     Helper.Close(Session);
+}
+
+void TPdfDocument::Abandon()
+{
+    Helper.Cancel(Session);
 }
 
 TDecodeResult TPdfDocument::AskAndWait(const TDecodeRequest &Request, const plendor::CancelToken *Token)

@@ -34,6 +34,8 @@ public:
 
     // Asks and waits for the answer (worker threads only); a cancelled token abandons it.
     TDecodeResult AskAndWait(const TDecodeRequest &Request, const plendor::CancelToken *Token);
+    // Its waiting page requests end at once and its file is read no more (the pane moved on).
+    void Abandon();
     // Asks; Done runs on the helper's thread.
     void Ask(const TDecodeRequest &Request, TDecodeHelper::TDone Done);
 

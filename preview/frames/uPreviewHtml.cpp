@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <future>
 
 using namespace plendor::decode;
@@ -39,9 +40,9 @@ std::unique_ptr<QTextDocument> BuildDocument(const QString &Html)
 
 }  // namespace
 
-QString TfrPreviewHtml::DecodePage(QByteArrayView Bytes)
+QString TfrPreviewHtml::DecodePage(QByteArrayView Bytes, bool Cut)
 {
-    return DecodeHtmlBytes(Bytes, InterfaceCodePageName());
+    return DecodeHtmlBytes(Bytes, InterfaceCodePageName(), Cut);
 }
 
 TfrPreviewHtml::TfrPreviewHtml(QWidget *parent) : QWidget(parent)
@@ -93,8 +94,9 @@ TThumbnailRecipe TfrPreviewHtml::ThumbnailRecipe(TPreviewTable, const QString &)
         const quint64 session = helper->Open(quint32(DecodeKind::Html), Input.Source, -1);
         TDecodeRequest t;
         t.Op = DecodeOp::Thumbnail;
-        t.Width = w;
-        t.Height = h;
+        // Drawn at 1.5 times the thumbnail's size, for a sharper picture once fitted.
+        t.Width = int(std::lround(1.5 * w));
+        t.Height = int(std::lround(1.5 * h));
         t.Arg = quint32(layoutWidth);
         t.Text = codePage;
         t.BudgetSeconds = ThumbnailBudgetSeconds;
@@ -118,7 +120,8 @@ TDetailsRecipe TfrPreviewHtml::DetailsRecipe(TPreviewTable, const QString &)
     TDetailsRecipe r;
     r.Preload = kHeadBytes;
     r.Make = [](const TPreviewInput &Input, const plendor::CancelToken &) {
-        const QString source = DecodePage(QByteArrayView(Input.Data).first(std::min<qsizetype>(Input.Data.size(), kHeadBytes)));
+        const QByteArrayView head = QByteArrayView(Input.Data).first(std::min<qsizetype>(Input.Data.size(), kHeadBytes));
+        const QString source = DecodePage(head, Input.FileSize > head.size());
         const std::unique_ptr<QTextDocument> doc = BuildDocument(source);
         return PreviewDetails.GetHTMLDetails(doc->metaInformation(QTextDocument::DocumentTitle), source);
     };

@@ -23,8 +23,8 @@ public:
     void ClearPreview() override;
     QWidget *FocusTarget() override;
 
-    // The page's text as the frame reads it.
-    static QString DecodePage(QByteArrayView Bytes);
+    // The page's text as the frame reads it (Cut: only its start).
+    static QString DecodePage(QByteArrayView Bytes, bool Cut = false);
 
     TNoLinkBrowser *hvMain = nullptr;
 

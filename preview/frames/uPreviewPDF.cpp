@@ -210,6 +210,8 @@ bool TfrPreviewPDF::Show(const TPreviewInput &, const TPrepared &Prepared)
     auto doc = std::static_pointer_cast<TPdfDocument>(Prepared);
     if (!doc)
         return false;
+    if (FDoc && FDoc != doc)
+        FDoc->Abandon();
     FDoc = doc;
     FFit = TFit::Width;
     if (doc->Layout.Locked) {
@@ -237,6 +239,8 @@ void TfrPreviewPDF::ShowPages()
 
 void TfrPreviewPDF::ClearPreview()
 {
+    if (FDoc)
+        FDoc->Abandon();
     FDoc.reset();
     FProtected = false;
     WPViewPDF->Clear();

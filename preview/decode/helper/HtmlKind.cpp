@@ -2,10 +2,11 @@
 // rich-text engine from its first 8 KiB alone (read through READ): every resource it names
 // (pictures, style sheets, anything by a URL) is answered empty, so nothing is read.
 //
-// A thumbnail request: Width x Height is the thumbnail box, Arg the width the page is laid
-// out at (the preview pane's), Text the legacy code page of the interface language. The
-// page is drawn at 1.5 times the box less an 8-pixel margin, which stays in the background
-// colour at the right and bottom; the caller fits the picture into its box.
+// A thumbnail request: Width x Height is the picture's size (the caller asks for 1.5 times
+// its thumbnail and fits the picture), Arg the width the page is laid out at (the preview
+// pane's), Text the legacy code page of the interface language. The page is drawn into the
+// picture less an 8-pixel margin, which stays in the background colour at the right and
+// bottom.
 #include "preview/decode/helper/DecodeKinds.h"
 #include "preview/decode/html/HtmlCharset.h"
 
@@ -45,12 +46,12 @@ public:
         bytes.truncate(qsizetype(r.Bytes));
 
         NoResourceDocument doc;
-        doc.setHtml(DecodeHtmlBytes(bytes, QByteArray::fromStdString(request.Text)));
-        const int w = std::max(1, int(std::lround(1.5 * request.Width)) - kMargin);
-        const int h = std::max(1, int(std::lround(1.5 * request.Height)) - kMargin);
+        doc.setHtml(DecodeHtmlBytes(bytes, QByteArray::fromStdString(request.Text), m_source->Size() > bytes.size()));
+        const int w = std::max(1, int(request.Width) - kMargin);
+        const int h = std::max(1, int(request.Height) - kMargin);
         const int layoutWidth = request.Arg > 0 ? int(std::min<std::uint32_t>(request.Arg, 8192)) : w;
         doc.setTextWidth(layoutWidth);
-        QImage page(w + kMargin, h + kMargin, QImage::Format_RGB32);
+        QImage page(int(request.Width), int(request.Height), QImage::Format_RGB32);
         page.fill(Qt::white);
         QPainter p(&page);
         // The page at the pane's width, scaled so that its width fills the drawing.

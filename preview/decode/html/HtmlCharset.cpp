@@ -1,5 +1,7 @@
 #include "preview/decode/html/HtmlCharset.h"
 
+#include "preview/decode/protocol/DecodeMessages.h"
+
 #include <QStringDecoder>
 
 namespace {
@@ -69,12 +71,23 @@ bool StartsWithNoCase(QByteArrayView s, qsizetype at, const char *word)
     return true;
 }
 
-// A sequence cut by the end is no error: the bytes may be the first part of a page.
-bool IsValidUtf8(QByteArrayView bytes)
+// Strict UTF-8; when the bytes are the first part of a page, a sequence cut by their end is
+// no error.
+bool IsValidUtf8(QByteArrayView bytes, bool cut)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    (void)decoder.decode(bytes);
-    return !decoder.hasError();
+    qsizetype end = bytes.size();
+    // Walk back over at most three continuation bytes to the last lead byte.
+    qsizetype lead = end - 1;
+    while (lead >= 0 && end - lead <= 3 && (static_cast<unsigned char>(bytes[lead]) & 0xC0) == 0x80)
+        --lead;
+    if (cut && lead >= 0) {
+        const unsigned char c = static_cast<unsigned char>(bytes[lead]);
+        const qsizetype need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (need > end - lead)
+            end = lead;
+    }
+    const auto *p = reinterpret_cast<const std::uint8_t *>(bytes.data());
+    return plendor::decode::IsValidUtf8(std::span<const std::uint8_t>(p, std::size_t(end)));
 }
 
 }  // namespace
@@ -110,7 +123,7 @@ QByteArray SniffHtmlCharset(QByteArrayView bytes)
     return {};
 }
 
-QString DecodeHtmlBytes(QByteArrayView bytes, const QByteArray &legacyCodePage)
+QString DecodeHtmlBytes(QByteArrayView bytes, const QByteArray &legacyCodePage, bool cut)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QStringDecoder(QStringDecoder::Utf8).decode(bytes.sliced(3));
@@ -129,7 +142,7 @@ QString DecodeHtmlBytes(QByteArrayView bytes, const QByteArray &legacyCodePage)
         if (decoder.isValid())
             return decoder.decode(bytes);
     }
-    if (IsValidUtf8(bytes))
+    if (IsValidUtf8(bytes, cut))
         return QString::fromUtf8(bytes);
     QStringDecoder legacy(legacyCodePage.isEmpty() ? "windows-1252" : legacyCodePage.constData());
     if (!legacy.isValid())

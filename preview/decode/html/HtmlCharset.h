@@ -17,4 +17,6 @@ inline constexpr qsizetype kHtmlCharsetScanBytes = 4096;
 // written (trimmed, lower case); empty when none does. Comments are skipped.
 QByteArray SniffHtmlCharset(QByteArrayView bytes);
 
-QString DecodeHtmlBytes(QByteArrayView bytes, const QByteArray &legacyCodePage);
+// Cut: the bytes are only the start of the page, so a character cut by their end does not
+// make them invalid UTF-8.
+QString DecodeHtmlBytes(QByteArrayView bytes, const QByteArray &legacyCodePage, bool cut = false);
