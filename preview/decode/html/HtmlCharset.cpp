@@ -36,14 +36,13 @@ QByteArray CharsetValue(QByteArrayView s, qsizetype i)
     QByteArray name;
     while (i < n && name.size() < 64) {
         const char c = s[i];
-        if (quote ? c == quote : (IsBlank(c) || c == ';' || c == '>' || c == '"' || c == '\'' || c == '/'))
-            break;
-        if (c == ';' || c == '>')  // a quoted content ends its charset at these too
+        // No character set's name holds a blank; a quoted content ends its charset at ';'.
+        if (IsBlank(c) || c == ';' || c == '>' || (quote ? c == quote : (c == '"' || c == '\'' || c == '/')))
             break;
         name.append(Lower(c));
         ++i;
     }
-    return name.trimmed();
+    return name;
 }
 
 // The charset a meta tag [from, to) names, either as its own attribute or inside a content.
