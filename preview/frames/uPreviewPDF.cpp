@@ -280,11 +280,14 @@ void TfrPreviewPDF::btnPasswordClick()
     if (!FDoc || !AskPreviewPassword(this, TPasswordKind::PDF))
         return;
     const QString password = PreviewPasswords.Get(TPasswordKind::PDF);
-    std::shared_ptr<TPdfDocument> doc = FDoc;
+    // Answers hold the document weakly: the frame owns it, and a late answer (or one still
+    // queued when the program ends) must not be the one that closes its session.
+    const std::weak_ptr<TPdfDocument> weak = FDoc;
     QPointer<TfrPreviewPDF> self(this);
-    doc->Ask(TPdfDocument::LayoutRequest(password, PreviewBudgetSeconds), [self, doc, password](TDecodeResult r) {
-        PostToUi([self, doc, password, r = std::move(r)] {
-            if (!self || self->FDoc != doc)
+    FDoc->Ask(TPdfDocument::LayoutRequest(password, PreviewBudgetSeconds), [self, weak, password](TDecodeResult r) {
+        PostToUi([self, weak, password, r = std::move(r)] {
+            const std::shared_ptr<TPdfDocument> doc = weak.lock();
+            if (!self || !doc || self->FDoc != doc)
                 return;
             const TPdfLayout layout = ParsePdfLayout(r);
             doc->PasswordTried = password;
@@ -306,11 +309,12 @@ void TfrPreviewPDF::RequestPage(int Index, int Width)
 {
     if (!FDoc)
         return;
-    std::shared_ptr<TPdfDocument> doc = FDoc;
+    const std::weak_ptr<TPdfDocument> weak = FDoc;
     QPointer<TfrPreviewPDF> self(this);
-    doc->Ask(TPdfDocument::PageRequest(Index, Width), [self, doc, Index, Width](TDecodeResult r) {
-        PostToUi([self, doc, Index, Width, r = std::move(r)] {
-            if (!self || self->FDoc != doc)
+    FDoc->Ask(TPdfDocument::PageRequest(Index, Width), [self, weak, Index, Width](TDecodeResult r) {
+        PostToUi([self, weak, Index, Width, r = std::move(r)] {
+            const std::shared_ptr<TPdfDocument> doc = weak.lock();
+            if (!self || !doc || self->FDoc != doc)
                 return;
             if (r.ok())
                 self->WPViewPDF->SetPageImage(Index, Width, r.Image);
