@@ -65,20 +65,17 @@ TfrPreviewPDF::TfrPreviewPDF(QWidget *parent) : QWidget(parent)
 
     pnPassword = new QWidget(this);
     pnPassword->setObjectName(QStringLiteral("pnPassword"));
-    pnPassword->setFixedSize(kPanelWidth, kPanelHeight);
     imgPassword = new QLabel(pnPassword);
     imgPassword->setObjectName(QStringLiteral("imgPassword"));
-    imgPassword->setGeometry(0, 0, 48, 48);
     imgPassword->setPixmap(QIcon::fromTheme(QStringLiteral("dialog-password"),
                                             style()->standardIcon(QStyle::SP_MessageBoxWarning))
                                .pixmap(48, 48));
     lblPassword = new QLabel(QStringLiteral("The document is password protected"), pnPassword);
     lblPassword->setObjectName(QStringLiteral("lblPassword"));
     lblPassword->setWordWrap(true);
-    lblPassword->setGeometry(56, 0, kPanelWidth - 56, 44);
     btnPassword = new QPushButton(QStringLiteral("Enter password"), pnPassword);
     btnPassword->setObjectName(QStringLiteral("btnPassword"));
-    btnPassword->setGeometry(56, 48, kPanelWidth - 56, 27);
+    PlacePassword();
     pnPassword->hide();
     connect(btnPassword, &QPushButton::clicked, this, &TfrPreviewPDF::btnPasswordClick);
 
@@ -262,15 +259,27 @@ void TfrPreviewPDF::ShowPassword(bool Show)
     pnPassword->setVisible(Show);
     WPViewPDF->setVisible(!Show);
     if (Show) {
-        pnPassword->move((width() - pnPassword->width()) / 2, (height() - pnPassword->height()) / 3);
+        PlacePassword();
         pnPassword->raise();
     }
+}
+
+// The panel centred a third of the way down; in a pane narrower than the panel it takes the
+// pane's width, so its text wraps rather than being cut off.
+void TfrPreviewPDF::PlacePassword()
+{
+    const int w = std::max(120, std::min(kPanelWidth, width()));
+    pnPassword->setFixedSize(w, kPanelHeight);
+    imgPassword->setGeometry(0, 0, 48, 48);
+    lblPassword->setGeometry(56, 0, w - 56, 44);
+    btnPassword->setGeometry(56, 48, w - 56, 27);
+    pnPassword->move(std::max(0, (width() - w) / 2), std::max(0, (height() - kPanelHeight) / 3));
 }
 
 void TfrPreviewPDF::resizeEvent(QResizeEvent *Event)
 {
     QWidget::resizeEvent(Event);
-    pnPassword->move((width() - pnPassword->width()) / 2, (height() - pnPassword->height()) / 3);
+    PlacePassword();
     if (FDoc && !FProtected)
         ApplyFit();
 }

@@ -85,6 +85,7 @@ private:
     enum class TFit { None, Width, Page };
     void btnPasswordClick();
     void ShowPassword(bool Show);
+    void PlacePassword();
     void ShowPages();
     void RequestPage(int Index, int Width);
     void ReportNavigate();

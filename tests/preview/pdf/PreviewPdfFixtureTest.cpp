@@ -33,6 +33,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace plendor::test;
@@ -117,6 +118,9 @@ protected:
         blnAnalysing = false;
         PreviewLink.ResetToDefaults();
         PreviewPasswords.Set(TPasswordKind::PDF, QString());
+        // The lock panel's two texts, which the flows below must tell apart.
+        s_PreviewMain.Set(34, QStringLiteral("The document is password protected"));
+        s_PreviewMain.Set(38, QStringLiteral("The password is not correct"));
         Pane = std::make_unique<TfrPreview>();
         Pane->resize(500, 700);
         Pane->show();
@@ -227,6 +231,14 @@ TEST_F(PreviewPdfFixtureTest, ThreePagesShowAtFitWidthAndNavigate)
     EXPECT_NEAR(view->PageWidthPixels(0), view->viewport()->width() - 2 * TPdfPageView::Gap, 8);
     EXPECT_EQ(Pane->lblPDFZoom->Label->text(), QStringLiteral("%1%").arg(Pdf()->GetCurrentZoom()));
     EXPECT_GT(InkPixels(ShownPages()), 50) << "page 1 was not drawn";
+
+    // The pane's own buttons turn the pages.
+    auto *next = qobject_cast<QToolButton *>(Pane->tbPDF->widgetForAction(Pdf()->actPDFNextPage));
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->isEnabled());
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(Pdf()->GetCurrentPage(), 2);
+    EXPECT_EQ(Pane->lblPDFPages->Label->text(), QStringLiteral("2 / 3"));
 
     struct TCase {
         int Go;
