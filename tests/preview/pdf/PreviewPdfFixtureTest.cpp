@@ -22,6 +22,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <array>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -437,10 +438,19 @@ TEST_F(PreviewPdfFixtureTest, WebPagesLoadNothingAndFollowNoLink)
     Preview(QStringLiteral("late-title.html"));
     EXPECT_EQ(Html()->hvMain->document()->metaInformation(QTextDocument::DocumentTitle),
               QStringLiteral("Title after 8 KiB"));
-    EXPECT_EQ(Value(Details(QStringLiteral("late-title.html")), Details(QStringLiteral("cp1251.html")).at(1).Caption),
-              QString());
-    EXPECT_EQ(Value(Details(QStringLiteral("cp1251.html")), Details(QStringLiteral("cp1251.html")).at(1).Caption),
-              QString::fromUtf8("Русская страница"));
+    auto hasValue = [](const TDetails &d, const QString &value) {
+        return std::any_of(d.begin(), d.end(), [&](const TDetail &r) { return !r.IsGroup && r.Value == value; });
+    };
+    EXPECT_FALSE(hasValue(Details(QStringLiteral("late-title.html")), QStringLiteral("Title after 8 KiB")));
+    const TDetails russian = Details(QStringLiteral("cp1251.html"));
+    EXPECT_TRUE(hasValue(russian, QString::fromUtf8("Русская страница")));
+    EXPECT_TRUE(hasValue(russian, QStringLiteral("windows-1251")));  // the charset row
+
+    // Right to left: the page wraps, with a vertical bar only.
+    blnRightToLeft = true;
+    Preview(QStringLiteral("resources.html"));
+    blnRightToLeft = false;
+    EXPECT_EQ(Html()->hvMain->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     const TThumbnail thumb = Thumbnail(QStringLiteral("resources.html"));
     EXPECT_FALSE(thumb.Broken);
