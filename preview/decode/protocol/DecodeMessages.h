@@ -20,7 +20,8 @@
 
 namespace plendor::decode {
 
-constexpr std::uint32_t ProtocolVersion = 1;
+// 2: a request carries a text argument.
+constexpr std::uint32_t ProtocolVersion = 2;
 constexpr std::size_t FrameHeaderSize = 8;
 
 enum class MsgType : std::uint32_t {

@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -111,7 +112,13 @@ protected:
     {
         if (!haveFixture(kImage))
             GTEST_SKIP() << "preview-pdf.img fixture not built";
-        ASSERT_TRUE(Listener.listen(QHostAddress::LocalHost, kListenerPort)) << "port 47631 is taken";
+        // The tests of this suite run as processes of their own, side by side under CTest: each
+        // waits until the one before it has let the port go.
+        QElapsedTimer wait;
+        wait.start();
+        while (!Listener.listen(QHostAddress::LocalHost, kListenerPort) && wait.elapsed() < 120000)
+            QThread::msleep(50);
+        ASSERT_TRUE(Listener.isListening()) << "port 47631 is taken";
         ASSERT_TRUE(Drives.Mount(fixturePath(kImage)));
         Drives.GetInfo(0, true, true, false);
         blnAnalysing = true;
