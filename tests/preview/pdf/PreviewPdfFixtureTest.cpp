@@ -28,6 +28,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTest>
 #include <QTextBlock>
@@ -247,6 +250,28 @@ TEST_F(PreviewPdfFixtureTest, ThreePagesShowAtFitWidthAndNavigate)
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_EQ(Pdf()->GetCurrentPage(), 2);
     EXPECT_EQ(Pane->lblPDFPages->Label->text(), QStringLiteral("2 / 3"));
+
+    // Scrolling by hand moves the current page and the label with it.
+    QScrollBar *bar = view->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_GT(Pdf()->GetCurrentPage(), 1);
+    EXPECT_EQ(Pane->lblPDFPages->Label->text(), QStringLiteral("%1 / 3").arg(Pdf()->GetCurrentPage()));
+    bar->setValue(0);
+    EXPECT_EQ(Pdf()->GetCurrentPage(), 1);
+    EXPECT_EQ(Pane->lblPDFPages->Label->text(), QStringLiteral("1 / 3"));
+    // Pages scrolled into sight are drawn too.
+    Pdf()->GoPage(3);
+    EXPECT_TRUE(WaitFor([&] { return InkPixels(view->viewport()->grab().toImage()) > 50; }));
+    // The right button offers the page and zoom commands.
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(Pdf()->pmPDF->isVisible());
+        EXPECT_TRUE(Pdf()->pmPDF->actions().contains(Pdf()->actPDFZoomWidth));
+        Pdf()->pmPDF->close();
+    });
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 20), view->viewport()->mapToGlobal(QPoint(20, 20)));
+    QCoreApplication::sendEvent(view->viewport(), &menu);
+    Pump(100);
+    Pdf()->GoPage(2);
 
     struct TCase {
         int Go;
