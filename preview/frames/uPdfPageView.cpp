@@ -164,8 +164,18 @@ void TPdfPageView::SetPageFailed(int Index, int Width)
 
 void TPdfPageView::Trim()
 {
-    for (auto it = FImages.begin(); it != FImages.end();)
-        it = std::abs(it->first - FCurrent) > KeepAround ? FImages.erase(it) : std::next(it);
+    // Nearest pages first, until the pages or the bytes run out: at high zoom a page picture
+    // holds up to 64 MiB.
+    std::vector<std::pair<int, int>> byDistance;  // distance, page
+    for (const auto &[page, image] : FImages)
+        byDistance.emplace_back(std::abs(page - FCurrent), page);
+    std::sort(byDistance.begin(), byDistance.end());
+    qint64 bytes = 0;
+    for (const auto &[distance, page] : byDistance) {
+        bytes += FImages[page].sizeInBytes();
+        if (distance > KeepAround || (bytes > MaxCacheBytes && distance > 1))
+            FImages.erase(page);
+    }
 }
 
 void TPdfPageView::RequestVisible()

@@ -52,6 +52,8 @@ public:
     static constexpr int Gap = 8;
     // Pictures kept: this many pages either side of the current one.
     static constexpr int KeepAround = 6;
+    // ... and no more bytes than this, beyond the current page and its neighbours.
+    static constexpr qint64 MaxCacheBytes = qint64(192) << 20;
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
