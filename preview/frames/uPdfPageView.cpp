@@ -112,7 +112,6 @@ void TPdfPageView::SetZoom(int Zoom)
     const int page = CurrentPage();
     FZoom = Zoom;
     FImages.clear();
-    FAsked.clear();
     FFailed.clear();
     Relayout();
     // Stay on the page shown before.
@@ -147,19 +146,21 @@ int TPdfPageView::FitPageZoom() const
 
 void TPdfPageView::SetPageImage(int Index, int Width, const QImage &Image)
 {
-    FAsked.erase(Index);
-    if (Index < 0 || Index >= PageCount() || Width != PageWidthPixels(Index) || Image.isNull())
-        return;
-    FImages[Index] = Image;
-    Trim();
-    viewport()->update();
+    FAsked.erase({Index, Width});
+    if (Index >= 0 && Index < PageCount() && Width == PageWidthPixels(Index) && !Image.isNull()) {
+        FImages[Index] = Image;
+        Trim();
+        viewport()->update();
+    }
+    RequestVisible();
 }
 
 void TPdfPageView::SetPageFailed(int Index, int Width)
 {
-    FAsked.erase(Index);
+    FAsked.erase({Index, Width});
     if (Index >= 0 && Index < PageCount() && Width == PageWidthPixels(Index))
         FFailed.insert(Index);
+    RequestVisible();
 }
 
 void TPdfPageView::Trim()
@@ -186,10 +187,13 @@ void TPdfPageView::RequestVisible()
     const int bottom = top + viewport()->height();
     const auto first = std::upper_bound(FTops.begin(), FTops.end(), top) - FTops.begin();
     for (int i = std::max(0, int(first) - 1); i < PageCount() && FTops[size_t(i)] < bottom; ++i) {
-        if (FImages.count(i) || FAsked.count(i) || FFailed.count(i))
+        if (FAsked.size() >= MaxInFlight)
+            break;
+        const int width = PageWidthPixels(i);
+        if (FImages.count(i) || FAsked.count({i, width}) || FFailed.count(i))
             continue;
-        FAsked.insert(i);
-        OnRequestPage(i, PageWidthPixels(i));
+        FAsked.insert({i, width});
+        OnRequestPage(i, width);
     }
 }
 

@@ -54,6 +54,8 @@ public:
     static constexpr int KeepAround = 6;
     // ... and no more bytes than this, beyond the current page and its neighbours.
     static constexpr qint64 MaxCacheBytes = qint64(192) << 20;
+    // Pages asked for and not answered yet: the ones in sight are asked again as answers come.
+    static constexpr size_t MaxInFlight = 2;
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
@@ -76,6 +78,8 @@ private:
     int FZoom = 100;
     int FCurrent = 0;  // 0-based
     std::map<int, QImage> FImages;  // at the current zoom
-    std::set<int> FAsked;           // asked at the current zoom, not arrived yet
+    // Asked (page, width), not answered yet. Answers of an earlier zoom or document still
+    // count until they come, so a fast scroll or zoom never piles up drawing in the helper.
+    std::set<std::pair<int, int>> FAsked;
     std::set<int> FFailed;
 };
