@@ -6,8 +6,8 @@
 //   pdftoppm drawing the same page of the same file at the same resolution into a PPM file
 //   (a whole run: process start, parsing, drawing, writing);
 // - an 8 MiB web page (in memory, below the preview's reader): the time from the selection
-//   to the first paint of the page, and the longest stall of the user-interface thread
-//   until then and over the second after it, measured by a 1 ms timer.
+//   to the first paint of the page and to the whole page in the browser, and the longest
+//   stall of the user-interface thread until a second after that, measured by a 1 ms timer.
 //
 // PLENDOR_FIXTURES names the folder of the unpacked fixtures (default: build/fixtures).
 #include "engine/e_uDrives.h"
@@ -236,7 +236,7 @@ void BM_HtmlBigPage(benchmark::State &state)
     f.aSize = page.size();
     const int n = Files.Add(f, 0, false);
     PreviewLink.OnOpenReader = [page](int) { return std::make_shared<MemorySource>(page); };
-    double worstStall = 0;
+    double worstStall = 0, wholePage = 0;
     for (auto _ : state) {
         TfrPreview pane;
         pane.resize(500, 800);
@@ -259,9 +259,14 @@ void BM_HtmlBigPage(benchmark::State &state)
         pane.PreviewFile(n, false);
         const bool shown = WaitFor([&] { return watch.Painted && pane.Controller()->PreviewType() == ptHtml; });
         const double firstPaint = clock.nsecsElapsed() / 1e6;
-        // The second after the first paint: the layout of the rest goes on meanwhile.
+        // Until the whole page is in the browser and a second after: the rest goes in by
+        // parts meanwhile, and Qt lays out what came.
+        TfrPreviewHtml *frame = pane.frPreview_main->frPreviewHtml;
+        WaitFor([&] { return !frame->IsFeeding(); }, 60000);
+        const double whole = clock.nsecsElapsed() / 1e6;
         WaitFor([] { return false; }, 1000);
         tick.stop();
+        wholePage = std::max(wholePage, whole);
         state.SetIterationTime(firstPaint / 1000.0);
         if (!shown) {
             state.SkipWithError("the page did not show");
@@ -271,6 +276,7 @@ void BM_HtmlBigPage(benchmark::State &state)
         pane.Controller()->WaitForWorkers();
     }
     state.counters["longest_stall_ms"] = worstStall;
+    state.counters["whole_page_ms"] = wholePage;
     PreviewLink.ResetToDefaults();
 }
 

@@ -12,6 +12,11 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -55,6 +60,9 @@ TfrPreviewHtml::TfrPreviewHtml(QWidget *parent) : QWidget(parent)
     hvMain->setFrameShape(QFrame::NoFrame);
     hvMain->setReadOnly(true);
     layout->addWidget(hvMain);
+    FFeed = new QTimer(this);
+    FFeed->setInterval(0);
+    connect(FFeed, &QTimer::timeout, this, &TfrPreviewHtml::FeedPart);
 }
 
 TPreviewRecipe TfrPreviewHtml::PreviewRecipe(TPreviewTable, const QString &)
@@ -133,19 +141,87 @@ bool TfrPreviewHtml::Show(const TPreviewInput &, const TPrepared &Prepared)
     auto p = std::static_pointer_cast<THtmlPrepared>(Prepared);
     if (!p || !p->Document)
         return false;
+    StopFeed();
     QTextDocument *old = FDocument;
-    FDocument = p->Document.release();
-    FDocument->setParent(this);
+    QTextDocument *built = p->Document.release();
+    built->setParent(this);
+    if (built->characterCount() <= ChunkChars) {
+        FDocument = built;
+    } else {
+        // A large page goes in by parts: handing the browser the whole document would lay it
+        // out on this thread in steps of up to 200,000 characters, each a visible stall.
+        FDocument = new TNoResourceDocument(this);
+        FDocument->setDefaultFont(built->defaultFont());
+        FDocument->setDocumentMargin(built->documentMargin());
+        FDocument->rootFrame()->setFrameFormat(built->rootFrame()->frameFormat());
+        FDocument->setMetaInformation(QTextDocument::DocumentTitle, built->metaInformation(QTextDocument::DocumentTitle));
+        FSource = built;
+        FNext = FSource->rootFrame()->begin();
+    }
     hvMain->setDocument(FDocument);
     delete old;
+    if (FSource) {
+        FeedPart();
+        if (FSource)
+            FFeed->start();
+    }
     // Right to left: a vertical scroll bar only, the page wraps to the width.
     hvMain->setHorizontalScrollBarPolicy(blnRightToLeft ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     hvMain->setLineWrapMode(QTextEdit::WidgetWidth);
     return true;
 }
 
+bool TfrPreviewHtml::IsFeeding() const
+{
+    return FSource != nullptr;
+}
+
+// Copies the next part of the page, whole top-level paragraphs and tables of about
+// ChunkChars characters, to the end of the shown document. A part never starts with a
+// table, so no empty paragraph is made between the parts.
+void TfrPreviewHtml::FeedPart()
+{
+    if (!FSource)
+        return;
+    int start = -1, end = -1, chars = 0;
+    while (!FNext.atEnd() && (chars < ChunkChars || FNext.currentFrame())) {
+        int from = 0, to = 0;
+        if (QTextFrame *frame = FNext.currentFrame()) {
+            from = frame->firstPosition() - 1;
+            to = frame->lastPosition() + 1;
+        } else {
+            const QTextBlock block = FNext.currentBlock();
+            from = block.position();
+            to = block.position() + block.length();
+        }
+        if (start < 0)
+            start = from;
+        end = to;
+        chars += to - from;
+        ++FNext;
+    }
+    if (start >= 0) {
+        QTextCursor from(FSource);
+        from.setPosition(start);
+        from.setPosition(std::min(end, FSource->characterCount() - 1), QTextCursor::KeepAnchor);
+        QTextCursor to(FDocument);
+        to.movePosition(QTextCursor::End);
+        to.insertFragment(QTextDocumentFragment(from));
+    }
+    if (FNext.atEnd())
+        StopFeed();
+}
+
+void TfrPreviewHtml::StopFeed()
+{
+    FFeed->stop();
+    delete FSource;
+    FSource = nullptr;
+}
+
 void TfrPreviewHtml::ClearPreview()
 {
+    StopFeed();
     hvMain->setDocument(nullptr);
     delete FDocument;
     FDocument = nullptr;

@@ -3,13 +3,16 @@
 // The page (at most 8 MiB) is decoded by its byte-order mark, its meta charset, UTF-8 or
 // the interface language's code page, and built into a document on the worker, so a large
 // page never holds up the window. The document loads no resource and the browser follows
-// no link. Thumbnails draw the page's first 8 KiB in the thumbnail helper; details give the
+// no link; a large page goes into the browser in parts, one per turn of the event loop.
+// Thumbnails draw the page's first 8 KiB in the thumbnail helper; details give the
 // title and the head's meta tags of the first 8 KiB.
 #include "preview/frames/uPreviewFrame.h"
 
+#include <QTextFrame>
 #include <QWidget>
 
 class QTextDocument;
+class QTimer;
 class TNoLinkBrowser;
 
 class TfrPreviewHtml : public QWidget, public TPreviewFrame {
@@ -28,6 +31,18 @@ public:
 
     TNoLinkBrowser *hvMain = nullptr;
 
+    // A page larger than this many characters goes into the browser in parts of about this
+    // size, one per turn of the event loop.
+    static constexpr int ChunkChars = 20000;
+    // Parts of the page are still going in.
+    bool IsFeeding() const;
+
 private:
+    void FeedPart();
+    void StopFeed();
+
     QTextDocument *FDocument = nullptr;  // the page shown, owned here
+    QTextDocument *FSource = nullptr;    // the page built on the worker, while parts go in
+    QTextFrame::iterator FNext;          // the next part of FSource
+    QTimer *FFeed = nullptr;
 };
