@@ -113,5 +113,14 @@ void TfrPreview_main::ClearAll()
 
 void TfrPreview_main::ShowOnly(TPreviewFrame *Frame)
 {
+    // The frame that showed before lets go of its content (an open document, a page still
+    // going in): it is hidden until it shows something new.
+    TPreviewFrame *before = ShownFrame();
     setCurrentWidget(Frame->Widget());
+    if (before && before != Frame) {
+        try {
+            before->ClearPreview();
+        } catch (...) {
+        }
+    }
 }

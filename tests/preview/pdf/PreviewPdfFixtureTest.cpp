@@ -434,6 +434,12 @@ TEST_F(PreviewPdfFixtureTest, DamagedAndActiveDocumentsDoNothingHarmful)
     Preview(QStringLiteral("deleted three.pdf"), true);
     EXPECT_EQ(Pane->Controller()->PreviewType(), ptPDF);
     EXPECT_EQ(Pdf()->GetPageCount(), 3);
+
+    // Another kind shown: the PDF frame lets its document go.
+    Preview(QStringLiteral("cp1251.html"));
+    EXPECT_EQ(Pane->Controller()->PreviewType(), ptHtml);
+    EXPECT_EQ(Pdf()->GetPageCount(), 0);
+    EXPECT_FALSE(Pdf()->CanShowMenuButtons());
 }
 
 TEST_F(PreviewPdfFixtureTest, WebPagesLoadNothingAndFollowNoLink)
