@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QStyle>
 #include <QToolBar>
@@ -88,6 +89,9 @@ TfrPreview::TfrPreview(QWidget *parent) : QWidget(parent)
     };
     pdf->OnPDFSetZoom = [this](int Zoom) { lblPDFZoom->SetText(QString::asprintf("%d%%", Zoom), Zoom); };
     pdf->OnMenuButtonsChanged = [this] { UpdateMenuStrip(Controller()->PreviewType()); };
+    // The PDF pop-up menu starts with the change-first-cluster command, shown when it applies.
+    pdf->pmPDF->insertAction(pdf->pmPDF->actions().value(0), actChangeFirstCluster);
+    pdf->pmPDF->insertSeparator(pdf->pmPDF->actions().value(1));
     lblPDFPages->OnApply = [pdf](int Page) { pdf->GoPage(Page); };
     lblPDFZoom->OnApply = [pdf](int Zoom) { pdf->SetZoom(Zoom); };
     for (TNumberLabel *l : {lblPDFPages, lblPDFZoom})

@@ -266,6 +266,7 @@ TEST_F(PreviewPdfFixtureTest, ThreePagesShowAtFitWidthAndNavigate)
     QTimer::singleShot(0, [&] {
         EXPECT_TRUE(Pdf()->pmPDF->isVisible());
         EXPECT_TRUE(Pdf()->pmPDF->actions().contains(Pdf()->actPDFZoomWidth));
+        EXPECT_EQ(Pdf()->pmPDF->actions().value(0), Pane->actChangeFirstCluster);
         Pdf()->pmPDF->close();
     });
     QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 20), view->viewport()->mapToGlobal(QPoint(20, 20)));
