@@ -84,10 +84,16 @@ TDecodeResult TPdfDocument::AskAndWait(const TDecodeRequest &Request, const plen
     auto promise = std::make_shared<std::promise<TDecodeResult>>();
     std::future<TDecodeResult> answer = promise->get_future();
     Helper.Request(Session, Request, [promise](TDecodeResult r) { promise->set_value(std::move(r)); });
-    // The token is looked at every 20 ms: a newer preview abandons this one quickly.
+    // The token is looked at every 20 ms: a newer preview abandons this one at once, without
+    // waiting for a decoder that does not read (the helper's answer then goes nowhere).
     while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        if (Token && Token->Cancelled())
+        if (Token && Token->Cancelled()) {
             Helper.Cancel(Session);
+            TDecodeResult aborted;
+            aborted.Status = TDecodeStatus::Aborted;
+            aborted.Message = QStringLiteral("cancelled");
+            return aborted;
+        }
     }
     return answer.get();
 }

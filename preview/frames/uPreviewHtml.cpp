@@ -111,9 +111,13 @@ TThumbnailRecipe TfrPreviewHtml::ThumbnailRecipe(TPreviewTable, const QString &)
         auto promise = std::make_shared<std::promise<TDecodeResult>>();
         std::future<TDecodeResult> answer = promise->get_future();
         helper->Request(session, t, [promise](TDecodeResult res) { promise->set_value(std::move(res)); });
-        while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-            if (Token.Cancelled())
+        while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            if (Token.Cancelled()) {
                 helper->Cancel(session);
+                helper->Close(session);
+                return c;
+            }
+        }
         const TDecodeResult res = answer.get();
         helper->Close(session);
         c.Image = res.Image;
