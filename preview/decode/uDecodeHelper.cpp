@@ -368,6 +368,7 @@ void TDecodeHelper::TState::HandleRequest(TOpRequest &op)
     m.Width = static_cast<std::uint32_t>(std::max(0, op.Request.Width));
     m.Height = static_cast<std::uint32_t>(std::max(0, op.Request.Height));
     m.Arg = op.Request.Arg;
+    m.Text = op.Request.Text.toStdString();
     running->StartCpu = std::max(0.0, ProcessCpuSeconds(Pid.load()));
     running->StartWall = Clock::now();
     Running = std::move(running);

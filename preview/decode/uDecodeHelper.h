@@ -49,6 +49,7 @@ struct TDecodeRequest {
     int Width = 0;   // a picture result must fit Width x Height
     int Height = 0;
     quint32 Arg = 0;
+    QString Text;  // a text argument: a document's password (never logged)
     double BudgetSeconds = 5;  // processor time, and wall time less READ waits
 };
 

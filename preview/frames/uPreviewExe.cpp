@@ -137,7 +137,7 @@ void TfrPreviewExe::ChangeLanguage()
 TPreviewRecipe TfrPreviewExe::PreviewRecipe(TPreviewTable, const QString &)
 {
     TPreviewRecipe r;
-    r.Pull = true;
+    r.Preload = kReadThroughSource;
     TDecodeHelper &helper = Decoder(TDecoderUse::Pane);
     r.Prepare = [&helper](const TPreviewInput &Input, const plendor::CancelToken &Token) -> TPrepared {
         auto facts = std::make_shared<TProgramFacts>();

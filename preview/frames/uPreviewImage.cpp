@@ -175,7 +175,7 @@ TPreviewRecipe TfrPreviewImage::PreviewRecipe(TPreviewTable Table, const QString
     TDecodeHelper &helper = Decoder(TDecoderUse::Pane);
     const QSize box = DecodeBox();
     if (Table == TPreviewTable::RAW) {
-        r.Pull = true;
+        r.Preload = kReadThroughSource;
         r.Prepare = [&helper, box](const TPreviewInput &Input, const plendor::CancelToken &Token) {
             return PrepareRaw(helper, box, Input, Token);
         };
@@ -196,7 +196,7 @@ TDetailsRecipe TfrPreviewImage::DetailsRecipe(TPreviewTable Table, const QString
     q.Op = DecodeOp::Details;
     q.BudgetSeconds = ThumbnailBudgetSeconds;
     if (Table == TPreviewTable::RAW) {
-        r.Pull = true;
+        r.Preload = kReadThroughSource;
         r.Make = [&helper, q](const TPreviewInput &Input, const plendor::CancelToken &Token) -> TDetails {
             if (!Input.Source)
                 return {};

@@ -71,6 +71,20 @@ bool IsProgramBytes(plendor::FoundFileSource &Source)
     return r.Bytes == sizeof head && head[0] == 'M' && head[1] == 'Z';
 }
 
+// The bytes a recipe asked for, or none for a recipe that reads through the source (which
+// then travels with the input).
+TPreloadResult PreloadFor(const std::shared_ptr<plendor::FoundFileSource> &Source, qint64 Request, qint64 Limit,
+                          const plendor::CancelToken &Token, TPreviewInput &Input,
+                          std::atomic<double> *Progress = nullptr)
+{
+    if (Request != kReadThroughSource)
+        return Preload(*Source, Request, Limit, Token, Progress);
+    TPreloadResult r;
+    r.Status = Token.Cancelled() ? TPreloadStatus::Aborted : TPreloadStatus::Done;
+    Input.Source = Source;
+    return r;
+}
+
 TPreviewInput InputOf(int FileIndex)
 {
     TPreviewInput in;
@@ -110,7 +124,6 @@ struct TPreviewController::TJob {
     TPreviewInput Input;
     TPreparer Prepare;
     qint64 Request = 0;
-    bool Pull = false;
     TPreviewRecipe ProgramRecipe;  // a screen saver's, taken when its bytes are a program's
     std::atomic<double> Progress{0};
     // Written by the worker before it posts its end.
@@ -234,7 +247,6 @@ void TPreviewController::StartPreview(int FileIndex, bool IsRecoveryListPreview)
     job->Input = std::move(input);
     job->Prepare = recipe.Prepare;
     job->Request = recipe.Preload;
-    job->Pull = recipe.Pull;
     if (job->Input.Key == QLatin1String("scr"))
         job->ProgramRecipe = FFrames.PreviewRecipe(TPreviewTable::Executable, QStringLiteral("exe"));
     FJob = job;
@@ -246,13 +258,8 @@ void TPreviewController::StartPreview(int FileIndex, bool IsRecoveryListPreview)
             job->Input.Table = TPreviewTable::Executable;
             job->Prepare = job->ProgramRecipe.Prepare;
             job->Request = job->ProgramRecipe.Preload;
-            job->Pull = job->ProgramRecipe.Pull;
         }
-        TPreloadResult read;
-        if (job->Pull)
-            read.Status = token.Cancelled() ? TPreloadStatus::Aborted : TPreloadStatus::Done;
-        else
-            read = Preload(*job->Source, job->Request, limit, token, &job->Progress);
+        TPreloadResult read = PreloadFor(job->Source, job->Request, limit, token, job->Input, &job->Progress);
         job->Status = read.Status;
         if (read.Status == TPreloadStatus::Done) {
             job->Input.Data = std::move(read.Data);
@@ -401,7 +408,7 @@ bool TPreviewController::GetThumbnail(int FileIndex, bool &AbortedByPreview)
     const qint64 limit = GetMaxPreviewSize(job->Input.Key);
     FPool->start([this, job, limit] {
         const plendor::CancelToken &token = *job->Source->Token();
-        TPreloadResult read = Preload(*job->Source, job->Request, limit, token);
+        TPreloadResult read = PreloadFor(job->Source, job->Request, limit, token, job->Input);
         if (read.Status == TPreloadStatus::Done) {
             job->Input.Data = std::move(read.Data);
             try {
@@ -410,6 +417,7 @@ bool TPreviewController::GetThumbnail(int FileIndex, bool &AbortedByPreview)
                 job->Content = {};
             }
             job->Input.Data = QByteArray();
+            job->Input.Source.reset();
         }
         PostTo(this, [this, job] { StoreThumbnail(job); });
     });
@@ -526,11 +534,7 @@ void TPreviewController::GetDetails(int FileIndex, TFileId Id)
     const qint64 limit = GetMaxPreviewSize(input.Key);
     FPool->start([source, input = std::move(input), recipe, limit, answer]() mutable {
         const plendor::CancelToken &token = *source->Token();
-        TPreloadResult read;
-        if (recipe.Pull)
-            read.Status = TPreloadStatus::Done;
-        else
-            read = Preload(*source, recipe.Preload, limit, token);
+        TPreloadResult read = PreloadFor(source, recipe.Preload, limit, token, input);
         TDetails details;
         if (read.Status == TPreloadStatus::Done) {
             input.Data = std::move(read.Data);

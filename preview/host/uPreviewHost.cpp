@@ -2,8 +2,10 @@
 
 #include "preview/frames/uPreviewDocument.h"
 #include "preview/frames/uPreviewExe.h"
+#include "preview/frames/uPreviewHtml.h"
 #include "preview/frames/uPreviewIcon.h"
 #include "preview/frames/uPreviewImage.h"
+#include "preview/frames/uPreviewPDF.h"
 #include "preview/frames/uPreviewSpreadsheet.h"
 #include "preview/frames/uPreviewStub.h"
 #include "preview/frames/uPreviewText.h"
@@ -20,17 +22,19 @@ TfrPreview_main::TfrPreview_main(QWidget *parent) : QStackedWidget(parent)
                                         "frPreviewSpreadsheet", "frPreviewPDF", "frPreviewHtml",
                                         "frPreviewArchive", "frPreviewExe", "frPreviewMail", "frPreviewContact"};
     FFrames[ptClear] = frPreviewIcon;
-    for (int t = ptImage; t <= ptContact; ++t)
-        if (t != ptImage && t != ptExe)
-            FFrames[size_t(t)] = new TfrPreviewStub(QString::fromLatin1(stubs[t - ptImage]), this);
+    frPreviewPDF = new TfrPreviewPDF(this);
+    frPreviewHtml = new TfrPreviewHtml(this);
+    FFrames[ptPDF] = frPreviewPDF;
+    FFrames[ptHtml] = frPreviewHtml;
     frPreviewImage = new TfrPreviewImage(this);
     frPreviewExe = new TfrPreviewExe(this);
     FFrames[ptImage] = frPreviewImage;
     FFrames[ptExe] = frPreviewExe;
-    delete FFrames[ptDocument];
     FFrames[ptDocument] = new TfrPreviewDocument(this);
-    delete FFrames[ptSpreadsheet];
     FFrames[ptSpreadsheet] = new TfrPreviewSpreadsheet(this);
+    for (int t = ptImage; t <= ptContact; ++t)
+        if (!FFrames[size_t(t)])
+            FFrames[size_t(t)] = new TfrPreviewStub(QString::fromLatin1(stubs[t - ptImage]), this);
     FFrames[ptText] = frPreviewText;
     for (TPreviewFrame *f : FFrames)
         addWidget(f->Widget());
@@ -134,5 +138,14 @@ void TfrPreview_main::ClearAll()
 
 void TfrPreview_main::ShowOnly(TPreviewFrame *Frame)
 {
+    // The frame that showed before lets go of its content (an open document, a page still
+    // going in): it is hidden until it shows something new.
+    TPreviewFrame *before = ShownFrame();
     setCurrentWidget(Frame->Widget());
+    if (before && before != Frame) {
+        try {
+            before->ClearPreview();
+        } catch (...) {
+        }
+    }
 }

@@ -12,6 +12,8 @@ class TfrPreviewExe;
 class TfrPreviewIcon;
 class TfrPreviewImage;
 class TfrPreviewText;
+class TfrPreviewPDF;
+class TfrPreviewHtml;
 
 class TfrPreview_main : public QStackedWidget, public TPreviewFrameSet {
     Q_OBJECT
@@ -28,6 +30,8 @@ public:
     TfrPreviewText *frPreviewText = nullptr;
     TfrPreviewImage *frPreviewImage = nullptr;
     TfrPreviewExe *frPreviewExe = nullptr;
+    TfrPreviewPDF *frPreviewPDF = nullptr;
+    TfrPreviewHtml *frPreviewHtml = nullptr;
 
     // The image frame's rotations of the picture shown.
     void ImageRotateLeft();

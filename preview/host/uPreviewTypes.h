@@ -41,10 +41,15 @@ struct TPreviewInput {
     TPreviewTable Table = TPreviewTable::None;
     qint64 FileSize = 0;
     QByteArray Data;  // the bytes from the file's start the frame asked for
-    // The file itself, for a preparer that hands it to a decoding helper to read on demand
-    // (a recipe with Pull); its reads fail once the job is cancelled.
+    // The file itself, for a preparer that reads it on demand or hands it to a decoding helper
+    // to read (a recipe whose Preload is kReadThroughSource); its reads fail once the job is
+    // cancelled.
     std::shared_ptr<plendor::FoundFileSource> Source;
 };
+
+// A recipe's Preload that reads nothing ahead: the preparer gets the file's source and
+// reads what it needs when it needs it (a document read page by page).
+constexpr qint64 kReadThroughSource = -1;
 
 // Whatever a preparer made, opaque to the controller.
 using TPrepared = std::shared_ptr<void>;
@@ -55,11 +60,10 @@ using TPreparer = std::function<TPrepared(const TPreviewInput &Input, const plen
 // A frame's part in a preview: the bytes it needs and its preparer. Preload 0 asks for the
 // whole file, a positive value for that many bytes from the start. An empty Prepare means
 // the frame cannot show this kind (yet): the icon stands in.
-// With Pull nothing is preloaded: the preparer reads through Input.Source, and the progress
-// shown is how far its reads reached.
+// With kReadThroughSource nothing is preloaded: the preparer reads through Input.Source, and
+// the progress shown is how far its reads reached.
 struct TPreviewRecipe {
     qint64 Preload = 0;
-    bool Pull = false;
     TPreparer Prepare;
 };
 
@@ -82,7 +86,6 @@ struct TThumbnailRecipe {
 using TDetailsMaker = std::function<TDetails(const TPreviewInput &Input, const plendor::CancelToken &Token)>;
 struct TDetailsRecipe {
     qint64 Preload = 0;
-    bool Pull = false;  // as in TPreviewRecipe
     TDetailsMaker Make;
 };
 

@@ -4,6 +4,7 @@
 #include "preview/host/uPreviewController.h"
 #include "preview/frames/uPreviewImage.h"
 #include "preview/host/uPreviewHost.h"
+#include "preview/frames/uPreviewPDF.h"
 #include "preview/pane/uNumberLabel.h"
 #include "preview/uPreviewLink.h"
 
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QStyle>
 #include <QToolBar>
@@ -85,9 +87,27 @@ TfrPreview::TfrPreview(QWidget *parent) : QWidget(parent)
     tbPDF->setObjectName(QStringLiteral("pnPDF"));
     lblPDFPages = new TNumberLabel(QStringLiteral("PDFPages"), tbPDF);
     lblPDFZoom = new TNumberLabel(QStringLiteral("PDFZoom"), tbPDF);
+    // Page tools on the left, zoom tools on the right; the actions are the PDF frame's.
+    TfrPreviewPDF *pdf = frPreview_main->frPreviewPDF;
+    tbPDF->setIconSize(QSize(16, 16));
+    tbPDF->addActions({pdf->actPDFFirstPage, pdf->actPDFPrevPage});
     tbPDF->addWidget(lblPDFPages);
-    tbPDF->addSeparator();
+    tbPDF->addActions({pdf->actPDFNextPage, pdf->actPDFLastPage});
+    auto *pdfSpacer = new QWidget(tbPDF);
+    pdfSpacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tbPDF->addWidget(pdfSpacer);
+    tbPDF->addActions({pdf->actPDFZoomOut, pdf->actPDFZoomIn, pdf->actPDFZoomWidth, pdf->actPDFZoomPage});
     tbPDF->addWidget(lblPDFZoom);
+    pdf->OnPDFSetNavigate = [this](bool, bool, bool, bool, int Page, int PageCount) {
+        lblPDFPages->SetText(QString::asprintf("%d / %d", Page, PageCount), Page);
+    };
+    pdf->OnPDFSetZoom = [this](int Zoom) { lblPDFZoom->SetText(QString::asprintf("%d%%", Zoom), Zoom); };
+    pdf->OnMenuButtonsChanged = [this] { UpdateMenuStrip(Controller()->PreviewType()); };
+    // The PDF pop-up menu starts with the change-first-cluster command, shown when it applies.
+    pdf->pmPDF->insertAction(pdf->pmPDF->actions().value(0), actChangeFirstCluster);
+    pdf->pmPDF->insertSeparator(pdf->pmPDF->actions().value(1));
+    lblPDFPages->OnApply = [pdf](int Page) { pdf->GoPage(Page); };
+    lblPDFZoom->OnApply = [pdf](int Zoom) { pdf->SetZoom(Zoom); };
     for (TNumberLabel *l : {lblPDFPages, lblPDFZoom})
         l->OnSuspendShortcuts = [this](bool s) {
             if (OnSuspendShortcuts)
@@ -197,6 +217,7 @@ void TfrPreview::ChangeLanguage()
     }
     lblPDFPages->SetHint(s_PreviewMain[18]);
     lblPDFZoom->SetHint(s_PreviewMain[19]);
+    frPreview_main->frPreviewPDF->ChangeLanguage();
 }
 
 bool TfrPreview::IsPreviewedImage() const
@@ -291,7 +312,8 @@ void TfrPreview::TypeChanged(TPreviewType Type)
 
 void TfrPreview::UpdateMenuStrip(TPreviewType Type)
 {
-    tbPDF->setVisible(Type == ptPDF);
+    // A protected PDF shows its lock panel without the page and zoom tools.
+    tbPDF->setVisible(Type == ptPDF && frPreview_main->frPreviewPDF->CanShowMenuButtons());
     for (QAction *a : {actRotate90Left, actRotate180, actRotate90Right})
         a->setVisible(Type == ptImage);
     pnMenu->setVisible(actChangeFirstCluster->isVisible() || Type == ptImage);

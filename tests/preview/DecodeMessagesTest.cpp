@@ -65,6 +65,34 @@ TEST(DecodeMessages, ResultsOfEveryTypeComeThroughWhole)
     EXPECT_EQ(std::get<ReadMsg>(m).Offset, std::uint64_t(5) << 32);
 }
 
+// A request's text (a document's password) reaches the helper whole; one longer than its
+// cap is refused by the helper from the header alone.
+TEST(DecodeMessages, ARequestCarriesItsTextWithinItsCap)
+{
+    auto parse = [](const std::vector<std::uint8_t> &bytes, RequestMsg *out) {
+        FrameReader reader(&MaxProgramPayload);
+        Frame frame;
+        ProgramMessage m;
+        if (!reader.Feed(bytes.data(), bytes.size()) || !reader.Next(frame) || !ParseProgramMessage(frame, m, nullptr))
+            return false;
+        *out = std::get<RequestMsg>(m);
+        return true;
+    };
+    RequestMsg sent{7, 8, 3, 0, 0, 0, "p\xC3\xA4ss word"};
+    RequestMsg got;
+    ASSERT_TRUE(parse(Encode(sent), &got));
+    EXPECT_EQ(got.Text, sent.Text);
+    EXPECT_EQ(got.Op, 3u);
+    sent.Text.clear();
+    ASSERT_TRUE(parse(Encode(sent), &got));
+    EXPECT_TRUE(got.Text.empty());
+
+    std::vector<std::uint8_t> forged = Encode(RequestMsg{7, 8, 3, 0, 0, 0, "x"});
+    PutLE32(forged.data() + 4, GetLE32(forged.data() + 4) + MaxRequestText);
+    FrameReader reader(&MaxProgramPayload);
+    EXPECT_FALSE(reader.Feed(forged.data(), forged.size()));
+}
+
 TEST(DecodeMessages, MalformedMessagesAreRefused)
 {
     const PixelsMsg pixels{1, 2, 2, std::vector<std::uint8_t>(16, 1)};

@@ -58,6 +58,8 @@ void RegisterRawKind();
 void RegisterExecutableKind();
 void RegisterDocumentKind();
 void RegisterSpreadsheetKind();
+void RegisterPdfKind();
+void RegisterHtmlKind();
 // Kinds that misbehave on purpose; linked only into the helper built for tests.
 void RegisterTestKinds();
 

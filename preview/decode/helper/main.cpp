@@ -56,6 +56,8 @@ int main(int argc, char **argv)
     RegisterExecutableKind();
     RegisterDocumentKind();
     RegisterSpreadsheetKind();
+    RegisterPdfKind();
+    RegisterHtmlKind();
 #ifdef PLENDOR_DECODE_TEST_KINDS
     RegisterTestKinds();
 #endif

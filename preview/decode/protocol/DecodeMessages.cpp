@@ -10,7 +10,8 @@ namespace {
 
 // Payload sizes of the fixed-size messages.
 constexpr std::uint32_t kOpenSize = 8 + 4 + 8 + 4;
-constexpr std::uint32_t kRequestSize = 8 + 8 + 4 + 4 + 4 + 4;
+// A request ends with its text argument (length-prefixed, at most MaxRequestText bytes).
+constexpr std::uint32_t kRequestSize = 8 + 8 + 4 + 4 + 4 + 4 + 4;
 constexpr std::uint32_t kCloseSize = 8;
 constexpr std::uint32_t kReadReplyHead = 8 + 8 + 4;
 constexpr std::uint32_t kReadySize = 4;
@@ -132,7 +133,7 @@ std::uint32_t MaxProgramPayload(std::uint32_t type)
 {
     switch (static_cast<MsgType>(type)) {
     case MsgType::Open: return kOpenSize;
-    case MsgType::Request: return kRequestSize;
+    case MsgType::Request: return kRequestSize + MaxRequestText;
     case MsgType::Close: return kCloseSize;
     case MsgType::ReadReply: return kReadReplyHead + MaxReadLength;
     case MsgType::Secret: return 8 + 4 + MaxSecretBytes;
@@ -274,7 +275,7 @@ bool ParseProgramMessage(const Frame &frame, ProgramMessage &out, std::string *e
     case MsgType::Request: {
         RequestMsg m;
         if (!c.U64(m.Session) || !c.U64(m.Request) || !c.U32(m.Op) || !c.U32(m.Width) || !c.U32(m.Height) ||
-            !c.U32(m.Arg) || c.Left() != 0)
+            !c.U32(m.Arg) || !c.String(m.Text, MaxRequestText) || c.Left() != 0)
             return Fail(error, "a damaged request", frame);
         out = m;
         return true;
@@ -319,13 +320,14 @@ std::vector<std::uint8_t> Encode(const OpenMsg &m)
 
 std::vector<std::uint8_t> Encode(const RequestMsg &m)
 {
-    Writer w(MsgType::Request, kRequestSize);
+    Writer w(MsgType::Request, kRequestSize + m.Text.size());
     w.U64(m.Session);
     w.U64(m.Request);
     w.U32(m.Op);
     w.U32(m.Width);
     w.U32(m.Height);
     w.U32(m.Arg);
+    w.String(m.Text.size() > MaxRequestText ? std::string() : m.Text);
     return w.Done();
 }
 

@@ -20,7 +20,8 @@
 
 namespace plendor::decode {
 
-constexpr std::uint32_t ProtocolVersion = 1;
+// 2: a request carries a text argument.
+constexpr std::uint32_t ProtocolVersion = 2;
 constexpr std::size_t FrameHeaderSize = 8;
 
 enum class MsgType : std::uint32_t {
@@ -46,6 +47,8 @@ enum class DecodeKind : std::uint32_t {
     Executable = 3,  // a Windows program's icon and version texts, read through READ
     Document = 4,    // a word-processor document in a sealed memory file; Arg of every request: DocumentKey
     Spreadsheet = 5, // a workbook in a sealed memory file; the session keeps it for its requests
+    Pdf = 6,         // a PDF document read through READ, kept open for its pages
+    Html = 7,        // the start of a web page in a sealed memory file, drawn for a thumbnail
     TestFirst = 1000,
 };
 
@@ -55,6 +58,8 @@ enum class DecodeOp : std::uint32_t {
     Text = 3,       // a document's text, lines ended by line feeds
     Sheets = 4,     // a workbook's sheets (see SpreadsheetRows.h); Arg: WorkbookKey
     Cells = 5,      // cells of rows Width .. Width + Height - 1 of sheet Arg
+    Layout = 6,     // rows of a paged document: "Locked", "Pages" and each page's size; Text is the password
+    Page = 7,       // pixels of page Arg (0-based) at Width pixels across, within Height
 };
 
 // Arg bits of a program's requests (DecodeKind::Executable).
@@ -72,6 +77,7 @@ constexpr std::uint32_t MaxRowsBytes = 16u << 20;
 constexpr std::uint32_t MaxRowField = 64u << 10;
 constexpr std::uint32_t MaxFailedMessage = 4096;
 constexpr std::uint32_t MaxSecretBytes = 1024;
+constexpr std::uint32_t MaxRequestText = 4096;
 
 // Largest payload the program accepts from the helper for a type; 0 when the helper may
 // never send that type.
@@ -93,6 +99,7 @@ struct RequestMsg {
     std::uint32_t Width = 0;
     std::uint32_t Height = 0;
     std::uint32_t Arg = 0;
+    std::string Text;  // a text argument (a document's password), UTF-8
 };
 struct CloseMsg {
     std::uint64_t Session = 0;

@@ -1,0 +1,6 @@
+#include "preview/text/uNoResourceDocument.h"
+
+QVariant TNoResourceDocument::loadResource(int, const QUrl &)
+{
+    return {};
+}

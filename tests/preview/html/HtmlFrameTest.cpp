@@ -1,0 +1,134 @@
+// A web page larger than one part goes into the pane's browser part by part: once all parts
+// are in, the shown page holds the same text and the same tables as the page built whole,
+// and a new preview or a clear while parts still go in stops them.
+#include "engine/e_uFiles.h"
+#include "preview/frames/uPreviewHtml.h"
+#include "preview/host/uPreviewController.h"
+#include "preview/host/uPreviewHost.h"
+#include "preview/pane/uPreview.h"
+#include "preview/text/uNoLinkBrowser.h"
+#include "preview/uPreviewLink.h"
+#include "tests/preview/PreviewTestSources.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <gtest/gtest.h>
+
+using previewtest::BytesSource;
+
+namespace {
+
+bool WaitFor(const std::function<bool()> &Done, int Ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!Done() && t.elapsed() < Ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return Done();
+}
+
+int Tables(QTextDocument *doc)
+{
+    int n = 0;
+    for (QTextFrame *f : doc->rootFrame()->childFrames())
+        n += qobject_cast<QTextTable *>(f) != nullptr;
+    return n;
+}
+
+// Paragraphs with a table after every third, tables first and last too.
+QByteArray Page(int Sections)
+{
+    QByteArray html = "<html><head><title>Parts</title></head><body><table><tr><td>first</td></tr></table>";
+    for (int i = 0; i < Sections; ++i) {
+        html += "<h3>Section " + QByteArray::number(i) + "</h3><p>";
+        for (int k = 0; k < 6; ++k)
+            html += "Paragraph text \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 that fills the page. ";
+        html += "</p>";
+        if (i % 3 == 0)
+            html += "<table border=1><tr><td>" + QByteArray::number(i) + "</td><td>b</td></tr></table>";
+    }
+    html += "<table><tr><td>last</td></tr></table></body></html>";
+    return html;
+}
+
+class HtmlFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Files.Clear(-1, true);
+        PreviewLink.ResetToDefaults();
+        PreviewLink.OnOpenReader = [this](int n) -> std::shared_ptr<plendor::FoundFileSource> {
+            return std::make_shared<BytesSource>(Bytes.at(size_t(n)));
+        };
+        Pane.resize(400, 600);
+        Pane.show();
+        Pane.OnPreviewFinish = [this](int n) { Finished = n; };
+    }
+    void TearDown() override
+    {
+        Pane.Controller()->WaitForWorkers();
+        PreviewLink.ResetToDefaults();
+        Files.Clear(-1, true);
+    }
+    int Add(const QByteArray &Html)
+    {
+        TFileInfo f;
+        f.strName = QStringLiteral("page%1.html").arg(Bytes.size());
+        f.blnFolder = false;
+        f.aSize = Html.size();
+        Bytes.push_back(Html);
+        return Files.Add(f, 0, false);
+    }
+    void Preview(int n)
+    {
+        Finished = -1;
+        Pane.PreviewFile(n, false);
+        ASSERT_TRUE(WaitFor([&] { return Finished == n; }));
+        ASSERT_EQ(Pane.Controller()->PreviewType(), ptHtml);
+    }
+    TfrPreviewHtml *Frame() { return Pane.frPreview_main->frPreviewHtml; }
+
+    std::vector<QByteArray> Bytes;
+    TfrPreview Pane;
+    int Finished = -1;
+};
+
+TEST_F(HtmlFrameTest, ALargePageArrivesWholeByParts)
+{
+    const QByteArray html = Page(600);
+    QTextDocument whole;
+    whole.setHtml(TfrPreviewHtml::DecodePage(html));
+    ASSERT_GT(whole.characterCount(), 3 * TfrPreviewHtml::ChunkChars);
+
+    Preview(Add(html));
+    QTextDocument *shown = Frame()->hvMain->document();
+    EXPECT_TRUE(Frame()->IsFeeding()) << "a page of several parts went in at once";
+    EXPECT_GT(shown->characterCount(), 0) << "the first part shows at once";
+    ASSERT_TRUE(WaitFor([&] { return !Frame()->IsFeeding(); }));
+    EXPECT_EQ(shown->toPlainText(), whole.toPlainText());
+    EXPECT_EQ(shown->characterCount(), whole.characterCount());
+    EXPECT_EQ(Tables(shown), Tables(&whole));
+    EXPECT_EQ(shown->metaInformation(QTextDocument::DocumentTitle), QStringLiteral("Parts"));
+}
+
+TEST_F(HtmlFrameTest, ANewPreviewOrAClearStopsTheParts)
+{
+    const int large = Add(Page(2000));
+    const int small = Add("<html><body><p>small page</p></body></html>");
+    Preview(large);
+    ASSERT_TRUE(Frame()->IsFeeding());
+    Preview(small);
+    EXPECT_FALSE(Frame()->IsFeeding());
+    EXPECT_EQ(Frame()->hvMain->toPlainText(), QStringLiteral("small page"));
+
+    Preview(large);
+    ASSERT_TRUE(Frame()->IsFeeding());
+    Pane.ClearPreview(true);
+    EXPECT_FALSE(Frame()->IsFeeding());
+    EXPECT_TRUE(Frame()->hvMain->toPlainText().isEmpty());
+}
+
+}  // namespace
