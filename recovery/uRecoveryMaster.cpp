@@ -325,7 +325,12 @@ void TfRecoveryMaster::btnNextClick()
         }
         return;
     }
-    if (FRunning || !ValidateActivePage())
+    if (FRunning)
+        return;
+    // Enter in the remote file list opens the row rather than leaving the page.
+    if (FActivePage == 21 && frmFTPClient && frmFTPClient->NextClick())
+        return;
+    if (!ValidateActivePage())
         return;
     FRoute.FullMaster = FullMaster;
     FRoute.RecoverType = frmCheckRecoverType ? frmCheckRecoverType->FRecoverType : rtSaveToHardDisk;
