@@ -32,9 +32,8 @@ TfrmCheckRecoverType::TfrmCheckRecoverType(QWidget *parent) : QWidget(parent)
         l->addWidget(b);
         connect(b, &QRadioButton::clicked, this, [this, tag] { rbClick(tag); });
     }
-    // The disc and image outputs are not part of this program yet.
+    // Only the outputs this program has are offered: the folder, the ISO image and FTP.
     rbBurn->hide();
-    rbCreateISO->hide();
     l->addSpacing(12);
     l->addWidget(lblComments);
     l->addStretch(1);
@@ -59,8 +58,9 @@ void TfrmCheckRecoverType::ApplySettings(bool ToForm)
     if (ToForm) {
         // Any stored type this program has no output for counts as the folder.
         const bool ftp = Master_Recovery_Type == int(rtUploadFTP);
-        (ftp ? rbFTPUpload : rbSave)->setChecked(true);
-        rbClick(ftp ? 3 : 0);
+        const bool iso = Master_Recovery_Type == int(rtCreateISO) && !rbCreateISO->isHidden();
+        (ftp ? rbFTPUpload : iso ? rbCreateISO : rbSave)->setChecked(true);
+        rbClick(ftp ? 3 : iso ? 2 : 0);
         cbRememberMyChoice->setChecked(Master_Recovery_Remember);
     } else {
         Master_Recovery_Type = int(FRecoverType);

@@ -88,7 +88,7 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
     if (!s.Refused.isEmpty()) {
         lines << FormatText(MasterFinish[4], {s.Refused});
     } else {
-        lines << FormatText(MasterFinish[5], {FormatNumber(s.Written), FormatSize(true, s.BytesWritten),
+        lines << FormatText(MasterFinish[5], {FormatNumber(s.Written), FormatSize(false, s.BytesWritten),
                                               FormatNumber(s.Skipped), FormatNumber(qint64(s.Failures.size()))});
         if (s.NoSpace)
             lines << MasterFinish[6];

@@ -8,7 +8,10 @@
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "recovery/uCheckRecoverType.h"
+#include "recovery/uFileSelection.h"
+#include "recovery/uFinalAction.h"
 #include "recovery/uFinish.h"
+#include "recovery/uImageOptions.h"
 #include "recovery/uRecoveryMasterLink.h"
 #include "recovery/uSaveOptions.h"
 #include "recovery/uSaveProgress.h"
@@ -177,6 +180,20 @@ QWidget *TfRecoveryMaster::PageWidget(int n)
         if (!frmFTPFinalAction)
             dock(frmFTPFinalAction = new TfrmFTPFinalAction(pcMain));
         return frmFTPFinalAction;
+    case 15:
+        if (!frmFileSelection)
+            dock(frmFileSelection = new TfrmFileSelection(RecoveryMasterLink, pcMain));
+        return frmFileSelection;
+    case 16:
+        if (!frmFinalAction) {
+            dock(frmFinalAction = new TfrmFinalAction(pcMain));
+            frmFinalAction->Finished = [this] { ImageWriteFinished(); };
+        }
+        return frmFinalAction;
+    case 17:
+        if (!frmImageOptions)
+            dock(frmImageOptions = new TfrmImageOptions(pcMain));
+        return frmImageOptions;
     default:
         return nullptr;
     }
@@ -208,10 +225,12 @@ void TfRecoveryMaster::SetActivePage(int n)
         btnNext->setText(textOr(e_Controls[1], "Cancel"));
         break;
     case 11:
+    case 16:
         btnBack->setEnabled(false);
         btnClose->setEnabled(false);
         btnNext->setText(textOr(e_Controls[1], "Cancel"));
         break;
+    case 15: btnNext->setText(textOr(e_Controls[13], "Create")); break;
     default: break;
     }
     ChangeLanguage();
@@ -232,27 +251,25 @@ void TfRecoveryMaster::ChangeLanguage()
                 : FActivePage == 20 ? T{&MasterFTPOptions, "FTP connection", "Enter the FTP server's settings."}
                 : FActivePage == 21 ? T{&MasterFTPClient, "FTP client", "Choose the destination folder on the server."}
                 : FActivePage == 22 ? T{&MasterFTPFinalAction, "Uploading", "The files are being uploaded."}
+                : FActivePage == 15 ? T{&MasterFileSelection, "File selection", "Arrange the files in the image."}
+                : FActivePage == 16 ? T{&MasterFinalAction, "Writing", "The files are being written."}
+                : FActivePage == 17 ? T{&MasterImageOptions, "ISO image options", "Choose the image file."}
                                     : T{nullptr, "", ""};
     lblHeading->setText(t.a ? textOr((*t.a)[0], t.h) : QString());
     lblComments->setText(t.a ? textOr((*t.a)[1], t.c) : QString());
     if (FActivePage == 8)
         lblComments->setText(TfrmFinish::IsSuccess(LastSummary) ? textOr(MasterFinish[1], "The recovery is complete.")
                                                                : textOr(MasterFinish[3], "Some files could not be recovered."));
-    // The text names the buttons that close the wizard and go back ("%s" twice), filled in
-    // one pass so a caption holding "%s" stays as it is.
-    QString comments = lblComments->text();
-    const QStringList buttons{btnNext->text().remove(u'&'), btnBack->text().remove(u'&')};
-    for (qsizetype at = 0, k = 0; k < buttons.size() && (at = comments.indexOf(QLatin1String("%s"), at)) >= 0; ++k) {
-        comments.replace(at, 2, buttons[k]);
-        at += buttons[k].size();
-    }
-    lblComments->setText(comments);
+    // The text names the buttons that close the wizard and go back, by their captions.
+    lblComments->setText(FormatText(lblComments->text(), {e_Controls[19], e_Controls[17]}));
 }
 
 bool TfRecoveryMaster::ValidateActivePage()
 {
     switch (FActivePage) {
     case 7: frmCheckRecoverType->ApplySettings(false); return true;
+    case 15:
+    case 17: return ValidateImagePage(FActivePage);
     case 10: {
         TSaveOptions o;
         o.Target = frmSaveOptions->edPath->text().trimmed();
@@ -325,7 +342,13 @@ void TfRecoveryMaster::btnNextClick()
         }
         return;
     }
-    if (FRunning)
+    if (FActivePage == 16 && FImageWriting) {
+        if (AskUser({textOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
+                     mbOK | mbCancel, mbCancel}) == mbOK)
+            frmFinalAction->Cancel();
+        return;
+    }
+    if (FRunning || FImageWriting)
         return;
     // Enter in the remote file list opens the row rather than leaving the page.
     if (FActivePage == 21 && frmFTPClient && frmFTPClient->NextClick())
@@ -348,6 +371,21 @@ void TfRecoveryMaster::btnNextClick()
     }
     if (FActivePage == 10 && next == 11) {
         RunSave();
+        return;
+    }
+    if (FActivePage == 7 && next == 17) {
+        FRoute.IsISO = true;
+        SetActivePage(17);
+        frmImageOptions->ApplySettings(true, !FullMaster);
+        frmImageOptions->PrepareInfo();
+        return;
+    }
+    if (FActivePage == 17 && next == 15) {
+        PrepareFileSelection();
+        return;
+    }
+    if (FActivePage == 15 && next == 16) {
+        StartImageWrite();
         return;
     }
     switch (next) {
@@ -379,7 +417,7 @@ void TfRecoveryMaster::btnNextClick()
 
 void TfRecoveryMaster::btnBackClick()
 {
-    if (FRunning)
+    if (FRunning || FImageWriting)
         return;
     FRoute.FullMaster = FullMaster;
     if (FActivePage == 21)
@@ -452,6 +490,16 @@ void TfRecoveryMaster::RunSave()
 
 void TfRecoveryMaster::closeEvent(QCloseEvent *event)
 {
+    if (FImageWriting) {
+        // The image's run unwinds first; the wizard closes when it has ended.
+        event->ignore();
+        if (AskUser({textOr(e_Message[4], "Do you want to stop the current operation?"), {}, TMsgIcon::Question,
+                     mbOK | mbCancel, mbCancel}) == mbOK) {
+            FCloseWhenDone = true;
+            frmFinalAction->Cancel();
+        }
+        return;
+    }
     if (FRunning) {
         // The save unwinds first; the wizard closes when it has.
         event->ignore();
@@ -469,7 +517,7 @@ void TfRecoveryMaster::closeEvent(QCloseEvent *event)
 
 void TfRecoveryMaster::reject()
 {
-    if (FRunning) {
+    if (FRunning || FImageWriting) {
         QCloseEvent e;
         closeEvent(&e);
         return;

@@ -23,6 +23,9 @@ class TfrmFTPRecoveryOptions;
 class TfrmFTPOptions;
 class TfrmFTPClient;
 class TfrmFTPFinalAction;
+class TfrmFileSelection;
+class TfrmFinalAction;
+class TfrmImageOptions;
 
 class TfRecoveryMaster : public QDialog {
 public:
@@ -60,6 +63,9 @@ public:
     TfrmFTPOptions *frmFTPOptions = nullptr;
     TfrmFTPClient *frmFTPClient = nullptr;
     TfrmFTPFinalAction *frmFTPFinalAction = nullptr;
+    TfrmFileSelection *frmFileSelection = nullptr;  // page 15
+    TfrmFinalAction *frmFinalAction = nullptr;      // page 16
+    TfrmImageOptions *frmImageOptions = nullptr;    // page 17
     TSaveSummary LastSummary;
 
 protected:
@@ -70,6 +76,12 @@ private:
     bool ValidateActivePage();
     void RunSave();
     void RunUpload();
+    // The image output (pages 15 to 17), in uRecoveryMasterIso.cpp.
+    bool PrepareFileSelection();
+    bool ValidateImagePage(int Page);
+    void StartImageWrite();
+    void ImageWriteFinished();
+    bool FImageWriting = false;
     QWidget *PageWidget(int n);
     int FActivePage = -1;
     TRouteState FRoute;

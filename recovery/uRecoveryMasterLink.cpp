@@ -6,6 +6,9 @@
 #include "engine/ntfs/e_uNTFS.h"
 #include "platform/DriveNodes.h"
 
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 TRecoveryMasterLink RecoveryMasterLink;
@@ -24,6 +27,34 @@ R guarded(const F &event, R neutral, A &&...args)
     }
 }
 
+// The engine's reader of a found file's main data, for the disc and image outputs.
+class TFoundFileDataReader : public TFileDataReader {
+public:
+    explicit TFoundFileDataReader(int FileNumber) : FReader(FileNumber) {}
+    Int64 Size() const override { return FReader.Size(); }
+    TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const override
+    {
+        return FReader.ReadInto(Offset, Buffer, Size, Got);
+    }
+
+private:
+    TFoundFileReader FReader;
+};
+
+// A local time stamp of the engine (days since 30 December 1899) as seconds since 1970, as
+// the save output sets it on the files it writes; 0 for none.
+Int64 unixSeconds(TDateTime DateTime)
+{
+    if (DateTime == 0)
+        return 0;
+    static const QDate epoch(1899, 12, 30);
+    const Int64 days = Int64(std::floor(DateTime));
+    const Int64 msecs = Int64(std::llround((DateTime - double(days)) * 86400000.0));
+    const QDateTime local(epoch.addDays(days), QTime(0, 0).addMSecs(int(std::min<Int64>(msecs, 86399999))),
+                          Qt::LocalTime);
+    return local.isValid() ? local.toSecsSinceEpoch() : 0;
+}
+
 const TFileInfo *infoOf(int FileNumber)
 {
     return Files.IsWrongNumber(FileNumber) ? nullptr : &Files.List[size_t(FileNumber)].FileInfo;
@@ -32,6 +63,7 @@ const TFileInfo *infoOf(int FileNumber)
 }  // namespace
 
 int TRecoveryMasterLink::GetFileNumber(TFileId Id) const { return guarded(OnGetFileNumber, -1, Id); }
+TFileId TRecoveryMasterLink::GetFileId(int n) const { return guarded(OnGetFileId, TFileId(0), n); }
 bool TRecoveryMasterLink::IsFileWrongNumber(int n) const { return guarded(OnGetIsFileWrongNumber, true, n); }
 bool TRecoveryMasterLink::GetFileIsFolder(int n) const { return guarded(OnGetFileIsFolder, false, n); }
 QString TRecoveryMasterLink::GetFileName(int n) const { return guarded(OnGetFileName, QString(), n); }
@@ -76,6 +108,13 @@ std::vector<TRecoveryStream> TRecoveryMasterLink::GetFileStreams(int n) const
     return guarded(OnGetFileStreams, std::vector<TRecoveryStream>(), n);
 }
 
+std::shared_ptr<const TFileDataReader> TRecoveryMasterLink::GetFileReader(int n) const
+{
+    return guarded(OnGetFileReader, std::shared_ptr<const TFileDataReader>(), n);
+}
+
+TFileTimes TRecoveryMasterLink::GetFileTimes(int n) const { return guarded(OnGetFileTimes, TFileTimes(), n); }
+
 std::string TRecoveryMasterLink::GetFileSource(int n) const { return guarded(OnGetFileSource, std::string(), n); }
 
 void TRecoveryMasterLink::GetSelectedFiles(TSelectedFiles &SelectedFiles, bool &RecoveryExisting,
@@ -91,21 +130,11 @@ void TRecoveryMasterLink::GetSelectedFiles(TSelectedFiles &SelectedFiles, bool &
 
 QString TRecoveryMasterLink::GetFilePath(int n) const { return guarded(OnGetFilePath, QString(), n); }
 
-TRecoveryMasterLink::TFileReader TRecoveryMasterLink::GetFileReader(int n) const
-{
-    TFileReader r = guarded(OnGetFileReader, TFileReader(), n);
-    if (r)
-        return r;
-    return [](Int64, Int64) {
-        TRecoveryRead failed;
-        failed.Message = QStringLiteral("the file's data cannot be read");
-        return failed;
-    };
-}
 
 void TRecoveryMasterLink::ResetToDefaults()
 {
     OnGetFileNumber = [](TFileId Id) { return Files.IndexOfId(Id); };
+    OnGetFileId = [](int n) { return Files.IsWrongNumber(n) ? TFileId(0) : Files.List[size_t(n)].Id; };
     OnGetIsFileWrongNumber = [](int n) { return Files.IsWrongNumber(n); };
     OnGetFileIsFolder = [](int n) { const TFileInfo *f = infoOf(n); return f && f->blnFolder; };
     OnGetFileName = [](int n) { const TFileInfo *f = infoOf(n); return f ? f->strName : QString(); };
@@ -149,19 +178,7 @@ void TRecoveryMasterLink::ResetToDefaults()
         }
         return SaveFileToDisk(Files.List[size_t(n)], FileName, ADSNumber, size, BelowFolder, Replace);
     };
-    OnGetFileReader = [](int n) -> TFileReader {
-        if (Files.IsWrongNumber(n))
-            return nullptr;
-        auto reader = std::make_shared<TFoundFileReader>(n);
-        return [reader](Int64 iStart, Int64 iSize) {
-            const TReadBytes b = reader->Read(iStart, iSize);
-            TRecoveryRead r;
-            r.Data = b.Data;
-            r.Ok = !b.End.failed();
-            r.Message = b.End.Message;
-            return r;
-        };
-    };
+
     OnGetFileStreams = [](int n) {
         std::vector<TRecoveryStream> out;
         const TFileInfo *f = infoOf(n);
@@ -173,6 +190,20 @@ void TRecoveryMasterLink::ResetToDefaults()
             if (!streams[i].IsSystem && !streams[i].Name.isEmpty())
                 out.push_back({int(i), streams[i].Name});
         return out;
+    };
+    OnGetFileReader = [](int n) -> std::shared_ptr<const TFileDataReader> {
+        if (Files.IsWrongNumber(n) || Files.List[size_t(n)].FileInfo.blnFolder)
+            return nullptr;
+        return std::make_shared<TFoundFileDataReader>(n);
+    };
+    OnGetFileTimes = [](int n) {
+        TFileTimes t;
+        if (const TFileInfo *f = infoOf(n)) {
+            t.Modified = unixSeconds(f->TimeStamp.dtModified);
+            t.Accessed = unixSeconds(f->TimeStamp.dtAccessed);
+            t.Created = unixSeconds(f->TimeStamp.dtCreated);
+        }
+        return t;
     };
     OnGetFileSource = [](int n) {
         const TFileInfo *f = infoOf(n);

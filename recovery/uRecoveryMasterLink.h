@@ -5,12 +5,14 @@
 // when it is set and gives a neutral answer when it is not or when it fails, so an output
 // never fails because of the link. The program binds the engine's defaults at start-up
 // (ResetToDefaults); tests bind events of their own over an in-memory list.
+#include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uWindowRequests.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,9 +30,25 @@ struct TRecoveryStream {
     QString Name;
 };
 
+// A found file's data for reading on any thread: made on the user-interface thread, it
+// copies what it needs there and then touches no shared state (the engine's default is a
+// TFoundFileReader). Reads say how they ended; a failure is never turned into zeros.
+class TFileDataReader {
+public:
+    virtual ~TFileDataReader() = default;
+    virtual Int64 Size() const = 0;
+    virtual TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const = 0;
+};
+
+// A found file's times in seconds since 1970 (0: unknown).
+struct TFileTimes {
+    Int64 Modified = 0, Accessed = 0, Created = 0;
+};
+
 class TRecoveryMasterLink {
 public:
     std::function<int(TFileId Id)> OnGetFileNumber;  // -1: the entry is gone
+    std::function<TFileId(int FileNumber)> OnGetFileId;  // 0: no entry
     std::function<bool(int FileNumber)> OnGetIsFileWrongNumber;
     std::function<bool(int FileNumber)> OnGetFileIsFolder;
     std::function<QString(int FileNumber)> OnGetFileName;
@@ -48,16 +66,16 @@ public:
                                   bool Replace)>
         OnRecovery;
     std::function<std::vector<TRecoveryStream>(int FileNumber)> OnGetFileStreams;
+    // A reader of the file's main data for another thread; made on the user-interface thread.
+    std::function<std::shared_ptr<const TFileDataReader>(int FileNumber)> OnGetFileReader;
+    std::function<TFileTimes(int FileNumber)> OnGetFileTimes;
     // The device or image the file's drive is read from, for the source guard.
     std::function<std::string(int FileNumber)> OnGetFileSource;
     std::function<void(TSelectedFiles &SelectedFiles, bool &RecoveryExisting, bool &RecoveryDeleted)> OnGetSelectedFiles;
     std::function<QString(int FileIndex)> OnGetFilePath;
-    // A reader of the file's data made now, on the user-interface thread, that any thread may
-    // call afterwards (an upload pulls its blocks on the transfer thread).
-    using TFileReader = std::function<TRecoveryRead(Int64 iStart, Int64 iSize)>;
-    std::function<TFileReader(int FileNumber)> OnGetFileReader;
 
     int GetFileNumber(TFileId Id) const;
+    TFileId GetFileId(int FileNumber) const;
     // A failed answer counts as wrong: the walk never reads an entry it cannot vouch for.
     bool IsFileWrongNumber(int FileNumber) const;
     bool GetFileIsFolder(int FileNumber) const;
@@ -73,11 +91,12 @@ public:
     TFileSaveResult Recovery(int FileNumber, const QString &FileName, const QString &BelowFolder = {},
                              bool Replace = false, int ADSNumber = -1) const;
     std::vector<TRecoveryStream> GetFileStreams(int FileNumber) const;
+    // Null when the file cannot be read (a cleared entry, no reader bound).
+    std::shared_ptr<const TFileDataReader> GetFileReader(int FileNumber) const;
+    TFileTimes GetFileTimes(int FileNumber) const;
     std::string GetFileSource(int FileNumber) const;
     void GetSelectedFiles(TSelectedFiles &SelectedFiles, bool &RecoveryExisting, bool &RecoveryDeleted) const;
     QString GetFilePath(int FileIndex) const;
-    // Never empty: without the event (or when it fails) every read fails.
-    TFileReader GetFileReader(int FileNumber) const;
 
     // Binds every event but the selection and the path to the engine's found-file list,
     // drive list and readers.

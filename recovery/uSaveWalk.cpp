@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <deque>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
@@ -198,22 +197,50 @@ void TSaveWalk::Walk(bool DryRun)
         }
         FFatTarget = FEnv.IsFatTarget && FEnv.IsFatTarget(FOptions.Target);
     }
-    for (const TSelectedFile &s : selection) {
-        const int n = FLink.GetFileNumber(s.Id);
-        if (n < 0 || FLink.IsFileWrongNumber(n)) {
-            // Cleared by the engine since it was chosen: never read as whatever took its place.
-            if (!DryRun)
-                ++FSummary.Cleared;
-        } else if (FLink.GetFileIsFolder(n)) {
-            WalkFolder(n, s.blnDeleted, DryRun);
-        } else if (FLink.IsFiltered(n, s.blnDeleted, FShowExisting, FShowDeleted)) {
-            RecoverFile(n, QString(), DryRun);
+    // The places files go to, by the walk's tokens: 0 is the target itself. A folder is made
+    // when it is reached if the filter shows it, else when its first file lands.
+    struct TPlace {
+        QString Path;  // below the target; empty when the folders are not kept
+        bool Made = false;
+    };
+    std::vector<TPlace> places{{QString(), true}};
+    TSelectionWalkHandler h;
+    h.Folder = [&](int n, bool Deleted, int Parent) {
+        QString name = FLink.GetFileName(n);
+        if (!DryRun && FOptions.Folders) {
+            if (!SettleName(name, true)) {
+                ++FSummary.Skipped;
+                return -1;
+            }
+        } else {
+            name = RepairFileName(name, FOptions.UnknownSymbol);
         }
-        if (!DryRun && Stopped())
-            break;
+        TPlace place;
+        place.Path = FOptions.Folders ? joinRelative(places[size_t(Parent)].Path, name) : QString();
+        if (!DryRun && FOptions.Folders && FLink.IsFiltered(Deleted, false, FShowExisting, FShowDeleted))
+            place.Made = makeFoldersBelow(FOptions.Target, place.Path);
+        places.push_back(place);
+        return int(places.size() - 1);
+    };
+    h.File = [&](int n, int Parent) {
+        TPlace &place = places[size_t(Parent)];
+        if (!DryRun && FOptions.Folders && !place.Made)
+            place.Made = makeFoldersBelow(FOptions.Target, place.Path);
+        RecoverFile(n, place.Path, DryRun);
+    };
+    h.Stopped = [&] {
+        if (DryRun)
+            return false;
+        if (FEnv.Pump)
+            FEnv.Pump();
+        return Stopped();
+    };
+    const TSelectionWalkResult walked = TSelectionWalk(FLink, h).Run(0);
+    if (!DryRun) {
+        FSummary.Cleared += walked.Cleared;
+        if (!blnRecovering)
+            FSummary.Cancelled = true;
     }
-    if (!DryRun && !blnRecovering)
-        FSummary.Cancelled = true;
 }
 
 bool TSaveWalk::SettleName(QString &Name, bool IsFolder)
@@ -231,73 +258,6 @@ bool TSaveWalk::SettleName(QString &Name, bool IsFolder)
     }
     Name = RepairFileName(Name, FOptions.UnknownSymbol);
     return true;
-}
-
-void TSaveWalk::WalkFolder(int FileNumber, bool Deleted, bool DryRun)
-{
-    QString name = FLink.GetFileName(FileNumber);
-    if (!DryRun && FOptions.Folders && !SettleName(name, true)) {
-        ++FSummary.Skipped;
-        return;
-    }
-    name = RepairFileName(name, FOptions.UnknownSymbol);
-    std::deque<TFolder> queue;
-    queue.push_back({FileNumber, name, Deleted, 0});
-    // Damaged folder records can name a folder as its own child or ancestor: each folder's
-    // children are listed once.
-    std::set<std::pair<int, Int64>> visited;
-    while (!queue.empty()) {
-        const TFolder f = queue.front();
-        queue.pop_front();
-        try {
-            const int drive = FLink.GetFileDriveNumber(f.aFileNumber);
-            const Int64 cluster = FLink.GetFileFirstCluster(f.aFileNumber);
-            if (!visited.insert({drive, cluster}).second)
-                continue;
-            const QString relative = FOptions.Folders ? f.Path : QString();
-            bool created = false;
-            if (!DryRun && FOptions.Folders && FLink.IsFiltered(f.Deleted, false, FShowExisting, FShowDeleted))
-                created = makeFoldersBelow(FOptions.Target, relative);
-            for (const Int64 child : FLink.GetParentClusters(drive, cluster)) {
-                const int n = int(child & 0xFFFFFFFF);
-                if (n == f.aFileNumber || FLink.IsFileWrongNumber(n))
-                    continue;
-                if (FLink.GetFileIsFolder(n)) {
-                    if (f.Depth + 1 > kMaxDepth)
-                        continue;
-                    QString sub = FLink.GetFileName(n);
-                    if (!DryRun && FOptions.Folders) {
-                        if (!SettleName(sub, true)) {
-                            ++FSummary.Skipped;
-                            continue;
-                        }
-                    } else {
-                        sub = RepairFileName(sub, FOptions.UnknownSymbol);
-                    }
-                    queue.push_back({n, joinRelative(f.Path, sub), false, f.Depth + 1});
-                    continue;
-                }
-                if (FLink.IsFiltered(n, f.Deleted, FShowExisting, FShowDeleted)) {
-                    if (!DryRun && FOptions.Folders && !created)
-                        created = makeFoldersBelow(FOptions.Target, relative);
-                    RecoverFile(n, relative, DryRun);
-                }
-                if (!DryRun) {
-                    if (FEnv.Pump)
-                        FEnv.Pump();
-                    if (Stopped())
-                        return;
-                }
-            }
-        } catch (...) {
-        }
-        if (!DryRun) {
-            if (FEnv.Pump)
-                FEnv.Pump();
-            if (Stopped())
-                return;
-        }
-    }
 }
 
 void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, bool DryRun)

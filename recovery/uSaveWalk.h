@@ -8,6 +8,7 @@
 // target on a device that holds any chosen file is refused before anything is written.
 #include "_shared_units/units/widgets/uFileExists.h"
 #include "recovery/uRecoveryMasterLink.h"
+#include "recovery/uSelectionWalk.h"
 
 #include <QString>
 #include <QStringList>
@@ -90,17 +91,10 @@ public:
     QString CheckTarget(const TSelectedFiles &Selection);
 
     // How deep folders go below a chosen one before the walk stops descending.
-    static constexpr int kMaxDepth = 256;
+    static constexpr int kMaxDepth = TSelectionWalk::kMaxDepth;
 
 private:
-    struct TFolder {
-        int aFileNumber = -1;
-        QString Path;
-        bool Deleted = false;
-        int Depth = 0;
-    };
     void Walk(bool DryRun);
-    void WalkFolder(int FileNumber, bool Deleted, bool DryRun);
     bool SettleName(QString &Name, bool IsFolder);
     void RecoverFile(int FileNumber, const QString &Folder, bool DryRun);
     void RecoverFileToFolder(int FileNumber, QString Name, const QString &Folder);

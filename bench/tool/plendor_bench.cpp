@@ -14,6 +14,8 @@
 //                                        prints it, in the order of the search
 //   plendor-bench cat IMAGE PATH         the data of the found file at PATH (as analyse
 //                                        lists it) to stdout, read as recovery reads it
+//   plendor-bench iso IMAGE OUT.iso      writes the live top-level files and folders into
+//                                        an ISO image as the recovery wizard does
 //   plendor-bench image IMAGE FIRST COUNT OUT [compressed]
 //                                        saves COUNT 512-byte sectors of the mounted image's
 //                                        first drive from sector FIRST to OUT (named .dsk) as
@@ -21,6 +23,7 @@
 // A whole-disk image analyses every volume on it. Times and problems go to stderr.
 #include "bench/tool/DeepScanCommand.h"
 #include "bench/tool/FoundPaths.h"
+#include "bench/tool/IsoCommand.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFileSearch.h"
 #include "engine/e_uFiles.h"
@@ -55,6 +58,7 @@ int usage()
                "       plendor-bench deepscan IMAGE\n"
                "       plendor-bench find IMAGE TEXT\n"
                "       plendor-bench cat IMAGE PATH\n"
+               "       plendor-bench iso IMAGE OUT.iso\n"
                "       plendor-bench image IMAGE FIRST COUNT OUT [compressed]\n",
                stderr);
     return 2;
@@ -448,6 +452,12 @@ int main(int argc, char **argv)
         {"find", [](const QStringList &a) { return a.size() == 2 ? find(a[0], a[1]) : usage(); }},
         {"cat", [](const QStringList &a) { return a.size() == 2 ? cat(a[0], a[1]) : usage(); }},
         {"image", [](const QStringList &a) { return image(a); }},
+        {"iso", [](const QStringList &a) {
+             std::vector<int> volumes;
+             if (a.size() != 2)
+                 return usage();
+             return mountAndAnalyse(a[0], volumes) ? IsoCommand(volumes, a[1]) : 1;
+         }},
     };
     if (args.size() < 2)
         return usage();

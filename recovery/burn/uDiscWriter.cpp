@@ -375,6 +375,7 @@ bool DiscWriter::StartWrite(const TBurnOptions &o, QString &Error)
     }
     Log(bltInfo, QStringLiteral("Writing %1 blocks.").arg(image / 2048));
     FCancelled = false;
+    FPercent = 0;
     isoburn_disc_write(FWriteOpts, FDisc);
     FRun = TRun::Write;
     return true;
@@ -401,6 +402,7 @@ bool DiscWriter::StartErase(QString &Error)
     burn_drive_set_speed(FDrive, 0, speeds.empty() ? 0 : speeds.back().KBps);
     Log(bltInfo, QStringLiteral("Erasing the disc."));
     FCancelled = false;
+    FPercent = 0;
     isoburn_disc_erase(FDrive, 1);
     FRun = TRun::Erase;
     return true;
@@ -415,8 +417,11 @@ TBurnPoll DiscWriter::Poll()
     const burn_drive_status s = burn_drive_get_status(FDrive, &p);
     DrainLibraryMessages();
     r.Running = s != BURN_DRIVE_IDLE;
+    // The library starts its count again for the closing steps of a run and reports nothing
+    // once idle: the run's progress only moves forward.
     if (r.Running && p.sectors > 0)
-        r.Percent = int(std::clamp<std::int64_t>(std::int64_t(p.sector) * 100 / p.sectors, 0, 99));
+        FPercent = std::max(FPercent, int(std::clamp<std::int64_t>(std::int64_t(p.sector) * 100 / p.sectors, 0, 99)));
+    r.Percent = FPercent;
     return r;
 }
 

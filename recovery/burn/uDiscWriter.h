@@ -100,6 +100,7 @@ private:
     isoburn_imgen_opts *FImageOpts = nullptr;
     TRun FRun = TRun::None;
     bool FCancelled = false;
+    int FPercent = 0;  // the run's progress so far
     std::mutex FLogLock;
     std::vector<TBurnMessage> FLog;
 };

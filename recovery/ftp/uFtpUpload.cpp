@@ -122,7 +122,8 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item)
         return true;
     }
     const Int64 size = FLink.GetFileSize(number);
-    const TRecoveryMasterLink::TFileReader reader = FLink.GetFileReader(number);
+    // Made here, on the user-interface thread; the transfer thread pulls the blocks.
+    const std::shared_ptr<const TFileDataReader> reader = FLink.GetFileReader(number);
     const Int64 before = FUploadedSize;
     FClient.OnProgress = [this, before](qint64 sent) {
         FUploadedSize = before + sent;
@@ -130,11 +131,18 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item)
             FEnv.Progress(double(FUploadedSize) / double(SizeToUpload));
     };
     const TFtpResult r = FClient.Upload(FCurrentDir, target, size, [reader](qint64 at, qint64 max) {
-        const TRecoveryRead d = reader(at, max);
         TFtpChunk c;
-        c.Ok = d.Ok;
-        c.Data = d.Data;
-        c.Message = d.Message;
+        if (!reader) {
+            c.Ok = false;
+            c.Message = QStringLiteral("the file's data cannot be read");
+            return c;
+        }
+        c.Data.resize(max);
+        Int64 got = 0;
+        const TReadEnd end = reader->ReadInto(at, c.Data.data(), max, got);
+        c.Data.resize(qsizetype(got));
+        c.Ok = !end.failed();
+        c.Message = end.Message;
         return c;
     });
     FClient.OnProgress = nullptr;

@@ -9,16 +9,22 @@
 #include "recovery/uRecoveryMaster.h"
 #include "recovery/uRecoveryMasterLink.h"
 #include "recovery/uSaveOptions.h"
+#include "recovery/uSaveProgress.h"
+#include "recovery/uFinish.h"
 #include "tests/support/FixtureRecord.h"
 
 #include <QAction>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -110,6 +116,8 @@ protected:
                 return;
             busy = true;
             pages << m->ActivePage();
+            if (OnPage)
+                OnPage(m->ActivePage());
             switch (m->ActivePage()) {
             case 7: m->btnNext->click(); break;
             case 10:
@@ -158,9 +166,19 @@ protected:
             ADD_FAILURE() << f.Name.toStdString() << ": " << f.Reason.toStdString();
     }
 
+    // Saves a picture of the wizard when PLENDOR_SCREENSHOT_DIR names a folder (run under
+    // xvfb-run with the xcb platform to see what a user sees).
+    static void Picture(QWidget *Wizard, const char *Name)
+    {
+        const QString dir = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            Wizard->grab().save(dir + QLatin1Char('/') + QLatin1String(Name));
+    }
+
     QTemporaryDir target;
     QDateTime started;
     QList<int> pages;
+    std::function<void(int)> OnPage;  // every page the driver meets, before it answers
 };
 
 class RecoverFolder : public ::testing::TestWithParam<TFolderCase>, protected RecoveryWizardWindow {
@@ -230,6 +248,46 @@ TEST_F(RecoverCancel, RememberedTypeSkipsTheTypePage)
     EXPECT_EQ(pages.value(0), 10);
     EXPECT_TRUE(pages.contains(8));
     EXPECT_GT(fRecoveryMaster->LastSummary.Written, 0);
+}
+
+// The progress page names the file being written and how far the run is; the finish page
+// sums the run up.
+TEST_F(RecoverCancel, ProgressAndFinishPagesReportTheRun)
+{
+    if (!haveFixture(QStringLiteral("ntfs.img")))
+        GTEST_SKIP() << "fixture ntfs.img missing";
+    ASSERT_TRUE(SelectFolder(QStringLiteral("ntfs.img"), QStringLiteral("Documents")));
+    QString fileLine, percent;
+    int bar = -1;
+    const auto recovery = RecoveryMasterLink.OnRecovery;
+    int calls = 0;
+    RecoveryMasterLink.OnRecovery = [&](int n, int ads, const QString &name, const QString &below, bool replace) {
+        const TFileSaveResult r = recovery(n, ads, name, below, replace);
+        // Halfway through the run the page shows where it is.
+        if (++calls == 3) {
+            TfrmSaveProgress *p = fRecoveryMaster->frmSaveProgress;
+            QTest::qWait(450);  // the file name is refreshed every 400 ms
+            fileLine = p->lblRecoveryFile->text();
+            percent = p->lblProgress->text();
+            bar = p->pbMain->value();
+            Picture(fRecoveryMaster, "recovery-progress.png");
+        }
+        return r;
+    };
+    QString summary;
+    OnPage = [&](int page) {
+        if (page == 8) {
+            summary = fRecoveryMaster->frmFinish->findChild<QLabel *>(QStringLiteral("lblSummary"))->text();
+            Picture(fRecoveryMaster, "recovery-finish.png");
+        }
+    };
+    Recover(w->acttvFoldersRecovery);
+    EXPECT_EQ(fRecoveryMaster->ActivePage(), 8);
+    EXPECT_TRUE(fileLine.startsWith(QStringLiteral("File: "))) << fileLine.toStdString();
+    EXPECT_TRUE(percent.endsWith(u'%')) << percent.toStdString();
+    EXPECT_GT(bar, 0);
+    const TSaveSummary &s = fRecoveryMaster->LastSummary;
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("%1 files recovered").arg(s.Written))) << summary.toStdString();
 }
 
 TEST_F(RecoverCancel, InTheMiddleOfAFileLeavesNoFileUnderItsName)

@@ -2,6 +2,7 @@
 #include "FtpTestServer.h"
 #include "recovery/ftp/uFtpTexts.h"
 #include "recovery/ftp/uFtpUpload.h"
+#include "tests/recovery/FakeLink.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -33,6 +34,23 @@ void writeFile(const QString &p, const QByteArray &b)
     f.write(b);
 }
 
+// Stops the run when the second 128 KiB block is pulled, as the Stop button does.
+struct TAbortingReader : TFileDataReader {
+    TAbortingReader(std::shared_ptr<const TFileDataReader> Inner, std::function<void()> Stop)
+        : FInner(std::move(Inner)), FStop(std::move(Stop))
+    {
+    }
+    Int64 Size() const override { return FInner->Size(); }
+    TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const override
+    {
+        if (Offset >= 131072)
+            FStop();
+        return FInner->ReadInto(Offset, Buffer, Size, Got);
+    }
+    std::shared_ptr<const TFileDataReader> FInner;
+    std::function<void()> FStop;
+};
+
 // Found files by id; ShortBy makes the reader give fewer bytes than the size says.
 struct TFakeFiles {
     std::map<TFileId, QByteArray> Data;
@@ -43,16 +61,12 @@ struct TFakeFiles {
         Link.OnGetFileNumber = [this](TFileId id) { return Data.count(id) ? int(id) : -1; };
         Link.OnGetIsFileWrongNumber = [this](int n) { return !Data.count(TFileId(n)); };
         Link.OnGetFileSize = [this](int n) { return Int64(Data.at(TFileId(n)).size()); };
-        Link.OnGetFileReader = [this](int n) -> TRecoveryMasterLink::TFileReader {
-            const QByteArray d = Data.at(TFileId(n));
-            const qint64 end = d.size() - (ShortBy.count(TFileId(n)) ? ShortBy.at(TFileId(n)) : 0);
-            return [d, end](Int64 at, Int64 size) {
-                TRecoveryRead r;
-                r.Ok = true;
-                if (at < end)
-                    r.Data = d.mid(at, std::min<Int64>(size, end - at));
-                return r;
-            };
+        // A short file's data ends before the size the entry gives.
+        Link.OnGetFileReader = [this](int n) -> std::shared_ptr<const TFileDataReader> {
+            auto r = std::make_shared<TMemoryReader>();
+            const QByteArray &d = Data.at(TFileId(n));
+            r->Data = d.left(d.size() - (ShortBy.count(TFileId(n)) ? ShortBy.at(TFileId(n)) : 0));
+            return r;
         };
     }
 };
@@ -174,13 +188,8 @@ TEST(FtpUpload, FailuresEndTheRunWithoutLeavingFilesBehind)
         if (k.AbortInTransfer) {
             // The stop arrives while the second block is being pulled, as from the button.
             auto inner = files.Link.OnGetFileReader;
-            files.Link.OnGetFileReader = [&, inner](int n) -> TRecoveryMasterLink::TFileReader {
-                auto read = inner(n);
-                return [&, read](Int64 at, Int64 size) {
-                    if (at >= 131072)
-                        self->Abort();
-                    return read(at, size);
-                };
+            files.Link.OnGetFileReader = [&, inner](int n) -> std::shared_ptr<const TFileDataReader> {
+                return std::make_shared<TAbortingReader>(inner(n), [&] { self->Abort(); });
             };
         }
         TFtpUploadRun run(client, files.Link, env);

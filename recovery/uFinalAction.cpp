@@ -1,0 +1,141 @@
+#include "recovery/uFinalAction.h"
+
+#include "_shared_units/units/uNumbers.h"
+#include "core/uLanguage.h"
+#include "core/uSettings.h"
+#include "recovery/uIsoImageWriter.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStyle>
+#include <QTime>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+QString textOr(const QString &t, const char *english)
+{
+    return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+}  // namespace
+
+TfrmFinalAction::TfrmFinalAction(QWidget *parent) : QWidget(parent)
+{
+    auto *l = new QVBoxLayout(this);
+    lblProgress = new QLabel(this);
+    auto *row = new QHBoxLayout;
+    pbWrite = new QProgressBar(this);
+    pbWrite->setRange(0, 100);
+    pbWrite->setTextVisible(false);
+    lblProcentValue = new QLabel(QStringLiteral("0%"), this);
+    lblProcentValue->setMinimumWidth(40);
+    row->addWidget(pbWrite, 1);
+    row->addWidget(lblProcentValue);
+    lblLog = new QLabel(this);
+    lvLog = new QTreeWidget(this);
+    lvLog->setColumnCount(2);
+    lvLog->setRootIsDecorated(false);
+    lvLog->header()->setStretchLastSection(false);
+    lvLog->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    cbAutoClose = new QCheckBox(this);
+    l->addWidget(lblProgress);
+    l->addLayout(row);
+    l->addWidget(lblLog);
+    l->addWidget(lvLog, 1);
+    l->addWidget(cbAutoClose);
+    connect(cbAutoClose, &QCheckBox::clicked, this, [](bool on) { Master_AutoClose = on; });
+    FPoll = new QTimer(this);
+    FPoll->setInterval(100);
+    connect(FPoll, &QTimer::timeout, this, [this] { Poll(); });
+}
+
+TfrmFinalAction::~TfrmFinalAction() = default;
+
+void TfrmFinalAction::PrepareInfo()
+{
+    lblProgress->setText(textOr(MasterFinalAction[7], "Progress:"));
+    lblLog->setText(textOr(MasterFinalAction[8], "Log"));
+    lvLog->setHeaderLabels({textOr(MasterFinalAction[8], "Log"), QStringLiteral("Time")});
+    cbAutoClose->setText(textOr(MasterFinish[2], "Close the wizard when the work is done"));
+    cbAutoClose->setChecked(Master_AutoClose);
+    SetWriteProgress(0);
+    lvLog->clear();
+}
+
+void TfrmFinalAction::ActionEvent(const QString &Message, TsbLogItemType Type)
+{
+    auto *item = new QTreeWidgetItem(lvLog, {Message, QTime::currentTime().toString(Qt::TextDate)});
+    const QStyle::StandardPixmap icon = Type == litError     ? QStyle::SP_MessageBoxCritical
+                                        : Type == litWarning ? QStyle::SP_MessageBoxWarning
+                                                             : QStyle::SP_MessageBoxInformation;
+    item->setIcon(0, style()->standardIcon(icon));
+    item->setData(0, Qt::UserRole, int(Type));
+    lvLog->scrollToItem(item);
+}
+
+void TfrmFinalAction::SetWriteProgress(int Percent)
+{
+    Percent = std::clamp(Percent, 0, 100);
+    pbWrite->setValue(Percent);
+    lblProcentValue->setText(QString::number(Percent) + QLatin1Char('%'));
+}
+
+bool TfrmFinalAction::IsWorking() const
+{
+    // Until the page has taken the run's end, not only until the worker stopped.
+    return FWriter != nullptr;
+}
+
+void TfrmFinalAction::DoActions(TIsoImage &Image, const QString &Target, const QStringList &Notes)
+{
+    FFinalSuccess = false;
+    FTarget = Target;
+    SetWriteProgress(0);
+    for (const QString &n : Notes)
+        ActionEvent(n, litInfo);
+    ActionEvent(QStringLiteral("Writing the image %1").arg(Target), litInfo);
+    FWriter = std::make_unique<TIsoImageWriter>();
+    if (!FWriter->Start(Image, Target)) {
+        ActionEvent(FWriter->Message(), litError);
+        FWriter.reset();
+        if (Finished)
+            Finished();
+        return;
+    }
+    FPoll->start();
+}
+
+void TfrmFinalAction::Cancel()
+{
+    if (IsWorking())
+        FWriter->Cancel();
+}
+
+void TfrmFinalAction::Poll()
+{
+    if (!FWriter)
+        return;
+    const Int64 total = FWriter->Total();
+    // 100 % belongs to a finished success only.
+    if (total > 0)
+        SetWriteProgress(int(std::min<Int64>(99, FWriter->Written() * 100 / total)));
+    if (!FWriter->Finished())
+        return;
+    FPoll->stop();
+    FWriter->Wait();
+    FFinalSuccess = FWriter->Succeeded();
+    if (FFinalSuccess) {
+        SetWriteProgress(100);
+        ActionEvent(QStringLiteral("The image %1 has been written (%2).").arg(FTarget, FormatSize(true, total)), litInfo);
+    } else {
+        ActionEvent(FWriter->Message(), litError);
+        ActionEvent(textOr(MasterFinalAction[5], "Writing failed."), litError);
+    }
+    FWriter.reset();
+    if (Finished)
+        Finished();
+}

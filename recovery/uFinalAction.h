@@ -1,0 +1,48 @@
+#pragma once
+// The wizard's write page of the image output: the log of the run, its progress and the
+// option to close the wizard after a successful run. The image is written on a worker
+// thread; a timer on the user-interface thread follows it, so the window stays live without
+// a nested event loop, and Finished is called once the run has ended.
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QTimer;
+class QTreeWidget;
+class TIsoImage;
+class TIsoImageWriter;
+
+enum TsbLogItemType : int { litInfo, litError, litWarning };
+
+class TfrmFinalAction : public QWidget {
+public:
+    explicit TfrmFinalAction(QWidget *parent = nullptr);
+    ~TfrmFinalAction() override;
+
+    void PrepareInfo();
+    // Starts writing Image to Target; Finished runs when the run ends (also at once when it
+    // cannot start).
+    void DoActions(TIsoImage &Image, const QString &Target, const QStringList &Notes);
+    void Cancel();
+    bool IsWorking() const;
+    void CloseInfo() {}
+    void ActionEvent(const QString &Message, TsbLogItemType Type);
+    void SetWriteProgress(int Percent);
+
+    std::function<void()> Finished;
+    bool FFinalSuccess = false;
+
+    QProgressBar *pbWrite = nullptr;
+    QLabel *lblProgress = nullptr, *lblProcentValue = nullptr, *lblLog = nullptr;
+    QTreeWidget *lvLog = nullptr;
+    QCheckBox *cbAutoClose = nullptr;
+
+private:
+    void Poll();
+    std::unique_ptr<TIsoImageWriter> FWriter;
+    QTimer *FPoll = nullptr;
+    QString FTarget;
+};

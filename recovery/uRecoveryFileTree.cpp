@@ -1,0 +1,390 @@
+#include "recovery/uRecoveryFileTree.h"
+
+#include "_shared_units/units/widgets/uCheckTree.h"
+#include "core/uLanguage.h"
+#include "recovery/uSaveWalk.h"
+
+#include <algorithm>
+
+namespace {
+QString textOr(const QString &t, const char *english)
+{
+    return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+// Names are compared as the readers of a disc compare them: without regard to case.
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+TRecoveryFileTree::TRecoveryFileTree(const TRecoveryMasterLink &Link, QObject *parent)
+    : QAbstractItemModel(parent), FLink(Link)
+{
+    ClearTree(QString());
+}
+
+void TRecoveryFileTree::ClearTree(const QString &Label)
+{
+    beginResetModel();
+    FRows.clear();
+    TFileTreeRow top;
+    top.Name = Label.isEmpty() ? textOr(MasterFileSelection[4], "Disc") : Label;
+    top.HasCheck = false;
+    top.Checked = false;
+    FRows.push_back(top);
+    endResetModel();
+    UpdateCounters();
+}
+
+int TRecoveryFileTree::AddRow(int Parent, TFileTreeRow Row)
+{
+    Row.Parent = Parent;
+    FRows.push_back(std::move(Row));
+    const int n = int(FRows.size()) - 1;
+    FRows[size_t(Parent)].Children.push_back(n);
+    return n;
+}
+
+int TRecoveryFileTree::FindChild(int Parent, const QString &Name, int Except) const
+{
+    for (int c : FRows[size_t(Parent)].Children)
+        if (c != Except && sameName(FRows[size_t(c)].Name, Name))
+            return c;
+    return -1;
+}
+
+QString TRecoveryFileTree::UniqueName(int Parent, const QString &Name, const QString &Pattern) const
+{
+    if (FindChild(Parent, Name) < 0)
+        return Name;
+    for (int i = 2;; ++i) {
+        const QString candidate = Pattern.arg(Name).arg(i);
+        if (FindChild(Parent, candidate) < 0)
+            return candidate;
+    }
+}
+
+QModelIndex TRecoveryFileTree::AddFolder(const QString &Name, const QModelIndex &Parent)
+{
+    int parent = Parent.isValid() ? RowIndexOf(Parent) : 0;
+    if (parent < 0 || FRows[size_t(parent)].IsFile)
+        parent = 0;
+    beginResetModel();
+    TFileTreeRow r;
+    r.Name = UniqueName(parent, RepairFileName(Name, UnknownSymbol), QStringLiteral("%1 %2"));
+    const int n = AddRow(parent, r);
+    Sort();
+    endResetModel();
+    UpdateCounters();
+    return IndexOfRow(n);
+}
+
+bool TRecoveryFileTree::SettleName(QString &Name, bool IsFolder)
+{
+    if (HasRefusedSymbol(Name)) {
+        if (FRenameAnswer == 9)
+            return false;
+        if (!CanReplaceSymbols) {
+            FRenameAnswer = Environment.ValidName ? Environment.ValidName(Name, IsFolder) : 7;
+            if (FRenameAnswer != 1)
+                return false;
+        }
+    }
+    Name = RepairFileName(Name, UnknownSymbol);
+    return true;
+}
+
+int TRecoveryFileTree::AddFolderRow(int FileNumber, bool Deleted, int Parent)
+{
+    if (!Folders)
+        return Parent;
+    if (FRows[size_t(Parent)].IsFile)
+        return -1;
+    QString name = FLink.GetFileName(FileNumber);
+    if (!SettleName(name, true))
+        return -1;
+    TFileTreeRow r;
+    r.Name = UniqueName(Parent, name, QStringLiteral("%1 (%2)"));
+    r.Deleted = Deleted;
+    return AddRow(Parent, r);
+}
+
+void TRecoveryFileTree::AddFileRow(int FileNumber, int Parent)
+{
+    if (FRows[size_t(Parent)].IsFile)
+        return;
+    QString name = FLink.GetFileName(FileNumber);
+    if (!SettleName(name, false))
+        return;
+    auto taken = [&](const QString &n) { return FindChild(Parent, n) >= 0; };
+    // Each answer is asked again while the name it gives is taken; the bound keeps a prompt
+    // that keeps giving taken names from asking for ever.
+    for (int guard = 0; taken(name); ++guard) {
+        if (FExistsAnswer == rrSkipAll || guard >= 100)
+            return;
+        const QString proposal = FileExistsProposal(name, taken);
+        if (proposal.isEmpty())
+            return;
+        if (FExistsAnswer == rrRenameAll) {
+            name = proposal;
+            break;
+        }
+        QString typed;
+        const TRenameResult answer = Environment.FileExists
+                                         ? Environment.FileExists(name, NodePath(Parent), proposal, typed)
+                                         : rrSkip;
+        FExistsAnswer = answer;
+        if (answer == rrRenameAll)
+            name = proposal;
+        else if (answer == rrRename)
+            name = RepairFileName(typed.trimmed(), UnknownSymbol);
+        else  // Skip, Skip All; Replace is not offered: two rows of one folder never share a name
+            return;
+    }
+    TFileTreeRow r;
+    r.Name = name;
+    r.IsFile = true;
+    r.Deleted = FLink.GetFileDeleted(FileNumber);
+    r.FileId = FLink.GetFileId(FileNumber);
+    r.Size = FLink.GetFileSize(FileNumber);
+    AddRow(Parent, r);
+}
+
+TSelectionWalkResult TRecoveryFileTree::AddFilesToList()
+{
+    beginResetModel();
+    FRenameAnswer = 1;
+    FExistsAnswer = rrSkip;
+    TSelectionWalkHandler h;
+    h.Folder = [this](int n, bool Deleted, int Parent) { return AddFolderRow(n, Deleted, Parent); };
+    h.File = [this](int n, int Parent) { AddFileRow(n, Parent); };
+    h.Stopped = Environment.Stopped;
+    const TSelectionWalkResult result = TSelectionWalk(FLink, h).Run(0);
+    RemoveFilteredFolders(result.ShowExisting, result.ShowDeleted);
+    Sort();
+    endResetModel();
+    UpdateCounters();
+    return result;
+}
+
+void TRecoveryFileTree::RemoveFilteredFolders(bool ShowExisting, bool ShowDeleted)
+{
+    if (ShowExisting && ShowDeleted)
+        return;
+    // Bottom up: a folder whose only children were such folders goes too. Children always
+    // come after their parent in FRows, so one pass from the end settles every level.
+    for (int n = int(FRows.size()) - 1; n > 0; --n) {
+        TFileTreeRow &r = FRows[size_t(n)];
+        if (r.IsFile || !r.Children.empty() || r.Parent < 0)
+            continue;
+        if (r.Deleted ? ShowDeleted : ShowExisting)
+            continue;
+        auto &siblings = FRows[size_t(r.Parent)].Children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), n), siblings.end());
+        r.Parent = -2;  // unlinked
+    }
+}
+
+void TRecoveryFileTree::Sort()
+{
+    for (TFileTreeRow &r : FRows)
+        std::stable_sort(r.Children.begin(), r.Children.end(), [this](int a, int b) {
+            const TFileTreeRow &x = FRows[size_t(a)], &y = FRows[size_t(b)];
+            if (x.IsFile != y.IsFile)
+                return !x.IsFile;
+            return x.Name.compare(y.Name, Qt::CaseInsensitive) < 0;
+        });
+}
+
+void TRecoveryFileTree::UpdateCounters()
+{
+    FTreeSize = 0;
+    FFileCount = FFolderCount = 0;
+    std::vector<int> pending{0};
+    while (!pending.empty()) {
+        const int n = pending.back();
+        pending.pop_back();
+        const TFileTreeRow &r = FRows[size_t(n)];
+        if (r.HasCheck && r.Checked) {
+            if (r.IsFile) {
+                FTreeSize += r.Size;
+                ++FFileCount;
+            } else {
+                ++FFolderCount;
+            }
+        }
+        pending.insert(pending.end(), r.Children.begin(), r.Children.end());
+    }
+    if (OnCountersChanged)
+        OnCountersChanged();
+}
+
+QString TRecoveryFileTree::Rename(const QModelIndex &Index, const QString &NewName)
+{
+    const int n = RowIndexOf(Index);
+    if (n <= 0 || !FRows[size_t(n)].HasCheck)
+        return QStringLiteral("This row cannot be renamed.");
+    const QString name = NewName.trimmed();
+    if (name.isEmpty() || HasRefusedSymbol(name) || RepairFileName(name, UnknownSymbol) != name)
+        return textOr(QString(), "A file name cannot contain any of the following characters: \\ / : * ? \" < > |");
+    TFileTreeRow &r = FRows[size_t(n)];
+    if (FindChild(r.Parent, name, n) >= 0)
+        return textOr(MasterFileSelection[6], "A file or folder named \"%s\" already exists.")
+            .replace(QLatin1String("%s"), name);
+    if (name == r.Name)
+        return {};
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> rows;
+    for (const QModelIndex &i : before)
+        rows.push_back(RowIndexOf(i));
+    r.Name = name;
+    Sort();
+    QModelIndexList after;
+    for (size_t i = 0; i < rows.size(); ++i)
+        after << (rows[i] < 0 ? QModelIndex() : IndexOfRow(rows[i]).siblingAtColumn(before[int(i)].column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+    return {};
+}
+
+void TRecoveryFileTree::SetChecked(const QModelIndex &Index, bool Checked)
+{
+    setData(Index, Checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+}
+
+void TRecoveryFileTree::SetAllChecked(bool Checked)
+{
+    for (size_t n = 1; n < FRows.size(); ++n)
+        if (FRows[n].Parent >= 0 && FRows[n].HasCheck)
+            FRows[n].Checked = Checked;
+    beginResetModel();
+    endResetModel();
+    UpdateCounters();
+}
+
+QModelIndex TRecoveryFileTree::TopRow() const
+{
+    return index(0, 0);
+}
+
+int TRecoveryFileTree::RowIndexOf(const QModelIndex &Index) const
+{
+    if (!Index.isValid() || Index.model() != this)
+        return -1;
+    return int(Index.internalId());
+}
+
+QModelIndex TRecoveryFileTree::IndexOfRow(int RowIndex) const
+{
+    if (RowIndex < 0 || size_t(RowIndex) >= FRows.size())
+        return {};
+    const int parent = FRows[size_t(RowIndex)].Parent;
+    if (parent == -1)
+        return createIndex(0, 0, quintptr(RowIndex));
+    if (parent < 0)
+        return {};
+    const auto &siblings = FRows[size_t(parent)].Children;
+    const auto it = std::find(siblings.begin(), siblings.end(), RowIndex);
+    return it == siblings.end() ? QModelIndex() : createIndex(int(it - siblings.begin()), 0, quintptr(RowIndex));
+}
+
+QString TRecoveryFileTree::NodePath(int RowIndex) const
+{
+    QStringList parts;
+    for (int n = RowIndex; n >= 0; n = FRows[size_t(n)].Parent)
+        parts.prepend(FRows[size_t(n)].Name);
+    return parts.join(QLatin1Char('/'));
+}
+
+QModelIndex TRecoveryFileTree::index(int row, int column, const QModelIndex &parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row == 0 && !FRows.empty() ? createIndex(0, 0, quintptr(0)) : QModelIndex();
+    const int p = RowIndexOf(parent);
+    if (p < 0 || row >= int(FRows[size_t(p)].Children.size()))
+        return {};
+    return createIndex(row, 0, quintptr(FRows[size_t(p)].Children[size_t(row)]));
+}
+
+QModelIndex TRecoveryFileTree::parent(const QModelIndex &child) const
+{
+    const int n = RowIndexOf(child);
+    if (n <= 0)
+        return {};
+    return IndexOfRow(FRows[size_t(n)].Parent);
+}
+
+int TRecoveryFileTree::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return FRows.empty() ? 0 : 1;
+    if (parent.column() != 0)
+        return 0;
+    const int p = RowIndexOf(parent);
+    return p < 0 ? 0 : int(FRows[size_t(p)].Children.size());
+}
+
+int TRecoveryFileTree::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+QVariant TRecoveryFileTree::data(const QModelIndex &index, int role) const
+{
+    const int n = RowIndexOf(index);
+    if (n < 0)
+        return {};
+    const TFileTreeRow &r = FRows[size_t(n)];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: return r.Name;
+    case Qt::CheckStateRole: return r.HasCheck ? QVariant(int(r.Checked ? Qt::Checked : Qt::Unchecked)) : QVariant();
+    case Qt::DecorationRole: return Decoration ? Decoration(r) : QVariant();
+    case IsFileRole: return r.IsFile;
+    case SizeRole: return qint64(r.Size);
+    case DeletedRole: return r.Deleted;
+    case FileIdRole: return qint64(r.FileId);
+    default: return {};
+    }
+}
+
+bool TRecoveryFileTree::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const int n = RowIndexOf(index);
+    if (n <= 0 || !FRows[size_t(n)].HasCheck)
+        return false;
+    if (role == Qt::EditRole) {
+        const QString refused = Rename(index, value.toString());
+        if (!refused.isEmpty() && Environment.Warn)
+            Environment.Warn(refused);
+        return refused.isEmpty();
+    }
+    if (role != Qt::CheckStateRole)
+        return false;
+    FRows[size_t(n)].Checked = Qt::CheckState(value.toInt()) == Qt::Checked;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    if (!FPropagating) {
+        // The user's mark reaches parents and children; their own setData calls land here
+        // with FPropagating set.
+        FPropagating = true;
+        PropagateNodeCheck(*this, index);
+        FPropagating = false;
+        UpdateCounters();
+    }
+    return true;
+}
+
+Qt::ItemFlags TRecoveryFileTree::flags(const QModelIndex &index) const
+{
+    const int n = RowIndexOf(index);
+    if (n < 0)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (FRows[size_t(n)].HasCheck)
+        f |= Qt::ItemIsUserCheckable | Qt::ItemIsEditable;
+    return f;
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The tree of files a disc, an image or an upload is about to receive, as an item model
+// without widgets: the top row stands for the disc (no check box), below it folder rows and
+// file rows with check boxes, built from the user's selection by the selection walk. A file
+// row holds the found file's id, not its number: the number is looked up again when the
+// data is read, so a file the engine has cleared meanwhile fails alone and never reads as
+// another file.
+//
+// Two rows of one folder never carry one name (compared without regard to case, as Joliet
+// and the Windows readers of a disc do): a clash while filling is settled by the
+// file-exists answers ("a (2).txt", "(3)", ...), never by Replace, and a rename that would
+// make one is refused.
+#include "recovery/uRecoveryMasterLink.h"
+#include "recovery/uSelectionWalk.h"
+#include "_shared_units/units/widgets/uFileExists.h"
+
+#include <QAbstractItemModel>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+// What filling the tree asks the user, injectable for tests.
+struct TFileTreeEnvironment {
+    // Name clashes in Folder (a path in the tree), Proposal is offered; the prompt offers no
+    // Replace. Returns the answer and, for rrRename, the new name.
+    std::function<TRenameResult(const QString &Name, const QString &Folder, const QString &Proposal, QString &NewName)>
+        FileExists;
+    // A name holding a refused character: 1 go on with the changed Name, 7 skip, 9 skip all.
+    std::function<int(QString &Name, bool IsFolder)> ValidName;
+    // A refused rename, with the reason.
+    std::function<void(const QString &Message)> Warn;
+    // Pumps events; true when the user cancelled the fill.
+    std::function<bool()> Stopped;
+};
+
+struct TFileTreeRow {
+    int Parent = -1;          // row index of the parent; -1 for the top row
+    std::vector<int> Children;
+    QString Name;             // shown, and the name in the image
+    bool IsFile = false;
+    bool HasCheck = true;     // the top row has none
+    bool Checked = true;
+    bool Deleted = false;
+    TFileId FileId = 0;       // file rows: the found file
+    Int64 Size = 0;           // file rows: bytes
+};
+
+class TRecoveryFileTree : public QAbstractItemModel {
+public:
+    enum Roles { IsFileRole = Qt::UserRole + 1, SizeRole, DeletedRole, FileIdRole };
+
+    TRecoveryFileTree(const TRecoveryMasterLink &Link, QObject *parent = nullptr);
+
+    TFileTreeEnvironment Environment;
+    // Keep the folders of the selection (else every file goes straight under the top row).
+    bool Folders = true;
+    // Names with refused characters are repaired with this character without asking.
+    bool CanReplaceSymbols = false;
+    QChar UnknownSymbol = QLatin1Char('_');
+    // Called after the counters changed.
+    std::function<void()> OnCountersChanged;
+    // The picture of a row (the page's file icons); none when unset.
+    std::function<QVariant(const TFileTreeRow &Row)> Decoration;
+
+    // Empties the tree and makes a new top row named Label (the disc's name).
+    void ClearTree(const QString &Label);
+    // Fills the tree from the link's selection under the top row; the file-exists answer
+    // starts at rrSkip (asked) for each fill. Then removes folders left empty whose state
+    // is not shown, sorts, and recounts.
+    TSelectionWalkResult AddFilesToList();
+    // A new checked folder row under Parent (the top row when invalid), its name made unique
+    // as "Name 2", "Name 3", ...
+    QModelIndex AddFolder(const QString &Name, const QModelIndex &Parent = {});
+
+    // Renames an own row; an empty answer when done, else why it was refused.
+    QString Rename(const QModelIndex &Index, const QString &NewName);
+    // Sets the mark of an own row and carries it to parents and children.
+    void SetChecked(const QModelIndex &Index, bool Checked);
+    void SetAllChecked(bool Checked);
+
+    // Counters over the checked own rows.
+    Int64 TreeSize() const { return FTreeSize; }
+    int FileCount() const { return FFileCount; }
+    int FolderCount() const { return FFolderCount; }
+    bool ExistSelection() const { return FFileCount + FFolderCount > 0; }
+    QModelIndex TopRow() const;
+    const TFileTreeRow &Row(int RowIndex) const { return FRows[size_t(RowIndex)]; }
+    int RowIndexOf(const QModelIndex &Index) const;
+    QModelIndex IndexOfRow(int RowIndex) const;
+    // Folder names from the top row down to the row, "/" between them ("Disc/a/b").
+    QString NodePath(int RowIndex) const;
+
+    // QAbstractItemModel
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    int AddRow(int Parent, TFileTreeRow Row);
+    int FindChild(int Parent, const QString &Name, int Except = -1) const;
+    QString UniqueName(int Parent, const QString &Name, const QString &Pattern) const;
+    bool SettleName(QString &Name, bool IsFolder);
+    int AddFolderRow(int FileNumber, bool Deleted, int Parent);
+    void AddFileRow(int FileNumber, int Parent);
+    void RemoveFilteredFolders(bool ShowExisting, bool ShowDeleted);
+    void Sort();
+    void UpdateCounters();
+
+    const TRecoveryMasterLink &FLink;
+    std::vector<TFileTreeRow> FRows;  // FRows[0] is the top row; removed rows are unlinked
+    int FRenameAnswer = 1;
+    TRenameResult FExistsAnswer = rrSkip;
+    bool FPropagating = false;
+    Int64 FTreeSize = 0;
+    int FFileCount = 0, FFolderCount = 0;
+};

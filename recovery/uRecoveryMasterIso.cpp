@@ -1,0 +1,133 @@
+// The recovery wizard's image output: the image options (page 17), the file tree filled in
+// the busy dialog (page 15) and the writing of the image (page 16).
+#include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uPump.h"
+#include "_shared_units/units/widgets/uFileExists.h"
+#include "_shared_units/units/widgets/uRename.h"
+#include "core/uLanguage.h"
+#include "core/uSettings.h"
+#include "recovery/uFileSelection.h"
+#include "recovery/uFinalAction.h"
+#include "recovery/uImageOptions.h"
+#include "recovery/uRecoveryMaster.h"
+#include "recovery/uRecoveryMasterLink.h"
+#include "recovery/uRecoveryMasterProgress.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+QString textOr(const QString &t, const char *english)
+{
+    return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+}  // namespace
+
+bool TfRecoveryMaster::PrepareFileSelection()
+{
+    SetActivePage(15);
+    TfrmFileSelection *page = frmFileSelection;
+    page->PrepareInfo(frmImageOptions->FileName(), frmImageOptions->DiscLabel());
+    TRecoveryFileTree &tree = *page->Tree;
+    tree.Folders = frmImageOptions->Folders();
+    tree.CanReplaceSymbols = Master_Recovery_CanReplaceSymbols;
+    tree.UnknownSymbol = ReplacementSymbol(Master_Recovery_UnknownSymbols);
+    // The prompt offers no Replace: two rows of one folder never carry one name.
+    tree.Environment.FileExists = [](const QString &Name, const QString &Folder, const QString &Proposal,
+                                     QString &NewName) {
+        if (!fFileExists)
+            return rrSkip;
+        fFileExists->FillData(Name, Folder, Proposal, false);
+        fFileExists->exec();
+        if (fFileExists->RenameResult == rrRename)
+            NewName = fFileExists->NewFileName();
+        return fFileExists->RenameResult;
+    };
+    tree.Environment.ValidName = Environment.ValidName;
+    tree.Environment.Stopped = [] {
+        ProcessMessages();
+        return !blnRecovering;
+    };
+    page->ClearTree();
+    TfRecoveryMasterProgress *busy = RecoveryMasterProgress();
+    busy->OnGetParentCenter = [this](QPoint &c) { c = mapToGlobal(rect().center()); };
+    busy->lblComments->setText(textOr(MasterProgress[9], "Adding files to the list..."));
+    busy->btnCancel->setVisible(true);
+    busy->RunCode = [page] {
+        const bool recovering = blnRecovering;
+        blnRecovering = true;
+        try {
+            page->AddFilesToList();
+        } catch (...) {
+        }
+        blnRecovering = recovering;
+    };
+    busy->StopCode = [] {
+        blnRecovering = false;
+        ProcessMessages(true);
+    };
+    busy->exec();
+    page->ShowInfo();
+    return true;
+}
+
+bool TfRecoveryMaster::ValidateImagePage(int Page)
+{
+    if (Page == 17) {
+        // Never onto the source: the folder of the image is refused when it lies on a device
+        // that holds a chosen file.
+        auto sourceProblem = [this](const QString &Folder) {
+            TSaveOptions o;
+            o.Target = Folder;
+            TSelectedFiles sel;
+            bool e = true, d = true;
+            RecoveryMasterLink.GetSelectedFiles(sel, e, d);
+            return TSaveWalk(RecoveryMasterLink, o, Environment).CheckTarget(sel);
+        };
+        if (!frmImageOptions->Validate(sourceProblem))
+            return false;
+        FRoute.IsISO = true;
+        return true;
+    }
+    const QString folder = QFileInfo(frmImageOptions->FileName()).path();
+    const bool fat = Environment.IsFatTarget && Environment.IsFatTarget(folder);
+    return frmFileSelection->BuildImage({frmImageOptions->DiscLabel(), frmImageOptions->FileSystemType()}, fat);
+}
+
+void TfRecoveryMaster::StartImageWrite()
+{
+    SetActivePage(16);
+    frmFinalAction->PrepareInfo();
+    FImageWriting = true;
+    ProcessMessages(true);
+    frmFinalAction->DoActions(*frmFileSelection->Image, frmImageOptions->FileName(), frmFileSelection->Notes);
+}
+
+void TfRecoveryMaster::ImageWriteFinished()
+{
+    FImageWriting = false;
+    frmFileSelection->Image.reset();
+    if (FCloseWhenDone) {
+        reject();
+        return;
+    }
+    if (Master_AutoClose && frmFinalAction->FFinalSuccess) {
+        accept();
+        return;
+    }
+    btnBack->setEnabled(true);
+    btnClose->setEnabled(true);
+    btnNext->setText(textOr(e_Controls[19], "Finish"));
+    btnNext->setDefault(true);
+    QString text = frmFinalAction->FFinalSuccess
+                       ? textOr(MasterFinalAction[4], "The image has been written. %s closes the wizard, %s returns to "
+                                                      "the previous page.")
+                       : textOr(MasterFinalAction[5], "Writing failed.");
+    for (const QString &b : {btnNext->text().remove(u'&'), btnBack->text().remove(u'&')}) {
+        const int at = int(text.indexOf(QLatin1String("%s")));
+        if (at >= 0)
+            text.replace(at, 2, b);
+    }
+    lblComments->setText(text);
+}

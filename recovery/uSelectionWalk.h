@@ -1,0 +1,46 @@
+#pragma once
+// The walk through the user's selection that the disc, image and upload outputs build their
+// file trees from: every chosen entry in order, chosen folders breadth-first through their
+// recorded children, files taken by the same filter that decided what the user saw. The
+// walk knows nothing of what is built: it hands each folder and file to its handler with
+// the token of the place it goes under, and the handler answers with the token of the
+// folder's own place.
+//
+// Damaged folder records can name a folder as its own child or ancestor: each folder's
+// children are listed once (a visited set by drive and first cluster), and folders deeper
+// than kMaxDepth below a chosen one are not entered.
+#include "recovery/uRecoveryMasterLink.h"
+
+#include <functional>
+
+struct TSelectionWalkHandler {
+    // A folder reached (a chosen one with ParentToken = the walk's root token). Returns the
+    // token its entries go under, or -1 to leave the folder and everything below it out.
+    std::function<int(int FileNumber, bool Deleted, int ParentToken)> Folder;
+    // A file that passes the filter, to go under ParentToken.
+    std::function<void(int FileNumber, int ParentToken)> File;
+    // Asked after each entry: true stops the walk (the user cancelled). It may pump events.
+    std::function<bool()> Stopped;
+};
+
+struct TSelectionWalkResult {
+    bool ShowExisting = true, ShowDeleted = true;  // the show flags the selection came with
+    int Chosen = 0;   // entries in the selection
+    int Cleared = 0;  // chosen entries the engine no longer holds: left out, never read as another
+    bool Stopped = false;
+};
+
+class TSelectionWalk {
+public:
+    static constexpr int kMaxDepth = 256;
+    TSelectionWalk(const TRecoveryMasterLink &Link, TSelectionWalkHandler Handler);
+    TSelectionWalkResult Run(int RootToken);
+
+private:
+    bool WalkFolder(int FileNumber, bool Deleted, int ParentToken);
+    bool Stop();
+
+    const TRecoveryMasterLink &FLink;
+    TSelectionWalkHandler FHandler;
+    TSelectionWalkResult FResult;
+};

@@ -1,0 +1,273 @@
+// Found files as libisofs streams, and ISO images written from a fake link, read back by
+// independent tools (xorriso, isoinfo, 7z).
+#include "FakeLink.h"
+#include "recovery/uIsoImage.h"
+#include "recovery/uIsoImageWriter.h"
+#include "recovery/uIsoStream.h"
+#include "recovery/uRecoveryFileTree.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray pattern(int n, int seed)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    quint32 x = quint32(seed) * 2654435761u + 1;
+    for (int i = 0; i < n; ++i) {
+        x = x * 1664525u + 1013904223u;
+        b[i] = char(x >> 24);
+    }
+    return b;
+}
+
+// Runs a tool; its standard output, or a skip note when the tool is missing.
+QString run(const QString &tool, const QStringList &args, bool *missing = nullptr)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty()) {
+        if (missing)
+            *missing = true;
+        return {};
+    }
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(60000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+struct TWritten {
+    bool ok = false;
+    QString message;
+    QStringList failed;
+};
+
+TWritten writeImage(TFakeLink &disk, const QString &target, TIsoFileSystem fs, const QString &label = "RECOVERED")
+{
+    TRecoveryFileTree tree(disk.Link);
+    tree.ClearTree(label);
+    tree.AddFilesToList();
+    TIsoImage image;
+    TWritten w;
+    // As the wizard does: the size is asked for before the image is written.
+    if (!image.Build(tree, disk.Link, {label, fs}) || image.ComputeSize() < 0) {
+        w.failed = image.Failed;
+        w.message = image.Error;
+        return w;
+    }
+    TIsoImageWriter writer;
+    if (!writer.Start(image, target)) {
+        w.message = writer.Message();
+        return w;
+    }
+    writer.Wait();
+    w.ok = writer.Succeeded();
+    w.message = writer.Message();
+    return w;
+}
+
+bool anyTempLeft(const QString &folder)
+{
+    return !QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(".iso.").isEmpty();
+}
+
+}  // namespace
+
+TEST(IsoStream, ReadsAheadOnceServesSmallReadsAndFailsOnBadData)
+{
+    auto reader = std::make_shared<TMemoryReader>();
+    reader->Data = pattern(300000, 1);
+    auto state = std::make_shared<TIsoRunState>();
+    ASSERT_TRUE(IsoLibraryReady());
+    iso_stream *s = NewFoundFileStream(reader, 42, "a.bin", state);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(FoundFileStreamSize(s), 300000);
+    FoundFileStreamOpen(s);
+    QByteArray buf(200000, 0);
+    EXPECT_EQ(FoundFileStreamRead(s, buf.data(), 4096), 4096);
+    EXPECT_EQ(FoundFileStreamRead(s, buf.data() + 4096, 4096), 4096);
+    EXPECT_EQ(reader->Calls, 1) << "two 4,096-byte reads make one read of the found file";
+    EXPECT_EQ(buf.left(8192), reader->Data.left(8192));
+    FoundFileStreamOpen(s);
+    reader->Calls = 0;
+    EXPECT_EQ(FoundFileStreamRead(s, buf.data(), 200000), 200000);
+    EXPECT_EQ(reader->Calls, 1) << "a 200,000-byte read is one fetch";
+    EXPECT_EQ(FoundFileStreamRead(s, buf.data(), 200000), 100000) << "the last read is the rest";
+    EXPECT_EQ(FoundFileStreamRead(s, buf.data(), 4096), 0) << "end of file";
+    unsigned int fs = 0;
+    Int64 ino = 0;
+    FoundFileStreamId(s, fs, ino);
+    EXPECT_EQ(ino, 42) << "the found file's id tells streams apart";
+    FoundFileStreamClose(s);
+    FoundFileStreamUnref(s);
+
+    // A read error, and data shorter than the size the image records, fail the read.
+    for (const Int64 failAt : {Int64(1000), Int64(-2)}) {
+        auto bad = std::make_shared<TMemoryReader>();
+        bad->Data = pattern(5000, 2);
+        bad->FailAt = failAt >= 0 ? failAt : -1;
+        auto st = std::make_shared<TIsoRunState>();
+        struct TShort : TMemoryReader {
+            Int64 Size() const override { return Data.size() + 100; }
+        };
+        std::shared_ptr<TMemoryReader> r = bad;
+        if (failAt == -2) {
+            auto sh = std::make_shared<TShort>();
+            sh->Data = bad->Data;
+            r = sh;
+        }
+        iso_stream *b = NewFoundFileStream(r, 7, "bad.bin", st);
+        FoundFileStreamOpen(b);
+        EXPECT_LT(FoundFileStreamRead(b, buf.data(), 2048), 0);
+        EXPECT_TRUE(st->FirstFailure().startsWith("bad.bin: ")) << st->FirstFailure().toStdString();
+        FoundFileStreamUnref(b);
+    }
+}
+
+TEST(IsoImage, LevelAndFitDecisions)
+{
+    struct LevelCase {
+        TIsoFileSystem fs;
+        Int64 largest;
+        int level;
+    };
+    for (const LevelCase c : {LevelCase{ifsJoliet, 100, 2}, LevelCase{ifsLevel2, 4294967295LL, 2},
+                              LevelCase{ifsLevel1, 10, 1}, LevelCase{ifsJoliet, 4294967296LL, 3},
+                              LevelCase{ifsLevel1, 4294967296LL, 3}})
+        EXPECT_EQ(IsoLevelFor(c.fs, c.largest), c.level) << c.largest;
+    struct FitCase {
+        Int64 size, free;
+        bool fat, fits;
+    };
+    for (const FitCase c : {FitCase{1000, 1000, false, true}, FitCase{1001, 1000, false, false},
+                            FitCase{4294967295LL, -1, true, true}, FitCase{4294967296LL, -1, true, false},
+                            FitCase{4294967296LL, -1, false, true}, FitCase{-1, 10, false, false}})
+        EXPECT_EQ(IsoImageFitProblem(c.size, c.free, c.fat).isEmpty(), c.fits) << c.size << " " << c.free;
+}
+
+TEST(IsoImage, SizeIsTheLaidOutImageNotTheSumOfTheFiles)
+{
+    TFakeLink disk;
+    disk.Entries[1] = {"one.txt", false, "x"};
+    disk.Select(1);
+    TRecoveryFileTree tree(disk.Link);
+    tree.ClearTree("D");
+    tree.AddFilesToList();
+    TIsoImage image;
+    ASSERT_TRUE(image.Build(tree, disk.Link, {"D", ifsJoliet}));
+    const Int64 size = image.ComputeSize();
+    EXPECT_GT(size, tree.TreeSize());
+    EXPECT_EQ(size % 2048, 0);
+}
+
+TEST(IsoImage, WrittenImageReadsBackInIndependentReaders)
+{
+    QTemporaryDir dir;
+    TFakeLink disk;
+    disk.Entries[1] = {"Documents", true, {}, {2, 3, 4}};
+    disk.Entries[2] = {"Long file name report.txt", false, pattern(300001, 3)};
+    disk.Entries[3] = {"photos", true, {}, {5}};
+    disk.Entries[4] = {"empty.dat", false, {}};
+    disk.Entries[5] = {"img_0001.jpg", false, pattern(131072 * 3, 4)};
+    disk.Entries[6] = {"top.bin", false, pattern(5000, 5)};
+    disk.Entries[5].MTime = 1500000000;
+    disk.Select(1);
+    disk.Select(6);
+    const QString iso = dir.filePath("out.iso");
+    const TWritten w = writeImage(disk, iso, ifsJoliet, "RECOVERED_2024");
+    ASSERT_TRUE(w.ok) << w.message.toStdString() << w.failed.join('\n').toStdString();
+    EXPECT_FALSE(anyTempLeft(dir.path()));
+
+    bool missing = false;
+    const QString pvd = run("isoinfo", {"-d", "-i", iso}, &missing);
+    if (!missing) {
+        EXPECT_TRUE(pvd.contains("Volume id: RECOVERED_2024")) << pvd.toStdString();
+        const QString joliet = run("isoinfo", {"-J", "-l", "-i", iso});
+        EXPECT_TRUE(joliet.contains("Long file name report.txt")) << joliet.toStdString();
+    }
+    const QString listing = run("xorriso", {"-indev", iso, "-find", "/", "-exec", "lsdl", "--"}, &missing);
+    if (!missing)
+        EXPECT_TRUE(listing.contains("img_0001.jpg")) << listing.toStdString();
+    // Extracted bytes and times equal the found files'.
+    const QString out = dir.filePath("x");
+    run("xorriso", {"-osirrox", "on", "-indev", iso, "-extract", "/", out}, &missing);
+    if (missing)
+        GTEST_SKIP() << "xorriso is not installed";
+    struct Expect {
+        const char *path;
+        int entry;
+    };
+    for (const Expect e : {Expect{"Documents/Long file name report.txt", 2}, Expect{"Documents/photos/img_0001.jpg", 5},
+                           Expect{"top.bin", 6}, Expect{"Documents/empty.dat", 4}}) {
+        QFile f(out + "/" + e.path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << e.path;
+        EXPECT_EQ(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256),
+                  QCryptographicHash::hash(disk.Entries[e.entry].Data, QCryptographicHash::Sha256))
+            << e.path;
+        EXPECT_EQ(QFileInfo(f).lastModified().toSecsSinceEpoch(), disk.Entries[e.entry].MTime) << e.path;
+    }
+    const QString seven = run("7z", {"l", iso}, &missing);
+    if (!missing)
+        EXPECT_TRUE(seven.contains("img_0001.jpg")) << seven.toStdString();
+}
+
+TEST(IsoImage, LevelOneNamesAndAFailedReadLeaveNoImage)
+{
+    QTemporaryDir dir;
+    TFakeLink disk;
+    disk.Entries[1] = {"a long name.text", false, pattern(70000, 6)};
+    disk.Select(1);
+    const QString iso = dir.filePath("l1.iso");
+    ASSERT_TRUE(writeImage(disk, iso, ifsLevel1).ok);
+    bool missing = false;
+    const QString names = run("isoinfo", {"-f", "-i", iso}, &missing);
+    if (!missing) {
+        const QString name = names.trimmed().section('/', -1).section(';', 0, 0);
+        EXPECT_LE(name.section('.', 0, 0).size(), 8) << names.toStdString();
+        EXPECT_LE(name.section('.', 1).size(), 3) << names.toStdString();
+    }
+
+    // A read error in the middle of a file: the run fails, names the file, leaves nothing.
+    disk.Entries[2] = {"bad.bin", false, pattern(400000, 7)};
+    disk.Entries[2].FailAt = 262144;
+    disk.Select(2);
+    const QString bad = dir.filePath("bad.iso");
+    const TWritten w = writeImage(disk, bad, ifsJoliet);
+    EXPECT_FALSE(w.ok);
+    EXPECT_TRUE(w.message.contains("bad.bin")) << w.message.toStdString();
+    EXPECT_FALSE(QFile::exists(bad));
+    EXPECT_FALSE(anyTempLeft(dir.path()));
+}
+
+TEST(IsoImage, CancelLeavesNoImageAndClearedFilesFailTheirRow)
+{
+    QTemporaryDir dir;
+    TFakeLink disk;
+    disk.Entries[1] = {"big.bin", false, pattern(8 << 20, 8)};
+    disk.Select(1);
+    TRecoveryFileTree tree(disk.Link);
+    tree.ClearTree("D");
+    tree.AddFilesToList();
+    TIsoImage image;
+    ASSERT_TRUE(image.Build(tree, disk.Link, {"D", ifsJoliet}));
+    TIsoImageWriter writer;
+    const QString iso = dir.filePath("c.iso");
+    ASSERT_TRUE(writer.Start(image, iso));
+    writer.Cancel();
+    writer.Wait();
+    EXPECT_FALSE(writer.Succeeded());
+    EXPECT_FALSE(QFile::exists(iso));
+    EXPECT_FALSE(anyTempLeft(dir.path()));
+
+    // The engine cleared the file after the tree was filled: that row fails, by name.
+    disk.Entries.erase(1);
+    TIsoImage again;
+    EXPECT_FALSE(again.Build(tree, disk.Link, {"D", ifsJoliet}));
+    ASSERT_EQ(again.Failed.size(), 1);
+    EXPECT_TRUE(again.Failed[0].contains("big.bin"));
+}

@@ -1,0 +1,215 @@
+// The file tree of a disc or an image, filled from the selection over a fake link.
+#include "FakeLink.h"
+#include "recovery/uRecoveryFileTree.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The names below a row, in the model's order.
+QStringList childNames(const TRecoveryFileTree &t, const QModelIndex &parent)
+{
+    QStringList names;
+    for (int r = 0; r < t.rowCount(parent); ++r)
+        names << t.index(r, 0, parent).data().toString();
+    return names;
+}
+
+QModelIndex child(const TRecoveryFileTree &t, const QModelIndex &parent, const QString &name)
+{
+    for (int r = 0; r < t.rowCount(parent); ++r)
+        if (t.index(r, 0, parent).data().toString() == name)
+            return t.index(r, 0, parent);
+    return {};
+}
+
+TFileTreeEnvironment answering(std::vector<TRenameResult> answers, int *asked = nullptr)
+{
+    TFileTreeEnvironment env;
+    auto queue = std::make_shared<std::vector<TRenameResult>>(std::move(answers));
+    env.FileExists = [queue, asked](const QString &, const QString &, const QString &Proposal, QString &NewName) {
+        if (asked)
+            ++*asked;
+        const TRenameResult a = queue->empty() ? rrSkip : queue->front();
+        if (!queue->empty())
+            queue->erase(queue->begin());
+        NewName = Proposal;
+        return a;
+    };
+    env.ValidName = [](QString &, bool) { return 7; };
+    return env;
+}
+
+}  // namespace
+
+TEST(FileTree, ClashesGetNumberedProposalsWithoutReplace)
+{
+    struct Case {
+        const char *name;
+        std::vector<TRenameResult> answers;
+        QStringList expected;
+        int asked;
+    };
+    const Case cases[] = {
+        {"a.txt", {rrRename, rrRename}, {"a (2).txt", "a (3).txt", "a.txt"}, 2},
+        {"a.txt", {rrRenameAll}, {"a (2).txt", "a (3).txt", "a.txt"}, 1},
+        {"README", {rrRenameAll}, {"README", "README (2)", "README (3)"}, 1},
+        {"a.txt", {rrSkipAll}, {"a.txt"}, 1},
+        // Replace is not offered; an answer that still says so keeps the tree free of twins.
+        {"a.txt", {rrReplace, rrReplaceAll}, {"a.txt"}, 2},
+    };
+    for (const Case &c : cases) {
+        TFakeLink disk;
+        for (int n : {1, 2, 3}) {
+            disk.Entries[n] = {QString::fromLatin1(c.name), false, "x"};
+            disk.Select(n);
+        }
+        // The third differs only in case: one name for Joliet and Windows.
+        disk.Entries[3].Name = disk.Entries[3].Name.toUpper() == disk.Entries[3].Name ? disk.Entries[3].Name.toLower()
+                                                                                      : disk.Entries[3].Name.toUpper();
+        int asked = 0;
+        TRecoveryFileTree t(disk.Link);
+        t.Environment = answering(c.answers, &asked);
+        t.ClearTree("DISC");
+        t.AddFilesToList();
+        QStringList names = childNames(t, t.TopRow());
+        EXPECT_EQ(names.size(), c.expected.size()) << c.name << " " << names.join(',').toStdString();
+        for (const QString &e : c.expected)
+            EXPECT_TRUE(names.contains(e, Qt::CaseInsensitive)) << e.toStdString();
+        EXPECT_EQ(asked, c.asked) << c.name;
+    }
+}
+
+TEST(FileTree, FoldersBreadthFirstWithNumberedTwinsAndTheTopRowIsTheDisc)
+{
+    TFakeLink disk;
+    disk.Entries[1] = {"docs", true, {}, {2, 3, 4}};
+    disk.Entries[2] = {"a.txt", false, "aaaa"};
+    disk.Entries[3] = {"sub", true, {}, {5}};
+    disk.Entries[4] = {"b.txt", false, "bb"};
+    disk.Entries[5] = {"c.txt", false, "c"};
+    disk.Entries[6] = {"Docs", true, {}, {7}};
+    disk.Entries[7] = {"d.txt", false, "dddddd"};
+    disk.Select(1);
+    disk.Select(6);
+    TRecoveryFileTree t(disk.Link);
+    t.Environment = answering({});
+    t.ClearTree("MYDISC");
+    t.AddFilesToList();
+    const QModelIndex top = t.TopRow();
+    EXPECT_EQ(top.data().toString(), "MYDISC");
+    EXPECT_FALSE(top.data(Qt::CheckStateRole).isValid()) << "the disc row has no check box";
+    EXPECT_EQ(childNames(t, top), (QStringList{"docs", "Docs (2)"}));
+    const QModelIndex docs = child(t, top, "docs");
+    EXPECT_EQ(childNames(t, docs), (QStringList{"sub", "a.txt", "b.txt"})) << "folders before files";
+    EXPECT_EQ(childNames(t, child(t, docs, "sub")), QStringList{"c.txt"});
+    EXPECT_EQ(t.FileCount(), 4);
+    EXPECT_EQ(t.FolderCount(), 3);
+    EXPECT_EQ(t.TreeSize(), 4 + 2 + 1 + 6);
+    EXPECT_EQ(t.data(child(t, docs, "a.txt"), TRecoveryFileTree::FileIdRole).toLongLong(), 102)
+        << "rows hold the found file's id";
+
+    // Without the folder structure every file lands under the top row.
+    t.Folders = false;
+    t.ClearTree("MYDISC");
+    t.AddFilesToList();
+    EXPECT_EQ(childNames(t, top), (QStringList{"a.txt", "b.txt", "c.txt", "d.txt"}));
+}
+
+TEST(FileTree, DeletedOnlyRecoveryDropsFoldersLeftEmpty)
+{
+    TFakeLink disk;
+    disk.ShowExisting = false;
+    disk.Entries[1] = {"live", true, {}, {2, 3}};
+    disk.Entries[2] = {"kept.txt", false, "k"};
+    disk.Entries[3] = {"inner", true, {}, {4}};
+    disk.Entries[4] = {"gone.txt", false, "g", {}, true};
+    disk.Entries[5] = {"empty", true, {}, {6}};
+    disk.Entries[6] = {"alive.txt", false, "a"};
+    disk.Select(1);
+    disk.Select(5);
+    TRecoveryFileTree t(disk.Link);
+    t.Environment = answering({});
+    t.ClearTree("D");
+    t.AddFilesToList();
+    const QModelIndex live = child(t, t.TopRow(), "live");
+    ASSERT_TRUE(live.isValid()) << "still holds a deleted file below";
+    EXPECT_EQ(childNames(t, t.TopRow()), QStringList{"live"});
+    EXPECT_EQ(childNames(t, live), QStringList{"inner"});
+    EXPECT_EQ(childNames(t, child(t, live, "inner")), QStringList{"gone.txt"});
+}
+
+TEST(FileTree, ChecksPropagateAndCountersFollow)
+{
+    TFakeLink disk;
+    disk.Entries[1] = {"f", true, {}, {2, 3}};
+    disk.Entries[2] = {"a", false, "12345"};
+    disk.Entries[3] = {"b", false, "123"};
+    disk.Select(1);
+    TRecoveryFileTree t(disk.Link);
+    t.Environment = answering({});
+    int changes = 0;
+    t.OnCountersChanged = [&] { ++changes; };
+    t.ClearTree("D");
+    t.AddFilesToList();
+    const QModelIndex f = child(t, t.TopRow(), "f");
+    t.SetChecked(f, false);
+    EXPECT_EQ(t.TreeSize(), 0);
+    EXPECT_FALSE(t.ExistSelection());
+    t.SetChecked(child(t, f, "a"), true);
+    EXPECT_TRUE(t.data(f, Qt::CheckStateRole).toInt() == Qt::Checked) << "a checked file checks its folder";
+    EXPECT_EQ(t.TreeSize(), 5);
+    EXPECT_EQ(t.FileCount(), 1);
+    EXPECT_EQ(t.FolderCount(), 1);
+    t.SetAllChecked(true);
+    EXPECT_EQ(t.TreeSize(), 8);
+    t.SetAllChecked(false);
+    EXPECT_EQ(t.TreeSize(), 0);
+    EXPECT_EQ(t.FileCount() + t.FolderCount(), 0);
+    EXPECT_FALSE(t.ExistSelection());
+    EXPECT_GT(changes, 0);
+}
+
+TEST(FileTree, RenameRefusesTakenNamesInAnyCaseAndRefusedCharacters)
+{
+    TFakeLink disk;
+    disk.Entries[1] = {"Report.doc", false, "r"};
+    disk.Entries[2] = {"notes.txt", false, "n"};
+    disk.Select(1);
+    disk.Select(2);
+    TRecoveryFileTree t(disk.Link);
+    t.Environment = answering({});
+    QStringList warned;
+    t.Environment.Warn = [&](const QString &m) { warned << m; };
+    t.ClearTree("D");
+    t.AddFilesToList();
+    struct Case {
+        const char *name;
+        bool ok;
+    };
+    for (const Case c : {Case{"REPORT.DOC", false}, Case{"a:b", false}, Case{"  ", false}, Case{"..", false},
+                         Case{"Notes.TXT", true}, Case{"zeta.txt", true}}) {
+        // The row of notes.txt (id 102), wherever sorting put it.
+        QModelIndex row;
+        for (int r = 0; r < t.rowCount(t.TopRow()); ++r)
+            if (t.index(r, 0, t.TopRow()).data(TRecoveryFileTree::FileIdRole).toLongLong() == 102)
+                row = t.index(r, 0, t.TopRow());
+        EXPECT_EQ(t.setData(row, QString::fromLatin1(c.name), Qt::EditRole), c.ok) << c.name;
+    }
+    EXPECT_EQ(warned.size(), 4);
+    EXPECT_EQ(childNames(t, t.TopRow()), (QStringList{"Report.doc", "zeta.txt"})) << "sorted again after a rename";
+    EXPECT_FALSE(t.setData(t.TopRow(), "X", Qt::EditRole)) << "the disc row is named by the label";
+}
+
+TEST(FileTree, ClearedEntriesAreLeftOutAndCounted)
+{
+    TFakeLink disk;
+    disk.Entries[1] = {"a", false, "1"};
+    disk.Select(1);
+    disk.Select(9);  // cleared by the engine since it was chosen
+    TRecoveryFileTree t(disk.Link);
+    t.Environment = answering({});
+    t.ClearTree("D");
+    EXPECT_EQ(t.AddFilesToList().Cleared, 1);
+    EXPECT_EQ(childNames(t, t.TopRow()), QStringList{"a"});
+}
