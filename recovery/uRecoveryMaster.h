@@ -20,6 +20,7 @@ class TfrmSaveOptions;
 class TfrmSaveProgress;
 class TfrmFinish;
 class TfrmFTPRecoveryOptions;
+class TfrmFTPFiles;
 class TfrmFTPOptions;
 class TfrmFTPClient;
 class TfrmFTPFinalAction;
@@ -60,6 +61,7 @@ public:
     TfrmSaveProgress *frmSaveProgress = nullptr;
     TfrmFinish *frmFinish = nullptr;
     TfrmFTPRecoveryOptions *frmFTPRecoveryOptions = nullptr;
+    TfrmFTPFiles *frmFTPFiles = nullptr;
     TfrmFTPOptions *frmFTPOptions = nullptr;
     TfrmFTPClient *frmFTPClient = nullptr;
     TfrmFTPFinalAction *frmFTPFinalAction = nullptr;
@@ -78,6 +80,7 @@ private:
     void RunUpload();
     // The image output (pages 15 to 17), in uRecoveryMasterIso.cpp.
     bool PrepareFileSelection();
+    void PrepareUploadFiles();
     bool ValidateImagePage(int Page);
     void StartImageWrite();
     void ImageWriteFinished();

@@ -1,0 +1,146 @@
+#include "recovery/ftp/uFTPFiles.h"
+
+#include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/widgets/uFileIcons.h"
+#include "core/uLanguage.h"
+#include "recovery/ftp/uFtpTexts.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+QString textOr(const QString &t, const char *english)
+{
+    return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+}  // namespace
+
+TfrmFTPFiles::TfrmFTPFiles(const TRecoveryMasterLink &Link, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmFTPFiles"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    Tree = new TRecoveryFileTree(Link, this);
+    Tree->Decoration = [](const TFileTreeRow &r) -> QVariant {
+        TFileIcons &icons = FileIcons();
+        return icons.Icon(icons.GetFileIconIndex(r.Name, r.Deleted, !r.IsFile, false, false));
+    };
+    Tree->Environment.Warn = [](const QString &m) { AskUser({m, {}, TMsgIcon::Warning, mbOK, mbOK}); };
+    Tree->OnCountersChanged = [this] { ValidateCounters(); };
+    vstFiles = new QTreeView(this);
+    vstFiles->setObjectName(QStringLiteral("vstFiles"));
+    vstFiles->setModel(Tree);
+    vstFiles->setHeaderHidden(true);
+    vstFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    vstFiles->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    vstFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    lblInfo = new QLabel(this);
+    l->addWidget(vstFiles, 1);
+    l->addWidget(lblInfo);
+
+    pmTree = new QMenu(this);
+    QAction *select = pmTree->addAction(QString(), this, [this] { ToggleSelected(); });
+    pmTree->addSeparator();
+    QAction *all = pmTree->addAction(textOr(e_Controls[27], "Select All"), this, [this] { Tree->SetAllChecked(true); });
+    QAction *none =
+        pmTree->addAction(textOr(e_Controls[28], "Clear Selection"), this, [this] { Tree->SetAllChecked(false); });
+    pmTree->addSeparator();
+    pmTree->addAction(textOr(e_Controls[29], "Expand All"), vstFiles, &QTreeView::expandAll);
+    pmTree->addAction(textOr(e_Controls[30], "Collapse All"), this, [this] {
+        vstFiles->collapseAll();
+        vstFiles->expand(Tree->TopRow());
+    });
+    pmTree->addSeparator();
+    QAction *rename =
+        pmTree->addAction(textOr(e_Controls[9], "Rename"), this, [this] { vstFiles->edit(vstFiles->currentIndex()); });
+    connect(vstFiles, &QWidget::customContextMenuRequested, this, [=, this](const QPoint &p) {
+        const QModelIndex at = vstFiles->currentIndex();
+        const bool own = at.isValid() && at.data(Qt::CheckStateRole).isValid();
+        rename->setEnabled(own);
+        select->setEnabled(own);
+        select->setText(own && at.data(Qt::CheckStateRole).toInt() == Qt::Checked ? textOr(e_Controls[25], "Unselect")
+                                                                                   : textOr(e_Controls[24], "Select"));
+        all->setEnabled(Tree->rowCount(Tree->TopRow()) > 0);
+        none->setEnabled(Tree->ExistSelection());
+        pmTree->popup(vstFiles->viewport()->mapToGlobal(p));
+    });
+    connect(vstFiles, &QTreeView::collapsed, this, [this](const QModelIndex &i) {
+        if (i == Tree->TopRow())
+            vstFiles->expand(i);
+    });
+}
+
+void TfrmFTPFiles::ToggleSelected()
+{
+    QModelIndexList rows = vstFiles->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        rows << vstFiles->currentIndex();
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [](const QModelIndex &i) { return !i.data(Qt::CheckStateRole).isValid(); }),
+               rows.end());
+    if (rows.isEmpty())
+        return;
+    const bool check = rows.first().data(Qt::CheckStateRole).toInt() != Qt::Checked;
+    for (const QModelIndex &i : rows)
+        Tree->SetChecked(i, check);
+}
+
+void TfrmFTPFiles::PrepareInfo()
+{
+    Tree->ClearTree(QStringLiteral("/"));
+    ValidateCounters();
+}
+
+TSelectionWalkResult TfrmFTPFiles::AddFiles()
+{
+    const TSelectionWalkResult r = Tree->AddFilesToList();
+    vstFiles->expand(Tree->TopRow());
+    vstFiles->setCurrentIndex(Tree->TopRow());
+    ValidateCounters();
+    return r;
+}
+
+void TfrmFTPFiles::ValidateCounters()
+{
+    lblInfo->setText(FtpFill(textOr(MasterFTPFiles[4], "Selected: %s in %s files and %s folders"),
+                             {FormatSize(false, Tree->TreeSize()), FormatNumber(Tree->FileCount()),
+                              FormatNumber(Tree->FolderCount())}));
+    lblInfo->setVisible(layoutDirection() == Qt::LeftToRight);
+}
+
+std::vector<TFtpUploadItem> TfrmFTPFiles::UploadItems() const
+{
+    std::vector<TFtpUploadItem> items;
+    // Depth-first from the top row: a folder's item is made before its children's.
+    struct TStep {
+        int Row;
+        int ParentItem;
+    };
+    std::vector<TStep> stack;
+    if (Tree->rowCount() == 0)
+        return items;
+    const TFileTreeRow &top = Tree->Row(0);
+    for (auto it = top.Children.rbegin(); it != top.Children.rend(); ++it)
+        stack.push_back({*it, -1});
+    while (!stack.empty()) {
+        const TStep s = stack.back();
+        stack.pop_back();
+        const TFileTreeRow &r = Tree->Row(s.Row);
+        if (!r.Checked)
+            continue;
+        TFtpUploadItem item;
+        item.IsFolder = !r.IsFile;
+        item.FileId = r.IsFile ? r.FileId : 0;
+        item.Name = r.Name;
+        item.Parent = s.ParentItem;
+        items.push_back(item);
+        const int index = int(items.size()) - 1;
+        for (auto it = r.Children.rbegin(); it != r.Children.rend(); ++it)
+            stack.push_back({*it, index});
+    }
+    return items;
+}
