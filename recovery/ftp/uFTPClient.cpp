@@ -116,8 +116,15 @@ TfrmFTPClient::TfrmFTPClient(QWidget *parent) : QWidget(parent)
         UpdateControls();
     });
     connect(lvFiles, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
-        if (column == 0 && item == FEditItem)
-            Renamed(item);
+        if (column != 0 || item != FEditItem)
+            return;
+        FEditItem = nullptr;
+        // Handled once the editor has handed over its text: the rename talks to the server
+        // and pumps events, which must not happen inside the editor's commit.
+        QTimer::singleShot(0, this, [this, item] {
+            if (lvFiles->indexOfTopLevelItem(item) > 0)
+                Renamed(item);
+        });
     });
     connect(lvFiles->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
         FEditItem = nullptr;

@@ -154,7 +154,8 @@ TEST(FtpBrowser, RenameSendsOnlyCheckedNames)
         QApplication::processEvents();
         EXPECT_EQ(QDir(b.Server.Home()).entryList(QDir::Files), QStringList{k.OnServer});
         EXPECT_TRUE(row(l, k.OnServer)) << captions(l).join('|').toStdString();
-        QTest::keyClick(l->viewport(), Qt::Key_Escape);
+        if (QWidget *editor = QApplication::focusWidget(); editor && editor != l)
+            QTest::keyClick(editor, Qt::Key_Escape);
     }
 }
 
