@@ -613,8 +613,12 @@ bool TfrmFTPClient::eventFilter(QObject *Watched, QEvent *Event)
 void TfrmFTPClient::UpdateDestPath()
 {
     QString path = FCurrentDir;
-    const QList<QTreeWidgetItem *> selected = lvFiles->selectedItems();
-    if (const TFtpEntry *e = selected.isEmpty() ? nullptr : EntryOf(selected.front()); e && e->IsDirectory())
+    // The first selected row in list order decides.
+    QTreeWidgetItem *first = nullptr;
+    for (int i = 0; i < lvFiles->topLevelItemCount() && !first; ++i)
+        if (lvFiles->topLevelItem(i)->isSelected())
+            first = lvFiles->topLevelItem(i);
+    if (const TFtpEntry *e = EntryOf(first); e && e->IsDirectory())
         path = RemoteJoin(path.isEmpty() ? QStringLiteral("/") : path, e->FileName);
     FDestPath = FClient.IsConnected() ? path : QString();
     edDestPath->setText(FDestPath);
