@@ -26,7 +26,7 @@
 #include "recovery/ftp/uFTPFinalAction.h"
 #include "recovery/ftp/uFTPOptions.h"
 #include "recovery/ftp/uFTPRecoveryOptions.h"
-#include "recovery/ftp/uFtpUploadPlan.h"
+#include "recovery/ftp/uFTPFiles.h"
 #include "recovery/ftp/uFtpSession.h"
 #include "recovery/ftp/uFtpTexts.h"
 
@@ -310,6 +310,10 @@ QWidget *TfRecoveryMaster::PageWidget(int n)
         if (!frmFTPRecoveryOptions)
             dock(frmFTPRecoveryOptions = new TfrmFTPRecoveryOptions(pcMain));
         return frmFTPRecoveryOptions;
+    case 19:
+        if (!frmFTPFiles)
+            dock(frmFTPFiles = new TfrmFTPFiles(RecoveryMasterLink, pcMain));
+        return frmFTPFiles;
     case 20:
         if (!frmFTPOptions)
             dock(frmFTPOptions = new TfrmFTPOptions(pcMain));
@@ -404,6 +408,7 @@ void TfRecoveryMaster::ChangeLanguage()
                 : FActivePage == 10 ? T{&MasterSaveOptions, "Save options", "Choose the folder to save the files to."}
                 : FActivePage == 11 ? T{&MasterSaveProgress, "Saving files", "The files are being recovered."}
                 : FActivePage == 18 ? T{&MasterFTPRecoveryOptions, "FTP recovery options", "Choose what is uploaded."}
+                : FActivePage == 19 ? T{&MasterFTPFiles, "Files to upload", "Check the files and folders to upload."}
                 : FActivePage == 20 ? T{&MasterFTPOptions, "FTP connection", "Enter the FTP server's settings."}
                 : FActivePage == 21 ? T{&MasterFTPClient, "FTP client", "Choose the destination folder on the server."}
                 : FActivePage == 22 ? T{&MasterFTPFinalAction, "Uploading", "The files are being uploaded."}
@@ -487,6 +492,12 @@ bool TfRecoveryMaster::ValidateActivePage()
         return true;
     }
     case 18: frmFTPRecoveryOptions->ApplySettings(false); return true;
+    case 19:
+        if (!frmFTPFiles->ExistSelection()) {
+            AskUser({TextOr(MasterFTPFiles[5], "Select the files to upload."), {}, TMsgIcon::Warning, mbOK, mbOK});
+            return false;
+        }
+        return true;
     case 20: {
         TFtpConnection c;
         QString error;
@@ -547,7 +558,12 @@ void TfRecoveryMaster::btnNextClick()
         }
         return;
     }
-    if (FRunning || FImageWriting || !ValidateActivePage())
+    if (FRunning || FImageWriting)
+        return;
+    // Enter in the remote file list opens the row rather than leaving the page.
+    if (FActivePage == 21 && frmFTPClient && frmFTPClient->NextClick())
+        return;
+    if (!ValidateActivePage())
         return;
     if (FullMaster) {
         switch (FActivePage) {
@@ -616,9 +632,8 @@ void TfRecoveryMaster::btnNextClick()
         SetActivePage(18);
         frmFTPRecoveryOptions->PrepareInfo(!FullMaster);
         return;
-    case 19:
+    case 19: PrepareUploadFiles(); return;
     case 20:
-        // The upload takes the whole selection as the walk finds it.
         SetActivePage(20);
         frmFTPOptions->PrepareInfo();
         return;
@@ -647,7 +662,7 @@ void TfRecoveryMaster::btnBackClick()
         frmFTPClient->Disconnect();
     BurnBack();
     const int back = BackPage(FActivePage, FRoute);
-    SetActivePage(back == 19 ? 18 : back);
+    SetActivePage(back);
 }
 
 void TfRecoveryMaster::RunUpload()
@@ -657,13 +672,12 @@ void TfRecoveryMaster::RunUpload()
     MakeFtpConnection(frmFTPOptions->Values(), c, error);
     const QString dest = frmFTPClient->DestPath();
     frmFTPClient->Disconnect();
-    const TFtpUploadPlan plan = BuildUploadPlan(RecoveryMasterLink, Master_Recovery_Folders,
-                                                ReplacementSymbol(Master_Recovery_UnknownSymbols));
+    const std::vector<TFtpUploadItem> items = frmFTPFiles->UploadItems();
     SetActivePage(22);
-    frmFTPFinalAction->PrepareInfo(c, dest, plan.Size);
+    frmFTPFinalAction->PrepareInfo(c, dest, frmFTPFiles->TreeSize());
     ProcessMessages(true);
     FRunning = true;
-    const bool ok = frmFTPFinalAction->DoActions(RecoveryMasterLink, plan.Items);
+    const bool ok = frmFTPFinalAction->DoActions(RecoveryMasterLink, items);
     FRunning = false;
     btnNext->setText(TextOr(e_Controls[19], "Finish"));
     btnClose->setEnabled(true);

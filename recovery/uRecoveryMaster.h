@@ -21,6 +21,7 @@ class TfrmSaveOptions;
 class TfrmSaveProgress;
 class TfrmFinish;
 class TfrmFTPRecoveryOptions;
+class TfrmFTPFiles;
 class TfrmFTPOptions;
 class TfrmFTPClient;
 class TfrmFTPFinalAction;
@@ -79,6 +80,7 @@ public:
     TfrmSaveProgress *frmSaveProgress = nullptr;
     TfrmFinish *frmFinish = nullptr;
     TfrmFTPRecoveryOptions *frmFTPRecoveryOptions = nullptr;
+    TfrmFTPFiles *frmFTPFiles = nullptr;
     TfrmFTPOptions *frmFTPOptions = nullptr;
     TfrmFTPClient *frmFTPClient = nullptr;
     TfrmFTPFinalAction *frmFTPFinalAction = nullptr;
@@ -107,6 +109,7 @@ private:
     void RunUpload();
     // The image output (pages 15 to 17), in uRecoveryMasterIso.cpp.
     bool PrepareFileSelection();
+    void PrepareUploadFiles();
     bool ValidateImagePage(int Page);
     void StartImageWrite();
     void ImageWriteFinished();

@@ -33,6 +33,16 @@ QStringList ChooseFilesToOpen(const TFileChooseRequest &request)
     return files;
 }
 
+QString ChooseFolder(const TFileChooseRequest &request)
+{
+    TFileChooseRequest r = request;
+    r.FolderOnly = true;
+    r.Save = false;
+    r.Multiple = false;
+    const QStringList folders = ChooseFilesToOpen(r);
+    return folders.isEmpty() ? QString() : folders.front();
+}
+
 QString ChooseFileToSave(const TFileChooseRequest &request)
 {
     const TFileChooserHandler &h = handlerSlot();

@@ -23,6 +23,7 @@ struct TFileChooseRequest {
     bool Save = false;                // a file to write: the dialog asks before it replaces one
     QString FileName;                 // save: the name the dialog proposes
     QString DefaultSuffix;            // save: given to a name chosen without one ("dai")
+    bool FolderOnly = false;          // a folder is chosen, not a file
 };
 
 // The chosen files (absolute paths), in the order given; empty when the user cancelled.
@@ -37,6 +38,10 @@ QStringList ChooseFilesToOpen(const TFileChooseRequest &request);
 // Shows the request as a save dialog; the chosen file (absolute path, with DefaultSuffix
 // when it was chosen without a suffix), or empty when the user cancelled.
 QString ChooseFileToSave(const TFileChooseRequest &request);
+
+// Shows the request as a folder choice; the chosen folder (absolute path), or empty when the
+// user cancelled.
+QString ChooseFolder(const TFileChooseRequest &request);
 
 // The filter line as Qt's file dialogs take it: "Disk images (*.dsk *.vmdk)".
 QString FileFilterText(const TFileFilter &filter);

@@ -16,6 +16,10 @@
 //                                        lists it) to stdout, read as recovery reads it
 //   plendor-bench iso IMAGE OUT.iso      writes the live top-level files and folders into
 //                                        an ISO image as the recovery wizard does
+//   plendor-bench upload IMAGE URL       sends the live top-level files and folders to the
+//                                        FTP server at URL (ftp:// or ftps://HOST:PORT/DIR,
+//                                        account in FTP_USER, FTP_PASSWORD) as the recovery
+//                                        wizard does
 //   plendor-bench image IMAGE FIRST COUNT OUT [compressed]
 //                                        saves COUNT 512-byte sectors of the mounted image's
 //                                        first drive from sector FIRST to OUT (named .dsk) as
@@ -24,6 +28,7 @@
 #include "bench/tool/DeepScanCommand.h"
 #include "bench/tool/FoundPaths.h"
 #include "bench/tool/IsoCommand.h"
+#include "bench/tool/UploadCommand.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFileSearch.h"
 #include "engine/e_uFiles.h"
@@ -59,6 +64,7 @@ int usage()
                "       plendor-bench find IMAGE TEXT\n"
                "       plendor-bench cat IMAGE PATH\n"
                "       plendor-bench iso IMAGE OUT.iso\n"
+               "       plendor-bench upload IMAGE ftp://HOST:PORT/DIR\n"
                "       plendor-bench image IMAGE FIRST COUNT OUT [compressed]\n",
                stderr);
     return 2;
@@ -457,6 +463,12 @@ int main(int argc, char **argv)
              if (a.size() != 2)
                  return usage();
              return mountAndAnalyse(a[0], volumes) ? IsoCommand(volumes, a[1]) : 1;
+         }},
+        {"upload", [](const QStringList &a) {
+             std::vector<int> volumes;
+             if (a.size() != 2)
+                 return usage();
+             return mountAndAnalyse(a[0], volumes) ? UploadCommand(volumes, a[1]) : 1;
          }},
     };
     if (args.size() < 2)

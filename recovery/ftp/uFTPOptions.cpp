@@ -31,6 +31,8 @@ TfrmFTPOptions::TfrmFTPOptions(QWidget *parent) : QWidget(parent)
     lblPlainWarning = new QLabel(gbFTP);
     lblPlainWarning->setWordWrap(true);
     lblPlainWarning->setStyleSheet(QStringLiteral("color: #b00000"));
+    // The page's height is the wizard's: room for two wrapped lines is kept.
+    lblPlainWarning->setMinimumHeight(2 * lblPlainWarning->fontMetrics().lineSpacing() + 4);
     f->addRow(lblServerName = new QLabel(gbFTP), edServerName);
     f->addRow(QString(), cbPassiveMode);
     f->addRow(lblUserName = new QLabel(gbFTP), edUserName);

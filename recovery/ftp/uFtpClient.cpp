@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <curl/curl.h>
 #include <mutex>
+#include <set>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <thread>
@@ -62,9 +63,14 @@ struct TFtpClient::TPerform {
     bool NoBody = false;
     QByteArray CustomRequest;
     QStringList Quote, PostQuote;
-    // Download sink: Sink (bounded by SinkLimit) or Fd.
+    // Download sink: Sink (bounded by kListingLimit) or Fd (bounded by FdLimit when >= 0).
     QByteArray *Sink = nullptr;
     int Fd = -1;
+    qint64 FdLimit = -1;
+    qint64 Written = 0;
+    // A plain listing through libcurl's LIST parser: every entry is skipped, only its facts kept.
+    std::vector<TFtpEntry> *Wildcard = nullptr;
+    int WildcardDropped = 0;
     // Upload source.
     const TFtpSourceRead *Read = nullptr;
     qint64 Size = 0;
@@ -110,6 +116,11 @@ size_t writeCallback(char *Buffer, size_t Size, size_t Count, void *User)
         p->Sink->append(Buffer, qsizetype(n));
         return n;
     }
+    if (p->FdLimit >= 0 && p->Written + qint64(n) > p->FdLimit) {
+        p->LocalError = QStringLiteral("the server sent more than the %1 bytes expected").arg(p->FdLimit);
+        return 0;
+    }
+    p->Written += qint64(n);
     size_t done = 0;
     while (done < n) {
         const ssize_t w = ::write(p->Fd, Buffer + done, n - done);
@@ -154,6 +165,31 @@ size_t readCallback(char *Buffer, size_t Size, size_t Count, void *User)
     memcpy(Buffer, p->Chunk.constData() + p->ChunkAt, n);
     p->ChunkAt += qsizetype(n);
     return n;
+}
+
+// Each entry of a wildcard listing: its facts are kept and the entry itself is not fetched.
+long chunkBeginCallback(const void *Info, void *User, int)
+{
+    auto *p = static_cast<TFtpClient::TPerform *>(User);
+    const auto *f = static_cast<const curl_fileinfo *>(Info);
+    if (!f || !f->filename)
+        return CURL_CHUNK_BGN_FUNC_SKIP;
+    const QString name = QString::fromUtf8(f->filename);
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return CURL_CHUNK_BGN_FUNC_SKIP;
+    if (!CheckRemoteName(name).isEmpty() || p->Wildcard->size() >= 1000000) {
+        ++p->WildcardDropped;
+        return CURL_CHUNK_BGN_FUNC_SKIP;
+    }
+    TFtpEntry e;
+    e.FileName = name;
+    e.Kind = f->filetype == CURLFILETYPE_FILE        ? TFtpEntryKind::File
+             : f->filetype == CURLFILETYPE_DIRECTORY ? TFtpEntryKind::Folder
+             : f->filetype == CURLFILETYPE_SYMLINK   ? TFtpEntryKind::Link
+                                                     : TFtpEntryKind::Other;
+    e.Size = (f->flags & CURLFINFOFLAG_KNOWN_SIZE) && f->filetype == CURLFILETYPE_FILE ? qint64(f->size) : -1;
+    p->Wildcard->push_back(e);
+    return CURL_CHUNK_BGN_FUNC_SKIP;
 }
 
 int progressCallback(void *User, curl_off_t, curl_off_t Down, curl_off_t, curl_off_t Up)
@@ -291,6 +327,11 @@ TFtpResult TFtpClient::Perform(TPerform &p)
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeCallback);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &p);
     }
+    if (p.Wildcard) {
+        curl_easy_setopt(h, CURLOPT_WILDCARDMATCH, 1L);
+        curl_easy_setopt(h, CURLOPT_CHUNK_BGN_FUNCTION, chunkBeginCallback);
+        curl_easy_setopt(h, CURLOPT_CHUNK_DATA, &p);
+    }
     if (p.Read) {
         curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(h, CURLOPT_READFUNCTION, readCallback);
@@ -394,6 +435,7 @@ TFtpResult TFtpClient::Open()
 
 void TFtpClient::Close()
 {
+    FNoMlsd = false;
     if (FBusy) {
         // A command still runs (its caller pumps events): it ends at its next step.
         FAbort = true;
@@ -419,14 +461,62 @@ TFtpResult TFtpClient::ChangeDir(const QString &Folder)
 TFtpResult TFtpClient::List(const QString &Folder, TFtpListing &Listing)
 {
     Listing = {};
+    if (FNoMlsd)
+        return ListPlain(Folder, Listing);
     QByteArray data;
     TPerform p;
     p.Url = FolderUrl(Folder);
     p.CustomRequest = "MLSD";
     p.Sink = &data;
     TFtpResult r = Perform(p);
-    if (r.ok())
+    if (r.ok()) {
         Listing = ParseMlsd(data);
+        return r;
+    }
+    // 500, 502 or 504 to MLSD itself: the server does not know the command (older servers
+    // only list in their own format). Any other failure is the folder's.
+    const QByteArray &reply = p.LastFailure;
+    if (r.Status != TFtpStatus::Aborted && r.Status != TFtpStatus::LocalFailed
+        && (reply.startsWith("500") || reply.startsWith("502") || reply.startsWith("504"))) {
+        FNoMlsd = true;
+        return ListPlain(Folder, Listing);
+    }
+    return r;
+}
+
+TFtpResult TFtpClient::ListPlain(const QString &Folder, TFtpListing &Listing)
+{
+    Listing = {};
+    TPerform p;
+    p.Url = FolderUrl(Folder) + '*';
+    p.Wildcard = &Listing.Entries;
+    TFtpResult r = Perform(p);
+    Listing.Dropped = p.WildcardDropped;
+    // No entry matching "*" is how libcurl reports an empty folder that it could enter.
+    if (p.Code == CURLE_REMOTE_FILE_NOT_FOUND && Listing.Entries.empty())
+        return {};
+    if (!r.ok())
+        Listing = {};
+    return r;
+}
+
+TFtpResult TFtpClient::ListForWalk(const QString &Folder, TFtpListing &Listing)
+{
+    TFtpResult r = List(Folder, Listing);
+    if (!r.ok() || FNoMlsd)
+        return r;
+    // Many servers describe a link in MLSD by what it points to; their plain listing shows
+    // it as a link. A name the plain listing calls a link is a link.
+    TFtpListing plain;
+    if (!ListPlain(Folder, plain).ok())
+        return r;
+    std::set<QString> links;
+    for (const TFtpEntry &e : plain.Entries)
+        if (e.Kind == TFtpEntryKind::Link)
+            links.insert(e.FileName);
+    for (TFtpEntry &e : Listing.Entries)
+        if (links.count(e.FileName))
+            e.Kind = TFtpEntryKind::Link;
     return r;
 }
 
@@ -521,12 +611,13 @@ TFtpResult TFtpClient::Upload(const QString &Folder, const QString &Name, qint64
     return r;
 }
 
-TFtpResult TFtpClient::Download(const QString &Path, int Fd)
+TFtpResult TFtpClient::Download(const QString &Path, int Fd, qint64 Limit)
 {
     FTP_CHECK_PATH(Path);
     TPerform p;
     p.Url = FolderUrl(RemoteParent(Path)) + encodeSegment(RemoteLastSegment(Path));
     p.Fd = Fd;
+    p.FdLimit = Limit;
     return Perform(p);
 }
 

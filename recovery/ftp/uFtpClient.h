@@ -100,7 +100,14 @@ public:
 
     // Checks that Folder can be entered (CWD).
     TFtpResult ChangeDir(const QString &Folder);
+    // The folder's entries: MLSD, or the plain LIST (parsed by libcurl) on a server that does
+    // not know MLSD.
     TFtpResult List(const QString &Folder, TFtpListing &Listing);
+    // The plain LIST only; links are told apart from what they point to.
+    TFtpResult ListPlain(const QString &Folder, TFtpListing &Listing);
+    // List, with every entry the plain listing shows as a link marked as a link: what a
+    // walk (delete, download) uses, so that it never follows one.
+    TFtpResult ListForWalk(const QString &Folder, TFtpListing &Listing);
     TFtpResult MakeDir(const QString &Path);
     TFtpResult Rename(const QString &From, const QString &To);
     TFtpResult Delete(const QString &Path);
@@ -109,8 +116,8 @@ public:
     // RNFR/RNTO to Name, which replaces a file of that name. On any failure, a short read or
     // an abort the temporary file is deleted and Name is left as it was.
     TFtpResult Upload(const QString &Folder, const QString &Name, qint64 Size, const TFtpSourceRead &Read);
-    // RETR of Path into the open file descriptor Fd.
-    TFtpResult Download(const QString &Path, int Fd);
+    // RETR of Path into the open file descriptor Fd; more than Limit bytes (when >= 0) fail it.
+    TFtpResult Download(const QString &Path, int Fd, qint64 Limit = -1);
 
     // Connects without verification and without the user's login only to learn the server's
     // key, so the user can decide whether to trust it.
@@ -134,6 +141,7 @@ private:
     TFtpConnection FConnection;
     void *FCurl = nullptr;
     bool FConnected = false;
+    bool FNoMlsd = false;  // the server answered MLSD as an unknown command
     QString FEntryPath = QStringLiteral("/");
     std::atomic<bool> FAbort{false};
     std::atomic<bool> FBusy{false};

@@ -73,6 +73,8 @@ TFtpListing ParseMlsd(const QByteArray &Data)
                     e.Size = s;
             } else if (key == "modify") {
                 e.ModifiedDate = parseTime(value);
+            } else if (key == "unique") {
+                e.Unique = value.left(128);
             } else if (key == "unix.mode" || key == "perm") {
                 // Not needed: what may be done is learnt from the server's replies.
             }

@@ -16,6 +16,7 @@ struct TFtpEntry {
     QString FileName;
     qint64 Size = 0;      // -1 when the server gives none
     QDateTime ModifiedDate;  // UTC; invalid when the server gives none
+    QByteArray Unique;    // the server's identity of the object (MLSD "unique"), empty when none
     bool IsDirectory() const { return Kind == TFtpEntryKind::Folder; }
 };
 

@@ -241,3 +241,36 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
         Log(FtpClientText(56), TFtpLogKind::Error);
     return FFinalSuccess;
 }
+
+std::vector<TFtpUploadItem> FtpUploadItems(const TRecoveryFileTree &Tree)
+{
+    std::vector<TFtpUploadItem> items;
+    // Depth-first from the top row: a folder's item is made before its children's.
+    struct TStep {
+        int Row;
+        int ParentItem;
+    };
+    std::vector<TStep> stack;
+    if (Tree.rowCount() == 0)
+        return items;
+    const TFileTreeRow &top = Tree.Row(0);
+    for (auto it = top.Children.rbegin(); it != top.Children.rend(); ++it)
+        stack.push_back({*it, -1});
+    while (!stack.empty()) {
+        const TStep s = stack.back();
+        stack.pop_back();
+        const TFileTreeRow &r = Tree.Row(s.Row);
+        if (!r.Checked)
+            continue;
+        TFtpUploadItem item;
+        item.IsFolder = !r.IsFile;
+        item.FileId = r.IsFile ? r.FileId : 0;
+        item.Name = r.Name;
+        item.Parent = s.ParentItem;
+        items.push_back(item);
+        const int index = int(items.size()) - 1;
+        for (auto it = r.Children.rbegin(); it != r.Children.rend(); ++it)
+            stack.push_back({*it, index});
+    }
+    return items;
+}

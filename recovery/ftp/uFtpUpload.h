@@ -6,6 +6,7 @@
 // Every step is logged; the run ends at the first failure of a file, or when stopped.
 #include "_shared_units/units/widgets/uFileExists.h"
 #include "recovery/ftp/uFtpClient.h"
+#include "recovery/uRecoveryFileTree.h"
 #include "recovery/uRecoveryMasterLink.h"
 
 #include <QString>
@@ -65,3 +66,7 @@ private:
     TRenameResult FAnswer = rrSkip;
     Int64 FUploadedSize = 0;
 };
+
+// The checked rows of an upload tree, each after its parent; the top row (the destination)
+// is not one.
+std::vector<TFtpUploadItem> FtpUploadItems(const TRecoveryFileTree &Tree);

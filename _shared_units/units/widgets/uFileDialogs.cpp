@@ -21,6 +21,13 @@ QStringList ShowOpenFileDialog(const TFileChooseRequest &request, QWidget *paren
 {
     QFileDialog dialog(parent, request.Caption, request.Folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (request.FolderOnly) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        return dialog.selectedFiles().mid(0, 1);
+    }
     dialog.setFileMode(request.Multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     SetFilters(dialog, request);
     if (dialog.exec() != QDialog::Accepted)

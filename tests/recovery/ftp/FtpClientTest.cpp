@@ -2,6 +2,10 @@
 // making, and a scripted hostile server.
 #include "FtpTestServer.h"
 #include "recovery/ftp/uFtpNames.h"
+#include "recovery/ftp/uFtpSession.h"
+#include "_shared_units/units/uMessages.h"
+#include "core/uSecretStore.h"
+#include "core/uSettings.h"
 
 #include <QDirIterator>
 #include <gtest/gtest.h>
@@ -158,4 +162,51 @@ TEST(FtpClient, TlsIsRequiredAndASelfMadeCertificateOnlyPassesPinned)
     // libcurl in both modes, so transfers over TLS are not exercised against it.)
     ASSERT_TRUE(c.MakeDir("/made over tls").ok());
     EXPECT_TRUE(QFileInfo(tls.HomePath("made over tls")).isDir());
+}
+
+TEST(FtpClient, TrustIsAskedOncePerServerKeyAndAChangedKeyIsAskedAgain)
+{
+    SetSecretStoreMemoryOnly(true);
+    const QString savedPins = Master_FTP_PinnedKeys;
+    Master_FTP_PinnedKeys.clear();
+    QStringList asked;
+    TMsgButton answer = mbNo;
+    const TMsgHandler old = SetMessageHandler([&](const TMsgRequest &r) {
+        asked << r.Text;
+        return answer;
+    });
+    TFtpTestServer tls(TFtpTestServer::Tls);
+    TFtpClient c;
+    struct Step {
+        const char *Name;
+        QString StoredPin;  // before the step; "keep": as the last step left it
+        TMsgButton Answer;
+        TFtpStatus Result;
+        int Questions;      // asked in this step
+        const char *Wording;
+    } steps[] = {
+        {"refused by the user", "", mbNo, TFtpStatus::Untrusted, 1, "vouches"},
+        {"accepted and pinned", "", mbYes, TFtpStatus::Ok, 1, "vouches"},
+        {"pinned: not asked again", "keep", mbNo, TFtpStatus::Ok, 0, ""},
+        {"another key than the pinned one", "127.0.0.1:%1=sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=",
+         mbNo, TFtpStatus::Untrusted, 1, "another key"},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.Name);
+        if (QString(s.StoredPin) != "keep")
+            Master_FTP_PinnedKeys = QString(s.StoredPin).arg(tls.Port());
+        TFtpConnection conn = tls.Connection();
+        conn.PinnedKey = FtpPinFor(conn.Host, conn.Port);
+        c.SetConnection(conn);
+        answer = s.Answer;
+        asked.clear();
+        EXPECT_EQ(OpenTrusted(c).Status, s.Result);
+        ASSERT_EQ(asked.size(), s.Questions);
+        if (s.Questions)
+            EXPECT_TRUE(asked[0].contains(s.Wording)) << asked[0].toStdString();
+    }
+    // The user's answer "no" to a changed key keeps the old pin.
+    EXPECT_TRUE(Master_FTP_PinnedKeys.contains("AAAA"));
+    SetMessageHandler(old);
+    Master_FTP_PinnedKeys = savedPins;
 }

@@ -137,26 +137,30 @@ TEST(FtpUpload, ANestedTreeArrivesByteIdentical)
 
 TEST(FtpUpload, NamesOnTheServerAreFoundWithoutExtensionAndInAnyCase)
 {
-    TFtpTestServer server(TFtpTestServer::Plain);
-    writeFile(server.HomePath("README"), "old readme, longer than the new one");
-    writeFile(server.HomePath("Photo.JPG"), "old photo");
-    writeFile(server.HomePath("photo (2).jpg"), "taken too");
-    TFakeFiles files;
-    files.Data = {{1, "new readme"}, {2, "new photo"}};
-    const std::vector<TFtpUploadItem> plan = {{false, 1, "README", -1}, {false, 2, "photo.jpg", -1}};
-    TFtpClient client;
-    client.SetConnection(server.Connection());
-    TRunLog log;
-    // Replace for the first, Rename All for the second: the proposal skips the listed (2).
-    log.Answers = {rrReplace, rrRenameAll};
-    TFtpUploadRun run(client, files.Link, log.Environment());
-    ASSERT_TRUE(run.Run(plan)) << log.Lines.join('\n').toStdString();
-    EXPECT_EQ(log.Prompts, QStringList({"README -> README (2)", "photo.jpg -> photo (3).jpg"}));
-    EXPECT_EQ(readFile(server.HomePath("README")), "new readme");
-    EXPECT_EQ(readFile(server.HomePath("Photo.JPG")), "old photo");
-    EXPECT_EQ(readFile(server.HomePath("photo (3).jpg")), "new photo");
-    EXPECT_TRUE(log.Lines.contains(FtpClientText(46)));
-    EXPECT_TRUE(log.Lines.contains(FtpClientText(47)));
+    // Listed by MLSD, and by the plain LIST of a server that does not know MLSD.
+    for (const bool mlsd : {true, false}) {
+        SCOPED_TRACE(mlsd ? "MLSD" : "LIST only");
+        TFtpTestServer server(TFtpTestServer::Hostile, mlsd ? QJsonObject{} : QJsonObject{{"no_mlsd", true}});
+        writeFile(server.HomePath("README"), "old readme, longer than the new one");
+        writeFile(server.HomePath("Photo.JPG"), "old photo");
+        writeFile(server.HomePath("photo (2).jpg"), "taken too");
+        TFakeFiles files;
+        files.Data = {{1, "new readme"}, {2, "new photo"}};
+        const std::vector<TFtpUploadItem> plan = {{false, 1, "README", -1}, {false, 2, "photo.jpg", -1}};
+        TFtpClient client;
+        client.SetConnection(server.Connection());
+        TRunLog log;
+        // Replace for the first, Rename All for the second: the proposal skips the listed (2).
+        log.Answers = {rrReplace, rrRenameAll};
+        TFtpUploadRun run(client, files.Link, log.Environment());
+        ASSERT_TRUE(run.Run(plan)) << log.Lines.join('\n').toStdString();
+        EXPECT_EQ(log.Prompts, QStringList({"README -> README (2)", "photo.jpg -> photo (3).jpg"}));
+        EXPECT_EQ(readFile(server.HomePath("README")), "new readme");
+        EXPECT_EQ(readFile(server.HomePath("Photo.JPG")), "old photo");
+        EXPECT_EQ(readFile(server.HomePath("photo (3).jpg")), "new photo");
+        EXPECT_TRUE(log.Lines.contains(FtpClientText(46)));
+        EXPECT_TRUE(log.Lines.contains(FtpClientText(47)));
+    }
 }
 
 TEST(FtpUpload, FailuresEndTheRunWithoutLeavingFilesBehind)

@@ -4,8 +4,9 @@
 ftpserver.py MODE HOME [CERT KEY] [SCRIPT]
   plain    pyftpdlib, user "user" / password "secret", full rights in HOME
   tls      the same behind explicit TLS for control and data (CERT, KEY)
-  hostile  plain, but MLSD of the folders named in the JSON file SCRIPT answers with the
-           scripted lines; "refuse_cwd" lists folders whose CWD is refused
+  hostile  plain, but MLSD (LIST) of the folders named under "mlsd" ("list") in the JSON file
+           SCRIPT answers with the scripted lines; "refuse_cwd" lists folders whose CWD is
+           refused; "no_mlsd" answers MLSD as an unknown command
 Prints "PORT <n>" on stdout once it listens; ends when stdin closes.
 """
 import json
@@ -38,12 +39,23 @@ def main():
     else:
         class Handler(FTPHandler):
             def ftp_MLSD(self, path):
+                if script.get("no_mlsd"):
+                    self.respond("500 Command \"MLSD\" not understood.")
+                    return
                 rel = self.fs.fs2ftp(path)
                 if rel in script.get("mlsd", {}):
                     lines = "".join(l + "\r\n" for l in script["mlsd"][rel])
                     self.push_dtp_data(lines.encode("utf-8", "surrogateescape"), cmd="MLSD")
                     return path
                 return super().ftp_MLSD(path)
+
+            def ftp_LIST(self, path):
+                rel = self.fs.fs2ftp(path)
+                if rel in script.get("list", {}):
+                    lines = "".join(l + "\r\n" for l in script["list"][rel])
+                    self.push_dtp_data(lines.encode("utf-8", "surrogateescape"), cmd="LIST")
+                    return path
+                return super().ftp_LIST(path)
 
             def ftp_CWD(self, path):
                 if self.fs.fs2ftp(path) in script.get("refuse_cwd", []):

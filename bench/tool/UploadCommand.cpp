@@ -1,0 +1,75 @@
+#include "bench/tool/UploadCommand.h"
+
+#include "bench/tool/FoundPaths.h"
+#include "engine/e_uFiles.h"
+#include "recovery/ftp/uFtpNames.h"
+#include "recovery/ftp/uFtpUpload.h"
+#include "recovery/uRecoveryFileTree.h"
+#include "recovery/uRecoveryMasterLink.h"
+
+#include <QElapsedTimer>
+#include <QUrl>
+#include <cstdio>
+
+int UploadCommand(const std::vector<int> &Volumes, const QString &Url)
+{
+    const QUrl url(Url);
+    const QString host = url.host().contains(u':') ? u'[' + url.host() + u']' : url.host();
+    const THostPort server = ParseHostPort(url.port() > 0 ? host + u':' + QString::number(url.port()) : host, 21);
+    if (!url.isValid() || (url.scheme() != QLatin1String("ftp") && url.scheme() != QLatin1String("ftps"))
+        || !server.Ok) {
+        std::fprintf(stderr, "not an ftp:// or ftps:// address: %s\n", Url.toLocal8Bit().constData());
+        return 2;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    RecoveryMasterLink.ResetToDefaults();
+    TSelectedFiles chosen;
+    for (int v : Volumes) {
+        const TFoundPaths paths(v);
+        for (size_t i = 0; i < Files.List.size(); ++i) {
+            const TFile &f = Files.List[i];
+            if (f.FileInfo.aDriveNumber == v && !f.FileInfo.blnDeleted && !paths.PathOf(int(i)).contains(u'/'))
+                chosen.push_back({f.Id, false});
+        }
+    }
+    RecoveryMasterLink.OnGetSelectedFiles = [&](TSelectedFiles &s, bool &e, bool &d) {
+        s = chosen;
+        e = true;
+        d = false;
+    };
+    TRecoveryFileTree tree(RecoveryMasterLink);
+    tree.Environment.FileExists = [](const QString &, const QString &, const QString &, QString &) { return rrRenameAll; };
+    tree.ClearTree(QStringLiteral("/"));
+    tree.AddFilesToList();
+    const std::vector<TFtpUploadItem> items = FtpUploadItems(tree);
+
+    TFtpConnection c;
+    c.Host = server.Host;
+    c.Port = server.Port;
+    c.UserName = qEnvironmentVariable("FTP_USER");
+    c.Password = qEnvironmentVariable("FTP_PASSWORD");
+    c.Security = url.scheme() == QLatin1String("ftps") ? TFtpSecurity::Tls : TFtpSecurity::Plain;
+    TFtpClient client;
+    client.SetConnection(c);
+    TFtpUploadEnvironment env;
+    int errors = 0;
+    env.Log = [&](const QString &Text, TFtpLogKind Kind) {
+        if (Kind == TFtpLogKind::Error) {
+            ++errors;
+            std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData());
+        }
+    };
+    // Names already on the server are replaced, as a repeated run should.
+    env.FileExists = [](const QString &, const QString &, const QString &, QString &) { return rrReplaceAll; };
+    TFtpUploadRun run(client, RecoveryMasterLink, env);
+    run.RemoteDir = url.path().isEmpty() ? QStringLiteral("/") : url.path();
+    run.SizeToUpload = tree.TreeSize();
+    const double built = timer.nsecsElapsed() / 1e9;
+    const bool ok = run.Run(items);
+    const double s = timer.nsecsElapsed() / 1e9;
+    std::fprintf(stderr, "uploaded %zu rows, %lld bytes in %.3f s (tree %.3f s): %.1f MB/s%s\n", items.size(),
+                 (long long)tree.TreeSize(), s, built, double(tree.TreeSize()) / 1e6 / (s - built),
+                 ok ? "" : " (failed)");
+    return ok && errors == 0 ? 0 : 1;
+}
