@@ -1,6 +1,7 @@
 #include "preview/host/uPreviewHost.h"
 
 #include "preview/frames/uPreviewIcon.h"
+#include "preview/frames/uPreviewMail.h"
 #include "preview/frames/uPreviewStub.h"
 #include "preview/frames/uPreviewText.h"
 
@@ -19,6 +20,13 @@ TfrPreview_main::TfrPreview_main(QWidget *parent) : QStackedWidget(parent)
     for (int t = ptImage; t <= ptContact; ++t)
         FFrames[size_t(t)] = new TfrPreviewStub(QString::fromLatin1(stubs[t - ptImage]), this);
     FFrames[ptText] = frPreviewText;
+    // The stub stands aside for the frames built so far.
+    const auto replace = [this](TPreviewType Type, TPreviewFrame *Frame) {
+        delete FFrames[Type]->Widget();
+        FFrames[Type] = Frame;
+    };
+    frPreviewMail = new TfrPreviewMail(this);
+    replace(ptMail, frPreviewMail);
     for (TPreviewFrame *f : FFrames)
         addWidget(f->Widget());
     setCurrentWidget(FBlank);

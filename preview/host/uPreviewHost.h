@@ -10,6 +10,7 @@
 class TPreviewFrame;
 class TfrPreviewIcon;
 class TfrPreviewText;
+class TfrPreviewMail;
 
 class TfrPreview_main : public QStackedWidget, public TPreviewFrameSet {
     Q_OBJECT
@@ -24,6 +25,7 @@ public:
     TPreviewFrame *ShownFrame() const;
     TfrPreviewIcon *frPreviewIcon = nullptr;
     TfrPreviewText *frPreviewText = nullptr;
+    TfrPreviewMail *frPreviewMail = nullptr;
 
     // Focuses the content shown.
     void SetFocusToShowed();

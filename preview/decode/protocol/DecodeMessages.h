@@ -43,12 +43,17 @@ enum class DecodeKind : std::uint32_t {
     Picture = 1,     // bytes in a sealed memory file; a thumbnail's Arg is the file's PictureKey
     Raw = 2,         // a camera RAW photo read through READ
     Executable = 3,  // a Windows program's icon and version texts, read through READ
+    Mail = 4,        // a mail file or base in a sealed memory file (MailKind.cpp lists its requests)
     TestFirst = 1000,
 };
 
 enum class DecodeOp : std::uint32_t {
     Thumbnail = 1,  // pixels fitting Width x Height, never enlarged
     Details = 2,    // rows describing the file: a picture's "Width" and "Height", a program's version texts
+    MailList = 3,        // text: the mails' headers as JSON; Arg is the file's reader
+    MailBody = 4,        // text: one mail with its body as JSON; Width is the mail's index
+    MailAttachment = 5,  // text: a piece of an attachment's bytes as JSON (Width mail, Arg number, Height piece)
+    MailPicture = 6,     // pixels of an attachment that is a picture (Width mail, Arg number)
 };
 
 // Caps of what the helper may send. A thumbnail or a page is pixels; 64 MiB holds a
