@@ -118,8 +118,11 @@ void TMailSession::Picture(int Mail, int Number, std::function<void(QImage)> Don
 {
     TDecodeRequest request;
     request.Op = DecodeOp::MailPicture;
-    request.Width = quint32(Mail);
-    request.Arg = quint32(Number);
+    if (quint64(Mail) > MailPictureMaxMail || quint64(Number) > MailPictureMaxNumber)
+        return Done(QImage());
+    request.Width = MailPictureSide;
+    request.Height = MailPictureSide;
+    request.Arg = MailPictureArg(quint32(Mail), quint32(Number));
     request.BudgetSeconds = PreviewBudgetSeconds;
     FDecoder.Request(FSession, request, [Done = std::move(Done)](TDecodeResult r) { Done(r.ok() ? r.Image : QImage()); });
 }

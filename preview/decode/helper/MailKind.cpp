@@ -5,8 +5,8 @@
 // - MailAttachment (Width: the mail, Arg: the attachment, Height: the piece): {"size": the
 //   attachment's length, "data": base64 of bytes [piece * kPiece, ...)}, so that an attachment
 //   of any size crosses the text cap in pieces;
-// - MailPicture (Width, Arg as above): the attachment decoded as a picture, fitted to the
-//   pixel caps; this is how a mail's HTML body gets its pictures;
+// - MailPicture (Arg: MailPictureArg of the mail and attachment): the attachment decoded as a
+//   picture, fitted to Width x Height; this is how a mail's HTML body gets its pictures;
 // - Thumbnail (Arg: the reader): only the last mail, as text: {"mail": ..., "text": body}, an
 //   HTML body turned into text by a document that loads nothing.
 #include "preview/decode/helper/DecodeKinds.h"
@@ -28,7 +28,6 @@ namespace {
 using namespace plendor::mail;
 
 constexpr qint64 kPiece = 3 << 20;  // 4 MiB of base64, under the text cap
-constexpr int kPictureSide = 4096;
 
 // A document that resolves no resource: no file, no address is ever read for it.
 class TInertDocument final : public QTextDocument {
@@ -82,7 +81,9 @@ public:
             return TextOf(o);
         }
         case DecodeOp::MailPicture: {
-            const QByteArray *bytes = Attachment(request.Width, request.Arg);
+            if (request.Width == 0 || request.Height == 0 || request.Width > MaxPixelSide || request.Height > MaxPixelSide)
+                return Failure("a picture box out of bounds");
+            const QByteArray *bytes = Attachment(request.Arg >> 12, request.Arg & MailPictureMaxNumber);
             if (!bytes || bytes->isEmpty())
                 return Failure("no such picture");
             QByteArray copy = *bytes;
@@ -91,11 +92,15 @@ public:
             QImageReader reader(&buffer);
             reader.setDecideFormatFromContent(true);
             const QSize size = reader.size();
-            if (size.isValid() && (size.width() > kPictureSide || size.height() > kPictureSide))
-                reader.setScaledSize(size.scaled(kPictureSide, kPictureSide, Qt::KeepAspectRatio));
-            const QImage image = reader.read();
+            const QSize box(int(request.Width), int(request.Height));
+            if (size.isValid() && (size.width() > box.width() || size.height() > box.height()))
+                reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+            QImage image = reader.read();
             if (image.isNull())
                 return Failure("the picture cannot be decoded: " + reader.errorString().toStdString());
+            // A reader that ignores the scaled size still answers within the box.
+            if (image.width() > box.width() || image.height() > box.height())
+                image = image.scaled(box, Qt::KeepAspectRatio);
             return PixelsOf(image);
         }
         default: return Failure("mail files give lists, bodies, attachments and thumbnails only");

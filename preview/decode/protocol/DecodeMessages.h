@@ -53,8 +53,18 @@ enum class DecodeOp : std::uint32_t {
     MailList = 3,        // text: the mails' headers as JSON; Arg is the file's reader
     MailBody = 4,        // text: one mail with its body as JSON; Width is the mail's index
     MailAttachment = 5,  // text: a piece of an attachment's bytes as JSON (Width mail, Arg number, Height piece)
-    MailPicture = 6,     // pixels of an attachment that is a picture (Width mail, Arg number)
+    MailPicture = 6,     // pixels of an attachment that is a picture, fitting Width x Height (Arg: MailPictureArg)
 };
+
+// A mail picture's request names its mail and attachment in Arg: the mail in the top 20 bits,
+// the attachment (fewer than the helper's 4,096 parts a message) in the low 12.
+constexpr std::uint32_t MailPictureMaxMail = (1u << 20) - 1;
+constexpr std::uint32_t MailPictureMaxNumber = (1u << 12) - 1;
+constexpr std::uint32_t MailPictureSide = 4096;
+constexpr std::uint32_t MailPictureArg(std::uint32_t mail, std::uint32_t number)
+{
+    return (mail << 12) | (number & MailPictureMaxNumber);
+}
 
 // Caps of what the helper may send. A thumbnail or a page is pixels; 64 MiB holds a
 // 4096 x 4096 picture, more than any pane shows.
