@@ -177,7 +177,7 @@ TfrPreviewMail::TfrPreviewMail(QWidget *parent) : QWidget(parent)
     bodies->addWidget(hvMain);
     bodies->addWidget(lblNoText);
     spAttach->setStretchFactor(1, 1);
-    spAttach->setSizes({140, 600});
+    spAttach->setSizes({96, 600});
     textLayout->addWidget(spAttach, 1);
     spText->setStretchFactor(1, 1);
     spText->setSizes({150, 400});
