@@ -1,5 +1,6 @@
 #include "preview/host/uPreviewHost.h"
 
+#include "preview/frames/uPreviewContact.h"
 #include "preview/frames/uPreviewIcon.h"
 #include "preview/frames/uPreviewMail.h"
 #include "preview/frames/uPreviewStub.h"
@@ -27,6 +28,8 @@ TfrPreview_main::TfrPreview_main(QWidget *parent) : QStackedWidget(parent)
     };
     frPreviewMail = new TfrPreviewMail(this);
     replace(ptMail, frPreviewMail);
+    frPreviewContact = new TfrPreviewContact(this);
+    replace(ptContact, frPreviewContact);
     for (TPreviewFrame *f : FFrames)
         addWidget(f->Widget());
     setCurrentWidget(FBlank);

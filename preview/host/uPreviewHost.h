@@ -11,6 +11,7 @@ class TPreviewFrame;
 class TfrPreviewIcon;
 class TfrPreviewText;
 class TfrPreviewMail;
+class TfrPreviewContact;
 
 class TfrPreview_main : public QStackedWidget, public TPreviewFrameSet {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
     TfrPreviewIcon *frPreviewIcon = nullptr;
     TfrPreviewText *frPreviewText = nullptr;
     TfrPreviewMail *frPreviewMail = nullptr;
+    TfrPreviewContact *frPreviewContact = nullptr;
 
     // Focuses the content shown.
     void SetFocusToShowed();
