@@ -7,6 +7,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
+#include "preview/frames/uPreviewContact.h"
 #include "preview/frames/uPreviewMail.h"
 #include "preview/host/uPreviewHost.h"
 #include "preview/pane/uPreview.h"
@@ -190,7 +191,7 @@ TEST_F(MailFixtureTest, Mailboxes)
     ASSERT_NE(archive, nullptr);
     EXPECT_EQ(archive->lvHeaders->model()->rowCount(), 10000);
     EXPECT_EQ(archive->edSubject->text(), "Mail 09999");
-    EXPECT_EQ(archive->sbMain->text(), "Mail: 1    Mails: 10,000  ");
+    EXPECT_EQ(archive->sbMain->text(), "Mail: 1    Total: 10,000  ");
 }
 
 TEST_F(MailFixtureTest, Bases)
@@ -209,6 +210,53 @@ TEST_F(MailFixtureTest, Bases)
     EXPECT_EQ(tbb->edSubject->text(), "Base two");
     EXPECT_EQ(tbb->lvAttach->count(), 1);
     EXPECT_EQ(tbb->reMain->toPlainText(), "With an attachment.");
+}
+
+TEST_F(MailFixtureTest, Contacts)
+{
+    TfrPreview pane;
+    TfrPreviewContact *frame = pane.frPreview_main->frPreviewContact;
+    auto show = [&](const QString &name) {
+        const int n = Find(name, false);
+        EXPECT_GE(n, 0) << name.toStdString();
+        bool finished = false;
+        pane.OnPreviewFinish = [&](int) { finished = true; };
+        pane.PreviewFile(n, false);
+        EXPECT_TRUE(WaitFor([&] { return finished; }));
+        pane.OnPreviewFinish = nullptr;
+        const bool shown = pane.frPreview_main->currentWidget() == frame;
+        if (shown)
+            EXPECT_TRUE(WaitFor([&] { return frame->IsPictureComplete(); }));
+        return shown;
+    };
+
+    ASSERT_TRUE(show(QStringLiteral("ann.contact")));
+    EXPECT_TRUE(frame->lvHeaders->isHidden());
+    EXPECT_TRUE(frame->CardHtml().contains("Ann Lee"));
+    EXPECT_TRUE(frame->CardHtml().contains("5 Work Street"));
+    EXPECT_FALSE(frame->CardHtml().contains("9 Other Way"));
+    EXPECT_FALSE(frame->ShowsPlaceholder());
+
+    // The picture address names a file of this computer: it is never opened.
+    ASSERT_TRUE(show(QStringLiteral("hostname-picture.contact")));
+    EXPECT_TRUE(frame->ShowsPlaceholder());
+    ASSERT_TRUE(show(QStringLiteral("hostname-picture.vcf")));
+    EXPECT_TRUE(frame->ShowsPlaceholder());
+
+    EXPECT_FALSE(show(QStringLiteral("entity.contact")));
+
+    ASSERT_TRUE(show(QStringLiteral("people.vcf")));
+    ASSERT_EQ(frame->lvHeaders->count(), 3);
+    EXPECT_FALSE(frame->lvHeaders->isHidden());
+    EXPECT_EQ(frame->sbMain->text(), "Contact: 1    Total: 3  ");
+    // Markup in a value shows as text.
+    EXPECT_TRUE(frame->reMain->toPlainText().contains("Bob <b>Bold</b> Builder"));
+    EXPECT_FALSE(frame->ShowsPlaceholder());
+    frame->lvHeaders->setCurrentRow(1);
+    EXPECT_EQ(frame->ShownContact(), 1);
+    EXPECT_TRUE(frame->CardHtml().contains("Main St 1"));
+    frame->lvHeaders->setCurrentRow(2);
+    EXPECT_TRUE(frame->reMain->toPlainText().contains(QString::fromUtf8("Заметка")));
 }
 
 }  // namespace

@@ -164,13 +164,13 @@ TEST_F(MailFrameTest, MailboxListsNewestOnTop)
     EXPECT_EQ(frame->ShownMail(), 2);
     EXPECT_EQ(frame->edSubject->text(), "third");
     EXPECT_EQ(frame->reMain->toPlainText(), "body of third");
-    EXPECT_EQ(frame->sbMain->text(), "Mail: 1    Mails: 3  ");
+    EXPECT_EQ(frame->sbMain->text(), "Mail: 1    Total: 3  ");
     EXPECT_FALSE(frame->lvHeaders->isHidden());
 
     frame->lvHeaders->setCurrentIndex(model->index(2, 0));
     ASSERT_TRUE(WaitFor([&] { return frame->IsBodyComplete() && frame->ShownMail() == 0; }));
     EXPECT_EQ(frame->reMain->toPlainText(), "body of first");
-    EXPECT_EQ(frame->sbMain->text(), "Mail: 3    Mails: 3  ");
+    EXPECT_EQ(frame->sbMain->text(), "Mail: 3    Total: 3  ");
 }
 
 TEST_F(MailFrameTest, SingleMessageShowsAtOnce)
