@@ -160,6 +160,30 @@ TPreviewRecipe TfrPreviewContact::PreviewRecipe(TPreviewTable, const QString &Ke
     return r;
 }
 
+TThumbnailRecipe TfrPreviewContact::ThumbnailRecipe(TPreviewTable, const QString &Key)
+{
+    const TFileType type = IsVCardFile(QStringLiteral("x.") + Key) ? ftVCard : ftContact;
+    TThumbnailRecipe r;
+    r.Preload = 0;
+    r.Make = [type](const TPreviewInput &Input, const CancelToken &) {
+        TThumbnailContent content;
+        TContactInfos infos;
+        if (!ReadContacts(Input.Data, infos, type))
+            return content;
+        const TContactInfo &c = infos.front();
+        QStringList lines{c.sFormattedName};
+        for (const QString &s : {c.sNickName, c.sCompany, c.sJobTitle})
+            if (!s.isEmpty())
+                lines << s;
+        lines << QString();
+        lines << c.sEmails << c.sPhones;
+        content.Text = lines.join(QLatin1Char('\n')).trimmed();
+        content.Ok = !content.Text.isEmpty();
+        return content;
+    };
+    return r;
+}
+
 bool TfrPreviewContact::Show(const TPreviewInput &, const TPrepared &Prepared)
 {
     auto p = std::static_pointer_cast<TContactPrepared>(Prepared);

@@ -22,6 +22,8 @@ public:
     explicit TfrPreviewContact(QWidget *parent);
     QWidget *Widget() override { return this; }
     TPreviewRecipe PreviewRecipe(TPreviewTable Table, const QString &Key) override;
+    // The file list's card of the first contact, as text.
+    TThumbnailRecipe ThumbnailRecipe(TPreviewTable Table, const QString &Key) override;
     bool Show(const TPreviewInput &Input, const TPrepared &Prepared) override;
     void ClearPreview() override;
     QWidget *FocusTarget() override;

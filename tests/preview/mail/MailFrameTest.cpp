@@ -300,3 +300,35 @@ TEST(AttachmentFileName, ProposedNames)
 }
 
 }  // namespace
+
+namespace {
+
+// Thumbnails are text: an HTML body gives its words, never its markup, scripts or pictures,
+// and only the last mail of a base is read for them.
+TEST_F(MailFrameTest, ThumbnailsAreText)
+{
+    TListener listener;
+    const QByteArray remote = "http://127.0.0.1:" + QByteArray::number(listener.Port());
+    const QByteArray box = MboxMail("older") + "From x Sat Jan  1 00:00:00 2000\nFrom: y@example.com\nSubject: newest\n"
+                           "Content-Type: text/html\n\n<html><head><script>document.write('scripted')</script></head>"
+                           "<body><p>Hello <b>there</b></p><img src=\"" + remote + "/x.png\"></body></html>\n";
+    TfrPreview pane;
+    TfrPreviewMail *frame = pane.frPreview_main->frPreviewMail;
+    const TThumbnailRecipe recipe = frame->ThumbnailRecipe(TPreviewTable::Mail, QString());
+    ASSERT_TRUE(recipe.Make);
+    TPreviewInput input;
+    input.Key = QString();
+    input.Data = box;
+    plendor::CancelToken token;
+    const TThumbnailContent t = recipe.Make(input, token);
+    ASSERT_TRUE(t.Ok);
+    EXPECT_TRUE(t.Text.contains("Subject: newest"));
+    EXPECT_TRUE(t.Text.contains("Hello there"));
+    EXPECT_FALSE(t.Text.contains("older"));
+    EXPECT_FALSE(t.Text.contains("<b>"));
+    // A script is at most shown as its source, never run.
+    EXPECT_FALSE(t.Text.contains("scripted") && !t.Text.contains("document.write"));
+    EXPECT_EQ(listener.Connections(), 0);
+}
+
+}  // namespace
