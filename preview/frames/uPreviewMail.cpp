@@ -42,16 +42,6 @@ void OnUiThread(std::function<void()> f)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
 }
 
-// An HTML body as the viewer takes it: line breaks of the source kept as breaks, with runs of
-// three breaks shortened to two in one pass.
-QString PreparedHtml(const QString &Body)
-{
-    QString s = Body.trimmed();
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
-    s.replace(QStringLiteral("<br><br><br>"), QStringLiteral("<br><br>"));
-    return s;
-}
-
 // The texts a mail's HTML body may name one of its attachments by.
 QStringList ReferencesOf(const TMailAttachName &a)
 {
@@ -83,6 +73,14 @@ QLineEdit *HeaderEdit(QWidget *parent, const char *name)
 }
 
 }  // namespace
+
+QString TfrPreviewMail::PreparedHtml(const QString &Body)
+{
+    QString s = Body.trimmed();
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    s.replace(QStringLiteral("<br><br><br>"), QStringLiteral("<br><br>"));
+    return s;
+}
 
 TfrPreviewMail::TfrPreviewMail(QWidget *parent) : QWidget(parent)
 {

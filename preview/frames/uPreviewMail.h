@@ -43,6 +43,10 @@ public:
     // Saves attachment n of the shown mail; false when the dialog was cancelled.
     bool SaveAttachment(int Number);
 
+    // An HTML body as the viewer takes it: its CR LF pairs as breaks, runs of three breaks
+    // shortened to two in one pass.
+    static QString PreparedHtml(const QString &Body);
+
     int ShownMail() const { return FShownMail; }
     // The shown body's pictures have all been answered (tests wait for it).
     bool IsBodyComplete() const { return FBodyComplete; }

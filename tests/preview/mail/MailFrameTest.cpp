@@ -332,3 +332,45 @@ TEST_F(MailFrameTest, ThumbnailsAreText)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MailHtmlBody, LineBreaks)
+{
+    struct Case {
+        QString body, shown;
+    } cases[] = {
+        {"a\r\n\r\n\r\nb", "a<br><br>b"},
+        {"a\r\n\r\n\r\n\r\nb", "a<br><br><br>b"},  // one pass: a run of four becomes three
+        {"  a\r\nb  ", "a<br>b"},
+        {"a\nb", "a\nb"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TfrPreviewMail::PreparedHtml(c.body), c.shown) << c.body.toStdString();
+}
+
+// An attachment larger than one answer of the helper crosses in pieces and arrives whole.
+TEST_F(MailFrameTest, LargeAttachmentArrivesWhole)
+{
+    QByteArray big(7 << 20, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 131) ^ (i >> 9));
+    const QByteArray base64 = big.toBase64();
+    QByteArray encoded;
+    for (qsizetype i = 0; i < base64.size(); i += 76)
+        encoded += base64.mid(i, 76) + "\r\n";
+    const QByteArray mail = "From: a@example.com\r\nSubject: big\r\nContent-Type: multipart/mixed; boundary=\"M\"\r\n\r\n"
+                            "--M\r\nContent-Type: text/plain\r\n\r\nbody\r\n"
+                            "--M\r\nContent-Type: application/octet-stream; name=\"big.bin\"\r\n"
+                            "Content-Transfer-Encoding: base64\r\n\r\n" + encoded + "\r\n--M--\r\n";
+    TfrPreview pane;
+    TfrPreviewMail *frame = Preview(pane, AddFile(QStringLiteral("big.eml"), mail));
+    QTemporaryDir dir;
+    SetFileChooserHandler([&](const TFileChooseRequest &r) -> QStringList { return {dir.filePath(r.FileName)}; });
+    EXPECT_TRUE(frame->SaveAttachment(0));
+    QFile saved(dir.filePath(QStringLiteral("big.bin")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll() == big);
+}
+
+}  // namespace
