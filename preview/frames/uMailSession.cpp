@@ -30,6 +30,9 @@ private:
     QByteArray FBytes;
 };
 
+// More mails than any base holds: the helper's count is not believed beyond it.
+constexpr qint64 MailListMax = 1 << 24;
+
 QJsonObject JsonOf(const TDecodeResult &r)
 {
     return QJsonDocument::fromJson(r.Text.toUtf8()).object();
@@ -61,18 +64,29 @@ std::shared_ptr<TMailSession> TMailSession::Open(TDecodeHelper &Decoder, const Q
     const quint64 id = Decoder.Open(quint32(DecodeKind::Mail), std::make_shared<TBytesSource>(Bytes), 0);
     std::shared_ptr<TMailSession> session(new TMailSession(Decoder, id));
     session->FType = Type;
-    TDecodeRequest request;
-    request.Op = DecodeOp::MailList;
-    request.Arg = quint32(Type);
-    request.BudgetSeconds = PreviewBudgetSeconds;
-    const TDecodeResult r = RunDecodeRequest(Decoder, id, request, &Token);
-    if (!r.ok()) {
-        if (Error)
-            *Error = r.Message;
-        return nullptr;
+    // The list comes in answers of a few MiB each, the next asked from where one ended.
+    qint64 total = -1;
+    while (total < 0 || session->FMails.size() < total) {
+        TDecodeRequest request;
+        request.Op = DecodeOp::MailList;
+        request.Arg = quint32(Type);
+        request.Width = quint32(session->FMails.size());
+        request.BudgetSeconds = PreviewBudgetSeconds;
+        const TDecodeResult r = RunDecodeRequest(Decoder, id, request, &Token);
+        if (!r.ok()) {
+            if (Error)
+                *Error = r.Message;
+            return nullptr;
+        }
+        const QJsonObject o = JsonOf(r);
+        total = qint64(o.value(QStringLiteral("total")).toDouble());
+        const QJsonArray mails = o.value(QStringLiteral("mails")).toArray();
+        // A helper that answers nothing new would keep us asking: what came so far is shown.
+        if (mails.isEmpty() || total > MailListMax)
+            break;
+        for (const QJsonValue &v : mails)
+            session->FMails.append(MailFromJson(v.toObject()));
     }
-    for (const QJsonValue &v : JsonOf(r).value(QStringLiteral("mails")).toArray())
-        session->FMails.append(MailFromJson(v.toObject()));
     if (session->FMails.isEmpty())
         return nullptr;
     return session;

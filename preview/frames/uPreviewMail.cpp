@@ -363,8 +363,15 @@ void TfrPreviewMail::ShowMail(int Mail)
     QPointer<TfrPreviewMail> self(this);
     FSession->Body(Mail, [self, request, Mail](bool Ok, TMail Full) {
         OnUiThread([self, request, Mail, Ok, Full = std::move(Full)] {
-            if (self && self->FBodyRequest == request && Ok)
+            if (!self || self->FBodyRequest != request)
+                return;
+            if (Ok) {
                 self->BodyArrived(Mail, Full);
+            } else {
+                // The helper could not give the body: the headers stay, the body is empty.
+                self->FBody = TMail{};
+                self->ShowBody();
+            }
         });
     });
 }

@@ -1,6 +1,8 @@
 // Mail files and bases, in a sealed memory file. The session reads the file once, on its
 // first MailList request (Arg: the reader by the file's extension), and answers:
-// - MailList: {"mails": [headers and attachment names of every mail, in file order]};
+// - MailList (Width: the first mail wanted): {"total": the number of mails, "mails": [headers
+//   and attachment names of the mails from Width on, in file order, as many as fit one
+//   answer]}; the pane asks again from where an answer ended;
 // - MailBody (Width: the mail): the mail with its body;
 // - MailAttachment (Width: the mail, Arg: the attachment, Height: the piece): {"size": the
 //   attachment's length, "data": base64 of bytes [piece * kPiece, ...)}, so that an attachment
@@ -28,6 +30,8 @@ namespace {
 using namespace plendor::mail;
 
 constexpr qint64 kPiece = 3 << 20;  // 4 MiB of base64, under the text cap
+constexpr qint64 kListAnswer = 4 << 20;
+constexpr qsizetype kBodyChars = 1 << 20;
 
 // A document that resolves no resource: no file, no address is ever read for it.
 class TInertDocument final : public QTextDocument {
@@ -59,16 +63,29 @@ public:
         case DecodeOp::MailList: {
             ReadAll(request.Arg);
             QJsonArray list;
-            for (const TMail &m : m_mails)
-                list.append(MailToJson(m, false));
+            qint64 bytes = 0;
+            for (qsizetype i = request.Width; i < m_mails.size(); ++i) {
+                const QJsonObject m = MailToJson(m_mails[i], false);
+                // Keep each answer well under the text cap, whatever the headers hold.
+                bytes += QJsonDocument(m).toJson(QJsonDocument::Compact).size() + 1;
+                if (bytes > kListAnswer && !list.isEmpty())
+                    break;
+                list.append(m);
+            }
             QJsonObject o;
+            o[QStringLiteral("total")] = double(m_mails.size());
             o[QStringLiteral("mails")] = list;
             return TextOf(o);
         }
-        case DecodeOp::MailBody:
+        case DecodeOp::MailBody: {
             if (request.Width >= quint32(m_mails.size()))
                 return Failure("no such mail");
-            return TextOf(MailToJson(m_mails[int(request.Width)], true));
+            TMail m = m_mails[int(request.Width)];
+            // Escaped, a character takes at most 6 bytes of JSON: the body stays under the cap.
+            if (m.Text.Body.size() > kBodyChars)
+                m.Text.Body.truncate(kBodyChars);
+            return TextOf(MailToJson(m, true));
+        }
         case DecodeOp::MailAttachment: {
             const QByteArray *bytes = Attachment(request.Width, request.Arg);
             if (!bytes)

@@ -374,3 +374,24 @@ TEST_F(MailFrameTest, LargeAttachmentArrivesWhole)
 }
 
 }  // namespace
+
+namespace {
+
+// A list longer than one answer of the helper arrives whole, in order.
+TEST_F(MailFrameTest, LongListArrivesInPieces)
+{
+    QByteArray box;
+    const QByteArray pad(300, 'x');
+    for (int i = 0; i < 30000; ++i)
+        box += "From x Sat Jan  1 00:00:00 2000\nFrom: a@example.com\nSubject: " + QByteArray::number(i) + " " + pad
+            + "\n\nb\n\n";
+    TfrPreview pane;
+    TfrPreviewMail *frame = Preview(pane, AddFile(QStringLiteral("Long"), box));
+    QAbstractItemModel *model = frame->lvHeaders->model();
+    ASSERT_EQ(model->rowCount(), 30000);
+    EXPECT_TRUE(model->index(0, 3).data().toString().startsWith("29999 "));
+    EXPECT_TRUE(model->index(29999, 3).data().toString().startsWith("0 "));
+    EXPECT_TRUE(model->index(15000, 3).data().toString().startsWith("14999 "));
+}
+
+}  // namespace
