@@ -181,30 +181,25 @@ void ReadTbb(QByteArrayView file, TMails &mails, bool lastOnly, const TKeepGoing
 
 std::vector<TSpan> MboxSpans(QByteArrayView file)
 {
-    std::vector<TSpan> spans;
-    const QByteArrayView from("From ");
-    auto startsAt = [&](qint64 p) { return file.sliced(p).startsWith(from); };
-    qint64 first = -1;
-    if (startsAt(0))
-        first = 0;
-    qint64 pos = 0;
     std::vector<qint64> starts;
-    if (first == 0)
+    if (file.startsWith(QByteArrayView("From ")))
         starts.push_back(0);
-    // A separator follows an empty line: "\n\nFrom " or "\n\r\nFrom ".
-    while (true) {
+    // A separator follows an empty line: "\n\nFrom " or "\n\r\nFrom ". GMime's own mbox mode
+    // takes every line that starts with "From " and so cuts a message at a "From here" line.
+    for (qint64 pos = 0;;) {
         const qint64 hit = file.indexOf(QByteArrayView("\nFrom "), pos);
         if (hit < 0)
             break;
-        const qint64 line = hit + 1;
         const bool blankBefore = (hit >= 1 && file[hit - 1] == '\n')
             || (hit >= 2 && file[hit - 1] == '\r' && file[hit - 2] == '\n');
         if (blankBefore)
-            starts.push_back(line);
-        pos = line;
+            starts.push_back(hit + 1);
+        pos = hit + 1;
     }
+    std::vector<TSpan> spans;
     if (starts.empty() || starts.front() > kMboxRecognition)
         return spans;
+    spans.reserve(starts.size());
     for (size_t i = 0; i < starts.size(); ++i)
         spans.push_back({starts[i], i + 1 < starts.size() ? starts[i + 1] : file.size()});
     return spans;

@@ -30,12 +30,11 @@ QString FromUtf8(const char *s)
     return s ? QString::fromUtf8(s) : QString();
 }
 
-// The message parsed from the bytes; the stream does not copy them.
+// The message parsed from the bytes, copied once into the memory stream GMime reads.
 GPtr<GMimeMessage> Parse(QByteArrayView bytes)
 {
     InitMime();
     GByteArray *array = g_byte_array_new();
-    // The mem stream owns the array; the bytes are copied once into it.
     g_byte_array_append(array, reinterpret_cast<const guint8 *>(bytes.data()), guint(bytes.size()));
     GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array));
     GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
