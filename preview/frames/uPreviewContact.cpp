@@ -262,7 +262,9 @@ void TfrPreviewContact::ShowContact(int Index)
     const TContactInfo &c = arInfo[Index];
     reMain->setHtml(CardOf(c));
     reMain->moveCursor(QTextCursor::Start);
-    // Only the contact's own bytes are decoded; an address (a local path, a URL) is not read.
+    // Only the contact's own bytes are decoded; an address (a local path, a URL) is not read,
+    // only named.
+    imgPicture->setToolTip(c.sPictureUrl.trimmed());
     if (c.sPictureValue.trimmed().isEmpty() || !FDecoder) {
         SetPicture({});
         return;
