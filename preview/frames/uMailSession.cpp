@@ -1,5 +1,7 @@
 #include "preview/frames/uMailSession.h"
 
+#include "core/uCodePages.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -70,6 +72,7 @@ std::shared_ptr<TMailSession> TMailSession::Open(TDecodeHelper &Decoder, const Q
         TDecodeRequest request;
         request.Op = DecodeOp::MailList;
         request.Arg = quint32(Type);
+        request.Height = quint32(InterfaceCodePage());
         request.Width = quint32(session->FMails.size());
         request.BudgetSeconds = PreviewBudgetSeconds;
         const TDecodeResult r = RunDecodeRequest(Decoder, id, request, &Token);
@@ -101,6 +104,7 @@ bool TMailSession::ThumbnailOf(TDecodeHelper &Decoder, const QByteArray &Bytes, 
     TDecodeRequest request;
     request.Op = DecodeOp::Thumbnail;
     request.Arg = quint32(Type);
+    request.Height = quint32(InterfaceCodePage());
     request.BudgetSeconds = ThumbnailBudgetSeconds;
     const TDecodeResult r = RunDecodeRequest(Decoder, id, request, &Token);
     Decoder.Close(id);

@@ -9,6 +9,8 @@
 //   of any size crosses the text cap in pieces;
 // - MailPicture (Arg: MailPictureArg of the mail and attachment): the attachment decoded as a
 //   picture, fitted to Width x Height; this is how a mail's HTML body gets its pictures;
+// MailList and Thumbnail name in Height the Windows code page of text that names no charset
+// and is not UTF-8 (the interface language's).
 // - Thumbnail (Arg: the reader): only the last mail, as text: {"mail": ..., "text": body}, an
 //   HTML body turned into text by a document that loads nothing.
 #include "preview/decode/helper/DecodeKinds.h"
@@ -59,9 +61,9 @@ public:
         if (const int error = Load(); error)
             return Failure(std::string("reading the mail file failed: ") + std::strerror(error), error);
         switch (op) {
-        case DecodeOp::Thumbnail: return Thumbnail(request.Arg);
+        case DecodeOp::Thumbnail: return Thumbnail(request.Arg, FallbackCharsetOf(request.Height));
         case DecodeOp::MailList: {
-            ReadAll(request.Arg);
+            ReadAll(request.Arg, FallbackCharsetOf(request.Height));
             QJsonArray list;
             qint64 bytes = 0;
             for (qsizetype i = request.Width; i < m_mails.size(); ++i) {
@@ -138,12 +140,12 @@ private:
         return 0;
     }
 
-    void ReadAll(quint32 type)
+    void ReadAll(quint32 type, const QByteArray &fallback)
     {
         if (m_read)
             return;
         m_type = static_cast<TPreviewFileType>(type);
-        ReadMailFile(m_bytes, m_type, m_mails);
+        ReadMailFile(m_bytes, m_type, m_mails, false, {}, fallback);
         m_read = true;
     }
 
@@ -159,10 +161,10 @@ private:
         return &m_cache;
     }
 
-    Outcome Thumbnail(quint32 type)
+    Outcome Thumbnail(quint32 type, const QByteArray &fallback)
     {
         TMails last;
-        ReadMailFile(m_bytes, static_cast<TPreviewFileType>(type), last, true);
+        ReadMailFile(m_bytes, static_cast<TPreviewFileType>(type), last, true, {}, fallback);
         if (last.isEmpty())
             return Failure("the file holds no mail");
         const TMail &m = last.back();

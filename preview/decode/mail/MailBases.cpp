@@ -32,13 +32,14 @@ bool Starts(QByteArrayView file, qint64 pos, const char *sig, int n)
     return pos >= 0 && pos <= file.size() - n && std::memcmp(file.data() + pos, sig, size_t(n)) == 0;
 }
 
-// Header text of a .tbn field: UTF-8 when valid, else Windows-1252; encoded words decoded.
-QString HeaderText(QByteArrayView bytes)
+// Header text of a .tbn field: UTF-8 when valid, else the fallback charset; encoded words
+// decoded.
+QString HeaderText(QByteArrayView bytes, const QByteArray &fallback)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (utf8.hasError()) {
-        QStringDecoder cp("windows-1252");
+        QStringDecoder cp(fallback.constData());
         text = cp.isValid() ? cp.decode(bytes) : QString::fromLatin1(bytes.data(), bytes.size());
     }
     InitMime();
@@ -52,7 +53,7 @@ QString HeaderText(QByteArrayView bytes)
 }
 
 // One .tbn index record into mail; false when it is not a mail.
-bool ReadTbnRecord(QByteArrayView file, qint64 r, TMail &mail)
+bool ReadTbnRecord(QByteArrayView file, qint64 r, TMail &mail, const QByteArray &fallback)
 {
     mail = TMail{};
     const qint64 size = file.size();
@@ -77,16 +78,16 @@ bool ReadTbnRecord(QByteArrayView file, qint64 r, TMail &mail)
         const QByteArrayView text = file.sliced(f + 8, qint64(len));
         switch (ft) {
         case 1:
-            for (const QString &line : HeaderText(text).split(QLatin1Char('\n'))) {
+            for (const QString &line : HeaderText(text, fallback).split(QLatin1Char('\n'))) {
                 TMailAttachName n;
                 n.Text = QString(line).remove(QLatin1Char('\r'));
                 mail.Attach.Names.append(n);
             }
             break;
-        case 6: mail.Header.sFrom = HeaderText(text); break;
-        case 13: mail.Header.sTheme = HeaderText(text); break;
+        case 6: mail.Header.sFrom = HeaderText(text, fallback); break;
+        case 13: mail.Header.sTheme = HeaderText(text, fallback); break;
         case 15:
-            mail.Header.sTo = HeaderText(text);
+            mail.Header.sTo = HeaderText(text, fallback);
             mail.Header.ToList = QStringList{mail.Header.sTo};
             break;
         default: break;
@@ -126,7 +127,7 @@ bool More(const TKeepGoing &go)
 
 }  // namespace
 
-void ReadTbn(QByteArrayView file, TMails &mails, bool lastOnly, const TKeepGoing &go)
+void ReadTbn(QByteArrayView file, TMails &mails, bool lastOnly, const TKeepGoing &go, const QByteArray &fallback)
 {
     if (!Starts(file, 0, "\xFF\x01\x42\x20\x34\x03", 6))
         return;
@@ -138,14 +139,14 @@ void ReadTbn(QByteArrayView file, TMails &mails, bool lastOnly, const TKeepGoing
         if (i < 0)
             break;
         TMail mail;
-        if (ReadTbnRecord(file, qint64(b) + 64 * i, mail))
+        if (ReadTbnRecord(file, qint64(b) + 64 * i, mail, fallback))
             mails.append(mail);
         if (!More(go))
             return;
     }
 }
 
-void ReadTbb(QByteArrayView file, TMails &mails, bool lastOnly, const TKeepGoing &go)
+void ReadTbb(QByteArrayView file, TMails &mails, bool lastOnly, const TKeepGoing &go, const QByteArray &fallback)
 {
     if (!Starts(file, 0, "\x20\x06\x79\x19", 4))
         return;
@@ -168,7 +169,7 @@ void ReadTbb(QByteArrayView file, TMails &mails, bool lastOnly, const TKeepGoing
         if (!TbbStep(file, r, start, length, next))
             return;
         TMail mail;
-        if (!ReadMail(file.sliced(start, length), mail))
+        if (!ReadMail(file.sliced(start, length), mail, fallback))
             return;
         mail.Attach.iStart = start;
         mail.Attach.iSize = length;
@@ -212,12 +213,12 @@ QByteArrayView MboxMessage(QByteArrayView file, TSpan span)
     return eol < 0 ? QByteArrayView() : whole.sliced(eol + 1);
 }
 
-void ReadMbox(QByteArrayView file, TMails &mails, bool lastOnly, const TKeepGoing &go)
+void ReadMbox(QByteArrayView file, TMails &mails, bool lastOnly, const TKeepGoing &go, const QByteArray &fallback)
 {
     const std::vector<TSpan> spans = MboxSpans(file);
     for (size_t i = lastOnly && !spans.empty() ? spans.size() - 1 : 0; i < spans.size(); ++i) {
         TMail mail;
-        if (ReadMail(MboxMessage(file, spans[i]), mail)) {
+        if (ReadMail(MboxMessage(file, spans[i]), mail, fallback)) {
             mail.Attach.iStart = spans[i].Start;
             mail.Attach.iSize = spans[i].End - spans[i].Start;
             mails.append(mail);
@@ -227,18 +228,19 @@ void ReadMbox(QByteArrayView file, TMails &mails, bool lastOnly, const TKeepGoin
     }
 }
 
-void ReadMailFile(QByteArrayView file, TPreviewFileType type, TMails &mails, bool lastOnly, const TKeepGoing &go)
+void ReadMailFile(QByteArrayView file, TPreviewFileType type, TMails &mails, bool lastOnly, const TKeepGoing &go,
+                  const QByteArray &fallback)
 {
     switch (type) {
     case ftSingleMail: {
         TMail mail;
-        if (ReadMail(file, mail))
+        if (ReadMail(file, mail, fallback))
             mails.append(mail);
         break;
     }
-    case ftTheBatTBN: ReadTbn(file, mails, lastOnly, go); break;
-    case ftTheBatTBB: ReadTbb(file, mails, lastOnly, go); break;
-    case ftThunderbird: ReadMbox(file, mails, lastOnly, go); break;
+    case ftTheBatTBN: ReadTbn(file, mails, lastOnly, go, fallback); break;
+    case ftTheBatTBB: ReadTbb(file, mails, lastOnly, go, fallback); break;
+    case ftThunderbird: ReadMbox(file, mails, lastOnly, go, fallback); break;
     case ftUnknown: break;
     }
 }

@@ -19,6 +19,7 @@
 //
 // Every count, position and length is checked against the bytes actually present, in 64-bit
 // arithmetic; nothing is allocated for a size the file does not hold.
+#include "preview/decode/mail/MimeMessage.h"
 #include "preview/decode/protocol/MailModel.h"
 
 #include <QByteArrayView>
@@ -35,9 +36,12 @@ constexpr qint64 kMboxRecognition = 8192;
 using TKeepGoing = std::function<bool()>;
 
 // Appends the mails of the base, in file order. Thumbnails read only the last one (lastOnly).
-void ReadTbn(QByteArrayView file, TMails &mails, bool lastOnly = false, const TKeepGoing &go = {});
-void ReadTbb(QByteArrayView file, TMails &mails, bool lastOnly = false, const TKeepGoing &go = {});
-void ReadMbox(QByteArrayView file, TMails &mails, bool lastOnly = false, const TKeepGoing &go = {});
+void ReadTbn(QByteArrayView file, TMails &mails, bool lastOnly = false, const TKeepGoing &go = {},
+             const QByteArray &fallback = kDefaultFallback);
+void ReadTbb(QByteArrayView file, TMails &mails, bool lastOnly = false, const TKeepGoing &go = {},
+             const QByteArray &fallback = kDefaultFallback);
+void ReadMbox(QByteArrayView file, TMails &mails, bool lastOnly = false, const TKeepGoing &go = {},
+             const QByteArray &fallback = kDefaultFallback);
 
 // Where the messages of an mbox lie: [start, end) of each, "From " line included. Empty when
 // the file is no mailbox.
@@ -51,7 +55,7 @@ QByteArrayView MboxMessage(QByteArrayView file, TSpan span);
 
 // Reads a whole file by its kind: a single message, or the mails of a base.
 void ReadMailFile(QByteArrayView file, TPreviewFileType type, TMails &mails, bool lastOnly = false,
-                  const TKeepGoing &go = {});
+                  const TKeepGoing &go = {}, const QByteArray &fallback = kDefaultFallback);
 // The decoded bytes of attachment number of a mail read from the file (none for .tbn).
 QByteArray GetAttach(QByteArrayView file, TPreviewFileType type, const TMail &mail, int number);
 

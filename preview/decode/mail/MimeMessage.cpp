@@ -31,7 +31,7 @@ QString FromUtf8(const char *s)
 }
 
 // The message parsed from the bytes, copied once into the memory stream GMime reads.
-GPtr<GMimeMessage> Parse(QByteArrayView bytes)
+GPtr<GMimeMessage> Parse(QByteArrayView bytes, const QByteArray &fallback = kDefaultFallback)
 {
     InitMime();
     GByteArray *array = g_byte_array_new();
@@ -39,7 +39,13 @@ GPtr<GMimeMessage> Parse(QByteArrayView bytes)
     GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array));
     GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
-    return GPtr<GMimeMessage>(g_mime_parser_construct_message(parser.get(), nullptr));
+    // Raw 8-bit header text: UTF-8 when it is valid, else the fallback charset.
+    GMimeParserOptions *options = g_mime_parser_options_new();
+    const char *charsets[] = {"UTF-8", fallback.constData(), nullptr};
+    g_mime_parser_options_set_fallback_charsets(options, charsets);
+    GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options));
+    g_mime_parser_options_free(options);
+    return message;
 }
 
 // A part's content with its transfer encoding undone.
@@ -63,9 +69,9 @@ QByteArray DecodedContent(GMimeObject *object)
     return QByteArray(reinterpret_cast<const char *>(a->data), qsizetype(a->len));
 }
 
-// Text in the part's charset as Unicode; without a charset UTF-8 when it is valid, else
-// Windows-1252, which maps every byte.
-QString DecodedText(GMimeObject *object)
+// Text in the part's charset as Unicode; without a charset UTF-8 when it is valid, else the
+// fallback charset.
+QString DecodedText(GMimeObject *object, const QByteArray &fallback)
 {
     const QByteArray bytes = DecodedContent(object);
     const char *charset = g_mime_object_get_content_type_parameter(object, "charset");
@@ -87,8 +93,8 @@ QString DecodedText(GMimeObject *object)
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    QStringDecoder cp1252("windows-1252");
-    return cp1252.isValid() ? cp1252.decode(bytes) : QString::fromLatin1(bytes);
+    QStringDecoder legacy(fallback.constData());
+    return legacy.isValid() ? legacy.decode(bytes) : QString::fromLatin1(bytes);
 }
 
 QString FileNameOf(GMimeObject *object)
@@ -163,10 +169,22 @@ void InitMime()
     std::call_once(once, [] { g_mime_init(); });
 }
 
-bool ReadMail(QByteArrayView bytes, TMail &mail)
+QByteArray FallbackCharsetOf(quint32 codePage)
+{
+    if (codePage == 932)
+        return "Shift_JIS";
+    if (codePage >= 437 && codePage <= 65000) {
+        const QByteArray name = "windows-" + QByteArray::number(codePage);
+        if (QStringDecoder(name.constData()).isValid())
+            return name;
+    }
+    return kDefaultFallback;
+}
+
+bool ReadMail(QByteArrayView bytes, TMail &mail, const QByteArray &fallback)
 {
     mail = TMail{};
-    GPtr<GMimeMessage> message = Parse(bytes);
+    GPtr<GMimeMessage> message = Parse(bytes, fallback);
     if (!message)
         return false;
     InternetAddressList *from = g_mime_message_get_from(message.get());
@@ -206,7 +224,7 @@ bool ReadMail(QByteArrayView bytes, TMail &mail)
             }
             mail.Attach.Names.append(a);
         } else if (object == body) {
-            mail.Text.Body = DecodedText(object).trimmed();
+            mail.Text.Body = DecodedText(object, fallback).trimmed();
             GMimeContentType *t = g_mime_object_get_content_type(object);
             mail.Text.IsHtml = t && g_mime_content_type_is_type(t, "text", "html");
         }

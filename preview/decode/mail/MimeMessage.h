@@ -23,8 +23,15 @@ constexpr int kMaxParts = 4096;
 // Starts GMime once (before the helper confines itself, and in tests).
 void InitMime();
 
+// Text that names no charset and is not UTF-8 is read in the fallback charset: the ANSI code
+// page of the interface language (a Russian interface reads windows-1251), as the text
+// preview reads such text.
+inline constexpr const char *kDefaultFallback = "windows-1252";
+// The ICU name of a Windows code page number; the default for one out of range.
+QByteArray FallbackCharsetOf(quint32 codePage);
+
 // Reads bytes as one message; false when they hold no mail.
-bool ReadMail(QByteArrayView bytes, TMail &mail);
+bool ReadMail(QByteArrayView bytes, TMail &mail, const QByteArray &fallback = kDefaultFallback);
 // The decoded bytes of attachment number (0-based); empty when there is no such one.
 QByteArray GetAttachFromMail(QByteArrayView bytes, int number);
 

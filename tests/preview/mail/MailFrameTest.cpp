@@ -395,3 +395,19 @@ TEST_F(MailFrameTest, LongListArrivesInPieces)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MailFrameTest, RussianInterfaceReadsUnmarkedCyrillic)
+{
+    SetLanguage(QStringLiteral("Russian"));
+    TfrPreview pane;
+    TfrPreviewMail *frame = Preview(pane, AddFile(QStringLiteral("ru.eml"),
+                                                  QByteArray("From: a@example.com\r\nSubject: \xcc\xe8\xf0\r\n\r\n")
+                                                      + "\xcf\xf0\xe8\xe2\xe5\xf2\r\n"));
+    SetLanguage(QStringLiteral("English"));
+    EXPECT_EQ(frame->edSubject->text(), QString::fromUtf8("Мир"));
+    EXPECT_EQ(frame->reMain->toPlainText(), QString::fromUtf8("Привет"));
+}
+
+}  // namespace

@@ -182,3 +182,27 @@ TEST(MailMessage, DeepNestingIsBounded)
 }
 
 }  // namespace
+
+namespace {
+
+// Text that names no charset and is not UTF-8 is read in the interface language's code page.
+TEST(MailMessage, UnnamedCharsetFallsBack)
+{
+    const QByteArray msg = QByteArray("Subject: \xcc\xe8\xf0\r\nFrom: a@example.com\r\n\r\n") + "\xcf\xf0\xe8\xe2\xe5\xf2\r\n";
+    struct Case {
+        quint32 codePage;
+        QString subject, body;
+    } cases[] = {
+        {1251, QString::fromUtf8("Мир"), QString::fromUtf8("Привет")},
+        {1252, QString::fromUtf8("Ìèð"), QString::fromUtf8("Ïðèâåò")},
+        {0, QString::fromUtf8("Ìèð"), QString::fromUtf8("Ïðèâåò")},  // unknown: the default
+    };
+    for (const Case &c : cases) {
+        TMail m;
+        ASSERT_TRUE(ReadMail(msg, m, FallbackCharsetOf(c.codePage)));
+        EXPECT_EQ(m.Header.sTheme, c.subject) << c.codePage;
+        EXPECT_EQ(m.Text.Body, c.body) << c.codePage;
+    }
+}
+
+}  // namespace
