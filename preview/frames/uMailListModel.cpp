@@ -7,7 +7,7 @@
 
 using namespace plendor::mail;
 
-QString TMailListModel::JoinList(const QStringList &Items)
+QString TMailListModel::JoinList(const QStringList &Items, bool Mirrored)
 {
     QString text;
     for (int i = 0; i < Items.size(); ++i) {
@@ -16,8 +16,10 @@ QString TMailListModel::JoinList(const QStringList &Items)
             continue;
         }
         const QString format = s_PreviewMain[50];
-        text = format.isEmpty() ? text + QStringLiteral(", ") + Items[i]
-                                : FormatText(format, {text, Items[i]});
+        if (format.isEmpty())
+            text = text + QStringLiteral(", ") + Items[i];
+        else
+            text = Mirrored ? FormatText(format, {Items[i], text}) : FormatText(format, {text, Items[i]});
     }
     return text;
 }
@@ -64,7 +66,7 @@ QVariant TMailListModel::data(const QModelIndex &index, int role) const
             QStringList names;
             for (const TMailAttachName &n : m.Attach.Names)
                 names << n.Text;
-            return JoinList(names);
+            return JoinList(names, blnRightToLeft);
         }
         case 1: return m.Header.sFrom;
         case 2: return JoinList(m.Header.ToList.isEmpty() ? QStringList{m.Header.sTo} : m.Header.ToList);

@@ -15,8 +15,10 @@ public:
     // The mail a row shows, and back; -1 when out of range.
     int MailOfRow(int Row) const;
     int RowOfMail(int Mail) const;
-    // The list's texts: joins the To entries and the attachment names.
-    static QString JoinList(const QStringList &Items);
+    // The list's texts: joins the To entries and the attachment names with the language's
+    // list format; Mirrored puts each further item first (attachment names in a right-to-left
+    // interface).
+    static QString JoinList(const QStringList &Items, bool Mirrored = false);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

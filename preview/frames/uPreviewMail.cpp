@@ -393,12 +393,17 @@ void TfrPreviewMail::BodyArrived(int Mail, const TMail &Full)
         if (!named)
             continue;
         ++FPicturesPending;
-        FSession->Picture(Mail, k, [self, request, k](QImage image) {
-            OnUiThread([self, request, k, image = std::move(image)] {
+        // A right-to-left interface mirrors the body, and with it its photographs and bitmaps.
+        const QString name = FBody.Attach.Names[k].Text.toLower();
+        const bool mirror = blnRightToLeft
+            && (name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".jpeg"))
+                || name.endsWith(QLatin1String(".bmp")));
+        FSession->Picture(Mail, k, [self, request, k, mirror](QImage image) {
+            OnUiThread([self, request, k, mirror, image = std::move(image)] {
                 if (!self || self->FBodyRequest != request)
                     return;
                 if (!image.isNull())
-                    self->FPictures.insert(k, image);
+                    self->FPictures.insert(k, mirror ? image.mirrored(true, false) : image);
                 if (--self->FPicturesPending == 0)
                     self->ShowBody();
             });
