@@ -6,6 +6,7 @@
 #include "core/uLanguage.h"
 #include "engine/e_uFiles.h"
 #include "preview/frames/uAttachmentName.h"
+#include "preview/frames/uMailListModel.h"
 #include "preview/frames/uPreviewMail.h"
 #include "preview/host/uPreviewHost.h"
 #include "preview/pane/uPreview.h"
@@ -408,6 +409,26 @@ TEST_F(MailFrameTest, RussianInterfaceReadsUnmarkedCyrillic)
     SetLanguage(QStringLiteral("English"));
     EXPECT_EQ(frame->edSubject->text(), QString::fromUtf8("Мир"));
     EXPECT_EQ(frame->reMain->toPlainText(), QString::fromUtf8("Привет"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MailFrameTest, ListsJoinedInTheInterfaceOrder)
+{
+    struct Case {
+        QStringList items;
+        bool mirrored;
+        QString joined;
+    } cases[] = {
+        {{"A", "B", "C"}, false, "A, B, C"},
+        {{"A", "B", "C"}, true, "C, B, A"},
+        {{"A"}, true, "A"},
+        {{}, false, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TMailListModel::JoinList(c.items, c.mirrored), c.joined) << c.joined.toStdString();
 }
 
 }  // namespace
