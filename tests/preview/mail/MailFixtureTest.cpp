@@ -247,7 +247,7 @@ TEST_F(MailFixtureTest, Contacts)
     EXPECT_FALSE(show(QStringLiteral("entity.contact")));
 
     ASSERT_TRUE(show(QStringLiteral("people.vcf")));
-    QAbstractItemModelTester tester(frame->lvHeaders->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(frame->lvHeaders->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(frame->lvHeaders->count(), 3);
     EXPECT_FALSE(frame->lvHeaders->isHidden());
     EXPECT_EQ(frame->sbMain->text(), "Contact: 1    Total: 3  ");

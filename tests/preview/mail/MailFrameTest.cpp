@@ -157,7 +157,7 @@ TEST_F(MailFrameTest, MailboxListsNewestOnTop)
     TfrPreview pane;
     const int n = AddFile(QStringLiteral("Inbox"), MboxMail("first") + MboxMail("second") + MboxMail("third"));
     TfrPreviewMail *frame = Preview(pane, n);
-    QAbstractItemModelTester tester(frame->lvHeaders->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(frame->lvHeaders->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModel *model = frame->lvHeaders->model();
     ASSERT_EQ(model->rowCount(), 3);
     EXPECT_EQ(model->index(0, 3).data().toString(), "third");
