@@ -54,6 +54,7 @@ constexpr TLanguageCodePage kLanguages[] = {
 
 QMutex gInterfaceLock;
 QByteArray gInterfaceCodePage;
+int gInterfaceCodePageNumber = 1252;
 
 }  // namespace
 
@@ -87,9 +88,17 @@ QByteArray InterfaceCodePageName()
     return gInterfaceCodePage.isEmpty() ? QByteArray("windows-1252") : gInterfaceCodePage;
 }
 
+int InterfaceCodePage()
+{
+    QMutexLocker lock(&gInterfaceLock);
+    return gInterfaceCodePageNumber;
+}
+
 void SetInterfaceCodePageLanguage(const QString &language)
 {
-    const QByteArray name = CodePageName(LanguageCodePage(language));
+    const int number = LanguageCodePage(language);
+    const QByteArray name = CodePageName(number);
     QMutexLocker lock(&gInterfaceLock);
     gInterfaceCodePage = name;
+    gInterfaceCodePageNumber = name.isEmpty() ? 1252 : number;
 }

@@ -20,4 +20,6 @@ int LanguageCodePage(const QString &language);
 // byte-order mark nor valid UTF-8 is read in it. Safe on any thread: SetLanguage keeps a copy
 // for readers on worker threads.
 QByteArray InterfaceCodePageName();
+// Its Windows number (1252 until a language is set).
+int InterfaceCodePage();
 void SetInterfaceCodePageLanguage(const QString &language);

@@ -7,6 +7,8 @@
 #include "preview/frames/uPreviewImage.h"
 #include "preview/frames/uPreviewPDF.h"
 #include "preview/frames/uPreviewSpreadsheet.h"
+#include "preview/frames/uPreviewContact.h"
+#include "preview/frames/uPreviewMail.h"
 #include "preview/frames/uPreviewStub.h"
 #include "preview/frames/uPreviewText.h"
 
@@ -32,6 +34,10 @@ TfrPreview_main::TfrPreview_main(QWidget *parent) : QStackedWidget(parent)
     FFrames[ptExe] = frPreviewExe;
     FFrames[ptDocument] = new TfrPreviewDocument(this);
     FFrames[ptSpreadsheet] = new TfrPreviewSpreadsheet(this);
+    frPreviewMail = new TfrPreviewMail(this);
+    frPreviewContact = new TfrPreviewContact(this);
+    FFrames[ptMail] = frPreviewMail;
+    FFrames[ptContact] = frPreviewContact;
     for (int t = ptImage; t <= ptContact; ++t)
         if (!FFrames[size_t(t)])
             FFrames[size_t(t)] = new TfrPreviewStub(QString::fromLatin1(stubs[t - ptImage]), this);

@@ -14,6 +14,8 @@ class TfrPreviewImage;
 class TfrPreviewText;
 class TfrPreviewPDF;
 class TfrPreviewHtml;
+class TfrPreviewMail;
+class TfrPreviewContact;
 
 class TfrPreview_main : public QStackedWidget, public TPreviewFrameSet {
     Q_OBJECT
@@ -32,6 +34,8 @@ public:
     TfrPreviewExe *frPreviewExe = nullptr;
     TfrPreviewPDF *frPreviewPDF = nullptr;
     TfrPreviewHtml *frPreviewHtml = nullptr;
+    TfrPreviewMail *frPreviewMail = nullptr;
+    TfrPreviewContact *frPreviewContact = nullptr;
 
     // The image frame's rotations of the picture shown.
     void ImageRotateLeft();

@@ -290,7 +290,7 @@ TEST_F(PreviewPicturesFixtureTest, ASlowRawDecodeShowsTheEmbeddedPreviewFirst)
 {
     // A pane small enough for the embedded 160 x 120 preview. The photo's first window holds
     // its headers and preview; the reads of its 2 MiB of sensor data that follow are slow.
-    Pane->resize(220, 170);
+    Pane->resize(180, 150);
     QCoreApplication::processEvents();
     ASSERT_LE(std::min(Image()->DecodeBox().width(), Image()->DecodeBox().height()), 160);
     const QString big = QStringLiteral("camera big.dng");

@@ -60,6 +60,7 @@ void RegisterDocumentKind();
 void RegisterSpreadsheetKind();
 void RegisterPdfKind();
 void RegisterHtmlKind();
+void RegisterMailKind();
 // Kinds that misbehave on purpose; linked only into the helper built for tests.
 void RegisterTestKinds();
 

@@ -58,6 +58,7 @@ int main(int argc, char **argv)
     RegisterSpreadsheetKind();
     RegisterPdfKind();
     RegisterHtmlKind();
+    RegisterMailKind();
 #ifdef PLENDOR_DECODE_TEST_KINDS
     RegisterTestKinds();
 #endif

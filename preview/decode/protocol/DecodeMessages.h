@@ -49,6 +49,7 @@ enum class DecodeKind : std::uint32_t {
     Spreadsheet = 5, // a workbook in a sealed memory file; the session keeps it for its requests
     Pdf = 6,         // a PDF document read through READ, kept open for its pages
     Html = 7,        // the start of a web page in a sealed memory file, drawn for a thumbnail
+    Mail = 8,        // a mail file or base in a sealed memory file (MailKind.cpp lists its requests)
     TestFirst = 1000,
 };
 
@@ -60,11 +61,25 @@ enum class DecodeOp : std::uint32_t {
     Cells = 5,      // cells of rows Width .. Width + Height - 1 of sheet Arg
     Layout = 6,     // rows of a paged document: "Locked", "Pages" and each page's size; Text is the password
     Page = 7,       // pixels of page Arg (0-based) at Width pixels across, within Height
+    MailList = 8,        // text: the mails' headers as JSON; Arg is the file's reader
+    MailBody = 9,        // text: one mail with its body as JSON; Width is the mail's index
+    MailAttachment = 10, // text: a piece of an attachment's bytes as JSON (Width mail, Arg number, Height piece)
+    MailPicture = 11,    // pixels of an attachment that is a picture, fitting Width x Height (Arg: MailPictureArg)
 };
 
 // Arg bits of a program's requests (DecodeKind::Executable).
 constexpr std::uint32_t ExecutableCard = 1;         // the file list's card: resource sections of 16 MiB or more are not read
 constexpr std::uint32_t ExecutableOnlyProgram = 2;  // a file that is no program fails instead of answering empty texts
+
+// A mail picture's request names its mail and attachment in Arg: the mail in the top 20 bits,
+// the attachment (fewer than the helper's 4,096 parts a message) in the low 12.
+constexpr std::uint32_t MailPictureMaxMail = (1u << 20) - 1;
+constexpr std::uint32_t MailPictureMaxNumber = (1u << 12) - 1;
+constexpr std::uint32_t MailPictureSide = 4096;
+constexpr std::uint32_t MailPictureArg(std::uint32_t mail, std::uint32_t number)
+{
+    return (mail << 12) | (number & MailPictureMaxNumber);
+}
 
 // Caps of what the helper may send. A thumbnail or a page is pixels; 64 MiB holds a
 // 4096 x 4096 picture, more than any pane shows.

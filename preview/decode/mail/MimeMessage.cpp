@@ -1,0 +1,258 @@
+#include "preview/decode/mail/MimeMessage.h"
+
+#include <QStringDecoder>
+
+// glib names a struct member "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gmime/gmime.h>
+#pragma pop_macro("signals")
+
+#include <mutex>
+
+namespace plendor::mail {
+
+namespace {
+
+template <typename T>
+struct GUnref {
+    void operator()(T *p) const
+    {
+        if (p)
+            g_object_unref(p);
+    }
+};
+template <typename T>
+using GPtr = std::unique_ptr<T, GUnref<T>>;
+
+QString FromUtf8(const char *s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+// The message parsed from the bytes, copied once into the memory stream GMime reads.
+GPtr<GMimeMessage> Parse(QByteArrayView bytes, const QByteArray &fallback = kDefaultFallback)
+{
+    InitMime();
+    GByteArray *array = g_byte_array_new();
+    g_byte_array_append(array, reinterpret_cast<const guint8 *>(bytes.data()), guint(bytes.size()));
+    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array));
+    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
+    // Raw 8-bit header text: UTF-8 when it is valid, else the fallback charset.
+    GMimeParserOptions *options = g_mime_parser_options_new();
+    const char *charsets[] = {"UTF-8", fallback.constData(), nullptr};
+    g_mime_parser_options_set_fallback_charsets(options, charsets);
+    GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options));
+    g_mime_parser_options_free(options);
+    return message;
+}
+
+// A part's content with its transfer encoding undone.
+QByteArray DecodedContent(GMimeObject *object)
+{
+    GPtr<GMimeStream> out(g_mime_stream_mem_new());
+    if (GMIME_IS_PART(object)) {
+        GMimeDataWrapper *content = g_mime_part_get_content(GMIME_PART(object));
+        if (!content)
+            return {};
+        g_mime_data_wrapper_write_to_stream(content, out.get());
+    } else if (GMIME_IS_MESSAGE_PART(object)) {
+        GMimeMessage *inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+        if (!inner)
+            return {};
+        g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, out.get());
+    } else {
+        return {};
+    }
+    GByteArray *a = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
+    return QByteArray(reinterpret_cast<const char *>(a->data), qsizetype(a->len));
+}
+
+// Text in the part's charset as Unicode; without a charset UTF-8 when it is valid, else the
+// fallback charset.
+QString DecodedText(GMimeObject *object, const QByteArray &fallback)
+{
+    const QByteArray bytes = DecodedContent(object);
+    const char *charset = g_mime_object_get_content_type_parameter(object, "charset");
+    if (charset && *charset) {
+        const char *canon = g_mime_charset_canon_name(charset);
+        GMimeStream *mem = g_mime_stream_mem_new();
+        GPtr<GMimeStream> outStream(mem);
+        GPtr<GMimeStream> filtered(g_mime_stream_filter_new(mem));
+        GPtr<GMimeFilter> convert(g_mime_filter_charset_new(canon, "UTF-8"));
+        if (convert) {
+            g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), convert.get());
+            g_mime_stream_write(filtered.get(), bytes.constData(), size_t(bytes.size()));
+            g_mime_stream_flush(filtered.get());
+            GByteArray *a = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem));
+            return QString::fromUtf8(reinterpret_cast<const char *>(a->data), qsizetype(a->len));
+        }
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder legacy(fallback.constData());
+    return legacy.isValid() ? legacy.decode(bytes) : QString::fromLatin1(bytes);
+}
+
+QString FileNameOf(GMimeObject *object)
+{
+    if (GMIME_IS_PART(object))
+        return FromUtf8(g_mime_part_get_filename(GMIME_PART(object)));
+    // A forwarded message kept as a file: its disposition or type names it.
+    if (GMimeContentDisposition *d = g_mime_object_get_content_disposition(object))
+        if (const char *f = g_mime_content_disposition_get_parameter(d, "filename"))
+            return FromUtf8(f);
+    return FromUtf8(g_mime_object_get_content_type_parameter(object, "name"));
+}
+
+// The walk of the parts in pre-order, bounded in depth and count. Visit returns false to end
+// the walk.
+template <typename Visit>
+bool Walk(GMimeObject *object, int depth, int &parts, Visit &&visit)
+{
+    if (!object || depth > kMaxDepth || ++parts > kMaxParts)
+        return false;
+    if (!visit(object))
+        return false;
+    if (GMIME_IS_MULTIPART(object)) {
+        GMimeMultipart *mp = GMIME_MULTIPART(object);
+        const int n = g_mime_multipart_get_count(mp);
+        for (int i = 0; i < n; ++i)
+            if (!Walk(g_mime_multipart_get_part(mp, i), depth + 1, parts, visit))
+                return false;
+    } else if (GMIME_IS_MESSAGE_PART(object)) {
+        GMimeMessage *inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+        if (inner && !Walk(g_mime_message_get_mime_part(inner), depth + 1, parts, visit))
+            return false;
+    }
+    return true;
+}
+
+// GMime answers a multipart/alternative as the body and leaves the choice to us: its HTML
+// version when it has one, else its plain text (an alternative inside is chosen from too).
+GMimeObject *ChosenBody(GMimeObject *body)
+{
+    for (int depth = 0; body && GMIME_IS_MULTIPART(body) && depth < kMaxDepth; ++depth) {
+        GMimeMultipart *mp = GMIME_MULTIPART(body);
+        GMimeObject *html = nullptr, *plain = nullptr, *nested = nullptr;
+        const int n = g_mime_multipart_get_count(mp);
+        for (int i = 0; i < n; ++i) {
+            GMimeObject *p = g_mime_multipart_get_part(mp, i);
+            GMimeContentType *t = g_mime_object_get_content_type(p);
+            if (!t)
+                continue;
+            if (g_mime_content_type_is_type(t, "text", "html"))
+                html = html ? html : p;
+            else if (g_mime_content_type_is_type(t, "text", "*"))
+                plain = plain ? plain : p;
+            else if (GMIME_IS_MULTIPART(p))
+                nested = nested ? nested : p;
+        }
+        body = html ? html : plain ? plain : nested;
+    }
+    return body;
+}
+
+QString Trimmed(const char *s)
+{
+    return FromUtf8(s).trimmed();
+}
+
+}  // namespace
+
+void InitMime()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+QByteArray FallbackCharsetOf(quint32 codePage)
+{
+    if (codePage == 932)
+        return "Shift_JIS";
+    if (codePage >= 437 && codePage <= 65000) {
+        const QByteArray name = "windows-" + QByteArray::number(codePage);
+        if (QStringDecoder(name.constData()).isValid())
+            return name;
+    }
+    return kDefaultFallback;
+}
+
+bool ReadMail(QByteArrayView bytes, TMail &mail, const QByteArray &fallback)
+{
+    mail = TMail{};
+    GPtr<GMimeMessage> message = Parse(bytes, fallback);
+    if (!message)
+        return false;
+    InternetAddressList *from = g_mime_message_get_from(message.get());
+    if (from) {
+        char *s = internet_address_list_to_string(from, nullptr, FALSE);
+        mail.Header.sFrom = FromUtf8(s);
+        g_free(s);
+    }
+    if (InternetAddressList *to = g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_TO)) {
+        const int n = internet_address_list_length(to);
+        for (int i = 0; i < n; ++i) {
+            char *s = internet_address_to_string(internet_address_list_get_address(to, i), nullptr, FALSE);
+            mail.Header.ToList << FromUtf8(s);
+            g_free(s);
+        }
+    }
+    mail.Header.sTo = mail.Header.ToList.join(QStringLiteral(", "));
+    mail.Header.sTheme = FromUtf8(g_mime_message_get_subject(message.get()));
+    if ((mail.Header.sFrom + mail.Header.sTo + mail.Header.sTheme).trimmed().isEmpty())
+        return false;
+
+    GMimeObject *body = ChosenBody(g_mime_message_get_body(message.get()));
+    int parts = 0;
+    Walk(g_mime_message_get_mime_part(message.get()), 0, parts, [&](GMimeObject *object) {
+        const QString name = FileNameOf(object);
+        if (!name.isEmpty()) {
+            TMailAttachName a;
+            a.Text = name;
+            a.ID = Trimmed(g_mime_object_get_header(object, "X-Attachment-Id"));
+            a.ContentId = Trimmed(g_mime_object_get_content_id(object));
+            if (GMIME_IS_PART(object))
+                a.Location = Trimmed(g_mime_part_get_content_location(GMIME_PART(object)));
+            if (GMimeContentType *t = g_mime_object_get_content_type(object)) {
+                char *mime = g_mime_content_type_get_mime_type(t);
+                a.MimeType = FromUtf8(mime).toLower();
+                g_free(mime);
+            }
+            mail.Attach.Names.append(a);
+        } else if (object == body) {
+            mail.Text.Body = DecodedText(object, fallback).trimmed();
+            GMimeContentType *t = g_mime_object_get_content_type(object);
+            mail.Text.IsHtml = t && g_mime_content_type_is_type(t, "text", "html");
+        }
+        return true;
+    });
+    mail.Attach.iStart = 0;
+    mail.Attach.iSize = bytes.size();
+    return true;
+}
+
+QByteArray GetAttachFromMail(QByteArrayView bytes, int number)
+{
+    if (number < 0)
+        return {};
+    GPtr<GMimeMessage> message = Parse(bytes);
+    if (!message)
+        return {};
+    int counter = 0, parts = 0;
+    QByteArray result;
+    Walk(g_mime_message_get_mime_part(message.get()), 0, parts, [&](GMimeObject *object) {
+        if (FileNameOf(object).isEmpty())
+            return true;
+        if (counter++ != number)
+            return true;
+        result = DecodedContent(object);
+        return false;
+    });
+    return result;
+}
+
+}  // namespace plendor::mail

@@ -1,0 +1,86 @@
+#include "preview/frames/uMailListModel.h"
+
+#include "core/uLanguage.h"
+
+#include <QApplication>
+#include <QStyle>
+
+using namespace plendor::mail;
+
+QString TMailListModel::JoinList(const QStringList &Items, bool Mirrored)
+{
+    QString text;
+    for (int i = 0; i < Items.size(); ++i) {
+        if (i == 0) {
+            text = Items[0];
+            continue;
+        }
+        const QString format = s_PreviewMain[50];
+        if (format.isEmpty())
+            text = text + QStringLiteral(", ") + Items[i];
+        else
+            text = Mirrored ? FormatText(format, {Items[i], text}) : FormatText(format, {text, Items[i]});
+    }
+    return text;
+}
+
+void TMailListModel::SetMails(const TMails *Mails)
+{
+    beginResetModel();
+    FMails = Mails;
+    if (FAttachMark.isNull() && qApp)
+        FAttachMark = qApp->style()->standardIcon(QStyle::SP_FileLinkIcon);
+    endResetModel();
+}
+
+int TMailListModel::MailOfRow(int Row) const
+{
+    const int n = FMails ? int(FMails->size()) : 0;
+    return Row >= 0 && Row < n ? n - 1 - Row : -1;
+}
+
+int TMailListModel::RowOfMail(int Mail) const
+{
+    return MailOfRow(Mail);
+}
+
+int TMailListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !FMails ? 0 : int(FMails->size());
+}
+
+int TMailListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 4;
+}
+
+QVariant TMailListModel::data(const QModelIndex &index, int role) const
+{
+    const int mail = index.isValid() ? MailOfRow(index.row()) : -1;
+    if (mail < 0 || index.column() < 0 || index.column() > 3)
+        return {};
+    const TMail &m = (*FMails)[mail];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        switch (index.column()) {
+        case 0: {
+            QStringList names;
+            for (const TMailAttachName &n : m.Attach.Names)
+                names << n.Text;
+            return JoinList(names, blnRightToLeft);
+        }
+        case 1: return m.Header.sFrom;
+        case 2: return JoinList(m.Header.ToList.isEmpty() ? QStringList{m.Header.sTo} : m.Header.ToList);
+        case 3: return m.Header.sTheme;
+        }
+    }
+    if (role == Qt::DecorationRole && index.column() == 0 && !m.Attach.Names.isEmpty())
+        return FAttachMark;
+    return {};
+}
+
+QVariant TMailListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 3)
+        return {};
+    return section == 0 ? QString() : s_PreviewMain[42 + section];
+}
