@@ -54,6 +54,7 @@ Outcome RowsOf(const std::vector<std::pair<std::string, std::string>> &rows);
 void RegisterPictureKind();
 void RegisterRawKind();
 void RegisterExecutableKind();
+void RegisterMediaKind();
 // Kinds that misbehave on purpose; linked only into the helper built for tests.
 void RegisterTestKinds();
 

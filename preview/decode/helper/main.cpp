@@ -54,6 +54,7 @@ int main(int argc, char **argv)
     RegisterPictureKind();
     RegisterRawKind();
     RegisterExecutableKind();
+    RegisterMediaKind();
 #ifdef PLENDOR_DECODE_TEST_KINDS
     RegisterTestKinds();
 #endif

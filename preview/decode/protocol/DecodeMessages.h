@@ -43,12 +43,14 @@ enum class DecodeKind : std::uint32_t {
     Picture = 1,     // bytes in a sealed memory file; a thumbnail's Arg is the file's PictureKey
     Raw = 2,         // a camera RAW photo read through READ
     Executable = 3,  // a Windows program's icon and version texts, read through READ
+    Media = 4,       // an audio or video file read through READ; Thumbnail's Arg 1 asks for audio
     TestFirst = 1000,
 };
 
 enum class DecodeOp : std::uint32_t {
     Thumbnail = 1,  // pixels fitting Width x Height, never enlarged
     Details = 2,    // rows describing the file: a picture's "Width" and "Height", a program's version texts
+    Frame = 3,      // a video's frame at Arg milliseconds, fitting Width x Height
 };
 
 // Caps of what the helper may send. A thumbnail or a page is pixels; 64 MiB holds a
