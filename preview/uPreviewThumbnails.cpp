@@ -82,10 +82,13 @@ bool TPreviewLink::GetThumbnail(int FileIndex, std::function<void(TThumbnailOutc
     const TFileId id = Files.List[size_t(FileIndex)].Id;
     const QString key = PreviewKey(GetFileName(FileIndex));
 
-    // Pictures are the kind the helper decodes so far; a file of any other kind has nothing
-    // to make its thumbnail and ends received and broken, like a file no frame can show.
+    // Pictures, audio and video are the kinds the helper decodes so far; a file of any other
+    // kind has nothing to make its thumbnail and ends received and broken, like a file no
+    // frame can show.
+    const TPreviewTable table = PreviewTableOfKey(key);
+    const bool media = IsPlayableMediaKey(key);
     std::shared_ptr<plendor::FoundFileSource> source;
-    if (PreviewTableOfKey(key) == TPreviewTable::Image)
+    if (table == TPreviewTable::Image || media)
         source = OpenReader(FileIndex);
     if (!source) {
         Post([id, Done] { Store(id, TDecodeResult{}, kLowQuality, Done); });
@@ -97,20 +100,25 @@ bool TPreviewLink::GetThumbnail(int FileIndex, std::function<void(TThumbnailOutc
     if (w <= 0 || h <= 0)
         w = h = DefaultThumbnailSide;
     TDecodeHelper &decoder = Decoder(TDecoderUse::Thumbnails);
-    const quint64 session = decoder.Open(quint32(DecodeKind::Picture), source, GetMaxPreviewSize(key));
+    // Audio and video are read through READ as FFmpeg asks for them, never preloaded. A
+    // sound's thumbnail is a note with its duration; a video's is one frame.
+    const quint64 session = media ? decoder.Open(quint32(DecodeKind::Media), source, -1)
+                                  : decoder.Open(quint32(DecodeKind::Picture), source, GetMaxPreviewSize(key));
     Running()[session] = false;
     TDecodeRequest request;
     request.Op = DecodeOp::Thumbnail;
     request.Width = w;
     request.Height = h;
+    request.Arg = media && table == TPreviewTable::Audio ? 1 : 0;
     request.BudgetSeconds = ThumbnailBudgetSeconds;
-    decoder.Request(session, request, [id, Done, session](TDecodeResult result) {
-        Post([id, Done, session, result = std::move(result)] {
+    const int quality = media && table == TPreviewTable::Audio ? 90 : kLowQuality;
+    decoder.Request(session, request, [id, Done, session, quality](TDecodeResult result) {
+        Post([id, Done, session, quality, result = std::move(result)] {
             const auto it = Running().find(session);
             const bool abandoned = it == Running().end() || it->second;
             if (it != Running().end())
                 Running().erase(it);
-            Store(id, abandoned ? Aborted() : result, kLowQuality, Done);
+            Store(id, abandoned ? Aborted() : result, quality, Done);
         });
     });
     decoder.Close(session);

@@ -335,8 +335,8 @@ bool TPreviewController::GetThumbnail(int FileIndex, bool &AbortedByPreview)
     TPreviewInput input = InputOf(FileIndex);
     const TFileId id = Files.List[size_t(FileIndex)].Id;
 
-    // Pictures are decoded in the thumbnail helper, which stores them itself.
-    if (input.Table == TPreviewTable::Image) {
+    // Pictures, audio and video are decoded in the thumbnail helper, which stores them itself.
+    if (input.Table == TPreviewTable::Image || IsPlayableMediaKey(input.Key)) {
         QPointer<TPreviewController> self(this);
         FHelperThumbnails[FileIndex] = false;
         const bool started = PreviewLink.GetThumbnail(FileIndex, [self, FileIndex](TThumbnailOutcome Outcome) {

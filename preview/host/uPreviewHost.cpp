@@ -1,6 +1,7 @@
 #include "preview/host/uPreviewHost.h"
 
 #include "preview/frames/uPreviewIcon.h"
+#include "preview/frames/uPreviewMultimedia.h"
 #include "preview/frames/uPreviewStub.h"
 #include "preview/frames/uPreviewText.h"
 
@@ -17,12 +18,25 @@ TfrPreview_main::TfrPreview_main(QWidget *parent) : QStackedWidget(parent)
                                         "frPreviewArchive", "frPreviewExe", "frPreviewMail", "frPreviewContact"};
     FFrames[ptClear] = frPreviewIcon;
     for (int t = ptImage; t <= ptContact; ++t)
-        FFrames[size_t(t)] = new TfrPreviewStub(QString::fromLatin1(stubs[t - ptImage]), this);
+        if (t != ptMultimedia)
+            FFrames[size_t(t)] = new TfrPreviewStub(QString::fromLatin1(stubs[t - ptImage]), this);
+    frPreviewMultimedia = new TfrPreviewMultimedia(this);
+    FFrames[ptMultimedia] = frPreviewMultimedia;
     FFrames[ptText] = frPreviewText;
     for (TPreviewFrame *f : FFrames)
         addWidget(f->Widget());
     setCurrentWidget(FBlank);
     FController = new TPreviewController(*this, this);
+    // A file that the player cannot open after all shows its icon; its load shows in the
+    // pane's progress bar.
+    frPreviewMultimedia->OnOpenFailed = [this](int FileIndex, const QString &) {
+        if (currentWidget() == frPreviewMultimedia && !ShowIcon(FileIndex, {}))
+            HideAll();
+    };
+    frPreviewMultimedia->OnLoadProgress = [this](double Progress) {
+        if (FController->OnProgressChanged)
+            FController->OnProgressChanged(Progress);
+    };
 }
 
 TfrPreview_main::~TfrPreview_main()
@@ -91,7 +105,7 @@ bool TfrPreview_main::ShowIcon(int FileIndex, const QString &Note)
 
 void TfrPreview_main::HideAll()
 {
-    setCurrentWidget(FBlank);
+    ShowOnly(nullptr);
 }
 
 void TfrPreview_main::ClearAll()
@@ -106,5 +120,8 @@ void TfrPreview_main::ClearAll()
 
 void TfrPreview_main::ShowOnly(TPreviewFrame *Frame)
 {
-    setCurrentWidget(Frame->Widget());
+    // Playback does not go on behind another frame.
+    if (Frame != frPreviewMultimedia && currentWidget() == frPreviewMultimedia)
+        frPreviewMultimedia->ClearPreview();
+    setCurrentWidget(Frame ? Frame->Widget() : FBlank);
 }

@@ -9,6 +9,7 @@
 
 class TPreviewFrame;
 class TfrPreviewIcon;
+class TfrPreviewMultimedia;
 class TfrPreviewText;
 
 class TfrPreview_main : public QStackedWidget, public TPreviewFrameSet {
@@ -24,6 +25,7 @@ public:
     TPreviewFrame *ShownFrame() const;
     TfrPreviewIcon *frPreviewIcon = nullptr;
     TfrPreviewText *frPreviewText = nullptr;
+    TfrPreviewMultimedia *frPreviewMultimedia = nullptr;
 
     // Focuses the content shown.
     void SetFocusToShowed();

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cstring>
+
 namespace plendor::decode {
 
 namespace {
@@ -93,8 +95,25 @@ public:
                 return Failure(f.Error);
             return PixelsOf(f.Image);
         }
+        case DecodeOp::Audio: {
+            const std::int64_t from = request.Arg == AudioGoesOn ? -1 : std::int64_t(request.Arg) * 1000;
+            bool ended = false;
+            std::string error;
+            // A fifth of a second a time: enough ahead for the program's queue, soon back.
+            const std::vector<std::int16_t> pcm = m_file.Pcm(from, media::MediaFile::PcmRate / 5, ended, error);
+            if (!error.empty())
+                return Failure(error);
+            if (pcm.empty())
+                return RowsOf({{"End", "1"}});
+            PixelsMsg m;
+            m.Width = std::uint32_t(pcm.size() / 2);
+            m.Height = 1;
+            m.Rgba.resize(pcm.size() * 2);
+            std::memcpy(m.Rgba.data(), pcm.data(), m.Rgba.size());
+            return m;
         }
-        return Failure("media files give details, thumbnails and frames only");
+        }
+        return Failure("media files give details, thumbnails, frames and sound only");
     }
 
 private:

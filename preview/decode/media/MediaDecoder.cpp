@@ -7,6 +7,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -111,9 +114,19 @@ struct MediaFile::State {
     SwsContext *Scaler = nullptr;
     MediaTime LastTime = AV_NOPTS_VALUE;  // of the last frame decoded
     bool Eof = false;
+    // The sound, for a file opened to play it.
+    AVCodecContext *Audio = nullptr;
+    int AudioStream = -1;
+    SwrContext *Resampler = nullptr;
+    bool AudioEof = false;
+    bool AudioStarted = false;
+    std::vector<std::int16_t> Pending;  // converted samples not yet handed out
+    MediaTime SkipUntil = 0;            // samples before this time are dropped after a seek
 
     ~State()
     {
+        swr_free(&Resampler);
+        avcodec_free_context(&Audio);
         sws_freeContext(Scaler);
         av_frame_free(&Frame);
         av_packet_free(&Packet);
@@ -235,6 +248,138 @@ bool MediaFile::Open()
         return false;
     }
     return true;
+}
+
+bool MediaFile::OpenAudio()
+{
+    if (d->Audio)
+        return true;
+    const int index = av_find_best_stream(d->Format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return false;
+    const AVStream *s = d->Format->streams[index];
+    const AVCodec *codec = avcodec_find_decoder(s->codecpar->codec_id);
+    if (!codec)
+        return false;
+    d->Audio = avcodec_alloc_context3(codec);
+    if (!d->Audio || avcodec_parameters_to_context(d->Audio, s->codecpar) < 0 || avcodec_open2(d->Audio, codec, nullptr) < 0) {
+        avcodec_free_context(&d->Audio);
+        return false;
+    }
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    AVChannelLayout in{};
+    if (d->Audio->ch_layout.nb_channels > 0)
+        av_channel_layout_copy(&in, &d->Audio->ch_layout);
+    else
+        av_channel_layout_default(&in, 2);
+    const int rc = swr_alloc_set_opts2(&d->Resampler, &stereo, AV_SAMPLE_FMT_S16, PcmRate, &in, d->Audio->sample_fmt,
+                                       d->Audio->sample_rate > 0 ? d->Audio->sample_rate : PcmRate, 0, nullptr);
+    av_channel_layout_uninit(&in);
+    if (rc < 0 || swr_init(d->Resampler) < 0) {
+        avcodec_free_context(&d->Audio);
+        return false;
+    }
+    d->AudioStream = index;
+    return true;
+}
+
+// Decodes the next audio frame into Pending; 0, AVERROR_EOF or an error.
+int MediaFile::NextSamples(MediaTime &time)
+{
+    const AVStream *stream = d->Format->streams[d->AudioStream];
+    for (;;) {
+        int rc = avcodec_receive_frame(d->Audio, d->Frame);
+        if (rc == 0) {
+            const std::int64_t pts = d->Frame->best_effort_timestamp;
+            const MediaTime start = stream->start_time != AV_NOPTS_VALUE ? ToMicroseconds(stream->start_time, stream->time_base) : 0;
+            time = pts == AV_NOPTS_VALUE ? time : ToMicroseconds(pts, stream->time_base) - start;
+            const int room = swr_get_out_samples(d->Resampler, d->Frame->nb_samples);
+            if (room < 0)
+                return room;
+            std::vector<std::int16_t> out(std::size_t(room) * 2);
+            std::uint8_t *planes[1] = {reinterpret_cast<std::uint8_t *>(out.data())};
+            const int got = swr_convert(d->Resampler, planes, room, const_cast<const std::uint8_t **>(d->Frame->extended_data),
+                                        d->Frame->nb_samples);
+            av_frame_unref(d->Frame);
+            if (got < 0)
+                return got;
+            std::size_t first = 0;
+            if (d->SkipUntil > time) {
+                // Samples before the time sought: the demuxer starts at the packet before it.
+                const std::int64_t skip = (d->SkipUntil - time) * PcmRate / 1000000;
+                first = std::size_t(std::min<std::int64_t>(skip, got)) * 2;
+            }
+            d->Pending.insert(d->Pending.end(), out.begin() + std::ptrdiff_t(first), out.begin() + std::ptrdiff_t(got) * 2);
+            return 0;
+        }
+        if (rc != AVERROR(EAGAIN))
+            return rc;
+        if (d->AudioEof)
+            return AVERROR_EOF;
+        rc = av_read_frame(d->Format, d->Packet);
+        if (rc < 0) {
+            if (m_source->IsCancelled())
+                return AVERROR_EXIT;
+            avcodec_send_packet(d->Audio, nullptr);
+            d->AudioEof = true;
+            continue;
+        }
+        if (d->Packet->stream_index == d->AudioStream)
+            (void)avcodec_send_packet(d->Audio, d->Packet);
+        av_packet_unref(d->Packet);
+    }
+}
+
+std::vector<std::int16_t> MediaFile::Pcm(MediaTime time, int maxFrames, bool &ended, std::string &error)
+{
+    ended = false;
+    if (!OpenAudio()) {
+        error = "the file has no sound that decodes";
+        return {};
+    }
+    if (time >= 0 && (time > 0 || d->AudioStarted)) {
+        const AVStream *stream = d->Format->streams[d->AudioStream];
+        const std::int64_t ts = av_rescale_q(time, AVRational{1, 1000000}, stream->time_base)
+                                + (stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0);
+        int rc = -1;
+        if (time == 0 && !(d->Format->iformat->flags & AVFMT_NO_BYTE_SEEK))
+            rc = av_seek_frame(d->Format, -1, 0, AVSEEK_FLAG_BYTE);
+        if (rc < 0)
+            rc = av_seek_frame(d->Format, d->AudioStream, ts, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0) {
+            error = "seeking failed: " + ErrorText(rc);
+            return {};
+        }
+        avcodec_flush_buffers(d->Audio);
+        swr_init(d->Resampler);
+        d->Pending.clear();
+        d->AudioEof = false;
+        d->SkipUntil = time;
+    }
+    d->AudioStarted = true;
+    const std::size_t want = std::size_t(std::max(maxFrames, 1)) * 2;
+    MediaTime at = 0;
+    while (d->Pending.size() < want) {
+        const int rc = NextSamples(at);
+        if (rc == AVERROR_EOF) {
+            ended = true;
+            break;
+        }
+        if (rc == AVERROR_EXIT || m_source->IsCancelled()) {
+            error = "cancelled";
+            return {};
+        }
+        if (rc < 0) {
+            error = "decoding the sound failed: " + ErrorText(rc);
+            return {};
+        }
+    }
+    const std::size_t n = std::min(want, d->Pending.size());
+    std::vector<std::int16_t> out(d->Pending.begin(), d->Pending.begin() + std::ptrdiff_t(n));
+    d->Pending.erase(d->Pending.begin(), d->Pending.begin() + std::ptrdiff_t(n));
+    if (!d->Pending.empty())
+        ended = false;
+    return out;
 }
 
 MediaFrame MediaFile::FrameAt(MediaTime time, QSize box)

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace plendor::media {
 
@@ -60,6 +61,12 @@ public:
     // that decodes.
     MediaFrame ThumbnailFrame(QSize box);
 
+    // The sound from time on (a negative time: from where the last call ended) as stereo
+    // 16-bit samples at PcmRate, at most maxFrames of them; empty at the end. With ended
+    // set when the end was reached.
+    std::vector<std::int16_t> Pcm(MediaTime time, int maxFrames, bool &ended, std::string &error);
+    static constexpr int PcmRate = 44100;
+
     // Times io_open was asked to open anything, in any MediaFile of this process. It refuses
     // every time; a count above 0 means a demuxer tried to leave the file.
     static int IoOpenAttempts();
@@ -69,6 +76,8 @@ public:
 private:
     MediaFrame Decode(MediaTime time, QSize box, bool seek);
     int NextFrame(MediaTime &time);
+    int NextSamples(MediaTime &time);
+    bool OpenAudio();
     bool SeekTo(MediaTime time);
     std::shared_ptr<FoundFileSource> m_source;
     std::unique_ptr<State> d;

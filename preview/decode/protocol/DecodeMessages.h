@@ -51,7 +51,13 @@ enum class DecodeOp : std::uint32_t {
     Thumbnail = 1,  // pixels fitting Width x Height, never enlarged
     Details = 2,    // rows describing the file: a picture's "Width" and "Height", a program's version texts
     Frame = 3,      // a video's frame at Arg milliseconds, fitting Width x Height
+    // The sound from Arg milliseconds (AudioGoesOn: where the last answer ended): stereo
+    // 16-bit samples at 44.1 kHz, each sample pair one pixel of a picture one row high;
+    // rows with "End" once nothing is left.
+    Audio = 4,
 };
+
+constexpr std::uint32_t AudioGoesOn = 0xFFFFFFFFu;
 
 // Caps of what the helper may send. A thumbnail or a page is pixels; 64 MiB holds a
 // 4096 x 4096 picture, more than any pane shows.
