@@ -103,6 +103,8 @@ void TMediaPlayer::Details(const TDecodeResult &Result)
             FInfo.Size.setWidth(value.toInt());
         else if (row.Caption == "Height")
             FInfo.Size.setHeight(value.toInt());
+        else if (row.Caption == "FrameDuration" && value.toLongLong() >= 1000 && value.toLongLong() <= 1'000'000)
+            FInfo.FrameDuration = value.toLongLong();
     }
     if (!FInfo.HasAudio && !FInfo.HasVideo) {
         Close();
@@ -183,8 +185,13 @@ void TMediaPlayer::Play()
     if (FSound)
         AskSound(quint32(FBase / 1000));
     FAudio.SetPaused(false);
+    FLastAsked = FBase - FInfo.FrameDuration;
+    FHeld = QImage();
+    FHeldTime = -1;
     SetState(TState::Playing);
     tmrTick->start();
+    if (FInfo.HasVideo && !FFramePending)
+        AskNextFrame();
 }
 
 void TMediaPlayer::Pause()
@@ -195,8 +202,10 @@ void TMediaPlayer::Pause()
     tmrTick->stop();
     FAudio.SetPaused(true);
     FAudio.Clear();
-    ++FGeneration;  // sound on its way belongs to the old run
+    ++FGeneration;  // sound and pictures on their way belong to the old run
     FSoundPending = FFramePending = false;
+    FHeld = QImage();
+    FHeldTime = -1;
     SetState(TState::Paused);
 }
 
@@ -244,8 +253,15 @@ void TMediaPlayer::Tick()
         OnPosition(at);
     if (FSound && !FSoundPending && !FSoundEnded && FAudio.Queued() < kSoundAhead)
         AskSound(AudioGoesOn);
-    if (FInfo.HasVideo && !FFramePending)
-        AskFrame(at);
+    if (FHeldTime >= 0 && at >= FHeldTime) {
+        const QImage frame = FHeld;
+        const qint64 time = FHeldTime;
+        FHeld = QImage();
+        FHeldTime = -1;
+        ShowFrame(frame, time);
+    }
+    if (FInfo.HasVideo && !FFramePending && FHeldTime < 0)
+        AskNextFrame();
     const bool soundDone = !FSound || (FSoundEnded && FAudio.Queued() == 0);
     if (FInfo.Duration > 0 && at >= FInfo.Duration && soundDone) {
         Pause();
@@ -278,20 +294,47 @@ void TMediaPlayer::AskFrame(qint64 Time)
     });
 }
 
+void TMediaPlayer::AskNextFrame()
+{
+    // One frame after the last, unless the clock is already past it: then the frames
+    // between are dropped and the one at the clock is asked.
+    const qint64 at = Position();
+    qint64 next = FLastAsked + FInfo.FrameDuration;
+    if (at - next > FInfo.FrameDuration / 2) {
+        FLate += int((at - next) / FInfo.FrameDuration);
+        next = at;
+    }
+    FLastAsked = next;
+    AskFrame(next);
+}
+
 void TMediaPlayer::FrameArrived(quint64 Generation, qint64 Asked, const TDecodeResult &Result)
 {
-    if (Generation == FGeneration)
+    const bool current = Generation == FGeneration;
+    if (current)
         FFramePending = false;
     if (!Result.ok() || Result.Image.isNull())
         return;
-    // A frame of an earlier run still shows what the file holds there; only a stale time is
-    // not reported.
+    if (current && FState == TState::Playing && Asked > Position()) {
+        // Decoded ahead: it waits for its time, and the one after it is asked meanwhile.
+        FHeld = Result.Image;
+        FHeldTime = Asked;
+        return;
+    }
+    // A frame of an earlier run still shows what the file holds where it was asked.
+    ShowFrame(Result.Image, Asked);
+    if (current && FState == TState::Playing && FInfo.HasVideo)
+        AskNextFrame();
+}
+
+void TMediaPlayer::ShowFrame(const QImage &Frame, qint64 Time)
+{
     ++FShown;
-    if (FState == TState::Playing && Position() - Asked > kLate)
+    if (FState == TState::Playing && Position() - Time > kLate)
         ++FLate;
-    FLastFrame = Asked;
+    FLastFrame = Time;
     if (OnFrame)
-        OnFrame(Result.Image);
+        OnFrame(Frame);
 }
 
 void TMediaPlayer::AskSound(quint32 FromMs)

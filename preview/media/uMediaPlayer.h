@@ -30,6 +30,7 @@ public:
         bool HasVideo = false;
         bool CanSeek = false;
         QSize Size;
+        qint64 FrameDuration = 40'000;  // microseconds
     };
     // A steady clock in microseconds.
     using TClock = std::function<qint64()>;
@@ -58,7 +59,8 @@ public:
     qint64 Position() const;
     // The part of the file read while it opens (0 .. 1).
     double LoadProgress() const;
-    // Frames asked for and frames that came too late to be shown in their turn.
+    // Frames shown, and frames dropped while playing: skipped because the pictures fell
+    // behind the clock, or shown more than 40 ms after their time.
     int FramesShown() const { return FShown; }
     int FramesLate() const { return FLate; }
 
@@ -77,6 +79,8 @@ private:
     void AskSound(quint32 FromMs);
     void Details(const TDecodeResult &Result);
     void FrameArrived(quint64 Generation, qint64 Asked, const TDecodeResult &Result);
+    void ShowFrame(const QImage &Frame, qint64 Time);
+    void AskNextFrame();
     void SoundArrived(quint64 Generation, const TDecodeResult &Result);
     qint64 ClockNow() const;
 
@@ -96,6 +100,9 @@ private:
     qint64 FStartedAt = 0;  // clock when playing last started
     qint64 FPushed = 0;     // sound bytes queued since FBase
     qint64 FLastFrame = -1; // time asked of the last frame shown
+    qint64 FLastAsked = -1; // time of the last frame asked while playing
+    QImage FHeld;           // the next frame, decoded ahead and shown at its time
+    qint64 FHeldTime = -1;
     int FVolume = 128;
     bool FMute = false;
     int FShown = 0, FLate = 0;

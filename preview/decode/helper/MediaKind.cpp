@@ -73,6 +73,7 @@ public:
                            {"HasVideo", info.HasVideo ? "1" : "0"},
                            {"Width", std::to_string(info.Width)},
                            {"Height", std::to_string(info.Height)},
+                           {"FrameDuration", std::to_string(info.FrameDuration)},
                            {"CanSeek", info.CanSeek ? "1" : "0"}});
         case DecodeOp::Thumbnail: {
             if (!BoxOk(request))

@@ -236,6 +236,9 @@ bool MediaFile::Open()
                 m_info.HasVideo = true;
                 m_info.Width = d->Video->width;
                 m_info.Height = d->Video->height;
+                const AVRational rate = s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0 ? s->avg_frame_rate : s->r_frame_rate;
+                if (rate.num > 0 && rate.den > 0)
+                    m_info.FrameDuration = av_rescale_q(1, av_inv_q(rate), AVRational{1, 1000000});
             } else {
                 avcodec_free_context(&d->Video);
             }

@@ -33,6 +33,7 @@ struct MediaInfo {
     bool HasVideo = false;
     int Width = 0;
     int Height = 0;
+    MediaTime FrameDuration = 0;  // of the video's frames on average; 0 when unknown
     bool CanSeek = false;  // the demuxer seeks (a stream without an index may not)
 };
 
