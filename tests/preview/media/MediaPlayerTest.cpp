@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace plendor::test;
@@ -161,6 +162,17 @@ TEST_F(MediaPlayerTest, TheFrameOpensPausedAndFollowsTheStateTable)
     EXPECT_EQ(frame.tmrPlay->interval(), 50);
     ASSERT_TRUE(Pump([&] { return !frame.tmrPlay->isActive(); }));
     EXPECT_EQ(player->State(), S::Playing);
+
+    // The keys of the picture: Space and Ctrl+P toggle, the arrows jump a tenth.
+    ASSERT_EQ(player->State(), S::Playing);
+    QTest::keyClick(frame.FocusTarget(), Qt::Key_Space);
+    EXPECT_EQ(player->State(), S::Paused);
+    QTest::keyClick(frame.FocusTarget(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(player->State(), S::Playing);
+    const int before = frame.tbSeek->value();
+    QTest::keyClick(frame.FocusTarget(), Qt::Key_Right);
+    EXPECT_EQ(frame.tbSeek->value(), qMin(frame.tbSeek->maximum(), before + frame.tbSeek->pageStep()));
+    EXPECT_EQ(frame.tbSeek->pageStep(), frame.tbSeek->maximum() / 10);
 
     frame.ClearPreview();
     EXPECT_EQ(player->State(), S::Closed);
