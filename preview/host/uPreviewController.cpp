@@ -286,6 +286,17 @@ void TPreviewController::Finish(bool Success, bool Aborted, const TPreviewInput 
         OnPreviewFinish(FFileIndex);
 }
 
+void TPreviewController::FallBackToIcon(int FileIndex)
+{
+    if (FileIndex != FFileIndex || FJob)
+        return;
+    FPreviewType = ptClear;
+    if (OnTypeChanged)
+        OnTypeChanged(ptClear);
+    if (!FFrames.ShowIcon(FFileIndex, QString()))
+        FFrames.HideAll();
+}
+
 void TPreviewController::tmrProgressTimer()
 {
     ++FProgressCount;

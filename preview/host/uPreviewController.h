@@ -45,6 +45,10 @@ public:
     // unless DropPending.
     void ClearPreview(bool DropPending = false);
 
+    // A frame that showed the file found afterwards that it cannot (a player whose open
+    // failed): the file's icon takes its place, as when the frame refuses at once.
+    void FallBackToIcon(int FileIndex);
+
     bool IsPrepearing() const { return bool(FJob); }
     TPreviewType PreviewType() const { return FPreviewType; }
     int PreviewedFileIndex() const { return FFileIndex; }

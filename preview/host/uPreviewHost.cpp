@@ -30,8 +30,8 @@ TfrPreview_main::TfrPreview_main(QWidget *parent) : QStackedWidget(parent)
     // A file that the player cannot open after all shows its icon; its load shows in the
     // pane's progress bar.
     frPreviewMultimedia->OnOpenFailed = [this](int FileIndex, const QString &) {
-        if (currentWidget() == frPreviewMultimedia && !ShowIcon(FileIndex, {}))
-            HideAll();
+        if (currentWidget() == frPreviewMultimedia)
+            FController->FallBackToIcon(FileIndex);
     };
     frPreviewMultimedia->OnLoadProgress = [this](double Progress) {
         if (FController->OnProgressChanged)
