@@ -15,6 +15,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 namespace plendor::media {
 
@@ -530,14 +532,23 @@ MediaFrame MediaFile::Decode(MediaTime time, QSize box, bool seek)
         out.Error = "the frame's pixel format cannot be converted";
         return out;
     }
+    // swscale's vector code writes past the end of rows of odd widths: it scales into a
+    // buffer with aligned rows and room after the last, and the rows are copied out.
+    const int stride = FFALIGN(int(fw) * 4, 64);
+    std::vector<std::uint8_t> scaled(std::size_t(stride) * (fh + 1) + 64);
+    std::uint8_t *planes[4] = {scaled.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {stride, 0, 0, 0};
+    if (sws_scale(d->Scaler, d->Frame->data, d->Frame->linesize, 0, h, planes, strides) != int(fh)) {
+        out.Error = "the frame could not be scaled";
+        return out;
+    }
     QImage image(int(fw), int(fh), QImage::Format_RGBA8888);
     if (image.isNull()) {
         out.Error = "out of memory";
         return out;
     }
-    std::uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(d->Scaler, d->Frame->data, d->Frame->linesize, 0, h, planes, strides);
+    for (std::uint32_t y = 0; y < fh; ++y)
+        std::memcpy(image.scanLine(int(y)), scaled.data() + std::size_t(stride) * y, std::size_t(fw) * 4);
     out.Image = std::move(image);
     return out;
 }
