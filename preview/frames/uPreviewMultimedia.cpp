@@ -115,6 +115,8 @@ TfrPreviewMultimedia::TfrPreviewMultimedia(QWidget *parent) : QWidget(parent)
         row->addWidget(w);
     row->addWidget(lblTime, 1);
     row->addWidget(btnVolume);
+    // A narrow pane cuts the strip rather than growing past its dock.
+    strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(strip);
 
     tbSeek = new QSlider(Qt::Horizontal, pnVideo);

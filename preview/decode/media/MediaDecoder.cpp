@@ -446,18 +446,17 @@ int MediaFile::NextFrame(MediaTime &time)
     }
 }
 
-bool MediaFile::SeekTo(MediaTime time)
+bool MediaFile::SeekTo(MediaTime time, bool byByte)
 {
     const AVStream *stream = d->Format->streams[d->VideoStream];
     const std::int64_t ts = av_rescale_q(std::max<MediaTime>(time, 0), AVRational{1, 1000000}, stream->time_base)
                             + (stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0);
-    // The start by its byte where the format allows: a search by time may land on the second
-    // key frame of a stream without an index. Else back to the key frame before the time,
-    // else anywhere near it, else any frame.
+    // Back to the key frame before the time, else anywhere near it, else any frame; or the
+    // start by its first byte.
     int rc = -1;
-    if (time <= 0 && !(d->Format->iformat->flags & AVFMT_NO_BYTE_SEEK))
+    if (byByte)
         rc = av_seek_frame(d->Format, -1, 0, AVSEEK_FLAG_BYTE);
-    if (rc < 0)
+    else
         rc = av_seek_frame(d->Format, d->VideoStream, ts, AVSEEK_FLAG_BACKWARD);
     if (rc < 0)
         rc = av_seek_frame(d->Format, d->VideoStream, ts, 0);
@@ -484,10 +483,25 @@ MediaFrame MediaFile::Decode(MediaTime time, QSize box, bool seek)
     int rc = 0;
     if (seek) {
         // Demuxers that seek by byte position (MPEG programs and transport streams) may land
-        // after the time: step further back until the first frame lies at or before it.
-        for (const MediaTime back : {MediaTime(0), MediaTime(1'000'000), MediaTime(5'000'000), time}) {
-            const MediaTime at = std::max<MediaTime>(time - back, 0);
-            if (!SeekTo(at)) {
+        // after the time: step further back until the first frame lies at or before it, and
+        // at last go to the file's first byte, where the format allows it (a search by time
+        // may land on the second key frame of a stream without an index).
+        const bool byteSeek = !(d->Format->iformat->flags & AVFMT_NO_BYTE_SEEK);
+        struct Try {
+            MediaTime Back;
+            bool ByByte;
+        };
+        MediaTime lastAt = -1;
+        for (const Try t : {Try{0, false}, Try{1'000'000, false}, Try{5'000'000, false}, Try{time, false}, Try{time, true}}) {
+            const MediaTime at = std::max<MediaTime>(time - t.Back, 0);
+            if (t.ByByte && !byteSeek)
+                break;
+            if (!t.ByByte && at == lastAt)
+                continue;
+            lastAt = at;
+            if (!SeekTo(at, t.ByByte)) {
+                if (t.ByByte && have)
+                    break;
                 out.Error = "seeking failed";
                 return out;
             }
@@ -495,7 +509,7 @@ MediaFrame MediaFile::Decode(MediaTime time, QSize box, bool seek)
             if (rc != 0 && rc != AVERROR_EOF)
                 break;
             have = rc == 0;
-            if ((have && out.Time <= time) || at == 0)
+            if (have && out.Time <= time)
                 break;
         }
     }

@@ -79,7 +79,7 @@ private:
     int NextFrame(MediaTime &time);
     int NextSamples(MediaTime &time);
     bool OpenAudio();
-    bool SeekTo(MediaTime time);
+    bool SeekTo(MediaTime time, bool byByte);
     std::shared_ptr<FoundFileSource> m_source;
     std::unique_ptr<State> d;
     MediaInfo m_info;

@@ -155,8 +155,11 @@ TEST_F(MediaFixtureTest, DamagedAndEmptyFilesFailWithAReason)
         EXPECT_EQ(opened, c.Opens) << c.Name << ": " << file.Error();
         if (!opened)
             EXPECT_FALSE(file.Error().empty()) << c.Name;
-        else
+        else {
+            // Its index is gone with its second half: the thumbnail is still a frame.
+            EXPECT_FALSE(file.ThumbnailFrame(QSize(64, 64)).Image.isNull()) << c.Name;
             EXPECT_FALSE(file.FrameAt(0, QSize(64, 64)).Image.isNull()) << c.Name;
+        }
     }
 }
 
