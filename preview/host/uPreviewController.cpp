@@ -159,6 +159,8 @@ bool TPreviewController::IsPreviewBusy() const
     if (FJob)
         return true;
     try {
+        if (OnGetIsPlaying && OnGetIsPlaying())
+            return true;
         return OnGetIsFullWindowShowing && OnGetIsFullWindowShowing();
     } catch (...) {
         return false;

@@ -55,7 +55,8 @@ public:
     bool IsRecoveryListPreview() const { return FIsRecoveryListPreview; }
     // The last preview found the file too large for its kind.
     bool IsTooLarge() const { return FTooLarge; }
-    // A preview is prepared, or the full-window preview is open: no thumbnails now.
+    // A preview is prepared, a sound or video plays, or the full-window preview is open: no
+    // thumbnails now.
     bool IsPreviewBusy() const;
 
     // The name's key is in the picture table (camera RAW does not count).
@@ -75,6 +76,7 @@ public:
 
     // Events, each may be unset.
     std::function<bool()> OnGetIsFullWindowShowing;
+    std::function<bool()> OnGetIsPlaying;  // a sound or video plays: no thumbnails meanwhile
     std::function<void(bool Value)> OnSetChangeFirstClusterVisible;
     std::function<void(int Status)> OnStatusChanged;  // 0: taking long, 1: finished
     std::function<void(TPreviewType Type)> OnTypeChanged;

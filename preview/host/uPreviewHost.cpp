@@ -33,6 +33,7 @@ TfrPreview_main::TfrPreview_main(QWidget *parent) : QStackedWidget(parent)
         if (currentWidget() == frPreviewMultimedia)
             FController->FallBackToIcon(FileIndex);
     };
+    FController->OnGetIsPlaying = [this] { return frPreviewMultimedia->IsPlaying(); };
     frPreviewMultimedia->OnLoadProgress = [this](double Progress) {
         if (FController->OnProgressChanged)
             FController->OnProgressChanged(Progress);

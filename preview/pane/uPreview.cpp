@@ -2,6 +2,7 @@
 
 #include "core/uLanguage.h"
 #include "preview/host/uPreviewController.h"
+#include "preview/frames/uPreviewMultimedia.h"
 #include "preview/host/uPreviewHost.h"
 #include "preview/pane/uNumberLabel.h"
 #include "preview/uPreviewLink.h"
@@ -266,4 +267,9 @@ void TfrPreview::UpdateMenuStrip(TPreviewType Type)
 {
     tbPDF->setVisible(Type == ptPDF);
     pnMenu->setVisible(actChangeFirstCluster->isVisible());
+}
+
+void TfrPreview::BeforeFullScreen()
+{
+    frPreview_main->frPreviewMultimedia->BeforeFullScreen();
 }

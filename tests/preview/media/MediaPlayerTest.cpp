@@ -6,6 +6,8 @@
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "preview/frames/uPreviewMultimedia.h"
+#include "preview/host/uPreviewController.h"
+#include "preview/host/uPreviewHost.h"
 #include "preview/media/uMediaPlayer.h"
 #include "preview/uDecoders.h"
 #include "preview/uPreviewLink.h"
@@ -176,6 +178,23 @@ TEST_F(MediaPlayerTest, TheFrameOpensPausedAndFollowsTheStateTable)
 
     frame.ClearPreview();
     EXPECT_EQ(player->State(), S::Closed);
+}
+
+TEST_F(MediaPlayerTest, ThumbnailsWaitWhileAVideoPlays)
+{
+    TfrPreview_main host;
+    TfrPreviewMultimedia *frame = host.frPreviewMultimedia;
+    ASSERT_TRUE(frame->Show(Input(QStringLiteral("test.mp4")), std::make_shared<int>(0)));
+    ASSERT_TRUE(Pump([&] { return frame->ffPlayer->State() == TMediaPlayer::TState::Paused; }));
+    EXPECT_FALSE(host.Controller()->IsPreviewBusy());
+    frame->Play();
+    EXPECT_TRUE(host.Controller()->IsPreviewBusy());
+    bool aborted = false;
+    EXPECT_FALSE(host.Controller()->GetThumbnail(Find(QStringLiteral("test.avi")), aborted));
+    EXPECT_TRUE(aborted);
+    frame->Play();
+    EXPECT_FALSE(host.Controller()->IsPreviewBusy());
+    frame->ClearPreview();
 }
 
 TEST_F(MediaPlayerTest, FilesThatDoNotOpenFallBackToTheirIcon)
