@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -115,6 +116,34 @@ TEST(PlayTimeTest, TimeTextsHaveHoursOnlyWhenThereAreAny)
         if (parts.size() == 3)
             EXPECT_EQ(text[2], text[5]) << text.toStdString();
     }
+}
+
+TEST(MultimediaVolumeTest, EightyStepsCoverTheVolumeTopLoudestAndMuteIsReported)
+{
+    TfrPreviewMultimedia frame(nullptr);
+    std::vector<std::pair<bool, double>> reports;
+    frame.OnMultimediaVolumeChanged = [&](bool mute, double volume) { reports.emplace_back(mute, volume); };
+    EXPECT_EQ(frame.tbVolume->maximum(), 80);
+    EXPECT_EQ(frame.tbVolume->value(), 0) << "full volume at the top";
+    struct TCase {
+        int Position;
+        int Volume;
+    } cases[] = {{80, 0}, {40, 64}, {10, 112}, {1, 126}, {79, 2}, {0, 128}};
+    for (const TCase &c : cases) {
+        frame.tbVolume->setValue(c.Position);
+        EXPECT_EQ(frame.ffPlayer->Volume(), c.Volume) << c.Position;
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back(), std::make_pair(false, c.Volume / 128.0)) << c.Position;
+    }
+    frame.btnMute->click();
+    EXPECT_TRUE(frame.ffPlayer->Mute());
+    EXPECT_TRUE(frame.btnMute->isChecked());
+    EXPECT_EQ(reports.back(), std::make_pair(true, 1.0));
+    // Moving the volume ends the mute.
+    frame.tbVolume->setValue(20);
+    EXPECT_FALSE(frame.ffPlayer->Mute());
+    EXPECT_FALSE(frame.btnMute->isChecked());
+    EXPECT_EQ(reports.back(), std::make_pair(false, 96 / 128.0));
 }
 
 TEST_F(MediaPlayerTest, TheFrameOpensPausedAndFollowsTheStateTable)
