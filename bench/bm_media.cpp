@@ -130,7 +130,7 @@ void BM_FirstVideoFrame1080p(benchmark::State &state)
     if (!HaveClips())
         return state.SkipWithError("ffmpeg could not make the clips");
     const QByteArray clip = Bytes(QStringLiteral("hd1080.mp4"));
-    TMediaPlayer player(Helper());
+    TMediaPlayer player(&Helper);
     // The helper is started before timing: a pane has it running from its first preview.
     player.Open(std::make_shared<MemorySource>(clip), nullptr, QSize(640, 360));
     Pump([&] { return player.FramesShown() > 0; }, 30000);
@@ -201,7 +201,7 @@ void BM_Play1080pToTheEnd(benchmark::State &state)
         return state.SkipWithError("ffmpeg could not make the clips");
     const QByteArray clip = Bytes(QStringLiteral("hd1080.mp4"));
     for (auto _ : state) {
-        TMediaPlayer player(Helper());
+        TMediaPlayer player(&Helper);
         bool ended = false;
         player.OnEnd = [&] { ended = true; };
         player.Open(std::make_shared<MemorySource>(clip), std::make_shared<MemorySource>(clip), QSize(640, 360));

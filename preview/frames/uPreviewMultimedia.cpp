@@ -159,7 +159,7 @@ TfrPreviewMultimedia::TfrPreviewMultimedia(QWidget *parent) : QWidget(parent)
     tmrHideVolume = timer(1000);
     tmrLoad = timer(50);
 
-    ffPlayer = new TMediaPlayer(Decoder(TDecoderUse::Pane), {}, this);
+    ffPlayer = new TMediaPlayer([]() -> TDecodeHelper & { return Decoder(TDecoderUse::Pane); }, {}, this);
     tbVolume->setValue(tbVolume->maximum() - int(std::lround(tbVolume->maximum() * ffPlayer->Volume() / 128.0)));
 
     ffPlayer->OnOpened = [this](bool Ok, const QString &Error) { Opened(Ok, Error); };

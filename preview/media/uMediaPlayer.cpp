@@ -30,8 +30,8 @@ qint64 SteadyNow()
 
 }  // namespace
 
-TMediaPlayer::TMediaPlayer(TDecodeHelper &Decoder, TClock Clock, QObject *parent)
-    : QObject(parent), FDecoder(Decoder), FClock(std::move(Clock))
+TMediaPlayer::TMediaPlayer(THelper Decoder, TClock Clock, QObject *parent)
+    : QObject(parent), FDecoder(std::move(Decoder)), FClock(std::move(Clock))
 {
     tmrTick = new QTimer(this);
     tmrTick->setInterval(10);
@@ -64,13 +64,13 @@ void TMediaPlayer::Open(std::shared_ptr<plendor::FoundFileSource> Pictures, std:
     FShown = FLate = 0;
     FSoundEnded = false;
     SetState(TState::Opening);
-    FPictures = FDecoder.Open(quint32(DecodeKind::Media), Pictures, -1);
+    FPictures = Helper().Open(quint32(DecodeKind::Media), Pictures, -1);
     TDecodeRequest details;
     details.Op = DecodeOp::Details;
     details.BudgetSeconds = PreviewBudgetSeconds;
     QPointer<TMediaPlayer> self(this);
     const quint64 generation = FGeneration;
-    FDecoder.Request(FPictures, details, [self, generation](TDecodeResult r) {
+    Helper().Request(FPictures, details, [self, generation](TDecodeResult r) {
         QMetaObject::invokeMethod(
             qApp,
             [self, generation, r = std::move(r)] {
@@ -113,7 +113,7 @@ void TMediaPlayer::Details(const TDecodeResult &Result)
         return;
     }
     if (FInfo.HasAudio && FSoundSource) {
-        FSound = FDecoder.Open(quint32(DecodeKind::Media), FSoundSource, -1);
+        FSound = Helper().Open(quint32(DecodeKind::Media), FSoundSource, -1);
         if (FAudio.Open()) {
             FAudio.SetVolume(FVolume);
             FAudio.SetMute(FMute);
@@ -134,8 +134,8 @@ void TMediaPlayer::Close()
     FAudio.Close();
     for (quint64 *session : {&FPictures, &FSound}) {
         if (*session) {
-            FDecoder.Cancel(*session);
-            FDecoder.Close(*session);
+            Helper().Cancel(*session);
+            Helper().Close(*session);
         }
         *session = 0;
     }
@@ -156,7 +156,7 @@ qint64 TMediaPlayer::Position() const
     if (FState != TState::Playing)
         return FBase;
     qint64 at = 0;
-    if (FSound && FAudio.IsOpen()) {
+    if (FSound && FAudio.IsOpen() && !FOnClock) {
         const qint64 played = qMax<qint64>(0, FPushed - FAudio.Queued());
         at = FBase + played * 1'000'000 / (TAudioOut::Rate * TAudioOut::BytesPerFrame);
     } else {
@@ -182,6 +182,7 @@ void TMediaPlayer::Play()
     FPushed = 0;
     FAudio.Clear();
     FSoundEnded = false;
+    FOnClock = false;
     if (FSound)
         AskSound(quint32(FBase / 1000));
     FAudio.SetPaused(false);
@@ -263,6 +264,13 @@ void TMediaPlayer::Tick()
     if (FInfo.HasVideo && !FFramePending && FHeldTime < 0)
         AskNextFrame();
     const bool soundDone = !FSound || (FSoundEnded && FAudio.Queued() == 0);
+    if (soundDone && FSound && !FOnClock) {
+        // The sound is over (or failed) before the pictures: they go on, on the clock, from
+        // where the sound left them.
+        FBase = at;
+        FStartedAt = ClockNow();
+        FOnClock = true;
+    }
     if (FInfo.Duration > 0 && at >= FInfo.Duration && soundDone) {
         Pause();
         if (OnEnd)
@@ -283,7 +291,7 @@ void TMediaPlayer::AskFrame(qint64 Time)
     request.BudgetSeconds = PreviewBudgetSeconds;
     QPointer<TMediaPlayer> self(this);
     const quint64 generation = FGeneration;
-    FDecoder.Request(FPictures, request, [self, generation, Time](TDecodeResult r) {
+    Helper().Request(FPictures, request, [self, generation, Time](TDecodeResult r) {
         QMetaObject::invokeMethod(
             qApp,
             [self, generation, Time, r = std::move(r)] {
@@ -313,6 +321,16 @@ void TMediaPlayer::FrameArrived(quint64 Generation, qint64 Asked, const TDecodeR
     const bool current = Generation == FGeneration;
     if (current)
         FFramePending = false;
+    if (current && Result.Status != TDecodeStatus::Done && Result.Status != TDecodeStatus::Failed
+        && Result.Status != TDecodeStatus::Aborted) {
+        // The helper died, overran its time or broke the protocol on this file: its sessions
+        // are gone, so playing ends here rather than asking again every tick.
+        const QString message = Result.Message;
+        Close();
+        if (OnOpened)
+            OnOpened(false, message);
+        return;
+    }
     if (!Result.ok() || Result.Image.isNull())
         return;
     if (current && FState == TState::Playing && Asked > Position()) {
@@ -348,7 +366,7 @@ void TMediaPlayer::AskSound(quint32 FromMs)
     request.BudgetSeconds = PreviewBudgetSeconds;
     QPointer<TMediaPlayer> self(this);
     const quint64 generation = FGeneration;
-    FDecoder.Request(FSound, request, [self, generation](TDecodeResult r) {
+    Helper().Request(FSound, request, [self, generation](TDecodeResult r) {
         QMetaObject::invokeMethod(
             qApp,
             [self, generation, r = std::move(r)] {

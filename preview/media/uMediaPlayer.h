@@ -35,7 +35,9 @@ public:
     // A steady clock in microseconds.
     using TClock = std::function<qint64()>;
 
-    TMediaPlayer(TDecodeHelper &Decoder, TClock Clock = {}, QObject *parent = nullptr);
+    // The helper is asked for when the player first needs it, not when it is made.
+    using THelper = std::function<TDecodeHelper &()>;
+    TMediaPlayer(THelper Decoder, TClock Clock = {}, QObject *parent = nullptr);
     ~TMediaPlayer() override;
 
     // Opens the file read by the two sources (the same file, read twice) and shows its first
@@ -84,7 +86,8 @@ private:
     void SoundArrived(quint64 Generation, const TDecodeResult &Result);
     qint64 ClockNow() const;
 
-    TDecodeHelper &FDecoder;
+    TDecodeHelper &Helper() const { return FDecoder(); }
+    THelper FDecoder;
     TClock FClock;
     TAudioOut FAudio;
     TState FState = TState::Closed;
@@ -96,6 +99,7 @@ private:
     bool FFramePending = false;
     bool FSoundPending = false;
     bool FSoundEnded = false;
+    bool FOnClock = false;  // the sound ended or failed before the pictures: the clock runs on
     qint64 FBase = 0;       // position when the clock or the sound last started
     qint64 FStartedAt = 0;  // clock when playing last started
     qint64 FPushed = 0;     // sound bytes queued since FBase

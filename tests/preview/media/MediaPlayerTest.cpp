@@ -259,7 +259,7 @@ TEST_F(MediaPlayerTest, FilesThatDoNotOpenFallBackToTheirIcon)
 TEST_F(MediaPlayerTest, WithoutSoundThePlayerFollowsItsClock)
 {
     qint64 now = 1'000'000'000;
-    TMediaPlayer player(Decoder(TDecoderUse::Pane), [&] { return now; });
+    TMediaPlayer player([]() -> TDecodeHelper & { return Decoder(TDecoderUse::Pane); }, [&] { return now; });
     bool ended = false;
     player.OnEnd = [&] { ended = true; };
     const int n = Find(QStringLiteral("test.mp4"));
@@ -290,7 +290,7 @@ TEST_F(MediaPlayerTest, WithoutSoundThePlayerFollowsItsClock)
 
 TEST_F(MediaPlayerTest, ASecondOfSoundAndPicturesPlaysIntoTheDummyDriver)
 {
-    TMediaPlayer player(Decoder(TDecoderUse::Pane));
+    TMediaPlayer player([]() -> TDecodeHelper & { return Decoder(TDecoderUse::Pane); });
     const int n = Find(QStringLiteral("test.mkv"));
     ASSERT_GE(n, 0);
     player.Open(PreviewLink.OpenReader(n), PreviewLink.OpenReader(n), QSize(160, 120));
