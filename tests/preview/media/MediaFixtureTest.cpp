@@ -81,7 +81,7 @@ TEST_F(MediaFixtureTest, EveryAudioAndVideoKeyOpensWithItsDurationWithin50ms)
         if (e.deleted || !e.note.startsWith(QStringLiteral("duration_ms=")))
             continue;
         const QString name = e.path.section(u'/', -1);
-        const bool video = e.path.startsWith(QStringLiteral("Video/"));
+        const bool video = !e.path.startsWith(QStringLiteral("Audio/"));
         const qint64 expected = e.note.mid(12).toLongLong() * 1000;
         const auto file = Opened(name);
         if (!file || !file->Error().empty())
@@ -95,7 +95,7 @@ TEST_F(MediaFixtureTest, EveryAudioAndVideoKeyOpensWithItsDurationWithin50ms)
             EXPECT_FALSE(f.Image.isNull()) << name.toStdString() << ": " << f.Error;
         }
     }
-    EXPECT_EQ(checked, 32);
+    EXPECT_EQ(checked, 33);
 }
 
 TEST_F(MediaFixtureTest, ThumbnailIsTheFrameATenthInFittedToTheBox)

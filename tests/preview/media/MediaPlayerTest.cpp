@@ -304,6 +304,26 @@ TEST_F(MediaPlayerTest, ASecondOfSoundAndPicturesPlaysIntoTheDummyDriver)
     player.Close();
 }
 
+TEST_F(MediaPlayerTest, PicturesPlayOnToTheEndWhenTheSoundEndsFirst)
+{
+    qint64 now = 0;
+    TMediaPlayer player([]() -> TDecodeHelper & { return Decoder(TDecoderUse::Pane); }, [&] { return now; });
+    bool ended = false;
+    player.OnEnd = [&] { ended = true; };
+    const int n = Find(QStringLiteral("shortsound.mkv"));
+    ASSERT_GE(n, 0);
+    player.Open(PreviewLink.OpenReader(n), PreviewLink.OpenReader(n), QSize(160, 120));
+    ASSERT_TRUE(Pump([&] { return player.State() == TMediaPlayer::TState::Paused; }));
+    ASSERT_TRUE(player.Info().HasAudio);
+    player.Seek(800'000);
+    player.Play();
+    // The last 0.2 s of sound go through the dummy driver; then the clock carries on.
+    ASSERT_TRUE(Pump([&] { return player.Position() >= 950'000; }, 20000));
+    // The clock runs on as the pumping goes (a millisecond per turn).
+    EXPECT_TRUE(Pump([&] { now += 1000; return ended; }, 20000)) << "stuck at " << player.Position();
+    player.Close();
+}
+
 TEST_F(MediaPlayerTest, ThumbnailsOfSoundAndPicturesFitTheTile)
 {
     struct TCase {
