@@ -32,7 +32,9 @@ const std::array<TTable, 13> &Tables()
                 "mef", "mos", "mrw", "nef", "orf", "pef", "pxn", "qtk", "raf", "raw", "rdc", "sr2", "srf", "x3f"})},
         {TPreviewTable::Audio, SetOf({"aac", "ac3", "ape", "dts", "flac", "m4a", "mid", "mka", "mp2", "mp3", "mpa", "mpc",
                                       "ofr", "ogg", "ra", "tta", "wav", "wma"})},
-        {TPreviewTable::Video, SetOf({"3gp", "asf", "avi", "avm", "avs", "dat", "flv", "mkv", "mov", "mp4", "mpeg", "mpg",
+        // "avs" files are AviSynth scripts that name other files: they show as text and
+        // never reach a demuxer.
+        {TPreviewTable::Video, SetOf({"3gp", "asf", "avi", "avm", "dat", "flv", "mkv", "mov", "mp4", "mpeg", "mpg",
                                       "nsv", "ogm", "rm", "rmvb", "tp", "ts", "vob", "wmv"})},
         {TPreviewTable::Document, SetOf({"doc", "docx", "dot", "odp", "ods", "odt", "pdb", "wpd", "wri"})},
         {TPreviewTable::Spreadsheet, SetOf({"xla", "xlam", "xls", "xlsm", "xlsx", "xlt", "xltm", "xltx"})},
@@ -47,7 +49,7 @@ const std::array<TTable, 13> &Tables()
         {TPreviewTable::Mail, SetOf({"", "eml", "mbs", "msg", "tbb", "tbn"})},
         {TPreviewTable::Contact, SetOf({"contact", "vcard", "vcf"})},
         {TPreviewTable::Text,
-         SetOf({"bdsproj", "cfg", "cmd",   "css",   "csv", "dfm", "dpr", "dtd", "h",   "hhc", "hhk",
+         SetOf({"avs", "bdsproj", "cfg", "cmd",   "css",   "csv", "dfm", "dpr", "dtd", "h",   "hhc", "hhk",
                 "hhp",     "identcache", "inf", "ini", "js",  "lng", "local", "log", "mht", "msc", "nsi",
                 "pas",     "php", "rtf",   "sep",   "shtml", "txt", "url", "vbs", "wpl", "wsf", "xml"})},
     }};
@@ -91,4 +93,12 @@ qint64 GetMaxPreviewSize(const QString &Key)
             if (t.Table == table && t.Keys.contains(key))
                 return limit;
     return 128 * MiB;
+}
+
+bool IsPlayableMediaKey(const QString &Key)
+{
+    const QString key = Key.toLower();
+    const TPreviewTable table = PreviewTableOfKey(key);
+    return (table == TPreviewTable::Audio || table == TPreviewTable::Video) && key != QLatin1String("mid")
+           && key != QLatin1String("ofr");
 }

@@ -31,3 +31,7 @@ TPreviewTable PreviewTableOfKey(const QString &Key);
 
 // How many bytes of a file with this key may be preloaded; 0 means no limit.
 qint64 GetMaxPreviewSize(const QString &Key);
+
+// Audio and video keys the player opens: their tables without "mid" and "ofr", which no
+// decoder here reads (their icon shows).
+bool IsPlayableMediaKey(const QString &Key);

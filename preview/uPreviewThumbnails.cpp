@@ -133,12 +133,13 @@ bool TPreviewLink::GetThumbnail(int FileIndex, std::function<void(TThumbnailOutc
     const TFileId id = Files.List[size_t(FileIndex)].Id;
     const QString key = PreviewKey(GetFileName(FileIndex));
 
-    // Pictures, RAW photos and programs are the kinds the helper decodes so far; a file of
-    // any other kind has nothing to make its thumbnail and ends received and broken, like a
-    // file no frame can show.
+    // Pictures, RAW photos, programs, audio and video are the kinds the helper decodes so far;
+    // a file of any other kind has nothing to make its thumbnail and ends received and broken,
+    // like a file no frame can show.
     const TPreviewTable table = PreviewTableOfKey(key);
+    const bool media = IsPlayableMediaKey(key);
     std::shared_ptr<plendor::FoundFileSource> source;
-    if (table == TPreviewTable::Image || table == TPreviewTable::RAW || table == TPreviewTable::Executable)
+    if (table == TPreviewTable::Image || table == TPreviewTable::RAW || table == TPreviewTable::Executable || media)
         source = OpenReader(FileIndex);
     if (!source) {
         Post([id, Done] { Store(id, TDecodeResult{}, kLowQuality, Done); });
@@ -212,6 +213,16 @@ bool TPreviewLink::GetThumbnail(int FileIndex, std::function<void(TThumbnailOutc
             });
             helper->Close(session);
         });
+    } else if (media) {
+        // Audio and video are read through READ as FFmpeg asks for them, never preloaded. A
+        // sound's thumbnail is a note with its duration; a video's is one frame.
+        const quint64 session = decoder.Open(quint32(DecodeKind::Media), source, -1);
+        Running()[session] = false;
+        request.Arg = table == TPreviewTable::Audio ? 1 : 0;
+        const int quality = table == TPreviewTable::Audio ? 90 : kLowQuality;
+        decoder.Request(session, request,
+                        [finish, session, quality](TDecodeResult r) { finish(session, quality, std::move(r)); });
+        decoder.Close(session);
     } else {
         StartProgramCard(source, id, GetFileName(FileIndex), GetFileDeleted(FileIndex), w, h, false, Done);
     }

@@ -182,6 +182,8 @@ bool TPreviewController::IsPreviewBusy() const
     if (FJob)
         return true;
     try {
+        if (OnGetIsPlaying && OnGetIsPlaying())
+            return true;
         return OnGetIsFullWindowShowing && OnGetIsFullWindowShowing();
     } catch (...) {
         return false;
@@ -318,6 +320,17 @@ void TPreviewController::Finish(bool Success, bool Aborted, const TPreviewInput 
         OnPreviewFinish(FFileIndex);
 }
 
+void TPreviewController::FallBackToIcon(int FileIndex)
+{
+    if (FileIndex != FFileIndex || FJob)
+        return;
+    FPreviewType = ptClear;
+    if (OnTypeChanged)
+        OnTypeChanged(ptClear);
+    if (!FFrames.ShowIcon(FFileIndex, QString()))
+        FFrames.HideAll();
+}
+
 void TPreviewController::tmrProgressTimer()
 {
     ++FProgressCount;
@@ -367,10 +380,10 @@ bool TPreviewController::GetThumbnail(int FileIndex, bool &AbortedByPreview)
     TPreviewInput input = InputOf(FileIndex);
     const TFileId id = Files.List[size_t(FileIndex)].Id;
 
-    // Pictures, RAW photos and programs are decoded in the thumbnail helper, which stores
-    // them itself.
+    // Pictures, RAW photos, programs, audio and video are decoded in the thumbnail helper,
+    // which stores them itself.
     if (input.Table == TPreviewTable::Image || input.Table == TPreviewTable::RAW
-        || input.Table == TPreviewTable::Executable) {
+        || input.Table == TPreviewTable::Executable || IsPlayableMediaKey(input.Key)) {
         QPointer<TPreviewController> self(this);
         FHelperThumbnails[FileIndex] = false;
         const bool started = PreviewLink.GetThumbnail(FileIndex, [self, FileIndex](TThumbnailOutcome Outcome) {

@@ -45,13 +45,18 @@ public:
     // unless DropPending.
     void ClearPreview(bool DropPending = false);
 
+    // A frame that showed the file found afterwards that it cannot (a player whose open
+    // failed): the file's icon takes its place, as when the frame refuses at once.
+    void FallBackToIcon(int FileIndex);
+
     bool IsPrepearing() const { return bool(FJob); }
     TPreviewType PreviewType() const { return FPreviewType; }
     int PreviewedFileIndex() const { return FFileIndex; }
     bool IsRecoveryListPreview() const { return FIsRecoveryListPreview; }
     // The last preview found the file too large for its kind.
     bool IsTooLarge() const { return FTooLarge; }
-    // A preview is prepared, or the full-window preview is open: no thumbnails now.
+    // A preview is prepared, a sound or video plays, or the full-window preview is open: no
+    // thumbnails now.
     bool IsPreviewBusy() const;
 
     // The name's key is in the picture table (camera RAW does not count).
@@ -71,6 +76,7 @@ public:
 
     // Events, each may be unset.
     std::function<bool()> OnGetIsFullWindowShowing;
+    std::function<bool()> OnGetIsPlaying;  // a sound or video plays: no thumbnails meanwhile
     std::function<void(bool Value)> OnSetChangeFirstClusterVisible;
     std::function<void(int Status)> OnStatusChanged;  // 0: taking long, 1: finished
     std::function<void(TPreviewType Type)> OnTypeChanged;

@@ -9,6 +9,7 @@
 #include "preview/frames/uPreviewSpreadsheet.h"
 #include "preview/frames/uPreviewContact.h"
 #include "preview/frames/uPreviewMail.h"
+#include "preview/frames/uPreviewMultimedia.h"
 #include "preview/frames/uPreviewStub.h"
 #include "preview/frames/uPreviewText.h"
 
@@ -38,6 +39,8 @@ TfrPreview_main::TfrPreview_main(QWidget *parent) : QStackedWidget(parent)
     frPreviewContact = new TfrPreviewContact(this);
     FFrames[ptMail] = frPreviewMail;
     FFrames[ptContact] = frPreviewContact;
+    frPreviewMultimedia = new TfrPreviewMultimedia(this);
+    FFrames[ptMultimedia] = frPreviewMultimedia;
     for (int t = ptImage; t <= ptContact; ++t)
         if (!FFrames[size_t(t)])
             FFrames[size_t(t)] = new TfrPreviewStub(QString::fromLatin1(stubs[t - ptImage]), this);
@@ -46,6 +49,17 @@ TfrPreview_main::TfrPreview_main(QWidget *parent) : QStackedWidget(parent)
         addWidget(f->Widget());
     setCurrentWidget(FBlank);
     FController = new TPreviewController(*this, this);
+    // A file that the player cannot open after all shows its icon; its load shows in the
+    // pane's progress bar.
+    frPreviewMultimedia->OnOpenFailed = [this](int FileIndex, const QString &) {
+        if (currentWidget() == frPreviewMultimedia)
+            FController->FallBackToIcon(FileIndex);
+    };
+    FController->OnGetIsPlaying = [this] { return frPreviewMultimedia->IsPlaying(); };
+    frPreviewMultimedia->OnLoadProgress = [this](double Progress) {
+        if (FController->OnProgressChanged)
+            FController->OnProgressChanged(Progress);
+    };
 }
 
 TfrPreview_main::~TfrPreview_main()
@@ -129,7 +143,7 @@ bool TfrPreview_main::ShowIcon(int FileIndex, const QString &Note)
 
 void TfrPreview_main::HideAll()
 {
-    setCurrentWidget(FBlank);
+    ShowOnly(nullptr);
 }
 
 void TfrPreview_main::ClearAll()
@@ -145,9 +159,9 @@ void TfrPreview_main::ClearAll()
 void TfrPreview_main::ShowOnly(TPreviewFrame *Frame)
 {
     // The frame that showed before lets go of its content (an open document, a page still
-    // going in): it is hidden until it shows something new.
+    // going in, a playing sound): it is hidden until it shows something new.
     TPreviewFrame *before = ShownFrame();
-    setCurrentWidget(Frame->Widget());
+    setCurrentWidget(Frame ? Frame->Widget() : FBlank);
     if (before && before != Frame) {
         try {
             before->ClearPreview();

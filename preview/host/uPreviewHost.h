@@ -11,6 +11,7 @@ class TPreviewFrame;
 class TfrPreviewExe;
 class TfrPreviewIcon;
 class TfrPreviewImage;
+class TfrPreviewMultimedia;
 class TfrPreviewText;
 class TfrPreviewPDF;
 class TfrPreviewHtml;
@@ -36,6 +37,7 @@ public:
     TfrPreviewHtml *frPreviewHtml = nullptr;
     TfrPreviewMail *frPreviewMail = nullptr;
     TfrPreviewContact *frPreviewContact = nullptr;
+    TfrPreviewMultimedia *frPreviewMultimedia = nullptr;
 
     // The image frame's rotations of the picture shown.
     void ImageRotateLeft();

@@ -3,6 +3,7 @@
 #include "core/uLanguage.h"
 #include "preview/host/uPreviewController.h"
 #include "preview/frames/uPreviewImage.h"
+#include "preview/frames/uPreviewMultimedia.h"
 #include "preview/host/uPreviewHost.h"
 #include "preview/frames/uPreviewPDF.h"
 #include "preview/pane/uNumberLabel.h"
@@ -317,4 +318,9 @@ void TfrPreview::UpdateMenuStrip(TPreviewType Type)
     for (QAction *a : {actRotate90Left, actRotate180, actRotate90Right})
         a->setVisible(Type == ptImage);
     pnMenu->setVisible(actChangeFirstCluster->isVisible() || Type == ptImage);
+}
+
+void TfrPreview::BeforeFullScreen()
+{
+    frPreview_main->frPreviewMultimedia->BeforeFullScreen();
 }

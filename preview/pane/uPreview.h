@@ -30,7 +30,8 @@ public:
     // Hides the change-first-cluster command and the full-screen button, then clears the
     // host (DropPending: a request waiting on the timer is dropped too).
     void ClearPreview(bool DropPending = false);
-    void BeforeFullScreen() {}
+    // Pauses a sound or video before the full-window preview opens.
+    void BeforeFullScreen();
     void SetFocusToShowed();
     void ChangeLanguage();
     bool IsPreviewedImage() const;

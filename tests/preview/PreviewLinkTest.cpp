@@ -242,6 +242,8 @@ TEST_F(PreviewLinkTest, AFileNothingCanShowIsMarkedReceivedAndBroken)
     const int disguised = Find(QStringLiteral("q4.csv"));
     ASSERT_TRUE(text >= 0 && sound >= 0 && disguised >= 0);
     Files.List[size_t(disguised)].FileInfo.strName = QStringLiteral("q4.png");
+    // Sound under a MIDI name: no decoder here reads MIDI, so the helper is not even asked.
+    Files.List[size_t(sound)].FileInfo.strName = QStringLiteral("tone.mid");
     for (const int file : {text, sound, disguised}) {
         SCOPED_TRACE(Files.List[size_t(file)].FileInfo.strName.toStdString());
         EXPECT_EQ(Thumbnail(file), TThumbnailOutcome::Broken);

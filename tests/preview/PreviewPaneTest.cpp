@@ -84,15 +84,34 @@ TEST_F(PreviewPaneTest, IconFrameDrawsThePreviewedRecord)
     TfrPreview pane;
     int finished = -1;
     pane.OnPreviewFinish = [&](int n) { finished = n; };
-    // A kind without a frame yet: the icon of the file itself, deleted variant included.
-    const int n = AddFile(QStringLiteral("song.mp3"), QByteArray(100, 'x'), true);
+    // A kind no frame shows (no decoder here reads MIDI): the icon of the file itself,
+    // deleted variant included.
+    const int n = AddFile(QStringLiteral("song.mid"), QByteArray(100, 'x'), true);
     pane.PreviewFile(n, false);
     ASSERT_TRUE(WaitFor([&] { return finished == n; }));
     EXPECT_EQ(pane.Controller()->PreviewType(), ptClear);
     TfrPreviewIcon *icon = pane.frPreview_main->frPreviewIcon;
     EXPECT_EQ(pane.frPreview_main->currentWidget(), icon);
-    EXPECT_EQ(icon->ShownIconIndex, FileIcons().GetFileIconIndex(QStringLiteral("song.mp3"), true, false, false, false));
+    EXPECT_EQ(icon->ShownIconIndex, FileIcons().GetFileIconIndex(QStringLiteral("song.mid"), true, false, false, false));
     EXPECT_TRUE(FileIcons().IsDeletedIcon(icon->ShownIconIndex));
+}
+
+TEST_F(PreviewPaneTest, ASoundThePlayerCannotOpenFallsBackToItsIcon)
+{
+    qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
+    TfrPreview pane;
+    std::vector<TPreviewType> types;
+    pane.Controller()->OnTypeChanged = [&](TPreviewType t) { types.push_back(t); };
+    // Bytes that are no sound under a sound's name: the frame shows at once, the player's
+    // open fails in the helper afterwards.
+    const int n = AddFile(QStringLiteral("song.mp3"), QByteArray(100, 'x'));
+    pane.PreviewFile(n, false);
+    TfrPreviewIcon *icon = pane.frPreview_main->frPreviewIcon;
+    ASSERT_TRUE(WaitFor([&] { return pane.frPreview_main->currentWidget() == icon; }, 15000));
+    EXPECT_EQ(pane.Controller()->PreviewType(), ptClear);
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.back(), ptClear);
+    EXPECT_EQ(icon->ShownIconIndex, FileIcons().GetFileIconIndex(QStringLiteral("song.mp3"), false, false, false, false));
 }
 
 TEST_F(PreviewPaneTest, EscapeClosesOnlyTheFullWindow)

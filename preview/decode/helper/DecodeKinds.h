@@ -61,6 +61,7 @@ void RegisterSpreadsheetKind();
 void RegisterPdfKind();
 void RegisterHtmlKind();
 void RegisterMailKind();
+void RegisterMediaKind();
 // Kinds that misbehave on purpose; linked only into the helper built for tests.
 void RegisterTestKinds();
 

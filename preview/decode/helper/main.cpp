@@ -59,6 +59,7 @@ int main(int argc, char **argv)
     RegisterPdfKind();
     RegisterHtmlKind();
     RegisterMailKind();
+    RegisterMediaKind();
 #ifdef PLENDOR_DECODE_TEST_KINDS
     RegisterTestKinds();
 #endif

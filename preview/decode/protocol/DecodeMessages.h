@@ -50,6 +50,7 @@ enum class DecodeKind : std::uint32_t {
     Pdf = 6,         // a PDF document read through READ, kept open for its pages
     Html = 7,        // the start of a web page in a sealed memory file, drawn for a thumbnail
     Mail = 8,        // a mail file or base in a sealed memory file (MailKind.cpp lists its requests)
+    Media = 9,       // an audio or video file read through READ; Thumbnail's Arg 1 asks for audio
     TestFirst = 1000,
 };
 
@@ -65,6 +66,11 @@ enum class DecodeOp : std::uint32_t {
     MailBody = 9,        // text: one mail with its body as JSON; Width is the mail's index
     MailAttachment = 10, // text: a piece of an attachment's bytes as JSON (Width mail, Arg number, Height piece)
     MailPicture = 11,    // pixels of an attachment that is a picture, fitting Width x Height (Arg: MailPictureArg)
+    Frame = 12,     // a video's frame at Arg milliseconds, fitting Width x Height
+    // The sound from Arg milliseconds (AudioGoesOn: where the last answer ended): stereo
+    // 16-bit samples at 44.1 kHz, each sample pair one pixel of a picture one row high;
+    // rows with "End" once nothing is left.
+    Audio = 13,
 };
 
 // Arg bits of a program's requests (DecodeKind::Executable).
@@ -80,6 +86,8 @@ constexpr std::uint32_t MailPictureArg(std::uint32_t mail, std::uint32_t number)
 {
     return (mail << 12) | (number & MailPictureMaxNumber);
 }
+
+constexpr std::uint32_t AudioGoesOn = 0xFFFFFFFFu;
 
 // Caps of what the helper may send. A thumbnail or a page is pixels; 64 MiB holds a
 // 4096 x 4096 picture, more than any pane shows.

@@ -1,0 +1,218 @@
+// Audio and video in the preview, through the decoding helper as the pane and the file list
+// use it:
+//
+// - first video frame: a 1080p H.264 clip opened by the pane's player until its first frame
+//   arrives, fitted to a 640 x 360 pane. Bar: 300 ms.
+// - 100 video thumbnails (ten clips of different containers and codecs, ten times each, each
+//   a session of its own) in the thumbnail helper, fitted to 114 x 114; beside it the same
+//   100 thumbnails made by `ffmpegthumbnailer -s 114`, one process per file.
+// - the 1080p clip played to its end into SDL's dummy driver: frames shown and frames that
+//   arrived more than 40 ms after their time (dropped). Bar: none dropped.
+//
+// The clips are made once with ffmpeg in $TMPDIR/plendor_bm_media and read from memory, so the
+// figures are the decoder's and the protocol's, not a disk's.
+#include "preview/decode/uDecodeHelper.h"
+#include "preview/media/uMediaPlayer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "bm_media";
+    static char *argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    static auto *a = new QApplication(argc, argv);
+    return *a;
+}
+
+class MemorySource final : public plendor::FoundFileSource {
+public:
+    explicit MemorySource(QByteArray Bytes) : FoundFileSource(Bytes.size()), FBytes(std::move(Bytes)) {}
+
+protected:
+    plendor::SourceRead ReadAt(std::uint64_t offset, void *buffer, std::size_t length) override
+    {
+        std::memcpy(buffer, FBytes.constData() + offset, length);
+        return {length, 0};
+    }
+
+private:
+    QByteArray FBytes;
+};
+
+QString Folder()
+{
+    return QDir::temp().filePath(QStringLiteral("plendor_bm_media"));
+}
+
+// name, ffmpeg arguments after the inputs
+const std::vector<std::pair<QString, QStringList>> &Clips()
+{
+    static const std::vector<std::pair<QString, QStringList>> clips = {
+        {"c0.mp4", {"-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac"}},
+        {"c1.mkv", {"-c:v", "libx264", "-preset", "veryfast", "-c:a", "libvorbis"}},
+        {"c2.avi", {"-c:v", "mpeg4", "-c:a", "mp2"}},
+        {"c3.mpg", {"-c:v", "mpeg2video", "-c:a", "mp2"}},
+        {"c4.wmv", {"-c:v", "wmv2", "-c:a", "wmav2"}},
+        {"c5.flv", {"-c:v", "flv", "-c:a", "libmp3lame", "-ar", "44100"}},
+        {"c6.mov", {"-c:v", "mpeg4", "-c:a", "aac"}},
+        {"c7.ts", {"-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac"}},
+        {"c8.ogm", {"-c:v", "libtheora", "-c:a", "libvorbis", "-f", "ogg"}},
+        {"c9.3gp", {"-c:v", "mpeg4", "-c:a", "aac"}},
+    };
+    return clips;
+}
+
+bool Make(const QString &name, const QString &size, int seconds, const QStringList &codec)
+{
+    const QString out = QDir(Folder()).filePath(name);
+    if (QFile::exists(out))
+        return true;
+    QDir().mkpath(Folder());
+    QStringList args{"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                     QStringLiteral("testsrc2=size=%1:rate=25:duration=%2").arg(size).arg(seconds), "-f", "lavfi", "-i",
+                     QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)};
+    args += codec;
+    args << out;
+    return QProcess::execute(QStringLiteral("ffmpeg"), args) == 0;
+}
+
+QByteArray Bytes(const QString &name)
+{
+    QFile f(QDir(Folder()).filePath(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool HaveClips()
+{
+    bool ok = Make(QStringLiteral("hd1080.mp4"), QStringLiteral("1920x1080"), 10,
+                   {"-c:v", "libx264", "-preset", "veryfast", "-crf", "28", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                    "-movflags", "+faststart"});
+    for (const auto &[name, codec] : Clips())
+        ok = ok && Make(name, QStringLiteral("640x480"), 20, codec);
+    return ok;
+}
+
+TDecodeHelper &Helper()
+{
+    static TDecodeHelper helper(TDecodeHelper::TOptions{QStringLiteral(PLENDOR_DECODE_HELPER_PATH)});
+    return helper;
+}
+
+bool Pump(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+void BM_FirstVideoFrame1080p(benchmark::State &state)
+{
+    app();
+    if (!HaveClips())
+        return state.SkipWithError("ffmpeg could not make the clips");
+    const QByteArray clip = Bytes(QStringLiteral("hd1080.mp4"));
+    TMediaPlayer player(&Helper);
+    // The helper is started before timing: a pane has it running from its first preview.
+    player.Open(std::make_shared<MemorySource>(clip), nullptr, QSize(640, 360));
+    Pump([&] { return player.FramesShown() > 0; }, 30000);
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        player.Open(std::make_shared<MemorySource>(clip), std::make_shared<MemorySource>(clip), QSize(640, 360));
+        // Open starts the count again.
+        if (!Pump([&] { return player.FramesShown() > 0; }, 30000))
+            return state.SkipWithError("no frame arrived");
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        player.Close();
+    }
+}
+BENCHMARK(BM_FirstVideoFrame1080p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_VideoThumbnails100(benchmark::State &state)
+{
+    app();
+    if (!HaveClips())
+        return state.SkipWithError("ffmpeg could not make the clips");
+    std::vector<QByteArray> clips;
+    for (const auto &clip : Clips())
+        clips.push_back(Bytes(clip.first));
+    using namespace plendor::decode;
+    for (auto _ : state) {
+        std::atomic<int> done{0}, made{0};
+        for (int i = 0; i < 100; ++i) {
+            const quint64 session =
+                Helper().Open(quint32(DecodeKind::Media), std::make_shared<MemorySource>(clips[size_t(i) % clips.size()]), -1);
+            TDecodeRequest request;
+            request.Op = DecodeOp::Thumbnail;
+            request.Width = request.Height = 114;
+            Helper().Request(session, request, [&](TDecodeResult r) {
+                // On the helper's thread.
+                made += r.ok() && !r.Image.isNull() ? 1 : 0;
+                ++done;
+            });
+            Helper().Close(session);
+        }
+        Pump([&] { return done == 100; }, 120000);
+        state.counters["made"] = made.load();
+    }
+}
+BENCHMARK(BM_VideoThumbnails100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_FfmpegThumbnailer100(benchmark::State &state)
+{
+    if (!HaveClips())
+        return state.SkipWithError("ffmpeg could not make the clips");
+    const QString out = QDir(Folder()).filePath(QStringLiteral("thumb.jpg"));
+    for (auto _ : state) {
+        int made = 0;
+        for (int i = 0; i < 100; ++i) {
+            const QString in = QDir(Folder()).filePath(Clips()[size_t(i) % Clips().size()].first);
+            made += QProcess::execute(QStringLiteral("ffmpegthumbnailer"),
+                                      {"-i", in, "-o", out, "-s", "114", "-q", "7"}) == 0;
+        }
+        state.counters["made"] = made;
+    }
+}
+BENCHMARK(BM_FfmpegThumbnailer100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_Play1080pToTheEnd(benchmark::State &state)
+{
+    app();
+    if (!HaveClips())
+        return state.SkipWithError("ffmpeg could not make the clips");
+    const QByteArray clip = Bytes(QStringLiteral("hd1080.mp4"));
+    for (auto _ : state) {
+        TMediaPlayer player(&Helper);
+        bool ended = false;
+        player.OnEnd = [&] { ended = true; };
+        player.Open(std::make_shared<MemorySource>(clip), std::make_shared<MemorySource>(clip), QSize(640, 360));
+        Pump([&] { return player.State() == TMediaPlayer::TState::Paused; }, 30000);
+        player.Play();
+        if (!Pump([&] { return ended; }, 60000))
+            return state.SkipWithError("the clip did not play to its end");
+        state.counters["shown"] = player.FramesShown();
+        state.counters["late"] = player.FramesLate();
+    }
+}
+BENCHMARK(BM_Play1080pToTheEnd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace

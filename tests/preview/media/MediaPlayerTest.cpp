@@ -1,0 +1,355 @@
+// The pane's player and thumbnails of audio and video with the helper just built, over the
+// found files of preview-media.img: the frame's states, the player's clock, a second of
+// sound into SDL's dummy driver, and the thumbnails stored for the file list.
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uGeneral.h"
+#include "engine/e_uSectors.h"
+#include "preview/frames/uPreviewMultimedia.h"
+#include "preview/host/uPreviewController.h"
+#include "preview/host/uPreviewHost.h"
+#include "preview/media/uMediaPlayer.h"
+#include "preview/uDecoders.h"
+#include "preview/uPreviewLink.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace plendor::test;
+
+namespace {
+
+const QString kImage = QStringLiteral("preview-media.img");
+
+bool Pump(const std::function<bool()> &done, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+class MediaPlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
+        qputenv("SDL_AUDIODRIVER", "dummy");
+        static bool installed = false;
+        if (!installed)
+            InstallEngine();
+        installed = true;
+    }
+
+    void SetUp() override
+    {
+        if (!haveFixture(kImage))
+            GTEST_SKIP() << "preview-media.img fixture not built";
+        Files.SetThumbnailSize(114, 114);
+        ASSERT_TRUE(Drives.Mount(fixturePath(kImage)));
+        ASSERT_EQ(Drives.Count(), 1);
+        Drives.GetInfo(0, true, true, false);
+        blnAnalysing = true;
+        AnalyseDrive(0);
+        blnAnalysing = false;
+        PreviewLink.ResetToDefaults();
+    }
+
+    void TearDown() override
+    {
+        Files.Clear(0, true);
+        Drives.Clear();
+        CloseDriveHandle();
+    }
+
+    static int Find(const QString &name)
+    {
+        for (size_t i = 0; i < Files.List.size(); ++i) {
+            const TFileInfo &f = Files.List[i].FileInfo;
+            if (!f.blnFolder && !f.blnDeleted && f.strName == name)
+                return int(i);
+        }
+        return -1;
+    }
+
+    static TPreviewInput Input(const QString &name)
+    {
+        TPreviewInput input;
+        input.FileIndex = Find(name);
+        input.FileName = name;
+        input.Key = PreviewKey(name);
+        input.Table = PreviewTableOfKey(input.Key);
+        return input;
+    }
+};
+
+TEST(PlayTimeTest, TimeTextsHaveHoursOnlyWhenThereAreAny)
+{
+    struct TCase {
+        qint64 Secs;
+        QStringList Parts;
+    } cases[] = {
+        {3723, {"01", "02", "03"}},
+        {123, {"02", "03"}},
+        {0, {"00", "00"}},
+        {59, {"00", "59"}},
+        {36000, {"10", "00", "00"}},
+        {-5, {"00", "00"}},
+    };
+    for (const TCase &c : cases) {
+        const QString text = TfrPreviewMultimedia::FormatPlayTime(c.Secs);
+        // Whatever the locale's separator, it is one character and the same between parts.
+        const QStringList parts = text.split(QRegularExpression(QStringLiteral("[^0-9]")));
+        EXPECT_EQ(parts, c.Parts) << c.Secs << " gave " << text.toStdString();
+        if (parts.size() == 3)
+            EXPECT_EQ(text[2], text[5]) << text.toStdString();
+    }
+}
+
+TEST(MultimediaVolumeTest, EightyStepsCoverTheVolumeTopLoudestAndMuteIsReported)
+{
+    TfrPreviewMultimedia frame(nullptr);
+    std::vector<std::pair<bool, double>> reports;
+    frame.OnMultimediaVolumeChanged = [&](bool mute, double volume) { reports.emplace_back(mute, volume); };
+    EXPECT_EQ(frame.tbVolume->maximum(), 80);
+    EXPECT_EQ(frame.tbVolume->value(), 0) << "full volume at the top";
+    struct TCase {
+        int Position;
+        int Volume;
+    } cases[] = {{80, 0}, {40, 64}, {10, 112}, {1, 126}, {79, 2}, {0, 128}};
+    for (const TCase &c : cases) {
+        frame.tbVolume->setValue(c.Position);
+        EXPECT_EQ(frame.ffPlayer->Volume(), c.Volume) << c.Position;
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back(), std::make_pair(false, c.Volume / 128.0)) << c.Position;
+    }
+    frame.btnMute->click();
+    EXPECT_TRUE(frame.ffPlayer->Mute());
+    EXPECT_TRUE(frame.btnMute->isChecked());
+    EXPECT_EQ(reports.back(), std::make_pair(true, 1.0));
+    // Moving the volume ends the mute.
+    frame.tbVolume->setValue(20);
+    EXPECT_FALSE(frame.ffPlayer->Mute());
+    EXPECT_FALSE(frame.btnMute->isChecked());
+    EXPECT_EQ(reports.back(), std::make_pair(false, 96 / 128.0));
+}
+
+TEST_F(MediaPlayerTest, TheFrameOpensPausedAndFollowsTheStateTable)
+{
+    TfrPreviewMultimedia frame(nullptr);
+    frame.resize(400, 300);
+    QString time;
+    std::vector<bool> stopped;
+    frame.OnMultimediaTimeChanged = [&](const QString &t) { time = t; };
+    frame.OnMultimediaStopped = [&](bool s) { stopped.push_back(s); };
+    TMediaPlayer *player = frame.ffPlayer;
+    using S = TMediaPlayer::TState;
+
+    // A Matroska file, which seeks: the seek bar may slide in.
+    ASSERT_TRUE(frame.Show(Input(QStringLiteral("test.mkv")), std::make_shared<int>(0)));
+    ASSERT_TRUE(Pump([&] { return player->State() == S::Paused && frame.FDuration > 0; }));
+    ASSERT_TRUE(Pump([&] { return player->FramesShown() > 0; })) << "the first frame shows while paused";
+    EXPECT_TRUE(frame.FCanSeekEnabled);
+    EXPECT_FALSE(frame.tbSeek->isEnabled());
+    EXPECT_TRUE(time.endsWith(QStringLiteral(" / ") + TfrPreviewMultimedia::FormatPlayTime(3))) << time.toStdString();
+    EXPECT_EQ(stopped, std::vector<bool>{true});
+
+    frame.Play();
+    EXPECT_EQ(player->State(), S::Playing);
+    EXPECT_TRUE(frame.tbSeek->isEnabled());
+
+    // Stop: back to the start, the seek bar off; a seek afterwards does not resume playback.
+    frame.Stop();
+    EXPECT_EQ(player->State(), S::Paused);
+    EXPECT_TRUE(frame.CanStop);
+    EXPECT_EQ(player->Position(), 0);
+    EXPECT_FALSE(frame.tbSeek->isEnabled());
+    EXPECT_EQ(time, TfrPreviewMultimedia::FormatPlayTime(0) + QStringLiteral(" / ") + TfrPreviewMultimedia::FormatPlayTime(3));
+    frame.tbSeek->setValue(frame.tbSeek->maximum() / 2);
+    EXPECT_FALSE(frame.tmrPlay->isActive());
+    EXPECT_EQ(player->State(), S::Paused);
+
+    // Playing again, paused, then a seek: paused at the new place, playing 50 ms later.
+    frame.Play();
+    ASSERT_EQ(player->State(), S::Playing);
+    frame.Play();
+    ASSERT_EQ(player->State(), S::Paused);
+    frame.tbSeek->setValue(frame.tbSeek->maximum() / 4);
+    EXPECT_EQ(player->State(), S::Paused);
+    EXPECT_NEAR(double(player->Position()), 3003000 / 4.0, 3003000 / double(frame.tbSeek->maximum()) + 1000);
+    EXPECT_TRUE(frame.tmrPlay->isActive());
+    EXPECT_EQ(frame.tmrPlay->interval(), 50);
+    ASSERT_TRUE(Pump([&] { return !frame.tmrPlay->isActive(); }));
+    EXPECT_EQ(player->State(), S::Playing);
+
+    // The keys of the picture: Space and Ctrl+P toggle, the arrows jump a tenth.
+    ASSERT_EQ(player->State(), S::Playing);
+    QTest::keyClick(frame.FocusTarget(), Qt::Key_Space);
+    EXPECT_EQ(player->State(), S::Paused);
+    QTest::keyClick(frame.FocusTarget(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(player->State(), S::Playing);
+    const int before = frame.tbSeek->value();
+    QTest::keyClick(frame.FocusTarget(), Qt::Key_Right);
+    EXPECT_EQ(frame.tbSeek->value(), qMin(frame.tbSeek->maximum(), before + frame.tbSeek->pageStep()));
+    EXPECT_EQ(frame.tbSeek->pageStep(), frame.tbSeek->maximum() / 10);
+
+    frame.ClearPreview();
+    EXPECT_EQ(player->State(), S::Closed);
+}
+
+TEST_F(MediaPlayerTest, ThumbnailsWaitWhileAVideoPlays)
+{
+    TfrPreview_main host;
+    TfrPreviewMultimedia *frame = host.frPreviewMultimedia;
+    ASSERT_TRUE(frame->Show(Input(QStringLiteral("test.mp4")), std::make_shared<int>(0)));
+    ASSERT_TRUE(Pump([&] { return frame->ffPlayer->State() == TMediaPlayer::TState::Paused; }));
+    EXPECT_FALSE(host.Controller()->IsPreviewBusy());
+    frame->Play();
+    EXPECT_TRUE(host.Controller()->IsPreviewBusy());
+    bool aborted = false;
+    EXPECT_FALSE(host.Controller()->GetThumbnail(Find(QStringLiteral("test.avi")), aborted));
+    EXPECT_TRUE(aborted);
+    frame->Play();
+    EXPECT_FALSE(host.Controller()->IsPreviewBusy());
+    frame->ClearPreview();
+}
+
+TEST_F(MediaPlayerTest, FilesThatDoNotOpenFallBackToTheirIcon)
+{
+    struct TCase {
+        const char *Name;
+        bool Recipe;  // the frame takes part at all
+    } cases[] = {
+        {"playlist.mp4", true},  // opens nothing: the demuxer it needs is not allowed
+        {"cut.mp4", true},
+        {"script.avs", false},   // a script: the text frame's
+    };
+    for (const TCase &c : cases) {
+        const TPreviewInput input = Input(QString::fromLatin1(c.Name));
+        ASSERT_GE(input.FileIndex, 0) << c.Name;
+        TfrPreviewMultimedia frame(nullptr);
+        EXPECT_EQ(bool(frame.PreviewRecipe(input.Table, input.Key).Prepare), c.Recipe) << c.Name;
+        if (!c.Recipe)
+            continue;
+        int failed = -1;
+        frame.OnOpenFailed = [&](int file, const QString &) { failed = file; };
+        ASSERT_TRUE(frame.Show(input, std::make_shared<int>(0))) << c.Name;
+        EXPECT_TRUE(Pump([&] { return failed >= 0; })) << c.Name;
+        EXPECT_EQ(failed, input.FileIndex) << c.Name;
+        EXPECT_EQ(frame.ffPlayer->State(), TMediaPlayer::TState::Closed) << c.Name;
+    }
+    EXPECT_EQ(PreviewTableOfKey(QStringLiteral("avs")), TPreviewTable::Text);
+    for (const char *key : {"mid", "ofr"})
+        EXPECT_FALSE(TfrPreviewMultimedia(nullptr).PreviewRecipe(TPreviewTable::Audio, QString::fromLatin1(key)).Prepare)
+            << key;
+}
+
+TEST_F(MediaPlayerTest, WithoutSoundThePlayerFollowsItsClock)
+{
+    qint64 now = 1'000'000'000;
+    TMediaPlayer player([]() -> TDecodeHelper & { return Decoder(TDecoderUse::Pane); }, [&] { return now; });
+    bool ended = false;
+    player.OnEnd = [&] { ended = true; };
+    const int n = Find(QStringLiteral("test.mp4"));
+    ASSERT_GE(n, 0);
+    // No second source: the pictures alone, on the clock.
+    player.Open(PreviewLink.OpenReader(n), nullptr, QSize(160, 120));
+    ASSERT_TRUE(Pump([&] { return player.State() == TMediaPlayer::TState::Paused; }));
+    EXPECT_EQ(player.Info().Duration, 3'000'000);
+
+    player.Play();
+    now += 1'500'000;
+    EXPECT_EQ(player.Position(), 1'500'000);
+    player.Pause();
+    now += 5'000'000;
+    EXPECT_EQ(player.Position(), 1'500'000) << "paused: the clock does not count";
+    player.Seek(2'500'000);
+    EXPECT_EQ(player.Position(), 2'500'000);
+    player.Play();
+    now += 400'000;
+    EXPECT_EQ(player.Position(), 2'900'000);
+    EXPECT_FALSE(ended);
+    now += 400'000;
+    EXPECT_EQ(player.Position(), 3'000'000) << "never past the end";
+    ASSERT_TRUE(Pump([&] { return ended; }));
+    EXPECT_EQ(player.State(), TMediaPlayer::TState::Paused);
+    player.Close();
+}
+
+TEST_F(MediaPlayerTest, ASecondOfSoundAndPicturesPlaysIntoTheDummyDriver)
+{
+    TMediaPlayer player([]() -> TDecodeHelper & { return Decoder(TDecoderUse::Pane); });
+    const int n = Find(QStringLiteral("test.mkv"));
+    ASSERT_GE(n, 0);
+    player.Open(PreviewLink.OpenReader(n), PreviewLink.OpenReader(n), QSize(160, 120));
+    ASSERT_TRUE(Pump([&] { return player.State() == TMediaPlayer::TState::Paused; }));
+    ASSERT_TRUE(player.Info().HasAudio);
+    player.Play();
+    // The position runs on the sound the device took: it passes a second only once a
+    // second of sound went through the driver.
+    ASSERT_TRUE(Pump([&] { return player.Position() >= 1'000'000; }, 20000));
+    EXPECT_GT(player.FramesShown(), 5);
+    player.Close();
+}
+
+TEST_F(MediaPlayerTest, PicturesPlayOnToTheEndWhenTheSoundEndsFirst)
+{
+    qint64 now = 0;
+    TMediaPlayer player([]() -> TDecodeHelper & { return Decoder(TDecoderUse::Pane); }, [&] { return now; });
+    bool ended = false;
+    player.OnEnd = [&] { ended = true; };
+    const int n = Find(QStringLiteral("shortsound.mkv"));
+    ASSERT_GE(n, 0);
+    player.Open(PreviewLink.OpenReader(n), PreviewLink.OpenReader(n), QSize(160, 120));
+    ASSERT_TRUE(Pump([&] { return player.State() == TMediaPlayer::TState::Paused; }));
+    ASSERT_TRUE(player.Info().HasAudio);
+    player.Seek(800'000);
+    player.Play();
+    // The last 0.2 s of sound go through the dummy driver; then the clock carries on.
+    ASSERT_TRUE(Pump([&] { return player.Position() >= 950'000; }, 20000));
+    // The clock runs on as the pumping goes (a millisecond per turn).
+    EXPECT_TRUE(Pump([&] { now += 1000; return ended; }, 20000)) << "stuck at " << player.Position();
+    player.Close();
+}
+
+TEST_F(MediaPlayerTest, ThumbnailsOfSoundAndPicturesFitTheTile)
+{
+    struct TCase {
+        const char *Name;
+        QSize Size;  // empty: none stored
+    } cases[] = {
+        {"test.mp4", {114, 85}},  {"hd1080.mp4", {114, 64}}, {"test.wmv", {114, 85}},
+        {"sine.mp3", {114, 114}}, {"sine.flac", {114, 114}}, {"playlist.mp4", {}},
+        {"cut.mp4", {}},
+    };
+    for (const TCase &c : cases) {
+        const int n = Find(QString::fromLatin1(c.Name));
+        ASSERT_GE(n, 0) << c.Name;
+        std::optional<TThumbnailOutcome> outcome;
+        ASSERT_TRUE(PreviewLink.GetThumbnail(n, [&](TThumbnailOutcome o) { outcome = o; })) << c.Name;
+        ASSERT_TRUE(Pump([&] { return outcome.has_value(); })) << c.Name;
+        const TThumbnail &t = Files.List[size_t(n)].FileInfo.Thumbnail();
+        EXPECT_TRUE(t.Received) << c.Name;
+        if (c.Size.isEmpty()) {
+            EXPECT_EQ(*outcome, TThumbnailOutcome::Broken) << c.Name;
+            EXPECT_TRUE(t.Broken) << c.Name;
+            continue;
+        }
+        ASSERT_EQ(*outcome, TThumbnailOutcome::Stored) << c.Name;
+        EXPECT_EQ(QImage::fromData(t.Image, "JPEG").size(), c.Size) << c.Name;
+    }
+}
+
+}  // namespace
