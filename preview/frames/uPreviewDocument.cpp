@@ -188,7 +188,8 @@ void TfrPreviewDocument::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     pnDocument->setGeometry(rect());
-    pnPassword->move((width() - pnPassword->width()) / 2, (height() - pnPassword->height()) / 3);
+    // Centred, a third down; in a pane narrower than the panel it keeps its left edge in view.
+    pnPassword->move(std::max(0, (width() - pnPassword->width()) / 2), std::max(0, (height() - pnPassword->height()) / 3));
 }
 
 bool TfrPreviewDocument::eventFilter(QObject *watched, QEvent *event)

@@ -19,6 +19,8 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace plendor::test;
 
 namespace {
@@ -238,6 +240,50 @@ TEST_F(DocumentsFixtureTest, ProtectedWorkbooksOpenWithTheLastPassword)
     EXPECT_TRUE(thumb.Ok);
     EXPECT_TRUE(thumb.IsPasswordProtected);
     PreviewPasswords.Set(TPasswordKind::Spreadsheet, QString());
+}
+
+TEST_F(DocumentsFixtureTest, DamagedFilesLeaveTheIconToTheHost)
+{
+    // The file cut inside its first structure, and its middle overwritten: no preview, so the
+    // host shows the icon. (A zip cut after its main part still shows that part.)
+    TfrPreviewDocument document(nullptr);
+    TfrPreviewSpreadsheet workbook(nullptr);
+    plendor::CancelToken token;
+    for (const char *name : {"report.docx", "minutes.doc", "calc.ods", "rows100k.xlsx", "plain.xls"}) {
+        SCOPED_TRACE(name);
+        const TPreviewInput whole = Input(QString::fromUtf8(name), name[std::strlen(name) - 1] == 's' &&
+                                                                           QByteArray(name).contains("xl")
+                                                                       ? TPreviewTable::Spreadsheet
+                                                                       : TPreviewTable::Document);
+        TPreviewFrame &frame = whole.Table == TPreviewTable::Spreadsheet ? static_cast<TPreviewFrame &>(workbook)
+                                                                         : static_cast<TPreviewFrame &>(document);
+        for (int damage = 0; damage < 2; ++damage) {
+            TPreviewInput in = whole;
+            if (damage == 0)
+                in.Data.truncate(200);
+            else
+                in.Data.replace(64, in.Data.size() - 128, QByteArray(in.Data.size() - 128, '\xA5'));
+            EXPECT_FALSE(frame.PreviewRecipe(in.Table, in.Key).Prepare(in, token)) << damage;
+            EXPECT_FALSE(frame.ThumbnailRecipe(in.Table, in.Key).Make(in, token).Ok) << damage;
+        }
+    }
+}
+
+TEST_F(DocumentsFixtureTest, RightToLeftTabsAreBlank)
+{
+    TfrPreviewSpreadsheet frame(nullptr);
+    plendor::CancelToken token;
+    const TPreviewInput in = Input(QStringLiteral("figures.xlsx"), TPreviewTable::Spreadsheet);
+    const TPrepared prepared = frame.PreviewRecipe(in.Table, in.Key).Prepare(in, token);
+    ASSERT_TRUE(prepared);
+    blnRightToLeft = true;
+    const bool shown = frame.Show(in, prepared);
+    blnRightToLeft = false;
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(frame.tsMain->count(), 2);
+    EXPECT_EQ(frame.tsMain->tabText(0), QString(6, u' '));
+    EXPECT_EQ(frame.tsMain->currentIndex(), 1);
+    EXPECT_EQ(frame.hvMain->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
 TEST_F(DocumentsFixtureTest, WorkbookThumbnailDrawsCells)
