@@ -98,7 +98,9 @@ TEST_F(DocumentsFixtureTest, DocumentsShowTheirTextOrTheirNotice)
         {"ole.wri", "Write with objects."},
         {"palm.pdb", "Read on a handheld."},
         {"palmplain.pdb", "Read on a handheld."},
+        {"memo.wpd", "Second line of text"},
         {"locked.doc", nullptr},
+        {"locked.wpd", nullptr},
         {"secret.docx", nullptr},
         {"program.pdb", ""},
         {"minutes as.docx", ""},  // an old Word file under the new name
