@@ -2,6 +2,7 @@
 // preview-documents.img read through the engine, prepared by the frames (decoded in the
 // released decoding helper) and shown. Figures in bench/README.md.
 //   BM_DocxFirstText    a docx with 5 MB of text: from the preloaded bytes to the laid-out page
+//   BM_DocxHelperText   the same docx in the helper alone: its text answered, nothing laid out
 //   BM_DocText          the Word 97 document (compare: catdoc on the same file)
 //   BM_XlsOpen          the Excel 97-2003 workbook to its sheet list (compare: xls2csv)
 //   BM_SheetFirstScreen the 100,000-row workbook opened and its first screen of cells filled
@@ -13,6 +14,10 @@
 #include "engine/e_uGeneral.h"
 #include "preview/frames/uPreviewDocument.h"
 #include "preview/frames/uPreviewSpreadsheet.h"
+#include "preview/decode/protocol/OfficeKeys.h"
+#include "preview/source/ByteArraySource.h"
+#include "preview/uDecodeWait.h"
+#include "preview/uDecoders.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -80,6 +85,30 @@ void BM_DocxFirstText(benchmark::State &state)
     Prepare<TfrPreviewDocument>(state, QStringLiteral("big.docx"), TPreviewTable::Document);
 }
 BENCHMARK(BM_DocxFirstText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DocxHelperText(benchmark::State &state)
+{
+    const TPreviewInput in = LoadFile(QStringLiteral("big.docx"), TPreviewTable::Document);
+    if (in.Data.isEmpty()) {
+        state.SkipWithError("preview-documents.img is missing");
+        return;
+    }
+    TDecodeHelper &helper = Decoder(TDecoderUse::Pane);
+    plendor::CancelToken token;
+    for (auto _ : state) {
+        const quint64 session = helper.Open(quint32(plendor::decode::DecodeKind::Document),
+                                            std::make_shared<plendor::ByteArraySource>(in.Data), 0);
+        TDecodeRequest request;
+        request.Op = plendor::decode::DecodeOp::Text;
+        request.Arg = plendor::decode::KeyNumber(plendor::decode::DocumentKeys, in.Key);
+        request.BudgetSeconds = 30;
+        const TDecodeResult r = WaitForDecode(helper, session, request, token);
+        helper.Close(session);
+        if (!r.ok())
+            state.SkipWithError("no text");
+    }
+}
+BENCHMARK(BM_DocxHelperText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DocText(benchmark::State &state)
 {

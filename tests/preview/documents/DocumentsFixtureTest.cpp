@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QTextDocument>
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -129,6 +132,31 @@ TEST_F(DocumentsFixtureTest, DocumentsShowTheirTextOrTheirNotice)
         const QStringList lines = frame.reMain->toPlainText().split(QChar(QChar::ParagraphSeparator)).join(u'\n').split(u'\n');
         EXPECT_TRUE(lines.contains(QString::fromUtf8(c.Shows))) << frame.reMain->toPlainText().left(400).toStdString();
     }
+}
+
+TEST_F(DocumentsFixtureTest, LongTextShowsItsStartThenTheWhole)
+{
+    TfrPreviewDocument frame(nullptr);
+    plendor::CancelToken token;
+    const TPreviewInput in = Input(QStringLiteral("big.docx"), TPreviewTable::Document);
+    const TPrepared prepared = frame.PreviewRecipe(in.Table, in.Key).Prepare(in, token);
+    ASSERT_TRUE(prepared);
+    ASSERT_TRUE(frame.Show(in, prepared));
+    EXPECT_TRUE(frame.reMain->toPlainText().startsWith(QStringLiteral("00000 Lorem ipsum")));
+    EXPECT_LE(frame.reMain->toPlainText().size(), 64 * 1024);
+    EXPECT_TRUE(WaitUntil([&] { return frame.reMain->document()->blockCount() == 60000; }, 30000))
+        << frame.reMain->document()->blockCount();
+    EXPECT_TRUE(frame.reMain->toPlainText().trimmed().endsWith(QStringLiteral("59999 ") + QStringLiteral(
+        "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor.")));
+
+    // A newer file drops the whole text laid out for the older one.
+    ASSERT_TRUE(frame.Show(in, frame.PreviewRecipe(in.Table, in.Key).Prepare(in, token)));
+    frame.ClearPreview();
+    const TPreviewInput small = Input(QStringLiteral("report.docx"), TPreviewTable::Document);
+    ASSERT_TRUE(frame.Show(small, frame.PreviewRecipe(small.Table, small.Key).Prepare(small, token)));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.reMain->toPlainText().startsWith(QStringLiteral("Quarterly report")));
 }
 
 TEST_F(DocumentsFixtureTest, ThumbnailsAndDetailsOfDocuments)
