@@ -299,6 +299,30 @@ TEST_F(DocumentsFixtureTest, DamagedFilesLeaveTheIconToTheHost)
     }
 }
 
+TEST_F(DocumentsFixtureTest, WorkbookDetailsDescribeTheActiveSheet)
+{
+    TfrPreviewSpreadsheet frame(nullptr);
+    plendor::CancelToken token;
+    const struct {
+        const char *Name;
+        QStringList Values;  // application, sheets, active sheet, rows, columns
+    } cases[] = {
+        // E1 holds a formula openpyxl wrote without a cached value: nothing to show, no column.
+        {"figures.xlsx", {"Microsoft Excel", "2", "Figures", "3", "4"}},
+        {"plain.xls", {"Microsoft Excel 97-2003", "2", "Plain", "2", "2"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TPreviewInput in = Input(QString::fromUtf8(c.Name), TPreviewTable::Spreadsheet);
+        const TDetails details = frame.DetailsRecipe(in.Table, in.Key).Make(in, token);
+        QStringList values;
+        for (const auto &row : details)
+            if (!row.Value.isEmpty())
+                values << row.Value;
+        EXPECT_EQ(values, c.Values);
+    }
+}
+
 TEST_F(DocumentsFixtureTest, RightToLeftTabsAreBlank)
 {
     TfrPreviewSpreadsheet frame(nullptr);
