@@ -39,18 +39,18 @@ QString ReadStringItem(SafeXml &xml)
 {
     QString text;
     QXmlStreamReader &r = xml.Reader();
-    const QString end = r.name().toString();
+    const QString end = xml.LocalName().toString();
     int phonetic = 0;
     for (auto t = xml.Next(); t != QXmlStreamReader::NoToken; t = xml.Next()) {
         if (t == QXmlStreamReader::StartElement) {
-            if (r.name() == u"rPh")
+            if (xml.LocalName() == u"rPh")
                 ++phonetic;
-            else if (r.name() == u"t" && !phonetic)
+            else if (xml.LocalName() == u"t" && !phonetic)
                 text += r.readElementText(QXmlStreamReader::IncludeChildElements);
         } else if (t == QXmlStreamReader::EndElement) {
-            if (r.name() == u"rPh" && phonetic)
+            if (xml.LocalName() == u"rPh" && phonetic)
                 --phonetic;
-            else if (r.name() == end)
+            else if (xml.LocalName() == end)
                 break;
         }
     }
@@ -177,11 +177,12 @@ struct Reader {
 
     bool ReadSheet(const std::string &part, Sheet &sheet)
     {
-        SafeXml xml(part);
+        // The largest part by far: read without namespace processing, by local names.
+        SafeXml xml(part, false);
         QXmlStreamReader &r = xml.Reader();
         int nextRow = 0;
         for (auto t = xml.Next(); t != QXmlStreamReader::NoToken; t = xml.Next()) {
-            if (t != QXmlStreamReader::StartElement || r.name() != u"row")
+            if (t != QXmlStreamReader::StartElement || xml.LocalName() != u"row")
                 continue;
             bool ok = false;
             int rowIndex = r.attributes().value(QLatin1StringView("r")).toInt(&ok) - 1;
@@ -195,9 +196,9 @@ struct Reader {
             row.Index = rowIndex;
             int nextCol = 0;
             for (t = xml.Next(); t != QXmlStreamReader::NoToken; t = xml.Next()) {
-                if (t == QXmlStreamReader::EndElement && r.name() == u"row")
+                if (t == QXmlStreamReader::EndElement && xml.LocalName() == u"row")
                     break;
-                if (t != QXmlStreamReader::StartElement || r.name() != u"c")
+                if (t != QXmlStreamReader::StartElement || xml.LocalName() != u"c")
                     continue;
                 int col = nextCol, refRow = 0;
                 const QXmlStreamAttributes attributes = r.attributes();
@@ -209,13 +210,13 @@ struct Reader {
                 const int style = styleText.isEmpty() ? -1 : styleText.toInt();
                 QString value;
                 for (t = xml.Next(); t != QXmlStreamReader::NoToken; t = xml.Next()) {
-                    if (t == QXmlStreamReader::EndElement && r.name() == u"c")
+                    if (t == QXmlStreamReader::EndElement && xml.LocalName() == u"c")
                         break;
                     if (t != QXmlStreamReader::StartElement)
                         continue;
-                    if (r.name() == u"v")
+                    if (xml.LocalName() == u"v")
                         value = r.readElementText(QXmlStreamReader::SkipChildElements);
-                    else if (r.name() == u"is")
+                    else if (xml.LocalName() == u"is")
                         value = ReadStringItem(xml);
                 }
                 if (col >= MaxSheetCols)

@@ -86,6 +86,20 @@ TEST(XlsxReader, CellsShowTheirCachedValues)
     EXPECT_FALSE(r.Book.Sheets[1].HasContent());
 }
 
+TEST(XlsxReader, PrefixedSheetsReadAsPlainOnes)
+{
+    // Some writers put the spreadsheet namespace on a prefix.
+    const BookResult r = ReadXlsx(Book(0, R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                          R"(<x:sheetData><x:row r="2"><x:c r="B2" t="inlineStr"><x:is><x:t>prefixed</x:t>)"
+                                          R"(</x:is></x:c><x:c r="C2"><x:v>7</x:v></x:c></x:row></x:sheetData></x:worksheet>)"));
+    ASSERT_EQ(int(r.Status), int(BookStatus::Ok));
+    const Sheet &s = r.Book.Sheets[1];
+    EXPECT_EQ(Cell(s, 1, 1), "prefixed");
+    EXPECT_EQ(Cell(s, 1, 2), "7");
+    EXPECT_EQ(s.RowCount, 2);
+    EXPECT_EQ(s.ColCount, 3);
+}
+
 TEST(XlsxReader, DamagedAndHostileParts)
 {
     // Rows out of order and cells past the grid do not move what was read before them.
