@@ -1,28 +1,32 @@
 #include "preview/frames/uDocumentText.h"
 
+#include <algorithm>
+
 QString CleanDocumentText(const QStringList &Lines)
 {
-    QStringList lines = Lines;
     // Walked from the end: a blank line goes when the line after it (already kept) is blank
-    // too, or when it trails the text.
+    // too, or when it trails the text. Kept lines are gathered backwards and turned round
+    // once, so a document of many blank lines costs no more than its length.
+    QStringList kept;
+    kept.reserve(Lines.size());
     bool blankSeen = true;
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const QString &line = lines[i];
-        if (line.startsWith(QLatin1String("Pictures/")) && line.size() >= 4 && line[line.size() - 4] == QLatin1Char('.')) {
-            lines.removeAt(i);
+    for (qsizetype i = Lines.size() - 1; i >= 0; --i) {
+        const QString &line = Lines[i];
+        if (line.startsWith(QLatin1String("Pictures/")) && line.size() >= 4 && line[line.size() - 4] == QLatin1Char('.'))
             continue;
-        }
         if (!line.trimmed().isEmpty()) {
             blankSeen = false;
         } else if (blankSeen) {
-            lines.removeAt(i);
+            continue;
         } else {
             blankSeen = true;
         }
+        kept.push_back(line);
     }
-    if (!lines.isEmpty() && lines.first().trimmed().isEmpty())
-        lines.removeFirst();
-    const QString cleaned = lines.join(QLatin1Char('\n'));
+    std::reverse(kept.begin(), kept.end());
+    if (!kept.isEmpty() && kept.first().trimmed().isEmpty())
+        kept.removeFirst();
+    const QString cleaned = kept.join(QLatin1Char('\n'));
     return cleaned.trimmed().isEmpty() ? Lines.join(QLatin1Char('\n')) : cleaned;
 }
 

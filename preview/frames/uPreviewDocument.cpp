@@ -16,6 +16,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QThreadPool>
 #include <QStyle>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -128,7 +131,11 @@ TDocumentRead ReadInHelper(TDecodeHelper &Helper, const TPreviewInput &Input, co
 struct TDocumentPrepared {
     bool Password = false;
     std::unique_ptr<QTextDocument> Document;
+    QString Rest;  // the whole text when Document holds only its start
 };
+
+// A long text is shown first by its start, laid out at once; the whole follows from a worker.
+constexpr qsizetype kFirstChars = 64 * 1024;
 
 // The text laid out as the page shows it: 100 twips before each paragraph, 120 twips of
 // indent left and right (a twip is 1/1440 inch; the document counts in 96-dpi pixels).
@@ -188,7 +195,8 @@ void TfrPreviewDocument::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     pnDocument->setGeometry(rect());
-    pnPassword->move((width() - pnPassword->width()) / 2, (height() - pnPassword->height()) / 3);
+    // Centred, a third down; in a pane narrower than the panel it keeps its left edge in view.
+    pnPassword->move(std::max(0, (width() - pnPassword->width()) / 2), std::max(0, (height() - pnPassword->height()) / 3));
 }
 
 bool TfrPreviewDocument::eventFilter(QObject *watched, QEvent *event)
@@ -214,7 +222,14 @@ TPreviewRecipe TfrPreviewDocument::PreviewRecipe(TPreviewTable, const QString &)
         }
         if (read.Outcome != TDocOutcome::Text || read.Lines.join(QString()).trimmed().isEmpty() || Token.Cancelled())
             return nullptr;
-        p->Document = LayOut(CleanDocumentText(read.Lines));
+        QString text = CleanDocumentText(read.Lines);
+        if (text.size() > kFirstChars) {
+            const qsizetype cut = text.lastIndexOf(QLatin1Char('\n'), kFirstChars);
+            p->Document = LayOut(text.left(cut > 0 ? cut : kFirstChars));
+            p->Rest = std::move(text);
+        } else {
+            p->Document = LayOut(text);
+        }
         // Made here; shown and destroyed by the window.
         if (QCoreApplication *app = QCoreApplication::instance())
             p->Document->moveToThread(app->thread());
@@ -273,21 +288,45 @@ bool TfrPreviewDocument::Show(const TPreviewInput &, const TPrepared &Prepared)
         return true;
     }
     ShowPassword(false);
+    SetDocument(p->Document.release());
+    reMain->moveCursor(QTextCursor::Start);
+    const quint64 generation = ++FGeneration;
+    if (!p->Rest.isEmpty()) {
+        QPointer<TfrPreviewDocument> self(this);
+        QThreadPool::globalInstance()->start([self, generation, text = std::move(p->Rest)] {
+            QTextDocument *whole = LayOut(text).release();
+            if (QCoreApplication *app = QCoreApplication::instance())
+                whole->moveToThread(app->thread());
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, generation, whole] {
+                if (!self || generation != self->FGeneration) {
+                    delete whole;
+                    return;
+                }
+                // The start is the same text: the reader keeps the place it scrolled to.
+                const int at = self->reMain->verticalScrollBar()->value();
+                self->SetDocument(whole);
+                self->reMain->verticalScrollBar()->setValue(at);
+            });
+        });
+    }
+    return true;
+}
+
+void TfrPreviewDocument::SetDocument(QTextDocument *Document)
+{
     // The view deletes a document it made itself when given another; one of ours (parented
     // here) goes once it is replaced.
     QTextDocument *old = reMain->document();
     const bool ours = old && old->parent() == reMain;
-    QTextDocument *doc = p->Document.release();
-    doc->setParent(reMain);
-    reMain->setDocument(doc);
+    Document->setParent(reMain);
+    reMain->setDocument(Document);
     if (ours)
         old->deleteLater();
-    reMain->moveCursor(QTextCursor::Start);
-    return true;
 }
 
 void TfrPreviewDocument::ClearPreview()
 {
+    ++FGeneration;
     reMain->clear();
 }
 

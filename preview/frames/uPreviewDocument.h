@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QLabel;
+class QTextDocument;
 class TNoLinkBrowser;
 
 class TfrPreviewDocument : public QWidget, public TPreviewFrame {
@@ -34,4 +35,6 @@ protected:
 
 private:
     void ShowPassword(bool Value);
+    void SetDocument(QTextDocument *Document);
+    quint64 FGeneration = 0;  // the text shown; a whole text laid out for an older one is dropped
 };

@@ -173,7 +173,8 @@ void TfrPreviewSpreadsheet::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     pnDocument->setGeometry(rect());
-    pnPassword->move((width() - pnPassword->width()) / 2, (height() - pnPassword->height()) / 3);
+    // Centred, a third down; in a pane narrower than the panel it keeps its left edge in view.
+    pnPassword->move(std::max(0, (width() - pnPassword->width()) / 2), std::max(0, (height() - pnPassword->height()) / 3));
 }
 
 TPreviewRecipe TfrPreviewSpreadsheet::PreviewRecipe(TPreviewTable, const QString &)

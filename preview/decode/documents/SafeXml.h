@@ -11,9 +11,11 @@ namespace plendor::decode {
 
 class SafeXml {
 public:
-    explicit SafeXml(const std::string &bytes) : m_reader(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())))
+    // Without namespace processing names keep their prefix ("x:c"): LocalName takes it off.
+    explicit SafeXml(const std::string &bytes, bool namespaces = true)
+        : m_reader(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())))
     {
-        m_reader.setNamespaceProcessing(true);
+        m_reader.setNamespaceProcessing(namespaces);
         m_reader.setEntityExpansionLimit(0);
     }
     // The next token; NoToken at the end, on an error and at a DTD.
@@ -36,6 +38,14 @@ public:
     QString Error() const
     {
         return m_refused ? QStringLiteral("a document type declaration is not accepted") : m_reader.errorString();
+    }
+
+    // The element's name without its prefix.
+    QStringView LocalName() const
+    {
+        const QStringView name = m_reader.name();
+        const qsizetype colon = name.lastIndexOf(u':');
+        return colon < 0 ? name : name.mid(colon + 1);
     }
 
 private:

@@ -39,18 +39,18 @@ QString ReadStringItem(SafeXml &xml)
 {
     QString text;
     QXmlStreamReader &r = xml.Reader();
-    const QString end = r.name().toString();
+    const QString end = xml.LocalName().toString();
     int phonetic = 0;
     for (auto t = xml.Next(); t != QXmlStreamReader::NoToken; t = xml.Next()) {
         if (t == QXmlStreamReader::StartElement) {
-            if (r.name() == u"rPh")
+            if (xml.LocalName() == u"rPh")
                 ++phonetic;
-            else if (r.name() == u"t" && !phonetic)
+            else if (xml.LocalName() == u"t" && !phonetic)
                 text += r.readElementText(QXmlStreamReader::IncludeChildElements);
         } else if (t == QXmlStreamReader::EndElement) {
-            if (r.name() == u"rPh" && phonetic)
+            if (xml.LocalName() == u"rPh" && phonetic)
                 --phonetic;
-            else if (r.name() == end)
+            else if (xml.LocalName() == end)
                 break;
         }
     }
@@ -117,6 +117,31 @@ std::string PartOf(const QString &target)
     return parts.join(QLatin1Char('/')).toStdString();
 }
 
+// "-12", "3.25": at most 15 digits, no exponent, no leading zeros, no trailing zeros after
+// the point; what the general format shows unchanged.
+bool IsPlainNumber(const QString &v)
+{
+    qsizetype i = v.startsWith(QLatin1Char('-')) ? 1 : 0;
+    int digits = 0;
+    qsizetype dot = -1;
+    for (qsizetype k = i; k < v.size(); ++k) {
+        const QChar c = v[k];
+        if (c == QLatin1Char('.') && dot < 0)
+            dot = k;
+        else if (c.isDigit() && c.unicode() < 128)
+            ++digits;
+        else
+            return false;
+    }
+    if (digits == 0 || digits > 15)
+        return false;
+    if (v.size() - i > 1 && v[i] == QLatin1Char('0') && (dot < 0 || dot != i + 1))
+        return false;
+    if (dot >= 0 && (dot == v.size() - 1 || v.endsWith(QLatin1Char('0')) || dot == i))
+        return false;
+    return true;
+}
+
 struct Reader {
     const std::vector<QString> &Strings;
     const Styles &Style;
@@ -136,26 +161,31 @@ struct Reader {
             return value;
         if (value.isEmpty())
             return {};
+        NumberFormat f;
+        if (style >= 0 && std::size_t(style) < Style.CellFormats.size())
+            f = Style.CellFormats[std::size_t(style)];
+        // Most cells are plain numbers under the general format, stored as short as they show:
+        // they are shown as stored, without a round trip through a double.
+        if (f.Id == 0 && f.Code.isEmpty() && IsPlainNumber(value))
+            return value;
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!ok)
             return value;
-        NumberFormat f;
-        if (style >= 0 && std::size_t(style) < Style.CellFormats.size())
-            f = Style.CellFormats[std::size_t(style)];
         return FormatXlsxNumber(number, f.Code, f.Id, Date1904);
     }
 
     bool ReadSheet(const std::string &part, Sheet &sheet)
     {
-        SafeXml xml(part);
+        // The largest part by far: read without namespace processing, by local names.
+        SafeXml xml(part, false);
         QXmlStreamReader &r = xml.Reader();
         int nextRow = 0;
         for (auto t = xml.Next(); t != QXmlStreamReader::NoToken; t = xml.Next()) {
-            if (t != QXmlStreamReader::StartElement || r.name() != u"row")
+            if (t != QXmlStreamReader::StartElement || xml.LocalName() != u"row")
                 continue;
             bool ok = false;
-            int rowIndex = Attr(r, QLatin1StringView("r")).toInt(&ok) - 1;
+            int rowIndex = r.attributes().value(QLatin1StringView("r")).toInt(&ok) - 1;
             // Rows come in order; one without a number, or out of order, follows the last.
             if (!ok || rowIndex < nextRow || rowIndex >= MaxSheetRows)
                 rowIndex = nextRow;
@@ -166,26 +196,27 @@ struct Reader {
             row.Index = rowIndex;
             int nextCol = 0;
             for (t = xml.Next(); t != QXmlStreamReader::NoToken; t = xml.Next()) {
-                if (t == QXmlStreamReader::EndElement && r.name() == u"row")
+                if (t == QXmlStreamReader::EndElement && xml.LocalName() == u"row")
                     break;
-                if (t != QXmlStreamReader::StartElement || r.name() != u"c")
+                if (t != QXmlStreamReader::StartElement || xml.LocalName() != u"c")
                     continue;
                 int col = nextCol, refRow = 0;
-                const QString ref = Attr(r, QLatin1StringView("r"));
+                const QXmlStreamAttributes attributes = r.attributes();
+                const QStringView ref = attributes.value(QLatin1StringView("r"));
                 if (!ref.isEmpty() && ParseCellRef(ref, col, refRow) && col < nextCol)
                     col = nextCol;  // cells of a row come left to right
-                const QString type = Attr(r, QLatin1StringView("t"));
-                const QString styleText = Attr(r, QLatin1StringView("s"));
+                const QString type = attributes.value(QLatin1StringView("t")).toString();
+                const QStringView styleText = attributes.value(QLatin1StringView("s"));
                 const int style = styleText.isEmpty() ? -1 : styleText.toInt();
                 QString value;
                 for (t = xml.Next(); t != QXmlStreamReader::NoToken; t = xml.Next()) {
-                    if (t == QXmlStreamReader::EndElement && r.name() == u"c")
+                    if (t == QXmlStreamReader::EndElement && xml.LocalName() == u"c")
                         break;
                     if (t != QXmlStreamReader::StartElement)
                         continue;
-                    if (r.name() == u"v")
+                    if (xml.LocalName() == u"v")
                         value = r.readElementText(QXmlStreamReader::SkipChildElements);
-                    else if (r.name() == u"is")
+                    else if (xml.LocalName() == u"is")
                         value = ReadStringItem(xml);
                 }
                 if (col >= MaxSheetCols)

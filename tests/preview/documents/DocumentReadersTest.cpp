@@ -82,6 +82,36 @@ TEST(DocumentSignatures, EachKindChecksItsOwnBytes)
     EXPECT_EQ(t.Lines, QStringList{"Hello Write"});
 }
 
+TEST(DocumentReaders, WritePicturesAreLeftOut)
+{
+    // Text, a picture paragraph of 8 bytes, text; the paragraph page (page 2) marks the
+    // picture with fGraphics.
+    const std::string before = "Before\r\n", picture = "\x01\x02PICT\r\n", after = "After\r\n";
+    std::vector<std::uint8_t> w(0x80 + 128 + 128, 0);
+    w[0] = 0x31;
+    w[1] = 0xBE;
+    const std::uint32_t fcMac = std::uint32_t(0x80 + before.size() + picture.size() + after.size());
+    std::memcpy(w.data() + 14, &fcMac, 4);
+    w[18] = 2;  // pnPara
+    w[20] = 3;  // pnFntb
+    std::memcpy(w.data() + 0x80, (before + picture + after).data(), fcMac - 0x80);
+    std::uint8_t *page = w.data() + 2 * 128;
+    const std::uint32_t fcFirst = 0x80, lims[3] = {std::uint32_t(0x80 + before.size()),
+                                                    std::uint32_t(0x80 + before.size() + picture.size()), fcMac};
+    std::memcpy(page, &fcFirst, 4);
+    const std::uint16_t plain = 0xFFFF, graphic = 40;  // properties at byte 44 of the page
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(page + 4 + i * 6, &lims[i], 4);
+        std::memcpy(page + 4 + i * 6 + 4, i == 1 ? &graphic : &plain, 2);
+    }
+    page[44] = 17;            // cch
+    page[44 + 1 + 16] = 0x10;  // fGraphics
+    page[127] = 3;
+    const DocumentText t = ReadDocument(w, QStringLiteral("wri"));
+    ASSERT_EQ(int(t.Status), int(DocStatus::Ok));
+    EXPECT_EQ(t.Lines, (QStringList{"Before", "After"}));
+}
+
 TEST(DocumentReaders, DocxAndOpenDocumentText)
 {
     const auto docx = docstest::MakeZip({

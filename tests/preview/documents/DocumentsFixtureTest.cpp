@@ -17,7 +17,12 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QTextDocument>
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace plendor::test;
 
@@ -96,7 +101,9 @@ TEST_F(DocumentsFixtureTest, DocumentsShowTheirTextOrTheirNotice)
         {"ole.wri", "Write with objects."},
         {"palm.pdb", "Read on a handheld."},
         {"palmplain.pdb", "Read on a handheld."},
+        {"memo.wpd", "Second line of text"},
         {"locked.doc", nullptr},
+        {"locked.wpd", nullptr},
         {"secret.docx", nullptr},
         {"program.pdb", ""},
         {"minutes as.docx", ""},  // an old Word file under the new name
@@ -125,6 +132,31 @@ TEST_F(DocumentsFixtureTest, DocumentsShowTheirTextOrTheirNotice)
         const QStringList lines = frame.reMain->toPlainText().split(QChar(QChar::ParagraphSeparator)).join(u'\n').split(u'\n');
         EXPECT_TRUE(lines.contains(QString::fromUtf8(c.Shows))) << frame.reMain->toPlainText().left(400).toStdString();
     }
+}
+
+TEST_F(DocumentsFixtureTest, LongTextShowsItsStartThenTheWhole)
+{
+    TfrPreviewDocument frame(nullptr);
+    plendor::CancelToken token;
+    const TPreviewInput in = Input(QStringLiteral("big.docx"), TPreviewTable::Document);
+    const TPrepared prepared = frame.PreviewRecipe(in.Table, in.Key).Prepare(in, token);
+    ASSERT_TRUE(prepared);
+    ASSERT_TRUE(frame.Show(in, prepared));
+    EXPECT_TRUE(frame.reMain->toPlainText().startsWith(QStringLiteral("00000 Lorem ipsum")));
+    EXPECT_LE(frame.reMain->toPlainText().size(), 64 * 1024);
+    EXPECT_TRUE(WaitUntil([&] { return frame.reMain->document()->blockCount() == 60000; }, 30000))
+        << frame.reMain->document()->blockCount();
+    EXPECT_TRUE(frame.reMain->toPlainText().trimmed().endsWith(QStringLiteral("59999 ") + QStringLiteral(
+        "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor.")));
+
+    // A newer file drops the whole text laid out for the older one.
+    ASSERT_TRUE(frame.Show(in, frame.PreviewRecipe(in.Table, in.Key).Prepare(in, token)));
+    frame.ClearPreview();
+    const TPreviewInput small = Input(QStringLiteral("report.docx"), TPreviewTable::Document);
+    ASSERT_TRUE(frame.Show(small, frame.PreviewRecipe(small.Table, small.Key).Prepare(small, token)));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.reMain->toPlainText().startsWith(QStringLiteral("Quarterly report")));
 }
 
 TEST_F(DocumentsFixtureTest, ThumbnailsAndDetailsOfDocuments)
@@ -238,6 +270,74 @@ TEST_F(DocumentsFixtureTest, ProtectedWorkbooksOpenWithTheLastPassword)
     EXPECT_TRUE(thumb.Ok);
     EXPECT_TRUE(thumb.IsPasswordProtected);
     PreviewPasswords.Set(TPasswordKind::Spreadsheet, QString());
+}
+
+TEST_F(DocumentsFixtureTest, DamagedFilesLeaveTheIconToTheHost)
+{
+    // The file cut inside its first structure, and its middle overwritten: no preview, so the
+    // host shows the icon. (A zip cut after its main part still shows that part.)
+    TfrPreviewDocument document(nullptr);
+    TfrPreviewSpreadsheet workbook(nullptr);
+    plendor::CancelToken token;
+    for (const char *name : {"report.docx", "minutes.doc", "calc.ods", "rows100k.xlsx", "plain.xls"}) {
+        SCOPED_TRACE(name);
+        const TPreviewInput whole = Input(QString::fromUtf8(name), name[std::strlen(name) - 1] == 's' &&
+                                                                           QByteArray(name).contains("xl")
+                                                                       ? TPreviewTable::Spreadsheet
+                                                                       : TPreviewTable::Document);
+        TPreviewFrame &frame = whole.Table == TPreviewTable::Spreadsheet ? static_cast<TPreviewFrame &>(workbook)
+                                                                         : static_cast<TPreviewFrame &>(document);
+        for (int damage = 0; damage < 2; ++damage) {
+            TPreviewInput in = whole;
+            if (damage == 0)
+                in.Data.truncate(200);
+            else
+                in.Data.replace(64, in.Data.size() - 128, QByteArray(in.Data.size() - 128, '\xA5'));
+            EXPECT_FALSE(frame.PreviewRecipe(in.Table, in.Key).Prepare(in, token)) << damage;
+            EXPECT_FALSE(frame.ThumbnailRecipe(in.Table, in.Key).Make(in, token).Ok) << damage;
+        }
+    }
+}
+
+TEST_F(DocumentsFixtureTest, WorkbookDetailsDescribeTheActiveSheet)
+{
+    TfrPreviewSpreadsheet frame(nullptr);
+    plendor::CancelToken token;
+    const struct {
+        const char *Name;
+        QStringList Values;  // application, sheets, active sheet, rows, columns
+    } cases[] = {
+        // E1 holds a formula openpyxl wrote without a cached value: nothing to show, no column.
+        {"figures.xlsx", {"Microsoft Excel", "2", "Figures", "3", "4"}},
+        {"plain.xls", {"Microsoft Excel 97-2003", "2", "Plain", "2", "2"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TPreviewInput in = Input(QString::fromUtf8(c.Name), TPreviewTable::Spreadsheet);
+        const TDetails details = frame.DetailsRecipe(in.Table, in.Key).Make(in, token);
+        QStringList values;
+        for (const auto &row : details)
+            if (!row.Value.isEmpty())
+                values << row.Value;
+        EXPECT_EQ(values, c.Values);
+    }
+}
+
+TEST_F(DocumentsFixtureTest, RightToLeftTabsAreBlank)
+{
+    TfrPreviewSpreadsheet frame(nullptr);
+    plendor::CancelToken token;
+    const TPreviewInput in = Input(QStringLiteral("figures.xlsx"), TPreviewTable::Spreadsheet);
+    const TPrepared prepared = frame.PreviewRecipe(in.Table, in.Key).Prepare(in, token);
+    ASSERT_TRUE(prepared);
+    blnRightToLeft = true;
+    const bool shown = frame.Show(in, prepared);
+    blnRightToLeft = false;
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(frame.tsMain->count(), 2);
+    EXPECT_EQ(frame.tsMain->tabText(0), QString(6, u' '));
+    EXPECT_EQ(frame.tsMain->currentIndex(), 1);
+    EXPECT_EQ(frame.hvMain->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
 TEST_F(DocumentsFixtureTest, WorkbookThumbnailDrawsCells)

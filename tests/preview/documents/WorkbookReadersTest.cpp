@@ -38,7 +38,9 @@ const char *kSheet1 =
     R"(<row r="3"><c r="A3" s="1"><v>45244</v></c><c r="B3" s="2"><v>0.125</v></c><c r="C3" s="3"><v>2.5</v></c>)"
     R"(<c r="D3" t="b"><v>1</v></c><c r="E3" t="str"><f>A1&amp;"x"</f><v>plainx</v></c>)"
     R"(<c r="F3" t="inlineStr"><is><t>inline</t></is></c><c r="G3" t="e"><v>#DIV/0!</v></c>)"
-    R"(<c r="H3" t="s"><v>99</v></c><c r="I3"><v>1234.5</v></c></row></sheetData></worksheet>)";
+    R"(<c r="H3" t="s"><v>99</v></c><c r="I3"><v>1234.5</v></c>)"
+    R"(<c r="J3"><v>0.30000000000000004</v></c><c r="K3"><v>1.50</v></c><c r="L3"><v>1E3</v></c></row>)"
+    R"(</sheetData></worksheet>)";
 
 std::vector<std::uint8_t> Book(int activeTab, const std::string &sheet2 = "<worksheet/>")
 {
@@ -69,7 +71,7 @@ TEST(XlsxReader, CellsShowTheirCachedValues)
     EXPECT_EQ(r.Book.ActiveSheet, 2);
     const Sheet &s = r.Book.Sheets[0];
     EXPECT_EQ(s.RowCount, 3);
-    EXPECT_EQ(s.ColCount, 9);
+    EXPECT_EQ(s.ColCount, 12);
     const struct {
         int Row, Col;
         const char *Text;
@@ -77,10 +79,25 @@ TEST(XlsxReader, CellsShowTheirCachedValues)
         {0, 0, "plain"}, {0, 2, "rich text"}, {0, 1, ""},  {2, 0, "2023-11-14"}, {2, 1, "12.50%"},
         {2, 2, "2.50"},  {2, 3, "TRUE"},      {2, 4, "plainx"}, {2, 5, "inline"}, {2, 6, "#DIV/0!"},
         {2, 7, ""},      {2, 8, "1234.5"},  // a shared string index past the table shows nothing
+        {2, 9, "0.3"},   {2, 10, "1.5"},    {2, 11, "1000"},  // general numbers as the format shows them
     };
     for (const auto &c : cells)
         EXPECT_EQ(Cell(s, c.Row, c.Col), QString::fromUtf8(c.Text)) << c.Row << "," << c.Col;
     EXPECT_FALSE(r.Book.Sheets[1].HasContent());
+}
+
+TEST(XlsxReader, PrefixedSheetsReadAsPlainOnes)
+{
+    // Some writers put the spreadsheet namespace on a prefix.
+    const BookResult r = ReadXlsx(Book(0, R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                          R"(<x:sheetData><x:row r="2"><x:c r="B2" t="inlineStr"><x:is><x:t>prefixed</x:t>)"
+                                          R"(</x:is></x:c><x:c r="C2"><x:v>7</x:v></x:c></x:row></x:sheetData></x:worksheet>)"));
+    ASSERT_EQ(int(r.Status), int(BookStatus::Ok));
+    const Sheet &s = r.Book.Sheets[1];
+    EXPECT_EQ(Cell(s, 1, 1), "prefixed");
+    EXPECT_EQ(Cell(s, 1, 2), "7");
+    EXPECT_EQ(s.RowCount, 2);
+    EXPECT_EQ(s.ColCount, 3);
 }
 
 TEST(XlsxReader, DamagedAndHostileParts)
