@@ -180,6 +180,10 @@ TEST_F(LanguageTest, ShippedEnglishIsComplete)
             EXPECT_TRUE(ini.Value(s, QByteArray::number(t->size() - 1)).has_value()) << s.constData();
             EXPECT_FALSE(ini.Value(s, QByteArray::number(t->size())).has_value()) << s.constData();
         }
+        // A section written into the other file is never read: its texts would not show.
+        const auto *other = sections == &CommonLanguageSections() ? &MainLanguageSections() : &CommonLanguageSections();
+        for (const TLanguageTexts *t : *other)
+            EXPECT_FALSE(ini.HasSection(t->Section().toUtf8())) << t->Section().toStdString() << " in " << file.toStdString();
     }
 }
 
