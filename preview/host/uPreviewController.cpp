@@ -126,6 +126,7 @@ struct TPreviewController::TThumbnailJob {
     TPreviewInput Input;
     TThumbnailMaker Make;
     qint64 Request = 0;
+    bool Pull = false;
     bool AbortedByPreview = false;  // user-interface thread only
     TThumbnailContent Content;
 };
@@ -391,6 +392,7 @@ bool TPreviewController::GetThumbnail(int FileIndex, bool &AbortedByPreview)
     job->Input = std::move(input);
     job->Make = recipe.Make;
     job->Request = recipe.Preload;
+    job->Pull = recipe.Pull;
     job->Source = source ? source : std::make_shared<TNoSource>();
     FThumbnails[job->Number] = job;
     if (!source) {
@@ -401,15 +403,25 @@ bool TPreviewController::GetThumbnail(int FileIndex, bool &AbortedByPreview)
     const qint64 limit = GetMaxPreviewSize(job->Input.Key);
     FPool->start([this, job, limit] {
         const plendor::CancelToken &token = *job->Source->Token();
-        TPreloadResult read = Preload(*job->Source, job->Request, limit, token);
-        if (read.Status == TPreloadStatus::Done) {
-            job->Input.Data = std::move(read.Data);
+        if (job->Pull) {
+            job->Input.Source = job->Source;
             try {
                 job->Content = job->Make(job->Input, token);
             } catch (...) {
                 job->Content = {};
             }
-            job->Input.Data = QByteArray();
+            job->Input.Source.reset();
+        } else {
+            TPreloadResult read = Preload(*job->Source, job->Request, limit, token);
+            if (read.Status == TPreloadStatus::Done) {
+                job->Input.Data = std::move(read.Data);
+                try {
+                    job->Content = job->Make(job->Input, token);
+                } catch (...) {
+                    job->Content = {};
+                }
+                job->Input.Data = QByteArray();
+            }
         }
         PostTo(this, [this, job] { StoreThumbnail(job); });
     });

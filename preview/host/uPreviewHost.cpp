@@ -1,5 +1,6 @@
 #include "preview/host/uPreviewHost.h"
 
+#include "preview/frames/uPreviewArchive.h"
 #include "preview/frames/uPreviewDocument.h"
 #include "preview/frames/uPreviewExe.h"
 #include "preview/frames/uPreviewIcon.h"
@@ -31,6 +32,9 @@ TfrPreview_main::TfrPreview_main(QWidget *parent) : QStackedWidget(parent)
     FFrames[ptDocument] = new TfrPreviewDocument(this);
     delete FFrames[ptSpreadsheet];
     FFrames[ptSpreadsheet] = new TfrPreviewSpreadsheet(this);
+    delete FFrames[ptArchive];
+    frPreviewArchive = new TfrPreviewArchive(this);
+    FFrames[ptArchive] = frPreviewArchive;
     FFrames[ptText] = frPreviewText;
     for (TPreviewFrame *f : FFrames)
         addWidget(f->Widget());

@@ -8,6 +8,7 @@
 #include <array>
 
 class TPreviewFrame;
+class TfrPreviewArchive;
 class TfrPreviewExe;
 class TfrPreviewIcon;
 class TfrPreviewImage;
@@ -28,6 +29,7 @@ public:
     TfrPreviewText *frPreviewText = nullptr;
     TfrPreviewImage *frPreviewImage = nullptr;
     TfrPreviewExe *frPreviewExe = nullptr;
+    TfrPreviewArchive *frPreviewArchive = nullptr;
 
     // The image frame's rotations of the picture shown.
     void ImageRotateLeft();

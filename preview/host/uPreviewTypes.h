@@ -74,6 +74,7 @@ using TThumbnailMaker =
     std::function<TThumbnailContent(const TPreviewInput &Input, const plendor::CancelToken &Token)>;
 struct TThumbnailRecipe {
     qint64 Preload = 0;
+    bool Pull = false;  // as in TPreviewRecipe: nothing preloaded, the maker reads Input.Source
     TThumbnailMaker Make;
 };
 

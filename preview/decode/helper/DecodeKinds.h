@@ -58,6 +58,7 @@ void RegisterRawKind();
 void RegisterExecutableKind();
 void RegisterDocumentKind();
 void RegisterSpreadsheetKind();
+void RegisterArchiveKind();
 // Kinds that misbehave on purpose; linked only into the helper built for tests.
 void RegisterTestKinds();
 

@@ -56,6 +56,7 @@ int main(int argc, char **argv)
     RegisterExecutableKind();
     RegisterDocumentKind();
     RegisterSpreadsheetKind();
+    RegisterArchiveKind();
 #ifdef PLENDOR_DECODE_TEST_KINDS
     RegisterTestKinds();
 #endif

@@ -46,6 +46,7 @@ enum class DecodeKind : std::uint32_t {
     Executable = 3,  // a Windows program's icon and version texts, read through READ
     Document = 4,    // a word-processor document in a sealed memory file; Arg of every request: DocumentKey
     Spreadsheet = 5, // a workbook in a sealed memory file; the session keeps it for its requests
+    Archive = 7,     // an archive read through READ; Details lists its entries (ArchiveRows.h)
     TestFirst = 1000,
 };
 
