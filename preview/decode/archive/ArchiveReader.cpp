@@ -107,7 +107,9 @@ void SupportBrowsedFormats(struct archive *a)
     archive_read_support_format_rar5(a);
     archive_read_support_format_tar(a);
     archive_read_support_format_xar(a);
-    archive_read_support_format_zip(a);
+    // The central directory is the zip's listing; reading local headers from the start would
+    // list a cut zip as if it were whole.
+    archive_read_support_format_zip_seekable(a);
     archive_read_support_format_raw(a);
 }
 
@@ -242,8 +244,14 @@ ListStatus ArchiveReader::List(std::vector<ArchiveItem> &out, const std::string 
             break;
         }
         out.push_back(std::move(item));
-        // A listing needs no data; a seekable format jumps over it anyway.
-        archive_read_data_skip(a);
+        // A listing needs no data; a seekable format jumps over it anyway. Data that ends
+        // early is a cut archive.
+        if (archive_read_data_skip(a) < ARCHIVE_WARN) {
+            const char *e = archive_error_string(a);
+            m_error = e ? e : "the archive ends early";
+            status = ListStatus::Damaged;
+            break;
+        }
     }
     // A damaged end after entries is still damage: the pane says so instead of showing half.
     archive_read_free(a);
