@@ -1,7 +1,11 @@
 // Archives browsed as folders, read through READ so that only what libarchive asks for is
 // fetched from the disk. Details lists the entries (see ArchiveRows.h); the listing is read
-// once per password and kept for the session's later requests.
+// once per password and kept for the session's later requests. Installer databases (msi,
+// msp) are compound files: their streams and storages are listed instead.
 #include "preview/decode/archive/ArchiveReader.h"
+#include "preview/decode/archive/EntryName.h"
+#include "preview/decode/cfb/CompoundFile.h"
+#include "preview/decode/cfb/MsiStreamName.h"
 #include "preview/decode/helper/DecodeKinds.h"
 #include "preview/decode/protocol/ArchiveRows.h"
 #include "preview/decode/protocol/OfficeKeys.h"
@@ -18,6 +22,10 @@ public:
     {
         if (static_cast<DecodeOp>(request.Op) != DecodeOp::Details)
             return Failure("archives give their listing only");
+        if (!m_listed && IsCompound()) {
+            ListCompound();
+            m_listed = true;
+        }
         if (!m_listed) {
             auto reader = ArchiveReader::FromSource(*m_source);
             m_status = reader->List(m_items, m_password, MaxArchiveEntries, MaxArchiveNameBytes);
@@ -53,6 +61,43 @@ public:
     }
 
 private:
+    // Compound files are read whole by libgsf; larger ones than this are not listed.
+    static constexpr std::uint64_t kMaxCompoundBytes = 256u << 20;
+
+    bool IsCompound()
+    {
+        std::uint8_t head[8] = {};
+        const SourceRead r = m_source->Read(0, head, sizeof head);
+        return r.Bytes == sizeof head && HasCompoundSignature(head);
+    }
+
+    void ListCompound()
+    {
+        m_items.clear();
+        m_status = ListStatus::Damaged;
+        if (std::uint64_t(m_source->Size()) > kMaxCompoundBytes) {
+            m_error = "the installer database is too large to list";
+            return;
+        }
+        std::vector<std::uint8_t> bytes(std::size_t(m_source->Size()));
+        const SourceRead r = m_source->Read(0, bytes.data(), bytes.size());
+        if (!r.ok() || r.Bytes != bytes.size()) {
+            m_error = "reading the installer database failed";
+            return;
+        }
+        auto file = CompoundFile::Open(bytes, &m_error);
+        if (!file)
+            return;
+        for (const CompoundFile::Member &m : file->Members(MaxArchiveEntries)) {
+            ArchiveItem item;
+            item.Name = CleanEntryName(UnpackMsiStreamName(m.Path));
+            item.IsFolder = m.IsStorage;
+            item.Size = m.IsStorage ? 0 : m.Size;
+            m_items.push_back(std::move(item));
+        }
+        m_status = ListStatus::Ok;
+    }
+
     std::shared_ptr<FoundFileSource> m_source;
     std::string m_password;
     std::vector<ArchiveItem> m_items;

@@ -188,6 +188,15 @@ TEST_F(ArchivesFixtureTest, EveryFormatListsItsTopLevel)
     }
 }
 
+TEST_F(ArchivesFixtureTest, AnInstallerDatabaseListsItsStreamsByTheirNames)
+{
+    ASSERT_EQ(Preview(QStringLiteral("setup.msi")), ptArchive);
+    const QStringList names = ShownNames();
+    EXPECT_TRUE(names.contains(QStringLiteral("Payload")));
+    EXPECT_TRUE(names.contains(QStringLiteral("!_StringPool")));  // a table, its name unpacked
+    EXPECT_TRUE(names.contains(QStringLiteral("SummaryInformation")));  // without its control character
+}
+
 TEST_F(ArchivesFixtureTest, NamesAreCleanAndTheEntryTypeMakesFolders)
 {
     ASSERT_EQ(Preview(QStringLiteral("tree.zip")), ptArchive);
@@ -255,7 +264,6 @@ TEST_F(ArchivesFixtureTest, LockedAndUnreadableArchivesSayWhich)
         {"cut.zip", false},
         {"cut.7z", false},
         {"words.zip", false},  // text under an archive name
-        {"setup.msi", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
