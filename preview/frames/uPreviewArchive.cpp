@@ -476,5 +476,6 @@ void TfrPreviewArchive::ReportSelection()
 void TfrPreviewArchive::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    pnPassword->move((width() - pnPassword->width()) / 2, (height() - pnPassword->height()) / 3);
+    // A pane narrower than the panel shows its start, where the lock and the text begin.
+    pnPassword->move(std::max(0, (width() - pnPassword->width()) / 2), std::max(0, (height() - pnPassword->height()) / 3));
 }

@@ -237,6 +237,11 @@ ListStatus ArchiveReader::List(std::vector<ArchiveItem> &out, const std::string 
             item.Size = archive_entry_size(entry);
         else if (item.IsFolder)
             item.Size = 0;
+        // A folder whose name cleans away is the archive's own root ("./", "/"): no entry.
+        if (item.IsFolder && item.Name.empty() && archive_format(a) != ARCHIVE_FORMAT_RAW) {
+            archive_read_data_skip(a);
+            continue;
+        }
         nameBytes += item.Name.size() + 1;
         if (nameBytes > maxNameBytes) {
             m_error = "the names of the entries are too long";

@@ -188,6 +188,30 @@ TEST_F(ArchivesFixtureTest, EveryFormatListsItsTopLevel)
     }
 }
 
+TEST_F(ArchivesFixtureTest, AnIsoImageListsThroughTheArchiveFramesRecipe)
+{
+    // "iso" is no key of the archive table; a carved or renamed image reaches the frame by
+    // another name, and the content decides.
+    const int n = Find(QStringLiteral("tree.iso"));
+    ASSERT_GE(n, 0);
+    TfrPreviewArchive frame(nullptr);
+    const TPreviewRecipe recipe = frame.PreviewRecipe(TPreviewTable::Archive, QStringLiteral("iso"));
+    ASSERT_TRUE(recipe.Prepare);
+    ASSERT_TRUE(recipe.Pull);
+    TPreviewInput in;
+    in.FileIndex = n;
+    in.FileName = QStringLiteral("tree.iso");
+    in.Key = QStringLiteral("iso");
+    in.Table = TPreviewTable::Archive;
+    in.Source = OpenFoundFileSource(n);
+    plendor::CancelToken token;
+    ASSERT_TRUE(frame.Show(in, recipe.Prepare(in, token)));
+    QStringList names;
+    for (int r = 0; r < frame.Model->rowCount(); ++r)
+        names << frame.Model->data(frame.Model->index(r, 0), Qt::DisplayRole).toString();
+    EXPECT_EQ(names, (QStringList{"docs", "Pictures", "a.txt", "B.txt"}));
+}
+
 TEST_F(ArchivesFixtureTest, AnInstallerDatabaseListsItsStreamsByTheirNames)
 {
     ASSERT_EQ(Preview(QStringLiteral("setup.msi")), ptArchive);
