@@ -272,8 +272,6 @@ bool TfrPreviewArchive::Show(const TPreviewInput &Input, const TPrepared &Prepar
         ShowPanel(p->Listing.Outcome == TArchiveOutcome::Locked, p->Listing.PasswordGiven, p->Listing.CanTryPassword);
         return true;
     }
-    FIsPasswordProtected = false;
-    FUnreadable = false;
     pnPassword->hide();
     Model->SetEntries(std::move(p->Listing.Entries));
     ChangeViewStyle(FViewStyle);
@@ -283,8 +281,6 @@ bool TfrPreviewArchive::Show(const TPreviewInput &Input, const TPrepared &Prepar
 
 void TfrPreviewArchive::ShowPanel(bool Locked, bool PasswordGiven, bool CanTryPassword)
 {
-    FIsPasswordProtected = Locked;
-    FUnreadable = !Locked;
     Model->SetEntries({});
     lvMain->hide();
     lvIcons->hide();
@@ -336,16 +332,9 @@ void TfrPreviewArchive::ClearPreview()
 {
     Model->SetEntries({});
     pnPassword->hide();
-    FIsPasswordProtected = false;
-    FUnreadable = false;
     d->Shown = TPreviewInput{};
     ++d->Attempt;
     btnPassword->setEnabled(true);
-}
-
-bool TfrPreviewArchive::CanShowMenuButtons() const
-{
-    return !FIsPasswordProtected && !FUnreadable;
 }
 
 QAbstractItemView *TfrPreviewArchive::ShownView() const
@@ -469,8 +458,6 @@ void TfrPreviewArchive::ReportSelection()
     if (info.HasFiles)
         text += FormatText(TextOr(QString(), ", size: %s"), {FormatSize(false, info.Size)});
     lblInfo->setText(text);
-    if (OnArchiveInfoChanged)
-        OnArchiveInfoChanged(info);
 }
 
 void TfrPreviewArchive::resizeEvent(QResizeEvent *event)

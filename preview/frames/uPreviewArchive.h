@@ -9,7 +9,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -35,9 +34,6 @@ public:
     void ChangeViewStyle(int Style);
     void SetNextViewStyle();
     int ViewStyle() const { return FViewStyle; }
-    // False while the archive is locked or unreadable.
-    bool CanShowMenuButtons() const;
-    bool IsPasswordProtected() const { return FIsPasswordProtected; }
 
     // Opens the row: ".." goes up, a folder is shown, a file does nothing.
     void OpenRow(int Row);
@@ -46,16 +42,13 @@ public:
     TArchiveModel *Model = nullptr;
     QTreeView *lvMain = nullptr;   // the details style
     QListView *lvIcons = nullptr;  // the icon and list styles
-    QWidget *pnStrip = nullptr;
+    QWidget *pnStrip = nullptr;  // the view style and the report; hidden while locked or unreadable
     QToolButton *btnViewStyle = nullptr;
     QLabel *lblInfo = nullptr;     // "Items: n, size: s" of the selection or the folder
     QWidget *pnPassword = nullptr;
     QLabel *imgPassword = nullptr;
     QLabel *lblPassword = nullptr;
     QPushButton *btnPassword = nullptr;
-
-    // Fired with the selection report after each selection change and folder shown.
-    std::function<void(const TArchiveInfo &Info)> OnArchiveInfoChanged;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -68,8 +61,6 @@ private:
     void btnPasswordClick();
 
     int FViewStyle = -1;
-    bool FIsPasswordProtected = false;
-    bool FUnreadable = false;
     struct TState;
     std::unique_ptr<TState> d;
 };

@@ -179,7 +179,7 @@ TEST_F(ArchivesFixtureTest, EveryFormatListsItsTopLevel)
         SCOPED_TRACE(c.Name);
         ASSERT_EQ(Preview(QString::fromUtf8(c.Name)), ptArchive);
         EXPECT_TRUE(Frame()->pnPassword->isHidden());
-        EXPECT_TRUE(Frame()->CanShowMenuButtons());
+        EXPECT_FALSE(Frame()->pnStrip->isHidden());
         EXPECT_EQ(ShownNames().mid(0, c.Top.size()), c.Top);
         // Read only through the helper's READ requests: nothing was preloaded for it.
         const int n = Find(QString::fromUtf8(c.Name));
@@ -239,8 +239,6 @@ TEST_F(ArchivesFixtureTest, FoldersOpenAndCloseAndTheSelectionIsReported)
 {
     ASSERT_EQ(Preview(QStringLiteral("tree.zip")), ptArchive);
     TfrPreviewArchive *f = Frame();
-    TArchiveInfo last;
-    f->OnArchiveInfoChanged = [&](const TArchiveInfo &i) { last = i; };
     f->ChangeViewStyle(1);
     QTreeView *view = f->lvMain;
     view->setFocus();
@@ -253,9 +251,8 @@ TEST_F(ArchivesFixtureTest, FoldersOpenAndCloseAndTheSelectionIsReported)
     sel->clearSelection();
     for (int r : {0, 2, 3})
         sel->select(f->Model->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    EXPECT_EQ(last.Count, 2);
-    EXPECT_EQ(last.Size, 5003 + 7003);
-    EXPECT_TRUE(f->lblInfo->text().startsWith(QStringLiteral("Items: 2, size: 11.7"))) << f->lblInfo->text().toStdString();
+    // 5,003 and 7,003 bytes.
+    EXPECT_TRUE(f->lblInfo->text().startsWith(QStringLiteral("Items: 2, size: 11.72"))) << f->lblInfo->text().toStdString();
 
     QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(sel->selectedRows().size(), 4);
@@ -294,8 +291,8 @@ TEST_F(ArchivesFixtureTest, LockedAndUnreadableArchivesSayWhich)
         ASSERT_EQ(Preview(QString::fromUtf8(c.Name)), ptArchive);
         TfrPreviewArchive *f = Frame();
         EXPECT_FALSE(f->pnPassword->isHidden());
-        EXPECT_FALSE(f->CanShowMenuButtons());
-        EXPECT_EQ(f->IsPasswordProtected(), c.Locked);
+        EXPECT_TRUE(f->pnStrip->isHidden());
+        EXPECT_TRUE(f->btnPassword->isHidden());  // no password opens an encrypted 7z listing here
         EXPECT_EQ(f->lblPassword->text(), c.Locked ? s_PreviewMain[32] : s_PreviewMain[39]);
         EXPECT_EQ(f->Model->rowCount(), 0);
     }
