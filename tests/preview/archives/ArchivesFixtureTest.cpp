@@ -155,6 +155,7 @@ TEST_F(ArchivesFixtureTest, EveryFormatListsItsTopLevel)
         QStringList Top;  // the first rows shown
     } cases[] = {
         {"tree.zip", zipTop},
+        {"many.zip", {"f00000.txt", "f00001.txt"}},  // 10,000 entries in a folder without its own entry
         {"tree.jar", zipTop},
         {"tree.xpi", zipTop},
         {"renamed.7z", zipTop},  // a zip under a 7z name: the content decides
@@ -181,6 +182,8 @@ TEST_F(ArchivesFixtureTest, EveryFormatListsItsTopLevel)
         EXPECT_TRUE(Frame()->pnPassword->isHidden());
         EXPECT_FALSE(Frame()->pnStrip->isHidden());
         EXPECT_EQ(ShownNames().mid(0, c.Top.size()), c.Top);
+        if (QByteArray(c.Name) == "many.zip")
+            EXPECT_EQ(Frame()->Model->rowCount(), 10000);
         // Read only through the helper's READ requests: nothing was preloaded for it.
         const int n = Find(QString::fromUtf8(c.Name));
         ASSERT_TRUE(Opened.count(n));
