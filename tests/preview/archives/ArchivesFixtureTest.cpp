@@ -169,6 +169,7 @@ TEST_F(ArchivesFixtureTest, EveryFormatListsItsTopLevel)
         {"tree.deb", {"a.txt", "B.txt"}},
         {"tree.cab", {"a.txt", "B.txt"}},
         {"stored.lzh", {"data.bin", "notes.txt"}},
+        {"tree.rar", flatTop},
         {"notes.txt.gz", {"File 1.txt"}},  // a gzip without a stored name
         {"notes.txt.bz2", {"File 1.txt"}},
         {"xznotes.txt.lzma", {"File 1.txt"}},  // an xz stream
