@@ -227,9 +227,9 @@ TThumbnailRecipe TfrPreviewArchive::ThumbnailRecipe(TPreviewTable, const QString
     r.Pull = true;
     TDecodeHelper *helper = &Decoder(TDecoderUse::Thumbnails);
     // The icon theme is the user-interface thread's: the two images are taken here.
-    TStandardIconIndexes std = FileIcons().StandardIconIndexes();
-    const QImage folder = FileIcons().Icon(std.Folder).pixmap(16, 16).toImage();
-    const QImage file = FileIcons().Icon(std.File).pixmap(16, 16).toImage();
+    const TStandardIconIndexes standard = FileIcons().StandardIconIndexes();
+    const QImage folder = FileIcons().Icon(standard.Folder).pixmap(16, 16).toImage();
+    const QImage file = FileIcons().Icon(standard.File).pixmap(16, 16).toImage();
     const QColor background = QApplication::palette().color(QPalette::Base);
     const QColor plain = QApplication::palette().color(QPalette::Text);
     const TColor light = DarkenColor(RGBToColor(plain.red(), plain.green(), plain.blue()), -30);
