@@ -1,5 +1,6 @@
 #include "preview/host/uPreviewHost.h"
 
+#include "preview/frames/uPreviewArchive.h"
 #include "preview/frames/uPreviewDocument.h"
 #include "preview/frames/uPreviewExe.h"
 #include "preview/frames/uPreviewHtml.h"
@@ -41,6 +42,8 @@ TfrPreview_main::TfrPreview_main(QWidget *parent) : QStackedWidget(parent)
     FFrames[ptContact] = frPreviewContact;
     frPreviewMultimedia = new TfrPreviewMultimedia(this);
     FFrames[ptMultimedia] = frPreviewMultimedia;
+    frPreviewArchive = new TfrPreviewArchive(this);
+    FFrames[ptArchive] = frPreviewArchive;
     for (int t = ptImage; t <= ptContact; ++t)
         if (!FFrames[size_t(t)])
             FFrames[size_t(t)] = new TfrPreviewStub(QString::fromLatin1(stubs[t - ptImage]), this);

@@ -8,6 +8,7 @@
 #include <array>
 
 class TPreviewFrame;
+class TfrPreviewArchive;
 class TfrPreviewExe;
 class TfrPreviewIcon;
 class TfrPreviewImage;
@@ -38,6 +39,7 @@ public:
     TfrPreviewMail *frPreviewMail = nullptr;
     TfrPreviewContact *frPreviewContact = nullptr;
     TfrPreviewMultimedia *frPreviewMultimedia = nullptr;
+    TfrPreviewArchive *frPreviewArchive = nullptr;
 
     // The image frame's rotations of the picture shown.
     void ImageRotateLeft();

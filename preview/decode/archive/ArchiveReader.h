@@ -18,6 +18,20 @@ struct archive;
 
 namespace plendor::decode {
 
+// One entry of an archive's listing, its name cleaned (see EntryName.h).
+struct ArchiveItem {
+    std::string Name;       // empty when the archive gives none
+    std::int64_t Size = -1; // -1 when the archive does not give it
+    bool IsFolder = false;  // by the entry's type, never guessed from the name
+};
+
+enum class ListStatus {
+    Ok,
+    Locked,   // the listing itself is encrypted: no password given, or not the right one
+    LockedForGood,  // the listing is encrypted in a way libarchive cannot undo
+    Damaged,  // no archive of a format read here, or damaged before its end
+};
+
 enum class ArchiveStatus {
     Ok,
     NotFound,   // no entry of that name
@@ -36,13 +50,20 @@ public:
     // The names of the entries in their order in the archive; false when the archive is damaged
     // before its end (the names read so far stay).
     bool Names(std::vector<std::string> &out, std::size_t maxEntries = 100000);
+    // The listing of an archive of any format read here, found by content (a lone gz, bz2, xz,
+    // lzma or Z stream lists its one unnamed entry). The password, when not empty, is offered
+    // for encrypted listings. At most maxEntries entries and maxNameBytes bytes of names are
+    // kept; more counts as damage (the entries so far stay).
+    ListStatus List(std::vector<ArchiveItem> &out, const std::string &password, std::size_t maxEntries,
+                    std::size_t maxNameBytes);
     // The unpacked bytes of the entry with exactly this name.
     ArchiveStatus Read(const std::string &name, std::string &out, std::size_t cap);
     const std::string &Error() const { return m_error; }
 
 private:
     ArchiveReader() = default;
-    struct archive *Start();
+    // Opens the archive; for a listing with the browsed formats and filters, else with all.
+    struct archive *Start(bool browse = false, const std::string &password = {});
     std::span<const std::uint8_t> m_memory;
     FoundFileSource *m_source = nullptr;
     std::string m_error;

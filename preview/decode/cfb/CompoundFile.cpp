@@ -134,6 +134,37 @@ bool CompoundFile::ReadStream(const std::string &name, std::vector<std::uint8_t>
     return true;
 }
 
+namespace {
+
+void CollectMembers(GsfInfile *storage, const std::string &prefix, int depth, int maxDepth, std::size_t maxEntries,
+                    std::vector<CompoundFile::Member> &out)
+{
+    const int n = gsf_infile_num_children(storage);
+    for (int i = 0; i < n && out.size() < maxEntries; ++i) {
+        GPtr<GsfInput> child(gsf_infile_child_by_index(storage, i));
+        if (!child)
+            continue;
+        const char *name = gsf_infile_name_by_index(storage, i);
+        CompoundFile::Member m;
+        m.Path = prefix + (name ? name : "");
+        m.IsStorage = GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
+        m.Size = m.IsStorage ? -1 : std::int64_t(gsf_input_size(child.get()));
+        const std::string path = m.Path;
+        out.push_back(std::move(m));
+        if (out.back().IsStorage && depth < maxDepth)
+            CollectMembers(GSF_INFILE(child.get()), path + "/", depth + 1, maxDepth, maxEntries, out);
+    }
+}
+
+}  // namespace
+
+std::vector<CompoundFile::Member> CompoundFile::Members(std::size_t maxEntries, int maxDepth) const
+{
+    std::vector<Member> out;
+    CollectMembers(d->Root.get(), std::string(), 0, maxDepth, maxEntries, out);
+    return out;
+}
+
 std::map<std::string, std::string> CompoundFile::Summary() const
 {
     std::map<std::string, std::string> out;

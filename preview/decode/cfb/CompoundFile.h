@@ -30,6 +30,16 @@ public:
     // gsf:company, ...), each value as text; dates as ISO 8601 in UTC.
     std::map<std::string, std::string> Summary() const;
 
+    // Every storage and stream below the root, parents before their children, each as its
+    // path ("/" between names) with its size (-1 for a storage). At most maxEntries, and no
+    // deeper than maxDepth storages.
+    struct Member {
+        std::string Path;
+        std::int64_t Size = -1;
+        bool IsStorage = false;
+    };
+    std::vector<Member> Members(std::size_t maxEntries, int maxDepth = 32) const;
+
 private:
     struct State;
     explicit CompoundFile(std::unique_ptr<State> state);

@@ -62,6 +62,7 @@ void RegisterPdfKind();
 void RegisterHtmlKind();
 void RegisterMailKind();
 void RegisterMediaKind();
+void RegisterArchiveKind();
 // Kinds that misbehave on purpose; linked only into the helper built for tests.
 void RegisterTestKinds();
 

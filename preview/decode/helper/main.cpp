@@ -60,6 +60,7 @@ int main(int argc, char **argv)
     RegisterHtmlKind();
     RegisterMailKind();
     RegisterMediaKind();
+    RegisterArchiveKind();
 #ifdef PLENDOR_DECODE_TEST_KINDS
     RegisterTestKinds();
 #endif

@@ -51,6 +51,7 @@ enum class DecodeKind : std::uint32_t {
     Html = 7,        // the start of a web page in a sealed memory file, drawn for a thumbnail
     Mail = 8,        // a mail file or base in a sealed memory file (MailKind.cpp lists its requests)
     Media = 9,       // an audio or video file read through READ; Thumbnail's Arg 1 asks for audio
+    Archive = 10,    // an archive read through READ; Details lists its entries (ArchiveRows.h)
     TestFirst = 1000,
 };
 
