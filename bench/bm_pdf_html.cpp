@@ -141,7 +141,7 @@ void BM_PdfPageHelper(benchmark::State &state)
     }
     TDecodeHelper helper({QStringLiteral(PLENDOR_DECODE_HELPER_PATH)});
     TPdfDocument doc(helper, OpenFoundFileSource(n));
-    if (ParsePdfLayout(doc.AskAndWait(TPdfDocument::LayoutRequest({}, 60), nullptr)).Sizes.size() != 100) {
+    if (ParsePdfLayout(doc.AskAndWait(doc.LayoutRequest({}, 60), nullptr)).Sizes.size() != 100) {
         state.SkipWithError("the document did not open");
         return;
     }

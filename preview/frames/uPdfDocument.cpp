@@ -105,9 +105,11 @@ void TPdfDocument::Ask(const TDecodeRequest &Request, TDecodeHelper::TDone Done)
 
 TDecodeRequest TPdfDocument::LayoutRequest(const QString &Password, double Budget)
 {
+    // The password travels as the session's secret, the one road every locked kind takes.
+    if (!Password.isEmpty())
+        Helper.SetPassword(Session, Password);
     TDecodeRequest r;
     r.Op = DecodeOp::Layout;
-    r.Text = Password;
     r.BudgetSeconds = Budget;
     return r;
 }

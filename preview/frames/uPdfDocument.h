@@ -39,7 +39,7 @@ public:
     // Asks; Done runs on the helper's thread.
     void Ask(const TDecodeRequest &Request, TDecodeHelper::TDone Done);
 
-    static TDecodeRequest LayoutRequest(const QString &Password, double Budget);
+    TDecodeRequest LayoutRequest(const QString &Password, double Budget);
     static TDecodeRequest PageRequest(int Index, int Width);
 
     TDecodeHelper &Helper;

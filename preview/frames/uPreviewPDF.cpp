@@ -136,7 +136,7 @@ TPreviewRecipe TfrPreviewPDF::PreviewRecipe(TPreviewTable, const QString &)
         if (!Input.Source)
             return nullptr;
         auto doc = std::make_shared<TPdfDocument>(*helper, Input.Source);
-        doc->Layout = ParsePdfLayout(doc->AskAndWait(TPdfDocument::LayoutRequest(password, PreviewBudgetSeconds), &Token));
+        doc->Layout = ParsePdfLayout(doc->AskAndWait(doc->LayoutRequest(password, PreviewBudgetSeconds), &Token));
         doc->PasswordTried = password;
         // A file poppler cannot read at all (not a PDF, or damaged past repair) gets the icon.
         if (!doc->Layout.Ok || (!doc->Layout.Locked && doc->Layout.Sizes.empty()))
@@ -162,7 +162,7 @@ TThumbnailRecipe TfrPreviewPDF::ThumbnailRecipe(TPreviewTable, const QString &)
         TPdfDocument doc(*helper, Input.Source);
         // The thumbnail is tried without a password: a protected file shows the lock.
         const TPdfLayout layout =
-            ParsePdfLayout(doc.AskAndWait(TPdfDocument::LayoutRequest({}, ThumbnailBudgetSeconds), &Token));
+            ParsePdfLayout(doc.AskAndWait(doc.LayoutRequest({}, ThumbnailBudgetSeconds), &Token));
         if (!layout.Ok)
             return c;
         if (layout.Locked) {
@@ -293,7 +293,7 @@ void TfrPreviewPDF::btnPasswordClick()
     // queued when the program ends) must not be the one that closes its session.
     const std::weak_ptr<TPdfDocument> weak = FDoc;
     QPointer<TfrPreviewPDF> self(this);
-    FDoc->Ask(TPdfDocument::LayoutRequest(password, PreviewBudgetSeconds), [self, weak, password](TDecodeResult r) {
+    FDoc->Ask(FDoc->LayoutRequest(password, PreviewBudgetSeconds), [self, weak, password](TDecodeResult r) {
         PostToUi([self, weak, password, r = std::move(r)] {
             const std::shared_ptr<TPdfDocument> doc = weak.lock();
             if (!self || !doc || self->FDoc != doc)

@@ -46,7 +46,7 @@ public:
         if (!Load())
             return Failure(m_error);
         switch (static_cast<DecodeOp>(request.Op)) {
-        case DecodeOp::Layout: return Layout(request.Text);
+        case DecodeOp::Layout: return Layout(m_password);
         case DecodeOp::Page:
             if (m_doc->isLocked())
                 return Failure("the document is password protected");
@@ -59,6 +59,8 @@ public:
         }
         return Failure("PDF documents give their layout, pages, thumbnail and details only");
     }
+
+    void SetPassword(const std::string &password) override { m_password = password; }
 
 private:
     bool Load()
@@ -196,6 +198,7 @@ private:
     std::unique_ptr<FoundFileDevice> m_device;
     std::unique_ptr<Poppler::Document> m_doc;
     std::string m_error;
+    std::string m_password;  // the last password the program sent; never sent back
 };
 
 std::unique_ptr<DecodeSession> MakePdf(SessionContext &context)

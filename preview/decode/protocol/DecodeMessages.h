@@ -61,7 +61,7 @@ enum class DecodeOp : std::uint32_t {
     Text = 3,       // a document's text, lines ended by line feeds
     Sheets = 4,     // a workbook's sheets (see SpreadsheetRows.h); Arg: WorkbookKey
     Cells = 5,      // cells of rows Width .. Width + Height - 1 of sheet Arg
-    Layout = 6,     // rows of a paged document: "Locked", "Pages" and each page's size; Text is the password
+    Layout = 6,     // rows of a paged document: "Locked", "Pages" and each page's size, after the session's password
     Page = 7,       // pixels of page Arg (0-based) at Width pixels across, within Height
     MailList = 8,        // text: the mails' headers as JSON; Arg is the file's reader
     MailBody = 9,        // text: one mail with its body as JSON; Width is the mail's index
