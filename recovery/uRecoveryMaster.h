@@ -26,6 +26,7 @@ class TfrmFTPOptions;
 class TfrmFTPClient;
 class TfrmFTPFinalAction;
 class TfrmFileSelection;
+class TRecoveryFileTree;
 class TfrmFinalAction;
 class TfrmImageOptions;
 class TfrmMasterWelcome;
@@ -108,6 +109,10 @@ private:
     void RunSave();
     void RunUpload();
     // The image output (pages 15 to 17), in uRecoveryMasterIso.cpp.
+    // The file tree of pages 15 and 19: its options and prompts, and its filling in the busy
+    // dialog.
+    void PrepareFileTree(TRecoveryFileTree &Tree);
+    void FillFileTree(std::function<void()> Fill);
     bool PrepareFileSelection();
     void PrepareUploadFiles();
     bool ValidateImagePage(int Page);

@@ -18,42 +18,8 @@ void TfRecoveryMaster::PrepareUploadFiles()
     TfrmFTPFiles *page = frmFTPFiles;
     TRecoveryFileTree &tree = *page->Tree;
     tree.Folders = Master_Recovery_Folders;
-    tree.CanReplaceSymbols = Master_Recovery_CanReplaceSymbols;
-    tree.UnknownSymbol = ReplacementSymbol(Master_Recovery_UnknownSymbols);
-    // The prompt offers no Replace: two rows of one folder never carry one name.
-    tree.Environment.FileExists = [](const QString &Name, const QString &Folder, const QString &Proposal,
-                                     QString &NewName) {
-        if (!fFileExists)
-            return rrSkip;
-        fFileExists->FillData(Name, Folder, Proposal, false);
-        fFileExists->exec();
-        if (fFileExists->RenameResult == rrRename)
-            NewName = fFileExists->NewFileName();
-        return fFileExists->RenameResult;
-    };
-    tree.Environment.ValidName = Environment.ValidName;
-    tree.Environment.Stopped = [] {
-        ProcessMessages();
-        return !blnRecovering;
-    };
+    PrepareFileTree(tree);
     page->PrepareInfo();
-    TfRecoveryMasterProgress *busy = RecoveryMasterProgress();
-    busy->OnGetParentCenter = [this](QPoint &c) { c = mapToGlobal(rect().center()); };
-    busy->lblComments->setText(TextOr(MasterProgress[9], "Adding files to the list..."));
-    busy->btnCancel->setVisible(true);
-    busy->RunCode = [page] {
-        const bool recovering = blnRecovering;
-        blnRecovering = true;
-        try {
-            page->AddFiles();
-        } catch (...) {
-        }
-        blnRecovering = recovering;
-    };
-    busy->StopCode = [] {
-        blnRecovering = false;
-        ProcessMessages(true);
-    };
-    busy->exec();
+    FillFileTree([page] { page->AddFiles(); });
     page->ValidateCounters();
 }

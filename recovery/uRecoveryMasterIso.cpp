@@ -19,14 +19,8 @@
 #include <QPushButton>
 
 
-bool TfRecoveryMaster::PrepareFileSelection()
+void TfRecoveryMaster::PrepareFileTree(TRecoveryFileTree &tree)
 {
-    SetActivePage(15);
-    TfrmFileSelection *page = frmFileSelection;
-    if (FRoute.IsISO)
-        page->PrepareInfo(frmImageOptions->FileName(), frmImageOptions->DiscLabel());
-    TRecoveryFileTree &tree = *page->Tree;
-    tree.Folders = FRoute.IsISO ? frmImageOptions->Folders() : frmBurnOptions->Folders();
     tree.CanReplaceSymbols = Master_Recovery_CanReplaceSymbols;
     tree.UnknownSymbol = ReplacementSymbol(Master_Recovery_UnknownSymbols);
     // The prompt offers no Replace: two rows of one folder never carry one name.
@@ -45,19 +39,20 @@ bool TfRecoveryMaster::PrepareFileSelection()
         ProcessMessages();
         return !blnRecovering;
     };
-    page->ClearTree();
-    int fillParent = 0;
-    if (!FRoute.IsISO && !ImportBurnSession(fillParent))
-        return false;
+}
+
+void TfRecoveryMaster::FillFileTree(std::function<void()> Fill)
+{
+    // The selection walk runs in the busy dialog, which its Cancel stops.
     TfRecoveryMasterProgress *busy = RecoveryMasterProgress();
     busy->OnGetParentCenter = [this](QPoint &c) { c = mapToGlobal(rect().center()); };
     busy->lblComments->setText(TextOr(MasterProgress[9], "Adding files to the list..."));
     busy->btnCancel->setVisible(true);
-    busy->RunCode = [page, fillParent] {
+    busy->RunCode = [Fill] {
         const bool recovering = blnRecovering;
         blnRecovering = true;
         try {
-            page->AddFilesToList(page->Tree->IndexOfRow(fillParent));
+            Fill();
         } catch (...) {
         }
         blnRecovering = recovering;
@@ -67,6 +62,22 @@ bool TfRecoveryMaster::PrepareFileSelection()
         ProcessMessages(true);
     };
     busy->exec();
+}
+
+bool TfRecoveryMaster::PrepareFileSelection()
+{
+    SetActivePage(15);
+    TfrmFileSelection *page = frmFileSelection;
+    if (FRoute.IsISO)
+        page->PrepareInfo(frmImageOptions->FileName(), frmImageOptions->DiscLabel());
+    TRecoveryFileTree &tree = *page->Tree;
+    tree.Folders = FRoute.IsISO ? frmImageOptions->Folders() : frmBurnOptions->Folders();
+    PrepareFileTree(tree);
+    page->ClearTree();
+    int fillParent = 0;
+    if (!FRoute.IsISO && !ImportBurnSession(fillParent))
+        return false;
+    FillFileTree([page, fillParent] { page->AddFilesToList(page->Tree->IndexOfRow(fillParent)); });
     page->ShowInfo();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "preview/frames/uMailSession.h"
 
 #include "core/uCodePages.h"
+#include "preview/source/ByteArraySource.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,22 +16,6 @@ using namespace plendor::decode;
 using namespace plendor::mail;
 
 namespace {
-
-// The bytes the preload read, as the helper's sealed memory file is filled from.
-class TBytesSource final : public FoundFileSource {
-public:
-    explicit TBytesSource(QByteArray bytes) : FoundFileSource(bytes.size()), FBytes(std::move(bytes)) {}
-
-protected:
-    SourceRead ReadAt(std::uint64_t offset, void *buffer, std::size_t length) override
-    {
-        std::memcpy(buffer, FBytes.constData() + offset, length);
-        return {length, 0};
-    }
-
-private:
-    QByteArray FBytes;
-};
 
 // More mails than any base holds: the helper's count is not believed beyond it.
 constexpr qint64 MailListMax = 1 << 24;
@@ -63,7 +48,7 @@ std::shared_ptr<TMailSession> TMailSession::Open(TDecodeHelper &Decoder, const Q
 {
     if (Type == ftUnknown)
         return nullptr;
-    const quint64 id = Decoder.Open(quint32(DecodeKind::Mail), std::make_shared<TBytesSource>(Bytes), 0);
+    const quint64 id = Decoder.Open(quint32(DecodeKind::Mail), std::make_shared<plendor::ByteArraySource>(Bytes), 0);
     std::shared_ptr<TMailSession> session(new TMailSession(Decoder, id));
     session->FType = Type;
     // The list comes in answers of a few MiB each, the next asked from where one ended.
@@ -100,7 +85,7 @@ bool TMailSession::ThumbnailOf(TDecodeHelper &Decoder, const QByteArray &Bytes, 
 {
     if (Type == ftUnknown)
         return false;
-    const quint64 id = Decoder.Open(quint32(DecodeKind::Mail), std::make_shared<TBytesSource>(Bytes), 0);
+    const quint64 id = Decoder.Open(quint32(DecodeKind::Mail), std::make_shared<plendor::ByteArraySource>(Bytes), 0);
     TDecodeRequest request;
     request.Op = DecodeOp::Thumbnail;
     request.Arg = quint32(Type);

@@ -6,6 +6,7 @@
 #include "preview/frames/uMailSession.h"
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/uDecoders.h"
+#include "preview/source/ByteArraySource.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -23,21 +24,6 @@ using namespace plendor::decode;
 namespace {
 
 constexpr int kPictureSide = 95;
-
-class TBytes final : public FoundFileSource {
-public:
-    explicit TBytes(QByteArray bytes) : FoundFileSource(bytes.size()), FBytes(std::move(bytes)) {}
-
-protected:
-    SourceRead ReadAt(std::uint64_t offset, void *buffer, std::size_t length) override
-    {
-        std::memcpy(buffer, FBytes.constData() + offset, length);
-        return {length, 0};
-    }
-
-private:
-    QByteArray FBytes;
-};
 
 struct TContactPrepared {
     TContactInfos Infos;
@@ -269,7 +255,7 @@ void TfrPreviewContact::ShowContact(int Index)
         SetPicture({});
         return;
     }
-    const quint64 session = FDecoder->Open(quint32(DecodeKind::Picture), std::make_shared<TBytes>(c.sPictureValue), 0);
+    const quint64 session = FDecoder->Open(quint32(DecodeKind::Picture), std::make_shared<plendor::ByteArraySource>(c.sPictureValue), 0);
     TDecodeRequest request;
     request.Op = DecodeOp::Thumbnail;
     request.Width = request.Height = kPictureSide * 2;
