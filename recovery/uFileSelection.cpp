@@ -6,6 +6,7 @@
 #include "core/uLanguage.h"
 #include "recovery/uDiscUsageBar.h"
 #include "recovery/burn/uBurnRules.h"
+#include "recovery/uFileTreeView.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -27,64 +28,13 @@ TfrmFileSelection::TfrmFileSelection(const TRecoveryMasterLink &Link, QWidget *p
         return icons.Icon(icons.GetFileIconIndex(r.Name, r.Deleted, !r.IsFile, false, false));
     };
     Tree->Environment.Warn = [](const QString &m) { AskUser({m, {}, TMsgIcon::Warning, mbOK, mbOK}); };
-    tvFiles = new QTreeView(this);
-    tvFiles->setObjectName(QStringLiteral("tvFiles"));
-    tvFiles->setModel(Tree);
-    tvFiles->setHeaderHidden(true);
-    tvFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    tvFiles->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    tvFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    tvFiles = NewFileTreeView(Tree, QStringLiteral("tvFiles"), this, &pmTree);
     lblInfo = new QLabel(this);
     frmFileProgress = new TfrmFileProgress(this);
     l->addWidget(tvFiles, 1);
     l->addWidget(lblInfo);
     l->addWidget(frmFileProgress);
     Tree->OnCountersChanged = [this] { UpdateCounters(); };
-
-    pmTree = new QMenu(this);
-    QAction *select = pmTree->addAction(QString(), this, [this] { ToggleSelected(); });
-    pmTree->addSeparator();
-    QAction *all = pmTree->addAction(TextOr(e_Controls[27], "Select All"), this, [this] { Tree->SetAllChecked(true); });
-    QAction *none = pmTree->addAction(TextOr(e_Controls[28], "Clear Selection"), this, [this] { Tree->SetAllChecked(false); });
-    pmTree->addSeparator();
-    pmTree->addAction(TextOr(e_Controls[29], "Expand All"), tvFiles, &QTreeView::expandAll);
-    pmTree->addAction(TextOr(e_Controls[30], "Collapse All"), this, [this] {
-        tvFiles->collapseAll();
-        tvFiles->expand(Tree->TopRow());  // the disc row stays open
-    });
-    pmTree->addSeparator();
-    QAction *rename = pmTree->addAction(TextOr(e_Controls[9], "Rename"), this, [this] { tvFiles->edit(tvFiles->currentIndex()); });
-    connect(tvFiles, &QWidget::customContextMenuRequested, this, [=, this](const QPoint &p) {
-        const QModelIndex at = tvFiles->currentIndex();
-        const bool own = at.isValid() && at.data(Qt::CheckStateRole).isValid();
-        rename->setEnabled(own);
-        select->setEnabled(own);
-        select->setText(own && at.data(Qt::CheckStateRole).toInt() == Qt::Checked
-                            ? TextOr(e_Controls[25], "Unselect")
-                            : TextOr(e_Controls[24], "Select"));
-        all->setEnabled(Tree->ExistSelection() || Tree->rowCount(Tree->TopRow()) > 0);
-        none->setEnabled(Tree->ExistSelection());
-        pmTree->popup(tvFiles->viewport()->mapToGlobal(p));
-    });
-    connect(tvFiles, &QTreeView::collapsed, this, [this](const QModelIndex &i) {
-        if (i == Tree->TopRow())
-            tvFiles->expand(i);
-    });
-}
-
-void TfrmFileSelection::ToggleSelected()
-{
-    QModelIndexList rows = tvFiles->selectionModel()->selectedRows();
-    if (rows.isEmpty())
-        rows << tvFiles->currentIndex();
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [](const QModelIndex &i) { return !i.data(Qt::CheckStateRole).isValid(); }),
-               rows.end());
-    if (rows.isEmpty())
-        return;
-    const bool check = rows.first().data(Qt::CheckStateRole).toInt() != Qt::Checked;
-    for (const QModelIndex &i : rows)
-        Tree->SetChecked(i, check);
 }
 
 void TfrmFileSelection::PrepareInfo(const QString &TargetFileName, const QString &VolumeLabel)

@@ -45,6 +45,5 @@ public:
     QStringList Notes;  // for the write page's log
 
 private:
-    void ToggleSelected();
     const TRecoveryMasterLink &FLink;
 };

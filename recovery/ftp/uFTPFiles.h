@@ -32,5 +32,4 @@ public:
     QMenu *pmTree = nullptr;
 
 private:
-    void ToggleSelected();
 };
