@@ -1,6 +1,7 @@
 #include "preview/decode/uDecodeHelper.h"
 
 #include "preview/decode/protocol/DecodeChannel.h"
+#include "preview/decode/protocol/FrameRing.h"
 #include "preview/decode/uProcessTimes.h"
 #include "preview/source/SealedMemfd.h"
 
@@ -66,7 +67,11 @@ struct TOpSecret {
     quint64 Session;
     std::string Utf8;
 };
-using TOp = std::variant<TOpOpen, TOpRequest, TOpClose, TOpSecret>;
+struct TOpRing {
+    quint64 Session;
+    std::shared_ptr<FrameRing> Ring;
+};
+using TOp = std::variant<TOpOpen, TOpRequest, TOpClose, TOpSecret, TOpRing>;
 
 // A session as the helper thread knows it.
 struct TSession {
@@ -75,6 +80,7 @@ struct TSession {
     int Generation = 0;          // the helper that holds it; 0 when none does
     TDecodeStatus OpenStatus = TDecodeStatus::Done;
     QString OpenError;           // why it could not be opened
+    std::shared_ptr<FrameRing> Ring;  // where the helper may put the session's frames
 };
 
 struct TRunning {
@@ -91,6 +97,7 @@ struct TOutgoing {
     std::vector<std::uint8_t> Bytes;
     std::size_t Sent = 0;
     std::unique_ptr<SealedMemfd> Fd;  // travels with the first byte
+    std::shared_ptr<FrameRing> Ring;  // or this ring's memory file does
 };
 
 QString SignalText(int status)
@@ -150,13 +157,16 @@ struct TDecodeHelper::TState {
     void HandleRequest(TOpRequest &op);
     void HandleClose(const TOpClose &op);
     void HandleSecret(const TOpSecret &op);
+    void HandleRing(TOpRing &op);
+    void TakeSlot(const SlotMsg &slot);
     bool EnsureHelper(QString *error);
     bool Spawn(QString *error);
     bool WaitReady(QString *error);
     void Receive();
     void HandleFrame(const Frame &frame);
     void Flush();
-    void Send(std::vector<std::uint8_t> bytes, std::unique_ptr<SealedMemfd> fd = nullptr);
+    void Send(std::vector<std::uint8_t> bytes, std::unique_ptr<SealedMemfd> fd = nullptr,
+              std::shared_ptr<FrameRing> ring = nullptr);
     void Watch();
     void Finish(TDecodeResult result);
     // Ends the helper; the running request ends with status and message.
@@ -219,6 +229,23 @@ void TDecodeHelper::SetPassword(quint64 session, const QString &password)
         d->Queue.push_back(TOpSecret{session, password.left(int(MaxSecretBytes / 4)).toStdString()});
     }
     d->Wake();
+}
+
+bool TDecodeHelper::AttachFrameRing(quint64 session, int slotCount, QSize box)
+{
+    const std::uint64_t bytes = std::uint64_t(std::max(0, box.width())) * std::uint64_t(std::max(0, box.height())) * 4;
+    if (slotCount < 1 || slotCount > int(FrameRing::MaxSlots) || bytes == 0 || bytes > FrameRing::MaxSlotBytes)
+        return false;
+    std::string error;
+    std::shared_ptr<FrameRing> ring = FrameRing::Make(std::uint32_t(slotCount), std::uint32_t(bytes), &error);
+    if (!ring)
+        return false;
+    {
+        std::lock_guard lock(d->Lock);
+        d->Queue.push_back(TOpRing{session, std::move(ring)});
+    }
+    d->Wake();
+    return true;
 }
 
 void TDecodeHelper::Close(quint64 session)
@@ -291,6 +318,8 @@ void TDecodeHelper::TState::Handle(TOp &op)
         HandleRequest(*request);
     else if (auto *secret = std::get_if<TOpSecret>(&op))
         HandleSecret(*secret);
+    else if (auto *ring = std::get_if<TOpRing>(&op))
+        HandleRing(*ring);
     else
         HandleClose(std::get<TOpClose>(op));
 }
@@ -392,6 +421,19 @@ void TDecodeHelper::TState::HandleSecret(const TOpSecret &op)
     const auto it = Sessions.find(op.Session);
     if (it != Sessions.end() && it->second.Generation == Generation && it->second.OpenError.isEmpty() && Socket >= 0)
         Send(Encode(SecretMsg{op.Session, op.Utf8}));
+}
+
+void TDecodeHelper::TState::HandleRing(TOpRing &op)
+{
+    const auto it = Sessions.find(op.Session);
+    if (it == Sessions.end() || it->second.Generation != Generation || !it->second.OpenError.isEmpty() || Socket < 0)
+        return;
+    RingMsg m;
+    m.Session = op.Session;
+    m.Slots = op.Ring->Slots();
+    m.SlotBytes = op.Ring->SlotBytes();
+    it->second.Ring = op.Ring;
+    Send(Encode(m), nullptr, std::move(op.Ring));
 }
 
 bool TDecodeHelper::TState::EnsureHelper(QString *error)
@@ -502,9 +544,10 @@ bool TDecodeHelper::TState::WaitReady(QString *error)
     }
 }
 
-void TDecodeHelper::TState::Send(std::vector<std::uint8_t> bytes, std::unique_ptr<SealedMemfd> fd)
+void TDecodeHelper::TState::Send(std::vector<std::uint8_t> bytes, std::unique_ptr<SealedMemfd> fd,
+                                 std::shared_ptr<FrameRing> ring)
 {
-    Out.push_back(TOutgoing{std::move(bytes), 0, std::move(fd)});
+    Out.push_back(TOutgoing{std::move(bytes), 0, std::move(fd), std::move(ring)});
     Flush();
 }
 
@@ -517,7 +560,8 @@ void TDecodeHelper::TState::Flush()
         msg.msg_iov = &iov;
         msg.msg_iovlen = 1;
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-        if (o.Fd && o.Sent == 0) {
+        const int passFd = o.Fd ? o.Fd->Fd() : o.Ring ? o.Ring->Fd() : -1;
+        if (passFd >= 0 && o.Sent == 0) {
             std::memset(control, 0, sizeof control);
             msg.msg_control = control;
             msg.msg_controllen = sizeof control;
@@ -525,8 +569,7 @@ void TDecodeHelper::TState::Flush()
             c->cmsg_level = SOL_SOCKET;
             c->cmsg_type = SCM_RIGHTS;
             c->cmsg_len = CMSG_LEN(sizeof(int));
-            const int fd = o.Fd->Fd();
-            std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+            std::memcpy(CMSG_DATA(c), &passFd, sizeof passFd);
         }
         const ssize_t n = ::sendmsg(Socket, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0) {
@@ -539,6 +582,7 @@ void TDecodeHelper::TState::Flush()
         }
         o.Sent += static_cast<std::size_t>(n);
         o.Fd.reset();  // the helper holds its own copy now
+        o.Ring.reset();
         if (o.Sent == o.Bytes.size())
             Out.pop_front();
     }
@@ -610,11 +654,43 @@ void TDecodeHelper::TState::HandleFrame(const Frame &frame)
         result.Text = QString::fromStdString(text->Utf8);
     } else if (auto *rows = std::get_if<RowsMsg>(&message)) {
         result.Rows = std::move(rows->Rows);
+    } else if (const auto *slot = std::get_if<SlotMsg>(&message)) {
+        return TakeSlot(*slot);
     } else if (const auto *failed = std::get_if<FailedMsg>(&message)) {
         result = Result(TDecodeStatus::Failed, QString::fromStdString(failed->Message), failed->Code);
     } else {
         return Kill(TDecodeStatus::Malformed, QStringLiteral("the decoder announced itself again"));
     }
+    Finish(std::move(result));
+}
+
+void TDecodeHelper::TState::TakeSlot(const SlotMsg &slot)
+{
+    const auto it = Sessions.find(Running->Session);
+    FrameRing *ring = it == Sessions.end() ? nullptr : it->second.Ring.get();
+    if (!ring)
+        return Kill(TDecodeStatus::Malformed, QStringLiteral("the decoder named a frame slot of a session without a ring"));
+    const TDecodeRequest &ask = Running->Ask;
+    const std::uint32_t maxWidth = ask.Width > 0 ? std::uint32_t(ask.Width) : MaxPixelSide;
+    const std::uint32_t maxHeight = ask.Height > 0 ? std::uint32_t(ask.Height) : MaxPixelSide;
+    RingFrame frame;
+    std::string why;
+    if (!ring->Take(slot.Slot, slot.Sequence, maxWidth, maxHeight, frame, &why))
+        return Kill(TDecodeStatus::Malformed, QStringLiteral("the decoder named %1").arg(QString::fromStdString(why)));
+    // The pixels are copied out before the slot is given back: the picture must not change
+    // under the caller when the helper writes the next frame there.
+    QImage image(int(frame.Width), int(frame.Height), QImage::Format_RGBA8888);
+    if (image.isNull()) {
+        ring->Release(slot.Slot);
+        return Finish(Result(TDecodeStatus::Failed, QStringLiteral("no memory for the picture")));
+    }
+    const std::size_t row = std::size_t(frame.Width) * 4;
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(image.scanLine(y), frame.Pixels + row * std::size_t(y), row);
+    ring->Release(slot.Slot);
+    TDecodeResult result;
+    result.Status = TDecodeStatus::Done;
+    result.Image = std::move(image);
     Finish(std::move(result));
 }
 

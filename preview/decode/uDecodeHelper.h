@@ -17,6 +17,7 @@
 #include "preview/source/FoundFileSource.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -80,6 +81,10 @@ public:
     void Request(quint64 session, const TDecodeRequest &request, TDone done);
     // The password the session's file is opened with; requests queued after it see it.
     void SetPassword(quint64 session, const QString &password);
+    // A ring of slotCount frames of up to box in shared memory, through which the session's
+    // frames come instead of through the socket. False when it cannot be made: the frames
+    // keep coming through the socket. A later ring replaces the earlier one.
+    bool AttachFrameRing(quint64 session, int slotCount, QSize box);
     void Close(quint64 session);
     // The session's waiting and running requests end Aborted and its reads fail.
     void Cancel(quint64 session);

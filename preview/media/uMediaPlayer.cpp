@@ -19,6 +19,9 @@ namespace {
 constexpr qint64 kSoundAhead = TAudioOut::Rate * TAudioOut::BytesPerFrame / 2;  // 0.5 s
 // A frame that arrives later than this after its time counts as late.
 constexpr qint64 kLate = 40'000;
+// Slots of the frame ring: the frame being shown is copied out at once, so two would do;
+// a third leaves the helper a free slot should the program be slow to give one back.
+constexpr int kRingSlots = 3;
 
 qint64 SteadyNow()
 {
@@ -120,8 +123,10 @@ void TMediaPlayer::Details(const TDecodeResult &Result)
         }
     }
     SetState(TState::Paused);
-    if (FInfo.HasVideo)
+    if (FInfo.HasVideo) {
+        AttachRing();
         AskFrame(0);
+    }
     if (OnOpened)
         OnOpened(true, {});
 }
@@ -141,6 +146,7 @@ void TMediaPlayer::Close()
     }
     FPicturesSource.reset();
     FSoundSource.reset();
+    FRingBox = QSize();
     FFramePending = FSoundPending = false;
     if (FState != TState::Closed)
         SetState(TState::Closed);
@@ -229,8 +235,18 @@ void TMediaPlayer::Seek(qint64 Time)
 
 void TMediaPlayer::SetBox(QSize Box)
 {
-    if (Box.isValid() && !Box.isEmpty())
-        FBox = Box;
+    if (!Box.isValid() || Box.isEmpty())
+        return;
+    FBox = Box;
+    // Frames for a smaller box still fit the slots; a larger box needs a larger ring.
+    if (FPictures && FInfo.HasVideo && qint64(FBox.width()) * FBox.height() > qint64(FRingBox.width()) * FRingBox.height())
+        AttachRing();
+}
+
+void TMediaPlayer::AttachRing()
+{
+    // Without a ring the frames come through the socket as before.
+    FRingBox = Helper().AttachFrameRing(FPictures, kRingSlots, FBox) ? FBox : QSize();
 }
 
 void TMediaPlayer::SetVolume(int Volume)

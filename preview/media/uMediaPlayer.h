@@ -83,6 +83,7 @@ private:
     void FrameArrived(quint64 Generation, qint64 Asked, const TDecodeResult &Result);
     void ShowFrame(const QImage &Frame, qint64 Time);
     void AskNextFrame();
+    void AttachRing();
     void SoundArrived(quint64 Generation, const TDecodeResult &Result);
     qint64 ClockNow() const;
 
@@ -93,6 +94,7 @@ private:
     TState FState = TState::Closed;
     TInfo FInfo;
     QSize FBox{320, 240};
+    QSize FRingBox;  // the largest frame the session's frame ring holds; empty without one
     std::shared_ptr<plendor::FoundFileSource> FPicturesSource, FSoundSource;
     quint64 FPictures = 0, FSound = 0;  // sessions
     quint64 FGeneration = 0;            // answers of an earlier open or seek are dropped

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <future>
 
 #include <unistd.h>
@@ -293,6 +294,70 @@ TEST(DecodeHelper, ACancelledRequestEndsAbortedAndTheHelperGoesOn)
     helper.Close(session);
     EXPECT_TRUE(AskOnce(helper, quint32(DecodeKind::Picture), PictureSource(), 64 << 20, Thumbnail()).ok());
     EXPECT_EQ(helper.HelperStarts(), 1);
+}
+
+TDecodeRequest RingJob(RingForgery forgery, int w, int h)
+{
+    TDecodeRequest r;
+    r.Op = DecodeOp::Frame;
+    r.Width = w;
+    r.Height = h;
+    r.Arg = quint32(forgery);
+    return r;
+}
+
+TEST(DecodeHelper, FramesThroughTheRingArriveWholeAndItsSlotsComeBack)
+{
+    TDecodeHelper helper(WithTestKinds());
+    const quint64 session = helper.Open(quint32(TestKind::RingFrames), PictureSource(), 64 << 20);
+    ASSERT_TRUE(helper.AttachFrameRing(session, 3, QSize(40, 30)));
+    // More frames than slots, of sizes up to the ring's box and with odd row lengths: each
+    // slot must be given back, and each frame copied out with its own width.
+    const QSize sizes[] = {{40, 30}, {37, 23}, {1, 1}, {40, 1}, {1, 30}, {39, 29}, {40, 30}};
+    for (const QSize size : sizes) {
+        const TDecodeResult r = Ask(helper, session, RingJob(RingForgery::None, size.width(), size.height()));
+        ASSERT_TRUE(r.ok()) << size.width() << "x" << size.height() << ": " << r.Message.toStdString();
+        ASSERT_EQ(r.Image.size(), size);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                std::uint32_t pixel;
+                std::memcpy(&pixel, r.Image.constScanLine(y) + x * 4, 4);
+                ASSERT_EQ(pixel, RingPixel(std::uint32_t(x), std::uint32_t(y))) << x << "," << y;
+            }
+    }
+    helper.Close(session);
+    EXPECT_EQ(helper.HelperStarts(), 1);
+}
+
+TEST(DecodeHelper, ForgedRingSlotsAndSizesEndTheHelperAndTheNextSessionIsServed)
+{
+    struct TCase {
+        const char *Name;
+        RingForgery Forgery;
+        QSize Box;  // of the request; the ring holds 16 x 16
+    } cases[] = {
+        {"slot past the end", RingForgery::SlotPastTheEnd, {16, 16}},
+        {"slot 0xFFFFFFFF", RingForgery::SlotFarOff, {16, 16}},
+        {"wrong sequence", RingForgery::WrongSequence, {16, 16}},
+        {"wider than asked", RingForgery::WiderThanAsked, {16, 16}},
+        {"larger than a slot", RingForgery::LargerThanTheSlot, {64, 64}},
+        {"a slot never written", RingForgery::EmptySlot, {16, 16}},
+        {"width 0", RingForgery::NoWidth, {16, 16}},
+    };
+    TDecodeHelper helper(WithTestKinds());
+    for (const TCase &c : cases) {
+        const quint64 session = helper.Open(quint32(TestKind::RingFrames), PictureSource(), 64 << 20);
+        ASSERT_TRUE(helper.AttachFrameRing(session, 3, QSize(16, 16)));
+        const TDecodeResult r = Ask(helper, session, RingJob(c.Forgery, c.Box.width(), c.Box.height()));
+        EXPECT_EQ(r.Status, TDecodeStatus::Malformed) << c.Name << ": " << r.Message.toStdString();
+        EXPECT_TRUE(r.Image.isNull()) << c.Name;
+        helper.Close(session);
+        // The next session has a new helper and gets its frames.
+        const quint64 next = helper.Open(quint32(TestKind::RingFrames), PictureSource(), 64 << 20);
+        ASSERT_TRUE(helper.AttachFrameRing(next, 3, QSize(16, 16)));
+        EXPECT_TRUE(Ask(helper, next, RingJob(RingForgery::None, 16, 16)).ok()) << c.Name;
+        helper.Close(next);
+    }
 }
 
 TEST(DecodeHelper, AMissingHelperMakesRequestsUnavailable)

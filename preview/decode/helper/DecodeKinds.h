@@ -2,6 +2,7 @@
 // The kinds of content the helper decodes. A session holds one opened file of one kind and
 // answers its requests (a thumbnail, later pages, sheets or attachments) from what it keeps.
 #include "preview/decode/protocol/DecodeMessages.h"
+#include "preview/decode/protocol/FrameRing.h"
 #include "preview/decode/protocol/HelperChannel.h"
 #include "preview/decode/protocol/PictureKeys.h"
 #include "preview/source/FoundFileSource.h"
@@ -18,7 +19,7 @@
 namespace plendor::decode {
 
 // A request's one answer; its request number is filled in by the helper's loop.
-using Outcome = std::variant<PixelsMsg, TextMsg, RowsMsg, FailedMsg>;
+using Outcome = std::variant<PixelsMsg, TextMsg, RowsMsg, FailedMsg, SlotMsg>;
 
 inline Outcome Failure(std::string message, int code = 0)
 {
@@ -34,6 +35,8 @@ public:
     virtual Outcome Run(const RequestMsg &request) = 0;
     // The password to try on the file; kinds without protected files ignore it.
     virtual void SetPassword(const std::string &) {}
+    // The ring the session's frames may be written into; kinds without frames ignore it.
+    virtual void SetFrameRing(std::shared_ptr<FrameRing>) {}
 };
 
 struct SessionContext {

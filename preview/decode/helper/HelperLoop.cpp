@@ -106,6 +106,13 @@ int ServeHelper(int socket)
             const auto it = sessions.find(secret->Session);
             if (it != sessions.end() && it->second.Decoder)
                 it->second.Decoder->SetPassword(secret->Utf8);
+        } else if (const auto *ring = std::get_if<RingMsg>(&message)) {
+            // A ring that cannot be used leaves the session on the socket road.
+            std::string error;
+            std::shared_ptr<FrameRing> mapped = FrameRing::Adopt(channel.TakeFd(), ring->Slots, ring->SlotBytes, &error);
+            const auto it = sessions.find(ring->Session);
+            if (mapped && it != sessions.end() && it->second.Decoder)
+                it->second.Decoder->SetFrameRing(std::move(mapped));
         } else if (const auto *close = std::get_if<CloseMsg>(&message)) {
             sessions.erase(close->Session);
         } else {

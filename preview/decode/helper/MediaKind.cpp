@@ -46,6 +46,19 @@ QImage AudioThumbnail(int width, int height, std::int64_t durationUs)
     return image;
 }
 
+// A frame for the player: into a free slot of the session's ring when it has one and the
+// frame fits, else over the socket.
+Outcome FrameOf(const QImage &frame, std::int64_t time, FrameRing *ring)
+{
+    if (ring && frame.format() == QImage::Format_RGBA8888) {
+        SlotMsg m;
+        if (ring->Put(frame.constBits(), std::size_t(frame.bytesPerLine()), std::uint32_t(frame.width()),
+                      std::uint32_t(frame.height()), time, m.Slot, m.Sequence))
+            return m;
+    }
+    return PixelsOf(frame);
+}
+
 bool BoxOk(const RequestMsg &r)
 {
     return r.Width > 0 && r.Height > 0 && r.Width <= MaxPixelSide && r.Height <= MaxPixelSide;
@@ -94,7 +107,7 @@ public:
             media::MediaFrame f = m_file.FrameAt(std::int64_t(request.Arg) * 1000, box);
             if (f.Image.isNull())
                 return Failure(f.Error);
-            return PixelsOf(f.Image);
+            return FrameOf(f.Image, f.Time, m_ring.get());
         }
         case DecodeOp::Audio: {
             const std::int64_t from = request.Arg == AudioGoesOn ? -1 : std::int64_t(request.Arg) * 1000;
@@ -117,8 +130,11 @@ public:
         return Failure("media files give details, thumbnails, frames and sound only");
     }
 
+    void SetFrameRing(std::shared_ptr<FrameRing> ring) override { m_ring = std::move(ring); }
+
 private:
     media::MediaFile m_file;
+    std::shared_ptr<FrameRing> m_ring;
     bool m_opened = false;
     bool m_ok = false;
 };

@@ -18,7 +18,26 @@ enum class TestKind : std::uint32_t {
     ForgedLength,  // sends a frame claiming nearly 4 GiB, then waits
     Sleep,         // waits for ever without using the processor
     Sum,           // reads the whole file Arg bytes at a time: text "<bytes> <WeightedSum>"
+    RingFrames,    // answers with a frame in its frame ring, forged as RingForgery Arg says
 };
+
+// What the RingFrames kind does to the frame it writes (a request's Arg). Its pixels are
+// RingPixel(x, y) of a Width x Height frame.
+enum class RingForgery : std::uint32_t {
+    None,               // an honest frame
+    SlotPastTheEnd,     // names the slot after the last
+    SlotFarOff,         // names slot 0xFFFFFFFF
+    WrongSequence,      // names its slot with a sequence number it did not write
+    WiderThanAsked,     // the slot's header claims one column more than the box
+    LargerThanTheSlot,  // header and box agree on a frame larger than a slot holds
+    EmptySlot,          // names a slot it never wrote
+    NoWidth,            // the slot's header claims width 0
+};
+
+inline std::uint32_t RingPixel(std::uint32_t x, std::uint32_t y)
+{
+    return (x * 2654435761u) ^ (y * 40503u) ^ 0xFF000000u;
+}
 
 // A checksum that notices a byte changed or moved: the sum of each byte times one more than
 // its offset (modulo 2^64), added to acc for bytes that start at offset start.

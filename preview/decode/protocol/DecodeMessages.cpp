@@ -20,6 +20,8 @@ constexpr std::uint32_t kPixelsHead = 8 + 4 + 4;
 constexpr std::uint32_t kTextHead = 8;
 constexpr std::uint32_t kRowsHead = 8 + 4;
 constexpr std::uint32_t kFailedHead = 8 + 4 + 4;
+constexpr std::uint32_t kRingSize = 8 + 4 + 4;
+constexpr std::uint32_t kSlotSize = 8 + 4 + 8;
 
 class Writer {
 public:
@@ -125,6 +127,7 @@ std::uint32_t MaxHelperPayload(std::uint32_t type)
     case MsgType::Text: return kTextHead + MaxTextBytes;
     case MsgType::Rows: return kRowsHead + MaxRowsBytes;
     case MsgType::Failed: return kFailedHead + MaxFailedMessage;
+    case MsgType::Slot: return kSlotSize;
     default: return 0;
     }
 }
@@ -137,6 +140,7 @@ std::uint32_t MaxProgramPayload(std::uint32_t type)
     case MsgType::Close: return kCloseSize;
     case MsgType::ReadReply: return kReadReplyHead + MaxReadLength;
     case MsgType::Secret: return 8 + 4 + MaxSecretBytes;
+    case MsgType::Ring: return kRingSize;
     default: return 0;
     }
 }
@@ -254,6 +258,13 @@ bool ParseHelperMessage(const Frame &frame, HelperMessage &out, std::string *err
         out = std::move(m);
         return true;
     }
+    case MsgType::Slot: {
+        SlotMsg m;
+        if (!c.U64(m.Request) || !c.U32(m.Slot) || !c.U64(m.Sequence) || c.Left() != 0)
+            return Fail(error, "a slot message of the wrong size", frame);
+        out = m;
+        return true;
+    }
     default:
         return Fail(error, "a message of a type the helper may not send", frame);
     }
@@ -301,6 +312,13 @@ bool ParseProgramMessage(const Frame &frame, ProgramMessage &out, std::string *e
             return Fail(error, "a damaged read reply", frame);
         m.Bytes.assign(c.Here(), c.Here() + c.Left());
         out = std::move(m);
+        return true;
+    }
+    case MsgType::Ring: {
+        RingMsg m;
+        if (!c.U64(m.Session) || !c.U32(m.Slots) || !c.U32(m.SlotBytes) || c.Left() != 0)
+            return Fail(error, "a damaged ring message", frame);
+        out = m;
         return true;
     }
     default:
@@ -479,6 +497,25 @@ bool FrameReader::Next(Frame &out)
     out.Payload.assign(first, first + length);
     m_start += FrameHeaderSize + length;
     return true;
+}
+
+
+std::vector<std::uint8_t> Encode(const RingMsg &m)
+{
+    Writer w(MsgType::Ring, kRingSize);
+    w.U64(m.Session);
+    w.U32(m.Slots);
+    w.U32(m.SlotBytes);
+    return w.Done();
+}
+
+std::vector<std::uint8_t> Encode(const SlotMsg &m)
+{
+    Writer w(MsgType::Slot, kSlotSize);
+    w.U64(m.Request);
+    w.U32(m.Slot);
+    w.U64(m.Sequence);
+    return w.Done();
 }
 
 }  // namespace plendor::decode

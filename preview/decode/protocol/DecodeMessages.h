@@ -20,8 +20,8 @@
 
 namespace plendor::decode {
 
-// 2: a request carries a text argument.
-constexpr std::uint32_t ProtocolVersion = 2;
+// 2: a request carries a text argument. 3: video frames may travel through a frame ring.
+constexpr std::uint32_t ProtocolVersion = 3;
 constexpr std::size_t FrameHeaderSize = 8;
 
 enum class MsgType : std::uint32_t {
@@ -31,6 +31,7 @@ enum class MsgType : std::uint32_t {
     Close = 3,
     ReadReply = 4,
     Secret = 5,  // the password to try on a session's file
+    Ring = 6,    // a frame ring (FrameRing.h) for a session's frames travels with this frame
     // helper -> program
     Ready = 101,
     Read = 102,
@@ -38,6 +39,7 @@ enum class MsgType : std::uint32_t {
     Text = 104,
     Rows = 105,
     Failed = 106,
+    Slot = 107,  // a picture result lies in a slot of the session's frame ring
 };
 
 // What a session decodes. Kinds from 1000 on exist only in the helper built for tests.
@@ -134,6 +136,13 @@ struct SecretMsg {
     std::uint64_t Session = 0;
     std::string Utf8;
 };
+// The session's frames may be written into the ring that travels with this message: Slots
+// slots of SlotBytes pixel bytes each.
+struct RingMsg {
+    std::uint64_t Session = 0;
+    std::uint32_t Slots = 0;
+    std::uint32_t SlotBytes = 0;
+};
 struct ReadReplyMsg {
     std::uint64_t Session = 0;
     std::uint64_t Offset = 0;
@@ -176,8 +185,16 @@ struct FailedMsg {
     std::string Message;
 };
 
-using HelperMessage = std::variant<ReadyMsg, ReadMsg, PixelsMsg, TextMsg, RowsMsg, FailedMsg>;
-using ProgramMessage = std::variant<OpenMsg, RequestMsg, CloseMsg, ReadReplyMsg, SecretMsg>;
+// The request's picture lies in slot Slot of the session's ring, written with Sequence; its
+// size and time are in the slot's own header.
+struct SlotMsg {
+    std::uint64_t Request = 0;
+    std::uint32_t Slot = 0;
+    std::uint64_t Sequence = 0;
+};
+
+using HelperMessage = std::variant<ReadyMsg, ReadMsg, PixelsMsg, TextMsg, RowsMsg, FailedMsg, SlotMsg>;
+using ProgramMessage = std::variant<OpenMsg, RequestMsg, CloseMsg, ReadReplyMsg, SecretMsg, RingMsg>;
 
 struct Frame {
     std::uint32_t Type = 0;
@@ -194,6 +211,7 @@ std::vector<std::uint8_t> Encode(const OpenMsg &m);
 std::vector<std::uint8_t> Encode(const RequestMsg &m);
 std::vector<std::uint8_t> Encode(const CloseMsg &m);
 std::vector<std::uint8_t> Encode(const SecretMsg &m);
+std::vector<std::uint8_t> Encode(const RingMsg &m);
 // A reply to a read of bytes [Offset, Offset + bytes.size()) with the read's error.
 std::vector<std::uint8_t> EncodeReadReply(std::uint64_t session, std::uint64_t offset, std::int32_t error,
                                           std::span<const std::uint8_t> bytes);
@@ -203,6 +221,7 @@ std::vector<std::uint8_t> Encode(const PixelsMsg &m);
 std::vector<std::uint8_t> Encode(const TextMsg &m);
 std::vector<std::uint8_t> Encode(const RowsMsg &m);
 std::vector<std::uint8_t> Encode(const FailedMsg &m);
+std::vector<std::uint8_t> Encode(const SlotMsg &m);
 
 // Cuts a byte stream into frames. The header of each frame is checked against the cap of
 // its type before its payload is gathered, so a forged length costs nothing.

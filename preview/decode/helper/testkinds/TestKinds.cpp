@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -103,11 +104,61 @@ public:
             }
             return Text(std::to_string(total) + " " + std::to_string(sum));
         }
+        case TestKind::RingFrames:
+            return RingFrame(request);
         }
         return Failure("unknown test kind");
     }
 
+    void SetFrameRing(std::shared_ptr<FrameRing> ring) override { m_ring = std::move(ring); }
+
 private:
+    // Writes an honest frame of the box asked through the ring, then forges what Arg says
+    // in a second mapping of the ring's memory, as a hostile decoder could.
+    Outcome RingFrame(const RequestMsg &request)
+    {
+        if (!m_ring)
+            return Failure("no frame ring");
+        const auto forgery = static_cast<RingForgery>(request.Arg);
+        const std::uint32_t w = request.Width, h = request.Height;
+        SlotMsg m;
+        if (forgery == RingForgery::LargerThanTheSlot) {
+            // Put refuses a frame larger than a slot; a one-pixel frame is written and its
+            // header enlarged below.
+            const std::uint32_t one = RingPixel(0, 0);
+            if (!m_ring->Put(reinterpret_cast<const std::uint8_t *>(&one), 4, 1, 1, 0, m.Slot, m.Sequence))
+                return Failure("no free slot");
+        } else {
+            std::vector<std::uint32_t> pixels(std::size_t(w) * h);
+            for (std::uint32_t y = 0; y < h; ++y)
+                for (std::uint32_t x = 0; x < w; ++x)
+                    pixels[std::size_t(y) * w + x] = RingPixel(x, y);
+            if (!m_ring->Put(reinterpret_cast<const std::uint8_t *>(pixels.data()), std::size_t(w) * 4, w, h, 1000,
+                             m.Slot, m.Sequence))
+                return Failure("no free slot");
+        }
+        const std::size_t size = FrameRing::TotalSize(m_ring->Slots(), m_ring->SlotBytes());
+        void *map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, m_ring->Fd(), 0);
+        if (map == MAP_FAILED)
+            return Failure("cannot map the ring", errno);
+        auto *header = static_cast<std::uint8_t *>(map) + FrameRing::HeaderSize +
+                       std::size_t(m.Slot) * FrameRing::SlotStride(m_ring->SlotBytes());
+        auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(header + at, &v, 4); };
+        switch (forgery) {
+        case RingForgery::None: break;
+        case RingForgery::SlotPastTheEnd: m.Slot = m_ring->Slots(); break;
+        case RingForgery::SlotFarOff: m.Slot = 0xFFFFFFFFu; break;
+        case RingForgery::WrongSequence: m.Sequence += 7; break;
+        case RingForgery::WiderThanAsked: put32(4, w + 1); break;
+        case RingForgery::LargerThanTheSlot: put32(4, w), put32(8, h); break;
+        case RingForgery::EmptySlot: m.Slot = (m.Slot + 1) % m_ring->Slots(); break;
+        case RingForgery::NoWidth: put32(4, 0); break;
+        }
+        ::munmap(map, size);
+        return m;
+    }
+
+    std::shared_ptr<FrameRing> m_ring;
     TestKind m_kind;
     std::shared_ptr<FoundFileSource> m_source;
     HelperChannel &m_channel;
@@ -131,6 +182,7 @@ void RegisterTestKinds()
     RegisterKind(std::uint32_t(TestKind::ForgedLength), &Make<TestKind::ForgedLength>);
     RegisterKind(std::uint32_t(TestKind::Sleep), &Make<TestKind::Sleep>);
     RegisterKind(std::uint32_t(TestKind::Sum), &Make<TestKind::Sum>);
+    RegisterKind(std::uint32_t(TestKind::RingFrames), &Make<TestKind::RingFrames>);
 }
 
 }  // namespace plendor::decode
