@@ -134,6 +134,7 @@ struct TDecodeHelper::TState {
     int WakeFd = -1;
     std::atomic<pid_t> Pid{0};
     std::atomic<int> Starts{0};
+    std::atomic<int> RingFrames{0};
 
     // The helper thread's own.
     std::thread Thread;
@@ -273,6 +274,11 @@ void TDecodeHelper::Cancel(quint64 session)
 int TDecodeHelper::HelperStarts() const
 {
     return d->Starts.load();
+}
+
+int TDecodeHelper::FramesThroughRing() const
+{
+    return d->RingFrames.load();
 }
 
 void TDecodeHelper::TState::Run()
@@ -688,6 +694,7 @@ void TDecodeHelper::TState::TakeSlot(const SlotMsg &slot)
     for (int y = 0; y < image.height(); ++y)
         std::memcpy(image.scanLine(y), frame.Pixels + row * std::size_t(y), row);
     ring->Release(slot.Slot);
+    ++RingFrames;
     TDecodeResult result;
     result.Status = TDecodeStatus::Done;
     result.Image = std::move(image);

@@ -91,6 +91,8 @@ public:
 
     // How many helpers were started so far.
     int HelperStarts() const;
+    // How many frames came through frame rings so far.
+    int FramesThroughRing() const;
 
 private:
     struct TState;

@@ -327,6 +327,7 @@ TEST(DecodeHelper, FramesThroughTheRingArriveWholeAndItsSlotsComeBack)
     }
     helper.Close(session);
     EXPECT_EQ(helper.HelperStarts(), 1);
+    EXPECT_EQ(helper.FramesThroughRing(), int(std::size(sizes)));
 }
 
 TEST(DecodeHelper, ForgedRingSlotsAndSizesEndTheHelperAndTheNextSessionIsServed)

@@ -23,7 +23,12 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 using namespace plendor::test;
+using plendor::decode::DecodeKind;
+using plendor::decode::DecodeOp;
 
 namespace {
 
@@ -293,6 +298,7 @@ TEST_F(MediaPlayerTest, ASecondOfSoundAndPicturesPlaysIntoTheDummyDriver)
     TMediaPlayer player([]() -> TDecodeHelper & { return Decoder(TDecoderUse::Pane); });
     const int n = Find(QStringLiteral("test.mkv"));
     ASSERT_GE(n, 0);
+    const int byRing = Decoder(TDecoderUse::Pane).FramesThroughRing();
     player.Open(PreviewLink.OpenReader(n), PreviewLink.OpenReader(n), QSize(160, 120));
     ASSERT_TRUE(Pump([&] { return player.State() == TMediaPlayer::TState::Paused; }));
     ASSERT_TRUE(player.Info().HasAudio);
@@ -301,6 +307,8 @@ TEST_F(MediaPlayerTest, ASecondOfSoundAndPicturesPlaysIntoTheDummyDriver)
     // second of sound went through the driver.
     ASSERT_TRUE(Pump([&] { return player.Position() >= 1'000'000; }, 20000));
     EXPECT_GT(player.FramesShown(), 5);
+    // The pictures came through the session's frame ring, not the socket.
+    EXPECT_GE(Decoder(TDecoderUse::Pane).FramesThroughRing() - byRing, player.FramesShown());
     player.Close();
 }
 
@@ -322,6 +330,54 @@ TEST_F(MediaPlayerTest, PicturesPlayOnToTheEndWhenTheSoundEndsFirst)
     // The clock runs on as the pumping goes (a millisecond per turn).
     EXPECT_TRUE(Pump([&] { now += 1000; return ended; }, 20000)) << "stuck at " << player.Position();
     player.Close();
+}
+
+TDecodeResult AskAndWait(TDecodeHelper &helper, quint64 session, const TDecodeRequest &request)
+{
+    auto promise = std::make_shared<std::promise<TDecodeResult>>();
+    auto future = promise->get_future();
+    helper.Request(session, request, [promise](TDecodeResult r) { promise->set_value(std::move(r)); });
+    if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "no frame";
+        return {};
+    }
+    return future.get();
+}
+
+TEST_F(MediaPlayerTest, FramesThroughTheRingEqualThoseThroughTheSocket)
+{
+    const int n = Find(QStringLiteral("hd1080.mp4"));
+    ASSERT_GE(n, 0);
+    TDecodeHelper helper({QStringLiteral(PLENDOR_DECODE_HELPER_PATH)});
+    // The pane's box, then the full-window one: the ring made for the pane is replaced by a
+    // larger one, as the player does when its box grows.
+    const QSize boxes[] = {{456, 342}, {1440, 900}};
+    const quint64 socket = helper.Open(quint32(DecodeKind::Media), PreviewLink.OpenReader(n), -1);
+    const quint64 ring = helper.Open(quint32(DecodeKind::Media), PreviewLink.OpenReader(n), -1);
+    for (const QSize box : boxes) {
+        ASSERT_TRUE(helper.AttachFrameRing(ring, 3, box));
+        // Frames played on from the start, then a seek back: every slot of the ring is used
+        // and given back more than once.
+        for (const qint64 ms : {0, 40, 80, 120, 160, 200, 240, 280, 320, 600, 100}) {
+            TDecodeRequest request;
+            request.Op = DecodeOp::Frame;
+            request.Width = box.width();
+            request.Height = box.height();
+            request.Arg = quint32(ms);
+            request.BudgetSeconds = PreviewBudgetSeconds;
+            const TDecodeResult bySocket = AskAndWait(helper, socket, request);
+            const TDecodeResult byRing = AskAndWait(helper, ring, request);
+            ASSERT_TRUE(bySocket.ok() && byRing.ok()) << ms << ": " << bySocket.Message.toStdString() << " / "
+                                                     << byRing.Message.toStdString();
+            EXPECT_EQ(byRing.Image.size(), QSize(box.width(), box.width() * 9 / 16)) << ms;
+            EXPECT_TRUE(byRing.Image == bySocket.Image) << "the frame at " << ms << " ms in " << box.width() << "x"
+                                                       << box.height() << " differs";
+        }
+    }
+    helper.Close(socket);
+    helper.Close(ring);
+    EXPECT_EQ(helper.HelperStarts(), 1);
+    EXPECT_EQ(helper.FramesThroughRing(), 22) << "frames went through the socket instead";
 }
 
 TEST_F(MediaPlayerTest, ThumbnailsOfSoundAndPicturesFitTheTile)
