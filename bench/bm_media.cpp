@@ -8,6 +8,9 @@
 //   100 thumbnails made by `ffmpegthumbnailer -s 114`, one process per file.
 // - the 1080p clip played to its end into SDL's dummy driver: frames shown and frames that
 //   arrived more than 40 ms after their time (dropped). Bar: none dropped.
+// - the 1080p clip's first 100 frames asked one after another as the player asks them, fitted
+//   to the pane (640 x 360) and to the full window (1440 x 900), through the session's frame
+//   ring against through the socket.
 //
 // The clips are made once with ffmpeg in $TMPDIR/plendor_bm_media and read from memory, so the
 // figures are the decoder's and the protocol's, not a disk's.
@@ -23,7 +26,9 @@
 #include <QProcess>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -214,5 +219,55 @@ void BM_Play1080pToTheEnd(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Play1080pToTheEnd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Arguments: 1 through a frame ring, 0 through the socket; the box's width and height.
+void BM_Frames1080p(benchmark::State &state)
+{
+    app();
+    if (!HaveClips())
+        return state.SkipWithError("ffmpeg could not make the clips");
+    using namespace plendor::decode;
+    const QByteArray clip = Bytes(QStringLiteral("hd1080.mp4"));
+    const bool ring = state.range(0) != 0;
+    const QSize box(int(state.range(1)), int(state.range(2)));
+    constexpr int kFrames = 100;
+    const int byRingBefore = Helper().FramesThroughRing();
+    int frames = 0;
+    for (auto _ : state) {
+        const quint64 session = Helper().Open(quint32(DecodeKind::Media), std::make_shared<MemorySource>(clip), -1);
+        if (ring && !Helper().AttachFrameRing(session, 3, box))
+            return state.SkipWithError("no frame ring");
+        for (int i = 0; i < kFrames; ++i) {
+            TDecodeRequest request;
+            request.Op = DecodeOp::Frame;
+            request.Width = box.width();
+            request.Height = box.height();
+            request.Arg = quint32(i * 40);
+            request.BudgetSeconds = PreviewBudgetSeconds;
+            std::atomic<bool> done{false}, ok{false};
+            Helper().Request(session, request, [&](TDecodeResult r) {
+                ok = r.ok();
+                done = true;
+            });
+            while (!done)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            if (!ok)
+                return state.SkipWithError("a frame failed");
+            ++frames;
+        }
+        Helper().Close(session);
+    }
+    state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["through ring"] = Helper().FramesThroughRing() - byRingBefore;
+}
+BENCHMARK(BM_Frames1080p)
+    ->ArgNames({"ring", "w", "h"})
+    ->Args({0, 640, 360})
+    ->Args({1, 640, 360})
+    ->Args({0, 1440, 900})
+    ->Args({1, 1440, 900})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 }  // namespace
