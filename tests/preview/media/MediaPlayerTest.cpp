@@ -374,10 +374,22 @@ TEST_F(MediaPlayerTest, FramesThroughTheRingEqualThoseThroughTheSocket)
                                                        << box.height() << " differs";
         }
     }
+    EXPECT_EQ(helper.FramesThroughRing(), 22) << "frames went through the socket instead";
+    // A ring too small for the box asked: the frame comes through the socket all the same.
+    ASSERT_TRUE(helper.AttachFrameRing(ring, 3, QSize(64, 36)));
+    TDecodeRequest request;
+    request.Op = DecodeOp::Frame;
+    request.Width = 456;
+    request.Height = 342;
+    request.Arg = 200;
+    const TDecodeResult bySocket = AskAndWait(helper, socket, request);
+    const TDecodeResult past = AskAndWait(helper, ring, request);
+    ASSERT_TRUE(past.ok()) << past.Message.toStdString();
+    EXPECT_TRUE(past.Image == bySocket.Image);
+    EXPECT_EQ(helper.FramesThroughRing(), 22);
     helper.Close(socket);
     helper.Close(ring);
     EXPECT_EQ(helper.HelperStarts(), 1);
-    EXPECT_EQ(helper.FramesThroughRing(), 22) << "frames went through the socket instead";
 }
 
 TEST_F(MediaPlayerTest, ThumbnailsOfSoundAndPicturesFitTheTile)
