@@ -5,7 +5,8 @@
 // thread of the helper object's own runs them one at a time: it starts the helper when one
 // is needed, hands over each session's bytes (a sealed memory file, or answers to the
 // helper's READ requests from the session's source), and gives each request's result to its
-// callback on that thread.
+// callback on that thread. A session may get a frame ring: the helper then leaves a frame's
+// pixels in shared memory and the result is copied from there.
 //
 // The helper is not trusted. Its messages are checked before anything is allocated for
 // them, and one that is malformed ends it. Its processor time and its wall time less the

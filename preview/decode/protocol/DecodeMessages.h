@@ -6,7 +6,9 @@
 // opens sessions and asks; the helper answers each request with exactly one result (pixels,
 // text, rows or a failure) and, while it works, may ask for bytes of the session's file with
 // READ, which the program answers with READ_REPLY. A session's bytes come either as a sealed
-// memory file passed with OPEN, or through READ.
+// memory file passed with OPEN, or through READ. A playing video's session may be given a
+// frame ring (FrameRing.h) with RING; its frames then come as SLOT, naming the slot that
+// holds the pixels.
 //
 // Everything the helper sends is untrusted: a frame's length is checked against the cap of
 // its type before anything is allocated, and a payload must have exactly the shape of its
