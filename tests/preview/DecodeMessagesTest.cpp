@@ -63,6 +63,9 @@ TEST(DecodeMessages, ResultsOfEveryTypeComeThroughWhole)
     EXPECT_EQ(std::get<FailedMsg>(m).Code, EPERM);
     ASSERT_TRUE(Accept(Encode(ReadMsg{3, std::uint64_t(5) << 32, MaxReadLength}), &m));
     EXPECT_EQ(std::get<ReadMsg>(m).Offset, std::uint64_t(5) << 32);
+    ASSERT_TRUE(Accept(Encode(SlotMsg{9, 2, std::uint64_t(1) << 40}), &m));
+    EXPECT_EQ(std::get<SlotMsg>(m).Slot, 2u);
+    EXPECT_EQ(std::get<SlotMsg>(m).Sequence, std::uint64_t(1) << 40);
 }
 
 // A request's text (a document's password) reaches the helper whole; one longer than its
@@ -121,6 +124,9 @@ TEST(DecodeMessages, MalformedMessagesAreRefused)
         {"a read of nothing", Encode(ReadMsg{1, 0, 0})},
         {"a read over the largest", Encode(ReadMsg{1, 0, MaxReadLength + 1})},
         {"a ready message with stray bytes", WithLength(Encode(ReadyMsg{1}), 5)},
+        {"a slot message with stray bytes", WithLength(Encode(SlotMsg{1, 0, 1}), 21)},
+        {"a slot message cut short", WithLength(Encode(SlotMsg{1, 0, 1}), 12)},
+        {"a frame ring offered by the helper", Encode(RingMsg{1, 3, 1024})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
