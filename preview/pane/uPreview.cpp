@@ -25,6 +25,25 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// A strip's text on the right: it takes the room the tools leave and asks for none, so a
+// narrow pane cuts it (its hint keeps the whole text) instead of moving it out of sight into
+// the strip's overflow menu.
+class TStripLabel : public QLabel {
+public:
+    explicit TStripLabel(QWidget *parent) : QLabel(parent)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setContentsMargins(4, 0, 4, 0);
+    }
+    QSize sizeHint() const override { return {1, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
+};
+
+}  // namespace
+
 TfrPreview::TfrPreview(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frPreview"));
@@ -373,10 +392,7 @@ void TfrPreview::CreateMultimediaStrip()
     actMultimediaPlay->setObjectName(QStringLiteral("actMultimediaPlay"));
     actMultimediaFwd->setObjectName(QStringLiteral("actMultimediaFwd"));
     actMultimediaStop->setObjectName(QStringLiteral("actMultimediaStop"));
-    auto *spacer = new QWidget(pnMultimedia);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    pnMultimedia->addWidget(spacer);
-    lblMultimediaInfo = new QLabel(pnMultimedia);
+    lblMultimediaInfo = new TStripLabel(pnMultimedia);
     lblMultimediaInfo->setObjectName(QStringLiteral("lblMultimediaInfo"));
     pnMultimedia->addWidget(lblMultimediaInfo);
     actMultimediaVolume = new QAction(icon("audio-volume-high", QStyle::SP_MediaVolume), {}, this);
@@ -483,10 +499,7 @@ void TfrPreview::CreateArchiveStrip()
     tbtnArchiveView->setMenu(pmArchive);
     pnArchive->addWidget(tbtnArchiveView);
     connect(tbtnArchiveView, &QToolButton::clicked, this, [ar] { ar->SetNextViewStyle(); });
-    auto *spacer = new QWidget(pnArchive);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    pnArchive->addWidget(spacer);
-    lblArchiveInfo = new QLabel(pnArchive);
+    lblArchiveInfo = new TStripLabel(pnArchive);
     lblArchiveInfo->setObjectName(QStringLiteral("lblArchiveInfo"));
     pnArchive->addWidget(lblArchiveInfo);
     pnArchive->hide();
