@@ -1,6 +1,8 @@
 #include "preview/pane/uPreview.h"
 
 #include "_shared_units/units/uArith.h"
+#include "_shared_units/units/uColors.h"
+#include "_shared_units/units/widgets/uSystemColors.h"
 #include "_shared_units/units/uNumbers.h"
 #include "core/uLanguage.h"
 #include "preview/host/uPreviewController.h"
@@ -273,6 +275,31 @@ void TfrPreview::ChangeLanguage()
     frPreview_main->frPreviewPDF->ChangeLanguage();
 }
 
+void TfrPreview::ChangeInterfaceStyle()
+{
+    try {
+        // The header colour on the light default scheme only; elsewhere the labels keep the
+        // system's text colour, which a dark scheme needs.
+        const bool scheme = blnVistaLook && blnDefaultColors;
+        for (QWidget *label : std::initializer_list<QWidget *>{lblHeader, lblMultimediaInfo, lblPDFZoom, lblPDFPages,
+                                                               lblArchiveInfo}) {
+            QPalette p = label->parentWidget()->palette();
+            if (scheme)
+                p.setColor(QPalette::WindowText, ToQColor(HeaderTextColor));
+            label->setPalette(p);
+        }
+        const QColor panel = ToQColor(PanelColor);
+        for (QWidget *strip : std::initializer_list<QWidget *>{pnMenu, tbPDF, pnMultimedia, pnArchive}) {
+            QPalette p = strip->palette();
+            p.setColor(QPalette::Window, panel);
+            strip->setPalette(p);
+            strip->setAutoFillBackground(true);
+        }
+        frPreview_main->frPreviewMultimedia->ChangeInterfaceStyle(panel);
+    } catch (...) {
+    }
+}
+
 bool TfrPreview::IsPreviewedImage() const
 {
     return Controller()->PreviewType() == ptImage;
@@ -477,7 +504,7 @@ void TfrPreview::CreateArchiveStrip()
         QStyle::StandardPixmap Fallback;
     } styles[] = {
         {&actArchiveLargeIcons, 0, "actArchiveLargeIcons", "view-list-icons", QStyle::SP_FileDialogContentsView},
-        {&actArchiveIcons, 2, "actArchiveIcons", "view-grid", QStyle::SP_FileDialogContentsView},
+        {&actArchiveIcons, 2, "actArchiveIcons", "view-list-icons", QStyle::SP_FileDialogContentsView},
         {&actArchiveList, 3, "actArchiveList", "view-list-text", QStyle::SP_FileDialogListView},
         {&actArchiveDetails, 1, "actArchiveDetails", "view-list-details", QStyle::SP_FileDialogDetailedView},
     };

@@ -35,6 +35,9 @@ public:
     void BeforeFullScreen();
     void SetFocusToShowed();
     void ChangeLanguage();
+    // The colour scheme: the header colour on the labels, the panel colour on the strips and
+    // the player.
+    void ChangeInterfaceStyle();
     bool IsPreviewedImage() const;
     static bool IsFilePreviewedImage(const QString &FileName);
     bool IsRecoveryListPreview() const;
