@@ -13,6 +13,7 @@
 #include "_shared_units/units/widgets/uInterfaceFont.h"
 #include "_shared_units/units/widgets/uProgress.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
+#include "preview/pane/uPreview.h"
 #include "ui/uDiskManager.h"
 #include "ui/uMain.h"
 #include "ui/uProperties.h"
@@ -101,6 +102,8 @@ void TfMain::ApplyColorScheme()
         // status bar it takes them only on the light palette they were made for.
         if (fProgress)
             fProgress->ChangeColors(blnVistaLook && blnDefaultColors);
+        if (frPreview)
+            static_cast<TfrPreview *>(frPreview)->ChangeInterfaceStyle();
         if (OpenSlots.HexViewerColors)
             OpenSlots.HexViewerColors(blnVistaLook);
         update();

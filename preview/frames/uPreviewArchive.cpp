@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QLocale>
 #include <QPalette>
 #include <QPointer>
@@ -151,26 +152,17 @@ TfrPreviewArchive::TfrPreviewArchive(QWidget *parent) : QWidget(parent), d(std::
     // One selection for both views, so a style change keeps it.
     lvIcons->setSelectionModel(lvMain->selectionModel());
 
-    pnStrip = new QWidget(this);
-    pnStrip->setObjectName(QStringLiteral("pnStrip"));
-    auto *strip = new QHBoxLayout(pnStrip);
-    strip->setContentsMargins(4, 2, 4, 2);
-    btnViewStyle = new QToolButton(pnStrip);
-    btnViewStyle->setObjectName(QStringLiteral("btnViewStyle"));
-    btnViewStyle->setText(QStringLiteral("▦"));
-    btnViewStyle->setAutoRaise(true);
-    lblInfo = new QLabel(pnStrip);
-    lblInfo->setObjectName(QStringLiteral("lblInfo"));
-    strip->addWidget(btnViewStyle);
-    strip->addWidget(lblInfo, 1);
     column->addWidget(lvMain, 1);
     column->addWidget(lvIcons, 1);
-    column->addWidget(pnStrip);
-    QObject::connect(btnViewStyle, &QToolButton::clicked, this, [this] { SetNextViewStyle(); });
 
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(lvMain), static_cast<QAbstractItemView *>(lvIcons)}) {
         view->installEventFilter(this);
         QObject::connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) { OpenRow(i.row()); });
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &p) {
+            if (FPopupMenu)
+                FPopupMenu->popup(view->viewport()->mapToGlobal(p));
+        });
     }
     QObject::connect(lvMain->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ReportSelection(); });
     QObject::connect(Model, &QAbstractItemModel::modelReset, this, [this] { ReportSelection(); });
@@ -275,7 +267,7 @@ bool TfrPreviewArchive::Show(const TPreviewInput &Input, const TPrepared &Prepar
     pnPassword->hide();
     Model->SetEntries(std::move(p->Listing.Entries));
     ChangeViewStyle(FViewStyle);
-    pnStrip->show();
+    SetLocked(false);
     return true;
 }
 
@@ -284,7 +276,7 @@ void TfrPreviewArchive::ShowPanel(bool Locked, bool PasswordGiven, bool CanTryPa
     Model->SetEntries({});
     lvMain->hide();
     lvIcons->hide();
-    pnStrip->hide();
+    SetLocked(true);
     if (Locked) {
         imgPassword->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
         lblPassword->setText(s_PreviewMain[PasswordGiven ? 33 : 32]);
@@ -293,7 +285,7 @@ void TfrPreviewArchive::ShowPanel(bool Locked, bool PasswordGiven, bool CanTryPa
     } else {
         // Damaged, cut, empty of entries or of no format read here: no password helps.
         imgPassword->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
-        lblPassword->setText(s_PreviewMain[39]);
+        lblPassword->setText(TextOr(QString(), "This archive cannot be read."));
         btnPassword->hide();
     }
     pnPassword->show();
@@ -379,6 +371,27 @@ void TfrPreviewArchive::ChangeViewStyle(int Style)
         break;
     }
     lvIcons->setLayoutDirection(blnRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    if (OnArchiveViewStyleChanged)
+        OnArchiveViewStyleChanged(Style);
+}
+
+void TfrPreviewArchive::AddPopup(QMenu *PopupMenu)
+{
+    FPopupMenu = PopupMenu;
+}
+
+bool TfrPreviewArchive::CanShowMenuButtons() const
+{
+    return !FLocked;
+}
+
+void TfrPreviewArchive::SetLocked(bool Locked)
+{
+    if (FLocked == Locked)
+        return;
+    FLocked = Locked;
+    if (OnMenuButtonsChanged)
+        OnMenuButtonsChanged();
 }
 
 void TfrPreviewArchive::SetNextViewStyle()
@@ -453,11 +466,8 @@ void TfrPreviewArchive::ReportSelection()
     for (const QModelIndex &i : lvMain->selectionModel()->selectedRows())
         rows.push_back(i.row());
     const TArchiveInfo info = ArchiveSelectionInfo(Model->Entries(), Model->ShownItems(), Model->HasDotDot(), rows);
-    // The pane's texts of the archive strip; no language file carries them yet.
-    QString text = FormatText(TextOr(QString(), "Items: %s"), {QLocale::system().toString(info.Count)});
-    if (info.HasFiles)
-        text += FormatText(TextOr(QString(), ", size: %s"), {FormatSize(false, info.Size)});
-    lblInfo->setText(text);
+    if (OnArchiveInfoChanged)
+        OnArchiveInfoChanged(info.Count, info.HasFiles, info.Size);
 }
 
 void TfrPreviewArchive::resizeEvent(QResizeEvent *event)

@@ -9,10 +9,13 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 
 class QLabel;
 class QListView;
+class QMenu;
 class QPushButton;
 class QToolButton;
 class QTreeView;
@@ -34,6 +37,18 @@ public:
     void ChangeViewStyle(int Style);
     void SetNextViewStyle();
     int ViewStyle() const { return FViewStyle; }
+    // The pane's style tools apply while a listing is shown, not over the lock or the
+    // cannot-be-read panel.
+    bool CanShowMenuButtons() const;
+    // The pane's style menu, for both views.
+    void AddPopup(QMenu *PopupMenu);
+
+    // The pane's strip: the style chosen; the item count and size of the selection, or of
+    // the shown folder when nothing is selected (ShowSize: a file was counted); the
+    // listing was shown or gave way to a panel.
+    std::function<void(int Style)> OnArchiveViewStyleChanged;
+    std::function<void(int Count, bool ShowSize, qint64 Size)> OnArchiveInfoChanged;
+    std::function<void()> OnMenuButtonsChanged;
 
     // Opens the row: ".." goes up, a folder is shown, a file does nothing.
     void OpenRow(int Row);
@@ -42,9 +57,6 @@ public:
     TArchiveModel *Model = nullptr;
     QTreeView *lvMain = nullptr;   // the details style
     QListView *lvIcons = nullptr;  // the icon and list styles
-    QWidget *pnStrip = nullptr;  // the view style and the report; hidden while locked or unreadable
-    QToolButton *btnViewStyle = nullptr;
-    QLabel *lblInfo = nullptr;     // "Items: n, size: s" of the selection or the folder
     QWidget *pnPassword = nullptr;
     QLabel *imgPassword = nullptr;
     QLabel *lblPassword = nullptr;
@@ -59,8 +71,11 @@ private:
     void ShowPanel(bool Locked, bool PasswordGiven, bool CanTryPassword);
     void ReportSelection();
     void btnPasswordClick();
+    void SetLocked(bool Locked);
 
     int FViewStyle = -1;
+    bool FLocked = false;
+    QMenu *FPopupMenu = nullptr;
     struct TState;
     std::unique_ptr<TState> d;
 };

@@ -187,26 +187,27 @@ TfrPreviewMail::TfrPreviewMail(QWidget *parent) : QWidget(parent)
     sbMain->setContentsMargins(4, 2, 4, 2);
     layout->addWidget(sbMain);
 
-    pmAttach = new QMenu(this);
-    pmAttach->setObjectName(QStringLiteral("pmAttach"));
-    QAction *save = pmAttach->addAction(QString());
-    save->setObjectName(QStringLiteral("actMailSaveAttach"));
-    QAction *saveAll = pmAttach->addAction(QString());
-    saveAll->setObjectName(QStringLiteral("actMailSaveAllAttach"));
-    connect(save, &QAction::triggered, this, [this] { SaveAttach(); });
-    connect(saveAll, &QAction::triggered, this, [this] { SaveAllAttach(); });
-    connect(pmAttach, &QMenu::aboutToShow, this, [this, save] {
-        save->setEnabled(!lvAttach->selectedItems().isEmpty());
+    // The pane's mail menu (AddPopup) serves the list and the attachment button alike.
+    connect(lvAttach, &QListWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (FPopupMenu)
+            FPopupMenu->popup(lvAttach->viewport()->mapToGlobal(p));
     });
-    sbtnAttach->setMenu(pmAttach);
-    connect(lvAttach, &QListWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { pmAttach->popup(lvAttach->viewport()->mapToGlobal(p)); });
+    connect(lvAttach, &QListWidget::itemSelectionChanged, this, [this] {
+        if (OnMailSaveAttachEnabled)
+            OnMailSaveAttachEnabled(!lvAttach->selectedItems().isEmpty());
+    });
     connect(lvAttach, &QListWidget::itemActivated, this, [this] { SaveAttach(); });
 
     ClearMailView();
 }
 
 TfrPreviewMail::~TfrPreviewMail() = default;
+
+void TfrPreviewMail::AddPopup(QMenu *PopupMenu)
+{
+    FPopupMenu = PopupMenu;
+    sbtnAttach->setMenu(PopupMenu);
+}
 
 TPreviewRecipe TfrPreviewMail::PreviewRecipe(TPreviewTable, const QString &Key)
 {
@@ -260,8 +261,6 @@ void TfrPreviewMail::ApplyLanguage()
     for (QLabel *l : {lblFrom, lblTo, lblSubject})
         l->setFixedWidth(w + 16);
     lblNoText->setText(s_PreviewMain[53]);
-    pmAttach->actions()[0]->setText(s_PreviewMain[51]);
-    pmAttach->actions()[1]->setText(s_PreviewMain[52]);
 }
 
 bool TfrPreviewMail::Show(const TPreviewInput &, const TPrepared &Prepared)
@@ -294,6 +293,8 @@ void TfrPreviewMail::ClearMailView()
     lblNoText->hide();
     lvAttach->hide();
     lvAttach->clear();
+    if (OnMailSaveAttachEnabled)
+        OnMailSaveAttachEnabled(false);
     reMain->clear();
     hvMain->clear();
     FBody = TMail{};

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -62,7 +63,11 @@ public:
     TNoLinkBrowser *hvMain = nullptr;
     QLabel *lblNoText = nullptr;
     QLabel *sbMain = nullptr;
-    QMenu *pmAttach = nullptr;
+
+    // The pane's mail menu: save attachment, save all attachments.
+    void AddPopup(QMenu *PopupMenu);
+    // Whether an attachment is selected, after each change of the selection.
+    std::function<void(bool Value)> OnMailSaveAttachEnabled;
 
 private:
     void ApplyLanguage();
@@ -82,4 +87,5 @@ private:
     QHash<int, QImage> FPictures;  // attachment number -> pixels
     int FPicturesPending = 0;
     bool FBodyComplete = false;
+    QMenu *FPopupMenu = nullptr;
 };

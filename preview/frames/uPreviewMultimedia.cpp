@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
@@ -95,30 +96,6 @@ TfrPreviewMultimedia::TfrPreviewMultimedia(QWidget *parent) : QWidget(parent)
     pnVideo = new TVideoPanel(this);
     layout->addWidget(pnVideo, 1);
 
-    auto *strip = new QWidget(this);
-    strip->setObjectName(QStringLiteral("pnControls"));
-    auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(0);
-    btnPlay = Button(strip, "btnPlay", QStringLiteral("▶"));
-    btnStop = Button(strip, "btnStop", QStringLiteral("■"));
-    btnRew = Button(strip, "btnRew", QStringLiteral("◀◀"));
-    btnFwd = Button(strip, "btnFwd", QStringLiteral("▶▶"));
-    btnVolume = Button(strip, "btnVolume", QStringLiteral("🔊"));
-    lblTime = new QLabel(strip);
-    lblTime->setObjectName(QStringLiteral("lblTime"));
-    // The pane may be narrower than the whole text; the picture never grows for it.
-    lblTime->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    lblTime->setMinimumWidth(0);
-    for (QWidget *w : {static_cast<QWidget *>(btnPlay), static_cast<QWidget *>(btnStop), static_cast<QWidget *>(btnRew),
-                       static_cast<QWidget *>(btnFwd)})
-        row->addWidget(w);
-    row->addWidget(lblTime, 1);
-    row->addWidget(btnVolume);
-    // A narrow pane cuts the strip rather than growing past its dock.
-    strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    layout->addWidget(strip);
-
     tbSeek = new QSlider(Qt::Horizontal, pnVideo);
     tbSeek->setObjectName(QStringLiteral("tbSeek"));
     tbSeek->setTickPosition(QSlider::NoTicks);
@@ -179,12 +156,10 @@ TfrPreviewMultimedia::TfrPreviewMultimedia(QWidget *parent) : QWidget(parent)
             ShowVolume(-1);
         ffPlayer->SetBox(pnVideo->size());
     };
-    connect(btnPlay, &QToolButton::clicked, this, &TfrPreviewMultimedia::Play);
-    connect(btnStop, &QToolButton::clicked, this, &TfrPreviewMultimedia::Stop);
-    connect(btnRew, &QToolButton::clicked, this, &TfrPreviewMultimedia::Rew);
-    connect(btnFwd, &QToolButton::clicked, this, &TfrPreviewMultimedia::Fwd);
-    connect(btnVolume, &QToolButton::clicked, this, [this] {
-        ShowVolume(btnVolume->mapToGlobal(QPoint(btnVolume->width() / 2, 0)).x());
+    pnVideo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pnVideo, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (FPopupMenu)
+            FPopupMenu->popup(pnVideo->mapToGlobal(p));
     });
     connect(tbSeek, &QSlider::valueChanged, this, &TfrPreviewMultimedia::SeekChange);
     connect(tbVolume, &QSlider::valueChanged, this, &TfrPreviewMultimedia::VolumeChange);
@@ -198,7 +173,7 @@ TfrPreviewMultimedia::TfrPreviewMultimedia(QWidget *parent) : QWidget(parent)
     connect(tmrShowSeek, &QTimer::timeout, this, &TfrPreviewMultimedia::ShowSeekTick);
     connect(tmrHideSeek, &QTimer::timeout, this, &TfrPreviewMultimedia::HideSeekTick);
     connect(tmrCheckVolume, &QTimer::timeout, this, [this] {
-        const QWidget *button = OnMultimediaGetVolumeButton ? OnMultimediaGetVolumeButton() : btnVolume;
+        const QWidget *button = OnMultimediaGetVolumeButton ? OnMultimediaGetVolumeButton() : nullptr;
         if (!MouseOver(pnVolume) && !(button && MouseOver(button)))
             tmrHideVolume->start();
         else
@@ -206,7 +181,7 @@ TfrPreviewMultimedia::TfrPreviewMultimedia(QWidget *parent) : QWidget(parent)
     });
     connect(tmrHideVolume, &QTimer::timeout, this, [this] {
         tmrHideVolume->stop();
-        const QWidget *button = OnMultimediaGetVolumeButton ? OnMultimediaGetVolumeButton() : btnVolume;
+        const QWidget *button = OnMultimediaGetVolumeButton ? OnMultimediaGetVolumeButton() : nullptr;
         if (!MouseOver(pnVolume) && !(button && MouseOver(button)) && pnVolume->isVisible())
             ShowVolume(-1);
     });
@@ -293,7 +268,6 @@ void TfrPreviewMultimedia::Opened(bool Ok, const QString &Error)
     if (OnMultimediaTimeChanged)
         OnMultimediaTimeChanged(QStringLiteral("00%1").arg(TimeSeparator()) + QStringLiteral("00 / ")
                                 + FormatPlayTime(FDuration / 1000000));
-    lblTime->setText(QStringLiteral("00%1").arg(TimeSeparator()) + QStringLiteral("00 / ") + FormatPlayTime(FDuration / 1000000));
     tbSeek->setEnabled(false);
     ReevaluateSeekBar();
     if (OnMultimediaStopped)
@@ -338,7 +312,6 @@ QWidget *TfrPreviewMultimedia::FocusTarget()
 void TfrPreviewMultimedia::ReportTime(qint64 Time)
 {
     const QString text = FormatPlayTime(Time / 1000000) + QStringLiteral(" / ") + FormatPlayTime(FDuration / 1000000);
-    lblTime->setText(text);
     if (OnMultimediaTimeChanged)
         OnMultimediaTimeChanged(text);
 }
@@ -361,7 +334,6 @@ void TfrPreviewMultimedia::PositionChanged(qint64 Time)
 void TfrPreviewMultimedia::StateChanged()
 {
     const TMediaPlayer::TState s = ffPlayer->State();
-    btnPlay->setText(s == TMediaPlayer::TState::Playing ? QStringLiteral("❚❚") : QStringLiteral("▶"));
     if (s == TMediaPlayer::TState::Playing) {
         tbSeek->setEnabled(true);
         ReevaluateSeekBar();
@@ -403,7 +375,6 @@ void TfrPreviewMultimedia::Stop()
     tbSeek->setValue(0);
     FTrackChanging = false;
     const QString text = FormatPlayTime(0) + QStringLiteral(" / ") + FormatPlayTime(FDuration / 1000000);
-    lblTime->setText(text);
     if (OnMultimediaTimeChanged)
         OnMultimediaTimeChanged(text);
     tbSeek->setEnabled(false);
@@ -532,6 +503,11 @@ void TfrPreviewMultimedia::ReportVolume()
 {
     if (OnMultimediaVolumeChanged)
         OnMultimediaVolumeChanged(ffPlayer->Mute(), ffPlayer->Volume() / 128.0);
+}
+
+void TfrPreviewMultimedia::AddPopup(QMenu *PopupMenu)
+{
+    FPopupMenu = PopupMenu;
 }
 
 void TfrPreviewMultimedia::ShowVolume(int Xpos)

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QLabel;
+class QMenu;
 class QSlider;
 class QTimer;
 class QToolButton;
@@ -34,6 +35,7 @@ public:
     void Rew();
     void Fwd();
     void ShowVolume(int Xpos);
+    void AddPopup(QMenu *PopupMenu);  // the pane's player menu, on the picture
     bool IsPlaying() const;
     bool IsFocused() const;
     void BeforeFullScreen();
@@ -57,9 +59,6 @@ public:
     QWidget *pnVolume = nullptr;
     QSlider *tbVolume = nullptr;
     QToolButton *btnMute = nullptr;
-    // The command strip under the picture.
-    QToolButton *btnPlay = nullptr, *btnStop = nullptr, *btnRew = nullptr, *btnFwd = nullptr, *btnVolume = nullptr;
-    QLabel *lblTime = nullptr;
     QTimer *tmrPlay = nullptr, *tmrSeek = nullptr, *tmrShowSeek = nullptr, *tmrHideSeek = nullptr,
            *tmrCheckVolume = nullptr, *tmrHideVolume = nullptr, *tmrLoad = nullptr;
     TMediaPlayer *ffPlayer = nullptr;
@@ -73,6 +72,7 @@ public:
     int FPreviewedFileIndex = -1;
     bool IsLoading = false;
     double LastProgress = 0;
+    QMenu *FPopupMenu = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent *Event) override;

@@ -1,8 +1,14 @@
 #include "preview/pane/uPreview.h"
 
+#include "_shared_units/units/uArith.h"
+#include "_shared_units/units/uColors.h"
+#include "_shared_units/units/widgets/uSystemColors.h"
+#include "_shared_units/units/uNumbers.h"
 #include "core/uLanguage.h"
 #include "preview/host/uPreviewController.h"
+#include "preview/frames/uPreviewArchive.h"
 #include "preview/frames/uPreviewImage.h"
+#include "preview/frames/uPreviewMail.h"
 #include "preview/frames/uPreviewMultimedia.h"
 #include "preview/host/uPreviewHost.h"
 #include "preview/frames/uPreviewPDF.h"
@@ -10,6 +16,7 @@
 #include "preview/uPreviewLink.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +26,25 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// A strip's text on the right: it takes the room the tools leave and asks for none, so a
+// narrow pane cuts it (its hint keeps the whole text) instead of moving it out of sight into
+// the strip's overflow menu.
+class TStripLabel : public QLabel {
+public:
+    explicit TStripLabel(QWidget *parent) : QLabel(parent)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setContentsMargins(4, 0, 4, 0);
+    }
+    QSize sizeHint() const override { return {1, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
+};
+
+}  // namespace
 
 TfrPreview::TfrPreview(QWidget *parent) : QWidget(parent)
 {
@@ -116,6 +142,11 @@ TfrPreview::TfrPreview(QWidget *parent) : QWidget(parent)
         };
     tbPDF->hide();
     layout->addWidget(tbPDF);
+    CreateMultimediaStrip();
+    layout->addWidget(pnMultimedia);
+    CreateArchiveStrip();
+    layout->addWidget(pnArchive);
+    CreateMailMenu();
     pnMenu->hide();
 
     connect(actRotate90Left, &QAction::triggered, this, [this] { frPreview_main->ImageRotateLeft(); });
@@ -218,7 +249,55 @@ void TfrPreview::ChangeLanguage()
     }
     lblPDFPages->SetHint(s_PreviewMain[18]);
     lblPDFZoom->SetHint(s_PreviewMain[19]);
+
+    const struct {
+        QAction *Action;
+        int Text;
+    } multimedia[] = {{actMultimediaStop, 5}, {actMultimediaRew, 6}, {actMultimediaFwd, 7}};
+    for (const auto &m : multimedia) {
+        m.Action->setText(s_PreviewMain[m.Text]);
+        m.Action->setToolTip(s_PreviewMain[m.Text]);
+    }
+    MultimediaPaused(!frPreview_main->frPreviewMultimedia->IsPlaying());
+    // The volume panel opens beside the button, which a mirrored strip does not place.
+    actMultimediaVolume->setVisible(!blnRightToLeft);
+    MultimediaVolumeChanged(MultimediaMute, MultimediaVolume);
+
+    actArchiveLargeIcons->setText(Menu[32]);
+    actArchiveIcons->setText(Menu[33]);
+    actArchiveList->setText(Menu[34]);
+    actArchiveDetails->setText(Menu[35]);
+    if (QAction *style = pmArchive->defaultAction())
+        tbtnArchiveView->setToolTip(FormatText(Menu[69], {style->text()}));
+
+    actMailSaveAttach->setText(s_PreviewMain[51]);
+    actMailSaveAllAttach->setText(s_PreviewMain[52]);
     frPreview_main->frPreviewPDF->ChangeLanguage();
+}
+
+void TfrPreview::ChangeInterfaceStyle()
+{
+    try {
+        // The header colour on the light default scheme only; elsewhere the labels keep the
+        // system's text colour, which a dark scheme needs.
+        const bool scheme = blnVistaLook && blnDefaultColors;
+        for (QWidget *label : std::initializer_list<QWidget *>{lblHeader, lblMultimediaInfo, lblPDFZoom, lblPDFPages,
+                                                               lblArchiveInfo}) {
+            QPalette p = label->parentWidget()->palette();
+            if (scheme)
+                p.setColor(QPalette::WindowText, ToQColor(HeaderTextColor));
+            label->setPalette(p);
+        }
+        const QColor panel = ToQColor(PanelColor);
+        for (QWidget *strip : std::initializer_list<QWidget *>{pnMenu, tbPDF, pnMultimedia, pnArchive}) {
+            QPalette p = strip->palette();
+            p.setColor(QPalette::Window, panel);
+            strip->setPalette(p);
+            strip->setAutoFillBackground(true);
+        }
+        frPreview_main->frPreviewMultimedia->ChangeInterfaceStyle(panel);
+    } catch (...) {
+    }
 }
 
 bool TfrPreview::IsPreviewedImage() const
@@ -318,6 +397,195 @@ void TfrPreview::UpdateMenuStrip(TPreviewType Type)
     for (QAction *a : {actRotate90Left, actRotate180, actRotate90Right})
         a->setVisible(Type == ptImage);
     pnMenu->setVisible(actChangeFirstCluster->isVisible() || Type == ptImage);
+    pnMultimedia->setVisible(Type == ptMultimedia);
+    // A locked or unreadable archive shows its panel without the style tools.
+    pnArchive->setVisible(Type == ptArchive && frPreview_main->frPreviewArchive->CanShowMenuButtons());
+}
+
+void TfrPreview::CreateMultimediaStrip()
+{
+    TfrPreviewMultimedia *mm = frPreview_main->frPreviewMultimedia;
+    pnMultimedia = new QToolBar(this);
+    pnMultimedia->setObjectName(QStringLiteral("pnMultimedia"));
+    pnMultimedia->setIconSize(QSize(16, 16));
+    auto icon = [this](const char *name, QStyle::StandardPixmap fallback) {
+        return QIcon::fromTheme(QString::fromLatin1(name), style()->standardIcon(fallback));
+    };
+    actMultimediaRew = pnMultimedia->addAction(icon("media-seek-backward", QStyle::SP_MediaSeekBackward), {});
+    actMultimediaPlay = pnMultimedia->addAction(icon("media-playback-start", QStyle::SP_MediaPlay), {});
+    actMultimediaFwd = pnMultimedia->addAction(icon("media-seek-forward", QStyle::SP_MediaSeekForward), {});
+    actMultimediaStop = pnMultimedia->addAction(icon("media-playback-stop", QStyle::SP_MediaStop), {});
+    actMultimediaRew->setObjectName(QStringLiteral("actMultimediaRew"));
+    actMultimediaPlay->setObjectName(QStringLiteral("actMultimediaPlay"));
+    actMultimediaFwd->setObjectName(QStringLiteral("actMultimediaFwd"));
+    actMultimediaStop->setObjectName(QStringLiteral("actMultimediaStop"));
+    lblMultimediaInfo = new TStripLabel(pnMultimedia);
+    lblMultimediaInfo->setObjectName(QStringLiteral("lblMultimediaInfo"));
+    pnMultimedia->addWidget(lblMultimediaInfo);
+    actMultimediaVolume = new QAction(icon("audio-volume-high", QStyle::SP_MediaVolume), {}, this);
+    actMultimediaVolume->setObjectName(QStringLiteral("actMultimediaVolume"));
+    tbtnMultimediaVolume = new QToolButton(pnMultimedia);
+    tbtnMultimediaVolume->setObjectName(QStringLiteral("tbtnMultimediaVolume"));
+    tbtnMultimediaVolume->setAutoRaise(true);
+    tbtnMultimediaVolume->setFocusPolicy(Qt::NoFocus);
+    tbtnMultimediaVolume->setDefaultAction(actMultimediaVolume);
+    pnMultimedia->addWidget(tbtnMultimediaVolume);
+    pnMultimedia->hide();
+
+    pmMultimedia = new QMenu(this);
+    pmMultimedia->setObjectName(QStringLiteral("pmMultimedia"));
+    pmMultimedia->addAction(actChangeFirstCluster);
+    pmMultimedia->addSeparator();
+    pmMultimedia->addActions({actMultimediaRew, actMultimediaPlay, actMultimediaFwd});
+    pmMultimedia->addSeparator();
+    pmMultimedia->addAction(actMultimediaVolume);
+    mm->AddPopup(pmMultimedia);
+
+    connect(actMultimediaPlay, &QAction::triggered, this, [mm] { mm->Play(); });
+    connect(actMultimediaStop, &QAction::triggered, this, [mm] { mm->Stop(); });
+    connect(actMultimediaRew, &QAction::triggered, this, [mm] { mm->Rew(); });
+    connect(actMultimediaFwd, &QAction::triggered, this, [mm] { mm->Fwd(); });
+    // The volume panel opens centred over the strip's volume button, also from the menu.
+    connect(actMultimediaVolume, &QAction::triggered, this, [this, mm] {
+        mm->ShowVolume(tbtnMultimediaVolume->mapToGlobal(QPoint(tbtnMultimediaVolume->width() / 2, 0)).x());
+    });
+    mm->OnMultimediaTimeChanged = [this](const QString &Text) {
+        lblMultimediaInfo->setText(Text);
+        lblMultimediaInfo->setToolTip(Text);
+    };
+    mm->OnMultimediaPaused = [this](bool Paused) { MultimediaPaused(Paused); };
+    mm->OnMultimediaStopped = [this](bool Stopped) { MultimediaStopped(Stopped); };
+    mm->OnMultimediaVolumeChanged = [this](bool Mute, double Volume) { MultimediaVolumeChanged(Mute, Volume); };
+    mm->OnMultimediaGetVolumeButton = [this]() -> QWidget * { return tbtnMultimediaVolume; };
+    MultimediaStopped(true);
+}
+
+void TfrPreview::MultimediaPaused(bool Paused)
+{
+    actMultimediaPlay->setIcon(QIcon::fromTheme(
+        QString::fromLatin1(Paused ? "media-playback-start" : "media-playback-pause"),
+        style()->standardIcon(Paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause)));
+    actMultimediaPlay->setText(s_PreviewMain[Paused ? 3 : 4]);
+    actMultimediaPlay->setToolTip(actMultimediaPlay->text());
+}
+
+void TfrPreview::MultimediaStopped(bool Stopped)
+{
+    const bool enabled = !Stopped && frPreview_main->frPreviewMultimedia->FCanSeekEnabled;
+    for (QAction *a : {actMultimediaRew, actMultimediaFwd, actMultimediaStop})
+        a->setEnabled(enabled);
+}
+
+void TfrPreview::MultimediaVolumeChanged(bool Mute, double Volume)
+{
+    const QString level = Mute ? s_PreviewMain[9] : QString::number(RoundHalfEven(Volume * 100)) + QLatin1Char('%');
+    actMultimediaVolume->setIcon(QIcon::fromTheme(
+        QString::fromLatin1(Mute ? "audio-volume-muted" : "audio-volume-high"),
+        style()->standardIcon(Mute ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume)));
+    actMultimediaVolume->setText(FormatText(s_PreviewMain[8], {level}));
+    actMultimediaVolume->setToolTip(actMultimediaVolume->text());
+    MultimediaMute = Mute;
+    MultimediaVolume = Volume;
+}
+
+void TfrPreview::CreateArchiveStrip()
+{
+    TfrPreviewArchive *ar = frPreview_main->frPreviewArchive;
+    pnArchive = new QToolBar(this);
+    pnArchive->setObjectName(QStringLiteral("pnArchive"));
+    pnArchive->setIconSize(QSize(16, 16));
+    pmArchive = new QMenu(this);
+    pmArchive->setObjectName(QStringLiteral("pmArchive"));
+    auto *group = new QActionGroup(this);
+    const struct {
+        QAction **Action;
+        int Style;
+        const char *Name, *Icon;
+        QStyle::StandardPixmap Fallback;
+    } styles[] = {
+        {&actArchiveLargeIcons, 0, "actArchiveLargeIcons", "view-list-icons", QStyle::SP_FileDialogContentsView},
+        {&actArchiveIcons, 2, "actArchiveIcons", "view-list-icons", QStyle::SP_FileDialogContentsView},
+        {&actArchiveList, 3, "actArchiveList", "view-list-text", QStyle::SP_FileDialogListView},
+        {&actArchiveDetails, 1, "actArchiveDetails", "view-list-details", QStyle::SP_FileDialogDetailedView},
+    };
+    for (const auto &st : styles) {
+        QAction *a = pmArchive->addAction(QIcon::fromTheme(QString::fromLatin1(st.Icon), style()->standardIcon(st.Fallback)), {});
+        a->setObjectName(QString::fromLatin1(st.Name));
+        a->setCheckable(true);
+        a->setData(st.Style);
+        group->addAction(a);
+        const int styleNumber = st.Style;
+        connect(a, &QAction::triggered, this, [ar, styleNumber] { ar->ChangeViewStyle(styleNumber); });
+        *st.Action = a;
+    }
+    tbtnArchiveView = new QToolButton(pnArchive);
+    tbtnArchiveView->setObjectName(QStringLiteral("tbtnArchiveView"));
+    tbtnArchiveView->setAutoRaise(true);
+    tbtnArchiveView->setFocusPolicy(Qt::NoFocus);
+    tbtnArchiveView->setPopupMode(QToolButton::MenuButtonPopup);
+    tbtnArchiveView->setMenu(pmArchive);
+    pnArchive->addWidget(tbtnArchiveView);
+    connect(tbtnArchiveView, &QToolButton::clicked, this, [ar] { ar->SetNextViewStyle(); });
+    lblArchiveInfo = new TStripLabel(pnArchive);
+    lblArchiveInfo->setObjectName(QStringLiteral("lblArchiveInfo"));
+    pnArchive->addWidget(lblArchiveInfo);
+    pnArchive->hide();
+
+    ar->AddPopup(pmArchive);
+    ar->OnArchiveViewStyleChanged = [this](int Style) { ArchiveViewStyleChanged(Style); };
+    ar->OnArchiveInfoChanged = [this](int Count, bool ShowSize, qint64 Size) { ArchiveInfoChanged(Count, ShowSize, Size); };
+    ar->OnMenuButtonsChanged = [this] { UpdateMenuStrip(Controller()->PreviewType()); };
+    // The frame chose its first style before these were bound.
+    ArchiveViewStyleChanged(ar->ViewStyle() < 0 ? 2 : ar->ViewStyle());
+}
+
+QAction *TfrPreview::ArchiveStyleAction(int Style) const
+{
+    switch (Style) {
+    case 0:
+        return actArchiveLargeIcons;
+    case 1:
+        return actArchiveDetails;
+    case 3:
+        return actArchiveList;
+    default:
+        return actArchiveIcons;
+    }
+}
+
+void TfrPreview::ArchiveViewStyleChanged(int Style)
+{
+    QAction *a = ArchiveStyleAction(Style);
+    a->setChecked(true);
+    pmArchive->setDefaultAction(a);
+    tbtnArchiveView->setIcon(a->icon());
+    tbtnArchiveView->setToolTip(FormatText(Menu[69], {a->text()}));
+}
+
+void TfrPreview::ArchiveInfoChanged(int Count, bool ShowSize, qint64 Size)
+{
+    QString text = FormatText(s_PreviewMain[39], {FormatNumber(Count)});
+    // A mirrored strip has room for the count only.
+    if (ShowSize && !blnRightToLeft)
+        text += FormatText(s_PreviewMain[40], {FormatSize(false, Size)});
+    lblArchiveInfo->setText(text);
+    lblArchiveInfo->setToolTip(text);
+}
+
+void TfrPreview::CreateMailMenu()
+{
+    TfrPreviewMail *mail = frPreview_main->frPreviewMail;
+    pmMail = new QMenu(this);
+    pmMail->setObjectName(QStringLiteral("pmMail"));
+    actMailSaveAttach = pmMail->addAction(QString());
+    actMailSaveAttach->setObjectName(QStringLiteral("actMailSaveAttach"));
+    actMailSaveAttach->setEnabled(false);  // until an attachment is selected
+    actMailSaveAllAttach = pmMail->addAction(QString());
+    actMailSaveAllAttach->setObjectName(QStringLiteral("actMailSaveAllAttach"));
+    connect(actMailSaveAttach, &QAction::triggered, this, [mail] { mail->SaveAttach(); });
+    connect(actMailSaveAllAttach, &QAction::triggered, this, [mail] { mail->SaveAllAttach(); });
+    mail->OnMailSaveAttachEnabled = [this](bool Value) { actMailSaveAttach->setEnabled(Value); };
+    mail->AddPopup(pmMail);
 }
 
 void TfrPreview::BeforeFullScreen()

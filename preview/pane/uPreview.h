@@ -13,6 +13,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QToolBar;
 class QToolButton;
@@ -34,6 +35,9 @@ public:
     void BeforeFullScreen();
     void SetFocusToShowed();
     void ChangeLanguage();
+    // The colour scheme: the header colour on the labels, the panel colour on the strips and
+    // the player.
+    void ChangeInterfaceStyle();
     bool IsPreviewedImage() const;
     static bool IsFilePreviewedImage(const QString &FileName);
     bool IsRecoveryListPreview() const;
@@ -73,6 +77,29 @@ public:
     QAction *actChangeFirstCluster = nullptr;
     QAction *actRotate90Left = nullptr, *actRotate180 = nullptr, *actRotate90Right = nullptr;  // pictures
 
+    // Sound and video: rewind, play or pause, forward, stop; the time and the volume.
+    QToolBar *pnMultimedia = nullptr;
+    QLabel *lblMultimediaInfo = nullptr;
+    QToolButton *tbtnMultimediaVolume = nullptr;
+    QAction *actMultimediaPlay = nullptr, *actMultimediaStop = nullptr, *actMultimediaRew = nullptr,
+            *actMultimediaFwd = nullptr, *actMultimediaVolume = nullptr;
+    QMenu *pmMultimedia = nullptr;
+    bool MultimediaMute = false;
+    double MultimediaVolume = 1.0;  // the last volume shown, 0 to 1
+
+    // Archives: the view style (a click takes the next, the arrow offers all four) and the
+    // item count with the size of the selection.
+    QToolBar *pnArchive = nullptr;
+    QToolButton *tbtnArchiveView = nullptr;
+    QLabel *lblArchiveInfo = nullptr;
+    QAction *actArchiveLargeIcons = nullptr, *actArchiveDetails = nullptr, *actArchiveIcons = nullptr,
+            *actArchiveList = nullptr;
+    QMenu *pmArchive = nullptr;
+
+    // Mails: the attachment menu of the mail frame.
+    QAction *actMailSaveAttach = nullptr, *actMailSaveAllAttach = nullptr;
+    QMenu *pmMail = nullptr;
+
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
 
@@ -82,4 +109,13 @@ private:
     void ProgressChanged(double Progress);
     void SetHeader(const QString &Text);
     void UpdateMenuStrip(TPreviewType Type);
+    void CreateMultimediaStrip();
+    void CreateArchiveStrip();
+    void CreateMailMenu();
+    void MultimediaPaused(bool Paused);
+    void MultimediaStopped(bool Stopped);
+    void MultimediaVolumeChanged(bool Mute, double Volume);
+    void ArchiveViewStyleChanged(int Style);
+    void ArchiveInfoChanged(int Count, bool ShowSize, qint64 Size);
+    QAction *ArchiveStyleAction(int Style) const;
 };

@@ -38,6 +38,7 @@ void TfPreviewFullWindow::ShowFor(int aFileNumber, bool aIsRecoveryListPreview)
 void TfPreviewFullWindow::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
+    frPreview->ChangeInterfaceStyle();
     frPreview->ChangeLanguage();
     frPreview->PreviewFile(FileNumber, IsRecoveryListPreview);
     SetFocusTimerCount = 0;

@@ -1,6 +1,7 @@
 // The pane and its host with the real frames: the icon frame draws the previewed file's own
 // record, the text frame shows decoded text, Escape closes only the full-window preview, and
 // stored thumbnails keep their size rules and the lock's place, never mirrored.
+#include "_shared_units/units/uColors.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "engine/e_uFiles.h"
 #include "preview/frames/uPreviewIcon.h"
@@ -16,9 +17,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -64,6 +67,34 @@ protected:
     }
     std::map<int, QByteArray> Sources;
 };
+
+// The header colour reaches the strips' labels on the light default scheme only; the panel
+// colour reaches the strips either way.
+TEST_F(PreviewPaneTest, ColourSchemeReachesTheStripLabelsOnlyOnTheDefaultColours)
+{
+    const bool vista = blnVistaLook, defaults = blnDefaultColors;
+    const TColor header = HeaderTextColor, panel = PanelColor;
+    HeaderTextColor = 0x5B391E;  // $BBGGRR
+    PanelColor = 0xF5EFEA;
+    const struct {
+        bool Vista, Defaults, HeaderColour;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Vista << c.Defaults);
+        blnVistaLook = c.Vista;
+        blnDefaultColors = c.Defaults;
+        TfrPreview pane;
+        pane.ChangeInterfaceStyle();
+        for (QWidget *label : std::initializer_list<QWidget *>{pane.lblArchiveInfo, pane.lblMultimediaInfo, pane.lblHeader})
+            EXPECT_EQ(label->palette().color(QPalette::WindowText) == QColor(0x1E, 0x39, 0x5B), c.HeaderColour);
+        for (QWidget *strip : std::initializer_list<QWidget *>{pane.pnMultimedia, pane.pnArchive, pane.pnMenu})
+            EXPECT_EQ(strip->palette().color(QPalette::Window), QColor(0xEA, 0xEF, 0xF5));
+    }
+    blnVistaLook = vista;
+    blnDefaultColors = defaults;
+    HeaderTextColor = header;
+    PanelColor = panel;
+}
 
 TEST_F(PreviewPaneTest, TextFrameShowsDecodedText)
 {

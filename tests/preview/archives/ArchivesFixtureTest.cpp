@@ -16,13 +16,17 @@
 #include "preview/uThumbnailStore.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -63,6 +67,10 @@ protected:
         if (!installed)
             InstallEngine();
         installed = true;
+        // The strip's texts ("Items: %s", "View: %s") come from the English files.
+        SetLanguageFolder(plendor::test::sourcePath(QStringLiteral("resources/Language")));
+        LoadCommonLanguageFile(BaseLanguageName());
+        LoadMainLanguageFile(BaseLanguageName());
         qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
     }
 
@@ -181,7 +189,7 @@ TEST_F(ArchivesFixtureTest, EveryFormatListsItsTopLevel)
         SCOPED_TRACE(c.Name);
         ASSERT_EQ(Preview(QString::fromUtf8(c.Name)), ptArchive);
         EXPECT_TRUE(Frame()->pnPassword->isHidden());
-        EXPECT_FALSE(Frame()->pnStrip->isHidden());
+        EXPECT_FALSE(Pane->pnArchive->isHidden());
         EXPECT_EQ(ShownNames().mid(0, c.Top.size()), c.Top);
         if (QByteArray(c.Name) == "many.zip")
             EXPECT_EQ(Frame()->Model->rowCount(), 10000);
@@ -256,7 +264,8 @@ TEST_F(ArchivesFixtureTest, FoldersOpenAndCloseAndTheSelectionIsReported)
     for (int r : {0, 2, 3})
         sel->select(f->Model->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     // 5,003 and 7,003 bytes.
-    EXPECT_TRUE(f->lblInfo->text().startsWith(QStringLiteral("Items: 2, size: 11.72"))) << f->lblInfo->text().toStdString();
+    EXPECT_TRUE(Pane->lblArchiveInfo->text().startsWith(QStringLiteral("Items: 2, size: 11.72")))
+        << Pane->lblArchiveInfo->text().toStdString();
 
     QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(sel->selectedRows().size(), 4);
@@ -279,6 +288,57 @@ TEST_F(ArchivesFixtureTest, FoldersOpenAndCloseAndTheSelectionIsReported)
     EXPECT_EQ(seen, (std::vector<int>{2, 3, 1, 0}));
 }
 
+TEST_F(ArchivesFixtureTest, ThePanesStyleCommandsAndCountFollowTheFrame)
+{
+    ASSERT_EQ(Preview(QStringLiteral("tree.zip")), ptArchive);
+    TfrPreviewArchive *f = Frame();
+    const struct {
+        QAction *Action;
+        int Style;
+    } styles[] = {
+        {Pane->actArchiveLargeIcons, 0},
+        {Pane->actArchiveDetails, 1},
+        {Pane->actArchiveIcons, 2},
+        {Pane->actArchiveList, 3},
+    };
+    for (const auto &st : styles) {
+        SCOPED_TRACE(st.Style);
+        st.Action->trigger();
+        EXPECT_EQ(f->ViewStyle(), st.Style);
+        EXPECT_TRUE(st.Action->isChecked());
+        EXPECT_EQ(Pane->pmArchive->defaultAction(), st.Action);
+        EXPECT_EQ(Pane->tbtnArchiveView->toolTip(), QStringLiteral("View: ") + st.Action->text());
+    }
+    // The button takes the next style, and the frame's own change shows on the pane.
+    f->ChangeViewStyle(0);
+    EXPECT_TRUE(Pane->actArchiveLargeIcons->isChecked());
+    Pane->tbtnArchiveView->click();
+    EXPECT_EQ(f->ViewStyle(), 2);
+    EXPECT_TRUE(Pane->actArchiveIcons->isChecked());
+
+    // Both lists open the pane's style menu.
+    EXPECT_EQ(f->lvMain->contextMenuPolicy(), Qt::CustomContextMenu);
+
+    // Nothing selected: the shown folder; a mirrored strip gives the count only.
+    f->lvMain->clearSelection();
+    f->lvMain->selectAll();
+    f->lvMain->clearSelection();
+    const QString items = QStringLiteral("Items: %1").arg(f->Model->rowCount());  // the top level has no ".."
+    EXPECT_TRUE(Pane->lblArchiveInfo->text().startsWith(items + QStringLiteral(", size: ")))
+        << Pane->lblArchiveInfo->text().toStdString();
+    EXPECT_EQ(Pane->lblArchiveInfo->toolTip(), Pane->lblArchiveInfo->text());
+    blnRightToLeft = true;
+    f->lvMain->selectAll();
+    blnRightToLeft = false;
+    EXPECT_EQ(Pane->lblArchiveInfo->text(), items);
+
+    // A damaged archive hides the strip; the next good one brings it back.
+    ASSERT_EQ(Preview(QStringLiteral("cut.zip")), ptArchive);
+    EXPECT_TRUE(Pane->pnArchive->isHidden());
+    ASSERT_EQ(Preview(QStringLiteral("tree.zip")), ptArchive);
+    EXPECT_FALSE(Pane->pnArchive->isHidden());
+}
+
 TEST_F(ArchivesFixtureTest, LockedAndUnreadableArchivesSayWhich)
 {
     const struct {
@@ -295,9 +355,10 @@ TEST_F(ArchivesFixtureTest, LockedAndUnreadableArchivesSayWhich)
         ASSERT_EQ(Preview(QString::fromUtf8(c.Name)), ptArchive);
         TfrPreviewArchive *f = Frame();
         EXPECT_FALSE(f->pnPassword->isHidden());
-        EXPECT_TRUE(f->pnStrip->isHidden());
+        EXPECT_TRUE(Pane->pnArchive->isHidden());
         EXPECT_TRUE(f->btnPassword->isHidden());  // no password opens an encrypted 7z listing here
-        EXPECT_EQ(f->lblPassword->text(), c.Locked ? s_PreviewMain[32] : s_PreviewMain[39]);
+        // Not the strip's "Items: %s": a damaged archive says it cannot be read.
+        EXPECT_EQ(f->lblPassword->text(), c.Locked ? s_PreviewMain[32] : QStringLiteral("This archive cannot be read."));
         EXPECT_EQ(f->Model->rowCount(), 0);
     }
 }

@@ -16,6 +16,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -250,6 +252,45 @@ TEST_F(MailFrameTest, SaveAllStopsAtTheFirstCancel)
     QFile saved(dir.filePath(".bashrc"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), first);
+}
+
+// The pane's mail menu serves the frame: its save command follows the selection.
+TEST_F(MailFrameTest, PanesMailCommandsSaveTheSelectedAttachment)
+{
+    const QByteArray mail =
+        "From: a@example.com\r\nSubject: two\r\nContent-Type: multipart/mixed; boundary=\"M\"\r\n\r\n"
+        "--M\r\nContent-Type: text/plain\r\n\r\nbody\r\n"
+        "--M\r\nContent-Type: text/plain; name=\"one.txt\"\r\n\r\none\r\n"
+        "--M\r\nContent-Type: text/plain; name=\"two.txt\"\r\n\r\ntwo\r\n--M--\r\n";
+    TfrPreview pane;
+    TfrPreviewMail *frame = Preview(pane, AddFile(QStringLiteral("two.eml"), mail));
+    ASSERT_EQ(frame->lvAttach->count(), 2);
+    EXPECT_EQ(frame->sbtnAttach->menu(), pane.pmMail);
+    EXPECT_EQ(pane.pmMail->actions(), (QList<QAction *>{pane.actMailSaveAttach, pane.actMailSaveAllAttach}));
+    EXPECT_FALSE(pane.actMailSaveAttach->isEnabled());  // nothing selected yet
+    EXPECT_TRUE(pane.actMailSaveAllAttach->isEnabled());
+
+    QTemporaryDir dir;
+    QStringList proposed;
+    SetFileChooserHandler([&](const TFileChooseRequest &r) -> QStringList {
+        proposed << r.FileName;
+        return {dir.filePath(r.FileName)};
+    });
+    frame->lvAttach->setCurrentRow(1);
+    EXPECT_TRUE(pane.actMailSaveAttach->isEnabled());
+    pane.actMailSaveAttach->trigger();
+    EXPECT_EQ(proposed, QStringList{"two.txt"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"two.txt"});
+
+    proposed.clear();
+    pane.actMailSaveAllAttach->trigger();
+    EXPECT_EQ(proposed, (QStringList{"one.txt", "two.txt"}));
+
+    frame->lvAttach->clearSelection();
+    EXPECT_FALSE(pane.actMailSaveAttach->isEnabled());
+    frame->lvAttach->setCurrentRow(0);
+    pane.ClearPreview();
+    EXPECT_FALSE(pane.actMailSaveAttach->isEnabled());  // the next mail starts without a selection
 }
 
 TEST_F(MailFrameTest, IndexShowsHeadersAndTheNote)

@@ -1,6 +1,7 @@
 // The pane's player and thumbnails of audio and video with the helper just built, over the
 // found files of preview-media.img: the frame's states, the player's clock, a second of
 // sound into SDL's dummy driver, and the thumbnails stored for the file list.
+#include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
@@ -8,17 +9,21 @@
 #include "preview/frames/uPreviewMultimedia.h"
 #include "preview/host/uPreviewController.h"
 #include "preview/host/uPreviewHost.h"
+#include "preview/pane/uPreview.h"
 #include "preview/media/uMediaPlayer.h"
 #include "preview/uDecoders.h"
 #include "preview/uPreviewLink.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -211,6 +216,85 @@ TEST_F(MediaPlayerTest, TheFrameOpensPausedAndFollowsTheStateTable)
     EXPECT_EQ(frame.tbSeek->pageStep(), frame.tbSeek->maximum() / 10);
 
     frame.ClearPreview();
+    EXPECT_EQ(player->State(), S::Closed);
+}
+
+// The pane's strip and menu drive the frame, and the frame's reports set their state.
+TEST_F(MediaPlayerTest, ThePanesPlayerCommandsReachTheFrame)
+{
+    SetLanguageFolder(plendor::test::sourcePath(QStringLiteral("resources/Language")));
+    LoadCommonLanguageFile(BaseLanguageName());
+    LoadMainLanguageFile(BaseLanguageName());
+    TfrPreview pane;
+    pane.resize(600, 500);
+    pane.show();
+    pane.ChangeLanguage();
+    TfrPreviewMultimedia *frame = pane.frPreview_main->frPreviewMultimedia;
+    TMediaPlayer *player = frame->ffPlayer;
+    using S = TMediaPlayer::TState;
+    const int file = Find(QStringLiteral("test.mkv"));
+    int finished = -1;
+    pane.OnPreviewFinish = [&](int n) { finished = n; };
+    pane.PreviewFile(file, false);
+    ASSERT_TRUE(Pump([&] { return finished == file && player->State() == S::Paused && frame->FDuration > 0; }));
+    EXPECT_FALSE(pane.pnMultimedia->isHidden());
+    EXPECT_TRUE(pane.pnArchive->isHidden());
+    EXPECT_EQ(pane.pmMultimedia->actions().mid(2, 3),
+              (QList<QAction *>{pane.actMultimediaRew, pane.actMultimediaPlay, pane.actMultimediaFwd}));
+
+    // Opened paused and stopped: play offered, the seeking commands off.
+    auto seeking = [&] {
+        return std::vector<bool>{pane.actMultimediaRew->isEnabled(), pane.actMultimediaFwd->isEnabled(),
+                                 pane.actMultimediaStop->isEnabled()};
+    };
+    EXPECT_EQ(pane.actMultimediaPlay->text(), s_PreviewMain[3]);
+    EXPECT_EQ(seeking(), std::vector<bool>(3, false));
+    EXPECT_TRUE(pane.lblMultimediaInfo->text().endsWith(QStringLiteral(" / ") + TfrPreviewMultimedia::FormatPlayTime(3)));
+
+    pane.actMultimediaPlay->trigger();
+    EXPECT_EQ(player->State(), S::Playing);
+    EXPECT_EQ(pane.actMultimediaPlay->text(), s_PreviewMain[4]);
+    EXPECT_EQ(pane.actMultimediaPlay->toolTip(), s_PreviewMain[4]);
+    EXPECT_EQ(seeking(), std::vector<bool>(3, true));  // Matroska seeks
+    const int before = frame->tbSeek->value();
+    pane.actMultimediaFwd->trigger();
+    EXPECT_EQ(frame->tbSeek->value(), qMin(frame->tbSeek->maximum(), before + frame->tbSeek->pageStep()));
+    pane.actMultimediaRew->trigger();
+    EXPECT_EQ(frame->tbSeek->value(), before);
+
+    pane.actMultimediaStop->trigger();
+    EXPECT_EQ(player->State(), S::Paused);
+    EXPECT_EQ(player->Position(), 0);
+    EXPECT_EQ(seeking(), std::vector<bool>(3, false));
+    EXPECT_EQ(pane.lblMultimediaInfo->text(),
+              TfrPreviewMultimedia::FormatPlayTime(0) + QStringLiteral(" / ") + TfrPreviewMultimedia::FormatPlayTime(3));
+
+    pane.actMultimediaVolume->trigger();
+    EXPECT_TRUE(frame->pnVolume->isVisible());
+    pane.actMultimediaVolume->trigger();
+    EXPECT_FALSE(frame->pnVolume->isVisible());
+
+    const struct {
+        bool Mute;
+        double Volume;
+        const char *Caption;
+    } volumes[] = {{false, 0.756, "Volume: 76%"}, {false, 1.0, "Volume: 100%"}, {true, 0.5, "Volume: mute"}};
+    for (const auto &v : volumes) {
+        frame->OnMultimediaVolumeChanged(v.Mute, v.Volume);
+        EXPECT_EQ(pane.actMultimediaVolume->text(), QString::fromLatin1(v.Caption));
+        EXPECT_EQ(pane.actMultimediaVolume->toolTip(), QString::fromLatin1(v.Caption));
+    }
+    // The caption is rebuilt from the last state on a change of language.
+    pane.ChangeLanguage();
+    EXPECT_EQ(pane.actMultimediaVolume->text(), QStringLiteral("Volume: mute"));
+    // A mirrored interface has no volume command.
+    blnRightToLeft = true;
+    pane.ChangeLanguage();
+    blnRightToLeft = false;
+    EXPECT_FALSE(pane.actMultimediaVolume->isVisible());
+    pane.ChangeLanguage();
+
+    pane.ClearPreview();
     EXPECT_EQ(player->State(), S::Closed);
 }
 
