@@ -16,6 +16,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <thread>
+#include <sys/select.h>
 #include <unistd.h>
 
 namespace {
@@ -199,6 +200,48 @@ int progressCallback(void *User, curl_off_t, curl_off_t Down, curl_off_t, curl_o
     return (!p->IgnoreAbort && p->Abort->load()) ? 1 : 0;
 }
 
+// One transfer of Handle on Multi, whose connection cache keeps the control connection
+// open between transfers. libcurl passes through states in which it waits on no socket at
+// all (after a passive-mode reply, before it opens the data connection); curl_easy_perform
+// then sleeps its whole one-second poll limit there, once per file on a fast server. Here
+// such a state is stepped again at once, then after waits growing from 1 to 100 ms; while
+// libcurl has a socket to wait on, the wait ends when that socket is ready.
+CURLcode performOn(CURLM *Multi, CURL *Handle)
+{
+    if (curl_multi_add_handle(Multi, Handle) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    int idle = 0;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(Multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg *m = curl_multi_info_read(Multi, &left))
+                if (m->msg == CURLMSG_DONE && m->easy_handle == Handle)
+                    result = m->data.result;
+            break;
+        }
+        fd_set r, w, e;
+        FD_ZERO(&r);
+        FD_ZERO(&w);
+        FD_ZERO(&e);
+        int maxfd = -1;
+        curl_multi_fdset(Multi, &r, &w, &e, &maxfd);
+        if (maxfd >= 0) {
+            idle = 0;
+            curl_multi_wait(Multi, nullptr, 0, 1000, nullptr);
+        } else if (idle++ > 0) {
+            curl_multi_wait(Multi, nullptr, 0, std::min(100, 1 << std::min(idle - 2, 7)), nullptr);
+        }
+    }
+    curl_multi_remove_handle(Multi, Handle);
+    return result;
+}
+
 }  // namespace
 
 TFtpClient::TFtpClient() { globalInit(); }
@@ -208,6 +251,8 @@ TFtpClient::~TFtpClient()
     FAbort = true;
     if (FCurl)
         curl_easy_cleanup(static_cast<CURL *>(FCurl));
+    if (FMulti)
+        curl_multi_cleanup(static_cast<CURLM *>(FMulti));
 }
 
 void TFtpClient::SetConnection(const TFtpConnection &Connection)
@@ -302,7 +347,10 @@ TFtpResult TFtpClient::Perform(TPerform &p)
         return {TFtpStatus::Failed, QStringLiteral("another command is still running")};
     if (!FCurl)
         FCurl = curl_easy_init();
+    if (!FMulti)
+        FMulti = curl_multi_init();
     CURL *h = static_cast<CURL *>(FCurl);
+    CURLM *multi = static_cast<CURLM *>(FMulti);
     // Options of the last command must not carry over: reset, then set everything again
     // (the connection itself stays open).
     curl_easy_reset(h);
@@ -344,7 +392,7 @@ TFtpResult TFtpClient::Perform(TPerform &p)
         std::condition_variable cv;
         bool done = false;
         std::thread worker([&] {
-            const CURLcode code = curl_easy_perform(h);
+            const CURLcode code = performOn(multi, h);
             std::lock_guard<std::mutex> lock(m);
             p.Code = code;
             done = true;
@@ -368,7 +416,7 @@ TFtpResult TFtpClient::Perform(TPerform &p)
         if (OnProgress && p.Progress.load() != reported)
             OnProgress(p.Progress.load());
     } else {
-        p.Code = curl_easy_perform(h);
+        p.Code = performOn(multi, h);
         if (OnProgress)
             OnProgress(p.Progress.load());
     }
@@ -444,6 +492,11 @@ void TFtpClient::Close()
     if (FCurl) {
         curl_easy_cleanup(static_cast<CURL *>(FCurl));
         FCurl = nullptr;
+    }
+    // The kept connection lives in the multi handle's cache: it ends (QUIT) here.
+    if (FMulti) {
+        curl_multi_cleanup(static_cast<CURLM *>(FMulti));
+        FMulti = nullptr;
     }
     FConnected = false;
 }
