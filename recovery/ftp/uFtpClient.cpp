@@ -686,10 +686,11 @@ TFtpServerKey TFtpClient::ProbeServerKey()
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
     TFtpResult r;
     std::thread worker;
+    CURLM *multi = curl_multi_init();
     if (onUiThread()) {
         std::atomic<bool> done{false};
         worker = std::thread([&] {
-            curl_easy_perform(h);
+            performOn(multi, h);
             done = true;
         });
         while (!done) {
@@ -698,7 +699,7 @@ TFtpServerKey TFtpClient::ProbeServerKey()
         }
         worker.join();
     } else {
-        curl_easy_perform(h);
+        performOn(multi, h);
     }
     curl_certinfo *info = nullptr;
     QByteArray pem;
@@ -707,6 +708,7 @@ TFtpServerKey TFtpClient::ProbeServerKey()
             if (qstrncmp(s->data, "Cert:", 5) == 0)
                 pem = QByteArray(s->data + 5);
     curl_easy_cleanup(h);
+    curl_multi_cleanup(multi);
     if (pem.isEmpty()) {
         k.Result = {TFtpStatus::NoTls, error[0] ? QString::fromUtf8(error)
                                                 : QStringLiteral("the server presented no certificate")};
