@@ -203,7 +203,8 @@ int progressCallback(void *User, curl_off_t, curl_off_t Down, curl_off_t, curl_o
 // One transfer of Handle on Multi, whose connection cache keeps the control connection
 // open between transfers. libcurl passes through states in which it waits on no socket at
 // all (after a passive-mode reply, before it opens the data connection); curl_easy_perform
-// then sleeps its whole one-second poll limit there, once per file on a fast server. Here
+// then sleeps its whole one-second poll limit there, for every file whose passive-mode reply
+// is already in when libcurl reads it (many of them, on a near and quick server). Here
 // such a state is stepped again at once, then after waits growing from 1 to 100 ms; while
 // libcurl has a socket to wait on, the wait ends when that socket is ready.
 CURLcode performOn(CURLM *Multi, CURL *Handle)
@@ -231,11 +232,16 @@ CURLcode performOn(CURLM *Multi, CURL *Handle)
         FD_ZERO(&e);
         int maxfd = -1;
         curl_multi_fdset(Multi, &r, &w, &e, &maxfd);
+        // (A socket numbered above FD_SETSIZE is not shown here either: it then gets the short
+        // waits, which still end when it is ready.)
         if (maxfd >= 0) {
             idle = 0;
             curl_multi_wait(Multi, nullptr, 0, 1000, nullptr);
-        } else if (idle++ > 0) {
-            curl_multi_wait(Multi, nullptr, 0, std::min(100, 1 << std::min(idle - 2, 7)), nullptr);
+        } else if (idle > 0) {
+            curl_multi_wait(Multi, nullptr, 0, std::min(100, 1 << (idle - 1)), nullptr);
+            idle = std::min(idle + 1, 8);
+        } else {
+            idle = 1;
         }
     }
     curl_multi_remove_handle(Multi, Handle);
