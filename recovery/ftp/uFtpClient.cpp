@@ -16,6 +16,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <thread>
+#include <sys/select.h>
 #include <unistd.h>
 
 namespace {
@@ -199,6 +200,54 @@ int progressCallback(void *User, curl_off_t, curl_off_t Down, curl_off_t, curl_o
     return (!p->IgnoreAbort && p->Abort->load()) ? 1 : 0;
 }
 
+// One transfer of Handle on Multi, whose connection cache keeps the control connection
+// open between transfers. libcurl passes through states in which it waits on no socket at
+// all (after a passive-mode reply, before it opens the data connection); curl_easy_perform
+// then sleeps its whole one-second poll limit there, for every file whose passive-mode reply
+// is already in when libcurl reads it (many of them, on a near and quick server). Here
+// such a state is stepped again at once, then after waits growing from 1 to 100 ms; while
+// libcurl has a socket to wait on, the wait ends when that socket is ready.
+CURLcode performOn(CURLM *Multi, CURL *Handle)
+{
+    if (curl_multi_add_handle(Multi, Handle) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    int idle = 0;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(Multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg *m = curl_multi_info_read(Multi, &left))
+                if (m->msg == CURLMSG_DONE && m->easy_handle == Handle)
+                    result = m->data.result;
+            break;
+        }
+        fd_set r, w, e;
+        FD_ZERO(&r);
+        FD_ZERO(&w);
+        FD_ZERO(&e);
+        int maxfd = -1;
+        curl_multi_fdset(Multi, &r, &w, &e, &maxfd);
+        // (A socket numbered above FD_SETSIZE is not shown here either: it then gets the short
+        // waits, which still end when it is ready.)
+        if (maxfd >= 0) {
+            idle = 0;
+            curl_multi_wait(Multi, nullptr, 0, 1000, nullptr);
+        } else if (idle > 0) {
+            curl_multi_wait(Multi, nullptr, 0, std::min(100, 1 << (idle - 1)), nullptr);
+            idle = std::min(idle + 1, 8);
+        } else {
+            idle = 1;
+        }
+    }
+    curl_multi_remove_handle(Multi, Handle);
+    return result;
+}
+
 }  // namespace
 
 TFtpClient::TFtpClient() { globalInit(); }
@@ -208,6 +257,8 @@ TFtpClient::~TFtpClient()
     FAbort = true;
     if (FCurl)
         curl_easy_cleanup(static_cast<CURL *>(FCurl));
+    if (FMulti)
+        curl_multi_cleanup(static_cast<CURLM *>(FMulti));
 }
 
 void TFtpClient::SetConnection(const TFtpConnection &Connection)
@@ -302,7 +353,10 @@ TFtpResult TFtpClient::Perform(TPerform &p)
         return {TFtpStatus::Failed, QStringLiteral("another command is still running")};
     if (!FCurl)
         FCurl = curl_easy_init();
+    if (!FMulti)
+        FMulti = curl_multi_init();
     CURL *h = static_cast<CURL *>(FCurl);
+    CURLM *multi = static_cast<CURLM *>(FMulti);
     // Options of the last command must not carry over: reset, then set everything again
     // (the connection itself stays open).
     curl_easy_reset(h);
@@ -344,7 +398,7 @@ TFtpResult TFtpClient::Perform(TPerform &p)
         std::condition_variable cv;
         bool done = false;
         std::thread worker([&] {
-            const CURLcode code = curl_easy_perform(h);
+            const CURLcode code = performOn(multi, h);
             std::lock_guard<std::mutex> lock(m);
             p.Code = code;
             done = true;
@@ -368,7 +422,7 @@ TFtpResult TFtpClient::Perform(TPerform &p)
         if (OnProgress && p.Progress.load() != reported)
             OnProgress(p.Progress.load());
     } else {
-        p.Code = curl_easy_perform(h);
+        p.Code = performOn(multi, h);
         if (OnProgress)
             OnProgress(p.Progress.load());
     }
@@ -444,6 +498,11 @@ void TFtpClient::Close()
     if (FCurl) {
         curl_easy_cleanup(static_cast<CURL *>(FCurl));
         FCurl = nullptr;
+    }
+    // The kept connection lives in the multi handle's cache: it ends (QUIT) here.
+    if (FMulti) {
+        curl_multi_cleanup(static_cast<CURLM *>(FMulti));
+        FMulti = nullptr;
     }
     FConnected = false;
 }
@@ -633,10 +692,11 @@ TFtpServerKey TFtpClient::ProbeServerKey()
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
     TFtpResult r;
     std::thread worker;
+    CURLM *multi = curl_multi_init();
     if (onUiThread()) {
         std::atomic<bool> done{false};
         worker = std::thread([&] {
-            curl_easy_perform(h);
+            performOn(multi, h);
             done = true;
         });
         while (!done) {
@@ -645,7 +705,7 @@ TFtpServerKey TFtpClient::ProbeServerKey()
         }
         worker.join();
     } else {
-        curl_easy_perform(h);
+        performOn(multi, h);
     }
     curl_certinfo *info = nullptr;
     QByteArray pem;
@@ -654,6 +714,7 @@ TFtpServerKey TFtpClient::ProbeServerKey()
             if (qstrncmp(s->data, "Cert:", 5) == 0)
                 pem = QByteArray(s->data + 5);
     curl_easy_cleanup(h);
+    curl_multi_cleanup(multi);
     if (pem.isEmpty()) {
         k.Result = {TFtpStatus::NoTls, error[0] ? QString::fromUtf8(error)
                                                 : QStringLiteral("the server presented no certificate")};

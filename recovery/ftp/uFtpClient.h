@@ -140,6 +140,7 @@ private:
 
     TFtpConnection FConnection;
     void *FCurl = nullptr;
+    void *FMulti = nullptr;  // runs FCurl's transfers and keeps its connection
     bool FConnected = false;
     bool FNoMlsd = false;  // the server answered MLSD as an unknown command
     QString FEntryPath = QStringLiteral("/");

@@ -126,6 +126,9 @@ TEST(FtpClient, CommandsListAndRefuseBadNames)
         EXPECT_EQ(c.MakeDir(bad).Status, TFtpStatus::BadName);
         EXPECT_EQ(c.Upload("/a", RemoteLastSegment(bad), 1, fromBytes("x")).Status, TFtpStatus::BadName);
     }
+    // Every command above went over the one login, and Close ends it.
+    c.Close();
+    EXPECT_EQ(server.Sessions("DISCONNECT").join(", ").toStdString(), "LOGIN user, DISCONNECT");
 }
 
 TEST(FtpClient, TlsIsRequiredAndASelfMadeCertificateOnlyPassesPinned)

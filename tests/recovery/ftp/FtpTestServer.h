@@ -56,6 +56,19 @@ public:
     }
 
     int Port() const { return FPort; }
+    // The session lines printed so far ("LOGIN user", "DISCONNECT"), waiting up to 5 s for
+    // Last to be among them.
+    QStringList Sessions(const QString &Last)
+    {
+        for (int i = 0; i < 50; ++i) {
+            while (FProcess.canReadLine())
+                FSessions << QString::fromUtf8(FProcess.readLine().trimmed());
+            if (FSessions.contains(Last))
+                break;
+            FProcess.waitForReadyRead(100);
+        }
+        return FSessions;
+    }
     QString Home() const { return FDir.filePath("home"); }
     QString HomePath(const QString &Relative) const { return Home() + '/' + Relative; }
 
@@ -82,4 +95,5 @@ private:
     QTemporaryDir FDir;
     QProcess FProcess;
     int FPort = 0;
+    QStringList FSessions;
 };

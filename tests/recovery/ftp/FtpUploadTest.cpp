@@ -133,6 +133,8 @@ TEST(FtpUpload, ANestedTreeArrivesByteIdentical)
     EXPECT_EQ(readFile(server.HomePath("dest/Fotos/Ünter ordner/README")), files.Data[5]);
     EXPECT_EQ(log.Lines.mid(log.Lines.size() - 2), QStringList({FtpClientText(58), FtpClientText(55)}));
     EXPECT_EQ(log.Errors, 0);
+    // The whole tree went over one login, ended with the run.
+    EXPECT_EQ(server.Sessions("DISCONNECT").join(", ").toStdString(), "LOGIN user, DISCONNECT");
 }
 
 TEST(FtpUpload, NamesOnTheServerAreFoundWithoutExtensionAndInAnyCase)

@@ -7,7 +7,8 @@ ftpserver.py MODE HOME [CERT KEY] [SCRIPT]
   hostile  plain, but MLSD (LIST) of the folders named under "mlsd" ("list") in the JSON file
            SCRIPT answers with the scripted lines; "refuse_cwd" lists folders whose CWD is
            refused; "no_mlsd" answers MLSD as an unknown command
-Prints "PORT <n>" on stdout once it listens; ends when stdin closes.
+Prints "PORT <n>" on stdout once it listens, then "LOGIN <user>" and "DISCONNECT" as sessions
+begin and end; ends when stdin closes.
 """
 import json
 import os
@@ -66,6 +67,9 @@ def main():
             with open(sys.argv[3]) as f:
                 script.update(json.load(f))
     Handler.authorizer = auth
+    # Each session's start and end, for tests that check a client keeps one connection.
+    Handler.on_login = lambda self, user: print("LOGIN %s" % user, flush=True)
+    Handler.on_disconnect = lambda self: print("DISCONNECT", flush=True)
     Handler.passive_ports = None
     Handler.banner = "test server"
     server = FTPServer(("127.0.0.1", 0), Handler)
