@@ -333,9 +333,11 @@ void TPreviewController::FallBackToIcon(int FileIndex)
 
 void TPreviewController::tmrProgressTimer()
 {
+    // A tick queued before the preview finished reports nothing: the bar stays hidden.
+    if (!FJob)
+        return;
     ++FProgressCount;
-    if (FJob)
-        FProgress = std::max(FJob->Progress.load(std::memory_order_relaxed), FJob->Source->Progress());
+    FProgress = std::max(FJob->Progress.load(std::memory_order_relaxed), FJob->Source->Progress());
     if (OnProgressChanged)
         OnProgressChanged(FProgress);
     if (FProgressCount == 1) {

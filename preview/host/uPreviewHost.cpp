@@ -60,8 +60,9 @@ TfrPreview_main::TfrPreview_main(QWidget *parent) : QStackedWidget(parent)
     };
     FController->OnGetIsPlaying = [this] { return frPreviewMultimedia->IsPlaying(); };
     frPreviewMultimedia->OnLoadProgress = [this](double Progress) {
+        // A finished load leaves no bar behind.
         if (FController->OnProgressChanged)
-            FController->OnProgressChanged(Progress);
+            FController->OnProgressChanged(Progress >= 1.0 ? 0.0 : Progress);
     };
 }
 
