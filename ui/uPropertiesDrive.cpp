@@ -115,6 +115,7 @@ void TfProperties::BuildHardDrivePage()
     QWidget *p = tsHardDrive;
     imgHardIcon = new QLabel(p);
     imgHardIcon->setGeometry(9, 8, 32, 32);
+    imgHardIcon->setFixedSize(32, 32);  // the texts are fitted to their words; the icon keeps its box
     edHardName = new QLineEdit(p);
     edHardName->setGeometry(85, 15, 238, 21);
     edHardName->setReadOnly(true);
@@ -173,6 +174,7 @@ void TfProperties::BuildPhysicalDrivePage()
     QWidget *p = tsPhysicalDrive;
     imgPhysicalIcon = new QLabel(p);
     imgPhysicalIcon->setGeometry(9, 8, 32, 32);
+    imgPhysicalIcon->setFixedSize(32, 32);  // the texts are fitted to their words; the icon keeps its box
     edPhysicalName = new QLineEdit(p);
     edPhysicalName->setGeometry(85, 15, 238, 21);
     edPhysicalName->setReadOnly(true);

@@ -61,6 +61,7 @@ void TfProperties::BuildFilePage()
     QWidget *p = tsFile;
     imgFileIcon = new QLabel(p);
     imgFileIcon->setGeometry(9, 8, 32, 32);
+    imgFileIcon->setFixedSize(32, 32);  // the texts are fitted to their words; the icon keeps its box
     edFileName = new QLineEdit(p);
     edFileName->setGeometry(85, 15, 238, 21);
     edFileName->setReadOnly(true);

@@ -454,7 +454,10 @@ TEST_F(PropertiesDialog, FilePageShowsStatusSizesAndDates)
         ASSERT_GE(entry, 0);
         QString status;
         bool sizeShown = false, changeShown = false, details = false;
+        QSize icon;
         Show(FileRequest(entry), [&](TfProperties &p) {
+            // The file's icon keeps its box when the texts are fitted to their words.
+            icon = p.imgFileIcon->pixmap().isNull() ? QSize() : p.imgFileIcon->size();
             status = p.edFileStatus->text();
             sizeShown = p.edFileSize->isVisibleTo(p.tsFile);
             changeShown = p.sbtnChangeFileSize->isVisibleTo(p.tsFile);
@@ -467,6 +470,7 @@ TEST_F(PropertiesDialog, FilePageShowsStatusSizesAndDates)
         EXPECT_EQ(sizeShown, c.sizeShown);
         EXPECT_EQ(changeShown, c.sizeShown);
         EXPECT_EQ(details, c.sizeShown);
+        EXPECT_EQ(icon, QSize(32, 32));
     }
     // A zero access time hides the field; its caption stays.
     const int letter = Entry(fat, QStringLiteral("old letter.txt"));
