@@ -58,7 +58,6 @@ public:
     const std::vector<int> &DiskVolumes() const { return FDiskVolumes; }
     const std::vector<THexFileRun> &FileStructures() const { return FFileRuns; }
     const std::vector<THexMFTRun> &MFTStructure() const { return FMFTRuns; }
-    const std::vector<Int64> &BootSectors() const { return FBootSectors; }
     // Mode 2: the copies' entry caches (for the memory bound).
     Int64 FATCachedBytes() const;
     int FATCopies() const { return int(FFATCopies.size()); }

@@ -39,38 +39,29 @@ std::int64_t FileSectorsCount(std::int64_t Size, int BytesPerSector)
     return Size / BytesPerSector + (Size % BytesPerSector ? 1 : 0);
 }
 
+namespace {
+
+// The view's and the search's reads over one reader; a failed read skips Step bytes.
+template <class TReader>
+THexViewerSources SourcesOver(std::shared_ptr<TReader> reader, std::int64_t Step)
+{
+    THexViewerSources s;
+    s.Read = [reader](std::int64_t o, void *b, std::int64_t n, std::int64_t &got) { return reader->ReadInto(o, b, n, got); };
+    s.View = [read = s.Read, Step](char *ABuffer, int ACount, THexDelivered &ADelivered, std::int64_t APos) {
+        return ReadAroundFailures(read, ABuffer, ACount, ADelivered, APos, Step);
+    };
+    return s;
+}
+
+}  // namespace
+
 THexViewerSources DriveHexSources(int aDriveNumber)
 {
     auto reader = std::make_shared<TDriveReader>(aDriveNumber);
-    THexViewerSources s;
-    s.View = [reader](char *ABuffer, int ACount, THexDelivered &ADelivered, std::int64_t APos) {
-        return ReadAroundFailures(
-            [&](std::int64_t o, void *b, std::int64_t n, std::int64_t &got) { return reader->ReadInto(o, b, n, got); },
-            ABuffer, ACount, ADelivered, APos, reader->BytesPerSector());
-    };
-    s.Read = [reader](std::int64_t o, void *b, std::int64_t n, std::int64_t &got) { return reader->ReadInto(o, b, n, got); };
-    return s;
+    return SourcesOver(reader, reader->BytesPerSector());
 }
 
 THexViewerSources FileHexSources(const TFile &aFile)
 {
-    auto reader = std::make_shared<TFoundFileReader>(aFile, -1, aFile.Id);
-    THexViewerSources s;
-    s.View = [reader](char *ABuffer, int ACount, THexDelivered &ADelivered, std::int64_t APos) {
-        return ReadAroundFailures(
-            [&](std::int64_t o, void *b, std::int64_t n, std::int64_t &got) { return reader->ReadInto(o, b, n, got); },
-            ABuffer, ACount, ADelivered, APos, 512);
-    };
-    s.Read = [reader](std::int64_t o, void *b, std::int64_t n, std::int64_t &got) { return reader->ReadInto(o, b, n, got); };
-    return s;
-}
-
-TATBinHex::TReadBuffer DriveHexSource(int aDriveNumber)
-{
-    return DriveHexSources(aDriveNumber).View;
-}
-
-TATBinHex::TReadBuffer FileHexSource(const TFile &aFile)
-{
-    return FileHexSources(aFile).View;
+    return SourcesOver(std::make_shared<TFoundFileReader>(aFile, -1, aFile.Id), 512);
 }

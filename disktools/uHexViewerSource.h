@@ -18,10 +18,6 @@ struct THexViewerSources {
 THexViewerSources DriveHexSources(int aDriveNumber);
 THexViewerSources FileHexSources(const TFile &aFile);
 
-// The hex view's read callback over a drive, from its first sector on.
-TATBinHex::TReadBuffer DriveHexSource(int aDriveNumber);
-// The same over a found file's main data.
-TATBinHex::TReadBuffer FileHexSource(const TFile &aFile);
 
 // Reads Count bytes at Pos through Read (a reader's ReadInto), going on past a failed sector
 // (Step bytes) so that one bad sector does not hide the readable ones after it; records what

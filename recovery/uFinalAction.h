@@ -35,7 +35,6 @@ public:
     void DoErase(DiscWriter &Writer);
     void Cancel();
     bool IsWorking() const;
-    void CloseInfo() {}
     void ActionEvent(const QString &Message, TsbLogItemType Type);
     void SetWriteProgress(int Percent);
 

@@ -43,7 +43,6 @@ public:
     void ChangeLanguage();
     // The user's Cancel: asks, and on OK stops the work and closes with Cancel.
     void btnCancelClick();
-    bool CanClose() const { return aCanClose; }
 
     QLabel *lblComments = nullptr;
     QPushButton *btnCancel = nullptr;

@@ -184,8 +184,6 @@ QString EncodingDisplayName(TATEncoding E)
     return QString::fromLatin1(kFamilyNames[x.Family]) + QStringLiteral(" (") + QString::fromLatin1(x.Name) + u')';
 }
 
-int EncodingCodePage(TATEncoding E) { return Valid(E) ? kEntries[E].CodePage : 0; }
-
 bool IsEncodingInstalled(TATEncoding E) { return IsUnicodeEncoding(E) || CodePageTable(E) != nullptr; }
 
 const TCodePageTable *CodePageTable(TATEncoding E)

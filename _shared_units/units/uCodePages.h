@@ -47,8 +47,6 @@ bool IsUnicodeEncoding(TATEncoding E);
 TATEncodingFamily EncodingFamily(TATEncoding E);
 // "Western European (IBM-850)"; the entry name alone for the first family ("ANSI (Windows)").
 QString EncodingDisplayName(TATEncoding E);
-// The Windows code-page number the entry stands for (0 for UTF-16).
-int EncodingCodePage(TATEncoding E);
 // Whether the entry can be shown: the UTF-16 entries always, a single-byte page when its
 // table could be built.
 bool IsEncodingInstalled(TATEncoding E);

@@ -1,6 +1,6 @@
 #include "bench/tool/UploadCommand.h"
 
-#include "bench/tool/FoundPaths.h"
+#include "bench/tool/TopLevelEntries.h"
 #include "engine/e_uFiles.h"
 #include "recovery/ftp/uFtpNames.h"
 #include "recovery/ftp/uFtpUpload.h"
@@ -24,15 +24,7 @@ int UploadCommand(const std::vector<int> &Volumes, const QString &Url)
     QElapsedTimer timer;
     timer.start();
     RecoveryMasterLink.ResetToDefaults();
-    TSelectedFiles chosen;
-    for (int v : Volumes) {
-        const TFoundPaths paths(v);
-        for (size_t i = 0; i < Files.List.size(); ++i) {
-            const TFile &f = Files.List[i];
-            if (f.FileInfo.aDriveNumber == v && !f.FileInfo.blnDeleted && !paths.PathOf(int(i)).contains(u'/'))
-                chosen.push_back({f.Id, false});
-        }
-    }
+    const TSelectedFiles chosen = TopLevelEntries(Volumes, [](const TFile &f) { return !f.FileInfo.blnDeleted; });
     RecoveryMasterLink.OnGetSelectedFiles = [&](TSelectedFiles &s, bool &e, bool &d) {
         s = chosen;
         e = true;

@@ -27,6 +27,7 @@
 // A whole-disk image analyses every volume on it. Times and problems go to stderr.
 #include "bench/tool/DeepScanCommand.h"
 #include "bench/tool/FoundPaths.h"
+#include "bench/tool/TopLevelEntries.h"
 #include "bench/tool/IsoCommand.h"
 #include "bench/tool/UploadCommand.h"
 #include "engine/e_uDrives.h"
@@ -306,14 +307,7 @@ int save(const QString &image, const QString &outDir)
     link.ResetToDefaults();
     link.OnGetSelectedFiles = [&volumes](TSelectedFiles &Selection, bool &Existing, bool &Deleted) {
         Existing = Deleted = true;
-        for (int v : volumes) {
-            const TFoundPaths paths(v);
-            for (size_t i = 0; i < Files.List.size(); ++i) {
-                const TFile &f = Files.List[i];
-                if (f.FileInfo.aDriveNumber == v && isFoundEntry(f) && !paths.PathOf(int(i)).contains(QLatin1Char('/')))
-                    Selection.push_back({f.Id, f.FileInfo.blnDeleted});
-            }
-        }
+        Selection = TopLevelEntries(volumes, isFoundEntry);
     };
     TSaveOptions options;
     options.Target = QDir(outDir).absolutePath();

@@ -1,0 +1,23 @@
+#pragma once
+// The entries directly below the root of each volume, as if they were chosen in the file
+// list: the selection the bench's save, iso and upload commands hand the recovery wizard's
+// outputs.
+#include "bench/tool/FoundPaths.h"
+#include "engine/e_uFileInfo.h"
+
+#include <functional>
+#include <vector>
+
+inline TSelectedFiles TopLevelEntries(const std::vector<int> &Volumes, const std::function<bool(const TFile &)> &Take)
+{
+    TSelectedFiles chosen;
+    for (int v : Volumes) {
+        const TFoundPaths paths(v);
+        for (size_t i = 0; i < Files.List.size(); ++i) {
+            const TFile &f = Files.List[i];
+            if (f.FileInfo.aDriveNumber == v && Take(f) && !paths.PathOf(int(i)).contains(u'/'))
+                chosen.push_back({f.Id, f.FileInfo.blnDeleted});
+        }
+    }
+    return chosen;
+}
