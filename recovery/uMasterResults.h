@@ -54,7 +54,6 @@ public:
 
     // The entry of a row: its number now, -1 when the entry has gone.
     int FileNumberOf(size_t Row) const;
-    bool IsListed(TFileId Id) const { return FListed.count(Id) != 0; }
 
     // The checked rows in the order given (row indexes), as the recovery's selection.
     TSelectedFiles GetSelectedFiles(const std::vector<int> &Order) const;

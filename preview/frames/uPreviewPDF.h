@@ -39,7 +39,6 @@ public:
 
     // False while the document is protected (the pane hides its page and zoom tools).
     bool CanShowMenuButtons() const;
-    bool IsPreviewPasswordProtected() const { return FProtected; }
 
     // Pages are 1-based.
     int GetCurrentPage() const;

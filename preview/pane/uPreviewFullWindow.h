@@ -14,7 +14,6 @@ public:
 
     // Previews the file and shows the window modally; the preview is cleared afterwards.
     void ShowFor(int FileNumber, bool IsRecoveryListPreview);
-    bool IsShowing() const { return isVisible(); }
 
     int FileNumber = -1;
     bool IsRecoveryListPreview = false;

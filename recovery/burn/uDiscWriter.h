@@ -68,7 +68,6 @@ public:
 
     bool Grab(const std::string &Address, QString &Error);
     bool IsGrabbed() const { return FDrive != nullptr; }
-    const std::string &GrabbedAddress() const { return FAddress; }
     // Reads the session starting at StartLba into the drive's image and returns it (owned
     // by the drive; valid until Release). StartLba < 0: an empty image, so the new session
     // holds only what is added to it. Blocking.

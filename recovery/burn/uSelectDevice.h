@@ -25,7 +25,6 @@ public:
     // Empties the list (before a new scan).
     void Clear();
     const TBurnDevice *SelectedDevice() const;
-    bool IsDeviceSelected() const { return SelectedDevice() != nullptr; }
     const std::vector<TBurnDevice> &Devices() const { return FDevices; }
 
     // The frame's answers and commands, set by the wizard.

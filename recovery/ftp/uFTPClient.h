@@ -28,7 +28,6 @@ public:
     bool NextClick();
     QString DestPath() const { return FDestPath; }
     QString CurrentDir() const { return FCurrentDir; }
-    bool IsBusy() const { return FBusy; }
     bool IsConnected() const { return FClient.IsConnected(); }
 
     QTreeWidget *lvFiles = nullptr;

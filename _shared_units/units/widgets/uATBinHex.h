@@ -70,7 +70,6 @@ public:
     bool FileReadOK() const { return FFileOK; }
     // A window load or a copy is running.
     bool IsLoading() const { return FLoading; }
-    bool IsCopying() const { return FCopying; }
 
     int BytesPerSector() const { return FBytesPerSector; }
     void SetBytesPerSector(int Value);
@@ -78,7 +77,6 @@ public:
 
     Int64 PosOffset() const { return FViewPos; }
     void SetPosOffset(Int64 Value);
-    int HViewPos() const { return FHViewPos; }
     Int64 SelStart() const { return FSelStart; }
     Int64 SelLength() const { return FSelLength; }
     TATEncoding TextEncoding() const { return FTextEncoding; }
