@@ -4,7 +4,7 @@
 // both from images in the page cache. Make the images first with bench/make_read_images.sh
 // (they are looked for in $TMPDIR or /tmp); compare with `icat` of the same files as
 // bench/README.md shows.
-#include "bench/tool/FoundPaths.h"
+#include "engine/e_uFoundPaths.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"

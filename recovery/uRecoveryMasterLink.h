@@ -72,6 +72,8 @@ public:
     // The device or image the file's drive is read from, for the source guard.
     std::function<std::string(int FileNumber)> OnGetFileSource;
     std::function<void(TSelectedFiles &SelectedFiles, bool &RecoveryExisting, bool &RecoveryDeleted)> OnGetSelectedFiles;
+    // The folder a file lay in below its drive's root, "/"-separated ("" at the root); bound by
+    // the wizard while it saves the files chosen on its results page.
     std::function<QString(int FileIndex)> OnGetFilePath;
 
     int GetFileNumber(TFileId Id) const;

@@ -237,6 +237,18 @@ void TSaveWalk::Walk(bool DryRun)
         return int(places.size() - 1);
     };
     h.File = [&](int n, int Parent) {
+        // A file chosen on the wizard's results page goes below the folders it lay in.
+        if (!DryRun && FOptions.IsMasterResults && FOptions.Folders && Parent == 0) {
+            QStringList parts;
+            for (const QString &part : FLink.GetFilePath(n).split(u'/', Qt::SkipEmptyParts))
+                parts << RepairFileName(part, FOptions.UnknownSymbol);
+            if (!parts.isEmpty()) {
+                const QString folder = parts.join(u'/');
+                makeFoldersBelow(FOptions.Target, folder);
+                RecoverFile(n, folder, DryRun);
+                return;
+            }
+        }
         TPlace &place = places[size_t(Parent)];
         if (!DryRun && FOptions.Folders && !place.Made)
             place.Made = makeFoldersBelow(FOptions.Target, place.Path);

@@ -2,7 +2,7 @@
 // The entries directly below the root of each volume, as if they were chosen in the file
 // list: the selection the bench's save, iso and upload commands hand the recovery wizard's
 // outputs.
-#include "bench/tool/FoundPaths.h"
+#include "engine/e_uFoundPaths.h"
 #include "engine/e_uFileInfo.h"
 
 #include <functional>

@@ -26,7 +26,7 @@
 //                                        the create-image dialog does, raw or compressed
 // A whole-disk image analyses every volume on it. Times and problems go to stderr.
 #include "bench/tool/DeepScanCommand.h"
-#include "bench/tool/FoundPaths.h"
+#include "engine/e_uFoundPaths.h"
 #include "bench/tool/TopLevelEntries.h"
 #include "bench/tool/IsoCommand.h"
 #include "bench/tool/UploadCommand.h"

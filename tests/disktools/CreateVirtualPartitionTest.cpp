@@ -2,7 +2,7 @@
 // proposes, the drive it adds, and what it refuses.
 #include "tests/disktools/DiskToolsWindow.h"
 
-#include "bench/tool/FoundPaths.h"
+#include "engine/e_uFoundPaths.h"
 #include "disktools/uCreateVirtualPartition.h"
 #include "disktools/uDiskSize.h"
 #include "ui/uMainEvents.h"

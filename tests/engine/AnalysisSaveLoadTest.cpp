@@ -3,7 +3,7 @@
 // merges nothing, and a drive that names a source the live list does not hold is only added
 // when the user agrees.
 #include "DriveTestImages.h"
-#include "bench/tool/FoundPaths.h"
+#include "engine/e_uFoundPaths.h"
 #include "engine/e_uAnalysisFileSave.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"

@@ -1,7 +1,7 @@
 // Whole FAT volumes made by tests/fixtures/make_fat.sh: what the analysis finds against
 // The Sleuth Kit's listing (fls -r -p) and the script's own record, and the recovered bytes
 // through both the write-out routine and the data reader.
-#include "bench/tool/FoundPaths.h"
+#include "engine/e_uFoundPaths.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"

@@ -1,7 +1,7 @@
 // Found files named by id rather than by file number: whoever keeps entries of one drive
 // while another drive's results are cleared (analysed again, or the drive removed) still
 // finds, names and recovers the same files, and the cleared drive's ids name nothing.
-#include "bench/tool/FoundPaths.h"
+#include "engine/e_uFoundPaths.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"

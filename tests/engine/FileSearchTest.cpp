@@ -2,7 +2,7 @@
 // and that folders from a damaged disk (a loop, two folders of one first cluster, codes that
 // name no folder) neither repeat nor hang it. A generated folder graph shows each rule; the
 // FAT fixtures show the walk over what a real analysis found.
-#include "bench/tool/FoundPaths.h"
+#include "engine/e_uFoundPaths.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFileSearch.h"
 #include "engine/e_uFiles.h"

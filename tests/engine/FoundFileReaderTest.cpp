@@ -1,7 +1,7 @@
 // Found files and drives read on worker threads: every file of the FAT, NTFS and carving
 // fixtures read at random offsets by four threads, against the fixtures' records, while the
 // user-interface thread mounts, analyses and removes another image; and reads that fail say so.
-#include "bench/tool/FoundPaths.h"
+#include "engine/e_uFoundPaths.h"
 #include "engine/e_uDeepScan.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"

@@ -4,7 +4,7 @@
 // a compressed or VMware image of a disk lists what the raw disk lists.
 #include "DriveTestImages.h"
 #include "core/uLanguage.h"
-#include "bench/tool/FoundPaths.h"
+#include "engine/e_uFoundPaths.h"
 #include "engine/e_uAnalysisFileSave.h"
 #include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uFiles.h"

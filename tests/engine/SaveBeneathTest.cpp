@@ -1,7 +1,7 @@
 // Recovery into a folder that already holds symbolic links: no link below the folder the user
 // chose is followed, whatever it points at. The file a link stands in the way of fails with
 // the reason, and nothing outside the folder is created or changed.
-#include "bench/tool/FoundPaths.h"
+#include "engine/e_uFoundPaths.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"

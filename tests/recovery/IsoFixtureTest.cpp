@@ -1,7 +1,7 @@
 // Images written from the engine's own analysis of the FAT16 and NTFS fixtures through the
 // program's link: every live file the fixture's record names comes back from the image,
 // extracted by xorriso, with its recorded bytes and the found file's modification time.
-#include "bench/tool/FoundPaths.h"
+#include "engine/e_uFoundPaths.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"

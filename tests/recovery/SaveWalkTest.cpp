@@ -158,6 +158,38 @@ TEST(SaveWalk, HostileNamesLandUnderTheTarget)
     }
 }
 
+// Files chosen on the wizard's results page keep the folders they lay in, hostile folder
+// names repaired; without the folder option they land in the target itself.
+TEST(SaveWalk, ResultFilesKeepTheirFoldersBelowTheTarget)
+{
+    RecoveringOn on;
+    struct Case {
+        QString FilePath;  // what the link gives
+        bool Folders;
+        QString Expected;  // below the target
+    };
+    const Case cases[] = {
+        {"Photos/Trip", true, "Photos/Trip/a.jpg"},
+        {"", true, "a.jpg"},
+        {"../../etc", true, RepairFileName("..", u'_') + "/" + RepairFileName("..", u'_') + "/etc/a.jpg"},
+        {"Photos/Trip", false, "a.jpg"},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        TFakeDisk disk;
+        disk.Entries[1] = {"a.jpg", false, 1, "jpg", {}};
+        disk.Select(1);
+        disk.Link.OnGetFilePath = [&](int) { return c.FilePath; };
+        TSaveOptions o;
+        o.Target = dir.path();
+        o.Folders = c.Folders;
+        o.IsMasterResults = true;
+        const TSaveSummary s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
+        EXPECT_EQ(s.Written, 1) << c.FilePath.toStdString();
+        EXPECT_TRUE(QFile::exists(dir.filePath(c.Expected))) << c.FilePath.toStdString();
+    }
+}
+
 TEST(SaveWalk, LoopingFoldersEndAndFailuresAreReported)
 {
     RecoveringOn on;

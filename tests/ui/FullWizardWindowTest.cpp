@@ -191,7 +191,7 @@ TEST_F(FullWizardWindow, DeletedJpegsOfTheImageAreListedAndSavedWithTheirBytes)
     const auto expected = DeletedJpegs(QStringLiteral("fat16"));
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(listed, expected);
-    // Saved into the target folder itself, each with the bytes the script wrote.
+    // Saved below the folders they lay in on the drive, each with the bytes the script wrote.
     std::map<TNameSize, QString> saved;
     QDirIterator it(target.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -207,6 +207,8 @@ TEST_F(FullWizardWindow, DeletedJpegsOfTheImageAreListedAndSavedWithTheirBytes)
         const auto at = saved.find(Key(e.path.section(u'/', -1), e.size));
         ASSERT_NE(at, saved.end()) << e.path.toStdString();
         EXPECT_EQ(sha256Of(at->second).toStdString(), e.sha.toStdString()) << e.path.toStdString();
+        // The folders as on the drive; a deleted FAT name has lost its first letter.
+        EXPECT_EQ(QFileInfo(QDir(target.path()).relativeFilePath(at->second)).path(), QFileInfo(e.path).path());
     }
     EXPECT_EQ(checked, int(expected.size()));
     EXPECT_EQ(fRecoveryMaster->LastSummary.Written, int(expected.size()));
