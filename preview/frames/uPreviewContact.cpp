@@ -4,6 +4,7 @@
 #include "core/uLanguage.h"
 #include "preview/decode/protocol/PictureKeys.h"
 #include "preview/frames/uMailSession.h"
+#include "preview/decode/html/HtmlLimits.h"
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/uDecoders.h"
 #include "preview/source/ByteArraySource.h"
@@ -48,7 +49,9 @@ QImage Placeholder()
 
 QString Line(const QString &text, const char *style)
 {
-    return QStringLiteral("<div style=\"%1\">%2</div>").arg(QLatin1String(style), text.toHtmlEscaped());
+    // One value of a card is one line: a name of 300,000 characters held the window for
+    // seconds while it was laid out.
+    return QStringLiteral("<div style=\"%1\">%2</div>").arg(QLatin1String(style), CutLongLine(text).toHtmlEscaped());
 }
 
 const char *const kTitle = "font-size:19pt";
@@ -84,8 +87,10 @@ QString CardOf(const TContactInfo &c)
     if (!c.sNotes.trimmed().isEmpty()) {
         html += QStringLiteral("<div style=\"font-size:9pt\">&nbsp;</div>");
         add(s_PreviewMain[61], kGrey);
-        html += QStringLiteral("<div style=\"%1\">%2</div>")
-                    .arg(QLatin1String(kNormal), c.sNotes.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+        // A paragraph per line, none longer than a long line.
+        for (const QString &line : BreakLongLines(c.sNotes).split(QLatin1Char('\n')))
+            html += QStringLiteral("<div style=\"%1\">%2</div>")
+                        .arg(QLatin1String(kNormal), line.isEmpty() ? QStringLiteral("&nbsp;") : line.toHtmlEscaped());
     }
     return html;
 }
@@ -157,10 +162,10 @@ TThumbnailRecipe TfrPreviewContact::ThumbnailRecipe(TPreviewTable, const QString
         if (!ReadContacts(Input.Data, infos, type))
             return content;
         const TContactInfo &c = infos.front();
-        QStringList lines{c.sFormattedName};
+        QStringList lines{CutLongLine(c.sFormattedName)};
         for (const QString &s : {c.sNickName, c.sCompany, c.sJobTitle})
             if (!s.isEmpty())
-                lines << s;
+                lines << CutLongLine(s);
         lines << QString();
         lines << c.sEmails << c.sPhones;
         content.Text = lines.join(QLatin1Char('\n')).trimmed();
@@ -179,7 +184,7 @@ bool TfrPreviewContact::Show(const TPreviewInput &, const TPrepared &Prepared)
     arInfo = p->Infos;
     FUpdating = true;
     for (const TContactInfo &c : arInfo)
-        lvHeaders->addItem(c.sFormattedName);
+        lvHeaders->addItem(CutLongLine(c.sFormattedName));
     FUpdating = false;
     lvHeaders->setVisible(arInfo.size() > 1);
     sbMain->setVisible(arInfo.size() > 1);
@@ -250,7 +255,7 @@ void TfrPreviewContact::ShowContact(int Index)
     reMain->moveCursor(QTextCursor::Start);
     // Only the contact's own bytes are decoded; an address (a local path, a URL) is not read,
     // only named.
-    imgPicture->setToolTip(c.sPictureUrl.trimmed());
+    imgPicture->setToolTip(PlainToolTip(c.sPictureUrl.trimmed()));
     if (c.sPictureValue.trimmed().isEmpty() || !FDecoder) {
         SetPicture({});
         return;
