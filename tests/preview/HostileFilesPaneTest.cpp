@@ -141,12 +141,16 @@ protected:
         return done;
     }
     TfrPreview_main *Host() const { return Pane->frPreview_main; }
+    // What the shown frame still puts in has gone in.
+    bool Settled() const
+    {
+        return !Host()->frPreviewHtml->IsFeeding()
+            && (Host()->currentWidget() != Host()->frPreviewMail || Host()->frPreviewMail->IsBodyComplete());
+    }
     // Until what the frames still put in has gone in, then the pane drawn.
     void Settle()
     {
-        WaitFor([&] {
-            return !Host()->frPreviewHtml->IsFeeding() && Host()->frPreviewMail->IsBodyComplete();
-        }, 5000);
+        WaitFor([&] { return Settled(); }, 5000);
         Pane->grab();
         QCoreApplication::processEvents();
     }
@@ -285,7 +289,7 @@ TEST_F(HostileFilesPane, TheWindowAnswersWhileHostileMarkupIsLaidOut)
             while (!answered)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             longest = std::max(longest, wait.elapsed());
-            if (finished == n && !Host()->frPreviewHtml->IsFeeding() && Host()->frPreviewMail->IsBodyComplete()) {
+            if (finished == n && Settled()) {
                 Pane->grab();
                 drawn = true;
             }
