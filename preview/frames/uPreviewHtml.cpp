@@ -164,3 +164,4 @@ QWidget *TfrPreviewHtml::FocusTarget()
 {
     return hvMain;
 }
+static_assert(TfrPreviewHtml::ChunkChars == TDocumentFeeder::PartChars, "the page goes in by the feeder's parts");

@@ -35,7 +35,7 @@ public:
 
     // A page larger than this many characters goes into the browser in parts of about this
     // size, one per turn of the event loop.
-    static constexpr int ChunkChars = 20000;  // TDocumentFeeder::PartChars
+    static constexpr int ChunkChars = 8000;  // TDocumentFeeder::PartChars
     // Parts of the page are still going in.
     bool IsFeeding() const;
 

@@ -19,7 +19,7 @@ public:
     ~TDocumentFeeder() override;
 
     // Characters per part.
-    static constexpr int PartChars = 20000;
+    static constexpr int PartChars = 8000;
 
     // Shows Built (taken over) in the browser, a small one at once, a large one by parts.
     // Resolver answers the shown document's resources (the pictures a mail holds).

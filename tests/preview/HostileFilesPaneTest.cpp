@@ -154,6 +154,13 @@ protected:
         Pane->grab();
         QCoreApplication::processEvents();
     }
+    // Saves a picture of the pane when PLENDOR_SCREENSHOT_DIR names a folder.
+    void Screenshot(const QString &Name) const
+    {
+        const QString dir = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            Pane->grab().save(dir + u'/' + Name + QStringLiteral(".png"));
+    }
     bool Thumbnail(int File)
     {
         bool byPreview = false;
@@ -262,6 +269,7 @@ TEST_F(HostileFilesPane, PagesTurnedByRotateShowAndTheHelperLivesOn)
         EXPECT_EQ(page.width() > page.height(), c.Landscape) << page.width() << "x" << page.height();
         // The page is drawn, not left blank.
         EXPECT_EQ(QColor(page.pixel(page.width() / 2, page.height() / 2)).lightness(), 0);
+        Screenshot(QStringLiteral("hostile-pdf-rotate-%1-%2x%3").arg(c.Rotate).arg(c.Width).arg(c.Height));
     }
     EXPECT_EQ(Decoder(TDecoderUse::Pane).HelperStarts() - starts, starts == 0 ? 1 : 0) << "the helper was restarted";
 }
@@ -296,6 +304,7 @@ TEST_F(HostileFilesPane, TheWindowAnswersWhileHostileMarkupIsLaidOut)
         }
         Pane->OnPreviewFinish = nullptr;
         EXPECT_TRUE(drawn) << "the file was not shown within two minutes";
+        Screenshot(QStringLiteral("hostile-layout-") + QString::fromLatin1(c.Name));
         EXPECT_LT(longest, 5000) << "the window did not answer for " << longest << " ms";
     }
 }
@@ -353,5 +362,6 @@ TEST_F(HostileFilesPane, APaneWhoseHelperStopsSaysWhy)
         else if (Host()->currentWidget() == Host()->frPreviewIcon)
             shown = Host()->frPreviewIcon->lblNote->text();
         EXPECT_TRUE(shown.startsWith(expected)) << "the pane shows: " << shown.toStdString();
+        Screenshot(QStringLiteral("hostile-helper-stopped-") + QString::fromLatin1(c.Name));
     }
 }
