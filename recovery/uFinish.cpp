@@ -102,6 +102,7 @@ TfrmFinish::TfrmFinish(QWidget *parent) : QWidget(parent)
     l->addWidget(lblSummary);
     l->addWidget(lvFailures, 1);
     l->addWidget(pnShare);
+    l->addStretch(0);  // takes the list's room while no list shows
     l->addWidget(cbAutoClose);
 }
 
@@ -135,6 +136,8 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
     for (const QString &f : s.NotFit)
         lvFailures->addItem(FormatText(MasterFinish[15], {f, MasterFinish[11]}));
     lvFailures->setVisible(lvFailures->count() > 0);
+    if (auto *l = qobject_cast<QVBoxLayout *>(layout()))
+        l->setStretch(3, lvFailures->isVisibleTo(this) ? 0 : 1);
     // The invitation only follows a recovery that brought every chosen file back.
     pnShare->setVisible(AllWritten(s));
 }

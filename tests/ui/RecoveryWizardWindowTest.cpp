@@ -501,6 +501,7 @@ TEST_P(FinishTexts, CountCommentAndInvitationFollowTheRun)
         comment = fRecoveryMaster->lblComments->text();
         invitation = f->pnShare->isVisibleTo(f);
         listed = f->lvFailures->count();
+        Picture(fRecoveryMaster, ("recovery-finish-" + std::string(c.What) + ".png").c_str());
     };
     Recover(w->acttvFoldersRecovery);
     EXPECT_TRUE(summary.startsWith(QLatin1String(c.Summary))) << summary.toStdString();
