@@ -83,8 +83,15 @@ QImage DrawContactCard(const TContactInfo &Contact, const QImage &Picture, int W
     p.setPen(light);
     const int side = blnRightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     const QRect name = mirrored(QRect(QPoint(52, kMargin), QPoint(Width - kMargin - 1, 45)));
-    if (name.width() > 0)
-        p.drawText(name, side | Qt::AlignVCenter | Qt::TextWordWrap, Contact.sFormattedName);
+    if (name.width() > 0) {
+        // A name longer than the band's lines shows its start, cut at the band.
+        const QRect needed = p.fontMetrics().boundingRect(name, Qt::TextWordWrap, Contact.sFormattedName);
+        p.save();
+        p.setClipRect(name);
+        p.drawText(name, side | (needed.height() > name.height() ? Qt::AlignTop : Qt::AlignVCenter) | Qt::TextWordWrap,
+                   Contact.sFormattedName);
+        p.restore();
+    }
 
     font.setPixelSize(9);  // 7 points
     p.setFont(font);

@@ -89,8 +89,9 @@ void Draw(QPainter &p, TStripIcon Which, const QColor &c)
         TurnArrow(p, 240, -250);
         break;
     case TStripIcon::Rotate180:
+        // Half a turn under the middle, the head pointing back up.
         p.setPen(QPen(c));
-        TurnArrow(p, 0, 180);
+        TurnArrow(p, 180, 180);
         break;
     case TStripIcon::Rewind:
         Triangle(p, {8, 3}, {1.5, 8}, {8, 13});

@@ -425,7 +425,9 @@ void TfrPreview::CreateMultimediaStrip()
     actMultimediaRew = pnMultimedia->addAction(StripIcon(TStripIcon::Rewind), {});
     actMultimediaPlay = pnMultimedia->addAction(StripIcon(TStripIcon::Play), {});
     actMultimediaFwd = pnMultimedia->addAction(StripIcon(TStripIcon::Forward), {});
-    actMultimediaStop = pnMultimedia->addAction(StripIcon(TStripIcon::Stop), {});
+    // The strip holds rewind, play and forward beside the time and the volume, which fit the
+    // pane's default width; stopping stays a command of the pane.
+    actMultimediaStop = new QAction(StripIcon(TStripIcon::Stop), {}, this);
     actMultimediaRew->setObjectName(QStringLiteral("actMultimediaRew"));
     actMultimediaPlay->setObjectName(QStringLiteral("actMultimediaPlay"));
     actMultimediaFwd->setObjectName(QStringLiteral("actMultimediaFwd"));
