@@ -1,7 +1,8 @@
 // Keys pressed in a preview frame's text stay in the frame: in the running window, with the
 // file list's selection and folder as the user left them, Ctrl+A selects the frame's own text
-// (not every file of the list, which would take the preview away) and Backspace leaves the
-// folder shown (it does not go up a folder). One case per frame kind that shows text.
+// (not every file of the list, which would take the preview away), Ctrl+C copies it, and
+// Backspace leaves the folder shown (it does not go up a folder). One case per frame kind
+// that shows text.
 #include "tests/ui/WindowOnFakeMachine.h"
 
 #include "app/uPreviewWiring.h"
@@ -14,6 +15,8 @@
 #include "preview/pane/uPreview.h"
 #include "preview/text/uNoLinkBrowser.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -142,6 +145,9 @@ TEST_F(PreviewFrameKeys, CtrlAAndBackspaceStayInTheFramesText)
 
         QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
         EXPECT_TRUE(AllSelected(view));
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QString::fromUtf8(c.Text)));
         QTest::keyClick(view, Qt::Key_Backspace);
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(view, Qt::Key_PageUp);
