@@ -290,8 +290,7 @@ void TfrPreviewArchive::ShowPanel(bool Locked, bool PasswordGiven, bool CanTryPa
     } else {
         // Damaged, cut, empty of entries or of no format read here: no password helps.
         imgPassword->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
-        lblPassword->setText(StopReason.isEmpty() ? TextOr(QString(), "This archive cannot be read.")
-                                                  : HelperStopNote(StopReason));
+        lblPassword->setText(StopReason.isEmpty() ? s_PreviewMain[62] : HelperStopNote(StopReason));
         btnPassword->hide();
     }
     pnPassword->show();

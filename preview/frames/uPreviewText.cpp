@@ -5,6 +5,7 @@
 #include "preview/text/uDocumentFeeder.h"
 
 #include "preview/details/uDetailsBuilder.h"
+#include "preview/frames/uFrameKeys.h"
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/text/uRtfReader.h"
 #include "preview/text/uTextDecoding.h"
@@ -55,6 +56,8 @@ TfrPreviewText::TfrPreviewText(QWidget *parent) : QWidget(parent)
     reMain->setReadOnly(true);
     reMain->setFrameShape(QFrame::NoFrame);
     FFeeder = new TDocumentFeeder(reMain);
+    KeepKeysInView(meMain, TFrameWheel::StillWhileSelecting);
+    KeepKeysInView(reMain, TFrameWheel::StillWhileSelecting);
     FStack->addWidget(meMain);
     FStack->addWidget(reMain);
 }
