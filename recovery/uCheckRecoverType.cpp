@@ -124,6 +124,10 @@ void TfrmCheckRecoverType::StartAnimation(int Tag)
         imgLogo->setPixmap(QPixmap::fromImage(target));
         return;
     }
+    if (current.convertToFormat(QImage::Format_RGB32) == target) {
+        tmrAnimation->stop();
+        return;
+    }
     AnimationNextBitmap = target;
     AnimationNextBitmapNumber = Tag;
     AnimationIndex = 0;

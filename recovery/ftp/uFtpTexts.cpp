@@ -63,7 +63,11 @@ QString FtpErrorLine(const QString &Text, const TFtpResult &Result)
         const QString first = reason.section(QLatin1Char(' '), 0, 0);
         if (!first.contains(QLatin1Char('/')) && !first.contains(QLatin1Char(':')) && !first.contains(QLatin1Char('.')))
             reason[0] = reason[0].toUpper();
-        if (!reason.endsWith(QLatin1Char('.')) && !reason.endsWith(QLatin1Char('?')) && !reason.endsWith(QLatin1Char('!')))
+        // A reason ending in the server's reply in brackets ends with its full stop inside them.
+        QString end = reason;
+        while (end.endsWith(QLatin1Char(')')))
+            end.chop(1);
+        if (!end.endsWith(QLatin1Char('.')) && !end.endsWith(QLatin1Char('?')) && !end.endsWith(QLatin1Char('!')))
             reason += QLatin1Char('.');
     }
     QString line = reason.isEmpty() ? Text : Text + QLatin1Char(' ') + reason;
