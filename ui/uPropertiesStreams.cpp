@@ -38,6 +38,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -168,6 +169,9 @@ void TfProperties::BuildStreamsPage()
                                  QStringLiteral("Encoding"), this);
     tbADSMenu->addSeparator();
     tbADSMenu->addAction(actADSEncoding);
+    // Beside the encoding list its picture says enough; the name is its hint.
+    if (auto *button = qobject_cast<QToolButton *>(tbADSMenu->widgetForAction(actADSEncoding)))
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     pmADSList = new QMenu(this);
     pmADSList->addAction(actADSSave);
     pmADS = new QMenu(this);
