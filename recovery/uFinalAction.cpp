@@ -74,6 +74,10 @@ void TfrmFinalAction::ActionEvent(const QString &Message, TsbLogItemType Type)
     item->setData(0, Qt::UserRole, int(Type));
     // A line wider than its column wraps; its hint holds it whole as well.
     item->setToolTip(0, Message);
+    const int textWidth = lvLog->columnWidth(0) - lvLog->iconSize().width() - 16;
+    if (textWidth > 0 && lvLog->fontMetrics().horizontalAdvance(Message) > textWidth)
+        item->setSizeHint(0, QSize(textWidth, lvLog->fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000),
+                                                                       Qt::TextWordWrap, Message).height() + 4));
     lvLog->scrollToItem(item);
 }
 

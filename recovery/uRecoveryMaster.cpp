@@ -69,6 +69,8 @@ TfRecoveryMaster::TfRecoveryMaster(QWidget *parent) : QDialog(parent)
     lblHeading->setFont(f);
     lblComments = new QLabel(top);
     lblComments->setWordWrap(true);
+    // Room for the two lines a page's comment may take.
+    lblComments->setMinimumHeight(2 * lblComments->fontMetrics().lineSpacing() + 2);
     tl->addWidget(lblHeading);
     tl->addWidget(lblComments);
     th->addLayout(tl, 1);

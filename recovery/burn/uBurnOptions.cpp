@@ -28,6 +28,11 @@ TfrmBurnOptions::TfrmBurnOptions(QWidget *parent) : QWidget(parent)
     auto *dl = new QGridLayout(device);
     lblBurner = new QLabel(device);
     lblMedia = new QLabel(device);
+    // A long device name wraps rather than squeezing the options beside it.
+    for (QLabel *l : {lblBurner, lblMedia}) {
+        l->setWordWrap(true);
+        l->setMinimumWidth(1);
+    }
     sbtnChangeDevice = new QPushButton(device);
     sbtnChangeDevice->setFlat(true);
     sbtnChangeDevice->setAutoDefault(false);
@@ -121,6 +126,9 @@ void TfrmBurnOptions::PrepareInfo(const TBurnDevice &Device, const QString &Defa
     cbMultiSession->setText(QStringLiteral("Leave the disc open for further sessions (multisession)"));
     cbRestoreFolders->setText(TextOr(MasterSaveOptions[4], "Keep the folder structure"));
     cbReplaceSymbols->setText(TextOr(MasterSaveOptions[6], "Replace characters not allowed in names with"));
+    // The captions keep their width beside the fields that grow.
+    for (QWidget *w : std::initializer_list<QWidget *>{lblLabel, lblLabelMax, lblSpeed, lblFileSystem, sbtnChangeDevice})
+        w->setMinimumWidth(w->sizeHint().width());
     QPalette accent = sbtnChangeDevice->palette();
     accent.setColor(QPalette::ButtonText, palette().color(QPalette::Link));
     sbtnChangeDevice->setPalette(accent);

@@ -64,6 +64,10 @@ void TfrmFTPFinalAction::AddLog(const QString &Text, TFtpLogKind Kind)
     item->setIcon(0, style()->standardIcon(icon));
     // A line wider than its column wraps; its hint holds it whole as well.
     item->setToolTip(0, Text);
+    const int textWidth = lvLog->columnWidth(0) - lvLog->iconSize().width() - 16;
+    if (textWidth > 0 && lvLog->fontMetrics().horizontalAdvance(Text) > textWidth)
+        item->setSizeHint(0, QSize(textWidth, lvLog->fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000),
+                                                                       Qt::TextWordWrap, Text).height() + 4));
     lvLog->scrollToItem(item);
     ProcessMessages();
 }

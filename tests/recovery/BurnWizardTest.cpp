@@ -3,6 +3,7 @@
 // data, the file tree with the imported session, and the burn run; what was burnt is read
 // back with xorriso and isoinfo.
 #include "FakeLink.h"
+#include "WizardPicture.h"
 #include "_shared_units/units/uMessages.h"
 #include "core/uSettings.h"
 #include "recovery/burn/uBurnOptions.h"
@@ -222,6 +223,7 @@ TEST_F(BurnWizardTest, TheOptionsPageNamesItsNameOptionsAndItsFieldRefusesRefuse
             QTest::keyClicks(page.edUnknownSymbols, QString::fromUtf8(keys));
             typed << page.edUnknownSymbols->text();
         }
+        WizardPicture(&w, "page13.png");
     });
     EXPECT_EQ(folders, "Keep the folder structure");
     EXPECT_EQ(replace, "Replace characters not allowed in names with");

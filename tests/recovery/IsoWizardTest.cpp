@@ -1,6 +1,7 @@
 // The image output through the wizard itself: recovery type, image options, the file tree
 // filled in the busy dialog, and the write page, over a fake link.
 #include "FakeLink.h"
+#include "WizardPicture.h"
 #include "_shared_units/units/uMessages.h"
 #include "core/uSettings.h"
 #include "recovery/uFileSelection.h"
@@ -191,6 +192,7 @@ TEST(IsoWizard, TheOptionsPageNamesItsNameOptionsAndItsFieldRefusesRefusedCharac
             QTest::keyClicks(page.edUnknownSymbols, QString::fromUtf8(keys));
             typed << page.edUnknownSymbols->text();
         }
+        WizardPicture(&w, "page17.png");
         // What the field holds is what the image's names get.
         w.btnNextClick();
         EXPECT_EQ(Master_Recovery_UnknownSymbols, "#");
@@ -218,7 +220,9 @@ TEST(IsoWizard, EachRecoveryTypeFadesItsPictureIntoTheHeading)
             const QImage now = logoOf(w);
             return now != from && now != to;
         });
+        WizardPicture(&w, "page7-fading.png");
         ended = waitFor([&] { return logoOf(w) == to; });
+        WizardPicture(&w, "page7-ftp.png");
         // Leaving the page stops a fade at its next step.
         page.rbSave->click();
         w.btnNextClick();  // the save options page

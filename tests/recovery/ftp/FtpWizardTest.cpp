@@ -3,6 +3,7 @@
 // says how to leave), and closing the wizard on the browser page.
 #include "../FakeLink.h"
 #include "FtpTestServer.h"
+#include "../WizardPicture.h"
 #include "_shared_units/units/uMessages.h"
 #include "core/uSettings.h"
 #include "recovery/ftp/uFTPClient.h"
@@ -100,11 +101,12 @@ TEST(FtpWizard, AFailedUploadEndsWithBackEnabledAndTheLogSaysWhyInSentences)
     QString comment, nextCaption;
     bool backEnabled = false;
     int afterBack = -1;
-    QTimer::singleShot(0, &w, [&] {
+    auto steps = [&] {
         // The server offers no encryption: the line says what to choose instead.
         TFtpWizard::ToBrowser(w, false);
         ASSERT_EQ(w.ActivePage(), 21);
         refused = historyLines(*w.frmFTPClient);
+        WizardPicture(&w, "page21-no-encryption.png");
         w.btnBackClick();
         TFtpWizard::ToBrowser(w, true);
         ASSERT_EQ(w.ActivePage(), 21);
@@ -118,6 +120,7 @@ TEST(FtpWizard, AFailedUploadEndsWithBackEnabledAndTheLogSaysWhyInSentences)
         w.frmFTPClient->lvFiles->setCurrentItem(dest);
         ASSERT_EQ(w.frmFTPClient->DestPath(), "/dest");
         ASSERT_TRUE(QDir(f.Server.HomePath("dest")).removeRecursively());
+        w.btnNext->setFocus();  // as a click on it does; Next in the list opens the row
         w.btnNextClick();
         ASSERT_EQ(w.ActivePage(), 22);
         EXPECT_FALSE(w.frmFTPFinalAction->FinalSuccess());
@@ -125,9 +128,13 @@ TEST(FtpWizard, AFailedUploadEndsWithBackEnabledAndTheLogSaysWhyInSentences)
         comment = w.lblComments->text();
         nextCaption = w.btnNext->text();
         backEnabled = w.btnBack->isEnabled();
+        WizardPicture(&w, "page22-failed.png");
         // Back goes back to choose again (recovery type, outside the full wizard).
         w.btnBackClick();
         afterBack = w.ActivePage();
+    };
+    QTimer::singleShot(0, &w, [&] {
+        steps();
         w.close();
     });
     w.ShowFor(rsFiles);
