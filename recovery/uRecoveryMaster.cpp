@@ -485,8 +485,7 @@ void TfRecoveryMaster::ChangeLanguage()
     lblHeading->setText(t.a ? TextOr((*t.a)[0], t.h) : QString());
     lblComments->setText(t.a ? TextOr((*t.a)[1], t.c) : QString());
     if (FActivePage == 8)
-        lblComments->setText(TfrmFinish::IsSuccess(LastSummary) ? TextOr(MasterFinish[1], "The recovery is complete.")
-                                                               : TextOr(MasterFinish[3], "Some files could not be recovered."));
+        lblComments->setText(TfrmFinish::Comment(LastSummary));
     // An image is no disc: its pages say so.
     if (FRoute.IsISO && FActivePage == 15)
         lblComments->setText(TextOr(MasterFileSelection[14], "Arrange the files in the image."));
@@ -684,6 +683,7 @@ void TfRecoveryMaster::btnNextClick()
         TSaveWalk walk(RecoveryMasterLink, {}, Environment);
         FDryRun = walk.Count();
         SetActivePage(10);
+        frmSaveOptions->FreeSpace = Environment.FreeSpace;
         frmSaveOptions->PrepareInfo(!FullMaster, FDryRun.RecoverySize);
         return;
     }
