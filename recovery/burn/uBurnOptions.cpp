@@ -126,9 +126,6 @@ void TfrmBurnOptions::PrepareInfo(const TBurnDevice &Device, const QString &Defa
     cbMultiSession->setText(QStringLiteral("Leave the disc open for further sessions (multisession)"));
     cbRestoreFolders->setText(TextOr(MasterSaveOptions[4], "Keep the folder structure"));
     cbReplaceSymbols->setText(TextOr(MasterSaveOptions[6], "Replace characters not allowed in names with"));
-    // The captions keep their width beside the fields that grow.
-    for (QWidget *w : std::initializer_list<QWidget *>{lblLabel, lblLabelMax, lblSpeed, lblFileSystem, sbtnChangeDevice})
-        w->setMinimumWidth(w->sizeHint().width());
     QPalette accent = sbtnChangeDevice->palette();
     accent.setColor(QPalette::ButtonText, palette().color(QPalette::Link));
     sbtnChangeDevice->setPalette(accent);
@@ -152,6 +149,10 @@ void TfrmBurnOptions::PrepareInfo(const TBurnDevice &Device, const QString &Defa
     // to match (UDF, none read) leaves the choice to the user.
     SetFileSystemEnabled(own < 0);
     SetDiscLabel(Device.Label.isEmpty() ? DefaultLabel : Device.Label.left(kMaxDiscLabel));
+    // The page was laid out before its captions had texts: lay it out again with them.
+    device->layout()->invalidate();
+    options->layout()->invalidate();
+    layout()->activate();
 }
 
 bool TfrmBurnOptions::Validate()
