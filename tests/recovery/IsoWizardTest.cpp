@@ -29,9 +29,11 @@ TEST(IsoWizard, RecoversTheSelectionIntoAnImageFile)
 {
     QTemporaryDir dir;
     TFakeLink disk;
-    disk.Entries[1] = {"photos", true, {}, {2, 3}};
+    const QString longName = QString(116, u'L') + ".jpg";  // more than Joliet holds
+    disk.Entries[1] = {"photos", true, {}, {2, 3, 4}};
     disk.Entries[2] = {"a.jpg", false, QByteArray(300000, 'a')};
     disk.Entries[3] = {"b.jpg", false, QByteArray(5, 'b')};
+    disk.Entries[4] = {longName, false, QByteArray(7, 'l')};
     disk.Select(1);
     const TRecoveryMasterLink saved = RecoveryMasterLink;
     RecoveryMasterLink = disk.Link;
@@ -52,7 +54,7 @@ TEST(IsoWizard, RecoversTheSelectionIntoAnImageFile)
         std::vector<int> pages;
         QString finalCaption;
         int treeFiles = -1;
-        QStringList comments;
+        QStringList comments, logLines;
         bool backAtEnd = false;
         QTimer::singleShot(0, &w, [&] {
             pages.push_back(w.ActivePage());  // 7, the image type remembered as the choice
@@ -71,12 +73,17 @@ TEST(IsoWizard, RecoversTheSelectionIntoAnImageFile)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             finalCaption = w.btnNext->text();
             comments << w.lblComments->text();
+            for (int i = 0; i < w.frmFinalAction->lvLog->topLevelItemCount(); ++i)
+                logLines << w.frmFinalAction->lvLog->topLevelItem(i)->toolTip(0);
             backAtEnd = w.btnBack->isEnabled();
             w.btnNextClick();  // Finish
         });
         EXPECT_EQ(w.ShowFor(rsFiles), QDialog::Accepted);
         EXPECT_EQ(pages, (std::vector<int>{7, 17, 15, 16}));
-        EXPECT_EQ(treeFiles, 2);
+        EXPECT_EQ(treeFiles, 3);
+        // The write page lists the name Windows readers show instead of the long one.
+        EXPECT_EQ(logLines.filter("photos/" + longName).filter(QString(99, u'L') + ".jpg").size(), 1)
+            << logLines.join('\n').toStdString();
         EXPECT_TRUE(w.frmFinalAction->FFinalSuccess);
         EXPECT_EQ(finalCaption, "Finish");
         // An image is spoken of as an image, not as a disc.
