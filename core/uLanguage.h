@@ -79,13 +79,13 @@ extern TLanguageTexts MasterSaveProgress;  // 5
 extern TLanguageTexts MasterSelectDevice;  // 19
 extern TLanguageTexts MasterBurnOptions;  // 17
 extern TLanguageTexts MasterTrackList;  // 8
-extern TLanguageTexts MasterFileSelection;  // 14
-extern TLanguageTexts MasterFinalAction;  // 10
+extern TLanguageTexts MasterFileSelection;  // 15
+extern TLanguageTexts MasterFinalAction;  // 12
 extern TLanguageTexts MasterImageOptions;  // 17
 extern TLanguageTexts MasterFTPRecoveryOptions;  // 5
 extern TLanguageTexts MasterFTPFiles;  // 6
 extern TLanguageTexts MasterFTPOptions;  // 12
-extern TLanguageTexts MasterFTPClient;  // 60
+extern TLanguageTexts MasterFTPClient;  // 62
 extern TLanguageTexts MasterFTPFinalAction;  // 8
 
 // Sections of the main file, in loading order.
