@@ -8,8 +8,12 @@
 #include "_shared_units/units/widgets/uHintWindow.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
 #include "_shared_units/units/widgets/uATBinHex.h"
+#include "recovery/uRecoveryMaster.h"
+#include "ui/uAnalyseProgress.h"
 #include "ui/uDiskManager.h"
+#include "ui/uFileListIconView.h"
 #include "ui/uProperties.h"
+#include "ui/uRecoveryList.h"
 #include "ui/uStatusBar.h"
 
 #include <QLabel>
@@ -107,6 +111,34 @@ TEST_F(MainWindowColors, SchemeFollowsThePaletteAndKeepsTextReadable)
             EXPECT_GE(Contrast(caption, bar), 4.5) << "row " << row;
             EXPECT_GE(Contrast(value, bar), 4.5) << "row " << row;
         }
+
+        // The recovery list's header and menu strip, the analysis window and the drive view's
+        // group headers: each text on its own background.
+        auto *recoveryList = static_cast<TfrRecoveryList *>(w->frRecoveryList);
+        const QColor listHeader = recoveryList->lblHeader->palette().color(QPalette::WindowText);
+        EXPECT_EQ(listHeader, ToQColor(HeaderTextColor));
+        EXPECT_EQ(recoveryList->pnMenu->palette().color(QPalette::Window), ToQColor(PanelColor));
+        EXPECT_GE(Contrast(listHeader, ToQColor(PanelColor)), 4.5);
+        const QColor progressBack = fAnalyseProgress->palette().color(QPalette::Window);
+        for (QLabel *l : {fAnalyseProgress->lblInfo, fAnalyseProgress->lblFilesFound})
+            EXPECT_GE(Contrast(l->palette().color(QPalette::WindowText), progressBack), 4.5)
+                << l->palette().color(QPalette::WindowText).name().toStdString() << " on "
+                << progressBack.name().toStdString();
+        auto *icons = w->frFileList->findChild<TFileListIconView *>();
+        ASSERT_NE(icons, nullptr);
+        EXPECT_GE(Contrast(icons->GroupHeaderColor(), icons->viewport()->palette().color(icons->viewport()->backgroundRole())),
+                  4.5);
+        {
+            // The wizard's header band.
+            TfRecoveryMaster wizard(w.get());
+            const QPalette band = wizard.lblHeading->palette();
+            EXPECT_GE(Contrast(band.color(QPalette::WindowText), wizard.lblHeading->parentWidget()->palette().color(QPalette::Window)),
+                      4.5);
+        }
+        const QString pictures = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+        if (!pictures.isEmpty())
+            w->grab().save(pictures + QStringLiteral("/palette-") + QString::fromLatin1(c.What).replace(u' ', u'-')
+                           + QStringLiteral(".png"));
 
         // The properties dialog's stream viewer takes the scheme too: its bytes and offsets
         // readable on their backgrounds, its lines apart from the page.
