@@ -46,6 +46,9 @@
 TfRecoveryMaster *fRecoveryMaster = nullptr;
 
 namespace {
+// Room for the widest and the highest page (the results page's list, the burn options).
+constexpr QSize kDefaultSize(760, 560);
+constexpr QSize kMinimumSize(640, 480);
 const QString kStop = QStringLiteral("Do you want to stop the current operation?");
 }  // namespace
 
@@ -53,11 +56,20 @@ TfRecoveryMaster::TfRecoveryMaster(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fRecoveryMaster"));
     setModal(true);
-    resize(600, 440);
     auto *l = new QVBoxLayout(this);
+    // The window keeps one size for every page (the user may change it): a page made later
+    // that asks for more room does not push the window, so the buttons stay where they are.
+    l->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(kMinimumSize);
+    resize(kDefaultSize);
     auto *top = new QFrame(this);
+    // The header band in the colours of a list (white under black text on a light palette):
+    // its texts stay readable under a dark one.
     top->setAutoFillBackground(true);
-    top->setStyleSheet(QStringLiteral("background: white"));
+    QPalette band = top->palette();
+    band.setColor(QPalette::Window, band.color(QPalette::Base));
+    band.setColor(QPalette::WindowText, band.color(QPalette::Text));
+    top->setPalette(band);
     auto *tl = new QVBoxLayout(top);
     lblHeading = new QLabel(top);
     QFont f = lblHeading->font();
@@ -427,8 +439,12 @@ void TfRecoveryMaster::ChangeLanguage()
     if (FActivePage == 8)
         lblComments->setText(TfrmFinish::IsSuccess(LastSummary) ? TextOr(MasterFinish[1], "The recovery is complete.")
                                                                : TextOr(MasterFinish[3], "Some files could not be recovered."));
-    // The text names the buttons that close the wizard and go back, by their captions.
-    lblComments->setText(FormatText(lblComments->text(), {e_Controls[19], e_Controls[17]}));
+    // The text names buttons by their captions: the welcome page the one that goes on, the
+    // others the ones that close the wizard and go back.
+    if (FActivePage == 0)
+        lblComments->setText(FormatText(lblComments->text(), {TextOr(e_Controls[18], "Next")}));
+    else
+        lblComments->setText(FormatText(lblComments->text(), {e_Controls[19], e_Controls[17]}));
 }
 
 bool TfRecoveryMaster::ValidateActivePage()
