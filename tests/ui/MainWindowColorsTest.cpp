@@ -191,8 +191,10 @@ TEST_F(DarkPaletteWindow, DrivesViewStatusBarAndWizardStayReadable)
     for (int row = 0; row < StatusRows; ++row)
         EXPECT_GE(Contrast(w->frStatusBar->arCaptions[row]->palette().color(QPalette::WindowText), bar), 4.5) << row;
     const QString pictures = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
-    if (!pictures.isEmpty())
+    if (!pictures.isEmpty()) {
+        icons->doItemsLayout();
         w->grab().save(pictures + QStringLiteral("/dark-palette.png"));
+    }
     TfRecoveryMaster wizard(w.get());
     wizard.resize(760, 560);
     EXPECT_GE(Contrast(wizard.lblHeading->palette().color(QPalette::WindowText),

@@ -113,6 +113,7 @@ TEST_F(MainWindowTest, HandedOverPathThatNamesNoFileIsReported)
         ASSERT_EQ(SendCommand(channelPath, command), TSendResult::srSent);
         EXPECT_TRUE(WaitUntil([&] { return !questions.isEmpty(); })) << "a message about " << command.toStdString();
         EXPECT_EQ(questions.value(0), FormatText(Message[7], {missing})) << command.toStdString();
+        EXPECT_TRUE(questions.value(0).contains(missing)) << questions.value(0).toStdString();
         EXPECT_EQ(Drives.Count(), before);
     }
 }
