@@ -154,8 +154,10 @@ TEST_F(DiskManagerWindowTest, DisksAndImagesAreNamedFromOneAndEveryImageShows)
         if (band->FPhysicalDriveNumber == image)
             imageBand = band;
     ASSERT_NE(imageBand, nullptr);
+    // The image, then its one volume: the image itself.
     ASSERT_EQ(imageBand->Lines.size(), 1u);
-    EXPECT_EQ(ColumnOf(imageBand, image), 0);
+    ASSERT_EQ(imageBand->Lines[0].Cells.size(), 2u);
+    EXPECT_EQ(imageBand->Lines[0].Cells[1].aDriveNumber, image);
 }
 
 }  // namespace
