@@ -73,8 +73,8 @@ extern TLanguageTexts MasterFileOptions;  // 22
 extern TLanguageTexts MasterReAnalyse;  // 9
 extern TLanguageTexts MasterProgress;  // 10
 extern TLanguageTexts MasterRecoverType;  // 12
-extern TLanguageTexts MasterFinish;  // 16
-extern TLanguageTexts MasterSaveOptions;  // 16
+extern TLanguageTexts MasterFinish;  // 21
+extern TLanguageTexts MasterSaveOptions;  // 18
 extern TLanguageTexts MasterSaveProgress;  // 5
 extern TLanguageTexts MasterSelectDevice;  // 19
 extern TLanguageTexts MasterBurnOptions;  // 17

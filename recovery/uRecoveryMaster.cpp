@@ -437,8 +437,7 @@ void TfRecoveryMaster::ChangeLanguage()
     lblHeading->setText(t.a ? TextOr((*t.a)[0], t.h) : QString());
     lblComments->setText(t.a ? TextOr((*t.a)[1], t.c) : QString());
     if (FActivePage == 8)
-        lblComments->setText(TfrmFinish::IsSuccess(LastSummary) ? TextOr(MasterFinish[1], "The recovery is complete.")
-                                                               : TextOr(MasterFinish[3], "Some files could not be recovered."));
+        lblComments->setText(TfrmFinish::Comment(LastSummary));
     // The text names buttons by their captions: the welcome page the one that goes on, the
     // others the ones that close the wizard and go back.
     if (FActivePage == 0)
@@ -624,6 +623,7 @@ void TfRecoveryMaster::btnNextClick()
         TSaveWalk walk(RecoveryMasterLink, {}, Environment);
         FDryRun = walk.Count();
         SetActivePage(10);
+        frmSaveOptions->FreeSpace = Environment.FreeSpace;
         frmSaveOptions->PrepareInfo(!FullMaster, FDryRun.RecoverySize);
         return;
     }
