@@ -60,7 +60,7 @@ extern TLanguageTexts s_CreateVirtual;  // 3
 extern TLanguageTexts s_DiskSize;  // 10
 extern TLanguageTexts s_FindPartitions;  // 9
 extern TLanguageTexts s_Goto;  // 10
-extern TLanguageTexts s_PreviewMain;  // 62
+extern TLanguageTexts s_PreviewMain;  // 65
 extern TLanguageTexts s_PreviewDetails;  // 29
 extern TLanguageTexts s_Properties;  // 60
 extern TLanguageTexts s_Rename;  // 7

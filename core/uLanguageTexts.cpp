@@ -38,7 +38,7 @@ TLanguageTexts s_CreateVirtual("s_CreateVirtual", 3);
 TLanguageTexts s_DiskSize("s_DiskSize", 10);
 TLanguageTexts s_FindPartitions("s_FindPartitions", 9);
 TLanguageTexts s_Goto("s_Goto", 10);
-TLanguageTexts s_PreviewMain("s_PreviewMain", 62);
+TLanguageTexts s_PreviewMain("s_PreviewMain", 65);
 TLanguageTexts s_PreviewDetails("s_PreviewDetails", 29);
 TLanguageTexts s_Properties("s_Properties", 60);
 TLanguageTexts s_Rename("s_Rename", 7);
