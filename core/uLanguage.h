@@ -92,7 +92,7 @@ extern TLanguageTexts MasterFTPFinalAction;  // 8
 extern TLanguageTexts Main;  // 19
 extern TLanguageTexts Menu;  // 87
 extern TLanguageTexts StatusBar;  // 41
-extern TLanguageTexts Message;  // 7 (5 and 6: an analysis that failed)
+extern TLanguageTexts Message;  // 8 (5 and 6: an analysis that failed; 7: a command-line path that names no file)
 extern TLanguageTexts AnalyseProgress;  // 2
 extern TLanguageTexts Preview;  // 5
 extern TLanguageTexts RecoveryList;  // 23

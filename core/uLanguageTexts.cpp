@@ -67,7 +67,7 @@ TLanguageTexts MasterFTPFinalAction("MasterFTPFinalAction", 8);
 TLanguageTexts Main("Main", 19);
 TLanguageTexts Menu("Menu", 87);
 TLanguageTexts StatusBar("StatusBar", 41);
-TLanguageTexts Message("Message", 7);
+TLanguageTexts Message("Message", 8);
 TLanguageTexts AnalyseProgress("AnalyseProgress", 2);
 TLanguageTexts Preview("Preview", 5);
 TLanguageTexts RecoveryList("RecoveryList", 23);

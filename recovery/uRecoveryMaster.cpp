@@ -50,17 +50,29 @@ namespace {
 // The heading picture's box: the recovery types' pictures fill it, the wizard's icon sits at
 // its right.
 constexpr int kLogoWidth = 72, kLogoHeight = 48;
+// Room for the widest and the highest page (the results page's list, the burn options).
+constexpr QSize kDefaultSize(760, 560);
+constexpr QSize kMinimumSize(640, 480);
 }  // namespace
 
 TfRecoveryMaster::TfRecoveryMaster(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fRecoveryMaster"));
     setModal(true);
-    resize(600, 440);
     auto *l = new QVBoxLayout(this);
+    // The window keeps one size for every page (the user may change it): a page made later
+    // that asks for more room does not push the window, so the buttons stay where they are.
+    l->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(kMinimumSize);
+    resize(kDefaultSize);
     auto *top = new QFrame(this);
+    // The header band in the colours of a list (white under black text on a light palette):
+    // its texts stay readable under a dark one.
     top->setAutoFillBackground(true);
-    top->setStyleSheet(QStringLiteral("background: white"));
+    QPalette band = top->palette();
+    band.setColor(QPalette::Window, band.color(QPalette::Base));
+    band.setColor(QPalette::WindowText, band.color(QPalette::Text));
+    top->setPalette(band);
     auto *th = new QHBoxLayout(top);
     auto *tl = new QVBoxLayout;
     lblHeading = new QLabel(top);
@@ -501,9 +513,13 @@ void TfRecoveryMaster::ChangeLanguage()
                                           "The image has been written. %s closes the wizard, %s returns to the previous page.")
                                  : TextOr(MasterFinalAction[4],
                                           "The disc has been written. %s closes the wizard, %s returns to the previous page."));
-    // The text names the buttons that close the wizard and go back, by their captions.
-    lblComments->setText(
-        FormatText(lblComments->text(), {TextOr(e_Controls[19], "Finish"), TextOr(e_Controls[17], "Back")}));
+    // The text names buttons by their captions: the welcome page the one that goes on, the
+    // others the ones that close the wizard and go back.
+    if (FActivePage == 0)
+        lblComments->setText(FormatText(lblComments->text(), {TextOr(e_Controls[18], "Next")}));
+    else
+        lblComments->setText(
+            FormatText(lblComments->text(), {TextOr(e_Controls[19], "Finish"), TextOr(e_Controls[17], "Back")}));
 }
 
 bool TfRecoveryMaster::ValidateActivePage()
