@@ -69,7 +69,7 @@ TLanguageTexts Menu("Menu", 87);
 TLanguageTexts StatusBar("StatusBar", 41);
 TLanguageTexts Message("Message", 8);
 TLanguageTexts AnalyseProgress("AnalyseProgress", 2);
-TLanguageTexts Preview("Preview", 5);
+TLanguageTexts Preview("Preview", 7);
 TLanguageTexts RecoveryList("RecoveryList", 23);
 TLanguageTexts FindFile("FindFile", 25);
 TLanguageTexts DiskManager("DiskManager", 8);
