@@ -45,15 +45,24 @@ QString ErrnoText(int e)
 // the image opens like a disk and each partition analyses like any volume. The table is read
 // through the image's own drive number: a compressed image decodes, and a VMware image's
 // grain runs were built when it was mounted. An image without a readable table adds nothing.
-void AddImagePartitions(TDrives &d, int Image)
+// Returns what the image lacks of the partitions its table lists (a note per partition that
+// begins past its end).
+QStringList AddImagePartitions(TDrives &d, int Image)
 {
+    QStringList missing;
     const QString drive = d.List[Image].Drive;
     const Int64 sectors = d.List[Image].SectorsCount;
     TVolumeInfo disk;
     disk.DiskGeometry.BytesPerSector = 512;
     disk.DiskGeometry.SectorCount = sectors;
     if (!DriveEnum::ReadDiskTables(drive, Image, 512, sectors, disk))
-        return;
+        return missing;
+    // Partitions that begin past the end of a cut image are not listed: the note says so.
+    const std::vector<TPartInfo> all = DriveEnum::DiskPartitions(disk, 0);
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].RelativeSector >= sectors)
+            missing << CutVolumeText(FormatText(DriveText(TDriveTextSection::e_Drives, 15), {QString::number(i + 1)}),
+                                                             all[i].SectorCount * 512, all[i].SectorCount * 512);
     int number = 0;
     for (const TPartInfo &p : DriveEnum::DiskPartitions(disk, sectors)) {
         ++number;
@@ -88,6 +97,7 @@ void AddImagePartitions(TDrives &d, int Image)
         if (d.OnAdded)
             d.OnAdded(n);
     }
+    return missing;
 }
 
 // The first bytes of an image file, as many as the recognition of other file systems reads.
@@ -118,9 +128,8 @@ Int64 DeclaredVolumeBytes(const QByteArray &Sector0)
 
 // The volumes of a newly mounted image that it holds only in part, said at once: their
 // folders and files past the end cannot be read.
-void WarnOfCutVolumes(TDrives &d, int From, Int64 ImageMissing, Int64 ImageDeclared)
+void WarnOfCutVolumes(TDrives &d, int From, Int64 ImageMissing, Int64 ImageDeclared, QStringList notes)
 {
-    QStringList notes;
     for (int i = From; i < d.Count(); ++i) {
         const TDriveInfo &r = d.List[i];
         if (i == From && ImageMissing > 0)
@@ -134,11 +143,16 @@ void WarnOfCutVolumes(TDrives &d, int From, Int64 ImageMissing, Int64 ImageDecla
 
 }  // namespace
 
-bool TDrives::Mount(const QString &FileName)
+bool TDrives::Mount(const QString &GivenName)
 {
-    const QFileInfo fi(FileName);
-    if (!fi.exists())
+    const QFileInfo fi(GivenName);
+    // The drive string names the image from here on, also for the reads: a relative name
+    // could be taken for a device ("img" for /dev/img, "1" for the second disk).
+    const QString FileName = fi.absoluteFilePath();
+    if (!fi.exists()) {
+        ShowError(QStringLiteral("%1 cannot be opened: %2.").arg(FileName, ErrnoText(ENOENT)));
         return false;
+    }
     // A VMware descriptor is a short text that may well be smaller than one sector.
     const bool vmdk = fi.suffix().toUpper() == QLatin1String("VMDK");
     if (fi.size() < 512 && !vmdk) {
@@ -182,8 +196,10 @@ bool TDrives::Mount(const QString &FileName)
     }
     QByteArray sector0(512, '\0');
     const bool whole = file->ReadAt(0, sector0.data(), 512).Bytes == 512;
-    if (!whole && !vmdk)
+    if (!whole && !vmdk) {
+        ShowError(QStringLiteral("%1 cannot be read: its first sector could not be read.").arg(FileName));
         return false;
+    }
     if (whole && DskImage::HasSignature(sector0.constData(), 512)) {
         const auto table = DskImage::ReadTable(*file, d.DiskImage);
         if (table.Status != DskImage::TOpenStatus::Ok) {
@@ -252,9 +268,10 @@ bool TDrives::Mount(const QString &FileName)
     const int n = Count() - 1;
     if (OnAdded)
         OnAdded(n);
+    QStringList missingPartitions;
     if (IsPhysical(n))
-        AddImagePartitions(*this, n);
-    WarnOfCutVolumes(*this, n, missing, declared);
+        missingPartitions = AddImagePartitions(*this, n);
+    WarnOfCutVolumes(*this, n, missing, declared, missingPartitions);
     return true;
 }
 

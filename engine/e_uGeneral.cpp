@@ -94,6 +94,25 @@ void explainUnreadVolume(int aDriveNumber)
         OnOfferDeepScan(aDriveNumber);
 }
 
+// On a volume cut short, the files whose data lies past the end get a bad prognosis. (The FAT
+// reader tells that from its table as it adds the entries; an NTFS file's runs are in its
+// record, read here once per file, and only on a cut volume.)
+void markFilesPastTheEnd(int aDriveNumber)
+{
+    if (Drives.IsWrongNumber(aDriveNumber) || Drives.List[aDriveNumber].MissingBytes <= 0)
+        return;
+    for (size_t i = 0; i < Files.List.size() && blnAnalysing; ++i) {
+        TFileInfo &f = Files.List[i].FileInfo;
+        if (f.aDriveNumber != aDriveNumber || f.blnFolder || f.aDeepAnalyse || f.aSize <= 0 || f.intPrognosis == prBad)
+            continue;
+        const TFoundFileReader reader{int(i)};
+        if (!reader.Layout().Damage.isEmpty())
+            Files.List[i].FileInfo.intPrognosis = prBad;
+        if (i % 1024 == 0)
+            ProcessMessages();
+    }
+}
+
 // A local TDateTime (days since 1899-12-30) as seconds since the epoch; false for none.
 bool toTimespec(TDateTime dt, timespec &ts)
 {
@@ -223,6 +242,8 @@ void AnalyseDrive(int aDriveNumber)
         else if (system == dsNTFS && NTFSHooks.AnalyseSystem)
             NTFSHooks.AnalyseSystem(aDriveNumber);
         Files.DoAfterAnalyse(aDriveNumber);
+        if (system == dsNTFS)
+            markFilesPastTheEnd(aDriveNumber);
     } catch (...) {
     }
     try {
@@ -320,7 +341,12 @@ QString CutVolumeText(int aDriveNumber)
 
 QString CutVolumeText(const QString &Caption, Int64 MissingBytes, Int64 VolumeBytes)
 {
-    return FormatText(e_MessageText(22), {Caption, FormatSize(true, MissingBytes), FormatSize(true, VolumeBytes)});
+    // Without a language (the command-line tools) the sizes keep their English units.
+    const auto size = [](Int64 n) {
+        return e_General[0].isEmpty() ? QStringLiteral("%1 MB (%2 bytes)").arg(QString::number(double(n) / 1048576.0, 'f', 1)).arg(n)
+                                      : FormatSize(true, n);
+    };
+    return FormatText(e_MessageText(22), {Caption, size(MissingBytes), size(VolumeBytes)});
 }
 
 QString FolderDamageText(int aFileNumber)

@@ -237,6 +237,12 @@ QString TFAT::DeletedDataProblem(const TFileInfo &FileInfo) const
         if (d.DriveSystem != dsFAT12 && d.DriveSystem != dsFAT16 && d.DriveSystem != dsFAT32)
             return {};
         const Int64 c = FileInfo.FirstCluster;
+        // A candidate the user picked over the first one is written as picked: the
+        // first-cluster dialog showed its bytes.
+        const std::vector<Int64> &candidates = FileInfo.FirstClusters();
+        if (!candidates.empty() && c != candidates.front()
+            && std::find(candidates.begin(), candidates.end(), c) != candidates.end())
+            return {};
         if (!FATIsDataCluster(d, c))
             return QStringLiteral("its first cluster %1 lies outside the volume's data area").arg(c);
         if (IsClusterInUse(d, c))
