@@ -98,9 +98,12 @@ void TfrDiskManagerDrive::SetPhysicalDriveNumber(int Value, const QString &Name)
     FPhysicalDriveNumber = Value;
     FPhysicalDriveName = Name;
     TItems items;
+    // A volume that runs past the end of a cut image is drawn as far as the disk reaches.
+    const Int64 diskSectors = Drives.List[size_t(Value)].SectorsCount;
     for (int n : Drives.GetPhysicalDriveVolumes(Value, false)) {
         const TDriveInfo &d = Drives.List[size_t(n)];
-        InsertItem(items, TItem{n, d.FirstSector, d.SectorsCount, d.Drive});
+        const Int64 sectors = diskSectors > 0 ? std::clamp<Int64>(diskSectors - d.FirstSector, 0, d.SectorsCount) : d.SectorsCount;
+        InsertItem(items, TItem{n, d.FirstSector, sectors, d.Drive});
     }
     Lines = BuildLines(Value, items);
     SetShares(Lines, Drives.GetSize(Value, false), [](int n) { return Drives.GetSize(n, false); });

@@ -38,6 +38,9 @@ protected:
         InstallRecoveryMaster(w.get());
         Master_Recovery_Remember = false;
         Master_Recovery_Folders = true;
+        // A deleted short name lost its first letter ("?03.txt"): it is written with the
+        // replacement symbol instead of asking for a name.
+        Master_Recovery_CanReplaceSymbols = true;
         Master_AutoClose = false;
     }
     void TearDown() override
@@ -149,13 +152,22 @@ TEST_F(UserVolumesWindow, RecoveryCommandBringsDeletedFilesBackAsIcatGivesThem)
     Recover();
     for (const TSaveFailure &f : fRecoveryMaster->LastSummary.Failures)
         ADD_FAILURE() << f.Name.toStdString() << ": " << f.Reason.toStdString();
+    EXPECT_EQ(fRecoveryMaster->LastSummary.Skipped, 0);
     int deleted = 0;
     for (const TFlsEntry &e : Fls(image)) {
         if (e.Folder || !e.Deleted)
             continue;
         SCOPED_TRACE(e.Path.toStdString());
         const QString written = WrittenFor(target.path(), e);
-        ASSERT_FALSE(written.isEmpty()) << "not recovered";
+        if (written.isEmpty()) {
+            QStringList all;
+            QDirIterator it(target.path(), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                all << QDir(target.path()).relativeFilePath(it.next());
+            all.sort();
+            ADD_FAILURE() << "not recovered; written: " << all.join(u'\n').toStdString();
+            continue;
+        }
         const TToolRun icat = Icat(image, e.Address);
         ASSERT_TRUE(icat.Ok);
         EXPECT_EQ(sha256(readWholeFile(written)), sha256(icat.Out));
