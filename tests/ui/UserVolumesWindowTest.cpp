@@ -211,6 +211,33 @@ TEST_F(UserVolumesWindow, CutStickSaysWhatIsMissingAndShowsDamagedFolders)
     EXPECT_FALSE(list->EmptyFolderNote()->isVisible());
 }
 
+// An ext4 volume: opening it says which file system it holds and asks whether to run the deep
+// scan, instead of calling an empty list a complete analysis.
+TEST_F(UserVolumesWindow, OtherFileSystemSaysWhatItIsAndOffersTheDeepScan)
+{
+    if (!HaveTools({QStringLiteral("mkfs.ext4")}))
+        GTEST_SKIP() << "mkfs.ext4 is not installed";
+    const QString image = dir.filePath(QStringLiteral("linux.img"));
+    {
+        QFile f(image);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(8 << 20));
+    }
+    ASSERT_TRUE(RunTool(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image}).Ok);
+    QStringList asked;
+    Answer = [&asked](const TMsgRequest &r) {
+        if (r.Buttons & mbYes)
+            asked << r.Text;
+        return (r.Buttons & mbNo) ? mbNo : mbOK;
+    };
+    const QPersistentModelIndex root = MountByCommand(image);
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(Expand(root));
+    ASSERT_EQ(asked.size(), 1) << questions.join(u'\n').toStdString();
+    EXPECT_TRUE(asked.front().contains(QLatin1String("ext4"))) << asked.front().toStdString();
+    EXPECT_TRUE(asked.front().contains(QLatin1String("deep scan"))) << asked.front().toStdString();
+    EXPECT_TRUE(questions.filter(QStringLiteral("analysed completely")).isEmpty());
+}
+
 // Cut copies of the committed fixtures: the window says what is missing when it mounts them.
 TEST_F(UserVolumesWindow, CutFixturesSayWhatIsMissing)
 {
