@@ -14,6 +14,7 @@
 #include "platform/LittleEndian.h"
 #include "platform/RawSource.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <climits>
 
@@ -279,6 +280,9 @@ Int64 TDrives::DriveMissingBytes(int aDriveNumber) const
     const TDriveInfo &d = List[aDriveNumber];
     if (d.SectorsCount <= 0 || d.BytesPerSector <= 0 || d.FirstSector < 0
         || d.FirstSector > INT64_MAX / d.BytesPerSector - d.SectorsCount)
+        return 0;
+    // Only image files are cut short; the machine's devices are not opened for this.
+    if (!QFileInfo(d.Drive).isFile())
         return 0;
     int error = 0;
     const std::unique_ptr<plendor::DataSource> source = OpenDriveAccess(GetDriveAccess(d.Drive, aDriveNumber), &error);
