@@ -1,11 +1,10 @@
+// The hex viewer window itself: its tool band, panels and view as it builds them, its texts,
+// the settings it starts from and keeps, opening a drive or file in it, the go-to panel, its
+// place on the screen and its colours.
 #include "disktools/uHexViewer.h"
 #include "_shared_units/units/widgets/uBitmaps.h"
 
-#include "_shared_units/units/uDates.h"
-#include "_shared_units/units/uMessages.h"
-#include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/widgets/uATBinHex.h"
-#include "_shared_units/units/widgets/uFileIcons.h"
 #include "_shared_units/units/widgets/uHelpWindow.h"
 #include "_shared_units/units/widgets/uHexGoTo.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
@@ -17,10 +16,6 @@
 #include "disktools/uHexViewerSource.h"
 #include "disktools/uHexViewerText.h"
 #include "engine/e_uDrives.h"
-#include "engine/e_uFiles.h"
-#include "engine/e_uFolders.h"
-#include "engine/e_uGeneral.h"
-#include "engine/ntfs/e_uNTFS.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -40,120 +35,17 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <functional>
+
+using namespace hex_viewer;
 
 TfHexViewer *fHexViewer = nullptr;
 
 namespace {
 const QString kHelpTopic = QStringLiteral("using_hex_editor.htm");
 const QString kSeparator = QStringLiteral("--------------------");
-
-// A language text, or the designed default while no language file gives it.
-QString Text(TLanguageTexts &Section, int Index, const char *Fallback)
-{
-    return LanguageText(Section, Index, Fallback);
-}
-
-// The 48-pixel picture of a drive by the drive record's icon kind.
-QPixmap DrivePixmap(int DriveIcon)
-{
-    const TStandardIconIndexes &i = FileIcons().StandardIconIndexes();
-    const int index = DriveIcon == tiMountedDrive ? i.Mounted
-                      : DriveIcon == tiRemovable  ? i.Removable
-                      : DriveIcon == tiDeletedDrive ? i.DeletedDrive
-                                                    : i.Drive;
-    return FileIcons().Icon(index).pixmap(48, 48);
-}
-
-QString SizeWithHint(QLabel *L, std::int64_t Size)
-{
-    L->setToolTip(FormatNumber(Size) + u' ' + Text(e_General, 0, "bytes"));
-    return FormatSize(false, Size);
-}
 }  // namespace
 
-// ---- status bar ------------------------------------------------------------------------------------
-
-TfrmHexViewerStatusBar::TfrmHexViewerStatusBar(QWidget *Parent) : QWidget(Parent)
-{
-    setObjectName(QStringLiteral("frmStatusBar"));
-    auto *h = new QHBoxLayout(this);
-    h->setContentsMargins(6, 2, 6, 2);
-    auto pair = [&](QLabel *&c, QLabel *&v, const QString &value) {
-        c = new QLabel(this);
-        v = new QLabel(value, this);
-        v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        h->addWidget(c);
-        h->addWidget(v);
-        h->addSpacing(24);
-    };
-    pair(lblCaption0, lblValue0, QStringLiteral("0 of 0"));
-    pair(lblCaption1, lblValue1, QStringLiteral("0 - 0"));
-    pair(lblCaption2, lblValue2, QStringLiteral("0 bytes"));
-    h->addStretch();
-    ChangeLanguage();
-}
-
-void TfrmHexViewerStatusBar::ChangeLanguage()
-{
-    lblCaption0->setText(Text(HexViewer, 7, "Sector:"));
-    lblCaption1->setText(Text(HexViewer, 9, "Selection:"));
-    lblCaption2->setText(Text(HexViewer, 10, "Selection size:"));
-}
-
-void TfrmHexViewerStatusBar::ChangeSector(std::int64_t SectorNumber, std::int64_t SectorsCount)
-{
-    QString t = FormatNumber(SectorNumber);
-    if (SectorNumber <= SectorsCount) {
-        // "%s of %s": the sector, then the count.
-        t = Text(HexViewer, 8, "%s of %s");
-        const int a = t.indexOf(QStringLiteral("%s"));
-        if (a >= 0) {
-            const QString n = FormatNumber(SectorNumber);
-            t.replace(a, 2, n);
-            const int b = t.indexOf(QStringLiteral("%s"), a + n.size());
-            if (b >= 0)
-                t.replace(b, 2, FormatNumber(SectorsCount));
-        }
-    }
-    if (lblValue0->text() != t)
-        lblValue0->setText(t);
-}
-
-void TfrmHexViewerStatusBar::ChangeSelection(std::int64_t SelStart, std::int64_t SelSize)
-{
-    const QString range = SelSize > 0 ? QString::number(quint64(SelStart), 16).toUpper() + QStringLiteral(" - ") +
-                                            QString::number(quint64(SelStart + SelSize - 1), 16).toUpper()
-                                      : QString();
-    const QString size = FormatSize(false, SelSize);
-    if (lblValue1->text() != range)
-        lblValue1->setText(range);
-    if (lblValue2->text() != size)
-        lblValue2->setText(size);
-}
-
 // ---- window ---------------------------------------------------------------------------------------
-
-QLabel *TfHexViewer::AddRow(QFormLayout *Form, int CaptionText, const char *Fallback)
-{
-    auto *caption = new QLabel(Form->parentWidget());
-    caption->setProperty("Tag", 1);
-    auto *value = new QLabel(Form->parentWidget());
-    value->setProperty("Tag", 2);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    value->setWordWrap(true);
-    if (CaptionText >= 0) {
-        FRows.push_back({caption, CaptionText, Fallback});
-        Form->addRow(caption, value);
-    } else {
-        delete caption;
-        QFont f = value->font();
-        f.setBold(true);
-        value->setFont(f);
-        Form->addRow(value);
-    }
-    return value;
-}
 
 TfHexViewer::TfHexViewer(QWidget *Parent) : QDialog(Parent)
 {
@@ -451,47 +343,6 @@ void TfHexViewer::ChangeLanguage()
     vstRightInfo->viewport()->update();
 }
 
-void TfHexViewer::FitRightInfoColumns()
-{
-    if (RightInfo->columnCount() != 2) {
-        // The volumes of a disk: rows drawn to the panel's width.
-        const int width = HexViewer_RightInfoWidth > 0 ? HexViewer_RightInfoWidth : 300;
-        if (spRightInfo->sizes().value(1) != width && spRightInfo->width() > width)
-            spRightInfo->setSizes({spRightInfo->width() - width, width});
-        return;
-    }
-    // The value column as wide as its longest text, the names taking the rest (at least
-    // their own longest text: a narrower panel scrolls rather than cutting both).
-    // The widest texts of the rows that can show: the top rows and those of open branches
-    // (a FAT copy holds a row per cluster: a bounded look is enough).
-    int names = 0, values = 0, looked = 0;
-    const QFontMetrics fm = vstRightInfo->fontMetrics();
-    const int indent = vstRightInfo->indentation();
-    std::function<void(const QModelIndex &, int)> measure = [&](const QModelIndex &Parent, int Depth) {
-        for (int r = 0; r < RightInfo->rowCount(Parent) && looked < 2000; ++r, ++looked) {
-            const QModelIndex name = RightInfo->index(r, 0, Parent);
-            names = std::max(names, (Depth + 1) * indent + fm.horizontalAdvance(name.data().toString()));
-            values = std::max(values, fm.horizontalAdvance(RightInfo->index(r, 1, Parent).data().toString()));
-            if (vstRightInfo->isExpanded(name))
-                measure(name, Depth + 1);
-        }
-    };
-    measure(QModelIndex(), 0);
-    names += 12;
-    values += 12;
-    const QMargins margins = pnRightInfo->layout()->contentsMargins();
-    const int chrome = margins.left() + margins.right() + 2 * vstRightInfo->frameWidth();
-    const int wanted = names + values + chrome
-                       + vstRightInfo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vstRightInfo);
-    const int width = HexViewer_RightInfoWidth > 0 ? HexViewer_RightInfoWidth : wanted;
-    if (spRightInfo->sizes().value(1) != width && spRightInfo->width() > width)
-        spRightInfo->setSizes({spRightInfo->width() - width, width});
-    const int room = vstRightInfo->viewport()->width();
-    vstRightInfo->setColumnWidth(0, std::max(names, room - values));
-    vstRightInfo->setColumnWidth(1, values);
-    vstRightInfo->setHorizontalScrollBarPolicy(room < names + values ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-}
-
 void TfHexViewer::ApplySettings(bool ToForm)
 {
     if (ToForm) {
@@ -596,112 +447,6 @@ void TfHexViewer::UpdateSector()
     std::int64_t sector = 0;
     if (HexViewer->GetCurrentSector(0, sector))
         frmStatusBar->ChangeSector(sector, FSectorsCount);
-}
-
-// ---- information panel -----------------------------------------------------------------------------
-
-void TfHexViewer::FillInfoPanel()
-{
-    pnPhysical->hide();
-    pnVolume->hide();
-    pnFile->hide();
-    lblInfoIcon->clear();
-    const int drive = HexViewerInfo.DriveNumber;
-    if (Drives.IsWrongNumber(drive))
-        return;
-    if (HexViewerInfo.HexViewerObject == hvoFile)
-        FillFileInfo();
-    else if (Drives.IsPhysical(drive))
-        FillPhysicalInfo(drive);
-    else
-        FillVolumeInfo(drive);
-}
-
-void TfHexViewer::FillPhysicalInfo(int Drive)
-{
-    const TDriveInfo &d = Drives.List[Drive];
-    lblInfoIcon->setPixmap(DrivePixmap(d.DriveIcon));
-    FSearchImage = QIcon(DrivePixmap(d.DriveIcon));
-    lblPhysName->setText(Text(::HexViewer, 42, "Disk %s").replace(QStringLiteral("%s"), d.Drive));
-    lblPhysType->setText(Drives.GetDriveTypeCaption(Drive));
-    lblPhysLabel->setText(Drives.GetVolumeName(Drive));
-    lblPhysSerial->setText(d.Serial.isEmpty() ? Text(::HexViewer, 31, "Unknown") : d.Serial);
-    lblPhysSize->setText(SizeWithHint(lblPhysSize, Drives.GetSize(Drive, false)));
-    lblPhysSectors->setText(FormatNumber(d.SectorsCount));
-    lblPhysBps->setText(QString::number(d.BytesPerSector));
-    pnPhysical->show();
-}
-
-void TfHexViewer::FillVolumeInfo(int Drive)
-{
-    const TDriveInfo &d = Drives.List[Drive];
-    lblInfoIcon->setPixmap(DrivePixmap(d.DriveIcon));
-    FSearchImage = QIcon(DrivePixmap(d.DriveIcon));
-    lblVolName->setText(d.Caption);
-    lblVolType->setText(Drives.GetDriveTypeCaption(Drive));
-    lblVolLabel->setText(Drives.GetVolumeName(Drive));
-    lblVolSystem->setText(Drives.GetSystemNameBySystem(Drive, true));
-    const std::int64_t total = Drives.GetSize(Drive, false);
-    lblVolSize->setText(SizeWithHint(lblVolSize, total));
-    const std::int64_t free = Drives.GetFreeSize(Drive, false);
-    if (free > 0)
-        lblVolFree->setText(SizeWithHint(lblVolFree, free));
-    else
-        lblVolFree->setText(Text(::HexViewer, 31, "Unknown"));
-    lblVolFirst->setText(FormatNumber(d.FirstSector));
-    lblVolSectors->setText(FormatNumber(d.SectorsCount));
-    lblVolBps->setText(QString::number(d.BytesPerSector));
-    int spc = 0;
-    if (d.DriveSystem == dsFAT12 || d.DriveSystem == dsFAT16 || d.DriveSystem == dsFAT32)
-        spc = d.FATInfo.SectorsPerCluster;
-    else if (d.DriveSystem == dsNTFS)
-        spc = d.NTFSInfo.SectorsPerCluster;
-    lblVolSpc->setText(QString::number(spc));
-    lblVolCluster->setText(SizeWithHint(lblVolCluster, std::int64_t(spc) * d.BytesPerSector));
-    int parent = -1;
-    if (Drives.GetParentPhysicalDriveNumber(Drive, parent) && !Drives.IsWrongNumber(parent)) {
-        const TDriveInfo &p = Drives.List[parent];
-        lblVolDisk->setText(p.Caption + u'\n' + FormatSize(false, Drives.GetSize(parent, false)) + u'\n' +
-                            FormatNumber(p.SectorsCount));
-        lblVolDisk->show();
-    } else {
-        lblVolDisk->setText(QString());
-    }
-    pnVolume->show();
-}
-
-void TfHexViewer::FillFileInfo()
-{
-    const TFile &f = HexViewerInfo.aFile;
-    const TFileInfo &i = f.FileInfo;
-    const TDriveInfo &d = Drives.List[i.aDriveNumber >= 0 && !Drives.IsWrongNumber(i.aDriveNumber) ? i.aDriveNumber
-                                                                                                      : HexViewerInfo.DriveNumber];
-    FSearchImage = FileIcons().Icon(FileIcons().GetFileIconIndex(i.strName, i.blnDeleted, i.blnFolder, false, false));
-    lblInfoIcon->setPixmap(FSearchImage.pixmap(48, 48));
-    lblFileName->setText(i.strName);
-    lblFileType->setText(Files.GetType(i.strName));
-    lblFileStatus->setText(Text(e_Files, i.blnDeleted ? 1 : 0, i.blnDeleted ? "Deleted" : "Existing"));
-    lblFileLocation->setText(HexViewerInfo.Location);
-    lblFileSize->setText(SizeWithHint(lblFileSize, i.aSize));
-    std::int64_t cluster = 0;
-    if (d.DriveSystem == dsFAT12 || d.DriveSystem == dsFAT16 || d.DriveSystem == dsFAT32)
-        cluster = std::int64_t(d.BytesPerSector) * d.FATInfo.SectorsPerCluster;
-    else if (d.DriveSystem == dsNTFS)
-        cluster = std::int64_t(d.BytesPerSector) * std::max(1, d.NTFSInfo.SectorsPerCluster);
-    if (cluster > 0)
-        lblFileOnDisk->setText(SizeWithHint(lblFileOnDisk, (i.aSize + cluster - 1) / cluster * cluster));
-    else {
-        lblFileOnDisk->setText(QString());
-        lblFileOnDisk->setToolTip(QString());
-    }
-    lblFileCreated->setText(FormatFileDateTime(QStringLiteral("c"), i.TimeStamp.dtCreated));
-    lblFileModified->setText(FormatFileDateTime(QStringLiteral("c"), i.TimeStamp.dtModified));
-    const bool fat = d.DriveSystem == dsFAT12 || d.DriveSystem == dsFAT16 || d.DriveSystem == dsFAT32;
-    lblFileAccessed->setText(fat                          ? FormatFileDateTime(QStringLiteral("ddddd"), i.TimeStamp.dtAccessed)
-                             : d.DriveSystem == dsNTFS ? FormatFileDateTime(QStringLiteral("c"), i.TimeStamp.dtAccessed)
-                                                       : QString());
-    lblFileAttributes->setText(TFiles::GetProperties(f));
-    pnFile->show();
 }
 
 // ---- go-to panel -----------------------------------------------------------------------------------
@@ -843,26 +588,6 @@ void TfHexViewer::tmrSetWindowPosTimer()
 
 // ---- colours ----------------------------------------------------------------------------------------
 
-void TfrmHexViewerStatusBar::ChangeColors(bool VistaStyle)
-{
-    QPalette p = palette();
-    if (VistaStyle) {
-        p.setColor(QPalette::Window, ToQColor(InfoBarColor));
-        setAutoFillBackground(true);
-    }
-    setPalette(p);
-    for (QLabel *c : {lblCaption0, lblCaption1, lblCaption2}) {
-        QPalette lp = c->palette();
-        lp.setColor(QPalette::WindowText, ToQColor(CaptionTextColor));
-        c->setPalette(lp);
-    }
-    for (QLabel *v : {lblValue0, lblValue1, lblValue2}) {
-        QPalette lp = v->palette();
-        lp.setColor(QPalette::WindowText, ToQColor(ValueTextColor));
-        v->setPalette(lp);
-    }
-}
-
 void TfHexViewer::ChangeColors(bool VistaStyle)
 {
     try {
@@ -912,258 +637,4 @@ void TfHexViewer::ChangeColors(bool VistaStyle)
         vstRightInfo->viewport()->update();
     } catch (...) {
     }
-}
-
-// ---- structure panel --------------------------------------------------------------------------------
-
-void TfHexViewer::FillRightInfo()
-{
-    try {
-        THexStructureModel::TDriveRead read;
-        if (FRead) {
-            const THexSearchRead r = FRead;
-            read = [r](Int64 Offset, char *Buffer, int Size) {
-                std::int64_t got = 0;
-                const TReadEnd e = r(Offset, Buffer, Size, got);
-                return !e.failed() && got == Size;
-            };
-        }
-        RightInfo->Fill(HexViewerInfo, read);
-        if (RightInfo->Mode() == THexStructureModel::rimDisk) {
-            vstRightInfo->setItemDelegate(FVolumeDelegate);
-            vstRightInfo->setRootIsDecorated(false);
-        } else {
-            vstRightInfo->setItemDelegate(FDefaultDelegate);
-            vstRightInfo->setRootIsDecorated(true);
-        }
-        lblRightInfo->setText(RightInfo->Title());
-        vstRightInfo->setVisible(RightInfo->rowCount() > 0);
-        FitRightInfoColumns();
-    } catch (...) {
-    }
-    UpdateRightInfoPanel();
-    UpdateRightInfoActions();
-}
-
-void TfHexViewer::UpdateRightInfoPanel()
-{
-    const bool any = RightInfo->Mode() != THexStructureModel::rimNone;
-    actRightInfo->setVisible(any);
-    pnRightInfo->setVisible(any && blnTable);
-    actRightInfo->setChecked(blnTable);
-    actRightInfo->setToolTip(RightInfo->ToggleHint(blnTable));
-    actRightInfo->setText(RightInfo->ToggleHint(blnTable));
-}
-
-void TfHexViewer::actRightInfoExecute()
-{
-    CloseFindPanel();
-    blnTable = !blnTable;
-    UpdateRightInfoPanel();
-}
-
-void TfHexViewer::UpdateRightInfoActions()
-{
-    const QModelIndex i = vstRightInfo->currentIndex();
-    Int64 sector = 0;
-    const bool go = i.isValid() && RightInfo->GoToTarget(i, sector);
-    actRightInfoGotoSector->setEnabled(go);
-    actRightInfoGotoSector->setText(RightInfo->GoToCaption(i));
-    bool props = false, propsEnabled = false;
-    if (RightInfo->Mode() == THexStructureModel::rimDisk) {
-        props = propsEnabled = RightInfo->VolumeAt(i) >= 0;
-    } else if (RightInfo->Mode() == THexStructureModel::rimNTFS) {
-        Int64 mft = 0, s = 0;
-        props = RightInfo->RecordAt(i, mft, s);
-        propsEnabled = props && ReadSelectedMFTRecord();
-    }
-    actRightInfoProperties->setVisible(props);
-    actRightInfoProperties->setEnabled(propsEnabled);
-}
-
-void TfHexViewer::RightInfoGotoSector()
-{
-    Int64 sector = 0;
-    if (RightInfo->GoToTarget(vstRightInfo->currentIndex(), sector))
-        HexViewer->GoToSector(sector, true);
-}
-
-bool TfHexViewer::ReadSelectedMFTRecord()
-{
-    Int64 mft = 0, sector = 0;
-    const int drive = HexViewerInfo.DriveNumber;
-    if (!FRead || Drives.IsWrongNumber(drive) || !RightInfo->RecordAt(vstRightInfo->currentIndex(), mft, sector))
-        return false;
-    try {
-        const TDriveInfo &d = Drives.List[size_t(drive)];
-        const int size = d.NTFSInfo.MFTRecordSize;
-        if (size <= 0 || size > 64 * 1024 || d.BytesPerSector <= 0)
-            return false;
-        QByteArray buf(size, '\0');
-        std::int64_t got = 0;
-        const TReadEnd e = FRead(sector * d.BytesPerSector, buf.data(), size, got);
-        if (e.failed() || got != size)
-            return false;
-        TFile file;
-        bool haveMain = false;
-        QString volumeName;
-        if (!NTFS.AnalyseMFTRecord(reinterpret_cast<const Byte *>(buf.constData()), size, 0, drive, false, file, haveMain,
-                                   volumeName, mft, sector))
-            return false;
-        MFTRecordFile = file;
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-void TfHexViewer::RightInfoProperties()
-{
-    if (!OnShowProperties)
-        return;
-    const QModelIndex i = vstRightInfo->currentIndex();
-    if (RightInfo->Mode() == THexStructureModel::rimDisk) {
-        const int drive = RightInfo->VolumeAt(i);
-        if (drive < 0)
-            return;
-        TPropertiesInfo info;
-        info.PropertiesObject = poDrive;
-        info.DriveNumber = drive;
-        if (OnShowProperties(info)) {
-            // A confirmed dialog may have changed the volume: the panel is made anew and
-            // the same volume selected again.
-            FillRightInfo();
-            const QModelIndex again = RightInfo->VolumeIndex(drive);
-            if (again.isValid()) {
-                vstRightInfo->setCurrentIndex(again);
-                vstRightInfo->scrollTo(again);
-            }
-            UpdateRightInfoActions();
-            vstRightInfo->setFocus();
-        }
-        return;
-    }
-    if (RightInfo->Mode() == THexStructureModel::rimNTFS) {
-        UpdateRightInfoActions();
-        if (!actRightInfoProperties->isVisible() || !actRightInfoProperties->isEnabled())
-            return;
-        Int64 mft = 0, sector = 0;
-        RightInfo->RecordAt(i, mft, sector);
-        TPropertiesInfo info;
-        info.PropertiesObject = poFileByBuffer;
-        info.DriveNumber = HexViewerInfo.DriveNumber;
-        info.aFile = MFTRecordFile;
-        info.IsFileDeleted = MFTRecordFile.FileInfo.blnDeleted;
-        info.Location = FormatText(Text(::HexViewer, 49, "Cluster %s, MFT record %s"),
-                                {QString::number(MFTRecordFile.FileInfo.FirstCluster), QString::number(mft)});
-        OnShowProperties(info);
-    }
-}
-
-// ---- find -------------------------------------------------------------------------------------------
-
-void TfHexViewer::PlaceFindPanel()
-{
-    if (!frmFind)
-        return;
-    const QRect v = HexViewer->geometry();
-    frmFind->move(std::max(0, v.right() - frmFind->width() - 16), v.top());
-}
-
-void TfHexViewer::actFindExecute()
-{
-    if (!frmFind->isHidden()) {
-        frmFind->hide();
-        actFind->setChecked(false);
-        HexViewer->setFocus();
-        return;
-    }
-    PlaceFindPanel();
-    frmFind->show();
-    frmFind->raise();
-    actFind->setChecked(true);
-    frmFind->cmbText->setFocus();
-    frmFind->cmbText->lineEdit()->selectAll();
-}
-
-void TfHexViewer::CloseFindPanel()
-{
-    if (frmFind && !frmFind->isHidden())
-        actFindExecute();
-}
-
-void TfHexViewer::FindFromPanel()
-{
-    CloseFindPanel();
-    FFindOptions = frmFind->FindOptions();
-    actFindNext->setEnabled(true);
-    FindNext();
-}
-
-void TfHexViewer::FindNext()
-{
-    if (FFindOptions.Text.isEmpty())
-        return;
-    CloseFindPanel();
-    FFound = false;
-    Search();
-    if (FFound)
-        HexViewer->setFocus();
-}
-
-void TfHexViewer::Search()
-{
-    LastSearch = THexSearchResult();
-    THexPattern pattern;
-    TATEncoding encoding = HexViewer->TextEncoding();
-    // A UTF-16 view reads in the byte order it settled on.
-    if (IsUnicodeEncoding(encoding))
-        encoding = HexViewer->FileUnicodeFormat() == vbUnicodeFmtBE ? vEncUnicodeBE : vEncUnicodeLE;
-    switch (pattern.Build(FFindOptions, encoding)) {
-    case THexPattern::TBuild::Ok: break;
-    case THexPattern::TBuild::InvalidHex:
-        ShowError(Text(::HexViewer, 80,
-                       "This is not a byte pattern: write each byte as two hex digits (0-9, A-F), "
-                       "with blanks between bytes if you like, such as 4D 5A."));
-        return;
-    case THexPattern::TBuild::NotEncodable:
-        ShowError(FormatText(Text(::HexViewer, 82, "The text cannot be written in the code page %s."),
-                          {EncodingDisplayName(encoding)}));
-        return;
-    case THexPattern::TBuild::Empty: return;
-    }
-    if (!FRead || HexViewer->FileSize() <= 0 || FSectorsCount <= 0) {
-        ShowInfo(Text(::HexViewer, 76, "The data was not found."));
-        return;
-    }
-    THexSearchSource source;
-    source.Read = FRead;
-    source.Size = HexViewer->FileSize();
-    source.BytesPerSector = HexViewer->BytesPerSector() > 0 ? HexViewer->BytesPerSector() : 512;
-    source.SectorsCount = FSectorsCount;
-    const std::int64_t top = HexViewer->PosOffset() / source.BytesPerSector * source.BytesPerSector;
-    const std::int64_t start =
-        HexSearchStart(HexViewer->SelStart(), HexViewer->SelLength(), top, FFindOptions.Backward);
-    fHexViewerSearch->SearchImage = FSearchImage;
-    LastSearch = fHexViewerSearch->Run(source, pattern, start, FFindOptions.Backward);
-    if (LastSearch.Status == THexSearchResult::TStatus::Cancelled)
-        return;
-    QString failures;
-    if (LastSearch.FailedSectors > 0) {
-        failures = FormatText(Text(::HexViewer, 81, "%s sectors could not be read and were not searched."),
-                           {FormatNumber(LastSearch.FailedSectors)});
-        if (!LastSearch.FirstError.isEmpty())
-            failures += u'\n' + LastSearch.FirstError;
-    }
-    if (LastSearch.Status == THexSearchResult::TStatus::Found) {
-        FFound = true;
-        HexViewer->SetSelection(LastSearch.Position, LastSearch.Length, true, true, true);
-        if (!failures.isEmpty())
-            ShowInfo(failures);
-        return;
-    }
-    QString text = Text(::HexViewer, 76, "The data was not found.");
-    if (!failures.isEmpty())
-        text += QStringLiteral("\n\n") + failures;
-    ShowInfo(text);
 }

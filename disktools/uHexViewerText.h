@@ -12,3 +12,13 @@ inline QString LanguageText(TLanguageTexts &Section, int Index, const char *Fall
         return QString::fromUtf8(Fallback);
     return t;
 }
+
+namespace hex_viewer {
+
+// A language text, or the designed default while no language file gives it.
+inline QString Text(TLanguageTexts &Section, int Index, const char *Fallback)
+{
+    return LanguageText(Section, Index, Fallback);
+}
+
+}  // namespace hex_viewer

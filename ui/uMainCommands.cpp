@@ -1,11 +1,12 @@
 // The main window's commands that act in the window itself: saving and loading an analysis,
-// closing virtual partitions and unmounting images, and the list's selection. Each asks the
-// availability rules again before it acts, because a shortcut can reach an action whose state
-// was set before something changed.
+// closing virtual partitions, mounting and unmounting images, and the list's selection. Each
+// that acts on what is selected asks the availability rules again before it acts, because a
+// shortcut can reach an action whose state was set before something changed.
 #include "_shared_units/units/uFileChooser.h"
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
+#include "core/uSettings.h"
 #include "engine/e_uAnalysisFileSave.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
@@ -14,11 +15,13 @@
 #include "ui/uAnalyseProgress.h"
 #include "ui/uFileList.h"
 #include "ui/uMain.h"
+#include "ui/uStatusBarClock.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
@@ -234,6 +237,30 @@ void TfMain::CloseSelectedDrives(bool Images)
 void TfMain::actCloseVirtualPartitionExecute()
 {
     CloseSelectedDrives(false);
+}
+
+void TfMain::actMountImageExecute()
+{
+    // Every kind the drive list mounts: raw dumps of disks and volumes, and the image formats
+    // (those it does not unpack are read as raw dumps too).
+    static const QStringList raw = {QStringLiteral("*.img"), QStringLiteral("*.dd"), QStringLiteral("*.raw"),
+                                    QStringLiteral("*.bin"), QStringLiteral("*.iso")};
+    static const QStringList formats = {QStringLiteral("*.dsk"), QStringLiteral("*.hdd"), QStringLiteral("*.vdi"),
+                                        QStringLiteral("*.vhd"), QStringLiteral("*.vhdx"), QStringLiteral("*.vmdk")};
+    TFileChooseRequest request;
+    request.Caption = Main[16];
+    request.Multiple = true;
+    request.Filters = {{Main[4], raw + formats}, {Main[18], raw}, {Main[5], {QStringLiteral("*")}}};
+    // The folder of the last image, while it is there; else the home folder.
+    request.Folder = QFileInfo(MountImage_Create).isDir() ? MountImage_Create : QDir::homePath();
+    // The chooser and the messages of mounting are the user's time, not the analysis's.
+    TClockPause pause;
+    const QStringList names = ChooseFilesToOpen(request);
+    if (names.isEmpty())
+        return;
+    MountImage_Create = QFileInfo(names.first()).absolutePath() + u'/';
+    for (const QString &n : names)
+        Drives.Mount(n);
 }
 
 void TfMain::actUnmountImageExecute()

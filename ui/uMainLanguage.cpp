@@ -14,12 +14,31 @@
 #include "_shared_units/units/widgets/uLanguageFlags.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
+#include "engine/e_uGeneral.h"
+#include "preview/pane/uPreview.h"
+#include "ui/uDiskManager.h"
+#include "ui/uFileList.h"
 #include "ui/uMain.h"
+#include "ui/uMainActionsShared.h"
 #include "ui/uStatusBarClock.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace main_actions;
+
+namespace {
+
+void SetTitle(QMenu *m, const QString &caption)
+{
+    if (m && !caption.isEmpty())
+        m->setTitle(caption);
+}
+
+}  // namespace
 
 void TfMain::CreateLanguageHooks()
 {
@@ -136,4 +155,127 @@ void TfMain::LanguageItemClick(QAction *Item)
     }
     if (MainWindowHooks.RestartProgram)
         MainWindowHooks.RestartProgram();
+}
+
+// ---- the window's texts -----------------------------------------------------------------
+
+void TfMain::ChangeLanguage()
+{
+    UpdateMainCaption(0);
+    if (frPreview)
+        static_cast<TfrPreview *>(frPreview)->ChangeLanguage();
+    SetText(actSortByName, e_Files[11]);
+    SetText(actSortByType, e_Files[12]);
+    SetText(actSortBySize, e_Files[13]);
+    SetText(actSortByFreeSize, e_Drives[28]);
+    SetText(actSortByFileSystem, e_Drives[29]);
+    SetText(actSortByPrognosis, e_Files[14]);
+    SetText(actSortByModified, e_Files[15]);
+    SetText(actSortByCreated, e_Files[16]);
+    auto *list = static_cast<TfrFileList *>(frFileList);
+    list->RenameMenus();
+    // The list shows the new texts: its entries (the engine renamed its own folders and the
+    // drives) and its column captions.
+    try {
+        OntvFoldersChange(false);
+        list->RenameColumns();
+    } catch (...) {
+    }
+
+    SetTitle(miFile, Menu[0]);
+    SetText(actMaster, Menu[1]);
+    SetHint(actMaster, Menu[2]);
+    SetText(actOpen, Menu[3]);
+    SetText(actReopen, Menu[4]);
+    SetText(acttvFoldersReopen, Menu[4]);
+    SetText(actStopAnalyse, Menu[7]);
+    SetHint(actStopAnalyse, Menu[8]);
+    for (QAction *a : {actRecovery, acttvFoldersRecovery}) {
+        SetText(a, Menu[9]);
+        SetHint(a, Menu[10]);
+    }
+    SetText(actAddToRecoveryList, Menu[67]);
+    // The menu's item shows the caption; the action holding the shortcut is named alike.
+    SetText(actRecoveryFromList, Menu[68]);
+    if (QAction *item = miFile->findChild<QAction *>(QStringLiteral("miRecoveryFromList")))
+        SetText(item, Menu[68]);
+    SetText(actFindPartitions, Menu[11]);
+    SetHint(actFindPartitions, Menu[12]);
+    SetText(actProperties, Menu[13]);
+    SetText(acttvFoldersProperties, Menu[13]);
+    SetText(actExit, Menu[14]);
+    SetTitle(miEdit, Menu[15]);
+    SetText(actSelectAll, Menu[16]);
+    SetText(actInvertSelection, Menu[17]);
+    SetText(actFindFile, blnSearching ? Menu[20] : Menu[18]);
+    SetHint(actFindFile, blnSearching ? Menu[21] : Menu[19]);
+    SetTitle(miView, Menu[22]);
+    SetTitle(miPanels, Menu[23]);
+    SetText(actImageBar, Menu[25]);
+    SetText(actCommunityBar, Menu[84]);
+    SetText(actWhereBar, Menu[86]);
+    SetText(actDiskManager, Menu[75]);
+    SetHint(actDiskManager, blnDiskManager ? Menu[77] : Menu[76]);
+    SetText(actPreview, Menu[26]);
+    SetHint(actPreview, Menu[27]);
+    SetText(actPreviewFullScreen, Menu[82]);
+    SetText(actRecoveryList, Menu[28]);
+    SetHint(actRecoveryList, blnRecoveryList ? Menu[30] : Menu[29]);
+    SetText(actViewThumbnails, Menu[83]);
+    SetText(actViewLargeIcons, Menu[32]);
+    SetText(actViewIcons, Menu[33]);
+    SetText(actViewList, Menu[34]);
+    SetText(actViewDetails, Menu[35]);
+    SetText(actViewTile, Menu[36]);
+    SetTitle(miSort, Menu[37]);
+    SetText(actSortAscending, Menu[38]);
+    SetText(actSortDescending, Menu[39]);
+    SetTitle(miNavigate, Menu[40]);
+    SetText(actNavigateBack, Menu[41]);
+    SetText(actNavigateForward, Menu[43]);
+    // The last-pages arrow shows no caption: its name is its hint.
+    SetText(actNavigateDown, Menu[45]);
+    SetHint(actNavigateDown, Menu[45]);
+    SetText(actNavigateUp, Menu[46]);
+    SetHint(actNavigateUp, Menu[47]);
+    UpdateNavigationControls();
+    SetTitle(miFilter, Menu[48]);
+    if (auto *filter = tbFilter->findChild<QToolButton *>(QStringLiteral("tbtnFilter")); filter && !Menu[48].isEmpty())
+        filter->setToolTip(Menu[48]);
+    SetText(actShowExisting, Menu[78]);
+    SetText(actShowDeleted, Menu[79]);
+    SetTitle(miLanguage, Menu[50]);
+    SetTitle(miService, Menu[51]);
+    SetText(actCreateImage, Menu[52]);
+    SetHint(actCreateImage, Menu[53]);
+    SetText(actMountImage, Menu[54]);
+    SetHint(actMountImage, Menu[55]);
+    SetText(actUnmountImage, Menu[56]);
+    SetHint(actUnmountImage, Menu[57]);
+    SetText(actSettings, Menu[58]);
+    SetTitle(miHelp, Menu[59]);
+    SetText(actHelp, Menu[60]);
+    SetHint(actHelp, Menu[61]);
+    SetText(actWhere, Menu[86]);
+    SetText(actFeedback, Menu[85]);
+    SetText(actAbout, Fmt(Menu[64], QStringLiteral("Plendor")));
+    SetText(actRefresh, Menu[70]);
+    SetText(actCreateVirtualPartition, Menu[72]);
+    SetText(actCloseVirtualPartition, Menu[73]);
+    SetText(actHexViewer, Menu[74]);
+    SetText(acttvFoldersHexViewer, Menu[74]);
+
+    SetText(actCommunity, s_Community[0]);
+    SetHint(actCommunity, s_Community[1]);
+    SetHint(actWhere, WhereFiles[0]);
+    SetText(actSaveAnalysisInfo, s_SaveAnalysisInfo[0]);
+    SetText(actLoadAnalysisInfo, s_SaveAnalysisInfo[1]);
+    SetNavigateGoButton();
+    UpdateLanguage();
+    if (list->ViewStyle >= 0)
+        list->ChangeViewStyle(list->ViewStyle);  // the view button's hint names the style anew
+    if (auto *map = qobject_cast<TfrDiskManager *>(frDiskManager)) {
+        map->ChangeLanguage();
+        map->UpdateDrives(-1);
+    }
 }
