@@ -6,6 +6,7 @@
 #include "recovery/uFileSelection.h"
 #include "recovery/uFinalAction.h"
 #include "recovery/uRecoveryMaster.h"
+#include "tests/support/Wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,10 +52,7 @@ TEST(IsoWizard, RecoversTheSelectionIntoAnImageFile)
             treeFiles = w.frmFileSelection->Tree->FileCount();
             w.btnNextClick();
             pages.push_back(w.ActivePage());  // 16
-            QElapsedTimer t;
-            t.start();
-            while (w.frmFinalAction->IsWorking() && t.elapsed() < 10000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_TRUE(plendor::test::WaitFor("the image to be written", [&] { return !w.frmFinalAction->IsWorking(); }));
             finalCaption = w.btnNext->text();
             w.btnNextClick();  // Finish
         });

@@ -26,13 +26,13 @@ TEST_F(WindowOnFakeMachine, StatusBarFollowsTheTreeAndTheList)
     TTreeNode *root = Folders.GetDriveRootNode(image);
     ASSERT_NE(root, nullptr);
     w->SelectNode(root);
-    EXPECT_TRUE(WaitUntil([&] { return headline() == Drives.List[size_t(image)].Caption; }, 10000)) << headline().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return headline() == Drives.List[size_t(image)].Caption; })) << headline().toStdString();
     EXPECT_FALSE(bar->imgIcon->pixmap().isNull());
 
     TTreeNode *documents = FindNodeByPath(GetNodePath(root) + QStringLiteral("\\Documents"));
     ASSERT_NE(documents, nullptr);
     w->SelectNode(documents);
-    ASSERT_TRUE(WaitUntil([&] { return headline() == QStringLiteral("Documents"); }, 10000)) << headline().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return headline() == QStringLiteral("Documents"); })) << headline().toStdString();
 
     // A file chosen in the list: its name, and as it was deleted, its state.
     int letter = -1;
@@ -41,7 +41,7 @@ TEST_F(WindowOnFakeMachine, StatusBarFollowsTheTreeAndTheList)
             letter = item.FileNumber;
     ASSERT_GE(letter, 0);
     List()->SelectItem(letter);
-    ASSERT_TRUE(WaitUntil([&] { return headline() == QStringLiteral("old letter.txt"); }, 10000)) << headline().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return headline() == QStringLiteral("old letter.txt"); })) << headline().toStdString();
     QStringList parameters;
     for (int r = 2; r < int(bar->StatusItems().size()) && r < StatusRows; ++r)
         parameters << bar->arCaptions[r]->text() + u' ' + bar->arValues[r]->text();
