@@ -38,6 +38,28 @@ bool ParseProcStatTicks(std::string_view line, std::uint64_t &ticks)
     return true;
 }
 
+double ProcessRunQueueSeconds(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/schedstat";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char buffer[128];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    // "<time on a processor> <time waiting on a run queue> <time slices>", nanoseconds.
+    const std::string_view line(buffer, n > 0 ? std::size_t(n) : 0);
+    const std::size_t first = line.find(' ');
+    if (first == std::string_view::npos)
+        return 0;
+    const std::string_view rest = line.substr(first + 1);
+    std::uint64_t waited = 0;
+    const auto [p, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), waited);
+    if (ec != std::errc() || p == rest.data())
+        return 0;
+    return double(waited) / 1e9;
+}
+
 double ProcessCpuSeconds(pid_t pid)
 {
     const std::string path = "/proc/" + std::to_string(pid) + "/stat";

@@ -14,3 +14,8 @@ double ProcessCpuSeconds(pid_t pid);
 // name in field 2 may hold spaces and parentheses, so the fields are counted from the last
 // ')'. False when the line does not have them.
 bool ParseProcStatTicks(std::string_view line, std::uint64_t &ticks);
+
+// Seconds the process's main thread has waited for a processor while it could run (the run
+// queue delay of /proc/PID/schedstat); 0 when the kernel does not tell. On a busy machine a
+// decoder waits there through no fault of its own.
+double ProcessRunQueueSeconds(pid_t pid);
