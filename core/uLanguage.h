@@ -60,7 +60,7 @@ extern TLanguageTexts s_CreateVirtual;  // 3
 extern TLanguageTexts s_DiskSize;  // 10
 extern TLanguageTexts s_FindPartitions;  // 9
 extern TLanguageTexts s_Goto;  // 10
-extern TLanguageTexts s_PreviewMain;  // 62
+extern TLanguageTexts s_PreviewMain;  // 65
 extern TLanguageTexts s_PreviewDetails;  // 29
 extern TLanguageTexts s_Properties;  // 60
 extern TLanguageTexts s_Rename;  // 7
@@ -73,8 +73,8 @@ extern TLanguageTexts MasterFileOptions;  // 22
 extern TLanguageTexts MasterReAnalyse;  // 9
 extern TLanguageTexts MasterProgress;  // 10
 extern TLanguageTexts MasterRecoverType;  // 12
-extern TLanguageTexts MasterFinish;  // 16
-extern TLanguageTexts MasterSaveOptions;  // 16
+extern TLanguageTexts MasterFinish;  // 21
+extern TLanguageTexts MasterSaveOptions;  // 18
 extern TLanguageTexts MasterSaveProgress;  // 5
 extern TLanguageTexts MasterSelectDevice;  // 19
 extern TLanguageTexts MasterBurnOptions;  // 17

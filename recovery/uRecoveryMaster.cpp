@@ -425,8 +425,7 @@ void TfRecoveryMaster::ChangeLanguage()
     lblHeading->setText(t.a ? TextOr((*t.a)[0], t.h) : QString());
     lblComments->setText(t.a ? TextOr((*t.a)[1], t.c) : QString());
     if (FActivePage == 8)
-        lblComments->setText(TfrmFinish::IsSuccess(LastSummary) ? TextOr(MasterFinish[1], "The recovery is complete.")
-                                                               : TextOr(MasterFinish[3], "Some files could not be recovered."));
+        lblComments->setText(TfrmFinish::Comment(LastSummary));
     // The text names the buttons that close the wizard and go back, by their captions.
     lblComments->setText(FormatText(lblComments->text(), {e_Controls[19], e_Controls[17]}));
 }
@@ -608,6 +607,7 @@ void TfRecoveryMaster::btnNextClick()
         TSaveWalk walk(RecoveryMasterLink, {}, Environment);
         FDryRun = walk.Count();
         SetActivePage(10);
+        frmSaveOptions->FreeSpace = Environment.FreeSpace;
         frmSaveOptions->PrepareInfo(!FullMaster, FDryRun.RecoverySize);
         return;
     }
