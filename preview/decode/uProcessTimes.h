@@ -15,7 +15,8 @@ double ProcessCpuSeconds(pid_t pid);
 // ')'. False when the line does not have them.
 bool ParseProcStatTicks(std::string_view line, std::uint64_t &ticks);
 
-// Seconds the process's main thread has waited for a processor while it could run (the run
-// queue delay of /proc/PID/schedstat); 0 when the kernel does not tell. On a busy machine a
-// decoder waits there through no fault of its own.
+// Seconds the process's threads have waited for a processor while they could run (the run
+// queue delays of /proc/PID/task/*/schedstat, summed); 0 when the kernel does not tell. On a
+// busy machine a decoder waits there through no fault of its own. A decoder stuck asleep
+// waits in no run queue, so a wall-time limit less this still ends it.
 double ProcessRunQueueSeconds(pid_t pid);
