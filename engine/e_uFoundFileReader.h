@@ -87,6 +87,8 @@ public:
 private:
     struct TMap;
     void Prepare();
+    // Marks the data damaged where it reaches past the end of a cut image.
+    void NoteDataPastEnd();
 
     TFile m_file;
     int m_ads = -1;
