@@ -11,6 +11,11 @@
 //   run, and the longest stall of the user-interface thread seen by a 5 ms heartbeat timer
 //   (bar: 50 ms).
 //
+// - a new selection while a slow file is read: the first file's blocks take 40 ms each (a
+//   failing disk), 32 of them; once two have been read the user selects a small text (or its
+//   details are asked for). Time from that request until the small file is shown (or its
+//   details arrive): the slow read must stop within its block. Bar: 1 s.
+//
 // Found files are 1,000 entries of the engine's list whose bytes are held in memory, so the
 // figures are the preview's own, not a disk's.
 #include "engine/e_uDrives.h"
@@ -29,7 +34,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 #include <cstring>
 #include <map>
@@ -60,6 +68,26 @@ protected:
 
 private:
     QByteArray FBytes;
+};
+
+// Bytes in memory handed out slowly: every block read waits first, as a failing disk does.
+class SlowSource final : public plendor::FoundFileSource {
+public:
+    SlowSource(QByteArray Bytes, int DelayMs) : FoundFileSource(Bytes.size()), FBytes(std::move(Bytes)), FDelayMs(DelayMs) {}
+    std::atomic<int> Reads{0};
+
+protected:
+    plendor::SourceRead ReadAt(std::uint64_t offset, void *buffer, std::size_t length) override
+    {
+        ++Reads;
+        QThread::msleep(FDelayMs);
+        std::memcpy(buffer, FBytes.constData() + offset, length);
+        return {length, 0};
+    }
+
+private:
+    QByteArray FBytes;
+    int FDelayMs;
 };
 
 QByteArray MakeText(qsizetype Size, int Seed)
@@ -203,6 +231,67 @@ void BM_PreviewRtf100KiBSelectionToPaint(benchmark::State &state)
     SelectionToFirstPaint(state, QStringLiteral("rtf"), &Rtf100KiB);
 }
 BENCHMARK(BM_PreviewRtf100KiBSelectionToPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// Preview (Details false) or details (true) of a small file asked while a slow one is read.
+void RequestDuringSlowRead(benchmark::State &state, bool Details)
+{
+    TMemoryFiles &f = files();
+    static int cluster = 5000;
+    const int slowFile = f.Add(QStringLiteral("slow.txt"), MakeText(4 << 20, 3), cluster++);
+    const int small = f.Add(QStringLiteral("small.txt"), MakeText(64, 4), cluster++);
+    TfrPreview pane;
+    pane.resize(420, 760);
+    pane.show();
+    int finished = -1;
+    bool answered = false;
+    pane.OnPreviewFinish = [&](int n) { finished = n; };
+    pane.OnDetailsReady = [&](TFileId, const TDetails &) { answered = true; };
+    for (auto _ : state) {
+        auto slow = std::make_shared<SlowSource>(f.Bytes[slowFile], 40);
+        const auto open = PreviewLink.OnOpenReader;
+        PreviewLink.OnOpenReader = [&, open](int n) -> std::shared_ptr<plendor::FoundFileSource> {
+            return n == slowFile ? slow : open(n);
+        };
+        finished = -1;
+        answered = false;
+        if (Details)
+            pane.GetDetails(slowFile, Files.List[size_t(slowFile)].Id);
+        else
+            pane.PreviewFile(slowFile, false);
+        if (!Pump([&] { return slow->Reads.load() >= 2; })) {
+            state.SkipWithError("the slow file was not read");
+            break;
+        }
+        QElapsedTimer t;
+        t.start();
+        if (Details)
+            pane.GetDetails(small, Files.List[size_t(small)].Id);
+        else
+            pane.PreviewFile(small, false);
+        if (!Pump([&] { return Details ? answered : finished == small; })) {
+            state.SkipWithError("the small file's answer never came");
+            break;
+        }
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        state.counters["slow_reads"] = double(slow->Reads.load());
+        pane.Controller()->WaitForWorkers();
+        PreviewLink.OnOpenReader = open;
+    }
+    pane.ClearPreview(true);
+    pane.Controller()->WaitForWorkers();
+}
+
+void BM_PreviewSelectionDuringSlowRead(benchmark::State &state)
+{
+    RequestDuringSlowRead(state, false);
+}
+BENCHMARK(BM_PreviewSelectionDuringSlowRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_DetailsRequestDuringSlowRead(benchmark::State &state)
+{
+    RequestDuringSlowRead(state, true);
+}
+BENCHMARK(BM_DetailsRequestDuringSlowRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_TextThumbnails1000Files(benchmark::State &state)
 {

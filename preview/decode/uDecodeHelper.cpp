@@ -89,6 +89,7 @@ struct TRunning {
     TDecodeRequest Ask;
     TDecodeHelper::TDone Done;
     double StartCpu = 0;
+    double StartRunQueue = 0;  // seconds waited for a processor before the job
     Clock::time_point StartWall;
     double ReadWait = 0;  // seconds the helper spent waiting for READ answers
 };
@@ -452,6 +453,7 @@ void TDecodeHelper::TState::HandleRequest(TOpRequest &op)
     m.Arg = op.Request.Arg;
     m.Text = op.Request.Text.toStdString();
     running->StartCpu = std::max(0.0, ProcessCpuSeconds(Pid.load()));
+    running->StartRunQueue = ProcessRunQueueSeconds(Pid.load());
     running->StartWall = Clock::now();
     Running = std::move(running);
     Send(Encode(m));
@@ -752,7 +754,10 @@ void TDecodeHelper::TState::Watch()
 {
     const double budget = Running->Ask.BudgetSeconds;
     const double cpu = ProcessCpuSeconds(Pid.load());
-    const double wall = SecondsSince(Running->StartWall) - Running->ReadWait;
+    // Wall time counts what the decoder spent running or stuck, not what it waited for READ
+    // answers or, on a busy machine, for a processor.
+    const double queued = std::max(0.0, ProcessRunQueueSeconds(Pid.load()) - Running->StartRunQueue);
+    const double wall = SecondsSince(Running->StartWall) - Running->ReadWait - queued;
     if ((cpu >= 0 && cpu - Running->StartCpu > budget) || wall > budget)
         Kill(TDecodeStatus::OverBudget, QStringLiteral("the decoder took longer than %1 s").arg(budget));
 }

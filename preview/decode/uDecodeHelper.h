@@ -65,7 +65,7 @@ public:
     using TDone = std::function<void(TDecodeResult)>;
     struct TOptions {
         QString Program;            // the helper executable
-        double StartSeconds = 10;   // wall time a starting helper has to say it is ready
+        double StartSeconds = 30;   // wall time a starting helper has to say it is ready (a busy machine loads its libraries slowly)
     };
 
     explicit TDecodeHelper(TOptions options);

@@ -328,6 +328,10 @@ void TFtpClient::Setup(void *Handle, bool Probe) const
     if (c.Security == TFtpSecurity::Tls || Probe) {
         curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
         curl_easy_setopt(h, CURLOPT_FTP_SSL_CCC, long(CURLFTPSSL_CCC_NONE));
+        // TLS 1.2 and no later: over TLS 1.3 vsftpd, the server many users run, fails most
+        // uploads on the data connection ("426 Failure reading network stream", or the
+        // connection reset), and so does the curl tool. 1.2 is also the least accepted.
+        curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2));
         const bool pinned = !c.PinnedKey.isEmpty() && !Probe;
         // A pinned key stands in for the chain a self-made certificate lacks; it is the
         // identity the user confirmed.

@@ -27,7 +27,7 @@ RunResult RunTool(const QString &program, const QStringList &args, const QByteAr
     RunResult r;
     QProcess p;
     p.start(program, args);
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(60000))
         return r;
     r.started = true;
     if (!input.isEmpty())
@@ -167,7 +167,7 @@ TEST(BenchAnalyse, DeepFolderChainIsListedInFull)
 
     QProcess p;
     p.start(BenchTool(), {QStringLiteral("analyse"), plendor::test::fixturePath(QStringLiteral("deep.img"))});
-    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(p.waitForStarted(60000));
     qint64 lines = 0, bytes = 0;
     QByteArray tail;
     // The limit only ends a hang; the tool needs a few seconds at most.

@@ -38,7 +38,7 @@ bool RunTool(const QString &tool, const QStringList &args, const QByteArray &inp
 {
     QProcess p;
     p.start(Tool(tool), args);
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(60000))
         return false;
     p.write(input);
     p.closeWriteChannel();

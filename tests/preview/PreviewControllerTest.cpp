@@ -7,6 +7,7 @@
 #include "preview/host/uPreviewController.h"
 #include "preview/uPreviewLink.h"
 #include "tests/preview/PreviewTestSources.h"
+#include "tests/support/Wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,6 +36,8 @@ public:
     std::vector<Shown> ShownFrames;
     std::vector<std::pair<int, QString>> Icons;
     int Hidden = 0;
+    QElapsedTimer SinceRequest;  // started by a test; HiddenAfterMs is read off it
+    qint64 HiddenAfterMs = -1;
     bool CanShow = true;
     int PrepareDelayMs = 0;
 
@@ -82,7 +85,12 @@ public:
         Icons.emplace_back(FileIndex, Note);
         return true;
     }
-    void HideAll() override { ++Hidden; }
+    void HideAll() override
+    {
+        ++Hidden;
+        if (SinceRequest.isValid())
+            HiddenAfterMs = SinceRequest.elapsed();
+    }
     void ClearAll() override {}
 };
 
@@ -126,22 +134,16 @@ protected:
         return AddFile(Name, std::make_shared<PatternSource>(Size));
     }
 
-    // Runs the event loop until the preview has finished (or the time is up).
-    bool WaitFinished(size_t Count = 1, int Ms = 5000)
+    // Runs the event loop until the previews have finished (or the bound ends a hang).
+    ::testing::AssertionResult WaitFinished(size_t Count = 1)
     {
-        QElapsedTimer t;
-        t.start();
-        while (Finishes.size() < Count && t.elapsed() < Ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return Finishes.size() >= Count;
+        return plendor::test::WaitFor(std::to_string(Count) + " finished preview(s)",
+                                      [&] { return Finishes.size() >= Count; });
     }
-    bool WaitThumbnails(size_t Count, int Ms = 5000)
+    ::testing::AssertionResult WaitThumbnails(size_t Count)
     {
-        QElapsedTimer t;
-        t.start();
-        while (Thumbnails.size() < Count && t.elapsed() < Ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return Thumbnails.size() >= Count;
+        return plendor::test::WaitFor(std::to_string(Count) + " thumbnail answer(s)",
+                                      [&] { return Thumbnails.size() >= Count; });
     }
 
     struct Thumb {
@@ -260,17 +262,13 @@ TEST_F(PreviewControllerTest, NewRequestStopsSlowPreloadWithinOneBlock)
     const int first = AddFile(QStringLiteral("slow.txt"), slow);
     const int second = AddFile(QStringLiteral("next.txt"), 64);
     Controller->PreviewFile(first, false);
-    QElapsedTimer t;
-    t.start();
-    while (slow->Reads.load() < 2 && t.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(plendor::test::WaitFor("two blocks of the slow file read", [&] { return slow->Reads.load() >= 2; }));
     const int readsAtRequest = slow->Reads.load();
     Controller->PreviewFile(second, false);
     ASSERT_TRUE(WaitFinished(2));
     EXPECT_LE(slow->Reads.load(), readsAtRequest + 1);
     ASSERT_EQ(Frames.ShownFrames.size(), 1u);
     EXPECT_EQ(Frames.ShownFrames[0].FileIndex, second);
-    EXPECT_LT(t.elapsed(), 1000);
 }
 
 TEST_F(PreviewControllerTest, OldContentStaysForFourHundredMilliseconds)
@@ -282,16 +280,17 @@ TEST_F(PreviewControllerTest, OldContentStaysForFourHundredMilliseconds)
     EXPECT_EQ(Statuses, std::vector<int>{1});
     EXPECT_EQ(Frames.Hidden, 0);
 
-    // Slow: after 400 ms the old content goes and the status says so.
+    // Slow: after 400 ms the old content goes and the status says so. A loaded machine may
+    // hide it later, never sooner (a coarse timer may fire 5 % early).
     Statuses.clear();
-    Frames.PrepareDelayMs = 700;
+    Frames.PrepareDelayMs = 1500;
     const int slow = AddFile(QStringLiteral("slow.txt"), 64);
+    Frames.SinceRequest.start();
     Controller->PreviewFile(slow, false);
-    QTest::qWait(250);
-    EXPECT_EQ(Frames.Hidden, 0);
     ASSERT_TRUE(WaitFinished(2));
     EXPECT_EQ(Statuses, (std::vector<int>{0, 1}));
     EXPECT_EQ(Frames.Hidden, 1);
+    EXPECT_GE(Frames.HiddenAfterMs, 380);
 }
 
 TEST_F(PreviewControllerTest, WrongNumberShowsIconWithoutStart)
@@ -304,12 +303,11 @@ TEST_F(PreviewControllerTest, WrongNumberShowsIconWithoutStart)
 
 TEST_F(PreviewControllerTest, ThumbnailsAreRefusedWhileAPreviewIsPrepared)
 {
-    Frames.PrepareDelayMs = 300;
+    Frames.PrepareDelayMs = 1500;
     const int shown = AddFile(QStringLiteral("shown.txt"), 64);
     const int listed = AddFile(QStringLiteral("listed.txt"), 64);
     Controller->PreviewFile(shown, false);
-    QTest::qWait(60);
-    ASSERT_TRUE(Controller->IsPrepearing());
+    ASSERT_TRUE(plendor::test::WaitFor("the preview being prepared", [&] { return Controller->IsPrepearing(); }));
     bool byPreview = false;
     EXPECT_FALSE(Controller->GetThumbnail(listed, byPreview));
     EXPECT_TRUE(byPreview);
@@ -329,12 +327,12 @@ TEST_F(PreviewControllerTest, ThumbnailsAreRefusedWhileAPreviewIsPrepared)
 TEST_F(PreviewControllerTest, StartingPreviewAbortsThumbnailByPreview)
 {
     auto slow = std::make_shared<PatternSource>(64);
-    slow->DelayMs = 300;
+    slow->DelayMs = 2000;  // still reading when the preview starts, however busy the machine
     const int listed = AddFile(QStringLiteral("listed.txt"), slow);
     const int shown = AddFile(QStringLiteral("shown.txt"), 64);
     bool byPreview = false;
     ASSERT_TRUE(Controller->GetThumbnail(listed, byPreview));
-    QTest::qWait(30);
+    ASSERT_TRUE(plendor::test::WaitFor("the thumbnail's read", [&] { return slow->Reads.load() >= 1; }));
     Controller->PreviewFile(shown, false);
     ASSERT_TRUE(WaitThumbnails(1));
     EXPECT_FALSE(Thumbnails[0].Result);
@@ -362,11 +360,7 @@ TEST_F(PreviewControllerTest, DetailsAnswerByIdAndLeaveThumbnailsAlone)
     std::vector<std::pair<TFileId, TDetails>> answers;
     Controller->OnDetailsReady = [&](TFileId Id, const TDetails &d) { answers.emplace_back(Id, d); };
     auto waitAnswers = [&](size_t n) {
-        QElapsedTimer t;
-        t.start();
-        while (answers.size() < n && t.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return answers.size() >= n;
+        return plendor::test::WaitFor(std::to_string(n) + " details answer(s)", [&] { return answers.size() >= n; });
     };
     auto slow = std::make_shared<PatternSource>(64);
     slow->DelayMs = 200;
@@ -394,13 +388,10 @@ TEST_F(PreviewControllerTest, ANewDetailsRequestCancelsTheOneRunning)
     Controller->OnDetailsReady = [&](TFileId Id, const TDetails &) { answered.push_back(Id); };
     // Until an answer came, then until every job has ended and posted what it would.
     auto waitAnswered = [&] {
-        QElapsedTimer t;
-        t.start();
-        while (answered.empty() && t.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        auto got = plendor::test::WaitFor("a details answer", [&] { return !answered.empty(); });
         Controller->WaitForWorkers();
         QTest::qWait(20);
-        return !answered.empty();
+        return got;
     };
     // 4 MiB read in 32 blocks of 40 ms: over a second when read to the end.
     auto slow = std::make_shared<PatternSource>(4 * MiB);
@@ -418,16 +409,12 @@ TEST_F(PreviewControllerTest, ANewDetailsRequestCancelsTheOneRunning)
     // Another file: the running request stops within a block and never answers.
     answered.clear();
     Controller->GetDetails(first, firstId);
-    QElapsedTimer t;
-    t.start();
-    while (slow->Reads.load() < 2 && t.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(plendor::test::WaitFor("two blocks of the first file read", [&] { return slow->Reads.load() >= 2; }));
     const int readsAtRequest = slow->Reads.load();
     Controller->GetDetails(second, secondId);
     ASSERT_TRUE(waitAnswered());
     EXPECT_LE(slow->Reads.load(), readsAtRequest + 1);
     EXPECT_EQ(answered, std::vector<TFileId>{secondId});
-    EXPECT_LT(t.elapsed(), 1000);
 }
 
 }  // namespace

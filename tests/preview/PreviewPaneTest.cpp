@@ -14,6 +14,7 @@
 #include "preview/uPreviewLink.h"
 #include "preview/uThumbnailStore.h"
 #include "tests/preview/PreviewTestSources.h"
+#include "tests/support/Wait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -57,13 +58,10 @@ protected:
         Sources[n] = Bytes;
         return n;
     }
-    static bool WaitFor(const std::function<bool()> &Done, int Ms = 5000)
+    // Pumps events until Done holds; the failure names the condition and the bound.
+    static ::testing::AssertionResult WaitFor(const std::function<bool()> &Done, int Ms = 60000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!Done() && t.elapsed() < Ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return Done();
+        return plendor::test::WaitFor("the condition", Done, Ms);
     }
     std::map<int, QByteArray> Sources;
 };
@@ -138,7 +136,7 @@ TEST_F(PreviewPaneTest, ASoundThePlayerCannotOpenFallsBackToItsIcon)
     const int n = AddFile(QStringLiteral("song.mp3"), QByteArray(100, 'x'));
     pane.PreviewFile(n, false);
     TfrPreviewIcon *icon = pane.frPreview_main->frPreviewIcon;
-    ASSERT_TRUE(WaitFor([&] { return pane.frPreview_main->currentWidget() == icon; }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return pane.frPreview_main->currentWidget() == icon; }));
     EXPECT_EQ(pane.Controller()->PreviewType(), ptClear);
     ASSERT_FALSE(types.empty());
     EXPECT_EQ(types.back(), ptClear);

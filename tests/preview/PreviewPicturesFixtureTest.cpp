@@ -18,6 +18,7 @@
 #include "preview/uFoundFileReaderSource.h"
 #include "preview/uPreviewLink.h"
 #include "preview/uThumbnailStore.h"
+#include "tests/preview/PreviewFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -64,28 +65,12 @@ private:
     std::shared_ptr<plendor::FoundFileSource> m_inner;
 };
 
-class PreviewPicturesFixtureTest : public ::testing::Test {
+class PreviewPicturesFixtureTest : public PreviewFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        static bool installed = false;
-        if (!installed)
-            InstallEngine();
-        installed = true;
-        qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
-    }
-
     void SetUp() override
     {
-        if (!haveFixture(kImage))
+        if (!MountFixture(kImage))
             GTEST_SKIP() << "preview-pictures.img fixture not built";
-        ASSERT_TRUE(Drives.Mount(fixturePath(kImage)));
-        ASSERT_EQ(Drives.Count(), 1);
-        Drives.GetInfo(0, true, true, false);
-        blnAnalysing = true;
-        AnalyseDrive(0);
-        blnAnalysing = false;
-        PreviewLink.ResetToDefaults();
         PreviewLink.OnOpenReader = [this](int n) -> std::shared_ptr<plendor::FoundFileSource> {
             auto inner = OpenFoundFileSource(n);
             if (!inner)
@@ -96,57 +81,25 @@ protected:
             Opened[n] = counting;
             return counting;
         };
-        Pane = std::make_unique<TfrPreview>();
-        Pane->resize(900, 900);
-        Pane->show();
-        Pane->OnPreviewFinish = [this](int n) { Finished = n; };
+        OpenPane();
     }
 
     void TearDown() override
     {
         Files.SetThumbnailSize(DefaultThumbnailSide, DefaultThumbnailSide);
-        Pane.reset();
-        PreviewLink.ResetToDefaults();
-        Files.Clear(0, true);
-        Drives.Clear();
-        CloseDriveHandle();
-    }
-
-    static int Find(const QString &name, bool deleted = false)
-    {
-        for (size_t i = 0; i < Files.List.size(); ++i) {
-            const TFileInfo &f = Files.List[i].FileInfo;
-            if (!f.blnFolder && f.blnDeleted == deleted && f.strName == name)
-                return int(i);
-        }
-        return -1;
-    }
-
-    static bool WaitFor(const std::function<bool()> &Done, int Ms = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!Done() && t.elapsed() < Ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return Done();
+        PreviewFixture::TearDown();
     }
 
     // Previews the file and waits for the end; the type shown.
     TPreviewType Preview(const QString &name, bool deleted = false)
     {
-        const int n = Find(name, deleted);
-        EXPECT_GE(n, 0) << name.toStdString();
-        Finished = -1;
-        Pane->PreviewFile(n, false);
-        EXPECT_TRUE(WaitFor([&] { return Finished == n; })) << name.toStdString();
+        PreviewShown(name, deleted);
         return Pane->Controller()->PreviewType();
     }
 
     TfrPreviewImage *Image() const { return Pane->frPreview_main->frPreviewImage; }
     TfrPreviewExe *Exe() const { return Pane->frPreview_main->frPreviewExe; }
 
-    std::unique_ptr<TfrPreview> Pane;
-    int Finished = -1;
     std::map<int, std::shared_ptr<CountingSource>> Opened;
     int SlowFromRead = 0, SlowMs = 0;  // for the sources opened next
 };

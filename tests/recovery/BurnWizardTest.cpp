@@ -12,6 +12,7 @@
 #include "recovery/uFileSelection.h"
 #include "recovery/uFinalAction.h"
 #include "recovery/uRecoveryMaster.h"
+#include "tests/support/Wait.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -77,10 +78,7 @@ int Sessions(const QString &Image)
 
 void WaitWhile(const std::function<bool()> &Busy, int Ms = 60000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (Busy() && t.elapsed() < Ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(plendor::test::WaitFor("the run to end", [&] { return !Busy(); }, Ms));
 }
 
 struct BurnWizardTest : ::testing::Test {

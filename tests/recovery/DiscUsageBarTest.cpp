@@ -1,5 +1,6 @@
 // The disc usage bar's scale and its animated fill.
 #include "recovery/uDiscUsageBar.h"
+#include "tests/support/Wait.h"
 
 #include <QElapsedTimer>
 #include <QCoreApplication>
@@ -38,12 +39,7 @@ TEST(DiscUsageBar, FillAnimatesToItsTargetClipsAtTheEndAndBackToEmpty)
     TfrmFileProgress bar;
     bar.resize(400, 28);
     bar.SetMax(1000);
-    auto settle = [&] {
-        QElapsedTimer t;
-        t.start();
-        while (bar.IsAnimating() && t.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    };
+    auto settle = [&] { EXPECT_TRUE(plendor::test::WaitFor("the bar's animation to end", [&] { return !bar.IsAnimating(); })); };
     bar.SetPosition(600);
     EXPECT_TRUE(bar.IsAnimating());
     settle();

@@ -9,6 +9,7 @@
 #include "recovery/uFinalAction.h"
 #include "recovery/uImageOptions.h"
 #include "recovery/uRecoveryMaster.h"
+#include "tests/support/Wait.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -67,10 +68,7 @@ TEST(IsoWizard, RecoversTheSelectionIntoAnImageFile)
             w.btnNextClick();
             pages.push_back(w.ActivePage());  // 16
             comments << w.lblComments->text();
-            QElapsedTimer t;
-            t.start();
-            while (w.frmFinalAction->IsWorking() && t.elapsed() < 10000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_TRUE(plendor::test::WaitFor("the image to be written", [&] { return !w.frmFinalAction->IsWorking(); }));
             finalCaption = w.btnNext->text();
             comments << w.lblComments->text();
             for (int i = 0; i < w.frmFinalAction->lvLog->topLevelItemCount(); ++i)
@@ -132,7 +130,7 @@ void RunIsoWizard(const QString &Target, const std::function<void(TfRecoveryMast
     RecoveryMasterLink = saved;
 }
 
-bool waitFor(const std::function<bool()> &Done, int Ms = 30000)
+bool waitFor(const std::function<bool()> &Done, int Ms = 60000)
 {
     QElapsedTimer t;
     t.start();
@@ -233,8 +231,7 @@ TEST(IsoWizard, EachRecoveryTypeFadesItsPictureIntoTheHeading)
         // Leaving the page stops a fade at its next step.
         page.rbSave->click();
         w.btnNextClick();  // the save options page
-        QTest::qWait(100);
-        stopped = !page.tmrAnimation->isActive();
+        stopped = plendor::test::WaitUntil([&] { return !page.tmrAnimation->isActive(); });
         sidePictureOff = !w.imgWizard->isVisible();
     }, asked);
     EXPECT_TRUE(startShown);

@@ -3,6 +3,7 @@
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPump.h"
 #include "recovery/uRecoveryMasterProgress.h"
+#include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -27,14 +28,11 @@ struct Answer {
     ~Answer() { SetMessageHandler(previous); }
 };
 
-// Pumps until Done or 5 s.
+// Pumps until Done (the bound only ends a hang).
 template <typename F>
 void pumpUntil(F Done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!Done() && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    plendor::test::WaitUntil(Done);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/Wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -33,9 +34,16 @@ QByteArray readWholeFile(const QString &path)
     return f.readAll();
 }
 
+int WaitBoundMs(int ms)
+{
+    bool ok = false;
+    const double scale = qEnvironmentVariable("PLENDOR_TEST_WAIT_SCALE").toDouble(&ok);
+    return ok && scale > 0 ? int(ms * scale) : ms;
+}
+
 bool WaitUntil(const std::function<bool()> &done, int ms)
 {
-    QDeadlineTimer deadline(ms);
+    QDeadlineTimer deadline(WaitBoundMs(ms));
     while (!done()) {
         if (deadline.hasExpired())
             return false;
@@ -43,6 +51,14 @@ bool WaitUntil(const std::function<bool()> &done, int ms)
         QThread::msleep(2);
     }
     return true;
+}
+
+::testing::AssertionResult WaitFor(const std::string &what, const std::function<bool()> &done, int ms)
+{
+    if (WaitUntil(done, ms))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "waited " << WaitBoundMs(ms) / 1000.0 << " s for " << what
+                                         << ", in vain";
 }
 
 }  // namespace plendor::test

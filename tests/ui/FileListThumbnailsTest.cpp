@@ -289,11 +289,14 @@ TEST_F(Thumbnails, InterruptionByThePreviewRestartsFromTheTopWithoutAStop)
     const size_t asked = preview.Asked.size();
     EXPECT_FALSE(list.Thumbnails()->IsThumbnailsCreating);
     EXPECT_TRUE(list.Thumbnails()->tmrThumbnails->isActive());
+    // What is left of the pause when the test saw the interruption (a busy machine sees it late).
+    const int left = list.Thumbnails()->tmrThumbnails->remainingTime();
 
     // 300 ms later the run starts again from the first item: the ones made are turned down,
-    // the next missing one is asked.
+    // the next missing one is asked. Not before the pause ends (a coarse timer may end 5 %
+    // early).
     ASSERT_TRUE(WaitUntil([&] { return preview.Asked.size() > asked; }));
-    EXPECT_GE(sinceInterruption.elapsed(), 250);
+    EXPECT_GE(sinceInterruption.elapsed(), left - 300 / 20 - 1);
     ASSERT_TRUE(WaitUntil([&] { return preview.Finished == 8 && RunEnded(); }));
     EXPECT_EQ(preview.Stops, stops + 1);  // only the restarted run's own end
     std::vector<int> distinct = preview.Asked;

@@ -299,7 +299,7 @@ TEST_F(FullWizardOnStartup, FirstShowOpensTheWizard)
         }
     });
     closer.start();
-    EXPECT_TRUE(plendor::test::WaitUntil([&] { return shown >= 0; }, 5000));
+    EXPECT_TRUE(plendor::test::WaitUntil([&] { return shown >= 0; }));
     EXPECT_EQ(shown, 0);
 }
 

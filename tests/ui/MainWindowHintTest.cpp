@@ -76,7 +76,7 @@ TEST_F(WindowOnFakeMachine, ListItemHintsTellAboutTheFileUnderTheMouse)
     RestMouse(view, view->visualRect(List()->Model()->index(0, 0)).center());
     ASSERT_TRUE(QToolTip::isVisible());
     RestMouse(view, empty);
-    EXPECT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }, 5000));
+    EXPECT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }));
 }
 
 }  // namespace

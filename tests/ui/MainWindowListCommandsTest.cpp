@@ -210,7 +210,7 @@ TEST_F(MainWindowListCommands, AltEnterOpensPropertiesAndNamesAndDatesFit)
     ShowDocuments();
     const int n = List()->Model()->Items().back().FileNumber;
     List()->SelectItem(n);
-    ASSERT_TRUE(WaitUntil([&] { return w->actProperties->isEnabled(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return w->actProperties->isEnabled(); }));
     int propertiesOf = -1;
     int fullWindows = 0;
     w->OpenSlots.Properties = [&](const TPropertiesInfo &Info) {

@@ -101,7 +101,7 @@ protected:
         if (!node)
             return false;
         w->SelectNode(node);
-        return WaitUntil([&] { return List()->Model()->rowCount() > 0; }, 10000);
+        return WaitUntil([&] { return List()->Model()->rowCount() > 0; });
     }
 
     // The list's entry of that name, or -1.
@@ -124,8 +124,7 @@ protected:
             [&] {
                 return c->PreviewedFileIndex() == FileNumber && !c->IsPrepearing() && !c->tmrPreview->isActive()
                        && Host()->ShownFrame() != nullptr;
-            },
-            10000);
+            });
     }
 
     int image = -1;
@@ -189,7 +188,7 @@ TEST_F(MainWindowPreview, TheTenMegabyteLogIsTooLargeYetThumbnailed)
     // The thumbnails style: the log's first 4 KiB give its text.
     w->actViewThumbnails->trigger();
     const TFileInfo &log = Files.List[size_t(n)].FileInfo;
-    ASSERT_TRUE(WaitUntil([&] { return log.Thumbnail().Received; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return log.Thumbnail().Received; }));
     EXPECT_FALSE(log.Thumbnail().Broken);
     EXPECT_TRUE(log.Thumbnail().Text.startsWith(QStringLiteral("2023-11-14 22:00:00 [00000000] ")));
 }
@@ -225,7 +224,7 @@ TEST_F(MainWindowPreview, ThumbnailRunNeverOverlapsAndStartsAgainAfterAPreview)
 
     ASSERT_TRUE(OpenFolder(QStringLiteral("Text")));
     w->actViewThumbnails->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return outstanding > 0; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return outstanding > 0; }));
     const int chosen = Shown(QStringLiteral("utf8.txt"));
     ASSERT_TRUE(ChooseAndWait(chosen));
     EXPECT_GE(abortedByPreview, 1);
@@ -266,10 +265,9 @@ TEST_F(MainWindowPreview, FullWindowFocusesItsContentAndEscapeClosesOnlyIt)
     QWidget *focusedInside = nullptr;
     bool thumbnailsRefused = false;
     QTimer::singleShot(0, full, [&] {
-        WaitUntil([&] { return full->frPreview->Controller()->PreviewType() == ptText; }, 10000);
-        // Within the first 800 ms the shown content takes the focus.
-        WaitUntil([&] { return QApplication::focusWidget() == full->frPreview->frPreview_main->frPreviewText->meMain; },
-                  2000);
+        WaitUntil([&] { return full->frPreview->Controller()->PreviewType() == ptText; });
+        // Soon after it shows (800 ms on an idle machine) the shown content takes the focus.
+        WaitUntil([&] { return QApplication::focusWidget() == full->frPreview->frPreview_main->frPreviewText->meMain; });
         focusedInside = QApplication::focusWidget();
         // While the full window is open the pane makes no thumbnails.
         bool byPreview = false;
@@ -305,9 +303,9 @@ TEST_F(MainWindowPreview, APicturesSizeReachesTheStatusBarAndItsDetails)
         const int row = bar->PhotoResolutionPos;
         return row >= 0 && row < StatusRows ? bar->arValues[row]->text() : QString();
     };
-    ASSERT_TRUE(WaitUntil([&] { return bar->PhotoResolutionPos >= 0; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return bar->PhotoResolutionPos >= 0; }));
     EXPECT_EQ(bar->arCaptions[bar->PhotoResolutionPos]->text(), StatusBar[35]);
-    EXPECT_TRUE(WaitUntil([&] { return resolution() == size; }, 10000)) << resolution().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return resolution() == size; })) << resolution().toStdString();
 
     // The properties dialog's Details page: the picture's group with its dimensions.
     QStringList values;
@@ -321,8 +319,7 @@ TEST_F(MainWindowPreview, APicturesSizeReachesTheStatusBarAndItsDetails)
                     for (int r = 0; r < list->topLevelItem(g)->childCount(); ++r)
                         values << list->topLevelItem(g)->child(r)->text(1);
                 return values.contains(size);
-            },
-            10000);
+            });
         fProperties->reject();
     });
     w->actProperties->trigger();
@@ -339,7 +336,7 @@ TEST_F(MainWindowPreview, ThePaneFollowsTheTreeToAFolderWithoutSelection)
     const int beach = Shown(QStringLiteral("beach.jpg"));
     ASSERT_TRUE(ChooseAndWait(beach));
     ASSERT_TRUE(OpenFolder(QStringLiteral("Documents"), fat));
-    EXPECT_TRUE(WaitUntil([&] { return Host()->ShownFrame() == nullptr && Pane()->PreviewedFileIndex() != beach; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return Host()->ShownFrame() == nullptr && Pane()->PreviewedFileIndex() != beach; }));
     EXPECT_TRUE(List()->SelectionModel()->selectedRows().isEmpty());
     const QString pictures = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
     if (!pictures.isEmpty())
@@ -357,8 +354,7 @@ TEST_F(MainWindowPreview, RecoveryListPreviewShowsInThePane)
     List()->SelectItem(beach);
     // The file list hands its selection to the pane after a pause: wait for that, as a user
     // does before turning to the recovery list.
-    ASSERT_TRUE(WaitUntil([&] { return Pane()->PreviewedFileIndex() == beach && w->actAddToRecoveryList->isEnabled(); },
-                          30000))
+    ASSERT_TRUE(WaitUntil([&] { return Pane()->PreviewedFileIndex() == beach && w->actAddToRecoveryList->isEnabled(); }))
         << "the pane never showed the selected beach.jpg";
     w->actAddToRecoveryList->trigger();
     if (!w->actRecoveryList->isChecked())
@@ -374,7 +370,7 @@ TEST_F(MainWindowPreview, RecoveryListPreviewShowsInThePane)
     EXPECT_TRUE(w->actPreview->isChecked());
     EXPECT_TRUE(Pane()->isVisible());
     TPreviewController *c = Pane()->Controller();
-    EXPECT_TRUE(WaitUntil([&] { return c->PreviewType() == ptImage && !c->IsPrepearing() && Host()->ShownFrame(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return c->PreviewType() == ptImage && !c->IsPrepearing() && Host()->ShownFrame(); }));
     EXPECT_EQ(Pane()->PreviewedFileIndex(), beach);
     EXPECT_TRUE(Pane()->IsRecoveryListPreview());
     auto *full = w->findChild<TfPreviewFullWindow *>();
@@ -398,7 +394,7 @@ TEST_F(MainWindowPreview, ThePhotoComesBackAfterARecovery)
     const int beach = Shown(QStringLiteral("beach.jpg"));
     ASSERT_TRUE(ChooseAndWait(beach));
     TfrStatusBar *bar = w->frStatusBar;
-    ASSERT_TRUE(WaitUntil([&] { return bar->imgMain->isVisible(); }, 10000)) << "the photo in the status bar";
+    ASSERT_TRUE(WaitUntil([&] { return bar->imgMain->isVisible(); })) << "the photo in the status bar";
     bool photoDuring = true;
     w->OpenSlots.RecoveryMaster = [&](TRecoverySender, bool) { photoDuring = bar->imgMain->isVisible(); };
     w->CheckActionsEnabled();

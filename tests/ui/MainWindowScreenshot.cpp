@@ -45,7 +45,7 @@ TEST(MainWindowScreenshot, DISABLED_AfterAnalysingTheVolumes)
     TfMain w;
     w.resize(1200, 760);
     w.show();
-    ASSERT_TRUE(WaitUntil([&] { return !w.FLoading && Drives.Count() > 0; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return !w.FLoading && Drives.Count() > 0; }));
     WaitUntil([] { return false; }, 500);
 
     TTreeNode *last = nullptr;

@@ -222,7 +222,7 @@ TEST_F(MainWindowStateTest, SettingsSurviveCloseAndReopen)
          [&] {
              w->showNormal();
              w->setGeometry(3, 5, 794, 592);
-             WaitUntil([&] { return w->geometry() == QRect(3, 5, 794, 592); }, 2000);
+             WaitUntil([&] { return w->geometry() == QRect(3, 5, 794, 592); });
          },
          [] { return !Main_Maximize && Main_Left == 3 && Main_Top == 5 && Main_Width == 794 && Main_Height == 592; },
          [&] { return !w->isMaximized() && w->geometry() == QRect(3, 5, 794, 592); }},
@@ -230,15 +230,15 @@ TEST_F(MainWindowStateTest, SettingsSurviveCloseAndReopen)
          [&] {
              w->showNormal();
              w->setGeometry(2, 4, 793, 591);
-             WaitUntil([&] { return Main_Left == 2 && Main_Width == 793; }, 2000);
+             WaitUntil([&] { return Main_Left == 2 && Main_Width == 793; });
              w->showMaximized();
-             WaitUntil([&] { return w->isMaximized(); }, 2000);
+             WaitUntil([&] { return w->isMaximized(); });
          },
          [] { return Main_Maximize && Main_Left == 2 && Main_Top == 4 && Main_Width == 793 && Main_Height == 591; },
          [&] {
              // The platform moves the window back after the state change: waited for, not assumed.
              w->showNormal();
-             WaitUntil([&] { return !w->isMaximized() && w->geometry() == QRect(2, 4, 793, 591); }, 5000);
+             WaitUntil([&] { return !w->isMaximized() && w->geometry() == QRect(2, 4, 793, 591); });
              return w->geometry() == QRect(2, 4, 793, 591);
          }},
         {"preview, image bar and drive map off",

@@ -27,13 +27,13 @@ TEST_F(WindowOnFakeMachine, StatusBarFollowsTheTreeAndTheList)
     TTreeNode *root = Folders.GetDriveRootNode(image);
     ASSERT_NE(root, nullptr);
     w->SelectNode(root);
-    EXPECT_TRUE(WaitUntil([&] { return headline() == Drives.List[size_t(image)].Caption; }, 10000)) << headline().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return headline() == Drives.List[size_t(image)].Caption; })) << headline().toStdString();
     EXPECT_FALSE(bar->imgIcon->pixmap().isNull());
 
     TTreeNode *documents = FindNodeByPath(GetNodePath(root) + QStringLiteral("\\Documents"));
     ASSERT_NE(documents, nullptr);
     w->SelectNode(documents);
-    ASSERT_TRUE(WaitUntil([&] { return headline() == QStringLiteral("Documents"); }, 10000)) << headline().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return headline() == QStringLiteral("Documents"); })) << headline().toStdString();
 
     // A file chosen in the list: its name, and as it was deleted, its state.
     int letter = -1;
@@ -42,7 +42,7 @@ TEST_F(WindowOnFakeMachine, StatusBarFollowsTheTreeAndTheList)
             letter = item.FileNumber;
     ASSERT_GE(letter, 0);
     List()->SelectItem(letter);
-    ASSERT_TRUE(WaitUntil([&] { return headline() == QStringLiteral("old letter.txt"); }, 10000)) << headline().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return headline() == QStringLiteral("old letter.txt"); })) << headline().toStdString();
     QStringList parameters;
     for (int r = 2; r < int(bar->StatusItems().size()) && r < StatusRows; ++r)
         parameters << bar->arCaptions[r]->text() + u' ' + bar->arValues[r]->text();
@@ -66,24 +66,24 @@ TEST_F(WindowOnFakeMachine, StatusBarShowsTheSelectedDriveAndTheRunningRecovery)
 
     // The drives view of the mounted images: the image's row.
     w->SelectNode(Folders.GetRootGroupNode(ncMountedPartitions));
-    ASSERT_TRUE(WaitUntil([&] { return CurrentViewCategory == vcDrives && List()->Model()->rowCount() > 0; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return CurrentViewCategory == vcDrives && List()->Model()->rowCount() > 0; }));
     TTreeNode *imageRoot = Folders.GetDriveRootNode(image);
     ASSERT_NE(imageRoot, nullptr);
     List()->SelectItem(imageRoot->Data);
     const TDriveInfo &imageDrive = Drives.List[size_t(image)];
     EXPECT_EQ(imageDrive.DriveIcon, int(tiMountedDrive));
-    EXPECT_TRUE(WaitUntil([&] { return headline(0) == imageDrive.Caption; }, 10000)) << headline(0).toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return headline(0) == imageDrive.Caption; })) << headline(0).toStdString();
     EXPECT_EQ(bar->IconIndex(), FolderTreeIconIndex(tiMountedDrive));
     if (!pictures.isEmpty())
         w->grab().save(pictures + QStringLiteral("/status-bar-image-selected.png"));
 
     // The disk image's partitions: drives, not folders.
     w->SelectNode(Folders.GetDriveRootNode(disk));
-    ASSERT_TRUE(WaitUntil([&] { return CurrentViewCategory == vcSubDrives && List()->Model()->rowCount() > 0; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return CurrentViewCategory == vcSubDrives && List()->Model()->rowCount() > 0; }));
     const int partitionEntry = List()->Model()->Items().front().FileNumber;
     const int partition = Files.List[size_t(partitionEntry)].FileInfo.aDriveNumber;
     List()->SelectItem(partitionEntry);
-    EXPECT_TRUE(WaitUntil([&] { return headline(0) == Drives.List[size_t(partition)].Caption; }, 10000))
+    EXPECT_TRUE(WaitUntil([&] { return headline(0) == Drives.List[size_t(partition)].Caption; }))
         << headline(0).toStdString();
     EXPECT_EQ(headline(1), Drives.GetDriveTypeCaption(partition));
     EXPECT_NE(headline(1), e_General[6]);
@@ -94,11 +94,11 @@ TEST_F(WindowOnFakeMachine, StatusBarShowsTheSelectedDriveAndTheRunningRecovery)
     TTreeNode *documents = FindNodeByPath(GetNodePath(Folders.GetDriveRootNode(image)) + QStringLiteral("\\Documents"));
     ASSERT_NE(documents, nullptr);
     w->SelectNode(documents);
-    ASSERT_TRUE(WaitUntil([&] { return headline(0) == QStringLiteral("Documents"); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return headline(0) == QStringLiteral("Documents"); }));
     ASSERT_GT(List()->Model()->rowCount(), 0);
     const int file = List()->Model()->Items().back().FileNumber;
     List()->SelectItem(file);
-    ASSERT_TRUE(WaitUntil([&] { return headline(0) == Files.List[size_t(file)].FileInfo.strName; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return headline(0) == Files.List[size_t(file)].FileInfo.strName; }));
     w->CheckActionsEnabled();
     QString duringHeadline;
     int duringIcon = -2;

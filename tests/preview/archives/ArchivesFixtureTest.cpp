@@ -14,6 +14,7 @@
 #include "preview/uFoundFileReaderSource.h"
 #include "preview/uPreviewLink.h"
 #include "preview/uThumbnailStore.h"
+#include "tests/preview/PreviewFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -59,32 +60,21 @@ private:
     std::shared_ptr<plendor::FoundFileSource> m_inner;
 };
 
-class ArchivesFixtureTest : public ::testing::Test {
+class ArchivesFixtureTest : public PreviewFixture {
 protected:
     static void SetUpTestSuite()
     {
-        static bool installed = false;
-        if (!installed)
-            InstallEngine();
-        installed = true;
+        PreviewFixture::SetUpTestSuite();
         // The strip's texts ("Items: %s", "View: %s") come from the English files.
         SetLanguageFolder(plendor::test::sourcePath(QStringLiteral("resources/Language")));
         LoadCommonLanguageFile(BaseLanguageName());
         LoadMainLanguageFile(BaseLanguageName());
-        qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
     }
 
     void SetUp() override
     {
-        if (!haveFixture(kImage))
+        if (!MountFixture(kImage))
             GTEST_SKIP() << "preview-archives.img fixture not built";
-        ASSERT_TRUE(Drives.Mount(fixturePath(kImage)));
-        ASSERT_EQ(Drives.Count(), 1);
-        Drives.GetInfo(0, true, true, false);
-        blnAnalysing = true;
-        AnalyseDrive(0);
-        blnAnalysing = false;
-        PreviewLink.ResetToDefaults();
         PreviewLink.OnOpenReader = [this](int n) -> std::shared_ptr<plendor::FoundFileSource> {
             auto inner = OpenFoundFileSource(n);
             if (!inner)
@@ -93,47 +83,14 @@ protected:
             Opened[n] = counting;
             return counting;
         };
-        Pane = std::make_unique<TfrPreview>();
-        Pane->resize(900, 900);
-        Pane->show();
-        Pane->OnPreviewFinish = [this](int n) { Finished = n; };
+        OpenPane();
     }
 
-    void TearDown() override
-    {
-        Pane.reset();
-        PreviewLink.ResetToDefaults();
-        Files.Clear(0, true);
-        Drives.Clear();
-        CloseDriveHandle();
-    }
-
-    static int Find(const QString &name)
-    {
-        for (size_t i = 0; i < Files.List.size(); ++i) {
-            const TFileInfo &f = Files.List[i].FileInfo;
-            if (!f.blnFolder && f.strName == name)
-                return int(i);
-        }
-        return -1;
-    }
-
-    static bool WaitFor(const std::function<bool()> &Done, int Ms = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!Done() && t.elapsed() < Ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return Done();
-    }
+    static int Find(const QString &name) { return PreviewFixture::Find(name, std::nullopt); }
 
     TPreviewType Preview(const QString &name)
     {
-        const int n = Find(name);
-        EXPECT_GE(n, 0) << name.toStdString();
-        Finished = -1;
-        Pane->PreviewFile(n, false);
-        EXPECT_TRUE(WaitFor([&] { return Finished == n; })) << name.toStdString();
+        PreviewShown(name, std::nullopt);
         return Pane->Controller()->PreviewType();
     }
 
@@ -148,8 +105,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<TfrPreview> Pane;
-    int Finished = -1;
     std::map<int, std::shared_ptr<CountingSource>> Opened;
 };
 

@@ -12,6 +12,7 @@
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/uPasswordPrompt.h"
 #include "tests/support/TestSupport.h"
+#include "tests/preview/PreviewFixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -30,34 +31,12 @@ namespace {
 
 const QString kImage = QStringLiteral("preview-documents.img");
 
-class DocumentsFixtureTest : public ::testing::Test {
+class DocumentsFixtureTest : public PreviewFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        static bool installed = false;
-        if (!installed)
-            InstallEngine();
-        installed = true;
-        qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
-    }
-
     void SetUp() override
     {
-        if (!haveFixture(kImage))
+        if (!MountFixture(kImage))
             GTEST_SKIP() << "preview-documents.img fixture not built";
-        ASSERT_TRUE(Drives.Mount(fixturePath(kImage)));
-        ASSERT_EQ(Drives.Count(), 1);
-        Drives.GetInfo(0, true, true, false);
-        blnAnalysing = true;
-        AnalyseDrive(0);
-        blnAnalysing = false;
-    }
-
-    void TearDown() override
-    {
-        Files.Clear(0, true);
-        Drives.Clear();
-        CloseDriveHandle();
     }
 
     static TPreviewInput Input(const QString &name, TPreviewTable table)
@@ -66,20 +45,17 @@ protected:
         in.FileName = name;
         in.Key = name.section(QLatin1Char('.'), -1).toLower();
         in.Table = table;
-        for (size_t i = 0; i < Files.List.size(); ++i) {
-            const TFileInfo &f = Files.List[i].FileInfo;
-            // A deleted entry has lost its first character.
-            if (f.blnFolder || (f.strName != name && !(f.blnDeleted && f.strName.mid(1) == name.mid(1))))
-                continue;
-            TFoundFileReader reader{int(i)};
-            const TReadBytes got = reader.Read(0, reader.Size());
-            EXPECT_FALSE(got.End.failed()) << got.End.Message.toStdString();
-            in.FileIndex = int(i);
-            in.FileSize = reader.Size();
-            in.Data = got.Data;
+        const int n = Find(name, std::nullopt);
+        if (n < 0) {
+            ADD_FAILURE() << "not found: " << name.toStdString();
             return in;
         }
-        ADD_FAILURE() << "not found: " << name.toStdString();
+        TFoundFileReader reader{n};
+        const TReadBytes got = reader.Read(0, reader.Size());
+        EXPECT_FALSE(got.End.failed()) << got.End.Message.toStdString();
+        in.FileIndex = n;
+        in.FileSize = reader.Size();
+        in.Data = got.Data;
         return in;
     }
 };
@@ -144,7 +120,7 @@ TEST_F(DocumentsFixtureTest, LongTextShowsItsStartThenTheWhole)
     ASSERT_TRUE(frame.Show(in, prepared));
     EXPECT_TRUE(frame.reMain->toPlainText().startsWith(QStringLiteral("00000 Lorem ipsum")));
     EXPECT_LE(frame.reMain->toPlainText().size(), 64 * 1024);
-    EXPECT_TRUE(WaitUntil([&] { return frame.reMain->document()->blockCount() == 60000; }, 30000))
+    EXPECT_TRUE(WaitUntil([&] { return frame.reMain->document()->blockCount() == 60000; }))
         << frame.reMain->document()->blockCount();
     EXPECT_TRUE(frame.reMain->toPlainText().trimmed().endsWith(QStringLiteral("59999 ") + QStringLiteral(
         "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor.")));
@@ -223,7 +199,7 @@ TEST_F(DocumentsFixtureTest, WorkbooksOpenOnTheirActiveSheet)
         ASSERT_TRUE(model);
         const QModelIndex cell = model->index(c.Row, c.Col);
         (void)model->data(cell);  // asks the helper for the cell's block
-        EXPECT_TRUE(WaitUntil([&] { return model->data(cell).toString() == QString::fromUtf8(c.Cell); }, 20000))
+        EXPECT_TRUE(WaitUntil([&] { return model->data(cell).toString() == QString::fromUtf8(c.Cell); }))
             << model->data(cell).toString().toStdString();
     }
 }

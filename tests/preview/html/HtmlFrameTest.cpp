@@ -9,6 +9,7 @@
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/uPreviewLink.h"
 #include "tests/preview/PreviewTestSources.h"
+#include "tests/support/Wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,13 +22,10 @@ using previewtest::BytesSource;
 
 namespace {
 
-bool WaitFor(const std::function<bool()> &Done, int Ms = 30000)
+// Pumps events until Done holds; the failure names the condition and the bound.
+::testing::AssertionResult WaitFor(const std::function<bool()> &Done, int Ms = 60000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!Done() && t.elapsed() < Ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return Done();
+    return plendor::test::WaitFor("the condition", Done, Ms);
 }
 
 int Tables(QTextDocument *doc)

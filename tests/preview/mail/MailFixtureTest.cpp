@@ -15,6 +15,7 @@
 #include "preview/uThumbnailStore.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
 #include "tests/support/FixtureRecord.h"
+#include "tests/preview/PreviewFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModel>
@@ -40,56 +41,20 @@ namespace {
 
 const QString kImage = QStringLiteral("preview-mail.img");
 
-class MailFixtureTest : public ::testing::Test {
+class MailFixtureTest : public PreviewFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        static bool installed = false;
-        if (!installed)
-            InstallEngine();
-        installed = true;
-    }
     void SetUp() override
     {
-        if (!haveFixture(kImage))
-            GTEST_SKIP() << "preview-mail.img fixture not built";
-        qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
         SetLanguageFolder(sourcePath(QStringLiteral("resources/Language")));
         SetLanguage(QStringLiteral("English"));
-        PreviewLink.ResetToDefaults();
-        ASSERT_TRUE(Drives.Mount(fixturePath(kImage)));
-        ASSERT_EQ(Drives.Count(), 1);
-        Drives.GetInfo(0, true, true, false);
-        blnAnalysing = true;
-        AnalyseDrive(0);
-        blnAnalysing = false;
+        if (!MountFixture(kImage))
+            GTEST_SKIP() << "preview-mail.img fixture not built";
     }
     void TearDown() override
     {
         SetFileChooserHandler(nullptr);
         SetLanguageFolder(QString());
-        Files.Clear(0, true);
-        Drives.Clear();
-        CloseDriveHandle();
-    }
-    // A deleted short-named file has lost its first letter.
-    static int Find(const QString &name, bool deleted)
-    {
-        for (size_t i = 0; i < Files.List.size(); ++i) {
-            const TFileInfo &f = Files.List[i].FileInfo;
-            const bool same = deleted ? f.strName.mid(1) == name.mid(1) : f.strName == name;
-            if (!f.blnFolder && f.blnDeleted == deleted && same)
-                return int(i);
-        }
-        return -1;
-    }
-    static bool WaitFor(const std::function<bool()> &Done, int Ms = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!Done() && t.elapsed() < Ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return Done();
+        PreviewFixture::TearDown();
     }
     // Previews the found file; the mail frame when it shows a mail, else nullptr.
     TfrPreviewMail *Preview(TfrPreview &Pane, const QString &Name, bool Deleted = false)

@@ -13,7 +13,7 @@
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/uPreviewLink.h"
 #include "tests/preview/PreviewTestSources.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/Wait.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -129,13 +129,10 @@ protected:
         Sources[n] = Bytes;
         return n;
     }
-    static bool WaitFor(const std::function<bool()> &Done, int Ms = 10000)
+    // Pumps events until Done holds; the failure names the condition and the bound.
+    static ::testing::AssertionResult WaitFor(const std::function<bool()> &Done, int Ms = 60000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!Done() && t.elapsed() < Ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return Done();
+        return plendor::test::WaitFor("the condition", Done, Ms);
     }
     // Previews the file and waits until the shown mail's body is complete.
     TfrPreviewMail *Preview(TfrPreview &Pane, int File)

@@ -8,6 +8,7 @@
 #include "preview/uFoundFileReaderSource.h"
 #include "tests/support/FixtureRecord.h"
 #include "tests/support/TestSupport.h"
+#include "tests/preview/PreviewFixture.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -25,43 +26,12 @@ namespace {
 
 const QString kImage = QStringLiteral("preview-media.img");
 
-class MediaFixtureTest : public ::testing::Test {
+class MediaFixtureTest : public PreviewFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        static bool installed = false;
-        if (!installed)
-            InstallEngine();
-        installed = true;
-    }
-
     void SetUp() override
     {
-        if (!haveFixture(kImage))
+        if (!MountFixture(kImage))
             GTEST_SKIP() << "preview-media.img fixture not built";
-        ASSERT_TRUE(Drives.Mount(fixturePath(kImage)));
-        ASSERT_EQ(Drives.Count(), 1);
-        Drives.GetInfo(0, true, true, false);
-        blnAnalysing = true;
-        AnalyseDrive(0);
-        blnAnalysing = false;
-    }
-
-    void TearDown() override
-    {
-        Files.Clear(0, true);
-        Drives.Clear();
-        CloseDriveHandle();
-    }
-
-    static int Find(const QString &name)
-    {
-        for (size_t i = 0; i < Files.List.size(); ++i) {
-            const TFileInfo &f = Files.List[i].FileInfo;
-            if (!f.blnFolder && !f.blnDeleted && f.strName == name)
-                return int(i);
-        }
-        return -1;
     }
 
     static std::unique_ptr<MediaFile> Opened(const QString &name)

@@ -13,7 +13,8 @@
 #include "preview/media/uMediaPlayer.h"
 #include "preview/uDecoders.h"
 #include "preview/uPreviewLink.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/Wait.h"
+#include "tests/preview/PreviewFixture.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -39,59 +40,24 @@ namespace {
 
 const QString kImage = QStringLiteral("preview-media.img");
 
-bool Pump(const std::function<bool()> &done, int ms = 15000)
+::testing::AssertionResult Pump(const std::function<bool()> &done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return plendor::test::WaitFor("the condition", done);
 }
 
-class MediaPlayerTest : public ::testing::Test {
+class MediaPlayerTest : public PreviewFixture {
 protected:
     static void SetUpTestSuite()
     {
-        qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
+        PreviewFixture::SetUpTestSuite();
         qputenv("SDL_AUDIODRIVER", "dummy");
-        static bool installed = false;
-        if (!installed)
-            InstallEngine();
-        installed = true;
     }
 
     void SetUp() override
     {
-        if (!haveFixture(kImage))
-            GTEST_SKIP() << "preview-media.img fixture not built";
         Files.SetThumbnailSize(114, 114);
-        ASSERT_TRUE(Drives.Mount(fixturePath(kImage)));
-        ASSERT_EQ(Drives.Count(), 1);
-        Drives.GetInfo(0, true, true, false);
-        blnAnalysing = true;
-        AnalyseDrive(0);
-        blnAnalysing = false;
-        PreviewLink.ResetToDefaults();
-    }
-
-    void TearDown() override
-    {
-        Files.Clear(0, true);
-        Drives.Clear();
-        CloseDriveHandle();
-    }
-
-    static int Find(const QString &name)
-    {
-        for (size_t i = 0; i < Files.List.size(); ++i) {
-            const TFileInfo &f = Files.List[i].FileInfo;
-            if (!f.blnFolder && !f.blnDeleted && f.strName == name)
-                return int(i);
-        }
-        return -1;
+        if (!MountFixture(kImage))
+            GTEST_SKIP() << "preview-media.img fixture not built";
     }
 
     static TPreviewInput Input(const QString &name)
@@ -398,7 +364,7 @@ TEST_F(MediaPlayerTest, ASecondOfSoundAndPicturesPlaysIntoTheDummyDriver)
     player.Play();
     // The position runs on the sound the device took: it passes a second only once a
     // second of sound went through the driver.
-    ASSERT_TRUE(Pump([&] { return player.Position() >= 1'000'000; }, 20000));
+    ASSERT_TRUE(Pump([&] { return player.Position() >= 1'000'000; }));
     EXPECT_GT(player.FramesShown(), 5);
     // The pictures came through the session's frame ring, not the socket.
     EXPECT_GE(Decoder(TDecoderUse::Pane).FramesThroughRing() - byRing, player.FramesShown());
@@ -419,9 +385,9 @@ TEST_F(MediaPlayerTest, PicturesPlayOnToTheEndWhenTheSoundEndsFirst)
     player.Seek(800'000);
     player.Play();
     // The last 0.2 s of sound go through the dummy driver; then the clock carries on.
-    ASSERT_TRUE(Pump([&] { return player.Position() >= 950'000; }, 20000));
+    ASSERT_TRUE(Pump([&] { return player.Position() >= 950'000; }));
     // The clock runs on as the pumping goes (a millisecond per turn).
-    EXPECT_TRUE(Pump([&] { now += 1000; return ended; }, 20000)) << "stuck at " << player.Position();
+    EXPECT_TRUE(Pump([&] { now += 1000; return ended; })) << "stuck at " << player.Position();
     player.Close();
 }
 

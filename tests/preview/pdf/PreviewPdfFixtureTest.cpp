@@ -19,7 +19,8 @@
 #include "preview/uPasswordPrompt.h"
 #include "preview/uPreviewLink.h"
 #include "preview/uThumbnailStore.h"
-#include "tests/support/TestSupport.h"
+#include "tests/preview/PreviewFixture.h"
+#include "tests/support/Wait.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -48,13 +49,10 @@ namespace {
 const QString kImage = QStringLiteral("preview-pdf.img");
 constexpr quint16 kListenerPort = 47631;
 
-bool WaitFor(const std::function<bool()> &Done, int Ms = 15000)
+// Pumps events until Done holds; the failure names the condition and the bound.
+::testing::AssertionResult WaitFor(const std::function<bool()> &Done, int Ms = 60000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!Done() && t.elapsed() < Ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return Done();
+    return plendor::test::WaitFor("the condition", Done, Ms);
 }
 
 void Pump(int Ms)
@@ -100,17 +98,8 @@ int InkPixels(const QImage &Image, int Darker = 80)
     return ink;
 }
 
-class PreviewPdfFixtureTest : public ::testing::Test {
+class PreviewPdfFixtureTest : public PreviewFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        static bool installed = false;
-        if (!installed)
-            InstallEngine();
-        installed = true;
-        qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
-    }
-
     void SetUp() override
     {
         if (!haveFixture(kImage))
@@ -122,20 +111,12 @@ protected:
         while (!Listener.listen(QHostAddress::LocalHost, kListenerPort) && wait.elapsed() < 120000)
             QThread::msleep(50);
         ASSERT_TRUE(Listener.isListening()) << "port 47631 is taken";
-        ASSERT_TRUE(Drives.Mount(fixturePath(kImage)));
-        Drives.GetInfo(0, true, true, false);
-        blnAnalysing = true;
-        AnalyseDrive(0);
-        blnAnalysing = false;
-        PreviewLink.ResetToDefaults();
+        ASSERT_TRUE(MountFixture(kImage));
         PreviewPasswords.Set(TPasswordKind::PDF, QString());
         // The lock panel's two texts, which the flows below must tell apart.
         s_PreviewMain.Set(34, QStringLiteral("The document is password protected"));
         s_PreviewMain.Set(38, QStringLiteral("The password is not correct"));
-        Pane = std::make_unique<TfrPreview>();
-        Pane->resize(500, 700);
-        Pane->show();
-        Pane->OnPreviewFinish = [this](int n) { Finished = n; };
+        OpenPane({500, 700});
     }
 
     void TearDown() override
@@ -148,31 +129,11 @@ protected:
         Pump(200);
         EXPECT_FALSE(Listener.hasPendingConnections()) << "a fixture reached the network";
         Listener.close();
-        Files.Clear(0, true);
-        Drives.Clear();
-        CloseDriveHandle();
-    }
-
-    static int Find(const QString &name, bool deleted = false)
-    {
-        for (size_t i = 0; i < Files.List.size(); ++i) {
-            const TFileInfo &f = Files.List[i].FileInfo;
-            if (!f.blnFolder && f.blnDeleted == deleted && f.strName == name)
-                return int(i);
-        }
-        return -1;
+        PreviewFixture::TearDown();
     }
 
     // Previews the file and waits until the pane shows it.
-    int Preview(const QString &name, bool deleted = false)
-    {
-        const int n = Find(name, deleted);
-        EXPECT_GE(n, 0) << name.toStdString();
-        Finished = -1;
-        Pane->PreviewFile(n, false);
-        EXPECT_TRUE(WaitFor([&] { return Finished == n; })) << name.toStdString();
-        return n;
-    }
+    int Preview(const QString &name, bool deleted = false) { return PreviewShown(name, deleted); }
 
     TfrPreviewPDF *Pdf() const { return Pane->frPreview_main->frPreviewPDF; }
     TfrPreviewHtml *Html() const { return Pane->frPreview_main->frPreviewHtml; }
@@ -224,8 +185,6 @@ protected:
     }
 
     QTcpServer Listener;
-    std::unique_ptr<TfrPreview> Pane;
-    int Finished = -1;
 };
 
 TEST_F(PreviewPdfFixtureTest, ThreePagesShowAtFitWidthAndNavigate)

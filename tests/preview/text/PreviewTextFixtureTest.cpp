@@ -11,6 +11,7 @@
 #include "preview/text/uTextDecoding.h"
 #include "tests/support/FixtureRecord.h"
 #include "tests/support/TestSupport.h"
+#include "tests/preview/PreviewFixture.h"
 
 #include <QCryptographicHash>
 #include <QTextDocument>
@@ -24,45 +25,19 @@ namespace {
 
 const QString kImage = QStringLiteral("preview-text.img");
 
-class PreviewTextFixtureTest : public ::testing::Test {
+class PreviewTextFixtureTest : public PreviewFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        static bool installed = false;
-        if (!installed)
-            InstallEngine();
-        installed = true;
-    }
-
     void SetUp() override
     {
-        if (!haveFixture(kImage))
+        if (!MountFixture(kImage))
             GTEST_SKIP() << "preview-text.img fixture not built";
-        ASSERT_TRUE(Drives.Mount(fixturePath(kImage)));
-        ASSERT_EQ(Drives.Count(), 1);
-        Drives.GetInfo(0, true, true, false);
-        blnAnalysing = true;
-        AnalyseDrive(0);
-        blnAnalysing = false;
         SetLanguage(QStringLiteral("Russian"));
     }
 
     void TearDown() override
     {
         SetLanguage(QStringLiteral("English"));
-        Files.Clear(0, true);
-        Drives.Clear();
-        CloseDriveHandle();
-    }
-
-    static int Find(const QString &name, bool deleted)
-    {
-        for (size_t i = 0; i < Files.List.size(); ++i) {
-            const TFileInfo &f = Files.List[i].FileInfo;
-            if (!f.blnFolder && f.blnDeleted == deleted && f.strName == name)
-                return int(i);
-        }
-        return -1;
+        PreviewFixture::TearDown();
     }
 
     // The whole file, or its first bytes, as the preview's preload reads it.

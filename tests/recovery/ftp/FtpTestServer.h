@@ -4,6 +4,9 @@
 // "hostile" with scripted listings (ftpserver.py beside this file).
 #include "recovery/ftp/uFtpConnection.h"
 
+#include "tests/support/Wait.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,8 +43,9 @@ public:
             args << path;
         }
         FProcess.start("/usr/bin/python3", args);
-        FProcess.waitForStarted(10000);
-        for (int i = 0; i < 100 && !FProcess.canReadLine(); ++i)
+        FProcess.waitForStarted(plendor::test::WaitBoundMs());
+        const QDeadlineTimer started(plendor::test::WaitBoundMs());
+        while (!FProcess.canReadLine() && !started.hasExpired() && FProcess.state() == QProcess::Running)
             FProcess.waitForReadyRead(100);
         const QByteArray line = FProcess.readLine().trimmed();
         if (line.startsWith("PORT "))
@@ -56,11 +60,12 @@ public:
     }
 
     int Port() const { return FPort; }
-    // The session lines printed so far ("LOGIN user", "DISCONNECT"), waiting up to 5 s for
-    // Last to be among them.
+    // The session lines printed so far ("LOGIN user", "DISCONNECT"), waiting for Last to be
+    // among them (the bound only ends a hang).
     QStringList Sessions(const QString &Last)
     {
-        for (int i = 0; i < 50; ++i) {
+        const QDeadlineTimer deadline(plendor::test::WaitBoundMs());
+        while (!deadline.hasExpired()) {
             while (FProcess.canReadLine())
                 FSessions << QString::fromUtf8(FProcess.readLine().trimmed());
             if (FSessions.contains(Last))
