@@ -3,7 +3,7 @@
 // remote folders and chooses the destination of the upload, with the usual housekeeping on
 // the server (refresh, new folder, rename, delete whole folders) and downloads into a local
 // folder. Every step is written to the history list under the file list.
-#include "recovery/ftp/uFtpClient.h"
+#include "recovery/ftp/uFtpConnection.h"
 
 #include <QWidget>
 #include <functional>

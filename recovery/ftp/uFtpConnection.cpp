@@ -1,4 +1,4 @@
-#include "recovery/ftp/uFtpClient.h"
+#include "recovery/ftp/uFtpConnection.h"
 
 #include "_shared_units/units/uPump.h"
 #include "recovery/ftp/uFtpNames.h"

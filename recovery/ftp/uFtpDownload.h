@@ -12,7 +12,7 @@
 // "unique" identity) and a depth limit. A name that exists locally is settled with the
 // file-exists answers of this run (Answer).
 #include "_shared_units/units/widgets/uFileExists.h"
-#include "recovery/ftp/uFtpClient.h"
+#include "recovery/ftp/uFtpConnection.h"
 #include "recovery/uRecoveryMasterLink.h"
 
 #include <QString>

@@ -6,7 +6,7 @@
 // when the server describes it as a folder: a folder whose identity was met before on this
 // walk is such a link. The walk stops at a depth limit, at the first failure, or when the
 // client is aborted.
-#include "recovery/ftp/uFtpClient.h"
+#include "recovery/ftp/uFtpConnection.h"
 
 #include <QString>
 #include <set>

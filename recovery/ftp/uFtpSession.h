@@ -2,7 +2,7 @@
 // What the browser and the upload page share about a connection: the settings of the options
 // page turned into a checked connection, and logging in with the trust decision for a server
 // whose certificate no authority vouches for.
-#include "recovery/ftp/uFtpClient.h"
+#include "recovery/ftp/uFtpConnection.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 // file-exists answers of this run (compared without regard to case, the folder listed once).
 // Every step is logged; the run ends at the first failure of a file, or when stopped.
 #include "_shared_units/units/widgets/uFileExists.h"
-#include "recovery/ftp/uFtpClient.h"
+#include "recovery/ftp/uFtpConnection.h"
 #include "recovery/uRecoveryFileTree.h"
 #include "recovery/uRecoveryMasterLink.h"
 

@@ -2,7 +2,7 @@
 // A local FTP server for one test: pyftpdlib on 127.0.0.1 with a port the system picks and a
 // temporary home, plain, behind TLS with a certificate made by openssl for the test, or
 // "hostile" with scripted listings (ftpserver.py beside this file).
-#include "recovery/ftp/uFtpClient.h"
+#include "recovery/ftp/uFtpConnection.h"
 
 #include <QDir>
 #include <QFile>
