@@ -363,6 +363,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                          .arg(target).arg(holeBytes));
             }
             const int fd = out.Handle();
+            const Int64 bytesBefore = result.BytesWritten;
             Int64 pos = 0, dataEnd = 0;
             std::size_t hole = 0;
             while (pos < Size) {
@@ -442,6 +443,8 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 break;
             }
             if (!out.Commit(problem, Replace)) {
+                // The temporary file is gone: none of its bytes were written.
+                result.BytesWritten = bytesBefore;
                 if (result.Status == TFileSaveStatus::Saved) {
                     result.Status = TFileSaveStatus::WriteFailed;
                     result.Error = out.Error();

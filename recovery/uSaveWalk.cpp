@@ -43,17 +43,23 @@ QString nearestExisting(QString Path)
 }
 
 // Makes the folders of Relative below Folder one name at a time, never through a link.
-bool makeFoldersBelow(const QString &Folder, const QString &Relative)
+// Fresh tells whether the last of them was made here (or Folder, for an empty Relative).
+bool makeFoldersBelow(const QString &Folder, const QString &Relative, bool *Fresh = nullptr)
 {
+    if (Fresh)
+        *Fresh = false;
     int fd = ::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     for (const QString &part : Relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         const QByteArray name = QFile::encodeName(part);
-        if (::mkdirat(fd, name.constData(), 0777) != 0 && errno != EEXIST) {
+        const bool made = ::mkdirat(fd, name.constData(), 0777) == 0;
+        if (!made && errno != EEXIST) {
             ::close(fd);
             return false;
         }
+        if (Fresh)
+            *Fresh = made;
         const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         ::close(fd);
         if (next < 0)
@@ -205,11 +211,15 @@ void TSaveWalk::Walk(bool DryRun)
         FSummary.Refused = CheckTarget(selection);
         if (!FSummary.Refused.isEmpty())
             return;
+        const bool existed = QFileInfo::exists(FOptions.Target);
         if (!QDir().mkpath(FOptions.Target)) {
             FSummary.Refused = Refusal(MasterSaveOptions[13], "The folder %s cannot be made.", {FOptions.Target});
             return;
         }
         FFatTarget = FEnv.IsFatTarget && FEnv.IsFatTarget(FOptions.Target);
+        FFresh.clear();
+        if (!existed)
+            FFresh.insert(QString(), {});
     }
     // The places files go to, by the walk's tokens: 0 is the target itself. A folder is made
     // when it is reached if the filter shows it, else when its first file lands.
@@ -232,7 +242,7 @@ void TSaveWalk::Walk(bool DryRun)
         TPlace place;
         place.Path = FOptions.Folders ? joinRelative(places[size_t(Parent)].Path, name) : QString();
         if (!DryRun && FOptions.Folders && FLink.IsFiltered(Deleted, false, FShowExisting, FShowDeleted))
-            place.Made = makeFoldersBelow(FOptions.Target, place.Path);
+            place.Made = MakeFolder(place.Path);
         places.push_back(place);
         return int(places.size() - 1);
     };
@@ -244,14 +254,15 @@ void TSaveWalk::Walk(bool DryRun)
                 parts << RepairFileName(part, FOptions.UnknownSymbol);
             if (!parts.isEmpty()) {
                 const QString folder = parts.join(u'/');
-                makeFoldersBelow(FOptions.Target, folder);
+                if (!FFresh.contains(folder))
+                    MakeFolder(folder);
                 RecoverFile(n, folder, DryRun);
                 return;
             }
         }
         TPlace &place = places[size_t(Parent)];
         if (!DryRun && FOptions.Folders && !place.Made)
-            place.Made = makeFoldersBelow(FOptions.Target, place.Path);
+            place.Made = MakeFolder(place.Path);
         RecoverFile(n, place.Path, DryRun);
     };
     h.Stopped = [&] {
@@ -312,11 +323,40 @@ void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, bool DryRun)
     RecoverFileToFolder(FileNumber, name, Folder);
 }
 
+bool TSaveWalk::MakeFolder(const QString &Relative)
+{
+    bool fresh = false;
+    const bool made = makeFoldersBelow(FOptions.Target, Relative, &fresh);
+    if (fresh) {
+        FFresh.insert(Relative, {});
+        // The new folder's name stands in its parent's way as a file's would.
+        const qsizetype slash = Relative.lastIndexOf(QLatin1Char('/'));
+        Written(slash < 0 ? QString() : Relative.left(slash), Relative.mid(slash + 1));
+    }
+    return made;
+}
+
+bool TSaveWalk::Exists(const QString &Folder, const QString &Name) const
+{
+    // In a folder this run made, only names it wrote there can stand in the way.
+    const auto fresh = FFresh.constFind(Folder);
+    if (fresh != FFresh.constEnd() && !fresh->contains(Name.toCaseFolded()))
+        return false;
+    return existsNoFollow(FolderPath(Folder) + QLatin1Char('/') + Name);
+}
+
+void TSaveWalk::Written(const QString &Folder, const QString &Name)
+{
+    const auto fresh = FFresh.find(Folder);
+    if (fresh != FFresh.end())
+        fresh->insert(Name.toCaseFolded());
+}
+
 void TSaveWalk::RecoverFileToFolder(int FileNumber, QString Name, const QString &Folder)
 {
     const QString folder = FolderPath(Folder);
     bool replace = false;
-    if (existsNoFollow(folder + QLatin1Char('/') + Name)) {
+    if (Exists(Folder, Name)) {
         if (FExistsAnswer == rrSkipAll) {
             ++FSummary.Skipped;
             return;
@@ -324,9 +364,8 @@ void TSaveWalk::RecoverFileToFolder(int FileNumber, QString Name, const QString 
         if (FExistsAnswer == rrReplaceAll) {
             replace = true;
         } else {
-            for (int guard = 0; guard < 1000 && existsNoFollow(folder + QLatin1Char('/') + Name); ++guard) {
-                const QString proposal = FileExistsProposal(
-                    Name, [&](const QString &p) { return existsNoFollow(folder + QLatin1Char('/') + p); });
+            for (int guard = 0; guard < 1000 && Exists(Folder, Name); ++guard) {
+                const QString proposal = FileExistsProposal(Name, [&](const QString &p) { return Exists(Folder, p); });
                 if (FExistsAnswer == rrRenameAll && !proposal.isEmpty()) {
                     Name = proposal;
                     break;
@@ -348,6 +387,8 @@ void TSaveWalk::RecoverFileToFolder(int FileNumber, QString Name, const QString 
     }
     const QString relative = joinRelative(Folder, Name);
     const TFileSaveResult r = FLink.Recovery(FileNumber, folder + QLatin1Char('/') + Name, FOptions.Target, replace);
+    // A failed write may have left the name taken too (a second copy of several candidates).
+    Written(Folder, Name);
     if (Record(r, relative, true) && FOptions.ADS)
         WriteStreams(FileNumber, relative);
 }
@@ -364,6 +405,7 @@ void TSaveWalk::WriteStreams(int FileNumber, const QString &Relative)
                                                                                           : QFileInfo(Relative).path());
         const TFileSaveResult r =
             FLink.Recovery(FileNumber, folder + QLatin1Char('/') + name, FOptions.Target, false, s.ADSNumber);
+        Written(QFileInfo(Relative).path() == QLatin1String(".") ? QString() : QFileInfo(Relative).path(), name);
         Record(r, joinRelative(QFileInfo(Relative).path() == QLatin1String(".") ? QString() : QFileInfo(Relative).path(), name),
                false);
     }

@@ -10,6 +10,8 @@
 #include "recovery/uRecoveryMasterLink.h"
 #include "recovery/uSelectionWalk.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -109,6 +111,12 @@ private:
     bool Record(const TFileSaveResult &r, const QString &Relative, bool Counts);
     bool Stopped() const;
     QString FolderPath(const QString &Relative) const;
+    // Makes a folder below the target; remembers it when this run made it.
+    bool MakeFolder(const QString &Relative);
+    // Whether Name stands in Folder (below the target); asked of the disk only where this run
+    // did not make the folder or wrote a name like it there.
+    bool Exists(const QString &Folder, const QString &Name) const;
+    void Written(const QString &Folder, const QString &Name);
 
     const TRecoveryMasterLink &FLink;
     TSaveOptions FOptions;
@@ -120,4 +128,6 @@ private:
     TRenameResult FExistsAnswer = rrSkip;
     bool FFatTarget = false;
     bool FStop = false;
+    // The folders below the target this run made, with the names written there, case folded.
+    QHash<QString, QSet<QString>> FFresh;
 };
