@@ -151,6 +151,10 @@ QString CommandLineArgument()
 
 QString AbsoluteCommand(const QString &command)
 {
+    // A bare path naming a file (a user's "plendor disk.img") is that file's mount command.
+    if (!command.isEmpty() && !command.startsWith(DiskFilePrefix, Qt::CaseInsensitive)
+        && !command.startsWith(QLatin1String("drive_"), Qt::CaseInsensitive) && QFileInfo(command).isFile())
+        return DiskFilePrefix + QFileInfo(command).absoluteFilePath();
     if (command.size() <= DiskFilePrefix.size() || !command.startsWith(DiskFilePrefix, Qt::CaseInsensitive))
         return command;
     const QString path = command.mid(DiskFilePrefix.size());

@@ -12,7 +12,8 @@ extern QDateTime StartTime;
 QString CommandLineArgument();
 
 // "dsk_file " + path (prefix in any letter case) with the path made absolute against the
-// current directory; any other text unchanged.
+// current directory; a bare path naming an existing file becomes "dsk_file " + its absolute
+// path; any other text unchanged (the window says that it names nothing).
 QString AbsoluteCommand(const QString &command);
 
 // Runs the program; the result is the process's exit code.

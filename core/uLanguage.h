@@ -60,7 +60,7 @@ extern TLanguageTexts s_CreateVirtual;  // 3
 extern TLanguageTexts s_DiskSize;  // 10
 extern TLanguageTexts s_FindPartitions;  // 9
 extern TLanguageTexts s_Goto;  // 10
-extern TLanguageTexts s_PreviewMain;  // 62
+extern TLanguageTexts s_PreviewMain;  // 65
 extern TLanguageTexts s_PreviewDetails;  // 29
 extern TLanguageTexts s_Properties;  // 60
 extern TLanguageTexts s_Rename;  // 7
@@ -73,26 +73,26 @@ extern TLanguageTexts MasterFileOptions;  // 22
 extern TLanguageTexts MasterReAnalyse;  // 9
 extern TLanguageTexts MasterProgress;  // 10
 extern TLanguageTexts MasterRecoverType;  // 12
-extern TLanguageTexts MasterFinish;  // 16
-extern TLanguageTexts MasterSaveOptions;  // 16
+extern TLanguageTexts MasterFinish;  // 21
+extern TLanguageTexts MasterSaveOptions;  // 18
 extern TLanguageTexts MasterSaveProgress;  // 5
 extern TLanguageTexts MasterSelectDevice;  // 19
 extern TLanguageTexts MasterBurnOptions;  // 17
 extern TLanguageTexts MasterTrackList;  // 8
-extern TLanguageTexts MasterFileSelection;  // 14
-extern TLanguageTexts MasterFinalAction;  // 10
+extern TLanguageTexts MasterFileSelection;  // 15
+extern TLanguageTexts MasterFinalAction;  // 12
 extern TLanguageTexts MasterImageOptions;  // 17
 extern TLanguageTexts MasterFTPRecoveryOptions;  // 5
 extern TLanguageTexts MasterFTPFiles;  // 6
 extern TLanguageTexts MasterFTPOptions;  // 12
-extern TLanguageTexts MasterFTPClient;  // 60
+extern TLanguageTexts MasterFTPClient;  // 62
 extern TLanguageTexts MasterFTPFinalAction;  // 8
 
 // Sections of the main file, in loading order.
 extern TLanguageTexts Main;  // 19
 extern TLanguageTexts Menu;  // 87
 extern TLanguageTexts StatusBar;  // 41
-extern TLanguageTexts Message;  // 7 (5 and 6: an analysis that failed)
+extern TLanguageTexts Message;  // 8 (5 and 6: an analysis that failed; 7: a command-line path that names no file)
 extern TLanguageTexts AnalyseProgress;  // 2
 extern TLanguageTexts Preview;  // 5
 extern TLanguageTexts RecoveryList;  // 23

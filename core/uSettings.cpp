@@ -70,6 +70,7 @@ int HexViewer_Height = 600;
 bool HexViewer_Maximize = false;
 bool HexViewer_InfoIsOn = true;
 bool HexViewer_GotoIsOn = false;
+int HexViewer_RightInfoWidth = 0;
 bool Master_ShowOnStartup = false;
 bool Master_AutoClose = false;
 int Master_Recovery_Type = 0;
@@ -182,6 +183,7 @@ const TKey kKeys[] = {
     {"HexViewer", "Maximize", TKind::Bool, &HexViewer_Maximize, 0},
     {"HexViewer", "InfoIsOn", TKind::Bool, &HexViewer_InfoIsOn, 1},
     {"HexViewer", "GotoIsOn", TKind::Bool, &HexViewer_GotoIsOn, 0},
+    {"HexViewer", "RightInfoWidth", TKind::Int, &HexViewer_RightInfoWidth, 0, 0, kNoMax},
     {"Master", "ShowOnStartup", TKind::Bool, &Master_ShowOnStartup, 0},
     {"Master", "AutoClose", TKind::Bool, &Master_AutoClose, 0},
     {"Master_Recovery", "Type", TKind::Int, &Master_Recovery_Type, 0, kNoMin, kNoMax},

@@ -78,6 +78,7 @@ extern int HexViewer_Height;
 extern bool HexViewer_Maximize;
 extern bool HexViewer_InfoIsOn;
 extern bool HexViewer_GotoIsOn;
+extern int HexViewer_RightInfoWidth;  // the structure panel's width; 0: as wide as its texts
 
 // [Master] recovery wizard
 extern bool Master_ShowOnStartup;

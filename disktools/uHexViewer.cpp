@@ -1,4 +1,5 @@
 #include "disktools/uHexViewer.h"
+#include "_shared_units/units/widgets/uBitmaps.h"
 
 #include "_shared_units/units/uDates.h"
 #include "_shared_units/units/uMessages.h"
@@ -30,6 +31,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSplitter>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
@@ -38,6 +40,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <functional>
 
 TfHexViewer *fHexViewer = nullptr;
 
@@ -161,6 +164,8 @@ TfHexViewer::TfHexViewer(QWidget *Parent) : QDialog(Parent)
 
     // Tool bar: code page, go-to panel, panel toggle, help.
     auto *bar = new QWidget(this);
+    cbMain = bar;
+    bar->installEventFilter(this);
     auto *hb = new QHBoxLayout(bar);
     hb->setContentsMargins(6, 4, 6, 4);
     lblEncoding = new QLabel(bar);
@@ -296,7 +301,7 @@ TfHexViewer::TfHexViewer(QWidget *Parent) : QDialog(Parent)
     // Right structure panel.
     pnRightInfo = new QWidget(this);
     pnRightInfo->setObjectName(QStringLiteral("pnRightInfo"));
-    pnRightInfo->setFixedWidth(300);
+    pnRightInfo->setMinimumWidth(160);
     pnRightInfo->setAutoFillBackground(true);
     auto *rv = new QVBoxLayout(pnRightInfo);
     lblRightInfo = new QLabel(pnRightInfo);
@@ -326,8 +331,20 @@ TfHexViewer::TfHexViewer(QWidget *Parent) : QDialog(Parent)
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
     middle->addWidget(pnInfo);
-    middle->addWidget(HexViewer, 1);
-    middle->addWidget(pnRightInfo);
+    // The user may widen or narrow the structure panel; the width is kept in the settings.
+    spRightInfo = new QSplitter(Qt::Horizontal, this);
+    spRightInfo->setObjectName(QStringLiteral("spRightInfo"));
+    spRightInfo->setChildrenCollapsible(false);
+    spRightInfo->setHandleWidth(3);
+    spRightInfo->addWidget(HexViewer);
+    spRightInfo->addWidget(pnRightInfo);
+    spRightInfo->setStretchFactor(0, 1);
+    spRightInfo->setStretchFactor(1, 0);
+    connect(spRightInfo, &QSplitter::splitterMoved, this, [this] {
+        if (pnRightInfo->isVisible())
+            HexViewer_RightInfoWidth = pnRightInfo->width();
+    });
+    middle->addWidget(spRightInfo, 1);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -432,6 +449,47 @@ void TfHexViewer::ChangeLanguage()
     UpdateRightInfoPanel();
     UpdateRightInfoActions();
     vstRightInfo->viewport()->update();
+}
+
+void TfHexViewer::FitRightInfoColumns()
+{
+    if (RightInfo->columnCount() != 2) {
+        // The volumes of a disk: rows drawn to the panel's width.
+        const int width = HexViewer_RightInfoWidth > 0 ? HexViewer_RightInfoWidth : 300;
+        if (spRightInfo->sizes().value(1) != width && spRightInfo->width() > width)
+            spRightInfo->setSizes({spRightInfo->width() - width, width});
+        return;
+    }
+    // The value column as wide as its longest text, the names taking the rest (at least
+    // their own longest text: a narrower panel scrolls rather than cutting both).
+    // The widest texts of the rows that can show: the top rows and those of open branches
+    // (a FAT copy holds a row per cluster: a bounded look is enough).
+    int names = 0, values = 0, looked = 0;
+    const QFontMetrics fm = vstRightInfo->fontMetrics();
+    const int indent = vstRightInfo->indentation();
+    std::function<void(const QModelIndex &, int)> measure = [&](const QModelIndex &Parent, int Depth) {
+        for (int r = 0; r < RightInfo->rowCount(Parent) && looked < 2000; ++r, ++looked) {
+            const QModelIndex name = RightInfo->index(r, 0, Parent);
+            names = std::max(names, (Depth + 1) * indent + fm.horizontalAdvance(name.data().toString()));
+            values = std::max(values, fm.horizontalAdvance(RightInfo->index(r, 1, Parent).data().toString()));
+            if (vstRightInfo->isExpanded(name))
+                measure(name, Depth + 1);
+        }
+    };
+    measure(QModelIndex(), 0);
+    names += 12;
+    values += 12;
+    const QMargins margins = pnRightInfo->layout()->contentsMargins();
+    const int chrome = margins.left() + margins.right() + 2 * vstRightInfo->frameWidth();
+    const int wanted = names + values + chrome
+                       + vstRightInfo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vstRightInfo);
+    const int width = HexViewer_RightInfoWidth > 0 ? HexViewer_RightInfoWidth : wanted;
+    if (spRightInfo->sizes().value(1) != width && spRightInfo->width() > width)
+        spRightInfo->setSizes({spRightInfo->width() - width, width});
+    const int room = vstRightInfo->viewport()->width();
+    vstRightInfo->setColumnWidth(0, std::max(names, room - values));
+    vstRightInfo->setColumnWidth(1, values);
+    vstRightInfo->setHorizontalScrollBarPolicy(room < names + values ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void TfHexViewer::ApplySettings(bool ToForm)
@@ -688,9 +746,11 @@ void TfHexViewer::StepGoto(std::int64_t Step)
 
 bool TfHexViewer::eventFilter(QObject *o, QEvent *e)
 {
+    // The gradient is one pixel wide and as high as the band.
+    if (o == cbMain && e->type() == QEvent::Resize && FCoolBarGradient)
+        PaintCoolBarGradient(cbMain);
     if (o == vstRightInfo && e->type() == QEvent::Resize && RightInfo->columnCount() == 2)
-        // The value column keeps its width; the name column takes the rest.
-        vstRightInfo->setColumnWidth(0, std::max(60, vstRightInfo->viewport()->width() - 118));
+        FitRightInfoColumns();
     if (o == vstRightInfo && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
@@ -818,6 +878,13 @@ void TfHexViewer::ChangeColors(bool VistaStyle)
             HexViewer->TextColorLines = ToQColor(DarkenColor(window, 10));
         }
         HexViewer->TextColorHex = HexViewer->TextColorHex2 = ToQColor(DarkenColor(text, -30));
+        // The band's gradient is a pale tint under the palette's text: only on the light
+        // palette it was made for.
+        FCoolBarGradient = VistaStyle && blnDefaultColors;
+        if (FCoolBarGradient)
+            PaintCoolBarGradient(cbMain);
+        else
+            cbMain->setAutoFillBackground(false);
         for (QWidget *w : {pnInfo, pnRightInfo}) {
             QPalette p = w->palette();
             p.setColor(QPalette::Window, ToQColor(PanelColor));
@@ -868,10 +935,10 @@ void TfHexViewer::FillRightInfo()
         } else {
             vstRightInfo->setItemDelegate(FDefaultDelegate);
             vstRightInfo->setRootIsDecorated(true);
-            vstRightInfo->setColumnWidth(0, std::max(60, vstRightInfo->viewport()->width() - 118));
         }
         lblRightInfo->setText(RightInfo->Title());
         vstRightInfo->setVisible(RightInfo->rowCount() > 0);
+        FitRightInfoColumns();
     } catch (...) {
     }
     UpdateRightInfoPanel();

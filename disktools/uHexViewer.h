@@ -18,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QLabel;
+class QSplitter;
 class QLineEdit;
 class QMenu;
 class QTimer;
@@ -90,6 +91,12 @@ public:
     QAction *actRightInfo = nullptr, *actRightInfoGotoSector = nullptr, *actRightInfoProperties = nullptr;
     QAction *actFind = nullptr, *actFindNext = nullptr;
     QWidget *pnRightInfo = nullptr;
+    QWidget *cbMain = nullptr;  // the tool band along the top
+    QSplitter *spRightInfo = nullptr;  // between the hex view and the structure panel
+    // The structure panel's columns fit their texts; without a width the user gave it, the
+    // panel is as wide as they need.
+    void FitRightInfoColumns();
+    bool FCoolBarGradient = false;  // the band is painted with the gradient of the newer look
     QLabel *lblRightInfo = nullptr;
     QTreeView *vstRightInfo = nullptr;
     THexStructureModel *RightInfo = nullptr;

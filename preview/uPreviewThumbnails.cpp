@@ -115,7 +115,7 @@ void StartProgramCard(std::shared_ptr<plendor::FoundFileSource> source, TFileId 
                 FileIcons().Icon(FileIcons().GetFileIconIndex(name, deleted, false, false, false)).pixmap(48, 48).toImage();
             TDecodeResult card;
             card.Status = TDecodeStatus::Done;
-            card.Image = DrawProgramCard(name, Files.GetType(name), *facts, typeIcon, w, h, Qt::white);
+            card.Image = DrawProgramCard(name, Files.GetType(name), *facts, typeIcon, w, h, ThumbnailTileColor());
             Store(id, card, kHighQuality, Done);
         });
     });

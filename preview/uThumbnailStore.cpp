@@ -8,16 +8,11 @@
 #include <QPainter>
 #include <QPalette>
 
-namespace {
-
-// The tiles' background: the window colour darkened by 2.5 percent.
-QColor TileBackground()
+QColor ThumbnailTileColor()
 {
     const QColor window = QGuiApplication::palette().color(QPalette::Window);
     return QColor(int(window.red() * 0.975), int(window.green() * 0.975), int(window.blue() * 0.975));
 }
-
-}  // namespace
 
 QByteArray SaveThumbnailJPEG(const QImage &Picture, int Width, int Height, int Quality)
 {
@@ -36,7 +31,7 @@ QByteArray SaveThumbnailJPEG(const QImage &Picture, int Width, int Height, int Q
     QImage flat(image.size(), QImage::Format_RGB888);
     if (flat.isNull())
         return {};
-    flat.fill(TileBackground());
+    flat.fill(ThumbnailTileColor());
     {
         QPainter painter(&flat);
         painter.drawImage(0, 0, image);

@@ -36,6 +36,9 @@ TfrmFinalAction::TfrmFinalAction(QWidget *parent) : QWidget(parent)
     lvLog->setRootIsDecorated(false);
     lvLog->header()->setStretchLastSection(false);
     lvLog->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lvLog->setWordWrap(true);
+    lvLog->setUniformRowHeights(false);
+    lvLog->setTextElideMode(Qt::ElideNone);
     cbAutoClose = new QCheckBox(this);
     l->addWidget(lblProgress);
     l->addLayout(row);
@@ -69,6 +72,12 @@ void TfrmFinalAction::ActionEvent(const QString &Message, TsbLogItemType Type)
                                                              : QStyle::SP_MessageBoxInformation;
     item->setIcon(0, style()->standardIcon(icon));
     item->setData(0, Qt::UserRole, int(Type));
+    // A line wider than its column wraps; its hint holds it whole as well.
+    item->setToolTip(0, Message);
+    const int textWidth = lvLog->columnWidth(0) - lvLog->iconSize().width() - 16;
+    if (textWidth > 0 && lvLog->fontMetrics().horizontalAdvance(Message) > textWidth)
+        item->setSizeHint(0, QSize(textWidth, lvLog->fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000),
+                                                                       Qt::TextWordWrap, Message).height() + 4));
     lvLog->scrollToItem(item);
 }
 

@@ -43,10 +43,32 @@ QUrl ShareAddress(int Tag, const QString &Text)
     return url;
 }
 
+namespace {
+// A count's text in the singular form for one, else in the plural one.
+QString CountText(Int64 Count, const QString &Singular, const QString &Plural, const QStringList &More = {})
+{
+    return FormatText(Count == 1 ? Singular : Plural, QStringList{FormatNumber(Count)} + More);
+}
+}  // namespace
+
 bool TfrmFinish::IsSuccess(const TSaveSummary &s)
 {
-    return s.Refused.isEmpty() && s.Failures.empty() && s.TooLarge.isEmpty() && !s.NoSpace && !s.Cancelled
-           && s.Cleared == 0;
+    return s.Refused.isEmpty() && s.Failures.empty() && s.TooLarge.isEmpty() && s.NotFit.isEmpty() && !s.NoSpace
+           && !s.Cancelled && s.Cleared == 0;
+}
+
+bool TfrmFinish::AllWritten(const TSaveSummary &s)
+{
+    return IsSuccess(s) && s.Skipped == 0 && s.Written > 0;
+}
+
+QString TfrmFinish::Comment(const TSaveSummary &s)
+{
+    if (IsSuccess(s))
+        return TextOr(MasterFinish[1], "The recovery is complete.");
+    if (s.Written == 0)
+        return TextOr(MasterFinish[20], "No file could be recovered.");
+    return TextOr(MasterFinish[3], "Some files could not be recovered.");
 }
 
 TfrmFinish::TfrmFinish(QWidget *parent) : QWidget(parent)
@@ -57,12 +79,15 @@ TfrmFinish::TfrmFinish(QWidget *parent) : QWidget(parent)
     lblSummary->setWordWrap(true);
     lblSummary->setObjectName(QStringLiteral("lblSummary"));
     lvFailures = new QListWidget(this);
-    lblMain = new QLabel(this);
+    pnShare = new QWidget(this);
+    auto *invitation = new QVBoxLayout(pnShare);
+    invitation->setContentsMargins(0, 0, 0, 0);
+    lblMain = new QLabel(pnShare);
     lblMain->setWordWrap(true);
     auto *share = new QHBoxLayout;
     const char *names[] = {"Facebook", "Twitter"};
     for (int tag = 0; tag < 2; ++tag) {
-        auto *b = new QPushButton(QString::fromLatin1(names[tag]), this);
+        auto *b = new QPushButton(QString::fromLatin1(names[tag]), pnShare);
         connect(b, &QPushButton::clicked, this, [tag] {
             const int pick = 5 + int(QRandomGenerator::global()->bounded(3));
             QDesktopServices::openUrl(ShareAddress(tag, FormatText(s_Community[pick], {QStringLiteral("Plendor")})));
@@ -72,10 +97,12 @@ TfrmFinish::TfrmFinish(QWidget *parent) : QWidget(parent)
     share->addStretch(1);
     cbAutoClose = new QCheckBox(this);
     connect(cbAutoClose, &QCheckBox::clicked, this, [this](bool on) { Master_AutoClose = on; });
+    invitation->addWidget(lblMain);
+    invitation->addLayout(share);
     l->addWidget(lblSummary);
     l->addWidget(lvFailures, 1);
-    l->addWidget(lblMain);
-    l->addLayout(share);
+    l->addWidget(pnShare);
+    l->addStretch(0);  // takes the list's room while no list shows
     l->addWidget(cbAutoClose);
 }
 
@@ -88,16 +115,17 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
     if (!s.Refused.isEmpty()) {
         lines << FormatText(MasterFinish[4], {s.Refused});
     } else {
-        lines << FormatText(MasterFinish[5], {FormatNumber(s.Written), FormatSize(false, s.BytesWritten),
-                                              FormatNumber(s.Skipped), FormatNumber(qint64(s.Failures.size()))});
-        if (s.NoSpace)
-            lines << MasterFinish[6];
+        lines << CountText(s.Written, MasterFinish[16], MasterFinish[5],
+                           {FormatSize(false, s.BytesWritten), FormatNumber(s.Skipped),
+                            FormatNumber(qint64(s.Failures.size()))});
+        if (!s.NotFit.isEmpty())
+            lines << CountText(s.NotFit.size(), MasterFinish[19], MasterFinish[6]);
         if (s.Cancelled)
             lines << MasterFinish[7];
         if (s.Cleared > 0)
-            lines << FormatText(MasterFinish[8], {FormatNumber(s.Cleared)});
+            lines << CountText(s.Cleared, MasterFinish[17], MasterFinish[8]);
         if (!s.TooLarge.isEmpty())
-            lines << FormatText(MasterFinish[9], {FormatNumber(qint64(s.TooLarge.size()))});
+            lines << CountText(s.TooLarge.size(), MasterFinish[18], MasterFinish[9]);
     }
     lblSummary->setText(lines.join(QLatin1Char('\n')));
     lvFailures->clear();
@@ -105,5 +133,11 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
         lvFailures->addItem(FormatText(MasterFinish[15], {f.Name, f.Reason}));
     for (const QString &f : s.TooLarge)
         lvFailures->addItem(FormatText(MasterFinish[10], {f}));
+    for (const QString &f : s.NotFit)
+        lvFailures->addItem(FormatText(MasterFinish[15], {f, MasterFinish[11]}));
     lvFailures->setVisible(lvFailures->count() > 0);
+    if (auto *l = qobject_cast<QVBoxLayout *>(layout()))
+        l->setStretch(3, lvFailures->isVisibleTo(this) ? 0 : 1);
+    // The invitation only follows a recovery that brought every chosen file back.
+    pnShare->setVisible(AllWritten(s));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The wizard's finish page: what the save did (written, skipped, failed with reasons), the
-// option to close the wizard by itself after later recoveries, and the share buttons.
+// option to close the wizard by itself after later recoveries, and, when every chosen file
+// was written, the invitation to share the program.
 #include "recovery/uSaveWalk.h"
 
 #include <QUrl>
@@ -17,10 +18,16 @@ class TfrmFinish : public QWidget {
 public:
     explicit TfrmFinish(QWidget *parent = nullptr);
     void PrepareInfo(const TSaveSummary &Summary);
-    // True when the save wrote everything it was asked to.
+    // True when nothing went wrong: no refusal, failure, cancel, file left out for the
+    // target's sake or entry cleared meanwhile (the user's own skips aside).
     static bool IsSuccess(const TSaveSummary &Summary);
+    // True when every chosen file was written.
+    static bool AllWritten(const TSaveSummary &Summary);
+    // The wizard's comment line for the page (its placeholders name the buttons).
+    static QString Comment(const TSaveSummary &Summary);
 
     QLabel *lblMain = nullptr, *lblSummary = nullptr;
+    QWidget *pnShare = nullptr;  // the invitation and the share buttons
     QListWidget *lvFailures = nullptr;
     QCheckBox *cbAutoClose = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "recovery/uSaveWalk.h"
+#include "recovery/uSymbolEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,7 +79,8 @@ TfrmImageOptions::TfrmImageOptions(QWidget *parent) : QWidget(parent)
     cbRestoreFolders = new QCheckBox(this);
     cbReplaceSymbols = new QCheckBox(this);
     edUnknownSymbols = new QLineEdit(this);
-    edUnknownSymbols->setMaxLength(1);
+    edUnknownSymbols->setObjectName(QStringLiteral("edUnknownSymbols"));
+    KeepReplacementSymbol(edUnknownSymbols);
     edUnknownSymbols->setFixedWidth(40);
     g->addWidget(lblPath, 0, 0, 1, 3);
     g->addWidget(edPath, 1, 0, 1, 2);
@@ -110,8 +112,8 @@ void TfrmImageOptions::PrepareInfo()
     lblPath->setText(TextOr(MasterImageOptions[2], "Image file:"));
     lblLabel->setText(TextOr(MasterImageOptions[3], "Volume label:"));
     lblFileSystem->setText(TextOr(MasterImageOptions[4], "File system"));
-    cbRestoreFolders->setText(TextOr(MasterSaveOptions[3], "Restore the folder structure"));
-    cbReplaceSymbols->setText(TextOr(MasterSaveOptions[5], "Replace characters that file names cannot hold with:"));
+    cbRestoreFolders->setText(TextOr(MasterSaveOptions[4], "Keep the folder structure"));
+    cbReplaceSymbols->setText(TextOr(MasterSaveOptions[6], "Replace characters not allowed in names with"));
     OverwritePrompted = false;
 }
 
@@ -123,7 +125,7 @@ void TfrmImageOptions::ApplySettings(bool ToForm, bool UseFolderStructure)
         cbRestoreFolders->setVisible(UseFolderStructure);
         cbRestoreFolders->setChecked(Master_Recovery_Folders);
         cbReplaceSymbols->setChecked(Master_Recovery_CanReplaceSymbols);
-        edUnknownSymbols->setText(Master_Recovery_UnknownSymbols);
+        edUnknownSymbols->setText(ReplacementSymbol(Master_Recovery_UnknownSymbols));
         edUnknownSymbols->setEnabled(cbReplaceSymbols->isChecked());
     } else {
         Master_ISO_File = edPath->text().trimmed();

@@ -1,6 +1,7 @@
 #include "recovery/uIsoImage.h"
 
 #include "_shared_units/units/uNumbers.h"
+#include "recovery/uJolietNames.h"
 #include "recovery/uRecoveryFileTree.h"
 
 // The burn_source declaration comes from libisofs: this file does not use libburn.
@@ -8,7 +9,9 @@
 #include <libisofs/libisofs.h>
 
 #include <cstdlib>
+#include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -27,6 +30,48 @@ void freeBurnSource(burn_source *src)
             src->free_data(src);
         std::free(src);
     }
+}
+
+// The shortened Joliet names of the checked rows whose names Joliet cannot hold whole, by
+// row. Each is unique in its folder among the names the folder shows there: its rows', and
+// at the top those of the earlier session Base carries on.
+std::map<int, QString> JolietShortNames(const TRecoveryFileTree &Tree, Iso_Image *Base)
+{
+    std::map<int, QString> out;
+    std::vector<int> folders{0};
+    while (!folders.empty()) {
+        const int folder = folders.back();
+        folders.pop_back();
+        std::set<QString> taken;
+        if (folder == 0 && Base) {
+            IsoDirIter *it = nullptr;
+            if (iso_dir_get_children(iso_image_get_root(Base), &it) >= 0) {
+                IsoNode *node = nullptr;
+                while (iso_dir_iter_next(it, &node) == 1)
+                    taken.insert(JolietKey(QString::fromUtf8(iso_node_get_name(node))));
+                iso_dir_iter_free(it);
+            }
+        }
+        std::vector<int> tooLong;
+        for (int child : Tree.Row(folder).Children) {
+            const TFileTreeRow &r = Tree.Row(child);
+            if (!r.HasCheck || !r.Checked)
+                continue;
+            if (!r.IsFile)
+                folders.push_back(child);
+            if (FitsJoliet(r.Name, r.IsFile))
+                taken.insert(JolietKey(r.Name));
+            else
+                tooLong.push_back(child);
+        }
+        for (int child : tooLong) {
+            const TFileTreeRow &r = Tree.Row(child);
+            const QString name = ShortJolietName(r.Name, r.IsFile, [&taken](const QString &Key) { return taken.count(Key) > 0; });
+            taken.insert(JolietKey(name));
+            out[child] = name;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -108,65 +153,101 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
     iso_image_set_application_id(FImage, "PLENDOR");
     FJoliet = Options.FileSystem == ifsJoliet;
 
-    // Parents before children: each row goes under its parent's directory.
+    // The Joliet names too long for Windows readers, shortened uniquely in their folders.
+    const std::map<int, QString> shortNames = FJoliet ? JolietShortNames(Tree, Base) : std::map<int, QString>{};
+
+    // Parents before children: each row goes under its parent's directory. A row with a
+    // shortened Joliet name is two nodes over one stream (its data is written once): the
+    // whole name seen only by Rock Ridge and ISO 9660, the short one only by Joliet. Below a
+    // folder split that way every node belongs to that one view.
     struct TPending {
         int Row;
         IsoDir *Dir;
+        int Hide;  // LIBISO_HIDE_* flags of the view the node belongs to; 0: every view
     };
     std::vector<TPending> pending;
-    const TFileTreeRow &top = Tree.Row(0);
-    for (auto it = top.Children.rbegin(); it != top.Children.rend(); ++it)
-        pending.push_back({*it, iso_image_get_root(FImage)});
+    std::map<int, IsoStream *> streams;  // file rows already given a node: their stream
+    auto pushChildren = [&pending, &Tree](int Row, IsoDir *Dir, int Hide) {
+        const std::vector<int> &children = Tree.Row(Row).Children;
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            pending.push_back({*it, Dir, Hide});
+    };
+    pushChildren(0, iso_image_get_root(FImage), 0);
     while (!pending.empty()) {
         const TPending p = pending.back();
         pending.pop_back();
         const TFileTreeRow &r = Tree.Row(p.Row);
         if (!r.HasCheck || !r.Checked)
             continue;
-        const QByteArray name = r.Name.toUtf8();
-        if (!r.IsFile) {
-            IsoDir *dir = nullptr;
-            rc = iso_tree_add_new_dir(p.Dir, name.constData(), &dir);
-            if (rc < 0) {
-                // Its files would land elsewhere or nowhere: the row fails with what is below.
-                Failed << QStringLiteral("%1: %2").arg(Tree.NodePath(p.Row), libraryMessage(rc));
+        const auto shortened = shortNames.find(p.Row);
+        // The views of this row, each with its name.
+        std::vector<std::pair<int, QString>> views;
+        if (shortened == shortNames.end() || p.Hide == LIBISO_HIDE_ON_JOLIET) {
+            views.push_back({p.Hide, r.Name});
+        } else if (p.Hide == LIBISO_HIDE_ON_RR) {
+            views.push_back({p.Hide, shortened->second});
+        } else {
+            views.push_back({LIBISO_HIDE_ON_JOLIET, r.Name});
+            views.push_back({LIBISO_HIDE_ON_RR, shortened->second});
+            Notes << QStringLiteral("Windows shows \"%1\" as \"%2\": a Joliet name holds at most %3 characters.")
+                         .arg(Tree.NodePath(p.Row), shortened->second)
+                         .arg(kJolietNameLimit);
+        }
+        for (const auto &[hide, shown] : views) {
+            const QByteArray name = shown.toUtf8();
+            if (!r.IsFile) {
+                IsoDir *dir = nullptr;
+                rc = iso_tree_add_new_dir(p.Dir, name.constData(), &dir);
+                if (rc < 0) {
+                    // Its files would land elsewhere or nowhere: the row fails with what is below.
+                    Failed << QStringLiteral("%1: %2").arg(Tree.NodePath(p.Row), libraryMessage(rc));
+                    break;
+                }
+                iso_node_set_permissions(reinterpret_cast<IsoNode *>(dir), 0755);
+                iso_node_set_hidden(reinterpret_cast<IsoNode *>(dir), hide);
+                pushChildren(p.Row, dir, hide);
                 continue;
             }
-            iso_node_set_permissions(reinterpret_cast<IsoNode *>(dir), 0755);
-            for (auto it = r.Children.rbegin(); it != r.Children.rend(); ++it)
-                pending.push_back({*it, dir});
-            continue;
+            IsoStream *stream = nullptr;
+            if (const auto known = streams.find(p.Row); known != streams.end()) {
+                stream = known->second;
+                iso_stream_ref(stream);
+            } else {
+                const int n = Link.GetFileNumber(r.FileId);
+                if (n < 0 || Link.IsFileWrongNumber(n)) {
+                    Failed << QStringLiteral("%1: the file is no longer in the list of found files")
+                                  .arg(Tree.NodePath(p.Row));
+                    break;
+                }
+                std::shared_ptr<const TFileDataReader> reader = Link.GetFileReader(n);
+                if (!reader) {
+                    Failed << QStringLiteral("%1: the file's data cannot be read").arg(Tree.NodePath(p.Row));
+                    break;
+                }
+                FLargest = std::max(FLargest, reader->Size());
+                stream = NewFoundFileStream(std::move(reader), Int64(r.FileId), Tree.NodePath(p.Row), FState);
+            }
+            IsoFile *file = nullptr;
+            rc = stream ? iso_tree_add_new_file(p.Dir, name.constData(), stream, &file) : int(ISO_OUT_OF_MEM);
+            if (rc < 0) {
+                if (stream)
+                    iso_stream_unref(stream);
+                Failed << QStringLiteral("%1: %2").arg(Tree.NodePath(p.Row), libraryMessage(rc));
+                break;
+            }
+            const TFileTimes t = Link.GetFileTimes(Link.GetFileNumber(r.FileId));
+            IsoNode *node = reinterpret_cast<IsoNode *>(file);
+            iso_node_set_permissions(node, 0644);
+            iso_node_set_hidden(node, hide);
+            if (t.Modified)
+                iso_node_set_mtime(node, time_t(t.Modified));
+            if (t.Accessed)
+                iso_node_set_atime(node, time_t(t.Accessed));
+            if (t.Created)
+                iso_node_set_ctime(node, time_t(t.Created));
+            if (streams.emplace(p.Row, stream).second)
+                ++FFiles;
         }
-        const int n = Link.GetFileNumber(r.FileId);
-        if (n < 0 || Link.IsFileWrongNumber(n)) {
-            Failed << QStringLiteral("%1: the file is no longer in the list of found files").arg(Tree.NodePath(p.Row));
-            continue;
-        }
-        std::shared_ptr<const TFileDataReader> reader = Link.GetFileReader(n);
-        if (!reader) {
-            Failed << QStringLiteral("%1: the file's data cannot be read").arg(Tree.NodePath(p.Row));
-            continue;
-        }
-        FLargest = std::max(FLargest, reader->Size());
-        IsoStream *stream = NewFoundFileStream(std::move(reader), Int64(r.FileId), Tree.NodePath(p.Row), FState);
-        IsoFile *file = nullptr;
-        rc = stream ? iso_tree_add_new_file(p.Dir, name.constData(), stream, &file) : int(ISO_OUT_OF_MEM);
-        if (rc < 0) {
-            if (stream)
-                iso_stream_unref(stream);
-            Failed << QStringLiteral("%1: %2").arg(Tree.NodePath(p.Row), libraryMessage(rc));
-            continue;
-        }
-        const TFileTimes t = Link.GetFileTimes(n);
-        IsoNode *node = reinterpret_cast<IsoNode *>(file);
-        iso_node_set_permissions(node, 0644);
-        if (t.Modified)
-            iso_node_set_mtime(node, time_t(t.Modified));
-        if (t.Accessed)
-            iso_node_set_atime(node, time_t(t.Accessed));
-        if (t.Created)
-            iso_node_set_ctime(node, time_t(t.Created));
-        ++FFiles;
     }
     FLevel = IsoLevelFor(Options.FileSystem, FLargest);
     if (FLevel == 3)
@@ -185,8 +266,10 @@ iso_write_opts *TIsoImage::MakeWriteOptions(bool SizeOnly) const
     // Rock Ridge as well: readers on Linux then show the found files' own times and names
     // beyond the ISO 9660 and Joliet limits; Windows readers ignore it.
     iso_write_opts_set_rockridge(opts, 1);
-    if (FJoliet)
+    if (FJoliet) {
         iso_write_opts_set_joliet_longer_paths(opts, 1);
+        iso_write_opts_set_joliet_long_names(opts, 1);
+    }
     if (SizeOnly)
         iso_write_opts_set_will_cancel(opts, 1);
     return opts;

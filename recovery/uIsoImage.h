@@ -3,6 +3,10 @@
 // file tree: folders as directories, files as streams over the found files' data. Building
 // is kept apart from writing: the image goes to a file (TIsoImageWriter) or to a disc.
 //
+// With Joliet, a name longer than Joliet holds (uJolietNames) gets a second node over the same
+// stream: the whole name for Rock Ridge and ISO 9660, a shortened one only Joliet shows; the
+// data is written once, and Notes lists each shortened name for the write page.
+//
 // Built on the user-interface thread: each file's row holds the found file's id, resolved
 // to its number here; a file the engine has cleared fails that row and never reads another
 // file. The readers are made here, so the library's writer thread reads without touching the

@@ -185,5 +185,6 @@ void TIsoImageWriter::Wait()
 
 QString TIsoImageWriter::Message() const
 {
-    return FFinished ? FMessage : QString();
+    // A run that could not start has its reason at once; a running one only at its end.
+    return FThread.joinable() && !FFinished ? QString() : FMessage;
 }

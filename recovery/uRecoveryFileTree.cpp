@@ -93,13 +93,13 @@ bool TRecoveryFileTree::SettleName(QString &Name, bool IsFolder)
     return true;
 }
 
-int TRecoveryFileTree::AddFolderRow(int FileNumber, bool Deleted, int Parent)
+int TRecoveryFileTree::AddFolderRow(const QString &Name, bool Deleted, int Parent)
 {
     if (!Folders)
         return Parent;
     if (FRows[size_t(Parent)].IsFile)
         return -1;
-    QString name = FLink.GetFileName(FileNumber);
+    QString name = Name;
     if (!SettleName(name, true))
         return -1;
     TFileTreeRow r;
@@ -173,28 +173,27 @@ TSelectionWalkResult TRecoveryFileTree::AddFilesToList(const QModelIndex &Parent
     FRenameAnswer = 1;
     FExistsAnswer = rrSkip;
     TSelectionWalkHandler h;
-    h.Folder = [this](int n, bool Deleted, int Parent) { return AddFolderRow(n, Deleted, Parent); };
+    h.Folder = [this](int, const QString &Name, bool Deleted, int Parent) { return AddFolderRow(Name, Deleted, Parent); };
     h.File = [this](int n, int Parent) { AddFileRow(n, Parent); };
     h.Stopped = Environment.Stopped;
+    const int firstNew = int(FRows.size());
     const TSelectionWalkResult result = TSelectionWalk(FLink, h).Run(parent);
-    RemoveFilteredFolders(result.ShowExisting, result.ShowDeleted);
+    RemoveEmptyFolders(firstNew);
     Sort();
     endResetModel();
     UpdateCounters();
     return result;
 }
 
-void TRecoveryFileTree::RemoveFilteredFolders(bool ShowExisting, bool ShowDeleted)
+void TRecoveryFileTree::RemoveEmptyFolders(int FirstNew)
 {
-    if (ShowExisting && ShowDeleted)
-        return;
-    // Bottom up: a folder whose only children were such folders goes too. Children always
-    // come after their parent in FRows, so one pass from the end settles every level.
-    for (int n = int(FRows.size()) - 1; n > 0; --n) {
+    // Only folders that lead to files are written. Bottom up: a folder whose only children
+    // were such folders goes too. Children always come after their parent in FRows, so one
+    // pass from the end settles every level. Rows from before this fill (an earlier
+    // session's, folders the user made) stay.
+    for (int n = int(FRows.size()) - 1; n >= FirstNew && n > 0; --n) {
         TFileTreeRow &r = FRows[size_t(n)];
         if (r.IsFile || !r.Children.empty() || r.Parent < 0 || !r.HasCheck)
-            continue;
-        if (r.Deleted ? ShowDeleted : ShowExisting)
             continue;
         auto &siblings = FRows[size_t(r.Parent)].Children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), n), siblings.end());

@@ -65,8 +65,8 @@ public:
     // Empties the tree and makes a new top row named Label (the disc's name).
     void ClearTree(const QString &Label);
     // Fills the tree from the link's selection under the top row; the file-exists answer
-    // starts at rrSkip (asked) for each fill. Then removes folders left empty whose state
-    // is not shown, sorts, and recounts.
+    // starts at rrSkip (asked) for each fill. Then removes the folders of this fill that
+    // hold no file, sorts, and recounts.
     // Parent: the row the selection goes under (the top row when invalid).
     TSelectionWalkResult AddFilesToList(const QModelIndex &Parent = {});
     // A row of what a disc already holds (an earlier session): no check box, shown grey,
@@ -108,9 +108,9 @@ private:
     int FindChild(int Parent, const QString &Name, int Except = -1) const;
     QString UniqueName(int Parent, const QString &Name, const QString &Pattern) const;
     bool SettleName(QString &Name, bool IsFolder);
-    int AddFolderRow(int FileNumber, bool Deleted, int Parent);
+    int AddFolderRow(const QString &Name, bool Deleted, int Parent);
     void AddFileRow(int FileNumber, int Parent);
-    void RemoveFilteredFolders(bool ShowExisting, bool ShowDeleted);
+    void RemoveEmptyFolders(int FirstNew);
     void Sort();
     void UpdateCounters();
 

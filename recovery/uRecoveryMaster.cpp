@@ -36,6 +36,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeView>
@@ -46,30 +47,68 @@
 TfRecoveryMaster *fRecoveryMaster = nullptr;
 
 namespace {
-const QString kStop = QStringLiteral("Do you want to stop the current operation?");
+// The heading picture's box: the recovery types' pictures fill it, the wizard's icon sits at
+// its right.
+constexpr int kLogoWidth = 72, kLogoHeight = 48;
+// Room for the widest and the highest page (the results page's list, the burn options).
+constexpr QSize kDefaultSize(760, 560);
+constexpr QSize kMinimumSize(640, 480);
 }  // namespace
 
 TfRecoveryMaster::TfRecoveryMaster(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fRecoveryMaster"));
     setModal(true);
-    resize(600, 440);
     auto *l = new QVBoxLayout(this);
+    // The window keeps one size for every page (the user may change it): a page made later
+    // that asks for more room does not push the window, so the buttons stay where they are.
+    l->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(kMinimumSize);
+    resize(kDefaultSize);
     auto *top = new QFrame(this);
+    // The header band in the colours of a list (white under black text on a light palette):
+    // its texts stay readable under a dark one.
     top->setAutoFillBackground(true);
-    top->setStyleSheet(QStringLiteral("background: white"));
-    auto *tl = new QVBoxLayout(top);
+    QPalette band = top->palette();
+    band.setColor(QPalette::Window, band.color(QPalette::Base));
+    band.setColor(QPalette::WindowText, band.color(QPalette::Text));
+    top->setPalette(band);
+    auto *th = new QHBoxLayout(top);
+    auto *tl = new QVBoxLayout;
     lblHeading = new QLabel(top);
     QFont f = lblHeading->font();
     f.setBold(true);
     lblHeading->setFont(f);
     lblComments = new QLabel(top);
     lblComments->setWordWrap(true);
+    // Room for the two lines a page's comment may take.
+    lblComments->setMinimumHeight(2 * lblComments->fontMetrics().lineSpacing() + 2);
     tl->addWidget(lblHeading);
     tl->addWidget(lblComments);
+    th->addLayout(tl, 1);
+    imgLogo = new QLabel(top);
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setFixedSize(kLogoWidth, kLogoHeight);
+    th->addWidget(imgLogo, 0, Qt::AlignVCenter);
     l->addWidget(top);
+    // The side picture of the first pages; Qt puts it on the right in a right-to-left
+    // interface, the picture itself is mirrored.
+    auto *body = new QHBoxLayout;
+    imgWizard = new QLabel(this);
+    imgWizard->setObjectName(QStringLiteral("imgWizard"));
+    QImage side(QStringLiteral(":/pictures/BMP_MASTER.png"));
+    if (!side.isNull()) {
+        if (blnRightToLeft)
+            side = side.mirrored(true, false);
+        imgWizard->setFixedWidth(side.width());
+        imgWizard->setPixmap(QPixmap::fromImage(side));
+        imgWizard->setAlignment(Qt::AlignTop);
+    }
+    imgWizard->setVisible(false);
     pcMain = new QStackedWidget(this);
-    l->addWidget(pcMain, 1);
+    body->addWidget(imgWizard);
+    body->addWidget(pcMain, 1);
+    l->addLayout(body, 1);
     auto *b = new QHBoxLayout;
     btnHelp = new QPushButton(this);
     btnBack = new QPushButton(this);
@@ -142,8 +181,12 @@ int TfRecoveryMaster::ShowFor(TRecoverySender Sender)
     if (Master_Recovery_Remember && btnNext->isEnabled())
         QMetaObject::invokeMethod(this, [this] { btnNextClick(); }, Qt::QueuedConnection);
     btnNext->setFocus();
-    const int result = exec();
-    ReleaseBurnDrive();
+    int result = QDialog::Rejected;
+    try {
+        result = exec();
+    } catch (...) {
+    }
+    Closing();
     return result;
 }
 
@@ -168,6 +211,7 @@ int TfRecoveryMaster::ShowFull()
             frmMasterResult->FilesCleared();
     };
     ChangeLanguage();
+    ShowLogoIcon();
     PrepareMasterPage(0);
     SetActivePage(0);
     btnNext->setFocus();
@@ -176,9 +220,30 @@ int TfRecoveryMaster::ShowFull()
         result = exec();
     } catch (...) {
     }
-    UnbindMasterEvents();
-    blnRecovering = false;
+    Closing();
     return result;
+}
+
+void TfRecoveryMaster::Closing()
+{
+    ReleaseBurnDrive();
+    if (frmFTPClient)
+        frmFTPClient->Disconnect();
+    if (FullMaster) {
+        UnbindMasterEvents();
+        blnRecovering = false;
+    }
+}
+
+void TfRecoveryMaster::ShowLogoIcon()
+{
+    QImage logo(kLogoWidth, kLogoHeight, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    const QImage icon(QStringLiteral(":/pictures/BMP_MASTER_ICO.png"));
+    QPainter p(&logo);
+    p.drawImage(blnRightToLeft ? 0 : kLogoWidth - icon.width(), (kLogoHeight - icon.height()) / 2, icon);
+    p.end();
+    imgLogo->setPixmap(QPixmap::fromImage(logo));
 }
 
 void TfRecoveryMaster::UnbindMasterEvents()
@@ -289,8 +354,11 @@ QWidget *TfRecoveryMaster::PageWidget(int n)
         }
         return frmMasterResult;
     case 7:
-        if (!frmCheckRecoverType)
+        if (!frmCheckRecoverType) {
             dock(frmCheckRecoverType = new TfrmCheckRecoverType(pcMain));
+            frmCheckRecoverType->imgLogo = imgLogo;
+            frmCheckRecoverType->OnGetIsActivePageMe = [this] { return FActivePage == 7; };
+        }
         return frmCheckRecoverType;
     case 8:
         if (!frmFinish)
@@ -359,7 +427,9 @@ void TfRecoveryMaster::SetActivePage(int n)
     if (!page)
         return;
     FActivePage = n;
+    FOutputEnded = false;
     pcMain->setCurrentWidget(page);
+    imgWizard->setVisible(n <= 5 || n == 7);
     btnBack->setVisible(true);
     btnBack->setEnabled(true);
     btnNext->setEnabled(true);
@@ -386,7 +456,9 @@ void TfRecoveryMaster::SetActivePage(int n)
         btnClose->setEnabled(false);
         btnNext->setText(TextOr(e_Controls[1], "Cancel"));
         break;
-    case 15: btnNext->setText(TextOr(e_Controls[13], "Create")); break;
+    case 15:
+        btnNext->setText(FRoute.IsISO ? TextOr(e_Controls[13], "Create") : TextOr(e_Controls[22], "Burn"));
+        break;
     default: break;
     }
     ChangeLanguage();
@@ -425,10 +497,29 @@ void TfRecoveryMaster::ChangeLanguage()
     lblHeading->setText(t.a ? TextOr((*t.a)[0], t.h) : QString());
     lblComments->setText(t.a ? TextOr((*t.a)[1], t.c) : QString());
     if (FActivePage == 8)
-        lblComments->setText(TfrmFinish::IsSuccess(LastSummary) ? TextOr(MasterFinish[1], "The recovery is complete.")
-                                                               : TextOr(MasterFinish[3], "Some files could not be recovered."));
-    // The text names the buttons that close the wizard and go back, by their captions.
-    lblComments->setText(FormatText(lblComments->text(), {e_Controls[19], e_Controls[17]}));
+        lblComments->setText(TfrmFinish::Comment(LastSummary));
+    // An image is no disc: its pages say so.
+    if (FRoute.IsISO && FActivePage == 15)
+        lblComments->setText(TextOr(MasterFileSelection[14], "Arrange the files in the image."));
+    if (FRoute.IsISO && FActivePage == 16)
+        lblComments->setText(TextOr(MasterFinalAction[11], "The image is being written."));
+    if (FOutputEnded && FActivePage == 22)
+        lblComments->setText(
+            TextOr(MasterFTPFinalAction[2], "The upload has ended. %s closes the wizard, %s returns to the previous page."));
+    if (FOutputEnded && FActivePage == 16)
+        lblComments->setText(!frmFinalAction->FFinalSuccess ? TextOr(MasterFinalAction[5], "Writing failed.")
+                             : FRoute.IsISO
+                                 ? TextOr(MasterFinalAction[10],
+                                          "The image has been written. %s closes the wizard, %s returns to the previous page.")
+                                 : TextOr(MasterFinalAction[4],
+                                          "The disc has been written. %s closes the wizard, %s returns to the previous page."));
+    // The text names buttons by their captions: the welcome page the one that goes on, the
+    // others the ones that close the wizard and go back.
+    if (FActivePage == 0)
+        lblComments->setText(FormatText(lblComments->text(), {TextOr(e_Controls[18], "Next")}));
+    else
+        lblComments->setText(
+            FormatText(lblComments->text(), {TextOr(e_Controls[19], "Finish"), TextOr(e_Controls[17], "Back")}));
 }
 
 bool TfRecoveryMaster::ValidateActivePage()
@@ -608,6 +699,7 @@ void TfRecoveryMaster::btnNextClick()
         TSaveWalk walk(RecoveryMasterLink, {}, Environment);
         FDryRun = walk.Count();
         SetActivePage(10);
+        frmSaveOptions->FreeSpace = Environment.FreeSpace;
         frmSaveOptions->PrepareInfo(!FullMaster, FDryRun.RecoverySize);
         return;
     }
@@ -666,6 +758,8 @@ void TfRecoveryMaster::btnBackClick()
     BurnBack();
     const int back = BackPage(FActivePage, FRoute);
     SetActivePage(back);
+    if (back == 6)
+        ShowLogoIcon();
 }
 
 void TfRecoveryMaster::RunUpload()
@@ -682,14 +776,26 @@ void TfRecoveryMaster::RunUpload()
     FRunning = true;
     const bool ok = frmFTPFinalAction->DoActions(RecoveryMasterLink, items);
     FRunning = false;
-    btnNext->setText(TextOr(e_Controls[19], "Finish"));
-    btnClose->setEnabled(true);
+    ProcessMessages(true);
     if (FCloseWhenDone) {
         reject();
         return;
     }
-    if (ok && Master_AutoClose)
+    if (ok && Master_AutoClose) {
         accept();
+        return;
+    }
+    OutputEnded();
+}
+
+void TfRecoveryMaster::OutputEnded()
+{
+    btnBack->setEnabled(true);
+    btnClose->setEnabled(true);
+    btnNext->setText(TextOr(e_Controls[19], "Finish"));
+    btnNext->setDefault(true);
+    FOutputEnded = true;
+    ChangeLanguage();
 }
 
 void TfRecoveryMaster::RunSave()

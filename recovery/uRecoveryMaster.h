@@ -74,6 +74,10 @@ public:
     void ChangeLanguage();
 
     QLabel *lblHeading = nullptr, *lblComments = nullptr;
+    // The heading's picture (the wizard's icon, or the recovery type's picture) and the side
+    // picture of the first pages.
+    QLabel *imgLogo = nullptr, *imgWizard = nullptr;
+    void ShowLogoIcon();
     QPushButton *btnHelp = nullptr, *btnBack = nullptr, *btnNext = nullptr, *btnClose = nullptr;
     QStackedWidget *pcMain = nullptr;
     TfrmCheckRecoverType *frmCheckRecoverType = nullptr;
@@ -106,6 +110,12 @@ protected:
 
 private:
     bool ValidateActivePage();
+    // What closing does however the wizard was closed: the disc drive let go, the FTP
+    // browser disconnected, the full wizard's events unbound.
+    void Closing();
+    // The long step of page 16 or 22 has ended: Back goes back, Next finishes.
+    void OutputEnded();
+    bool FOutputEnded = false;
     void RunSave();
     void RunUpload();
     // The image output (pages 15 to 17), in uRecoveryMasterIso.cpp.

@@ -128,18 +128,5 @@ void TfRecoveryMaster::ImageWriteFinished()
         accept();
         return;
     }
-    btnBack->setEnabled(true);
-    btnClose->setEnabled(true);
-    btnNext->setText(TextOr(e_Controls[19], "Finish"));
-    btnNext->setDefault(true);
-    QString text = frmFinalAction->FFinalSuccess
-                       ? TextOr(MasterFinalAction[4], "The image has been written. %s closes the wizard, %s returns to "
-                                                      "the previous page.")
-                       : TextOr(MasterFinalAction[5], "Writing failed.");
-    for (const QString &b : {btnNext->text().remove(u'&'), btnBack->text().remove(u'&')}) {
-        const int at = int(text.indexOf(QLatin1String("%s")));
-        if (at >= 0)
-            text.replace(at, 2, b);
-    }
-    lblComments->setText(text);
+    OutputEnded();
 }

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStorageInfo>
 
 
 TfrmSaveOptions::TfrmSaveOptions(QWidget *parent) : QWidget(parent)
@@ -93,13 +92,11 @@ void TfrmSaveOptions::ApplySettings(bool ToForm)
 
 qint64 TfrmSaveOptions::SpaceAvailable() const
 {
-    QString path = QDir::cleanPath(edPath->text().trimmed());
-    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+    const QString path = QDir::cleanPath(edPath->text().trimmed());
+    std::int64_t free = 0, block = 0;
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || !FreeSpace || !FreeSpace(path, free, block))
         return -1;
-    while (!QFileInfo::exists(path) && QFileInfo(path).path() != path)
-        path = QFileInfo(path).path();
-    const QStorageInfo s(path);
-    return s.isValid() ? s.bytesAvailable() : -1;
+    return free;
 }
 
 void TfrmSaveOptions::edPathChange()

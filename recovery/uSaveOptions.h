@@ -2,6 +2,8 @@
 // The wizard's save-options page: the target folder, folder structure, data streams and the
 // replacement of characters names refuse, with the space required and available.
 #include <QWidget>
+#include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -15,6 +17,8 @@ public:
     void ApplySettings(bool ToForm);
     // Free bytes at the target; -1 when unknown.
     qint64 SpaceAvailable() const;
+    // Asks the free bytes and block size at a path (the save walk's question); unset: unknown.
+    std::function<bool(const QString &Path, std::int64_t &Free, std::int64_t &Block)> FreeSpace;
 
     QLabel *lblPath = nullptr, *lblSpaceRequired = nullptr, *lblSpaceAvailable = nullptr;
     QLineEdit *edPath = nullptr, *edUnknownSymbols = nullptr;

@@ -9,10 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
@@ -40,34 +44,6 @@ QString nearestExisting(QString Path)
         Path = up;
     }
     return Path;
-}
-
-// Makes the folders of Relative below Folder one name at a time, never through a link.
-// Fresh tells whether the last of them was made here (or Folder, for an empty Relative).
-bool makeFoldersBelow(const QString &Folder, const QString &Relative, bool *Fresh = nullptr)
-{
-    if (Fresh)
-        *Fresh = false;
-    int fd = ::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    for (const QString &part : Relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        const QByteArray name = QFile::encodeName(part);
-        const bool made = ::mkdirat(fd, name.constData(), 0777) == 0;
-        if (!made && errno != EEXIST) {
-            ::close(fd);
-            return false;
-        }
-        if (Fresh)
-            *Fresh = made;
-        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ::close(fd);
-        if (next < 0)
-            return false;
-        fd = next;
-    }
-    ::close(fd);
-    return true;
 }
 
 QString joinRelative(const QString &a, const QString &b)
@@ -116,8 +92,46 @@ TSaveEnvironment SystemSaveEnvironment()
         struct statfs s {};
         return ::statfs(QFile::encodeName(nearestExisting(Path)).constData(), &s) == 0 && long(s.f_type) == kMsdosSuperMagic;
     };
+    env.FreeSpace = [](const QString &Path, Int64 &Free, Int64 &Block) {
+        struct statvfs s {};
+        if (::statvfs(QFile::encodeName(nearestExisting(Path)).constData(), &s) != 0)
+            return false;
+        Block = Int64(s.f_frsize ? s.f_frsize : s.f_bsize);
+        Free = Int64(s.f_bavail) * Block;
+        return true;
+    };
     env.Pump = [] { ProcessMessages(); };
     return env;
+}
+
+QString TargetWriteProblem(const QString &Folder)
+{
+    const QString at = nearestExisting(Folder);
+    const QByteArray folder = QFile::encodeName(at);
+    struct stat st {};
+    int error = 0;
+    if (::stat(folder.constData(), &st) != 0)
+        error = errno;
+    else if (!S_ISDIR(st.st_mode))
+        error = ENOTDIR;
+    // A file made and removed again sees read-only mounts, permissions, access lists and
+    // security modules alike, as the files of the run will meet them.
+    for (int attempt = 0; error == 0 && attempt < 100; ++attempt) {
+        const QByteArray name = folder + "/.plendor-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(name.constData());
+            return {};
+        }
+        if (errno != EEXIST)
+            error = errno;
+    }
+    if (error == EROFS)
+        return TextOr(MasterSaveOptions[17], "its disk is read-only");
+    if (error == EACCES || error == EPERM)
+        return TextOr(MasterFinish[12], "no permission to write there");
+    return QString::fromLocal8Bit(std::strerror(error ? error : EEXIST));
 }
 
 std::string DriveSource(int aDriveNumber)
@@ -183,12 +197,33 @@ QString TSaveWalk::CheckTarget(const TSelectedFiles &Selection)
             return Refusal(MasterSaveOptions[12], "The folder %s lies on %s, which holds the files being recovered.",
                            {FOptions.Target, QString::fromStdString(source)});
     }
+    if (const QString why = TargetWriteProblem(FOptions.Target); !why.isEmpty())
+        return Refusal(MasterSaveOptions[16], "The folder %s cannot be written to (%s). Choose another folder.",
+                       {FOptions.Target, why});
     return {};
+}
+
+void TSaveWalk::ReadSpace()
+{
+    Int64 free = 0, block = 1;
+    FSpaceKnown = FEnv.FreeSpace && FEnv.FreeSpace(FOptions.Target, free, block);
+    FSpaceLeft = std::max<Int64>(0, free);
+    FBlock = std::max<Int64>(1, block);
+}
+
+Int64 TSaveWalk::Blocks(Int64 Size) const
+{
+    return (std::max<Int64>(0, Size) + FBlock - 1) / FBlock * FBlock;
+}
+
+bool TSaveWalk::Fits(Int64 Size) const
+{
+    return !FSpaceKnown || Blocks(Size) <= FSpaceLeft;
 }
 
 bool TSaveWalk::Stopped() const
 {
-    return FStop || !blnRecovering;
+    return !blnRecovering;
 }
 
 QString TSaveWalk::FolderPath(const QString &Relative) const
@@ -200,7 +235,6 @@ void TSaveWalk::Walk(bool DryRun)
 {
     FRenameAnswer = 1;
     FExistsAnswer = rrSkip;
-    FStop = false;
     TSelectedFiles selection;
     FShowExisting = true;
     FShowDeleted = true;
@@ -217,20 +251,19 @@ void TSaveWalk::Walk(bool DryRun)
             return;
         }
         FFatTarget = FEnv.IsFatTarget && FEnv.IsFatTarget(FOptions.Target);
+        ReadSpace();
         FFresh.clear();
+        FLooked.clear();
         if (!existed)
             FFresh.insert(QString(), {});
     }
-    // The places files go to, by the walk's tokens: 0 is the target itself. A folder is made
-    // when it is reached if the filter shows it, else when its first file lands.
-    struct TPlace {
-        QString Path;  // below the target; empty when the folders are not kept
-        bool Made = false;
-    };
-    std::vector<TPlace> places{{QString(), true}};
+    // The folders files go to below the target, by the walk's tokens: 0 is the target itself;
+    // all are the target when the folders are not kept. A folder is made by the engine with
+    // the first file written in it, so no folder without a recovered file is left behind.
+    std::vector<QString> places{QString()};
     TSelectionWalkHandler h;
-    h.Folder = [&](int n, bool Deleted, int Parent) {
-        QString name = FLink.GetFileName(n);
+    h.Folder = [&](int, const QString &Name, bool, int Parent) {
+        QString name = Name;
         if (!DryRun && FOptions.Folders) {
             if (!SettleName(name, true)) {
                 ++FSummary.Skipped;
@@ -239,11 +272,7 @@ void TSaveWalk::Walk(bool DryRun)
         } else {
             name = RepairFileName(name, FOptions.UnknownSymbol);
         }
-        TPlace place;
-        place.Path = FOptions.Folders ? joinRelative(places[size_t(Parent)].Path, name) : QString();
-        if (!DryRun && FOptions.Folders && FLink.IsFiltered(Deleted, false, FShowExisting, FShowDeleted))
-            place.Made = MakeFolder(place.Path);
-        places.push_back(place);
+        places.push_back(FOptions.Folders ? joinRelative(places[size_t(Parent)], name) : QString());
         return int(places.size() - 1);
     };
     h.File = [&](int n, int Parent) {
@@ -251,19 +280,13 @@ void TSaveWalk::Walk(bool DryRun)
         if (!DryRun && FOptions.IsMasterResults && FOptions.Folders && Parent == 0) {
             QStringList parts;
             for (const QString &part : FLink.GetFilePath(n).split(u'/', Qt::SkipEmptyParts))
-                parts << RepairFileName(part, FOptions.UnknownSymbol);
+                parts << RepairFileName(OutputFolderName(part), FOptions.UnknownSymbol);
             if (!parts.isEmpty()) {
-                const QString folder = parts.join(u'/');
-                if (!FFresh.contains(folder))
-                    MakeFolder(folder);
-                RecoverFile(n, folder, DryRun);
+                RecoverFile(n, parts.join(u'/'), DryRun);
                 return;
             }
         }
-        TPlace &place = places[size_t(Parent)];
-        if (!DryRun && FOptions.Folders && !place.Made)
-            place.Made = MakeFolder(place.Path);
-        RecoverFile(n, place.Path, DryRun);
+        RecoverFile(n, places[size_t(Parent)], DryRun);
     };
     h.Stopped = [&] {
         if (DryRun)
@@ -320,25 +343,30 @@ void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, bool DryRun)
         ++FSummary.Skipped;
         return;
     }
+    if (!Fits(size)) {
+        // Left out without a try; smaller files after it may still fit.
+        FSummary.NotFit << joinRelative(Folder, name);
+        FSummary.NoSpace = true;
+        ++FSummary.Skipped;
+        return;
+    }
     RecoverFileToFolder(FileNumber, name, Folder);
 }
 
-bool TSaveWalk::MakeFolder(const QString &Relative)
+bool TSaveWalk::Exists(const QString &Folder, const QString &Name)
 {
-    bool fresh = false;
-    const bool made = makeFoldersBelow(FOptions.Target, Relative, &fresh);
-    if (fresh) {
-        FFresh.insert(Relative, {});
-        // The new folder's name stands in its parent's way as a file's would.
-        const qsizetype slash = Relative.lastIndexOf(QLatin1Char('/'));
-        Written(slash < 0 ? QString() : Relative.left(slash), Relative.mid(slash + 1));
+    // A folder is looked at once, when its first file comes: one that is not there yet is
+    // made by this run, and in it only names the run wrote there can stand in the way.
+    if (!Folder.isEmpty() && !FLooked.contains(Folder)) {
+        FLooked.insert(Folder);
+        if (!existsNoFollow(FolderPath(Folder))) {
+            FFresh.insert(Folder, {});
+            // The new folder's name stands in its parent's way as a file's would.
+            const qsizetype slash = Folder.lastIndexOf(QLatin1Char('/'));
+            Written(slash < 0 ? QString() : Folder.left(slash), Folder.mid(slash + 1));
+            return false;
+        }
     }
-    return made;
-}
-
-bool TSaveWalk::Exists(const QString &Folder, const QString &Name) const
-{
-    // In a folder this run made, only names it wrote there can stand in the way.
     const auto fresh = FFresh.constFind(Folder);
     if (fresh != FFresh.constEnd() && !fresh->contains(Name.toCaseFolded()))
         return false;
@@ -389,7 +417,7 @@ void TSaveWalk::RecoverFileToFolder(int FileNumber, QString Name, const QString 
     const TFileSaveResult r = FLink.Recovery(FileNumber, folder + QLatin1Char('/') + Name, FOptions.Target, replace);
     // A failed write may have left the name taken too (a second copy of several candidates).
     Written(Folder, Name);
-    if (Record(r, relative, true) && FOptions.ADS)
+    if (Record(r, relative, true, FLink.GetFileSize(FileNumber)) && FOptions.ADS)
         WriteStreams(FileNumber, relative);
 }
 
@@ -407,28 +435,39 @@ void TSaveWalk::WriteStreams(int FileNumber, const QString &Relative)
             FLink.Recovery(FileNumber, folder + QLatin1Char('/') + name, FOptions.Target, false, s.ADSNumber);
         Written(QFileInfo(Relative).path() == QLatin1String(".") ? QString() : QFileInfo(Relative).path(), name);
         Record(r, joinRelative(QFileInfo(Relative).path() == QLatin1String(".") ? QString() : QFileInfo(Relative).path(), name),
-               false);
+               false, 0);
     }
 }
 
-bool TSaveWalk::Record(const TFileSaveResult &r, const QString &Relative, bool Counts)
+bool TSaveWalk::Record(const TFileSaveResult &r, const QString &Relative, bool Counts, Int64 Size)
 {
     if (r.ok()) {
         if (Counts)
             ++FSummary.Written;
         FSummary.BytesWritten += r.BytesWritten;
+        FSpaceLeft = std::max<Int64>(0, FSpaceLeft - Blocks(r.BytesWritten));
         return true;
     }
     if (r.Status == TFileSaveStatus::Cancelled) {
         FSummary.Cancelled = true;
         return false;
     }
-    QString reason = r.Message;
     if (r.Error == ENOSPC) {
+        // The engine leaves nothing of the file behind. The space is asked again, and no
+        // file as large as this one is tried after it.
         FSummary.NoSpace = true;
-        FStop = true;
-        reason = MasterFinish[11];
-    } else if (r.Error == EACCES || r.Error == EPERM) {
+        FSummary.NotFit << Relative;
+        if (Counts)
+            ++FSummary.Skipped;
+        ReadSpace();
+        if (Size > 0) {
+            FSpaceLeft = FSpaceKnown ? std::min(FSpaceLeft, Blocks(Size) - 1) : Blocks(Size) - 1;
+            FSpaceKnown = true;
+        }
+        return false;
+    }
+    QString reason = r.Message;
+    if (r.Error == EACCES || r.Error == EPERM) {
         reason = MasterFinish[12];
     } else if (r.Status == TFileSaveStatus::ShortData) {
         reason = FormatText(MasterFinish[13], {r.Message});

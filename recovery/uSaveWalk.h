@@ -4,8 +4,10 @@
 // each file written below the target folder under a repaired name, collisions settled by
 // the file-exists answers of this run. A dry run only totals the sizes.
 //
-// Every file ends written, skipped or failed with a reason; a full target stops the run. A
-// target on a device that holds any chosen file is refused before anything is written.
+// Every file ends written, skipped or failed with a reason. A file that does not fit in the
+// space left on the target is skipped and listed, and the run goes on with the files that
+// do. A target on a device that holds any chosen file, or one where nothing can be written,
+// is refused before anything is written.
 #include "_shared_units/units/widgets/uFileExists.h"
 #include "recovery/uRecoveryMasterLink.h"
 #include "recovery/uSelectionWalk.h"
@@ -42,7 +44,8 @@ struct TSaveSummary {
     Int64 BytesWritten = 0;
     std::vector<TSaveFailure> Failures;
     QStringList TooLarge;         // skipped: a FAT target cannot hold 4 GiB or more
-    bool NoSpace = false;         // the target filled up: the run stopped
+    QStringList NotFit;           // skipped: no room left for them on the target
+    bool NoSpace = false;         // the target filled up (NotFit holds what was left out)
     bool Cancelled = false;
     QString Refused;              // the run did not start: why
 };
@@ -65,6 +68,9 @@ struct TSaveEnvironment {
     std::function<bool(const std::string &Path, const std::string &Source)> PathLiesOnSource;
     // The target's file system is FAT (vfat): it cannot hold files of 4 GiB or more.
     std::function<bool(const QString &Path)> IsFatTarget;
+    // The bytes free for the user at Path (or its nearest existing folder) and the size of
+    // the blocks files take there; false when unknown.
+    std::function<bool(const QString &Path, Int64 &Free, Int64 &Block)> FreeSpace;
     std::function<void()> Pump;
     std::function<void(int FileNumber)> OnFile;  // the file being written
 };
@@ -80,6 +86,9 @@ QString RepairFileName(const QString &Name, QChar Replacement);
 QChar ReplacementSymbol(const QString &Setting);
 // The default environment: the system's device test, statfs, the event pump.
 TSaveEnvironment SystemSaveEnvironment();
+// Why nothing can be written in Folder (or, while it does not exist, the nearest folder above
+// it that does), found by creating and removing a temporary file there; empty when it can.
+QString TargetWriteProblem(const QString &Folder);
 
 // The device node or image file a drive is read from; empty for a number that names no drive.
 std::string DriveSource(int aDriveNumber);
@@ -108,14 +117,16 @@ private:
     void RecoverFile(int FileNumber, const QString &Folder, bool DryRun);
     void RecoverFileToFolder(int FileNumber, QString Name, const QString &Folder);
     void WriteStreams(int FileNumber, const QString &Relative);
-    bool Record(const TFileSaveResult &r, const QString &Relative, bool Counts);
+    bool Record(const TFileSaveResult &r, const QString &Relative, bool Counts, Int64 Size);
+    // The space left on the target, as far as it is known.
+    void ReadSpace();
+    bool Fits(Int64 Size) const;
+    Int64 Blocks(Int64 Size) const;
     bool Stopped() const;
     QString FolderPath(const QString &Relative) const;
-    // Makes a folder below the target; remembers it when this run made it.
-    bool MakeFolder(const QString &Relative);
     // Whether Name stands in Folder (below the target); asked of the disk only where this run
     // did not make the folder or wrote a name like it there.
-    bool Exists(const QString &Folder, const QString &Name) const;
+    bool Exists(const QString &Folder, const QString &Name);
     void Written(const QString &Folder, const QString &Name);
 
     const TRecoveryMasterLink &FLink;
@@ -127,7 +138,10 @@ private:
     int FRenameAnswer = 1;
     TRenameResult FExistsAnswer = rrSkip;
     bool FFatTarget = false;
-    bool FStop = false;
-    // The folders below the target this run made, with the names written there, case folded.
+    bool FSpaceKnown = false;
+    Int64 FSpaceLeft = 0, FBlock = 1;
+    // The folders below the target this run made, with the names written there, case
+    // folded; and the folders looked at.
     QHash<QString, QSet<QString>> FFresh;
+    QSet<QString> FLooked;
 };

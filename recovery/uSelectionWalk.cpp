@@ -4,6 +4,16 @@
 #include <set>
 #include <utility>
 
+QString OutputFolderName(const QString &Name)
+{
+    const QChar noBreakSpace(0x00A0);
+    if (Name.size() < 2 || Name[0] != QLatin1Char('$') || Name[1] != noBreakSpace)
+        return Name;
+    QString plain = Name;
+    plain.replace(noBreakSpace, QLatin1Char(' '));
+    return plain;
+}
+
 TSelectionWalk::TSelectionWalk(const TRecoveryMasterLink &Link, TSelectionWalkHandler Handler)
     : FLink(Link), FHandler(std::move(Handler))
 {
@@ -56,7 +66,9 @@ bool TSelectionWalk::WalkFolder(int FileNumber, bool Deleted, int ParentToken)
         const Int64 cluster = FLink.GetFileFirstCluster(f.FileNumber);
         if (!visited.insert({drive, cluster}).second)
             continue;
-        const int token = FHandler.Folder ? FHandler.Folder(f.FileNumber, f.Deleted, f.ParentToken) : f.ParentToken;
+        const int token = FHandler.Folder ? FHandler.Folder(f.FileNumber, OutputFolderName(FLink.GetFileName(f.FileNumber)),
+                                                            f.Deleted, f.ParentToken)
+                                          : f.ParentToken;
         if (token < 0)
             continue;
         for (const Int64 child : FLink.GetParentClusters(drive, cluster)) {

@@ -11,12 +11,20 @@
 // than kMaxDepth below a chosen one are not entered.
 #include "recovery/uRecoveryMasterLink.h"
 
+#include <QString>
 #include <functional>
 
+// The name a folder takes in what an output writes. The program's own folders (lost and
+// found, deep analysis, system data) are named "$", a no-break space and their text, so that
+// no folder of a disk is mistaken for them; written out, the no-break spaces of such a name
+// are plain ones. Every other name stays as it is.
+QString OutputFolderName(const QString &Name);
+
 struct TSelectionWalkHandler {
-    // A folder reached (a chosen one with ParentToken = the walk's root token). Returns the
-    // token its entries go under, or -1 to leave the folder and everything below it out.
-    std::function<int(int FileNumber, bool Deleted, int ParentToken)> Folder;
+    // A folder reached (a chosen one with ParentToken = the walk's root token), with its
+    // output name. Returns the token its entries go under, or -1 to leave the folder and
+    // everything below it out.
+    std::function<int(int FileNumber, const QString &Name, bool Deleted, int ParentToken)> Folder;
     // A file that passes the filter, to go under ParentToken.
     std::function<void(int FileNumber, int ParentToken)> File;
     // Asked after each entry: true stops the walk (the user cancelled). It may pump events.

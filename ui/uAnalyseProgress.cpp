@@ -3,6 +3,8 @@
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPump.h"
+#include "_shared_units/units/uColors.h"
+#include "_shared_units/units/widgets/uSystemColors.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 TfAnalyseProgress *fAnalyseProgress = nullptr;
 
@@ -24,8 +27,10 @@ TfAnalyseProgress::TfAnalyseProgress(QWidget *parent) : QDialog(parent, Qt::Dial
     setObjectName(QStringLiteral("fAnalyseProgress"));
     setModal(true);
     setFixedSize(320, 110);
-    auto *frame = new QFrame(this);  // shBorder
+    auto *frame = shBorder = new QFrame(this);
     frame->setFrameShape(QFrame::Box);
+    frame->setFrameShadow(QFrame::Plain);
+    frame->setLineWidth(1);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
@@ -52,6 +57,38 @@ TfAnalyseProgress::TfAnalyseProgress(QWidget *parent) : QDialog(parent, Qt::Dial
     tmrAnalyseHint = new QTimer(this);
     tmrAnalyseHint->setInterval(300);
     connect(tmrAnalyseHint, &QTimer::timeout, this, &TfAnalyseProgress::tmrAnalyseHintTimer);
+}
+
+void TfAnalyseProgress::ChangeColors(bool VistaStyle)
+{
+    const TColor btnFace = SystemColor(TSystemColor::BtnFace);
+    const TColor tint = SystemColor(TSystemColor::GradientInactiveCaption);
+    const TColor windowText = SystemColor(TSystemColor::WindowText);
+    TColor form, border, info, found;
+    if (VistaStyle) {
+        form = DarkenColor(BlendColors(btnFace, tint, 70), -3);
+        border = DarkenColor(tint, 15);
+        info = 0x5B391E;
+        found = DarkenColor(BlendColors(windowText, tint, 10), 45);
+    } else {
+        form = btnFace;
+        border = DarkenColor(form, 30);
+        info = DarkenColor(windowText, -15);
+        found = DarkenColor(windowText, -30);
+    }
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ToQColor(form));
+    setPalette(p);
+    setAutoFillBackground(true);
+    // The plain frame is drawn in its text colour; the labels inside get their own.
+    QPalette framePalette = shBorder->palette();
+    framePalette.setColor(QPalette::WindowText, ToQColor(border));
+    shBorder->setPalette(framePalette);
+    for (auto [label, colour] : {std::pair{lblInfo, info}, std::pair{lblFilesFound, found}}) {
+        QPalette lp = label->palette();
+        lp.setColor(QPalette::WindowText, ToQColor(colour));
+        label->setPalette(lp);
+    }
 }
 
 void TfAnalyseProgress::SetAnalyseProgress(double NewPosition)

@@ -4,6 +4,7 @@
 // tells apart an analysis that finished, one that was cancelled and one that failed.
 #include <QDialog>
 
+class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -22,6 +23,9 @@ public:
     TAnalyseResult LastResult = TAnalyseResult::arNone;
 
     void SetAnalyseProgress(double NewPosition);
+    // Colours of the newer look (a tinted window with a dark-blue caption) or the classic one
+    // (button face, texts from the palette's text colour).
+    void ChangeColors(bool VistaStyle);
     bool IsRunning() const { return FRunning; }
     // Cancel as the user would after answering OK: stops the analysis; the window closes
     // when the analysis has returned.
@@ -31,6 +35,7 @@ public:
     QProgressBar *pgMain = nullptr;
     QLabel *lblFilesFound = nullptr;
     QPushButton *btnCancel = nullptr;
+    QFrame *shBorder = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

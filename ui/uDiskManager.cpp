@@ -234,13 +234,15 @@ void TfrDiskManager::UpdateDrives(int CanSelectNumber)
 {
     ClearBands();
     std::vector<int> heights;
+    // Disks and images are counted from 1, as the tree names the machine's disks ("Disk 1"),
+    // images apart from disks.
+    int disks = 0;
     for (int i = 0; i < Drives.Count(); ++i) {
-        if (!Drives.IsPhysical(i))
+        // Disks and every mounted image: one without a partition table is its own volume.
+        if (!Drives.IsPhysical(i) && !Drives.IsMounted(i))
             continue;
-        // Images are numbered apart from the machine's disks, from 0.
-        const QString title = Drives.IsMounted(i)
-                                  ? FormatText(DiskManager[3], {QString::number(FMountedDrivesCount++)})
-                                  : FormatText(DiskManager[2], {Drives.List[size_t(i)].Drive});
+        const QString title = Drives.IsMounted(i) ? FormatText(DiskManager[3], {QString::number(++FMountedDrivesCount)})
+                                                  : FormatText(DiskManager[2], {QString::number(++disks)});
         auto *band = new TfrDiskManagerDrive(FBands);
         const int index = int(PhysicalDrives.size());
         band->setObjectName(QStringLiteral("frDiskManagementDrive%1").arg(index));

@@ -91,16 +91,22 @@ void TfrDiskManagerDrive::Clear()
 void TfrDiskManagerDrive::SetPhysicalDriveNumber(int Value, const QString &Name)
 {
     Clear();
-    if (Drives.IsWrongNumber(Value) || !Drives.IsPhysical(Value)) {
+    if (Drives.IsWrongNumber(Value) || (!Drives.IsPhysical(Value) && !Drives.IsMounted(Value))) {
         update();
         return;
     }
     FPhysicalDriveNumber = Value;
     FPhysicalDriveName = Name;
     TItems items;
-    for (int n : Drives.GetPhysicalDriveVolumes(Value, false)) {
-        const TDriveInfo &d = Drives.List[size_t(n)];
-        InsertItem(items, TItem{n, d.FirstSector, d.SectorsCount, d.Drive});
+    if (Drives.IsPhysical(Value)) {
+        for (int n : Drives.GetPhysicalDriveVolumes(Value, false)) {
+            const TDriveInfo &d = Drives.List[size_t(n)];
+            InsertItem(items, TItem{n, d.FirstSector, d.SectorsCount, d.Drive});
+        }
+    } else {
+        // An image of one volume: the volume fills the whole band.
+        const TDriveInfo &d = Drives.List[size_t(Value)];
+        InsertItem(items, TItem{Value, d.FirstSector, d.SectorsCount, d.Drive});
     }
     Lines = BuildLines(Value, items);
     SetShares(Lines, Drives.GetSize(Value, false), [](int n) { return Drives.GetSize(n, false); });
@@ -128,9 +134,10 @@ void TfrDiskManagerDrive::SetPhysicalDriveNumber(int Value, const QString &Name)
             c.TypeLine = Joined(c.TypeLine, DiskManager[5]);
         return c;
     };
-    FInfo[Value] = info(Value, true);
     for (const TItem &item : items)
         FInfo[item.aDriveNumber] = info(item.aDriveNumber, false);
+    if (Drives.IsPhysical(Value))
+        FInfo[Value] = info(Value, true);
     setFixedHeight(BandHeight(LineCount()));
     update();
 }

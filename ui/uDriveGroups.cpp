@@ -7,8 +7,12 @@ int DriveGroupOf(int d)
 {
     if (Drives.IsVolume(d))
         return (Drives.IsFloppy(d) || Drives.IsRemovable(d)) ? dgRemovable : dgVolumes;
+    // The partitions an image's own table lists belong to the mounted image; "found" are
+    // those a search turned up.
     if (Drives.IsFound(d))
-        return dgFound;
+        return Drives.List[size_t(d)].DriveType == dkFoundOnImage && Drives.List[size_t(d)].ReceivedType == rtByMBR
+                   ? dgMounted
+                   : dgFound;
     if (Drives.IsMounted(d))
         return dgMounted;
     return dgPhysical;

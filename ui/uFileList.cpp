@@ -1,5 +1,7 @@
 #include "ui/uFileList.h"
 
+#include "_shared_units/units/uDates.h"
+
 #include "_shared_units/units/uPump.h"
 #include "_shared_units/units/widgets/uListViewColumns.h"
 #include "core/uLanguage.h"
@@ -20,9 +22,11 @@
 #include <QLabel>
 #include <QListView>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TViewCategory CurrentViewCategory = vcFiles;
 
@@ -539,8 +543,8 @@ void TfrFileList::ChangeViewStyle(int aListViewStyle)
         const int side = aListViewStyle == lvsLargeIcons ? 48 : aListViewStyle == lvsThumbnails ? kThumbnailSide : 32;
         SetListViewLayout(lvIcons, aListViewStyle, side);
         lvIcons->setResizeMode(QListView::Adjust);
-        lvIcons->setGridSize(aListViewStyle == lvsThumbnails ? FDelegate->ItemSize(lvsThumbnails, lvIcons->font()) + QSize(8, 8)
-                                                             : QSize(side + 44, side + 36));
+        lvIcons->setGridSize(FDelegate->ItemSize(aListViewStyle, lvIcons->font())
+                             + (aListViewStyle == lvsThumbnails ? QSize(8, 8) : QSize(4, 4)));
         break;
     }
     }
@@ -631,11 +635,17 @@ void TfrFileList::ApplyColumnsWidth(bool ToListView)
 {
     const auto settings = widthSettings(CurrentViewCategory);
     const int count = FModel->columnCount();
+    // The two date columns of the file listings are at least as wide as a date with its time
+    // (the widest digits of the pattern), so no time is cut off.
+    const bool files = CurrentViewCategory != vcDrives && CurrentViewCategory != vcSubDrives;
+    const int dateWidth = lvReport->fontMetrics().horizontalAdvance(
+                              FormatFileDateTime(QStringLiteral("ddddd t"), EncodeDateTime(2028, 12, 28, 20, 58)))
+                          + 2 * lvReport->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvReport) + 12;
     for (int c = 0; c < count && c < int(settings.size()); ++c) {
         if (!settings[size_t(c)])
             continue;
         if (ToListView)
-            lvReport->setColumnWidth(c, std::max(50, *settings[size_t(c)]));
+            lvReport->setColumnWidth(c, std::max({50, *settings[size_t(c)], files && c >= 4 ? dateWidth : 0}));
         else
             *settings[size_t(c)] = lvReport->columnWidth(c);
     }

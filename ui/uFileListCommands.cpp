@@ -1,6 +1,9 @@
 // The file list's selection, keys, double-click, hints and dropped disk images.
 #include "ui/uFileList.h"
 
+#include "_shared_units/units/widgets/uIconItem.h"
+#include "ui/uFileListDelegate.h"
+
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPump.h"
 #include "_shared_units/units/widgets/uRightToLeft.h"
@@ -209,6 +212,17 @@ bool TfrFileList::eventFilter(QObject *watched, QEvent *event)
     const bool isView = watched == lvIcons || watched == lvReport;
     const bool isViewport = watched == lvIcons->viewport() || watched == lvReport->viewport();
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Alt+Enter is the list's own while it has the focus (Properties), whatever the
+        // window binds to it.
+        if (isView) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::AltModifier)) {
+                event->accept();
+                return true;
+            }
+        }
+        break;
     case QEvent::KeyPress:
         if (isView) {
             auto *key = static_cast<QKeyEvent *>(event);
@@ -247,9 +261,17 @@ bool TfrFileList::eventFilter(QObject *watched, QEvent *event)
             }
             const int n = FModel->FileNumberAt(at.row());
             if (n != FHintFileIndex) {
-                const QString text = Host.GetFileHint
-                                         ? Host.GetFileHint(n, CurrentViewCategory == vcSearchResults, FAllFilesDeleted)
-                                         : QString();
+                QString text = Host.GetFileHint
+                                   ? Host.GetFileHint(n, CurrentViewCategory == vcSearchResults, FAllFilesDeleted)
+                                   : QString();
+                // A name cut under its icon shows whole in the hint.
+                const QString name = at.data().toString();
+                if ((ViewStyle == lvsIcons || ViewStyle == lvsLargeIcons) && !name.isEmpty()
+                    && IconItemNameLines(name, CurrentView()->font(), FDelegate->ItemSize(ViewStyle, CurrentView()->font()).width() - 4)
+                               .join(QString())
+                               .remove(u' ')
+                           != QString(name).remove(u' '))
+                    text = text.isEmpty() ? name : name + QStringLiteral("\r\n") + text;
                 if (text.isEmpty())
                     QToolTip::hideText();
                 else

@@ -1,5 +1,6 @@
 #include "ui/uFileListDelegate.h"
 
+#include "_shared_units/units/widgets/uIconItem.h"
 #include "_shared_units/units/widgets/uThumbnailItem.h"
 #include "core/uSettings.h"
 #include "engine/e_uDrives.h"
@@ -37,6 +38,12 @@ void TFileListDelegate::initStyleOption(QStyleOptionViewItem *option, const QMod
 void TFileListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int n = index.data(TFileListModel::FileNumberRole).toInt();
+    if (n >= 0 && (ViewStyle == lvsIcons || ViewStyle == lvsLargeIcons)) {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        DrawListViewIconItem(*painter, opt, IconSideOf(ViewStyle));
+        return;
+    }
     if (n < 0 || (ViewStyle != lvsTile && ViewStyle != lvsThumbnails)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -94,14 +101,21 @@ void TFileListDelegate::PaintThumbnail(QPainter &Painter, const QStyleOptionView
     DrawListViewThumbnailItem(Painter, Option, item, ThumbnailSide);
 }
 
+int TFileListDelegate::IconSideOf(int Style)
+{
+    return Style == lvsLargeIcons ? 48 : 32;
+}
+
 QSize TFileListDelegate::ItemSize(int Style, const QFont &Font) const
 {
+    if (Style == lvsIcons || Style == lvsLargeIcons)
+        return IconItemSize(IconSideOf(Style), Font);
     return Style == lvsThumbnails ? ThumbnailItemSize(ThumbnailSide, Font) : TileItemSize(Font);
 }
 
 QSize TFileListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    if (ViewStyle == lvsTile || ViewStyle == lvsThumbnails)
+    if (ViewStyle == lvsTile || ViewStyle == lvsThumbnails || ViewStyle == lvsIcons || ViewStyle == lvsLargeIcons)
         return ItemSize(ViewStyle, option.font);
     return QStyledItemDelegate::sizeHint(option, index);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Draws the file list's items in every style. Tiles and thumbnails are drawn entirely here
-// (image, lines of text, usage bars, thumbnail pictures); the other styles keep the view's
-// own drawing with the list's colours: compressed entries blue and encrypted ones green
+// Draws the file list's items in every style. Icons (with names over two lines), tiles and
+// thumbnails are drawn entirely here (image, lines of text, usage bars, thumbnail pictures);
+// the other styles keep the view's own drawing with the list's colours: compressed entries blue and encrypted ones green
 // (setting Main/EncryptedInColor), the columns after the name in grey text.
 #include "_shared_units/units/widgets/uTileItem.h"
 #include "ui/uFileListTypes.h"
@@ -26,8 +26,10 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    // The size of every item in the tile and thumbnail styles for the font.
+    // The size of every item in the icon, tile and thumbnail styles for the font.
     QSize ItemSize(int Style, const QFont &Font) const;
+    // The picture's side in the two icon styles.
+    static int IconSideOf(int Style);
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;

@@ -1,5 +1,7 @@
 #include "ui/uFileListIconView.h"
 
+#include "_shared_units/units/widgets/uListItemBackground.h"
+
 #include "ui/uFileListModel.h"
 
 #include <QMouseEvent>
@@ -136,7 +138,7 @@ void TFileListIconView::paintEvent(QPaintEvent *event)
         const QString text = FHeaders[size_t(b.Group - 1)];
         const int textLeft = arrowRect.right() + 6;
         const QRect textRect(textLeft, r.top(), r.right() - textLeft, r.height());
-        p.setPen(palette().color(QPalette::Link));
+        p.setPen(GroupHeaderColor());
         p.drawText(QStyle::visualRect(direction, r, textRect), Qt::AlignLeading | Qt::AlignVCenter, text);
         const int lineLeft = textLeft + fontMetrics().horizontalAdvance(text) + 8;
         if (lineLeft < r.right() - 4) {
@@ -168,4 +170,10 @@ void TFileListIconView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     QListView::mouseDoubleClickEvent(event);
+}
+
+QColor TFileListIconView::GroupHeaderColor() const
+{
+    // Dark palettes often keep the light palette's dark-blue link colour.
+    return ReadableTextColor(palette().color(QPalette::Link), viewport()->palette().color(viewport()->backgroundRole()));
 }

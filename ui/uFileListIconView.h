@@ -38,6 +38,9 @@ public:
     QPoint ContentsOffset() const { return {horizontalOffset(), verticalOffset()}; }
 
     void doItemsLayout() override;
+    // The colour of the group headers' texts: the palette's link colour, made readable on the
+    // list's background where it is not.
+    QColor GroupHeaderColor() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

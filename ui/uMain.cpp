@@ -28,6 +28,7 @@
 #include "ui/uMainEvents.h"
 #include "ui/uRecoveryList.h"
 #include "ui/uStatusBar.h"
+#include "ui/uStatusBarClock.h"
 #include "ui/uWindowBounds.h"
 
 #include <QAction>
@@ -35,6 +36,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -641,9 +643,21 @@ void TfMain::RunCommand(const QString &Command)
     qInfo().noquote() << "command:" << Command;
     static const QString diskFile = QStringLiteral("dsk_file ");
     static const QString drive = QStringLiteral("drive_");
+    // What names no file is said so, rather than dropped without a word.
+    const auto noSuchFile = [](const QString &Path) {
+        TClockPause pause;
+        ShowError(FormatText(Message[7], {Path}));
+    };
     if (Command.left(9).toLower() == diskFile) {
-        if (Command.size() > 10)
-            Drives.Mount(Command.mid(9));
+        if (Command.size() > 10) {
+            const QString path = Command.mid(9);
+            if (QFileInfo(path).isFile())
+                Drives.Mount(path);
+            else
+                noSuchFile(path);
+        }
+    } else if (!Command.isEmpty() && Command.left(6).toLower() != drive) {
+        noSuchFile(Command);
     } else if (Command.left(6).toLower() == drive && !Folders.List.empty() && !IsMasterShowing()) {
         // The drive is named by its identity (device node or image path) or its mount point.
         const QString identity = Command.mid(6);

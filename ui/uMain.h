@@ -10,6 +10,7 @@
 #include "ui/uMainOpen.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QList>
 #include <QMainWindow>
 #include <QPersistentModelIndex>
@@ -66,6 +67,9 @@ public:
     // The status bar's information for the selection or the running work, and its picture.
     void ChangeHint();
     void UpdateStatusIcon();
+    // After an analysis, a recovery or a search: the picture the preview shows goes back into
+    // the status bar, or else the selection's icon.
+    void ShowPreviewPhotoOrIcon();
     // The preview of the one selected file, as the settings of the moment ask for it.
     void ChangePreview();
 
@@ -238,6 +242,9 @@ private:
     // The preview pane's hooks into the window (uMainPreview).
     void ConnectPreview();
     bool FFullWindowShowing = false;
+    // The last picture the pane offered the status bar, and its own size.
+    QImage FStatusPhoto;
+    QSize FStatusPhotoSize;
     void ViewStyleChanged(int ViewStyle);
     void ViewCategoryChanged(TViewCategory Category);
     void FilterChanged();

@@ -8,6 +8,8 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
 #include "engine/e_uGeneral.h"
+#include "core/uSettings.h"
+#include "preview/pane/uPreview.h"
 #include "ui/uAnalyseProgress.h"
 #include "ui/uDeepAnalyseMessage.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
@@ -215,7 +217,7 @@ void TfMain::ChangeAnalysingStatus(int aDriveNumber, bool Status)
         }
         CheckActionsEnabled();
         ChangeHint();
-        UpdateStatusIcon();
+        ShowPreviewPhotoOrIcon();
     }
     if (!Status) {
         UpdateMainCaption(0);
@@ -231,12 +233,31 @@ void TfMain::ChangeRecoveringStatus(bool Status)
     if (IsMasterShowing())
         return;
     blnRecovering = Status;
-    if ((blnAnalysing || blnSearching) && !blnRecovering && !IsAnalyseProgressShowing())
-        tmrAnalyseHint->start();
-    else
-        tmrAnalyseHint->stop();
+    // The recovery reads the current drive: the status bar shows its picture and says that
+    // files are being recovered.
+    if (Status && frStatusBar)
+        frStatusBar->ChangeIcon(Drives.IsWrongNumber(Drives.Current)
+                                    ? -1
+                                    : FolderTreeIconIndex(Drives.List[size_t(Drives.Current)].DriveIcon));
+    CheckAnalyseHintTimer();
     CheckActionsEnabled();
+    ChangeHint();
+    ShowPreviewPhotoOrIcon();
     ProcessMessages();
+}
+
+void TfMain::ShowPreviewPhotoOrIcon()
+{
+    if (!frStatusBar)
+        return;
+    // The work that kept the photo out of the status bar is over: the picture the pane shows
+    // goes back in.
+    auto *pane = static_cast<TfrPreview *>(frPreview);
+    if (!blnAnalysing && !blnRecovering && !blnSearching && pane && pane->IsPreviewedImage()
+        && !pane->IsRecoveryListPreview() && Main_PreviewInStatusBar && !FStatusPhoto.isNull())
+        frStatusBar->SetPhotoPreview(FStatusPhoto, FStatusPhotoSize);
+    else
+        UpdateStatusIcon();
 }
 
 void TfMain::ChangeSearchingStatus(bool Status)
@@ -315,9 +336,12 @@ void TfMain::UpdateStatusIcon()
         auto *list = static_cast<TfrFileList *>(frFileList);
         const QModelIndexList rows = list->SelectionModel()->selectedRows();
         int icon = -1;
-        if (rows.size() == 1 && size_t(rows.front().row()) < list->Model()->Items().size())
+        if (rows.size() == 1 && size_t(rows.front().row()) < list->Model()->Items().size()) {
+            // A drive's row carries its tree picture, a file's row its file image.
             icon = list->Model()->Items()[size_t(rows.front().row())].ImageIndex;
-        else if (node)
+            if (list->Model()->IsDrivesMode())
+                icon = FolderTreeIconIndex(icon);
+        } else if (node)
             icon = FolderTreeIconIndex(node->ImageIndex);
         frStatusBar->ChangeIcon(icon);
     }

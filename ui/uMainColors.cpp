@@ -14,9 +14,11 @@
 #include "_shared_units/units/widgets/uProgress.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
 #include "preview/pane/uPreview.h"
+#include "ui/uAnalyseProgress.h"
 #include "ui/uDiskManager.h"
 #include "ui/uMain.h"
 #include "ui/uProperties.h"
+#include "ui/uRecoveryList.h"
 #include "ui/uStatusBar.h"
 
 #include <QSplitter>
@@ -98,6 +100,11 @@ void TfMain::ApplyColorScheme()
         if (auto *map = qobject_cast<TfrDiskManager *>(frDiskManager))
             map->ChangeColors();
         frStatusBar->ChangeColors(blnVistaLook && blnDefaultColors);
+        if (auto *recoveryList = qobject_cast<TfrRecoveryList *>(frRecoveryList))
+            recoveryList->ChangeColors();
+        // The analysis window's newer colours hold the same fixed dark-blue caption.
+        if (fAnalyseProgress)
+            fAnalyseProgress->ChangeColors(blnVistaLook && blnDefaultColors);
         // The progress window's newer colours hold a fixed dark-blue caption as well: like the
         // status bar it takes them only on the light palette they were made for.
         if (fProgress)

@@ -48,7 +48,11 @@ void TfMain::ConnectPreview()
     pane->OnPreviewFinish = [this](int) { actPreviewFullScreen->setEnabled(true); };
     pane->OnGetIsFullWindowShowing = [this] { return FFullWindowShowing; };
     pane->OnStatusBarPreviewChanged = [this](const QImage &anImage, QSize FullSize) {
-        if (!static_cast<TfrPreview *>(frPreview)->IsRecoveryListPreview() && Main_PreviewInStatusBar)
+        if (static_cast<TfrPreview *>(frPreview)->IsRecoveryListPreview())
+            return;
+        FStatusPhoto = anImage;
+        FStatusPhotoSize = FullSize;
+        if (Main_PreviewInStatusBar)
             frStatusBar->SetPhotoPreview(anImage, FullSize);
     };
     pane->OnChangeFirstCluster = [](int FileNumber) {

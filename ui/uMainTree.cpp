@@ -196,6 +196,8 @@ void TfMain::OntvFoldersChange(bool CanShowErrorMessage)
     if (!blnAnalysing && !blnRecovering && !blnSearching)
         ChangeHint();
     UpdateStatusIcon();
+    // The pane follows the list: in a folder where nothing is selected it shows nothing.
+    ChangePreview();
 }
 
 // ---- navigation ---------------------------------------------------------------------------

@@ -132,6 +132,8 @@ public:
     QComboBox *cmbADSEncoding = nullptr;
     QCheckBox *cbShowSystemADS = nullptr;
     QAction *actADSGoTo = nullptr, *actADSSave = nullptr;
+    // The encoding button: the viewer's code-page menu under it.
+    QAction *actADSEncoding = nullptr;
     QMenu *pmADSList = nullptr, *pmADS = nullptr;
 
     // The ADS index of the selected row; -1 when none is selected.

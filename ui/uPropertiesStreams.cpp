@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -37,6 +38,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -163,6 +165,13 @@ void TfProperties::BuildStreamsPage()
     tbADSMenu->addAction(actADSGoTo);
     tbADSMenu->addSeparator();
     tbADSMenu->addAction(actADSSave);
+    actADSEncoding = new QAction(ThemeIcon("preferences-desktop-locale", QStyle::SP_FileDialogDetailedView, this),
+                                 QStringLiteral("Encoding"), this);
+    tbADSMenu->addSeparator();
+    tbADSMenu->addAction(actADSEncoding);
+    // Beside the encoding list its picture says enough; the name is its hint.
+    if (auto *button = qobject_cast<QToolButton *>(tbADSMenu->widgetForAction(actADSEncoding)))
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     pmADSList = new QMenu(this);
     pmADSList->addAction(actADSSave);
     pmADS = new QMenu(this);
@@ -178,6 +187,10 @@ void TfProperties::BuildStreamsPage()
     ADSViewer->FillEncodingsList(cmbADSEncoding, QStringLiteral("--------------------"));
     connect(actADSGoTo, &QAction::triggered, this, [this] { actADSGoToExecute(); });
     connect(actADSSave, &QAction::triggered, this, [this] { actADSSaveExecute(); });
+    connect(actADSEncoding, &QAction::triggered, this, [this] {
+        QWidget *button = tbADSMenu->widgetForAction(actADSEncoding);
+        ADSViewer->TextEncodingsMenu(button ? button->mapToGlobal(button->rect().center()) : QCursor::pos());
+    });
     connect(cbShowSystemADS, &QCheckBox::toggled, this, [this] { FillStreamsList(false); });
     connect(lvADS, &QTreeWidget::itemSelectionChanged, this, [this] { lvADSSelectionChange(); });
     // A right click selects the row under the mouse first; Qt opens the menu at the
@@ -201,6 +214,8 @@ void TfProperties::ChangeStreamsLanguage()
                             TextOr(s_Properties[43], "Size"), TextOr(s_Properties[44], "Type")});
     actADSGoTo->setText(TextOr(s_Goto[0], "Goto"));
     actADSGoTo->setToolTip(actADSGoTo->text());
+    actADSEncoding->setText(TextOr(HexViewer[1], "Encoding:").remove(u':').trimmed());
+    actADSEncoding->setToolTip(actADSEncoding->text());
     ADSViewer->lngByte = TextOr(s_Goto[7], "Byte: %s");
     ADSViewer->lngSector = TextOr(s_Goto[8], "Sector: %s");
     ADSViewer->lngFromStart = TextOr(s_Goto[9], "From start: %s");

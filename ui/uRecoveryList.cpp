@@ -3,7 +3,10 @@
 #include "ui/uRecoveryList.h"
 #include "ui/uListViewStyle.h"
 
+#include "_shared_units/units/uColors.h"
+#include "_shared_units/units/widgets/uIconItem.h"
 #include "_shared_units/units/widgets/uListViewColumns.h"
+#include "_shared_units/units/widgets/uSystemColors.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "ui/uFileListTypes.h"
@@ -251,7 +254,7 @@ void TfrRecoveryList::CreateActions()
 
 QWidget *TfrRecoveryList::CreateHeader()
 {
-    auto *cbHeader = new QWidget(this);
+    cbHeader = new QWidget(this);
     cbHeader->setObjectName(QStringLiteral("cbHeader"));
     cbHeader->setFixedHeight(kHeaderHeight);
     auto *row = new QHBoxLayout(cbHeader);
@@ -367,7 +370,7 @@ void TfrRecoveryList::ChangeListViewStyle(int aListViewStyle)
     default: {
         const int side = aListViewStyle == lvsLargeIcons ? 48 : 32;
         SetListViewLayout(lvMain, aListViewStyle, side);
-        lvMain->setGridSize(QSize(side + 44, side + 36));
+        lvMain->setGridSize(IconItemSize(side, lvMain->font()) + QSize(4, 4));
         break;
     }
     }
@@ -552,4 +555,23 @@ void TfrRecoveryList::ChangeLanguage()
         tbtnSort->setToolTip(FormatText(Text(17, "Sort by: %s"), {Caption(sort)}));
     FModel->RefreshTexts();
     FitMenuStrip();
+}
+
+void TfrRecoveryList::ChangeColors()
+{
+    const QColor panel = ToQColor(PanelColor);
+    for (QWidget *w : {cbHeader, pnMenu, static_cast<QWidget *>(sbtnMenuShow)}) {
+        if (!w)
+            continue;
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, panel);
+        p.setColor(QPalette::Button, panel);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    }
+    if (lblHeader) {
+        QPalette p = lblHeader->palette();
+        p.setColor(QPalette::WindowText, ToQColor(HeaderTextColor));
+        lblHeader->setPalette(p);
+    }
 }

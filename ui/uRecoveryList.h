@@ -36,8 +36,11 @@ struct TRecoveryListHost {
     std::function<TRecoveryEntries()> FileListSelection;
     // Files may be added now (the main window's Recover command is available).
     std::function<bool()> CanAddFiles;
-    // The main window's routines that open a found file's windows.
+    // The main window's routines that open a found file's windows. PreviewFile shows the file
+    // in the window's preview pane, switching the pane on; ClearListPreview empties the pane
+    // when it shows a file of this list.
     std::function<void(int FileNumber)> PreviewFile;
+    std::function<void()> ClearListPreview;
     std::function<void(const THexViewerInfo &Info)> ShowHexViewer;
     std::function<bool(const TPropertiesInfo &Info)> ShowProperties;
 };
@@ -82,6 +85,9 @@ public:
     // stored when it closes. The panel's own switch (IsOn) is the main window's.
     void ApplySettings(bool ToForm);
     void ChangeLanguage();
+    // The colour scheme: the header's caption in the header text colour, the header band and
+    // the menu strip in the panel colour.
+    void ChangeColors();
 
     // Commands (the actions run these).
     void lvColumnClick(int Column);
@@ -120,6 +126,7 @@ protected:
 private:
     void CreateActions();
     QWidget *CreateHeader();
+    QWidget *cbHeader = nullptr;
     QWidget *CreateMenuStrip();
     void SetSortArrow();
     void SetDirection(int SortRevers);

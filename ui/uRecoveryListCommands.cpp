@@ -169,6 +169,8 @@ void TfrRecoveryList::DeleteSelected()
     if (rows.empty())
         return;
     try {
+        if (Host.ClearListPreview)
+            Host.ClearListPreview();
         FModel->RemoveRows(rows);
         FModel->Prune();
         const int count = FModel->rowCount();
@@ -184,6 +186,8 @@ void TfrRecoveryList::DeleteSelected()
 
 void TfrRecoveryList::ClearList()
 {
+    if (Host.ClearListPreview)
+        Host.ClearListPreview();
     FModel->Clear();
     CheckActionsEnabled();
 }

@@ -1,6 +1,8 @@
 #include "ui/uRecoveryListDelegate.h"
 #include "ui/uFileListDelegate.h"
 
+#include "_shared_units/units/widgets/uIconItem.h"
+
 #include "core/uSettings.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
@@ -22,6 +24,13 @@ void TRecoveryListDelegate::initStyleOption(QStyleOptionViewItem *option, const 
 void TRecoveryListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int n = index.data(TRecoveryListModel::FileNumberRole).toInt();
+    if (n >= 0 && (ViewStyle == lvsIcons || ViewStyle == lvsLargeIcons)) {
+        // Names over two lines, as in the file list.
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        DrawListViewIconItem(*painter, opt, ViewStyle == lvsLargeIcons ? 48 : 32);
+        return;
+    }
     if (n < 0 || ViewStyle != lvsTile) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -55,5 +64,7 @@ QSize TRecoveryListDelegate::sizeHint(const QStyleOptionViewItem &option, const 
 {
     if (ViewStyle == lvsTile)
         return TileSize.isValid() ? TileSize : TileItemSize(option.font);
+    if (ViewStyle == lvsIcons || ViewStyle == lvsLargeIcons)
+        return IconItemSize(ViewStyle == lvsLargeIcons ? 48 : 32, option.font);
     return QStyledItemDelegate::sizeHint(option, index);
 }

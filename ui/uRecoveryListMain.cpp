@@ -2,6 +2,7 @@
 // list's selection, whether files may be recovered, the windows of a found file), the
 // window's Add to Recovery List command, and the engine's clearing of a drive's results,
 // which takes the drive's rows out of the list before the entries are renumbered.
+#include "preview/pane/uPreview.h"
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
 #include "ui/uMain.h"
@@ -20,7 +21,20 @@ void TfMain::ConnectRecoveryList()
     h.actRecoveryList = actRecoveryList;
     h.FileListSelection = [list] { return list->Model()->EntriesOfRows(list->SelectionModel()->selectedRows()); };
     h.CanAddFiles = [this] { return actRecovery->isEnabled(); };
-    h.PreviewFile = [this](int FileNumber) { ShowPreviewFullWindow(FileNumber, true); };
+    h.PreviewFile = [this](int FileNumber) {
+        auto *pane = static_cast<TfrPreview *>(frPreview);
+        pane->ClearPreview();
+        if (!blnPreview) {
+            actPreview->setChecked(true);
+            actPreviewExecute();
+        }
+        pane->PreviewFile(FileNumber, true);
+    };
+    h.ClearListPreview = [this] {
+        auto *pane = static_cast<TfrPreview *>(frPreview);
+        if (pane->IsRecoveryListPreview())
+            pane->ClearPreview();
+    };
     h.ShowHexViewer = [this](const THexViewerInfo &Info) { ShowHexViewerForm(Info); };
     h.ShowProperties = [this](const TPropertiesInfo &Info) { return ShowPropertiesForm(Info); };
     if (MainEvents) {

@@ -256,7 +256,9 @@ void TfrStatusBar::ChangeHintFor(const TStatusSelection &Selection)
         const TTreeNode *node = Selection.Node;
         const bool deletedFolder = node && node->ImageIndex == tiDeletedFolder;
         if (!Selection.Items.empty()) {
-            if (node && node->Data < 0 && node->Data != ncLibraries) {
+            // Rows that are drives (a group's, or the partitions of a disk image) tell about
+            // the drives.
+            if ((node && node->Data < 0 && node->Data != ncLibraries) || CurrentViewCategory == vcSubDrives) {
                 std::vector<int> drives;
                 for (int n : Selection.Items)
                     if (!Files.IsWrongNumber(n))
@@ -416,6 +418,7 @@ void TfrStatusBar::ClearPictures()
     imgMain->Clear();
     imgMain->hide();
     imgIcon->clear();
+    FIconIndex = -1;
 }
 
 void TfrStatusBar::StartSearchAnimation()
@@ -454,6 +457,7 @@ void TfrStatusBar::ChangeIcon(int IconIndex)
     ClearPictures();
     if (IconIndex < 0)
         return;
+    FIconIndex = IconIndex;
     SetImageWidth(LogicalRect(imgIcon).left() + IconSize);
     QPixmap icon = FileIcons().Icon(IconIndex).pixmap(IconSize, IconSize);
     // The picture fills its place, as a 48-pixel image would, also when only a smaller
@@ -493,6 +497,7 @@ void TfrStatusBar::SetPhotoPreview(const QImage &anImage, QSize FullSize)
             frmSearchImage->hide();
             imgIcon->clear();
             imgIcon->hide();
+            FIconIndex = -1;
             const int width = PhotoWidth(anImage.width(), anImage.height());
             SetImageWidth(width + PhotoLeft + 8);
             imgMain->SetPicture(anImage, pnMain->palette().color(QPalette::Window),

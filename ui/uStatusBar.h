@@ -53,6 +53,9 @@ public:
     // The picture on the left. Icon indexes are those of the shared file images.
     void ShowSearch(int IconIndex, bool CanMove);
     void ChangeIcon(int IconIndex);
+    // The shared file image ChangeIcon shows now; -1 while the icon is empty or another
+    // picture (a photo, the search) shows.
+    int IconIndex() const { return FIconIndex; }
     // A previewed picture as a small photo, and its size in the resolution row; a picture
     // without size shows the icon aPhotoIndex instead.
     // FullSize: the photo's own size for the resolution row, when the picture is a smaller copy.
@@ -125,6 +128,7 @@ private:
     QRect LogicalRect(const QWidget *Part) const;
     void SetImageWidth(int Width);
     void ClearPictures();
+    int FIconIndex = -1;
     void StartSearchAnimation();
     void StopSearchAnimation();
 

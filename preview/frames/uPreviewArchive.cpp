@@ -285,7 +285,7 @@ void TfrPreviewArchive::ShowPanel(bool Locked, bool PasswordGiven, bool CanTryPa
     } else {
         // Damaged, cut, empty of entries or of no format read here: no password helps.
         imgPassword->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
-        lblPassword->setText(TextOr(QString(), "This archive cannot be read."));
+        lblPassword->setText(s_PreviewMain[62]);
         btnPassword->hide();
     }
     pnPassword->show();

@@ -3,9 +3,14 @@
 #include "_shared_units/units/uNumbers.h"
 #include "core/uLanguage.h"
 #include "preview/decode/protocol/PictureKeys.h"
+#include "preview/frames/uContactCard.h"
+#include "preview/frames/uFrameKeys.h"
 #include "preview/frames/uMailSession.h"
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/uDecoders.h"
+#include "preview/uHelperSession.h"
+#include "preview/uThumbnailStore.h"
+#include "engine/e_uFiles.h"
 #include "preview/source/ByteArraySource.h"
 
 #include <QCoreApplication>
@@ -117,6 +122,8 @@ TfrPreviewContact::TfrPreviewContact(QWidget *parent) : QWidget(parent)
     reMain->setObjectName(QStringLiteral("reMain"));
     reMain->setFrameShape(QFrame::NoFrame);
     cardLayout->addWidget(reMain, 1);
+    KeepKeysInView(lvHeaders);
+    KeepKeysInView(reMain);
     spText->setStretchFactor(1, 1);
     spText->setSizes({73, 500});
     layout->addWidget(spText, 1);
@@ -149,22 +156,40 @@ TPreviewRecipe TfrPreviewContact::PreviewRecipe(TPreviewTable, const QString &Ke
 TThumbnailRecipe TfrPreviewContact::ThumbnailRecipe(TPreviewTable, const QString &Key)
 {
     const TFileType type = IsVCardFile(QStringLiteral("x.") + Key) ? ftVCard : ftContact;
+    int w = 0, h = 0;
+    Files.GetThumbnailSize(w, h);
+    if (w <= 0 || h <= 0)
+        w = h = DefaultThumbnailSide;
+    const QColor background = ThumbnailTileColor();
+    TDecodeHelper *helper = &Decoder(TDecoderUse::Thumbnails);
     TThumbnailRecipe r;
     r.Preload = 0;
-    r.Make = [type](const TPreviewInput &Input, const CancelToken &) {
+    r.Make = [type, w, h, background, helper](const TPreviewInput &Input, const CancelToken &Token) {
         TThumbnailContent content;
         TContactInfos infos;
         if (!ReadContacts(Input.Data, infos, type))
             return content;
         const TContactInfo &c = infos.front();
-        QStringList lines{c.sFormattedName};
-        for (const QString &s : {c.sNickName, c.sCompany, c.sJobTitle})
-            if (!s.isEmpty())
-                lines << s;
-        lines << QString();
-        lines << c.sEmails << c.sPhones;
-        content.Text = lines.join(QLatin1Char('\n')).trimmed();
-        content.Ok = !content.Text.isEmpty();
+        // The contact's own picture is decoded in the helper; an address is never read.
+        QImage picture;
+        if (!c.sPictureValue.trimmed().isEmpty()) {
+            THelperSession session(*helper, quint32(DecodeKind::Picture),
+                                   std::make_shared<plendor::ByteArraySource>(c.sPictureValue), 0);
+            TDecodeRequest request;
+            request.Op = DecodeOp::Thumbnail;
+            request.Width = request.Height = 80;
+            request.Arg = quint32(PictureKey::Other);
+            request.BudgetSeconds = ThumbnailBudgetSeconds;
+            const TDecodeResult decoded = session.Run(request, Token);
+            if (Token.Cancelled())
+                return content;
+            if (decoded.ok())
+                picture = decoded.Image;
+        }
+        if (picture.isNull() || picture.width() < 1 || picture.height() < 1)
+            picture = Placeholder();
+        content.Image = DrawContactCard(c, picture, w, h, background);
+        content.Ok = !content.Image.isNull();
         return content;
     };
     return r;

@@ -4,6 +4,7 @@
 #include "preview/decode/protocol/OfficeKeys.h"
 #include "preview/details/uDetailsBuilder.h"
 #include "preview/frames/uDocumentText.h"
+#include "preview/frames/uFrameKeys.h"
 #include "preview/host/uPreviewController.h"
 #include "preview/source/ByteArraySource.h"
 #include "preview/text/uNoLinkBrowser.h"
@@ -170,7 +171,7 @@ TfrPreviewDocument::TfrPreviewDocument(QWidget *parent) : QWidget(parent)
     reMain->setReadOnly(true);
     reMain->setFrameShape(QFrame::NoFrame);
     reMain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    reMain->viewport()->installEventFilter(this);
+    KeepKeysInView(reMain, TFrameWheel::StillWhileSelecting);
     page->addWidget(reMain);
 
     pnPassword = new QWidget(this);
@@ -197,15 +198,6 @@ void TfrPreviewDocument::resizeEvent(QResizeEvent *event)
     pnDocument->setGeometry(rect());
     // Centred, a third down; in a pane narrower than the panel it keeps its left edge in view.
     pnPassword->move(std::max(0, (width() - pnPassword->width()) / 2), std::max(0, (height() - pnPassword->height()) / 3));
-}
-
-bool TfrPreviewDocument::eventFilter(QObject *watched, QEvent *event)
-{
-    // A wheel turn while the left button is held would scroll a selection being made.
-    if (watched == reMain->viewport() && event->type() == QEvent::Wheel &&
-        (static_cast<QWheelEvent *>(event)->buttons() & Qt::LeftButton))
-        return true;
-    return QWidget::eventFilter(watched, event);
 }
 
 TPreviewRecipe TfrPreviewDocument::PreviewRecipe(TPreviewTable, const QString &)

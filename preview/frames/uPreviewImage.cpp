@@ -8,8 +8,10 @@
 #include "preview/uDecoders.h"
 #include "preview/uHelperSession.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 
 using namespace plendor::decode;
@@ -292,6 +294,18 @@ void TfrPreviewImage::Rotate180()
     RotateBitmapLeft(FPicture);
     RotateBitmapLeft(FPicture);
     Relayout();
+}
+
+void TfrPreviewImage::contextMenuEvent(QContextMenuEvent *Event)
+{
+    // A right-to-left interface opens the menu mirrored by itself (the menu takes the layout
+    // direction of the application).
+    if (!FPopupMenu || FPicture.isNull()) {
+        QWidget::contextMenuEvent(Event);
+        return;
+    }
+    FPopupMenu->popup(Event->globalPos());
+    Event->accept();
 }
 
 void TfrPreviewImage::resizeEvent(QResizeEvent *Event)

@@ -16,6 +16,7 @@
 #include <functional>
 
 class QLabel;
+class QMenu;
 
 class TfrPreviewImage : public QWidget, public TPreviewFrame {
 public:
@@ -31,6 +32,9 @@ public:
     void RotateLeft();
     void RotateRight();
     void Rotate180();
+    // The pane's picture menu, opened by a right click on the picture or beside it.
+    void AddPopup(QMenu *PopupMenu) { FPopupMenu = PopupMenu; }
+    QMenu *PopupMenu() const { return FPopupMenu; }
 
     // The picture shown (mirrored in a right-to-left interface), null when none.
     const QImage &Picture() const { return FPicture; }
@@ -48,6 +52,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *Event) override;
+    void contextMenuEvent(QContextMenuEvent *Event) override;
 
 private:
     struct TState;
@@ -56,5 +61,6 @@ private:
 
     QImage FPicture;
     QSize FFullSize;  // the picture's own size, as turned
+    QMenu *FPopupMenu = nullptr;
     std::shared_ptr<TState> FState;  // what a pending RAW decode hands its photo to
 };

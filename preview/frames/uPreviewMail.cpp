@@ -6,6 +6,7 @@
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "core/uLanguage.h"
 #include "preview/frames/uAttachmentName.h"
+#include "preview/frames/uFrameKeys.h"
 #include "preview/frames/uMailListModel.h"
 #include "preview/frames/uMailSession.h"
 #include "preview/text/uNoLinkBrowser.h"
@@ -171,6 +172,9 @@ TfrPreviewMail::TfrPreviewMail(QWidget *parent) : QWidget(parent)
     lblNoText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblNoText->setMargin(12);
     lblNoText->setStyleSheet(QStringLiteral("color: grey"));
+    for (QAbstractScrollArea *view : {static_cast<QAbstractScrollArea *>(lvHeaders), static_cast<QAbstractScrollArea *>(lvAttach),
+                                      static_cast<QAbstractScrollArea *>(reMain), static_cast<QAbstractScrollArea *>(hvMain)})
+        KeepKeysInView(view);
     bodies->addWidget(reMain);
     bodies->addWidget(hvMain);
     bodies->addWidget(lblNoText);
@@ -473,13 +477,13 @@ bool TfrPreviewMail::SaveAttachment(int Number)
         return false;
     QByteArray bytes;
     if (!FSession->Attachment(FShownMail, Number, bytes)) {
-        ShowError(QStringLiteral("The attachment \"%1\" could not be read from the mail.").arg(request.FileName));
+        ShowError(FormatText(s_PreviewMain[63], {request.FileName}));
         return true;
     }
     if (bytes.isEmpty())
         return true;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        ShowError(QStringLiteral("Writing \"%1\" failed: %2").arg(path, file.errorString()));
+        ShowError(FormatText(s_PreviewMain[64], {path, file.errorString()}));
     return true;
 }

@@ -3,6 +3,7 @@
 #include "core/uLanguage.h"
 #include "engine/e_uFiles.h"
 #include "preview/details/uDetailsBuilder.h"
+#include "preview/frames/uStripIcons.h"
 #include "preview/frames/uPdfDocument.h"
 #include "preview/frames/uPdfPageView.h"
 #include "preview/uDecoders.h"
@@ -79,21 +80,19 @@ TfrPreviewPDF::TfrPreviewPDF(QWidget *parent) : QWidget(parent)
     pnPassword->hide();
     connect(btnPassword, &QPushButton::clicked, this, &TfrPreviewPDF::btnPasswordClick);
 
-    auto action = [this](QAction *&a, const char *name, const char *icon, QStyle::StandardPixmap fallback,
-                         void (TfrPreviewPDF::*slot)()) {
-        a = new QAction(QIcon::fromTheme(QString::fromLatin1(icon), style()->standardIcon(fallback)), {}, this);
+    auto action = [this](QAction *&a, const char *name, TStripIcon icon, void (TfrPreviewPDF::*slot)()) {
+        a = new QAction(StripIcon(icon), {}, this);
         a->setObjectName(QString::fromLatin1(name));
         connect(a, &QAction::triggered, this, slot);
     };
-    action(actPDFFirstPage, "actPDFFirstPage", "go-first", QStyle::SP_MediaSkipBackward, &TfrPreviewPDF::GoFirstPage);
-    action(actPDFPrevPage, "actPDFPrevPage", "go-previous", QStyle::SP_ArrowLeft, &TfrPreviewPDF::GoPrevPage);
-    action(actPDFNextPage, "actPDFNextPage", "go-next", QStyle::SP_ArrowRight, &TfrPreviewPDF::GoNextPage);
-    action(actPDFLastPage, "actPDFLastPage", "go-last", QStyle::SP_MediaSkipForward, &TfrPreviewPDF::GoLastPage);
-    action(actPDFZoomOut, "actPDFZoomOut", "zoom-out", QStyle::SP_ArrowDown, &TfrPreviewPDF::ZoomOut);
-    action(actPDFZoomIn, "actPDFZoomIn", "zoom-in", QStyle::SP_ArrowUp, &TfrPreviewPDF::ZoomIn);
-    action(actPDFZoomWidth, "actPDFZoomWidth", "zoom-fit-width", QStyle::SP_ToolBarHorizontalExtensionButton,
-           &TfrPreviewPDF::ZoomFitWidth);
-    action(actPDFZoomPage, "actPDFZoomPage", "zoom-fit-best", QStyle::SP_DesktopIcon, &TfrPreviewPDF::ZoomFitPage);
+    action(actPDFFirstPage, "actPDFFirstPage", TStripIcon::FirstPage, &TfrPreviewPDF::GoFirstPage);
+    action(actPDFPrevPage, "actPDFPrevPage", TStripIcon::PreviousPage, &TfrPreviewPDF::GoPrevPage);
+    action(actPDFNextPage, "actPDFNextPage", TStripIcon::NextPage, &TfrPreviewPDF::GoNextPage);
+    action(actPDFLastPage, "actPDFLastPage", TStripIcon::LastPage, &TfrPreviewPDF::GoLastPage);
+    action(actPDFZoomOut, "actPDFZoomOut", TStripIcon::ZoomOut, &TfrPreviewPDF::ZoomOut);
+    action(actPDFZoomIn, "actPDFZoomIn", TStripIcon::ZoomIn, &TfrPreviewPDF::ZoomIn);
+    action(actPDFZoomWidth, "actPDFZoomWidth", TStripIcon::FitWidth, &TfrPreviewPDF::ZoomFitWidth);
+    action(actPDFZoomPage, "actPDFZoomPage", TStripIcon::FitPage, &TfrPreviewPDF::ZoomFitPage);
     pmPDF = new QMenu(this);
     pmPDF->setObjectName(QStringLiteral("pmPDF"));
     pmPDF->addActions({actPDFFirstPage, actPDFPrevPage, actPDFNextPage, actPDFLastPage});

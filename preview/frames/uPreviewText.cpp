@@ -1,6 +1,7 @@
 #include "preview/frames/uPreviewText.h"
 
 #include "preview/details/uDetailsBuilder.h"
+#include "preview/frames/uFrameKeys.h"
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/text/uRtfReader.h"
 #include "preview/text/uTextDecoding.h"
@@ -50,6 +51,8 @@ TfrPreviewText::TfrPreviewText(QWidget *parent) : QWidget(parent)
     reMain->setObjectName(QStringLiteral("reMain"));
     reMain->setReadOnly(true);
     reMain->setFrameShape(QFrame::NoFrame);
+    KeepKeysInView(meMain, TFrameWheel::StillWhileSelecting);
+    KeepKeysInView(reMain, TFrameWheel::StillWhileSelecting);
     FStack->addWidget(meMain);
     FStack->addWidget(reMain);
 }

@@ -12,6 +12,7 @@
 #include "preview/frames/uPreviewMultimedia.h"
 #include "preview/host/uPreviewHost.h"
 #include "preview/frames/uPreviewPDF.h"
+#include "preview/frames/uStripIcons.h"
 #include "preview/pane/uNumberLabel.h"
 #include "preview/uPreviewLink.h"
 
@@ -34,14 +35,26 @@ namespace {
 // the strip's overflow menu.
 class TStripLabel : public QLabel {
 public:
-    explicit TStripLabel(QWidget *parent) : QLabel(parent)
+    // FitsText: the label never gets narrower than its text (the player's time, which a cut
+    // makes unreadable); otherwise it takes what the strip leaves and shows the rest as a hint.
+    explicit TStripLabel(QWidget *parent, bool FitsText = false) : QLabel(parent), FFitsText(FitsText)
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         setContentsMargins(4, 0, 4, 0);
     }
-    QSize sizeHint() const override { return {1, QLabel::sizeHint().height()}; }
-    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {TextWidth(), QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {TextWidth(), QLabel::minimumSizeHint().height()}; }
+
+private:
+    int TextWidth() const
+    {
+        if (!FFitsText || text().isEmpty())
+            return 1;
+        const QMargins m = contentsMargins();
+        return fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2;
+    }
+    bool FFitsText;
 };
 
 }  // namespace
@@ -92,18 +105,13 @@ TfrPreview::TfrPreview(QWidget *parent) : QWidget(parent)
     pnMenu->setObjectName(QStringLiteral("pnMenu"));
     pnMenu->setIconSize(QSize(16, 16));
     pnMenu->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    actChangeFirstCluster = pnMenu->addAction(
-        QIcon::fromTheme(QStringLiteral("edit-find-replace"), style()->standardIcon(QStyle::SP_BrowserReload)), {});
+    actChangeFirstCluster = pnMenu->addAction(StripIcon(TStripIcon::ChangeFirstCluster), {});
     actChangeFirstCluster->setObjectName(QStringLiteral("actChangeFirstCluster"));
     actChangeFirstCluster->setVisible(false);
     // The picture's rotations, shown with a picture only.
-    auto themed = [](const char *name) {
-        const QString n = QString::fromLatin1(name);
-        return QIcon::fromTheme(n, QIcon::fromTheme(n + QStringLiteral("-symbolic")));
-    };
-    actRotate90Left = pnMenu->addAction(themed("object-rotate-left"), {});
-    actRotate180 = pnMenu->addAction(themed("view-refresh"), {});
-    actRotate90Right = pnMenu->addAction(themed("object-rotate-right"), {});
+    actRotate90Left = pnMenu->addAction(StripIcon(TStripIcon::RotateLeft), {});
+    actRotate180 = pnMenu->addAction(StripIcon(TStripIcon::Rotate180), {});
+    actRotate90Right = pnMenu->addAction(StripIcon(TStripIcon::RotateRight), {});
     actRotate90Left->setObjectName(QStringLiteral("actRotate90Left"));
     actRotate180->setObjectName(QStringLiteral("actRotate180"));
     actRotate90Right->setObjectName(QStringLiteral("actRotate90Right"));
@@ -149,6 +157,12 @@ TfrPreview::TfrPreview(QWidget *parent) : QWidget(parent)
     CreateMailMenu();
     pnMenu->hide();
 
+    pmImage = new QMenu(this);
+    pmImage->setObjectName(QStringLiteral("pmImage"));
+    pmImage->addAction(actChangeFirstCluster);
+    pmImage->addSeparator();
+    pmImage->addActions({actRotate90Left, actRotate180, actRotate90Right});
+    frPreview_main->frPreviewImage->AddPopup(pmImage);
     connect(actRotate90Left, &QAction::triggered, this, [this] { frPreview_main->ImageRotateLeft(); });
     connect(actRotate180, &QAction::triggered, this, [this] { frPreview_main->ImageRotate180(); });
     connect(actRotate90Right, &QAction::triggered, this, [this] { frPreview_main->ImageRotateRight(); });
@@ -408,21 +422,20 @@ void TfrPreview::CreateMultimediaStrip()
     pnMultimedia = new QToolBar(this);
     pnMultimedia->setObjectName(QStringLiteral("pnMultimedia"));
     pnMultimedia->setIconSize(QSize(16, 16));
-    auto icon = [this](const char *name, QStyle::StandardPixmap fallback) {
-        return QIcon::fromTheme(QString::fromLatin1(name), style()->standardIcon(fallback));
-    };
-    actMultimediaRew = pnMultimedia->addAction(icon("media-seek-backward", QStyle::SP_MediaSeekBackward), {});
-    actMultimediaPlay = pnMultimedia->addAction(icon("media-playback-start", QStyle::SP_MediaPlay), {});
-    actMultimediaFwd = pnMultimedia->addAction(icon("media-seek-forward", QStyle::SP_MediaSeekForward), {});
-    actMultimediaStop = pnMultimedia->addAction(icon("media-playback-stop", QStyle::SP_MediaStop), {});
+    actMultimediaRew = pnMultimedia->addAction(StripIcon(TStripIcon::Rewind), {});
+    actMultimediaPlay = pnMultimedia->addAction(StripIcon(TStripIcon::Play), {});
+    actMultimediaFwd = pnMultimedia->addAction(StripIcon(TStripIcon::Forward), {});
+    // The strip holds rewind, play and forward beside the time and the volume, which fit the
+    // pane's default width; stopping stays a command of the pane.
+    actMultimediaStop = new QAction(StripIcon(TStripIcon::Stop), {}, this);
     actMultimediaRew->setObjectName(QStringLiteral("actMultimediaRew"));
     actMultimediaPlay->setObjectName(QStringLiteral("actMultimediaPlay"));
     actMultimediaFwd->setObjectName(QStringLiteral("actMultimediaFwd"));
     actMultimediaStop->setObjectName(QStringLiteral("actMultimediaStop"));
-    lblMultimediaInfo = new TStripLabel(pnMultimedia);
+    lblMultimediaInfo = new TStripLabel(pnMultimedia, true);
     lblMultimediaInfo->setObjectName(QStringLiteral("lblMultimediaInfo"));
     pnMultimedia->addWidget(lblMultimediaInfo);
-    actMultimediaVolume = new QAction(icon("audio-volume-high", QStyle::SP_MediaVolume), {}, this);
+    actMultimediaVolume = new QAction(StripIcon(TStripIcon::Volume), {}, this);
     actMultimediaVolume->setObjectName(QStringLiteral("actMultimediaVolume"));
     tbtnMultimediaVolume = new QToolButton(pnMultimedia);
     tbtnMultimediaVolume->setObjectName(QStringLiteral("tbtnMultimediaVolume"));
@@ -462,9 +475,7 @@ void TfrPreview::CreateMultimediaStrip()
 
 void TfrPreview::MultimediaPaused(bool Paused)
 {
-    actMultimediaPlay->setIcon(QIcon::fromTheme(
-        QString::fromLatin1(Paused ? "media-playback-start" : "media-playback-pause"),
-        style()->standardIcon(Paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause)));
+    actMultimediaPlay->setIcon(StripIcon(Paused ? TStripIcon::Play : TStripIcon::Pause));
     actMultimediaPlay->setText(s_PreviewMain[Paused ? 3 : 4]);
     actMultimediaPlay->setToolTip(actMultimediaPlay->text());
 }
@@ -479,9 +490,7 @@ void TfrPreview::MultimediaStopped(bool Stopped)
 void TfrPreview::MultimediaVolumeChanged(bool Mute, double Volume)
 {
     const QString level = Mute ? s_PreviewMain[9] : QString::number(RoundHalfEven(Volume * 100)) + QLatin1Char('%');
-    actMultimediaVolume->setIcon(QIcon::fromTheme(
-        QString::fromLatin1(Mute ? "audio-volume-muted" : "audio-volume-high"),
-        style()->standardIcon(Mute ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume)));
+    actMultimediaVolume->setIcon(StripIcon(Mute ? TStripIcon::VolumeMuted : TStripIcon::Volume));
     actMultimediaVolume->setText(FormatText(s_PreviewMain[8], {level}));
     actMultimediaVolume->setToolTip(actMultimediaVolume->text());
     MultimediaMute = Mute;
@@ -500,16 +509,16 @@ void TfrPreview::CreateArchiveStrip()
     const struct {
         QAction **Action;
         int Style;
-        const char *Name, *Icon;
-        QStyle::StandardPixmap Fallback;
+        const char *Name;
+        TStripIcon Icon;
     } styles[] = {
-        {&actArchiveLargeIcons, 0, "actArchiveLargeIcons", "view-list-icons", QStyle::SP_FileDialogContentsView},
-        {&actArchiveIcons, 2, "actArchiveIcons", "view-list-icons", QStyle::SP_FileDialogContentsView},
-        {&actArchiveList, 3, "actArchiveList", "view-list-text", QStyle::SP_FileDialogListView},
-        {&actArchiveDetails, 1, "actArchiveDetails", "view-list-details", QStyle::SP_FileDialogDetailedView},
+        {&actArchiveLargeIcons, 0, "actArchiveLargeIcons", TStripIcon::LargeIcons},
+        {&actArchiveIcons, 2, "actArchiveIcons", TStripIcon::Icons},
+        {&actArchiveList, 3, "actArchiveList", TStripIcon::List},
+        {&actArchiveDetails, 1, "actArchiveDetails", TStripIcon::Details},
     };
     for (const auto &st : styles) {
-        QAction *a = pmArchive->addAction(QIcon::fromTheme(QString::fromLatin1(st.Icon), style()->standardIcon(st.Fallback)), {});
+        QAction *a = pmArchive->addAction(StripIcon(st.Icon), {});
         a->setObjectName(QString::fromLatin1(st.Name));
         a->setCheckable(true);
         a->setData(st.Style);

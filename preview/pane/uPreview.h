@@ -76,8 +76,11 @@ public:
     TNumberLabel *lblPDFPages = nullptr, *lblPDFZoom = nullptr;
     QAction *actChangeFirstCluster = nullptr;
     QAction *actRotate90Left = nullptr, *actRotate180 = nullptr, *actRotate90Right = nullptr;  // pictures
+    // The picture's menu: change first cluster, a separator, the three rotations.
+    QMenu *pmImage = nullptr;
 
-    // Sound and video: rewind, play or pause, forward, stop; the time and the volume.
+    // Sound and video: rewind, play or pause, forward on the strip, with the time and the volume;
+    // stop as a command of the pane.
     QToolBar *pnMultimedia = nullptr;
     QLabel *lblMultimediaInfo = nullptr;
     QToolButton *tbtnMultimediaVolume = nullptr;

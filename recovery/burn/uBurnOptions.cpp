@@ -5,6 +5,8 @@
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "recovery/burn/uBurnRules.h"
+#include "recovery/uSaveWalk.h"
+#include "recovery/uSymbolEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +28,11 @@ TfrmBurnOptions::TfrmBurnOptions(QWidget *parent) : QWidget(parent)
     auto *dl = new QGridLayout(device);
     lblBurner = new QLabel(device);
     lblMedia = new QLabel(device);
+    // A long device name wraps rather than squeezing the options beside it.
+    for (QLabel *l : {lblBurner, lblMedia}) {
+        l->setWordWrap(true);
+        l->setMinimumWidth(1);
+    }
     sbtnChangeDevice = new QPushButton(device);
     sbtnChangeDevice->setFlat(true);
     sbtnChangeDevice->setAutoDefault(false);
@@ -49,7 +56,8 @@ TfrmBurnOptions::TfrmBurnOptions(QWidget *parent) : QWidget(parent)
     cbRestoreFolders = new QCheckBox(options);
     cbReplaceSymbols = new QCheckBox(options);
     edUnknownSymbols = new QLineEdit(options);
-    edUnknownSymbols->setMaxLength(1);
+    edUnknownSymbols->setObjectName(QStringLiteral("edUnknownSymbols"));
+    KeepReplacementSymbol(edUnknownSymbols);
     edUnknownSymbols->setFixedWidth(40);
     g->addWidget(lblLabel, 0, 0);
     g->addWidget(edDiscLabel, 0, 1);
@@ -83,7 +91,7 @@ void TfrmBurnOptions::ApplySettings(bool ToForm, bool UseRestoreFolders)
         cbRestoreFolders->setVisible(UseRestoreFolders);
         cbRestoreFolders->setChecked(Master_Recovery_Folders);
         cbReplaceSymbols->setChecked(Master_Recovery_CanReplaceSymbols);
-        edUnknownSymbols->setText(Master_Recovery_UnknownSymbols);
+        edUnknownSymbols->setText(ReplacementSymbol(Master_Recovery_UnknownSymbols));
         edUnknownSymbols->setEnabled(cbReplaceSymbols->isChecked());
     } else {
         if (!cbRestoreFolders->isHidden())
@@ -116,8 +124,8 @@ void TfrmBurnOptions::PrepareInfo(const TBurnDevice &Device, const QString &Defa
     lblSpeed->setText(TextOr(MasterBurnOptions[3], "Write speed:"));
     lblFileSystem->setText(TextOr(MasterBurnOptions[12], "File system"));
     cbMultiSession->setText(QStringLiteral("Leave the disc open for further sessions (multisession)"));
-    cbRestoreFolders->setText(TextOr(MasterSaveOptions[3], "Restore the folder structure"));
-    cbReplaceSymbols->setText(TextOr(MasterSaveOptions[5], "Replace characters that file names cannot hold with:"));
+    cbRestoreFolders->setText(TextOr(MasterSaveOptions[4], "Keep the folder structure"));
+    cbReplaceSymbols->setText(TextOr(MasterSaveOptions[6], "Replace characters not allowed in names with"));
     QPalette accent = sbtnChangeDevice->palette();
     accent.setColor(QPalette::ButtonText, palette().color(QPalette::Link));
     sbtnChangeDevice->setPalette(accent);
@@ -141,6 +149,10 @@ void TfrmBurnOptions::PrepareInfo(const TBurnDevice &Device, const QString &Defa
     // to match (UDF, none read) leaves the choice to the user.
     SetFileSystemEnabled(own < 0);
     SetDiscLabel(Device.Label.isEmpty() ? DefaultLabel : Device.Label.left(kMaxDiscLabel));
+    // The page was laid out before its captions had texts: lay it out again with them.
+    device->layout()->invalidate();
+    options->layout()->invalidate();
+    layout()->activate();
 }
 
 bool TfrmBurnOptions::Validate()

@@ -347,6 +347,11 @@ bool DiscWriter::StartWrite(const TBurnOptions &o, QString &Error)
     // Rock Ridge keeps names and times exact for readers that know it; Joliet serves
     // Windows as chosen.
     isoburn_igopt_set_extensions(FImageOpts, isoburn_igopt_rockridge | (o.Joliet ? isoburn_igopt_joliet : 0));
+    // Joliet names of up to 103 characters, as in an image file; longer ones have their own
+    // shortened nodes (TIsoImage).
+    int relax = 0;
+    isoburn_igopt_get_relaxed(FImageOpts, &relax);
+    isoburn_igopt_set_relaxed(FImageOpts, relax | isoburn_igopt_joliet_longer_paths | isoburn_igopt_joliet_long_names);
     Log(bltInfo, QStringLiteral("Preparing the session."));
     if (isoburn_prepare_disc(FDrive, &FDisc, FImageOpts) <= 0 || !FDisc) {
         FDisc = nullptr;

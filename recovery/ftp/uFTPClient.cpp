@@ -103,6 +103,8 @@ TfrmFTPClient::TfrmFTPClient(QWidget *parent) : QWidget(parent)
     l->addLayout(dest);
     lvHistory = new QListWidget(this);
     lvHistory->setMaximumHeight(90);
+    lvHistory->setObjectName(QStringLiteral("lvHistory"));
+    lvHistory->setWordWrap(true);
     l->addWidget(lvHistory);
 
     connect(actRefresh, &QAction::triggered, this, [this] { Refresh(); });
@@ -170,7 +172,10 @@ void TfrmFTPClient::PrepareInfo()
 
 void TfrmFTPClient::AddHistory(const QString &Text)
 {
-    lvHistory->addItem(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + Text);
+    auto *item = new QListWidgetItem(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + Text,
+                                     lvHistory);
+    // A line wider than the list wraps; its hint holds it whole as well.
+    item->setToolTip(Text);
     lvHistory->scrollToBottom();
     ProcessMessages();
 }
@@ -187,7 +192,7 @@ void TfrmFTPClient::Connect()
     const TFtpResult r = OpenTrusted(FClient);
     FBusy = false;
     if (!r.ok()) {
-        AddHistory(FtpClientText(15) + QLatin1Char(' ') + r.Message);
+        AddHistory(FtpErrorLine(FtpClientText(15), r));
         UpdateDestPath();
         UpdateControls();
         return;
@@ -233,7 +238,7 @@ void TfrmFTPClient::ChangeDir(const QString &Path, const QString &Select)
         FCurrentDir = Path;
         AddHistory(FtpClientText(20));
     } else {
-        AddHistory(FtpClientText(19) + QLatin1Char(' ') + r.Message);
+        AddHistory(FtpErrorLine(FtpClientText(19), r));
     }
     RefreshList(Select);
 }
@@ -280,7 +285,7 @@ bool TfrmFTPClient::RefreshList(const QString &Select)
     up->setIcon(0, style()->standardIcon(QStyle::SP_FileDialogToParent));
     up->setData(0, kIndexRole, kParentRow);
     if (!r.ok()) {
-        AddHistory(FtpClientText(19) + QLatin1Char(' ') + r.Message);
+        AddHistory(FtpErrorLine(FtpClientText(19), r));
         UpdateDestPath();
         UpdateControls();
         return false;
@@ -380,7 +385,7 @@ void TfrmFTPClient::GoUp()
     const TFtpResult r = FClient.ChangeDir(RemoteParent(FCurrentDir));
     FBusy = false;
     if (!r.ok()) {
-        AddHistory(FtpClientText(22) + QLatin1Char(' ') + r.Message);
+        AddHistory(FtpErrorLine(FtpClientText(22), r));
         return;
     }
     FCurrentDir = RemoteParent(FCurrentDir);
@@ -424,7 +429,7 @@ void TfrmFTPClient::NewDir()
     FBusy = true;
     const TFtpResult r = FClient.MakeDir(RemoteJoin(FCurrentDir, name));
     FBusy = false;
-    AddHistory(r.ok() ? FtpClientText(24) : FtpClientText(25) + QLatin1Char(' ') + r.Message);
+    AddHistory(r.ok() ? FtpClientText(24) : FtpErrorLine(FtpClientText(25), r));
     RefreshList(name);
 }
 
@@ -463,7 +468,7 @@ void TfrmFTPClient::Renamed(QTreeWidgetItem *Item)
     FBusy = true;
     const TFtpResult r = FClient.Rename(RemoteJoin(FCurrentDir, old), RemoteJoin(FCurrentDir, now));
     FBusy = false;
-    AddHistory(r.ok() ? FtpClientText(folder ? 29 : 28) : FtpClientText(folder ? 31 : 30) + QLatin1Char(' ') + r.Message);
+    AddHistory(r.ok() ? FtpClientText(folder ? 29 : 28) : FtpErrorLine(FtpClientText(folder ? 31 : 30), r));
     // The list is read again once the editor has closed.
     QTimer::singleShot(0, this, [this, now, folder] {
         if (!RefreshList())
@@ -517,7 +522,7 @@ void TfrmFTPClient::DeleteSelected()
                 AddHistory(FtpClientText(34));
         }
         if (!r.ok()) {
-            AddHistory(FtpClientText(failureText) + QLatin1Char(' ') + r.Message);
+            AddHistory(FtpErrorLine(FtpClientText(failureText), r));
             break;
         }
     }

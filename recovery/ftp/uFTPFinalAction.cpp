@@ -35,6 +35,9 @@ TfrmFTPFinalAction::TfrmFTPFinalAction(QWidget *parent) : QWidget(parent)
     lvLog->setHeaderLabels({TextOr(MasterFTPFinalAction[5], "Information"), TextOr(MasterFTPFinalAction[6], "Time")});
     lvLog->setColumnWidth(0, 450);
     lvLog->setColumnWidth(1, 90);
+    lvLog->setWordWrap(true);
+    lvLog->setUniformRowHeights(false);
+    lvLog->setTextElideMode(Qt::ElideNone);
     l->addWidget(lvLog, 1);
     cbAutoClose = new QCheckBox(TextOr(MasterFTPFinalAction[7], "Automatic close Master when complete success"), this);
     l->addWidget(cbAutoClose);
@@ -59,6 +62,12 @@ void TfrmFTPFinalAction::AddLog(const QString &Text, TFtpLogKind Kind)
                                         : Kind == TFtpLogKind::Warning ? QStyle::SP_MessageBoxWarning
                                                                        : QStyle::SP_MessageBoxInformation;
     item->setIcon(0, style()->standardIcon(icon));
+    // A line wider than its column wraps; its hint holds it whole as well.
+    item->setToolTip(0, Text);
+    const int textWidth = lvLog->columnWidth(0) - lvLog->iconSize().width() - 16;
+    if (textWidth > 0 && lvLog->fontMetrics().horizontalAdvance(Text) > textWidth)
+        item->setSizeHint(0, QSize(textWidth, lvLog->fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000),
+                                                                       Qt::TextWordWrap, Text).height() + 4));
     lvLog->scrollToItem(item);
     ProcessMessages();
 }

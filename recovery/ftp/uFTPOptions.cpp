@@ -81,7 +81,7 @@ void TfrmFTPOptions::ChangeLanguage()
     lblProxyUserName->setText(TextOr(MasterFTPOptions[5], "User name:"));
     lblProxyPassword->setText(TextOr(MasterFTPOptions[6], "Password:"));
     cbProxyRememberPassword->setText(TextOr(MasterFTPOptions[7], "Remember password"));
-    cbPlain->setText(QStringLiteral("Plain FTP, without encryption"));
+    cbPlain->setText(FtpPlainChoice());
     lblPlainWarning->setText(FtpPlainWarning());
 }
 

@@ -3,6 +3,7 @@
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "recovery/uSaveWalk.h"
+#include "recovery/uSymbolEdit.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -17,7 +18,8 @@ TfrmFTPRecoveryOptions::TfrmFTPRecoveryOptions(QWidget *parent) : QWidget(parent
     cbRestoreFolders = new QCheckBox(this);
     cbReplaceSymbols = new QCheckBox(this);
     edUnknownSymbols = new QLineEdit(QStringLiteral("_"), this);
-    edUnknownSymbols->setMaxLength(1);
+    edUnknownSymbols->setObjectName(QStringLiteral("edUnknownSymbols"));
+    KeepReplacementSymbol(edUnknownSymbols);
     edUnknownSymbols->setMaximumWidth(40);
     l->addWidget(cbRestoreFolders);
     auto *row = new QHBoxLayout;
@@ -30,11 +32,6 @@ TfrmFTPRecoveryOptions::TfrmFTPRecoveryOptions(QWidget *parent) : QWidget(parent
         edUnknownSymbols->setEnabled(on);
         if (on && isVisible())
             edUnknownSymbols->setFocus();
-    });
-    // One character names may hold; a refused one leaves the edit as it was.
-    connect(edUnknownSymbols, &QLineEdit::textEdited, this, [this](const QString &t) {
-        if (!t.isEmpty() && ReplacementSymbol(t) != t.front())
-            edUnknownSymbols->setText(QStringLiteral("_"));
     });
     cbRestoreFolders->setChecked(true);
     edUnknownSymbols->setEnabled(false);

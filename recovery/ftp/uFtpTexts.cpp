@@ -3,7 +3,7 @@
 #include "core/uLanguage.h"
 
 namespace {
-const char *const kEnglish[60] = {
+const char *const kEnglish[62] = {
     "FTP client", "Choose the destination folder on the server.", "Refresh", "Save", "New folder", "Delete",
     "Rename", "Name", "Size", "Date", "All files", "Destination folder:", "Choose the destination folder.",
     "Connecting to %s...", "Connected.", "The connection failed.", "Stopped by the user.", "Logging in...",
@@ -17,7 +17,8 @@ const char *const kEnglish[60] = {
     "The existing file is replaced.", "Saved under another name.", "Skipped: the name exists.",
     "Skipped: the name exists on the server.", "Download finished.", "The file cannot be downloaded.", "Uploading %s...",
     "Uploaded.", "The upload failed.", "All files were uploaded.", "The upload did not complete.", "Disconnecting...",
-    "Disconnected.", "The folder %s cannot be opened."};
+    "Disconnected.", "The folder %s cannot be opened.",
+    "Choose \"Plain FTP\" on the connection page to connect without encryption.", "Plain FTP, without encryption"};
 }  // namespace
 
 QString FtpFill(const QString &Text, const QStringList &Args)
@@ -39,7 +40,7 @@ QString FtpFill(const QString &Text, const QStringList &Args)
 QString FtpClientText(int Index, const QStringList &Args)
 {
     QString t = MasterFTPClient[Index];
-    if (t.isEmpty() && Index >= 0 && Index < 60)
+    if (t.isEmpty() && Index >= 0 && Index < 62)
         t = QString::fromUtf8(kEnglish[Index]);
     return FtpFill(t, Args);
 }
@@ -47,4 +48,30 @@ QString FtpClientText(int Index, const QStringList &Args)
 QString FtpPlainWarning()
 {
     return QStringLiteral("Plain FTP: the password and the files travel unencrypted and the server is not checked.");
+}
+
+QString FtpPlainChoice()
+{
+    return FtpClientText(61);
+}
+
+QString FtpErrorLine(const QString &Text, const TFtpResult &Result)
+{
+    QString reason = Result.Message.trimmed();
+    if (!reason.isEmpty()) {
+        // A reason that starts with a remote path or name ("photos/a.jpg: ...") keeps its case.
+        const QString first = reason.section(QLatin1Char(' '), 0, 0);
+        if (!first.contains(QLatin1Char('/')) && !first.contains(QLatin1Char(':')) && !first.contains(QLatin1Char('.')))
+            reason[0] = reason[0].toUpper();
+        // A reason ending in the server's reply in brackets ends with its full stop inside them.
+        QString end = reason;
+        while (end.endsWith(QLatin1Char(')')))
+            end.chop(1);
+        if (!end.endsWith(QLatin1Char('.')) && !end.endsWith(QLatin1Char('?')) && !end.endsWith(QLatin1Char('!')))
+            reason += QLatin1Char('.');
+    }
+    QString line = reason.isEmpty() ? Text : Text + QLatin1Char(' ') + reason;
+    if (Result.Status == TFtpStatus::NoTls)
+        line += QLatin1Char(' ') + FtpClientText(60);
+    return line;
 }

@@ -34,8 +34,7 @@ bool TFtpUploadRun::EnterFolder(const QString &Path, bool First)
     const TFtpResult r = FClient.ChangeDir(Path);
     if (!r.ok()) {
         if (!FAborted)
-            Log((First ? FtpClientText(19) : FtpClientText(59, {Path})) + QStringLiteral(" ") + r.Message,
-                TFtpLogKind::Error);
+            Log(FtpErrorLine(First ? FtpClientText(19) : FtpClientText(59, {Path}), r), TFtpLogKind::Error);
         FFinalSuccess = false;
         return false;
     }
@@ -149,7 +148,7 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item)
     FUploadedSize = before + size;
     if (!r.ok()) {
         if (!FAborted)
-            Log(FtpClientText(54) + QStringLiteral(" ") + target + QStringLiteral(": ") + r.Message, TFtpLogKind::Error);
+            Log(FtpErrorLine(FtpClientText(54) + QLatin1Char(' ') + target + QLatin1Char(':'), r), TFtpLogKind::Error);
         FFinalSuccess = false;
         return false;
     }
@@ -176,7 +175,7 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
     [&] {
         if (!opened.ok()) {
             if (!FAborted)
-                Log(FtpClientText(15) + QStringLiteral(" ") + opened.Message, TFtpLogKind::Error);
+                Log(FtpErrorLine(FtpClientText(15), opened), TFtpLogKind::Error);
             FFinalSuccess = false;
             return;
         }

@@ -14,6 +14,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QUuid>
 
@@ -92,6 +93,8 @@ protected:
 TEST(AbsoluteCommand, MakesDiskImagePathsAbsolute)
 {
     const QString cwd = QDir::currentPath();
+    QTemporaryFile image(QDir::tempPath() + QStringLiteral("/bare-XXXXXX.img"));
+    ASSERT_TRUE(image.open());
     struct Case {
         QString in, out;
     } cases[] = {
@@ -101,6 +104,11 @@ TEST(AbsoluteCommand, MakesDiskImagePathsAbsolute)
         {QStringLiteral("dsk_file "), QStringLiteral("dsk_file ")},  // no path: passed on as it is
         {QStringLiteral("drive_/dev/sdb1"), QStringLiteral("drive_/dev/sdb1")},
         {QString(), QString()},
+        // A bare path: an existing file is mounted, anything else goes on for the window to
+        // report.
+        {image.fileName(), QStringLiteral("dsk_file ") + QFileInfo(image.fileName()).absoluteFilePath()},
+        {QStringLiteral("no such.img"), QStringLiteral("no such.img")},
+        {QDir::tempPath(), QDir::tempPath()},  // a folder is no image
     };
     for (const Case &c : cases)
         EXPECT_EQ(AbsoluteCommand(c.in), c.out) << c.in.toStdString();

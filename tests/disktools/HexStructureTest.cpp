@@ -8,11 +8,15 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
+#include "core/uSettings.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTreeView>
 #include <malloc.h>
 #include <map>
@@ -366,4 +370,55 @@ TEST_F(HexStructureOnFixtures, FragmentedFileRunsEqualTheSleuthKitSectors)
     const QModelIndex row = m.index(2, 0, run1);
     w.vstRightInfo->setCurrentIndex(row);
     EXPECT_EQ(w.HexViewer->PosOffset(), (m.FileStructures()[1].SectorInFile + 2) * 512);
+}
+
+// The structure panel's columns hold their texts at the window's first size, and a width the
+// user gave the panel comes back when the window opens again.
+TEST_F(HexStructureOnFixtures, PanelFitsItsTextsAndKeepsTheUsersWidth)
+{
+    const int drive = Mount(QStringLiteral("fat16.img"));
+    if (drive < 0)
+        GTEST_SKIP() << "fixture missing";
+    const int savedWidth = HexViewer_RightInfoWidth;
+    const bool savedOn = HexViewer_GotoIsOn;
+    HexViewer_RightInfoWidth = 0;
+    HexViewer_GotoIsOn = true;
+    THexViewerInfo info;
+    info.DriveNumber = drive;
+    {
+        TfHexViewer w;
+        w.Prepare(info);
+        w.show();
+        ASSERT_TRUE(WaitUntil([&] { return w.vstRightInfo->isVisible() && w.vstRightInfo->viewport()->width() > 0; }));
+        QCoreApplication::processEvents();
+        // Every top row's name and value fit their columns ("Boot sector", "Data area" ...).
+        const QFontMetrics fm = w.vstRightInfo->fontMetrics();
+        for (int r = 0; r < w.RightInfo->rowCount(); ++r)
+            for (int c : {0, 1}) {
+                const QString text = w.RightInfo->index(r, c).data().toString();
+                EXPECT_GE(w.vstRightInfo->columnWidth(c), fm.horizontalAdvance(text) + (c == 0 ? w.vstRightInfo->indentation() : 0))
+                    << text.toStdString();
+            }
+        EXPECT_EQ(w.vstRightInfo->horizontalScrollBar()->isVisible(), false);
+        const QString pictures = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+        if (!pictures.isEmpty())
+            w.grab().save(pictures + QStringLiteral("/hex-structure-panel.png"));
+        // The user drags the panel wider.
+        const int total = w.spRightInfo->sizes().value(0) + w.spRightInfo->sizes().value(1);
+        w.spRightInfo->setSizes({total - 460, 460});
+        emit w.spRightInfo->splitterMoved(total - 460, 1);
+        EXPECT_EQ(HexViewer_RightInfoWidth, w.pnRightInfo->width());
+    }
+    const int kept = HexViewer_RightInfoWidth;
+    EXPECT_GT(kept, 0);
+    {
+        TfHexViewer w;
+        w.Prepare(info);
+        w.show();
+        ASSERT_TRUE(WaitUntil([&] { return w.vstRightInfo->isVisible() && w.vstRightInfo->viewport()->width() > 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.pnRightInfo->width(), kept);
+    }
+    HexViewer_RightInfoWidth = savedWidth;
+    HexViewer_GotoIsOn = savedOn;
 }

@@ -1,5 +1,6 @@
 // The hex viewer window over fixture images: a drive's bytes, a found file's bytes, sector
 // marks and sector counts.
+#include "_shared_units/units/uColors.h"
 #include "_shared_units/units/widgets/uATBinHex.h"
 #include "disktools/uHexViewer.h"
 #include "disktools/uHexViewerSource.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 
@@ -184,3 +186,33 @@ TEST(HexViewerSource, ReadsOnPastAFailedSector)
         buf.data(), 4096, none, 0, 512));
     EXPECT_LE(calls, 4);
 }
+
+namespace {
+
+// The tool band along the top takes the cool-bar gradient of the newer look on the light
+// palette it was made for, as high as the band also after a resize; the classic look and
+// other palettes keep the plain band.
+TEST(HexViewerColors, ToolBandTakesTheGradientOfTheNewerLook)
+{
+    const bool vista = blnVistaLook, defaults = blnDefaultColors;
+    blnVistaLook = blnDefaultColors = true;
+    {
+        TfHexViewer w;
+        w.ChangeColors(true);
+        w.show();
+        ASSERT_TRUE(WaitUntil([&] { return w.cbMain->height() >= 8; }));
+        QCoreApplication::processEvents();
+        const QBrush band = w.cbMain->palette().brush(QPalette::Window);
+        EXPECT_TRUE(w.cbMain->autoFillBackground());
+        ASSERT_FALSE(band.texture().isNull());
+        EXPECT_EQ(band.texture().width(), 1);
+        EXPECT_EQ(band.texture().height(), w.cbMain->height());
+        blnDefaultColors = false;
+        w.ChangeColors(true);
+        EXPECT_FALSE(w.cbMain->autoFillBackground());
+    }
+    blnVistaLook = vista;
+    blnDefaultColors = defaults;
+}
+
+}  // namespace

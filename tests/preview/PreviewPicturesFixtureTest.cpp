@@ -26,6 +26,9 @@
 #include <QLabel>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QMenu>
+#include <QTimer>
+#include <QContextMenuEvent>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -249,6 +252,44 @@ TEST_F(PreviewPicturesFixtureTest, RotationsTurnTheViewAndSwapItsSize)
     // Another kind hides the rotations.
     Preview(QStringLiteral("prog.exe"));
     EXPECT_FALSE(Pane->actRotate90Left->isVisible());
+}
+
+// A right click on the picture (or beside it) opens the picture menu: change first cluster,
+// a separator, the three rotations, which turn the picture as the strip's buttons do.
+TEST_F(PreviewPicturesFixtureTest, TheRightButtonOpensThePictureMenu)
+{
+    ASSERT_EQ(Preview(QStringLiteral("photo.jpg")), ptImage);
+    QMenu *menu = Pane->pmImage;
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction *> items = menu->actions();
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items[0], Pane->actChangeFirstCluster);
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items[2], Pane->actRotate90Left);
+    EXPECT_EQ(items[3], Pane->actRotate180);
+    EXPECT_EQ(items[4], Pane->actRotate90Right);
+
+    const QSize before = Image()->Picture().size();
+    for (QWidget *target : {static_cast<QWidget *>(Image()->imgMain), static_cast<QWidget *>(Image())}) {
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            opened = menu->isVisible();
+            menu->close();
+        });
+        const QPoint at(5, 5);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QCoreApplication::sendEvent(target, &click);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(opened) << target->objectName().toStdString();
+    }
+    Pane->actRotate90Left->trigger();
+    EXPECT_EQ(Image()->Picture().size(), before.transposed());
+
+    // Without a picture the menu stays shut.
+    Preview(QStringLiteral("prog.exe"));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), Image()->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(Image(), &click);
+    EXPECT_FALSE(menu->isVisible());
 }
 
 TEST_F(PreviewPicturesFixtureTest, BadPicturesShowTheIconAndTheHelperLivesOn)

@@ -3,6 +3,7 @@
 // data, the file tree with the imported session, and the burn run; what was burnt is read
 // back with xorriso and isoinfo.
 #include "FakeLink.h"
+#include "WizardPicture.h"
 #include "_shared_units/units/uMessages.h"
 #include "core/uSettings.h"
 #include "recovery/burn/uBurnOptions.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -202,6 +204,30 @@ TEST_F(BurnWizardTest, BurnsTheSelectionToABlankDiscAndItReadsBack)
     EXPECT_EQ(files.at("photos/b.txt"), QByteArray("bee"));
     EXPECT_TRUE(RunTool("isoinfo", {"-d", "-i", img}).contains("Volume id: RESCUED"));
     EXPECT_TRUE(RunTool("isoinfo", {"-J", "-l", "-i", img}).contains("a.jpg"));
+}
+
+TEST_F(BurnWizardTest, TheOptionsPageNamesItsNameOptionsAndItsFieldRefusesRefusedCharacters)
+{
+    Drives("stdio:" + Tmp.filePath("blank.iso"));
+    QString folders, replace;
+    QStringList typed;
+    Run([&](TfRecoveryMaster &w) {
+        w.btnNextClick();
+        w.btnNextClick();
+        ASSERT_EQ(w.ActivePage(), 13) << Asked.join("\n").toStdString();
+        TfrmBurnOptions &page = *w.frmBurnOptions;
+        folders = page.cbRestoreFolders->text();
+        replace = page.cbReplaceSymbols->text();
+        page.cbReplaceSymbols->setChecked(true);
+        for (const char *keys : {"*", "x", "?", "\"", "-", " "}) {
+            QTest::keyClicks(page.edUnknownSymbols, QString::fromUtf8(keys));
+            typed << page.edUnknownSymbols->text();
+        }
+        WizardPicture(&w, "page13.png");
+    });
+    EXPECT_EQ(folders, "Keep the folder structure");
+    EXPECT_EQ(replace, "Replace characters not allowed in names with");
+    EXPECT_EQ(typed, (QStringList{"_", "x", "x", "x", "-", "-"}));
 }
 
 TEST_F(BurnWizardTest, AFurtherSessionCarriesTheChosenTrackThroughTheSessionsPage)

@@ -4,6 +4,7 @@
 #include "recovery/uIsoImage.h"
 #include "recovery/uIsoImageWriter.h"
 #include "recovery/uIsoStream.h"
+#include "recovery/uJolietNames.h"
 #include "recovery/uRecoveryFileTree.h"
 
 #include <QCryptographicHash>
@@ -45,6 +46,7 @@ struct TWritten {
     bool ok = false;
     QString message;
     QStringList failed;
+    QStringList notes;
 };
 
 TWritten writeImage(TFakeLink &disk, const QString &target, TIsoFileSystem fs, const QString &label = "RECOVERED")
@@ -60,6 +62,7 @@ TWritten writeImage(TFakeLink &disk, const QString &target, TIsoFileSystem fs, c
         w.message = image.Error;
         return w;
     }
+    w.notes = image.Notes;
     TIsoImageWriter writer;
     if (!writer.Start(image, target)) {
         w.message = writer.Message();
@@ -270,4 +273,109 @@ TEST(IsoImage, CancelLeavesNoImageAndClearedFilesFailTheirRow)
     EXPECT_FALSE(again.Build(tree, disk.Link, {"D", ifsJoliet}));
     ASSERT_EQ(again.Failed.size(), 1);
     EXPECT_TRUE(again.Failed[0].contains("big.bin"));
+}
+
+TEST(JolietNames, LongNamesAreCutKeepingTheExtensionAndMadeUnique)
+{
+    const QString stem100(100, u'n');
+    struct Case {
+        QString name;
+        bool file;
+        bool fits;
+        QStringList taken;  // keys already in the folder
+        QString shortened;
+    };
+    const Case cases[] = {
+        {QString(103, u'a'), true, true, {}, {}},
+        {QString(100, u'a') + ".txt", true, true, {}, {}},  // the dot does not count
+        {QString(100, u'a') + ".text", true, false, {}, QString(98, u'a') + ".text"},
+        {QString(104, u'a'), false, false, {}, QString(103, u'a')},
+        {QString(100, u'a') + ".txt", false, false, {}, QString(100, u'a') + ".tx"},  // a folder has no extension
+        {stem100 + "xyz.jpg", true, false, {JolietKey(QString(99, u'n') + ".jpg")}, QString(95, u'n') + " (2).jpg"},
+        {QString(98, u'a') + "  tail.doc", true, false, {}, QString(98, u'a') + ".doc"},  // no blank before the dot
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(FitsJoliet(c.name, c.file), c.fits);
+        if (c.fits)
+            continue;
+        const QString s = ShortJolietName(c.name, c.file, [&](const QString &k) { return c.taken.contains(k); });
+        EXPECT_EQ(s, c.shortened);
+        EXPECT_LE(s.size(), kJolietNameLimit);
+    }
+    // Windows compares without regard to case, and Joliet has no ":" or ";".
+    EXPECT_EQ(JolietKey("Report;1:A.TXT"), JolietKey("report_1_a.txt"));
+}
+
+TEST(IsoImage, JolietShowsNamesUpTo103CharactersWholeAndLongerOnesUniquelyShortened)
+{
+    QTemporaryDir dir;
+    TFakeLink disk;
+    const QString fits = QString("Quarterly report of the regional offices with every appendix and the ") + QString(27, u'x')
+                         + ".txt";
+    const QString long1 = QString("Holiday pictures from the summer trip along the coast, the mountains and the old "
+                                  "harbour town - copy one of two ")
+                              .leftJustified(116, u'.')
+                          + ".jpg";
+    QString long2 = long1;
+    long2.replace(110, 3, "two");
+    const QString folder = QString(110, u'F');
+    disk.Entries[1] = {fits, false, pattern(7000, 11)};
+    disk.Entries[2] = {long1, false, pattern(1 << 20, 12)};
+    disk.Entries[3] = {long2, false, pattern(9000, 13)};
+    disk.Entries[4] = {folder, true, {}, {5}};
+    disk.Entries[5] = {"inner.txt", false, pattern(100, 14)};
+    for (int n : {1, 2, 3, 4})
+        disk.Select(n);
+    ASSERT_EQ(long1.size(), 120);
+    ASSERT_EQ(long2.size(), 120);
+    ASSERT_EQ(fits.size(), 100);
+
+    const QString iso = dir.filePath("long.iso");
+    const TWritten w = writeImage(disk, iso, ifsJoliet);
+    ASSERT_TRUE(w.ok) << w.message.toStdString() << w.failed.join('\n').toStdString();
+    // One short name per long name, each listed for the write page.
+    const QString short1 = long1.left(99) + ".jpg";
+    const QString short2 = long2.left(95) + " (2).jpg";
+    EXPECT_EQ(w.notes.filter(long1).size(), 1) << w.notes.join('\n').toStdString();
+    EXPECT_EQ(w.notes.filter(short1).size(), 1) << w.notes.join('\n').toStdString();
+    EXPECT_EQ(w.notes.filter(short2).size(), 1) << w.notes.join('\n').toStdString();
+    EXPECT_EQ(w.notes.filter(QString(103, u'F')).size(), 1) << w.notes.join('\n').toStdString();
+    // The data of a file with two names is in the image once.
+    EXPECT_LT(QFileInfo(iso).size(), (1 << 20) + 512 * 1024);
+
+    bool missing = false;
+    const QString joliet = run("isoinfo", {"-J", "-f", "-i", iso}, &missing);
+    if (!missing) {
+        QStringList names = joliet.split('\n', Qt::SkipEmptyParts);
+        for (QString &n : names)
+            if (n.endsWith(";1"))
+                n.chop(2);
+        EXPECT_TRUE(names.contains("/" + fits)) << joliet.toStdString();
+        EXPECT_TRUE(names.contains("/" + short1)) << joliet.toStdString();
+        EXPECT_TRUE(names.contains("/" + short2)) << joliet.toStdString();
+        EXPECT_TRUE(names.contains("/" + QString(103, u'F') + "/inner.txt")) << joliet.toStdString();
+        EXPECT_EQ(names.size(), 5) << joliet.toStdString();
+        const QString rockRidge = run("isoinfo", {"-R", "-f", "-i", iso});
+        const QStringList whole = rockRidge.split('\n', Qt::SkipEmptyParts);
+        for (const QString &n : {fits, long1, long2, folder, folder + "/inner.txt"})
+            EXPECT_TRUE(whole.contains("/" + n)) << n.toStdString() << "\n" << rockRidge.toStdString();
+        EXPECT_EQ(whole.size(), 5) << rockRidge.toStdString();
+    }
+    const QString seven = run("7z", {"l", "-slt", iso}, &missing);
+    if (!missing) {
+        for (const QString &n : {fits, short1, short2, QString(103, u'F') + "/inner.txt"})
+            EXPECT_TRUE(seven.contains("Path = " + n + "\n")) << n.toStdString() << "\n" << seven.toStdString();
+        EXPECT_FALSE(seven.contains(long1)) << seven.toStdString();
+    }
+    // The file under its long name holds its own bytes.
+    const QString out = dir.filePath("x");
+    run("xorriso", {"-osirrox", "on", "-indev", iso, "-extract", "/", out}, &missing);
+    if (missing)
+        GTEST_SKIP() << "xorriso is not installed";
+    for (int n : {2, 3}) {
+        QFile f(out + "/" + disk.Entries[n].Name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << n;
+        EXPECT_EQ(f.readAll(), disk.Entries[n].Data) << n;
+    }
 }

@@ -139,6 +139,35 @@ TEST(FileTree, DeletedOnlyRecoveryDropsFoldersLeftEmpty)
     EXPECT_EQ(childNames(t, child(t, live, "inner")), QStringList{"gone.txt"});
 }
 
+// What a disc, an image or an upload receives holds only folders that lead to chosen files
+// (folders the user made stay); the program's own folders, named with a no-break space, are
+// written with a plain one.
+TEST(FileTree, OnlyFoldersWithFilesAndTheProgramsFoldersGetPlainSpaces)
+{
+    TFakeLink disk;
+    const QString nbsp(QChar(0x00A0));
+    disk.Entries[1] = {"disk", true, {}, {2, 3, 6, 8}};
+    disk.Entries[2] = {"$" + nbsp + "Deep analysis", true, {}, {}};
+    disk.Entries[3] = {"$" + nbsp + "Lost and found", true, {}, {4}};
+    disk.Entries[4] = {"Folder 12", true, {}, {5}};
+    disk.Entries[5] = {"f.txt", false, "f"};
+    disk.Entries[6] = {"empty", true, {}, {7}};
+    disk.Entries[7] = {"inner", true, {}, {}};
+    disk.Entries[8] = {"a" + nbsp + "b", true, {}, {9}};  // a disk's own name keeps its space
+    disk.Entries[9] = {"g.txt", false, "g"};
+    disk.Select(1);
+    TRecoveryFileTree t(disk.Link);
+    t.Environment = answering({});
+    t.ClearTree("D");
+    t.AddFolder("mine");
+    t.AddFilesToList();
+    EXPECT_EQ(childNames(t, t.TopRow()), (QStringList{"disk", "mine"}));
+    const QModelIndex top = child(t, t.TopRow(), "disk");
+    EXPECT_EQ(childNames(t, top), (QStringList{"$ Lost and found", "a" + nbsp + "b"}));
+    EXPECT_EQ(childNames(t, child(t, child(t, top, "$ Lost and found"), "Folder 12")), QStringList{"f.txt"});
+    EXPECT_EQ(t.FolderCount(), 5);
+}
+
 TEST(FileTree, ChecksPropagateAndCountersFollow)
 {
     TFakeLink disk;

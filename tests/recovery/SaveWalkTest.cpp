@@ -7,10 +7,13 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -208,9 +211,166 @@ TEST(SaveWalk, LoopingFoldersEndAndFailuresAreReported)
     o.Target = dir.path();
     const TSaveSummary s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
     EXPECT_TRUE(QFile::exists(dir.filePath("top/sub/ok.txt")));
-    ASSERT_EQ(s.Failures.size(), 2u);
+    ASSERT_EQ(s.Failures.size(), 1u);
     EXPECT_EQ(s.Failures[0].Reason, QStringLiteral("no permission to write there"));
     EXPECT_TRUE(s.NoSpace);
+    EXPECT_EQ(s.NotFit, QStringList{"top/sub/full.txt"});
+}
+
+// A target that fills up: a file that does not fit is skipped and listed, and the files
+// after it that fit are still written, whether the space was known before the run or only
+// the engine's failure told.
+TEST(SaveWalk, FilesThatDoNotFitAreSkippedAndTheRunGoesOn)
+{
+    RecoveringOn on;
+    struct Case {
+        const char *what;
+        bool spaceKnown;   // free 100 bytes in blocks of 10
+        QString fullAt;    // the engine's write of this file meets a full disk
+        QStringList written, notFit;
+        int tried;
+    };
+    const Case cases[] = {
+        {"space known", true, {}, {"a", "b", "d"}, {"big", "big2", "c"}, 3},
+        // Unknown space: the failure sets the bound, so the larger big2 is not even tried.
+        {"space unknown", false, "big", {"a", "b", "c", "d"}, {"big", "big2"}, 5},
+    };
+    const std::pair<const char *, int> files[] = {{"big", 200}, {"a", 30}, {"big2", 250}, {"b", 40}, {"c", 50}, {"d", 10}};
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        TFakeDisk disk;
+        int n = 1;
+        for (const auto &[name, size] : files) {
+            disk.Entries[n] = {name, false, size, QByteArray(size, 'x'), {}};
+            disk.Select(n++);
+        }
+        if (!c.fullAt.isEmpty())
+            disk.Failure[c.fullAt] = ENOSPC;
+        int tried = 0;
+        const auto write = disk.Link.OnRecovery;
+        disk.Link.OnRecovery = [&](int f, int ads, const QString &name, const QString &below, bool replace) {
+            ++tried;
+            return write(f, ads, name, below, replace);
+        };
+        TSaveOptions o;
+        o.Target = dir.path();
+        TSaveEnvironment env = quietEnvironment();
+        if (c.spaceKnown)
+            env.FreeSpace = [](const QString &, Int64 &Free, Int64 &Block) {
+                Free = 100;
+                Block = 10;
+                return true;
+            };
+        const TSaveSummary s = TSaveWalk(disk.Link, o, env).Run();
+        EXPECT_EQ(s.NotFit, c.notFit) << c.what;
+        EXPECT_EQ(s.Written, int(c.written.size())) << c.what;
+        EXPECT_EQ(s.Skipped, int(c.notFit.size())) << c.what;
+        EXPECT_TRUE(s.Failures.empty()) << c.what;
+        EXPECT_TRUE(s.NoSpace) << c.what;
+        EXPECT_EQ(tried, c.tried) << c.what;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), c.written) << c.what;
+    }
+}
+
+// Nothing can be written there: the target is refused before any file, and the test of it
+// leaves nothing behind.
+TEST(SaveWalk, TargetsWhereNothingCanBeWrittenAreRefused)
+{
+    RecoveringOn on;
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    struct Case {
+        QString target;
+        bool refused;
+    };
+    std::vector<Case> cases = {
+        {dir.filePath("new/deeper"), false},  // made by the run, below a folder that takes files
+        {dir.path(), false},
+        {dir.filePath("plain/out"), true},    // a file stands where a folder is wanted
+    };
+    // Nobody may create files in /sys, root included (the tests run as root on CI, where a
+    // folder's permissions stop nothing).
+    if (QFileInfo(QStringLiteral("/sys/kernel")).isDir())
+        cases.push_back({QStringLiteral("/sys/kernel/plendor-recovered"), true});
+    TFakeDisk disk;
+    disk.Entries[1] = {"a.txt", false, 1, "a", {}};
+    disk.Select(1);
+    for (const Case &c : cases) {
+        TSaveOptions o;
+        o.Target = c.target;
+        TSaveWalk walk(disk.Link, o, quietEnvironment());
+        const QString why = walk.CheckTarget(disk.Selection);
+        EXPECT_EQ(!why.isEmpty(), c.refused) << c.target.toStdString() << ": " << why.toStdString();
+        if (c.refused)
+            EXPECT_TRUE(why.contains(c.target)) << why.toStdString();
+        const TSaveSummary s = walk.Run();
+        EXPECT_EQ(s.Refused, why) << c.target.toStdString();
+        EXPECT_EQ(s.Written, c.refused ? 0 : 1) << c.target.toStdString();
+    }
+    QDirIterator left(dir.path(), {QStringLiteral(".plendor-*")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    EXPECT_FALSE(left.hasNext()) << "a test file stayed: " << left.next().toStdString();
+}
+
+TEST(SaveWalk, FolderWithoutWritePermissionIsRefused)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into a folder whatever its permissions say";
+    RecoveringOn on;
+    QTemporaryDir dir;
+    const QString locked = dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    TFakeDisk disk;
+    disk.Entries[1] = {"a.txt", false, 1, "a", {}};
+    disk.Select(1);
+    for (const QString &target : {locked, locked + "/below"}) {
+        TSaveOptions o;
+        o.Target = target;
+        const QString why = TSaveWalk(disk.Link, o, quietEnvironment()).CheckTarget(disk.Selection);
+        EXPECT_TRUE(why.contains("no permission to write there")) << why.toStdString();
+    }
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+}
+
+// Only folders that lead to a written file come out; the program's own folders, whose names
+// hold a no-break space, come out with plain spaces.
+TEST(SaveWalk, OnlyFoldersWithFilesAreWrittenAndTheProgramsFoldersGetPlainSpaces)
+{
+    RecoveringOn on;
+    QTemporaryDir dir;
+    TFakeDisk disk;
+    const QString nbsp(QChar(0x00A0));
+    disk.Entries[1] = {"disk", true, 0, {}, {2, 3, 6, 8, 9}};
+    disk.Entries[2] = {"$" + nbsp + "Deep analysis", true, 0, {}, {}};
+    disk.Entries[3] = {"$" + nbsp + "Lost and found", true, 0, {}, {4}};
+    disk.Entries[4] = {"Folder 12", true, 0, {}, {5}};
+    disk.Entries[5] = {"f.txt", false, 1, "f", {}};
+    disk.Entries[6] = {"empty", true, 0, {}, {7}};
+    disk.Entries[7] = {"inner", true, 0, {}, {}};
+    disk.Entries[8] = {"a" + nbsp + "b", true, 0, {}, {10}};  // a disk's own name keeps its space
+    disk.Entries[9] = {"full.bin", false, 500, QByteArray(500, 'x'), {}};
+    disk.Entries[10] = {"g.txt", false, 1, "g", {}};
+    disk.Select(1);
+    TSaveOptions o;
+    o.Target = dir.path();
+    TSaveEnvironment env = quietEnvironment();
+    env.FreeSpace = [](const QString &, Int64 &Free, Int64 &Block) {
+        Free = 100;
+        Block = 1;
+        return true;
+    };
+    const TSaveSummary s = TSaveWalk(disk.Link, o, env).Run();
+    EXPECT_EQ(s.Written, 2);
+    QStringList found;
+    QDirIterator it(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(dir.path()).relativeFilePath(it.next());
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"disk", "disk/$ Lost and found", "disk/$ Lost and found/Folder 12",
+                                  "disk/$ Lost and found/Folder 12/f.txt", "disk/a" + nbsp + "b",
+                                  "disk/a" + nbsp + "b/g.txt"}));
 }
 
 TEST(SaveWalk, FatTargetsSkipFilesOf4GiBAndMoreOnly)

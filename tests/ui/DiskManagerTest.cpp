@@ -311,7 +311,9 @@ TEST_F(DiskManagerTest, SelectionIsToldOnlyWhenChosenOnTheMap)
     Q_UNUSED(disk1);
 }
 
-TEST_F(DiskManagerTest, DisksTitledByNumberImagesCountedFromZero)
+// Disks and images are counted from 1 as the tree names disks; an image without a partition
+// table has a band of its own, its volume filling it.
+TEST_F(DiskManagerTest, DisksAndImagesCountedFromOne)
 {
     const QString disk = DiskManager[2], image = DiskManager[3];
     DiskManager.Set(2, QStringLiteral("Disk %s"));
@@ -325,14 +327,21 @@ TEST_F(DiskManagerTest, DisksTitledByNumberImagesCountedFromZero)
     Drives.List.push_back(machineDisk);
     Volume("a.img", 0, 10 * MB);  // no band of its own
     Disk("b.img", 100 * MB);
+    const int single = Volume("c.img", 0, 10 * MB, dsFAT16, QStringLiteral("c.img"), 9);
     TfrDiskManager map;
     map.UpdateDrives(-1);
     QStringList titles;
     for (const TfrDiskManagerDrive *band : map.PhysicalDrives)
         titles << band->FPhysicalDriveName;
-    EXPECT_EQ(titles, (QStringList{"Image 0", "Disk 3", "Image 1"}));
-    map.UpdateDrives(-1);  // counted again from 0
-    EXPECT_EQ(map.PhysicalDrives.front()->FPhysicalDriveName, QStringLiteral("Image 0"));
+    EXPECT_EQ(titles, (QStringList{"Image 1", "Disk 1", "Image 2", "Image 3"}));
+    ASSERT_EQ(map.PhysicalDrives.size(), 4u);
+    const TfrDiskManagerDrive *own = map.PhysicalDrives.back();
+    ASSERT_EQ(own->Lines.size(), 1u);
+    // Cell 0 is the image, cell 1 its one volume: the image itself.
+    ASSERT_EQ(own->Lines[0].Cells.size(), 2u);
+    EXPECT_EQ(own->Lines[0].Cells[1].aDriveNumber, single);
+    map.UpdateDrives(-1);  // counted again from 1
+    EXPECT_EQ(map.PhysicalDrives.front()->FPhysicalDriveName, QStringLiteral("Image 1"));
     DiskManager.Set(2, disk);
     DiskManager.Set(3, image);
 }

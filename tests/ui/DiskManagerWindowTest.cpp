@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QWidget>
+#include <map>
 
 namespace {
 
@@ -124,6 +125,39 @@ TEST_F(DiskManagerWindowTest, CloseButtonAndLegendSetting)
     ASSERT_TRUE(w->close());
     EXPECT_TRUE(DiskManager_Legend);
     EXPECT_FALSE(DiskManager_IsOn);
+}
+
+}  // namespace
+
+namespace {
+
+// The map names a disk as the tree counts it, from 1, and shows every mounted image, also one
+// without a partition table, whose volume then fills its band.
+TEST_F(DiskManagerWindowTest, DisksAndImagesAreNamedFromOneAndEveryImageShows)
+{
+    Open();
+    ASSERT_TRUE(PlugDisk());
+    const int image = Mount(QStringLiteral("fat16.img"));
+    ASSERT_GE(image, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Map()->PhysicalDrives.size() == 2; }));
+    std::map<int, QString> titles;
+    for (const TfrDiskManagerDrive *band : Map()->PhysicalDrives)
+        titles[band->FPhysicalDriveNumber] = band->FPhysicalDriveName;
+    ASSERT_EQ(titles.count(image), 1u);
+    EXPECT_EQ(titles[image], FormatText(DiskManager[3], {QStringLiteral("1")}));
+    int disk = 0;
+    for (const TfrDiskManagerDrive *band : Map()->PhysicalDrives)
+        if (band->FPhysicalDriveNumber != image)
+            EXPECT_EQ(band->FPhysicalDriveName, FormatText(DiskManager[2], {QString::number(++disk)}));
+    const TfrDiskManagerDrive *imageBand = nullptr;
+    for (const TfrDiskManagerDrive *band : Map()->PhysicalDrives)
+        if (band->FPhysicalDriveNumber == image)
+            imageBand = band;
+    ASSERT_NE(imageBand, nullptr);
+    // The image, then its one volume: the image itself.
+    ASSERT_EQ(imageBand->Lines.size(), 1u);
+    ASSERT_EQ(imageBand->Lines[0].Cells.size(), 2u);
+    EXPECT_EQ(imageBand->Lines[0].Cells[1].aDriveNumber, image);
 }
 
 }  // namespace

@@ -218,3 +218,25 @@ TEST(FolderTreeIcons, DeletedFolderHasTheListsDeletedImage)
     EXPECT_EQ(image(FolderTreeIcon(tiDeletedFolder)), image(listDeleted));
     EXPECT_NE(image(FolderTreeIcon(tiDeletedFolder)), image(FolderTreeIcon(tiFolder)));
 }
+
+// The partitions an image's own table lists go with the mounted image; only what a search
+// turned up is "found".
+TEST_F(DriveGroups, AnImagesOwnPartitionsGoWithTheMountedImages)
+{
+    const struct {
+        int Kind;
+        TReceivedType Received;
+        int Group;
+    } cases[] = {
+        {dkFoundOnImage, rtByMBR, dgMounted},
+        {dkFoundOnImage, rtUnknown, dgFound},
+        {dkFoundOnFixed, rtUnknown, dgFound},
+    };
+    for (const auto &c : cases) {
+        TDriveInfo info;
+        info.DriveType = c.Kind;
+        info.ReceivedType = c.Received;
+        Drives.List.push_back(info);
+        EXPECT_EQ(DriveGroupOf(int(Drives.List.size()) - 1), c.Group) << c.Kind << " " << c.Received;
+    }
+}

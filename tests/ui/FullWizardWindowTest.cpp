@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -305,5 +306,42 @@ TEST_F(FullWizardOnStartup, FirstShowOpensTheWizard)
 const TStopCase kStops[] = {{"NextStops", false}, {"CloseStops", true}};
 INSTANTIATE_TEST_SUITE_P(Ways, FullWizardStop, ::testing::ValuesIn(kStops),
                          [](const auto &i) { return std::string(i.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// The wizard keeps one size from page to page, so its buttons stay where they are, and the
+// welcome page names the button that goes on by its caption.
+TEST_F(FullWizardWindow, ButtonsStayPutAndTheWelcomeNamesNext)
+{
+    if (!haveFixture(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture fat16.img missing";
+    const int drive = Mount(QStringLiteral("fat16.img"));
+    ASSERT_GE(drive, 0);
+    std::map<int, QRect> nextAt;
+    QSize size;
+    bool sizeKept = true;
+    QString welcome;
+    RunMaster(drive, [&](TfRecoveryMaster *m) {
+        if (!size.isValid())
+            size = m->size();
+        sizeKept = sizeKept && m->size() == size;
+        nextAt.emplace(m->ActivePage(), QRect(m->btnNext->mapTo(m, QPoint(0, 0)), m->btnNext->size()));
+        if (m->ActivePage() == 0 && welcome.isEmpty()) {
+            welcome = m->lblComments->text();
+            const QString pictures = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+            if (!pictures.isEmpty())
+                m->grab().save(pictures + QStringLiteral("/wizard-welcome.png"));
+        }
+        return false;
+    });
+    EXPECT_TRUE(sizeKept);
+    ASSERT_GE(nextAt.size(), 5u);
+    for (const auto &[page, at] : nextAt)
+        EXPECT_EQ(at.topLeft(), nextAt.begin()->second.topLeft()) << "page " << page;
+    EXPECT_TRUE(welcome.contains(TextOr(e_Controls[18], "Next"))) << welcome.toStdString();
+    EXPECT_FALSE(welcome.contains(e_Controls[19])) << welcome.toStdString();
+}
 
 }  // namespace

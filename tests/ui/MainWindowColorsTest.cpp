@@ -3,13 +3,18 @@
 // text colour, on a dark or high-contrast one. Whatever the palette, the panel headers, the
 // status bar and the hints stay readable, and the frames built before the choice take it.
 #include "tests/ui/MainWindowFixture.h"
+#include "tests/ui/WindowOnFakeMachine.h"
 
 #include "_shared_units/units/uColors.h"
 #include "_shared_units/units/widgets/uHintWindow.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
 #include "_shared_units/units/widgets/uATBinHex.h"
+#include "recovery/uRecoveryMaster.h"
+#include "ui/uAnalyseProgress.h"
 #include "ui/uDiskManager.h"
+#include "ui/uFileListIconView.h"
 #include "ui/uProperties.h"
+#include "ui/uRecoveryList.h"
 #include "ui/uStatusBar.h"
 
 #include <QLabel>
@@ -108,6 +113,34 @@ TEST_F(MainWindowColors, SchemeFollowsThePaletteAndKeepsTextReadable)
             EXPECT_GE(Contrast(value, bar), 4.5) << "row " << row;
         }
 
+        // The recovery list's header and menu strip, the analysis window and the drive view's
+        // group headers: each text on its own background.
+        auto *recoveryList = static_cast<TfrRecoveryList *>(w->frRecoveryList);
+        const QColor listHeader = recoveryList->lblHeader->palette().color(QPalette::WindowText);
+        EXPECT_EQ(listHeader, ToQColor(HeaderTextColor));
+        EXPECT_EQ(recoveryList->pnMenu->palette().color(QPalette::Window), ToQColor(PanelColor));
+        EXPECT_GE(Contrast(listHeader, ToQColor(PanelColor)), 4.5);
+        const QColor progressBack = fAnalyseProgress->palette().color(QPalette::Window);
+        for (QLabel *l : {fAnalyseProgress->lblInfo, fAnalyseProgress->lblFilesFound})
+            EXPECT_GE(Contrast(l->palette().color(QPalette::WindowText), progressBack), 4.5)
+                << l->palette().color(QPalette::WindowText).name().toStdString() << " on "
+                << progressBack.name().toStdString();
+        auto *icons = w->frFileList->findChild<TFileListIconView *>();
+        ASSERT_NE(icons, nullptr);
+        EXPECT_GE(Contrast(icons->GroupHeaderColor(), icons->viewport()->palette().color(icons->viewport()->backgroundRole())),
+                  4.5);
+        {
+            // The wizard's header band.
+            TfRecoveryMaster wizard(w.get());
+            const QPalette band = wizard.lblHeading->palette();
+            EXPECT_GE(Contrast(band.color(QPalette::WindowText), wizard.lblHeading->parentWidget()->palette().color(QPalette::Window)),
+                      4.5);
+        }
+        const QString pictures = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+        if (!pictures.isEmpty())
+            w->grab().save(pictures + QStringLiteral("/palette-") + QString::fromLatin1(c.What).replace(u' ', u'-')
+                           + QStringLiteral(".png"));
+
         // The properties dialog's stream viewer takes the scheme too: its bytes and offsets
         // readable on their backgrounds, its lines apart from the page.
         const TATBinHex *viewer = properties->ADSViewer;
@@ -124,6 +157,49 @@ TEST_F(MainWindowColors, SchemeFollowsThePaletteAndKeepsTextReadable)
         CloseWindow();
         EXPECT_FALSE(HintWindowVistaStyle());
     }
+}
+
+// A dark palette over a window with drives: the group headers of the drives view, the
+// status bar and the wizard's header band keep readable texts (pictures of it when asked).
+class DarkPaletteWindow : public WindowOnFakeMachine {
+protected:
+    void TearDown() override
+    {
+        WindowOnFakeMachine::TearDown();
+        QApplication::setPalette(saved);
+    }
+    QPalette saved = QApplication::palette();
+};
+
+TEST_F(DarkPaletteWindow, DrivesViewStatusBarAndWizardStayReadable)
+{
+    QPalette dark = MakePalette(QColor(0x23, 0x26, 0x29), QColor(0xEF, 0xF0, 0xF1), QColor(0x31, 0x36, 0x3B),
+                                QColor(0x3D, 0xAE, 0xE9));
+    dark.setColor(QPalette::Link, QColor(0x00, 0x00, 0xFF));  // a dark blue left from a light palette
+    QApplication::setPalette(dark);
+    Open();
+    w->resize(1100, 720);
+    ASSERT_GE(Mount(QStringLiteral("fat16.img")), 0);
+    ASSERT_GE(Mount(QStringLiteral("disk.img")), 0);
+    w->SelectNode(Folders.GetRootGroupNode(ncMountedPartitions));
+    ASSERT_TRUE(plendor::test::WaitUntil([&] { return CurrentViewCategory == vcDrives && List()->Model()->rowCount() > 0; }));
+    auto *icons = w->frFileList->findChild<TFileListIconView *>();
+    ASSERT_NE(icons, nullptr);
+    const QColor listBack = icons->viewport()->palette().color(icons->viewport()->backgroundRole());
+    EXPECT_GE(Contrast(icons->GroupHeaderColor(), listBack), 4.5) << icons->GroupHeaderColor().name().toStdString();
+    const QColor bar = w->frStatusBar->pnMain->palette().color(QPalette::Window);
+    for (int row = 0; row < StatusRows; ++row)
+        EXPECT_GE(Contrast(w->frStatusBar->arCaptions[row]->palette().color(QPalette::WindowText), bar), 4.5) << row;
+    const QString pictures = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+    if (!pictures.isEmpty()) {
+        icons->doItemsLayout();
+        w->grab().save(pictures + QStringLiteral("/dark-palette.png"));
+    }
+    TfRecoveryMaster wizard(w.get());
+    wizard.resize(760, 560);
+    EXPECT_GE(Contrast(wizard.lblHeading->palette().color(QPalette::WindowText),
+                       wizard.lblHeading->parentWidget()->palette().color(QPalette::Window)),
+              4.5);
 }
 
 }  // namespace

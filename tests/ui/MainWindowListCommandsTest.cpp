@@ -4,6 +4,8 @@
 #include "tests/ui/WindowOnFakeMachine.h"
 
 #include <QAction>
+#include <QTest>
+#include <QTreeView>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -192,6 +194,64 @@ TEST_F(MainWindowListCommands, LibrariesListTheFourLibraryFolders)
     QStringList rows = RowCaptions();
     rows.sort();
     EXPECT_EQ(rows, expected);
+}
+
+}  // namespace
+
+namespace {
+
+using plendor::test::WaitUntil;
+
+// Alt+Enter in the list opens the properties of the chosen entry (the full-window preview
+// keeps its menu command); in the Icons views the names take two lines, and in Details the
+// date columns show a whole date with its time.
+TEST_F(MainWindowListCommands, AltEnterOpensPropertiesAndNamesAndDatesFit)
+{
+    ShowDocuments();
+    const int n = List()->Model()->Items().back().FileNumber;
+    List()->SelectItem(n);
+    ASSERT_TRUE(WaitUntil([&] { return w->actProperties->isEnabled(); }, 10000));
+    int propertiesOf = -1;
+    int fullWindows = 0;
+    w->OpenSlots.Properties = [&](const TPropertiesInfo &Info) {
+        propertiesOf = Info.FileNumber;
+        return false;
+    };
+    w->OpenSlots.PreviewFullWindow = [&](int, bool) { ++fullWindows; };
+    for (const auto style : {w->actViewDetails, w->actViewIcons}) {
+        propertiesOf = -1;
+        style->trigger();
+        QAbstractItemView *view = List()->CurrentView();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Return, Qt::AltModifier);
+        EXPECT_EQ(propertiesOf, n) << style->text().toStdString();
+    }
+    EXPECT_EQ(fullWindows, 0);
+
+    // Icons: every item has room for its picture and two lines of its name.
+    for (const auto style : {w->actViewIcons, w->actViewLargeIcons}) {
+        style->trigger();
+        QAbstractItemView *view = List()->CurrentView();
+        const QModelIndex first = view->model()->index(0, 0);
+        const int side = style == w->actViewLargeIcons ? 48 : 32;
+        EXPECT_GE(view->visualRect(first).height(), side + 2 * view->fontMetrics().height())
+            << style->text().toStdString();
+        const QString pictures = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+        if (!pictures.isEmpty() && style == w->actViewIcons)
+            w->grab().save(pictures + QStringLiteral("/icon-view-names.png"));
+    }
+
+    // Details: the modified and created columns hold their texts.
+    w->actViewDetails->trigger();
+    auto *report = qobject_cast<QTreeView *>(List()->CurrentView());
+    ASSERT_NE(report, nullptr);
+    for (int column : {4, 5}) {
+        int widest = 0;
+        for (int row = 0; row < List()->Model()->rowCount(); ++row)
+            widest = std::max(widest, report->fontMetrics().horizontalAdvance(
+                                          List()->Model()->index(row, column).data().toString()));
+        EXPECT_GT(report->columnWidth(column), widest) << "column " << column;
+    }
 }
 
 }  // namespace

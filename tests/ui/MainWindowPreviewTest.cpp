@@ -17,7 +17,9 @@
 #include "preview/uPreviewLink.h"
 #include "ui/uFileListThumbnails.h"
 #include "ui/uProperties.h"
+#include "ui/uRecoveryList.h"
 #include "ui/uStatusBar.h"
+#include "ui/uStatusBarPictures.h"
 
 #include <QAction>
 #include <QLabel>
@@ -325,6 +327,81 @@ TEST_F(MainWindowPreview, APicturesSizeReachesTheStatusBarAndItsDetails)
     });
     w->actProperties->trigger();
     EXPECT_TRUE(values.contains(size)) << values.join(u'|').toStdString();
+}
+
+// Going to another folder where nothing is selected empties the pane: the photo shown
+// before is no longer what the list shows.
+TEST_F(MainWindowPreview, ThePaneFollowsTheTreeToAFolderWithoutSelection)
+{
+    const int fat = Mount(QStringLiteral("fat16.img"));
+    ASSERT_GE(fat, 0);
+    ASSERT_TRUE(OpenFolder(QStringLiteral("Pictures\\Holiday 2023"), fat));
+    const int beach = Shown(QStringLiteral("beach.jpg"));
+    ASSERT_TRUE(ChooseAndWait(beach));
+    ASSERT_TRUE(OpenFolder(QStringLiteral("Documents"), fat));
+    EXPECT_TRUE(WaitUntil([&] { return Host()->ShownFrame() == nullptr && Pane()->PreviewedFileIndex() != beach; }, 10000));
+    EXPECT_TRUE(List()->SelectionModel()->selectedRows().isEmpty());
+    const QString pictures = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+    if (!pictures.isEmpty())
+        w->grab().save(pictures + QStringLiteral("/pane-after-folder-change.png"));
+}
+
+// Preview in the recovery list shows the row in the window's own pane, switching the pane
+// on, and marks it as the list's; removing the row empties the pane.
+TEST_F(MainWindowPreview, RecoveryListPreviewShowsInThePane)
+{
+    const int fat = Mount(QStringLiteral("fat16.img"));
+    ASSERT_GE(fat, 0);
+    ASSERT_TRUE(OpenFolder(QStringLiteral("Pictures\\Holiday 2023"), fat));
+    const int beach = Shown(QStringLiteral("beach.jpg"));
+    List()->SelectItem(beach);
+    ASSERT_TRUE(WaitUntil([&] { return w->actAddToRecoveryList->isEnabled(); }, 10000));
+    w->actAddToRecoveryList->trigger();
+    if (!w->actRecoveryList->isChecked())
+        w->actRecoveryList->trigger();
+    w->actPreview->trigger();  // the pane off
+    ASSERT_FALSE(w->actPreview->isChecked());
+
+    auto *recoveryList = static_cast<TfrRecoveryList *>(w->frRecoveryList);
+    recoveryList->SelectFileNumber(beach);
+    recoveryList->CheckActionsEnabled();
+    ASSERT_TRUE(recoveryList->actPreview->isEnabled());
+    recoveryList->actPreview->trigger();
+    EXPECT_TRUE(w->actPreview->isChecked());
+    EXPECT_TRUE(Pane()->isVisible());
+    TPreviewController *c = Pane()->Controller();
+    EXPECT_TRUE(WaitUntil([&] { return c->PreviewType() == ptImage && !c->IsPrepearing() && Host()->ShownFrame(); }, 10000));
+    EXPECT_EQ(Pane()->PreviewedFileIndex(), beach);
+    EXPECT_TRUE(Pane()->IsRecoveryListPreview());
+    auto *full = w->findChild<TfPreviewFullWindow *>();
+    EXPECT_TRUE(!full || !full->isVisible());
+    const QString pictures = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+    if (!pictures.isEmpty())
+        w->grab().save(pictures + QStringLiteral("/recovery-list-preview.png"));
+
+    recoveryList->actDelete->trigger();
+    EXPECT_EQ(Host()->ShownFrame(), nullptr);
+    EXPECT_FALSE(Pane()->IsRecoveryListPreview());
+}
+
+// The photo of the status bar gives way to the drive's picture while a recovery runs and
+// comes back when it ends.
+TEST_F(MainWindowPreview, ThePhotoComesBackAfterARecovery)
+{
+    const int fat = Mount(QStringLiteral("fat16.img"));
+    ASSERT_GE(fat, 0);
+    ASSERT_TRUE(OpenFolder(QStringLiteral("Pictures\\Holiday 2023"), fat));
+    const int beach = Shown(QStringLiteral("beach.jpg"));
+    ASSERT_TRUE(ChooseAndWait(beach));
+    TfrStatusBar *bar = w->frStatusBar;
+    ASSERT_TRUE(WaitUntil([&] { return bar->imgMain->isVisible(); }, 10000)) << "the photo in the status bar";
+    bool photoDuring = true;
+    w->OpenSlots.RecoveryMaster = [&](TRecoverySender, bool) { photoDuring = bar->imgMain->isVisible(); };
+    w->CheckActionsEnabled();
+    w->actRecovery->trigger();
+    EXPECT_FALSE(photoDuring);
+    EXPECT_TRUE(bar->imgMain->isVisible());
+    EXPECT_EQ(bar->IconIndex(), -1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "_shared_units/units/uFileChooser.h"
 #include "ui/uDeepAnalyseMessage.h"
+#include "ui/uFolderTreeIcons.h"
 #include "ui/uStatusBar.h"
 
 #include <QAction>
@@ -46,6 +47,73 @@ TEST_F(WindowOnFakeMachine, StatusBarFollowsTheTreeAndTheList)
     for (int r = 2; r < int(bar->StatusItems().size()) && r < StatusRows; ++r)
         parameters << bar->arCaptions[r]->text() + u' ' + bar->arValues[r]->text();
     EXPECT_TRUE(parameters.contains(StatusBar[22] + u' ' + StatusBar[24])) << parameters.join(u',').toStdString();
+}
+
+// A drive chosen in the list shows its own picture and is told about as a drive: a mounted
+// image in the drives view, and a partition in the list of a disk image's partitions. While
+// a recovery runs the status bar shows the drive's picture and says so; afterwards the
+// selection comes back.
+TEST_F(WindowOnFakeMachine, StatusBarShowsTheSelectedDriveAndTheRunningRecovery)
+{
+    Open();
+    const int image = Mount(QStringLiteral("fat16.img"));
+    const int disk = Mount(QStringLiteral("disk.img"));
+    ASSERT_GE(image, 0);
+    ASSERT_GE(disk, 0);
+    TfrStatusBar *bar = w->frStatusBar;
+    auto headline = [bar](int Row) { return bar->arCaptions[Row]->text(); };
+    const auto pictures = QString(qgetenv("PLENDOR_SCREENSHOT_DIR"));
+
+    // The drives view of the mounted images: the image's row.
+    w->SelectNode(Folders.GetRootGroupNode(ncMountedPartitions));
+    ASSERT_TRUE(WaitUntil([&] { return CurrentViewCategory == vcDrives && List()->Model()->rowCount() > 0; }, 10000));
+    TTreeNode *imageRoot = Folders.GetDriveRootNode(image);
+    ASSERT_NE(imageRoot, nullptr);
+    List()->SelectItem(imageRoot->Data);
+    const TDriveInfo &imageDrive = Drives.List[size_t(image)];
+    EXPECT_EQ(imageDrive.DriveIcon, int(tiMountedDrive));
+    EXPECT_TRUE(WaitUntil([&] { return headline(0) == imageDrive.Caption; }, 10000)) << headline(0).toStdString();
+    EXPECT_EQ(bar->IconIndex(), FolderTreeIconIndex(tiMountedDrive));
+    if (!pictures.isEmpty())
+        w->grab().save(pictures + QStringLiteral("/status-bar-image-selected.png"));
+
+    // The disk image's partitions: drives, not folders.
+    w->SelectNode(Folders.GetDriveRootNode(disk));
+    ASSERT_TRUE(WaitUntil([&] { return CurrentViewCategory == vcSubDrives && List()->Model()->rowCount() > 0; }, 10000));
+    const int partitionEntry = List()->Model()->Items().front().FileNumber;
+    const int partition = Files.List[size_t(partitionEntry)].FileInfo.aDriveNumber;
+    List()->SelectItem(partitionEntry);
+    EXPECT_TRUE(WaitUntil([&] { return headline(0) == Drives.List[size_t(partition)].Caption; }, 10000))
+        << headline(0).toStdString();
+    EXPECT_EQ(headline(1), Drives.GetDriveTypeCaption(partition));
+    EXPECT_NE(headline(1), e_General[6]);
+    EXPECT_EQ(bar->IconIndex(), FolderTreeIconIndex(Drives.List[size_t(partition)].DriveIcon));
+
+    // A recovery of a file: the drive's picture and the recovery headline while the wizard
+    // is open.
+    TTreeNode *documents = FindNodeByPath(GetNodePath(Folders.GetDriveRootNode(image)) + QStringLiteral("\\Documents"));
+    ASSERT_NE(documents, nullptr);
+    w->SelectNode(documents);
+    ASSERT_TRUE(WaitUntil([&] { return headline(0) == QStringLiteral("Documents"); }, 10000));
+    ASSERT_GT(List()->Model()->rowCount(), 0);
+    const int file = List()->Model()->Items().back().FileNumber;
+    List()->SelectItem(file);
+    ASSERT_TRUE(WaitUntil([&] { return headline(0) == Files.List[size_t(file)].FileInfo.strName; }, 10000));
+    w->CheckActionsEnabled();
+    QString duringHeadline;
+    int duringIcon = -2;
+    w->OpenSlots.RecoveryMaster = [&](TRecoverySender, bool) {
+        duringHeadline = headline(0);
+        duringIcon = bar->IconIndex();
+        if (!pictures.isEmpty())
+            w->grab().save(pictures + QStringLiteral("/status-bar-recovering.png"));
+    };
+    ASSERT_TRUE(w->actRecovery->isEnabled());
+    w->actRecovery->trigger();
+    EXPECT_EQ(duringHeadline, StatusBar[3]);
+    EXPECT_EQ(duringIcon, FolderTreeIconIndex(Drives.List[size_t(image)].DriveIcon));
+    EXPECT_FALSE(blnRecovering);
+    EXPECT_EQ(headline(0), Files.List[size_t(file)].FileInfo.strName);
 }
 
 TEST_F(WindowOnFakeMachine, QuestionsOfTheWindowStopTheStatusBarClock)

@@ -103,6 +103,21 @@ TEST_F(MainWindowTest, HandedOverImageIsAnalysedWhenItsVolumeIsExpanded)
     ExpectConsistentTree();
 }
 
+TEST_F(MainWindowTest, HandedOverPathThatNamesNoFileIsReported)
+{
+    const QString missing = dir.filePath(QStringLiteral("no such disk.img"));
+    const int before = Drives.Count();
+    // As the mount command and as a bare path (what a user types after the program's name).
+    for (const QString &command : {QStringLiteral("dsk_file ") + missing, missing}) {
+        questions.clear();
+        ASSERT_EQ(SendCommand(channelPath, command), TSendResult::srSent);
+        EXPECT_TRUE(WaitUntil([&] { return !questions.isEmpty(); })) << "a message about " << command.toStdString();
+        EXPECT_EQ(questions.value(0), FormatText(Message[7], {missing})) << command.toStdString();
+        EXPECT_TRUE(questions.value(0).contains(missing)) << questions.value(0).toStdString();
+        EXPECT_EQ(Drives.Count(), before);
+    }
+}
+
 TEST_F(MainWindowTest, CancelStopsTheAnalysisBeforeTheWindowCloses)
 {
     TTreeNode *root = MountNode(fixturePath(QStringLiteral("fat16.img")));

@@ -14,15 +14,18 @@
 #include "ui/uStatusBarClock.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace {
@@ -314,6 +317,44 @@ TEST_F(PropertiesStreams, TheBoxKeepsTheSelectedStreamAndTheViewerOpen)
         EXPECT_FALSE(p.ADSViewer->isVisible());
         EXPECT_FALSE(p.cmbADSEncoding->isVisible());
         EXPECT_FALSE(p.actADSSave->isEnabled());
+    }));
+}
+
+TEST_F(PropertiesStreams, TheEncodingButtonOpensTheCodePageMenuAndItsChoiceLeavesTheComboAlone)
+{
+    const int entry = Entry(ntfs, QStringLiteral("with streams.txt"));
+    ASSERT_GE(entry, 0);
+    ASSERT_TRUE(ShowStreams(FileRequest(entry), [&](TfProperties &p) {
+        ASSERT_TRUE(Select(p, QStringLiteral("thumbnail")));
+        QWidget *button = p.tbADSMenu->widgetForAction(p.actADSEncoding);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        const int comboItem = p.cmbADSEncoding->currentIndex();
+        const TATEncoding before = p.ADSViewer->TextEncoding();
+        p.actADSEncoding->trigger();
+        QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no code-page menu opened";
+        // The current entry is checked; another installed one is chosen.
+        QAction *checked = nullptr, *other = nullptr;
+        const std::function<void(QMenu *)> walk = [&](QMenu *m) {
+            for (QAction *a : m->actions()) {
+                if (a->menu())
+                    walk(a->menu());
+                else if (a->isCheckable() && a->isChecked())
+                    checked = a;
+                else if (a->isCheckable() && a->isEnabled() && !other)
+                    other = a;
+            }
+        };
+        walk(menu);
+        ASSERT_NE(checked, nullptr);
+        EXPECT_EQ(checked->data().toInt(), int(before));
+        ASSERT_NE(other, nullptr);
+        menu->close();
+        other->trigger();
+        EXPECT_EQ(int(p.ADSViewer->TextEncoding()), other->data().toInt());
+        EXPECT_NE(p.ADSViewer->TextEncoding(), before);
+        EXPECT_EQ(p.cmbADSEncoding->currentIndex(), comboItem);
     }));
 }
 

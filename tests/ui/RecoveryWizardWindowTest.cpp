@@ -12,20 +12,28 @@
 #include "recovery/uSaveProgress.h"
 #include "recovery/uFinish.h"
 #include "tests/support/FixtureRecord.h"
+#include "_shared_units/units/widgets/uMessageBoxes.h"
 
 #include <QAction>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDirIterator>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -175,6 +183,31 @@ protected:
             Wizard->grab().save(dir + QLatin1Char('/') + QLatin1String(Name));
     }
 
+    // Shows a message box as the program does and saves a picture of the screen with it
+    // when PLENDOR_SCREENSHOT_DIR names a folder; answers OK.
+    static TMsgButton PictureOfBox(const TMsgRequest &Request, const char *Name)
+    {
+        const QString dir = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return mbOK;
+        QTimer grab;
+        grab.setInterval(100);
+        int tries = 0;
+        QObject::connect(&grab, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box && ++tries < 100)  // ten seconds for the box to show
+                return;
+            if (box) {
+                QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + QLatin1String(Name));
+                box->accept();
+            }
+            grab.stop();
+        });
+        grab.start();
+        ShowMessageBox(Request, fRecoveryMaster);
+        return mbOK;
+    }
+
     QTemporaryDir target;
     QDateTime started;
     QList<int> pages;
@@ -317,5 +350,173 @@ TEST_F(RecoverCancel, InTheMiddleOfAFileLeavesNoFileUnderItsName)
     EXPECT_TRUE(fRecoveryMaster->LastSummary.Cancelled);
     EXPECT_TRUE(filesBelow(target.path()).empty()) << "neither a part file nor a temporary one stays";
 }
+
+class WizardPages : public ::testing::Test, protected RecoveryWizardWindow {
+protected:
+    void SetUp() override { Open(); }
+    void TearDown() override { Close(); }
+};
+
+// The target page refuses a folder where nothing can be written, with the reason, and stays;
+// another folder then takes the files.
+TEST_F(WizardPages, TargetWhereNothingCanBeWrittenIsRefusedOnItsPage)
+{
+    if (!haveFixture(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture fat16.img missing";
+    ASSERT_TRUE(SelectFolder(QStringLiteral("fat16.img"), QStringLiteral("Music")));
+    QStringList refused;
+    // Nobody may create files in /sys, root included (CI runs the tests as root, where a
+    // folder's permissions stop nothing); a folder without write permission stops the rest.
+    if (QFileInfo(QStringLiteral("/sys/kernel")).isDir())
+        refused << QStringLiteral("/sys/kernel/Recovered files");
+    QTemporaryDir locked;
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(locked.path()).constData(), 0555), 0);
+        refused << locked.filePath(QStringLiteral("Recovered files"));
+    }
+    if (refused.isEmpty())
+        GTEST_SKIP() << "no folder here refuses files to this user";
+    bool pictured = false;
+    Answer = [&](const TMsgRequest &r) {
+        if (r.Icon == TMsgIcon::Warning && !pictured) {
+            pictured = true;
+            return PictureOfBox(r, "recovery-target-refused.png");
+        }
+        return (r.Buttons & mbOK) ? mbOK : r.Default;
+    };
+    QStringList stayed;
+    OnPage = [&](int page) {
+        if (page != 10 || !stayed.isEmpty())
+            return;
+        for (const QString &path : refused) {
+            fRecoveryMaster->frmSaveOptions->edPath->setText(path);
+            const int asked = int(questions.size());
+            fRecoveryMaster->btnNext->click();
+            stayed << QString::number(fRecoveryMaster->ActivePage());
+            EXPECT_EQ(int(questions.size()), asked + 1) << path.toStdString();
+            if (questions.size() > asked) {
+                EXPECT_TRUE(questions.last().contains(path)) << questions.last().toStdString();
+                EXPECT_TRUE(questions.last().contains(QStringLiteral("cannot be written to")))
+                    << questions.last().toStdString();
+            }
+        }
+    };
+    Recover(w->acttvFoldersRecovery);
+    ::chmod(QFile::encodeName(locked.path()).constData(), 0755);
+    EXPECT_EQ(stayed, QStringList(refused.size(), QStringLiteral("10"))) << "the page stays after each refusal";
+    EXPECT_TRUE(pages.contains(8));
+    EXPECT_GT(fRecoveryMaster->LastSummary.Written, 0);
+    EXPECT_TRUE(fRecoveryMaster->LastSummary.Refused.isEmpty());
+}
+
+// "Recover as many as fit?" answered yes: the large file that does not fit is skipped and
+// listed, the smaller ones after it are written with their bytes.
+TEST_F(WizardPages, FilesThatDoNotFitAreSkippedAndSmallerOnesAfterThemWritten)
+{
+    if (!haveFixture(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture fat16.img missing";
+    ASSERT_TRUE(SelectFolder(QStringLiteral("fat16.img"), QStringLiteral("Pictures")));
+    // Room for the three small pictures and a little more, not for sunset.png (17,634 bytes),
+    // which the folder lists between beach.jpg and deleted photo.jpg.
+    fRecoveryMaster->Environment.FreeSpace = [](const QString &, Int64 &Free, Int64 &Block) {
+        Free = 3654 + 4242 + 4363 + 500;
+        Block = 1;
+        return true;
+    };
+    QStringList written;
+    const auto recovery = RecoveryMasterLink.OnRecovery;
+    RecoveryMasterLink.OnRecovery = [&](int n, int ads, const QString &name, const QString &below, bool replace) {
+        written << QFileInfo(name).fileName();
+        return recovery(n, ads, name, below, replace);
+    };
+    QString summary, skipped;
+    bool invitation = true;
+    OnPage = [&](int page) {
+        if (page != 8 || !summary.isEmpty())
+            return;
+        TfrmFinish *f = fRecoveryMaster->frmFinish;
+        summary = f->lblSummary->text();
+        skipped = f->lvFailures->count() == 1 ? f->lvFailures->item(0)->text() : QString();
+        invitation = f->pnShare->isVisibleTo(f);
+        Picture(fRecoveryMaster, "recovery-finish-partial.png");
+    };
+    Recover(w->acttvFoldersRecovery);
+    EXPECT_EQ(questions.filter(QStringLiteral("Recover as many as fit?")).size(), 1) << questions.join(u'\n').toStdString();
+    EXPECT_EQ(written, (QStringList{"logo.bmp", "beach.jpg", "deleted photo.jpg"}));
+    const TSaveSummary &s = fRecoveryMaster->LastSummary;
+    EXPECT_EQ(s.NotFit, QStringList{"Pictures/Holiday 2023/sunset.png"});
+    EXPECT_TRUE(s.Failures.empty());
+    const auto files = filesBelow(target.path());
+    EXPECT_EQ(files.size(), 3u);
+    for (const auto &e : plendor::test::ReadFixtureRecord(QStringLiteral("fat16")))
+        if (files.count(e.path))
+            EXPECT_EQ(sha256Of(files.at(e.path)).toStdString(), e.sha.toStdString()) << e.path.toStdString();
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("3 files recovered"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("1 file did not fit"))) << summary.toStdString();
+    EXPECT_TRUE(skipped.startsWith(QStringLiteral("Pictures/Holiday 2023/sunset.png: "))) << skipped.toStdString();
+    EXPECT_FALSE(invitation) << "no invitation after a partial recovery";
+}
+
+// The finish page after all, some and none of the four chosen files were written: the count
+// in its singular or plural form, the comment, and the invitation only when all came back.
+struct TFinishCase {
+    const char *What;
+    std::vector<const char *> Written;  // the others fail
+    const char *Summary;                // how the summary starts
+    const char *Comment;                // how the wizard's comment starts
+    bool Invitation;
+};
+
+class FinishTexts : public ::testing::TestWithParam<TFinishCase>, protected RecoveryWizardWindow {
+protected:
+    void SetUp() override { Open(); }
+    void TearDown() override { Close(); }
+};
+
+TEST_P(FinishTexts, CountCommentAndInvitationFollowTheRun)
+{
+    const TFinishCase &c = GetParam();
+    if (!haveFixture(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture fat16.img missing";
+    ASSERT_TRUE(SelectFolder(QStringLiteral("fat16.img"), QStringLiteral("Pictures")));
+    const auto recovery = RecoveryMasterLink.OnRecovery;
+    RecoveryMasterLink.OnRecovery = [&](int n, int ads, const QString &name, const QString &below, bool replace) {
+        for (const char *kept : c.Written)
+            if (QFileInfo(name).fileName() == QLatin1String(kept))
+                return recovery(n, ads, name, below, replace);
+        TFileSaveResult failed;
+        failed.Status = TFileSaveStatus::WriteFailed;
+        failed.Error = EIO;
+        failed.Message = QStringLiteral("writing %1 failed: Input/output error").arg(name);
+        return failed;
+    };
+    QString summary, comment;
+    bool invitation = false;
+    int listed = -1;
+    OnPage = [&](int page) {
+        if (page != 8 || !summary.isEmpty())
+            return;
+        TfrmFinish *f = fRecoveryMaster->frmFinish;
+        summary = f->lblSummary->text();
+        comment = fRecoveryMaster->lblComments->text();
+        invitation = f->pnShare->isVisibleTo(f);
+        listed = f->lvFailures->count();
+        Picture(fRecoveryMaster, ("recovery-finish-" + std::string(c.What) + ".png").c_str());
+    };
+    Recover(w->acttvFoldersRecovery);
+    EXPECT_TRUE(summary.startsWith(QLatin1String(c.Summary))) << summary.toStdString();
+    EXPECT_TRUE(comment.startsWith(QLatin1String(c.Comment))) << comment.toStdString();
+    EXPECT_EQ(invitation, c.Invitation);
+    EXPECT_EQ(listed, 4 - int(c.Written.size())) << "each failure is listed";
+}
+
+const TFinishCase kFinishCases[] = {
+    {"all", {"logo.bmp", "beach.jpg", "sunset.png", "deleted photo.jpg"}, "4 files recovered", "The recovery is complete.",
+     true},
+    {"one", {"logo.bmp"}, "1 file recovered (", "Some files could not be recovered.", false},
+    {"none", {}, "0 files recovered", "No file could be recovered.", false},
+};
+INSTANTIATE_TEST_SUITE_P(Runs, FinishTexts, ::testing::ValuesIn(kFinishCases),
+                         [](const ::testing::TestParamInfo<TFinishCase> &i) { return std::string(i.param.What); });
 
 }  // namespace

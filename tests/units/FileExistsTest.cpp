@@ -194,3 +194,28 @@ TEST(FileExistsProposal, FirstFreeNumberFromTwoBeforeTheExtension)
 }
 
 }  // namespace
+
+namespace {
+
+// Every question opens at the same place, centred on the main window, however often it was
+// asked before.
+TEST(FileExistsPlace, EveryQuestionOpensCentredOnTheOwner)
+{
+    QWidget owner;
+    owner.setGeometry(100, 60, 900, 640);
+    owner.show();
+    TfFileExists prompt(&owner);
+    QList<QPoint> places;
+    for (int i = 0; i < 3; ++i) {
+        prompt.FillData(QStringLiteral("a.txt"), QStringLiteral("/out"), QStringLiteral("a (2).txt"), true);
+        prompt.show();
+        places << prompt.pos();
+        // Centred up to the window frame the platform adds.
+        EXPECT_LE((prompt.geometry().center() - owner.geometry().center()).manhattanLength(), 8) << i;
+        prompt.close();
+    }
+    EXPECT_EQ(places[0], places[1]);
+    EXPECT_EQ(places[0], places[2]);
+}
+
+}  // namespace

@@ -1,11 +1,13 @@
 // Target-name rules and the rename dialog.
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/widgets/uRename.h"
+#include "core/uLanguage.h"
 #include "core/uSettings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -203,6 +205,44 @@ TEST_F(RenameTest, RenameStoresTheReplacementChoice)
     EXPECT_TRUE(Master_Recovery_CanReplaceSymbols);
     EXPECT_EQ(Master_Recovery_UnknownSymbols, QStringLiteral("#"));
     EXPECT_EQ(FDialog.windowTitle(), QStringLiteral("Rename Folder"));
+}
+
+}  // namespace
+
+namespace {
+
+// The explanation above the old name takes the lines it needs: nothing of it lies under the
+// fields, also in the longer folder wording; the box opens centred on its owner.
+TEST(RenameBox, ExplanationStaysAboveTheFieldsAndTheBoxOpensCentred)
+{
+    QWidget owner;
+    owner.setGeometry(120, 80, 900, 640);
+    owner.show();
+    TfRename box(&owner);
+    const QStringList saved = {s_Rename[2], s_Rename[4]};
+    s_Rename.Set(2, QStringLiteral("The file name contains characters that are not allowed:"));
+    s_Rename.Set(4, QStringLiteral("The folder name contains characters that are not allowed in a name on this "
+                                   "drive; choose another one or let them be replaced:"));
+    for (bool folder : {false, true}) {
+        box.IsFolder = folder;
+        box.edOldFileName->setText(QStringLiteral("a*b"));
+        box.show();
+        const QRect label = box.lblOldFileName->geometry();
+        EXPECT_GE(label.height(), box.lblOldFileName->heightForWidth(label.width())) << folder;
+        EXPECT_LE(label.bottom(), box.edOldFileName->geometry().top()) << folder;
+        EXPECT_LE(box.edOldFileName->geometry().bottom(), box.edNewFileName->geometry().top()) << folder;
+        EXPECT_LE(box.edNewFileName->geometry().bottom(), box.cbReplaceSymbols->geometry().top()) << folder;
+        EXPECT_LE(box.cbReplaceSymbols->geometry().bottom(), box.btnRename->geometry().top()) << folder;
+        EXPECT_TRUE(box.rect().contains(box.btnRename->geometry())) << folder;
+        // Centred up to the window frame the platform adds.
+        EXPECT_LE((box.geometry().center() - owner.geometry().center()).manhattanLength(), 8) << folder;
+        const QString dir = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            box.grab().save(dir + (folder ? QStringLiteral("/rename-folder.png") : QStringLiteral("/rename-file.png")));
+        box.close();
+    }
+    s_Rename.Set(2, saved[0]);
+    s_Rename.Set(4, saved[1]);
 }
 
 }  // namespace

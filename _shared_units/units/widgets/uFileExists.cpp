@@ -169,6 +169,10 @@ QString TfFileExists::NewFileName() const
 
 void TfFileExists::showEvent(QShowEvent *event)
 {
+    // Centred on the main window at every question: placed from where it was last, the
+    // window would move down by its title bar each time.
+    if (QWidget *owner = parentWidget())
+        move(owner->window()->geometry().center() - QPoint(width() / 2, height() / 2));
     QDialog::showEvent(event);
     FormShow();
 }

@@ -161,9 +161,15 @@ QColor AttributeTextColor(TAttributeColor Which, const QColor &Background)
 {
     if (Which == TAttributeColor::None)
         return {};
-    const TColor base = Which == TAttributeColor::Compressed ? 0xFF0000 : 0x008000;
-    // Text needs a contrast of 4.5 : 1 to be read comfortably; both colours have it on white.
+    // Both colours have the contrast text needs on white.
+    return ReadableTextColor(ToQColor(Which == TAttributeColor::Compressed ? 0xFF0000 : 0x008000), Background);
+}
+
+QColor ReadableTextColor(const QColor &Wanted, const QColor &Background)
+{
+    // Text needs a contrast of 4.5 : 1 to be read comfortably.
     constexpr double kReadable = 4.5;
+    const TColor base = TColor(Wanted.red()) | TColor(Wanted.green()) << 8 | TColor(Wanted.blue()) << 16;
     const bool darkBackground = luminance(Background) < 0.18;
     QColor best = ToQColor(base);
     for (int step = 0; step <= 10; ++step) {

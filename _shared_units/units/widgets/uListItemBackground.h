@@ -56,5 +56,9 @@ enum class TAttributeColor { None, Compressed, Encrypted };
 TAttributeColor AttributeColorOf(bool ColorByAttributes, bool Compressed, bool Encrypted);
 QColor AttributeTextColor(TAttributeColor Which, const QColor &Background);
 
+// Wanted when it reads on Background with a contrast of 4.5 : 1; else Wanted lightened (on a
+// dark background) or darkened step by step until it does, or the best of the steps.
+QColor ReadableTextColor(const QColor &Wanted, const QColor &Background);
+
 // The contrast ratio of two colours (1 .. 21) by their relative luminance.
 double ContrastRatio(const QColor &A, const QColor &B);

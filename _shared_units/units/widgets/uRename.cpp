@@ -12,7 +12,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 TfRename *fRename = nullptr;
 
@@ -77,48 +79,69 @@ QString ReplaceForbiddenChars(const QString &Name, QChar Replacement)
 
 TfRename::TfRename(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
-    setFixedSize(345, 199);
     setModal(true);
     setWindowTitle(QStringLiteral("Rename File"));
 
+    // The explanation above the old name takes as many lines as its text needs in the
+    // dialog's width, so a translation never runs under the fields.
+    constexpr int kContentWidth = 329;
     lblOldFileName = new QLabel(QStringLiteral("Old file name:"), this);
-    lblOldFileName->move(8, 13);
+    lblOldFileName->setWordWrap(true);
+    lblOldFileName->setFixedWidth(kContentWidth);
     edOldFileName = new QLineEdit(this);
-    edOldFileName->setGeometry(105, 10, 225, 21);
     edOldFileName->setEnabled(false);
     edOldFileName->setReadOnly(true);
 
     lblNewFileName = new QLabel(QStringLiteral("New file name:"), this);
-    lblNewFileName->move(8, 53);
     edNewFileName = new QLineEdit(this);
-    edNewFileName->setGeometry(105, 50, 225, 21);
     edNewFileName->installEventFilter(this);
 
     cbReplaceSymbols = new QCheckBox(QStringLiteral("Replace all unknown symbols in filename with"), this);
-    cbReplaceSymbols->setGeometry(24, 96, 274, 17);
     connect(cbReplaceSymbols, &QCheckBox::toggled, this, &TfRename::cbReplaceSymbolsClick);
     edUnknownSymbols = new QLineEdit(QStringLiteral("_"), this);
-    edUnknownSymbols->setGeometry(305, 94, 25, 21);
+    edUnknownSymbols->setFixedWidth(25);
     edUnknownSymbols->setEnabled(false);
     edUnknownSymbols->installEventFilter(this);
 
     bvLine = new QFrame(this);
-    bvLine->setGeometry(8, 140, 322, 13);
     bvLine->setFrameShape(QFrame::HLine);
     bvLine->setFrameShadow(QFrame::Sunken);
 
     btnSkip = new QPushButton(QStringLiteral("Skip"), this);
-    btnSkip->setGeometry(8, 164, 89, 23);
     btnSkip->setAutoDefault(false);
     connect(btnSkip, &QPushButton::clicked, this, [this] { done(mrNo); });
     btnSkipAll = new QPushButton(QStringLiteral("Skip All"), this);
-    btnSkipAll->setGeometry(105, 164, 89, 23);
     btnSkipAll->setAutoDefault(false);
     connect(btnSkipAll, &QPushButton::clicked, this, [this] { done(mrNoToAll); });
     btnRename = new QPushButton(QStringLiteral("Rename"), this);
-    btnRename->setGeometry(241, 164, 89, 23);
     btnRename->setDefault(true);
     connect(btnRename, &QPushButton::clicked, this, &TfRename::btnRenameClick);
+    for (QPushButton *b : {btnSkip, btnSkipAll, btnRename})
+        b->setMinimumWidth(89);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->setContentsMargins(8, 10, 8, 12);
+    layout->addWidget(lblOldFileName);
+    layout->addWidget(edOldFileName);
+    layout->addSpacing(6);
+    auto *newName = new QHBoxLayout;
+    newName->addWidget(lblNewFileName);
+    newName->addWidget(edNewFileName, 1);
+    layout->addLayout(newName);
+    layout->addSpacing(6);
+    auto *replace = new QHBoxLayout;
+    replace->setContentsMargins(16, 0, 0, 0);
+    replace->addWidget(cbReplaceSymbols, 1);
+    replace->addWidget(edUnknownSymbols);
+    layout->addLayout(replace);
+    layout->addWidget(bvLine);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnSkip);
+    buttons->addWidget(btnSkipAll);
+    buttons->addStretch(1);
+    buttons->addWidget(btnRename);
+    layout->addLayout(buttons);
 
     FLanguageHook = AddChangeLanguageHook([this] { ChangeLanguage(); });
 }
@@ -154,6 +177,12 @@ void TfRename::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     FormShow();
+    // The texts set the height; the dialog is then centred on the main window, every time.
+    lblOldFileName->setMinimumHeight(lblOldFileName->heightForWidth(lblOldFileName->width()));
+    layout()->activate();
+    adjustSize();
+    if (QWidget *owner = parentWidget())
+        move(owner->window()->geometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 void TfRename::FormShow()
@@ -168,8 +197,6 @@ void TfRename::FormShow()
         lblOldFileName->setText(TextOr(s_Rename[2], "Old file name:"));
         lblNewFileName->setText(TextOr(s_Rename[3], "New file name:"));
     }
-    for (QLabel *l : {lblOldFileName, lblNewFileName})
-        l->adjustSize();
     // A long name does not fit the box: the whole of it shows as the box's hint.
     SetEditHintIfCut(edOldFileName);
     edNewFileName->setText(edOldFileName->text().trimmed());

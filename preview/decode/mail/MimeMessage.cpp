@@ -131,29 +131,116 @@ bool Walk(GMimeObject *object, int depth, int &parts, Visit &&visit)
     return true;
 }
 
+// The HTML a part shows, when it has one: an HTML text part itself, or the HTML a multipart
+// inside it shows (the usual mail with pictures sends multipart/related { text/html, image }
+// as the rich alternative).
+GMimeObject *HtmlIn(GMimeObject *object, int depth)
+{
+    if (!object || depth > kMaxDepth)
+        return nullptr;
+    GMimeContentType *t = g_mime_object_get_content_type(object);
+    if (t && g_mime_content_type_is_type(t, "text", "html"))
+        return object;
+    if (!GMIME_IS_MULTIPART(object))
+        return nullptr;
+    GMimeMultipart *mp = GMIME_MULTIPART(object);
+    const int n = g_mime_multipart_get_count(mp);
+    for (int i = 0; i < n; ++i)
+        if (GMimeObject *html = HtmlIn(g_mime_multipart_get_part(mp, i), depth + 1))
+            return html;
+    return nullptr;
+}
+
 // GMime answers a multipart/alternative as the body and leaves the choice to us: its HTML
-// version when it has one, else its plain text (an alternative inside is chosen from too).
+// version when it has one, also one inside a related or nested part, else its plain text.
 GMimeObject *ChosenBody(GMimeObject *body)
 {
     for (int depth = 0; body && GMIME_IS_MULTIPART(body) && depth < kMaxDepth; ++depth) {
         GMimeMultipart *mp = GMIME_MULTIPART(body);
         GMimeObject *html = nullptr, *plain = nullptr, *nested = nullptr;
         const int n = g_mime_multipart_get_count(mp);
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n && !html; ++i) {
             GMimeObject *p = g_mime_multipart_get_part(mp, i);
             GMimeContentType *t = g_mime_object_get_content_type(p);
             if (!t)
                 continue;
             if (g_mime_content_type_is_type(t, "text", "html"))
-                html = html ? html : p;
+                html = p;
             else if (g_mime_content_type_is_type(t, "text", "*"))
                 plain = plain ? plain : p;
-            else if (GMIME_IS_MULTIPART(p))
+            else if (GMIME_IS_MULTIPART(p)) {
+                html = HtmlIn(p, depth + 1);
                 nested = nested ? nested : p;
+            }
         }
         body = html ? html : plain ? plain : nested;
     }
     return body;
+}
+
+// A picture that an HTML body shows by its Content-Id often carries no file name: it is listed
+// with its attachments under a name made of its Content-Id, so the body can reach it and the
+// user can save it.
+QString InlineNameOf(GMimeObject *object)
+{
+    if (!GMIME_IS_PART(object))
+        return {};
+    GMimeContentType *t = g_mime_object_get_content_type(object);
+    if (!t || g_mime_content_type_is_type(t, "text", "*"))
+        return {};
+    QString id = QString::fromUtf8(g_mime_object_get_content_id(object)).trimmed();
+    if (id.isEmpty())
+        return {};
+    id = id.section(u'@', 0, 0);
+    const char *sub = g_mime_content_type_get_media_subtype(t);
+    if (g_mime_content_type_is_type(t, "image", "*") && sub && *sub && !id.contains(u'.'))
+        id += u'.' + QString::fromLatin1(sub).toLower().replace(QLatin1String("jpeg"), QLatin1String("jpg"));
+    return id;
+}
+
+// A part's name as an attachment: its file name, or the name of an inline picture; empty for a
+// part that is no attachment.
+QString AttachmentNameOf(GMimeObject *object)
+{
+    const QString name = FileNameOf(object);
+    return name.isEmpty() ? InlineNameOf(object) : name;
+}
+
+// An address header decoded (RFC 2047) into its entries. GMime's address parser leaves an
+// encoded word that holds a whole "name <address>" undecoded (or splits it); such a header
+// is decoded as text first and then parsed.
+QStringList AddressesOf(GMimeMessage *message, GMimeAddressType type, const char *header)
+{
+    QStringList out;
+    bool encodedLeft = false;
+    if (InternetAddressList *list = g_mime_message_get_addresses(message, type)) {
+        const int n = internet_address_list_length(list);
+        for (int i = 0; i < n; ++i) {
+            char *s = internet_address_to_string(internet_address_list_get_address(list, i), nullptr, FALSE);
+            const QString entry = FromUtf8(s);
+            g_free(s);
+            encodedLeft = encodedLeft || entry.contains(QLatin1String("=?"));
+            out << entry;
+        }
+    }
+    if (!encodedLeft)
+        return out;
+    // The header's value as GMime gives it is decoded text.
+    const char *decoded = g_mime_object_get_header(GMIME_OBJECT(message), header);
+    const QString text = FromUtf8(decoded).simplified();
+    out.clear();
+    if (InternetAddressList *list = internet_address_list_parse(nullptr, decoded ? decoded : "")) {
+        const int n = internet_address_list_length(list);
+        for (int i = 0; i < n; ++i) {
+            char *s = internet_address_to_string(internet_address_list_get_address(list, i), nullptr, FALSE);
+            out << FromUtf8(s);
+            g_free(s);
+        }
+        g_object_unref(list);
+    }
+    if (out.isEmpty() && !text.isEmpty())
+        out << text;
+    return out;
 }
 
 QString Trimmed(const char *s)
@@ -187,20 +274,8 @@ bool ReadMail(QByteArrayView bytes, TMail &mail, const QByteArray &fallback)
     GPtr<GMimeMessage> message = Parse(bytes, fallback);
     if (!message)
         return false;
-    InternetAddressList *from = g_mime_message_get_from(message.get());
-    if (from) {
-        char *s = internet_address_list_to_string(from, nullptr, FALSE);
-        mail.Header.sFrom = FromUtf8(s);
-        g_free(s);
-    }
-    if (InternetAddressList *to = g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_TO)) {
-        const int n = internet_address_list_length(to);
-        for (int i = 0; i < n; ++i) {
-            char *s = internet_address_to_string(internet_address_list_get_address(to, i), nullptr, FALSE);
-            mail.Header.ToList << FromUtf8(s);
-            g_free(s);
-        }
-    }
+    mail.Header.sFrom = AddressesOf(message.get(), GMIME_ADDRESS_TYPE_FROM, "From").join(QStringLiteral(", "));
+    mail.Header.ToList = AddressesOf(message.get(), GMIME_ADDRESS_TYPE_TO, "To");
     mail.Header.sTo = mail.Header.ToList.join(QStringLiteral(", "));
     mail.Header.sTheme = FromUtf8(g_mime_message_get_subject(message.get()));
     if ((mail.Header.sFrom + mail.Header.sTo + mail.Header.sTheme).trimmed().isEmpty())
@@ -209,7 +284,7 @@ bool ReadMail(QByteArrayView bytes, TMail &mail, const QByteArray &fallback)
     GMimeObject *body = ChosenBody(g_mime_message_get_body(message.get()));
     int parts = 0;
     Walk(g_mime_message_get_mime_part(message.get()), 0, parts, [&](GMimeObject *object) {
-        const QString name = FileNameOf(object);
+        const QString name = AttachmentNameOf(object);
         if (!name.isEmpty()) {
             TMailAttachName a;
             a.Text = name;
@@ -245,7 +320,7 @@ QByteArray GetAttachFromMail(QByteArrayView bytes, int number)
     int counter = 0, parts = 0;
     QByteArray result;
     Walk(g_mime_message_get_mime_part(message.get()), 0, parts, [&](GMimeObject *object) {
-        if (FileNameOf(object).isEmpty())
+        if (AttachmentNameOf(object).isEmpty())
             return true;
         if (counter++ != number)
             return true;

@@ -2,10 +2,13 @@
 // One MIME message read with GMime into a TMail, and one of its attachments extracted.
 //
 // Attachments are the parts that carry a file name (Content-Disposition or Content-Type
-// name, RFC 2231 continuations and charsets included), numbered from 0 in pre-order: a part
-// first, then its sub-parts. The body is what GMime takes as the message's body (the HTML
-// alternative when there is one, else the plain text); text is converted from the part's
-// charset to UTF-8. A message whose From, To and Subject are all empty is not a mail.
+// name, RFC 2231 continuations and charsets included) and the pictures with a Content-Id but
+// no name (named after their Content-Id), numbered from 0 in pre-order: a part first, then its
+// sub-parts. The body is what GMime takes as the message's body (the HTML alternative when
+// there is one, also inside a multipart/related alternative, else the plain text); text is
+// converted from the part's charset to UTF-8. Encoded words (RFC 2047) of From and To are
+// decoded, also one that holds a whole "name <address>". A message whose From, To and
+// Subject are all empty is not a mail.
 //
 // Hostile messages are bounded: the part walk stops at a depth of kMaxDepth and after
 // kMaxParts parts. Nothing is ever read but the given bytes: a part that names a file of

@@ -12,6 +12,8 @@
 #include "preview/host/uPreviewHost.h"
 #include "preview/pane/uPreview.h"
 #include "preview/uPreviewLink.h"
+#include "preview/uThumbnailStore.h"
+#include "_shared_units/units/widgets/uSystemColors.h"
 #include "tests/support/FixtureRecord.h"
 #include "tests/support/TestSupport.h"
 
@@ -22,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -150,6 +153,50 @@ TEST_F(MailFixtureTest, SingleMessages)
     EXPECT_EQ(three->edTo->text().count(QStringLiteral("@example.com")), 3);
 }
 
+// The usual HTML mail with a picture: alternative { plain, related { html, gif } }, its
+// sender's name and address written as one encoded word. The HTML version shows with its
+// picture, the sender reads as name and address in the pane and on the thumbnail.
+TEST_F(MailFixtureTest, TheHtmlVersionShowsWithItsInlinePicture)
+{
+    TfrPreview pane;
+    TfrPreviewMail *frame = Preview(pane, QStringLiteral("html-related.eml"));
+    ASSERT_NE(frame, nullptr);
+    const QString sender = QString::fromUtf8("Jörg Müller <joerg@example.com>");
+    EXPECT_EQ(frame->edFrom->text(), sender);
+    EXPECT_TRUE(frame->hvMain->isVisibleTo(frame));
+    EXPECT_TRUE(frame->hvMain->toPlainText().contains(QStringLiteral("The HTML version with the logo:")))
+        << frame->hvMain->toPlainText().toStdString();
+    EXPECT_FALSE(frame->hvMain->toPlainText().contains(QStringLiteral("plain version")));
+    const QImage logo =
+        frame->hvMain->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:logo.gif@example.com")))
+            .value<QImage>();
+    ASSERT_FALSE(logo.isNull());
+    EXPECT_EQ(logo.size(), QSize(24, 16));
+    EXPECT_EQ(logo.pixel(5, 5), qRgb(20, 160, 60));
+    // The picture is laid out in the body, at its size.
+    QTextDocument *doc = frame->hvMain->document();
+    bool placed = false;
+    for (QTextBlock b = doc->begin(); b != doc->end(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            placed = placed || it.fragment().charFormat().toImageFormat().name() == QStringLiteral("cid:logo.gif@example.com");
+    EXPECT_TRUE(placed);
+
+    // The thumbnail names the sender the same way.
+    const int n = Find(QStringLiteral("html-related.eml"), false);
+    ASSERT_GE(n, 0);
+    TfrPreviewMail *thumbFrame = pane.frPreview_main->frPreviewMail;
+    const TThumbnailRecipe recipe = thumbFrame->ThumbnailRecipe(TPreviewTable::Mail, QStringLiteral("eml"));
+    ASSERT_TRUE(recipe.Make);
+    TPreviewInput input;
+    input.Key = QStringLiteral("eml");
+    input.Data = PreviewLink.GetFileData(n, 0, PreviewLink.GetFileSize(n));
+    plendor::CancelToken token;
+    const TThumbnailContent t = recipe.Make(input, token);
+    ASSERT_TRUE(t.Ok);
+    EXPECT_TRUE(t.Text.contains(sender)) << t.Text.toStdString();
+    EXPECT_FALSE(t.Text.contains(QStringLiteral("=?utf-8?")));
+}
+
 TEST_F(MailFixtureTest, SavedAttachmentsEqualTheirSources)
 {
     std::map<QString, QString> sha;
@@ -259,6 +306,49 @@ TEST_F(MailFixtureTest, Contacts)
     EXPECT_TRUE(frame->CardHtml().contains("Main St 1"));
     frame->lvHeaders->setCurrentRow(2);
     EXPECT_TRUE(frame->reMain->toPlainText().contains(QString::fromUtf8("Заметка")));
+}
+
+// The contact thumbnail is a card: the band with the contact's picture fitted into 40 x 40
+// (corners rounded into the band, outlined) and its name, the fields below on the tile colour.
+TEST_F(MailFixtureTest, ContactThumbnailsAreCards)
+{
+    TfrPreview pane;
+    TfrPreviewContact *frame = pane.frPreview_main->frPreviewContact;
+    const QColor band = ToQColor(ShadeWindowColor());
+    auto card = [&](const QString &name) {
+        const int n = Find(name, false);
+        EXPECT_GE(n, 0) << name.toStdString();
+        const QString key = name.section(u'.', -1);
+        const TThumbnailRecipe recipe = frame->ThumbnailRecipe(TPreviewTable::Contact, key);
+        TPreviewInput input;
+        input.Key = key;
+        input.Data = PreviewLink.GetFileData(n, 0, PreviewLink.GetFileSize(n));
+        plendor::CancelToken token;
+        return recipe.Make ? recipe.Make(input, token) : TThumbnailContent{};
+    };
+    const TThumbnailContent ann = card(QStringLiteral("ann.contact"));
+    ASSERT_TRUE(ann.Ok);
+    ASSERT_FALSE(ann.Image.isNull());
+    const QImage &i = ann.Image;
+    EXPECT_TRUE(ann.Text.isEmpty());
+    EXPECT_EQ(i.size(), QSize(DefaultThumbnailSide, DefaultThumbnailSide));
+    EXPECT_EQ(QColor(i.pixel(i.width() - 2, 48)), band);                    // the band
+    EXPECT_EQ(QColor(i.pixel(i.width() - 2, i.height() - 2)), ThumbnailTileColor());  // below it
+    // The picture (64 x 64 of one blue) fitted into 40 x 40 at (6, 6), its corners rounded.
+    const QColor inside(i.pixel(26, 26));
+    EXPECT_LT(std::abs(inside.red() - 40) + std::abs(inside.green() - 120) + std::abs(inside.blue() - 200), 12);
+    EXPECT_EQ(QColor(i.pixel(6, 6)), band);
+    EXPECT_EQ(QColor(i.pixel(45, 45)), band);
+    EXPECT_NE(QColor(i.pixel(5, 26)), inside);  // nothing of it left of the box
+    EXPECT_NE(QColor(i.pixel(46, 26)), inside);
+
+    // A picture named only by an address on the computer is never read: the placeholder.
+    const TThumbnailContent local = card(QStringLiteral("hostname-picture.contact"));
+    ASSERT_TRUE(local.Ok);
+    const QColor placeholder(local.Image.pixel(8, 26));
+    EXPECT_LE(std::abs(placeholder.red() - 0xE8) + std::abs(placeholder.blue() - 0xE8), 4);
+
+    EXPECT_FALSE(card(QStringLiteral("entity.contact")).Ok);
 }
 
 }  // namespace

@@ -77,6 +77,61 @@ TEST(MailMessage, BodyOfAlternatives)
     }
 }
 
+// The rich alternative of the usual HTML mail with pictures is a multipart/related that holds
+// the HTML: it wins over the plain text, and its picture named only by its Content-Id is an
+// attachment the body can reach (named after the Content-Id).
+TEST(MailMessage, HtmlInsideARelatedAlternativeWins)
+{
+    const QByteArray msg = Crlf(
+        "From: a@example.com\nSubject: s\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=\"MM\"\n\n"
+        "--MM\nContent-Type: multipart/alternative; boundary=\"AA\"\n\n"
+        "--AA\nContent-Type: text/plain\n\nplain text\n"
+        "--AA\nContent-Type: multipart/related; boundary=\"RR\"\n\n"
+        "--RR\nContent-Type: text/html\n\n<p>html <img src=\"cid:pic@x\"></p>\n"
+        "--RR\nContent-Type: image/gif\nContent-Id: <pic@x>\nContent-Transfer-Encoding: base64\n\nR0lGODlh\n"
+        "--RR--\n--AA--\n"
+        "--MM\nContent-Type: application/pdf; name=\"a.pdf\"\n\n%PDF\n--MM--\n");
+    TMail m;
+    ASSERT_TRUE(ReadMail(msg, m));
+    EXPECT_TRUE(m.Text.IsHtml);
+    EXPECT_EQ(m.Text.Body, "<p>html <img src=\"cid:pic@x\"></p>");
+    ASSERT_EQ(m.Attach.Names.size(), 2);
+    EXPECT_EQ(m.Attach.Names[0].Text, "pic.gif");
+    EXPECT_EQ(m.Attach.Names[0].ContentId, "pic@x");
+    EXPECT_EQ(m.Attach.Names[1].Text, "a.pdf");
+    // The numbering of the attachments is the same when one is extracted.
+    EXPECT_EQ(GetAttachFromMail(msg, 0), QByteArray("GIF89a"));
+    EXPECT_EQ(GetAttachFromMail(msg, 1).trimmed(), QByteArray("%PDF"));
+}
+
+// Encoded words (RFC 2047) of the address headers are decoded, also one that holds the whole
+// "name <address>", which the address parser alone leaves encoded.
+TEST(MailMessage, EncodedAddressesAreDecoded)
+{
+    const struct {
+        const char *header, *from;
+    } cases[] = {
+        {"=?utf-8?b?SsO2cmcgTcO8bGxlciA8am9lcmdAZXhhbXBsZS5jb20+?=", "Jörg Müller <joerg@example.com>"},
+        {"=?utf-8?q?J=C3=B6rg?= <joerg@example.com>", "Jörg <joerg@example.com>"},
+        {"\"=?iso-8859-1?q?Caf=E9?=\" <cafe@example.com>", "Café <cafe@example.com>"},
+        // The blank between two encoded words is not part of the text.
+        {"=?utf-8?b?0JjQstCw0L0g?= =?utf-8?b?0J/QtdGC0YDQvtCy?= <ivan@example.ru>", "Иван Петров <ivan@example.ru>"},
+        {"plain@example.com", "plain@example.com"},
+    };
+    for (const auto &c : cases) {
+        TMail m;
+        ASSERT_TRUE(ReadMail(Crlf((QByteArray("From: ") + c.header + "\nTo: " + c.header + ", b@example.com\n"
+                                   "Subject: s\n\nbody\n").constData()),
+                             m))
+            << c.header;
+        EXPECT_EQ(m.Header.sFrom, QString::fromUtf8(c.from)) << c.header;
+        ASSERT_EQ(m.Header.ToList.size(), 2) << c.header;
+        EXPECT_EQ(m.Header.ToList[0], QString::fromUtf8(c.from)) << c.header;
+        EXPECT_EQ(m.Header.ToList[1], "b@example.com") << c.header;
+    }
+}
+
 TEST(MailMessage, NonPlainTextIsNotHtml)
 {
     TMail m;

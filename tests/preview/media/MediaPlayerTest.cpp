@@ -250,6 +250,15 @@ TEST_F(MediaPlayerTest, ThePanesPlayerCommandsReachTheFrame)
     EXPECT_EQ(pane.actMultimediaPlay->text(), s_PreviewMain[3]);
     EXPECT_EQ(seeking(), std::vector<bool>(3, false));
     EXPECT_TRUE(pane.lblMultimediaInfo->text().endsWith(QStringLiteral(" / ") + TfrPreviewMultimedia::FormatPlayTime(3)));
+    // At the width the main window gives the pane at first, the time reads whole beside the
+    // three buttons and the volume, nothing pushed off the strip.
+    pane.resize(200, 500);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pane.lblMultimediaInfo->isVisible());
+    EXPECT_GE(pane.lblMultimediaInfo->contentsRect().width(),
+              pane.lblMultimediaInfo->fontMetrics().horizontalAdvance(pane.lblMultimediaInfo->text()));
+    EXPECT_TRUE(pane.tbtnMultimediaVolume->isVisible());
+    pane.resize(600, 500);
 
     pane.actMultimediaPlay->trigger();
     EXPECT_EQ(player->State(), S::Playing);

@@ -1,0 +1,109 @@
+#include "preview/frames/uFrameKeys.h"
+
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWheelEvent>
+
+namespace {
+
+bool IsSelectAll(const QKeyEvent *k)
+{
+    return k->matches(QKeySequence::SelectAll);
+}
+
+bool IsCopy(const QKeyEvent *k)
+{
+    return k->matches(QKeySequence::Copy);
+}
+
+// The keys the view keeps, whatever Shift or Ctrl is held with them.
+bool IsViewKey(const QKeyEvent *k)
+{
+    switch (k->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Backspace:
+        return !(k->modifiers() & (Qt::AltModifier | Qt::MetaModifier));
+    default:
+        return IsSelectAll(k) || IsCopy(k);
+    }
+}
+
+class TViewKeys final : public QObject {
+public:
+    TViewKeys(QAbstractScrollArea *View, TFrameWheel Wheel) : QObject(View), FView(View), FWheel(Wheel)
+    {
+        View->installEventFilter(this);
+        View->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched == FView->viewport()) {
+            if (Event->type() == QEvent::Wheel && FWheel == TFrameWheel::StillWhileSelecting
+                && (static_cast<QWheelEvent *>(Event)->buttons() & Qt::LeftButton))
+                return true;
+            return false;
+        }
+        if (Watched != FView)
+            return false;
+        if (Event->type() == QEvent::ShortcutOverride) {
+            // Accepted here, the key reaches the view instead of a window shortcut.
+            if (IsViewKey(static_cast<QKeyEvent *>(Event)))
+                Event->accept();
+            return false;
+        }
+        if (Event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(Event);
+        if (IsSelectAll(key)) {
+            SelectAll();
+            return true;
+        }
+        if (IsCopy(key)) {
+            Copy();
+            return true;
+        }
+        // A read-only view has no use for Backspace; it must not travel on to the window.
+        return key->key() == Qt::Key_Backspace && !(key->modifiers() & (Qt::AltModifier | Qt::MetaModifier));
+    }
+
+private:
+    void SelectAll()
+    {
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(FView))
+            plain->selectAll();
+        else if (auto *rich = qobject_cast<QTextEdit *>(FView))
+            rich->selectAll();
+        else if (auto *list = qobject_cast<QAbstractItemView *>(FView))
+            list->selectAll();
+    }
+    void Copy()
+    {
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(FView))
+            plain->copy();
+        else if (auto *rich = qobject_cast<QTextEdit *>(FView))
+            rich->copy();
+    }
+
+    QAbstractScrollArea *FView;
+    TFrameWheel FWheel;
+};
+
+}  // namespace
+
+void KeepKeysInView(QAbstractScrollArea *View, TFrameWheel Wheel)
+{
+    if (View)
+        new TViewKeys(View, Wheel);
+}

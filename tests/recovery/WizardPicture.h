@@ -1,0 +1,12 @@
+#pragma once
+// Saves a picture of a wizard page when PLENDOR_SCREENSHOT_DIR names a folder (run under
+// xvfb-run with the xcb platform to see what a user sees).
+#include <QString>
+#include <QWidget>
+
+inline void WizardPicture(QWidget *Wizard, const char *Name)
+{
+    const QString dir = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        Wizard->grab().save(dir + QLatin1Char('/') + QLatin1String(Name));
+}

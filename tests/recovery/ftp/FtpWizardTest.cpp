@@ -1,0 +1,179 @@
+// The FTP output through the wizard itself against a local server: the browser's log when
+// the server refuses encryption, the end of a failed upload (Back goes back, the comment
+// says how to leave), and closing the wizard on the browser page.
+#include "../FakeLink.h"
+#include "FtpTestServer.h"
+#include "../WizardPicture.h"
+#include "_shared_units/units/uMessages.h"
+#include "core/uSettings.h"
+#include "recovery/ftp/uFTPClient.h"
+#include "recovery/ftp/uFTPFinalAction.h"
+#include "recovery/ftp/uFTPOptions.h"
+#include "recovery/uRecoveryMaster.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList historyLines(const TfrmFTPClient &Page)
+{
+    QStringList out;
+    for (int i = 0; i < Page.lvHistory->count(); ++i)
+        out << Page.lvHistory->item(i)->toolTip();
+    return out;
+}
+
+QStringList logLines(const TfrmFTPFinalAction &Page)
+{
+    QStringList out;
+    for (int i = 0; i < Page.lvLog->topLevelItemCount(); ++i)
+        out << Page.lvLog->topLevelItem(i)->toolTip(0);
+    return out;
+}
+
+// The wizard on the FTP road for one found file, the server's address in the settings.
+struct TFtpWizard {
+    TFtpTestServer Server{TFtpTestServer::Plain};
+    TFakeLink Disk;
+    TRecoveryMasterLink Saved = RecoveryMasterLink;
+    TMsgHandler Previous;
+    QStringList Asked;
+
+    TFtpWizard()
+    {
+        Disk.Entries[1] = {"report.txt", false, "the found bytes"};
+        Disk.Select(1);
+        RecoveryMasterLink = Disk.Link;
+        Master_Recovery_Type = 3;
+        Master_Recovery_Remember = false;
+        Master_AutoClose = false;
+        Master_FTP_ServerName = QStringLiteral("127.0.0.1:%1").arg(Server.Port());
+        Master_FTP_UserName = QStringLiteral("user");
+        Master_FTP_RememberPassword = false;
+        Master_FTP_RemoteDir.clear();
+        Master_FTP_Plain = false;
+        Previous = SetMessageHandler([this](const TMsgRequest &r) {
+            Asked << r.Text;
+            return mbCancel;
+        });
+    }
+    ~TFtpWizard()
+    {
+        SetMessageHandler(Previous);
+        RecoveryMasterLink = Saved;
+        Master_FTP_Plain = false;
+    }
+    void Attach(TfRecoveryMaster &w)
+    {
+        w.GetMainSelection = [this](TRecoverySender, TSelectedFiles &s, bool &e, bool &d) {
+            s = Disk.Selection;
+            e = d = true;
+        };
+    }
+    // From page 7 to the browser (page 21), which connects; Plain chooses no encryption.
+    static void ToBrowser(TfRecoveryMaster &w, bool Plain)
+    {
+        while (w.ActivePage() != 20)
+            w.btnNextClick();
+        w.frmFTPOptions->edPassword->setText(QStringLiteral("secret"));
+        w.frmFTPOptions->cbPlain->setChecked(Plain);
+        w.btnNextClick();
+    }
+};
+
+}  // namespace
+
+TEST(FtpWizard, AFailedUploadEndsWithBackEnabledAndTheLogSaysWhyInSentences)
+{
+    TFtpWizard f;
+    QDir().mkpath(f.Server.HomePath("dest"));
+    TfRecoveryMaster w;
+    f.Attach(w);
+    QStringList refused, uploadLog;
+    QString comment, nextCaption;
+    bool backEnabled = false;
+    int afterBack = -1;
+    auto steps = [&] {
+        // The server offers no encryption: the line says what to choose instead.
+        TFtpWizard::ToBrowser(w, false);
+        ASSERT_EQ(w.ActivePage(), 21);
+        refused = historyLines(*w.frmFTPClient);
+        WizardPicture(&w, "page21-no-encryption.png");
+        w.btnBackClick();
+        TFtpWizard::ToBrowser(w, true);
+        ASSERT_EQ(w.ActivePage(), 21);
+        ASSERT_TRUE(w.frmFTPClient->IsConnected());
+        // The destination goes away before the upload starts.
+        QTreeWidgetItem *dest = nullptr;
+        for (int i = 0; i < w.frmFTPClient->lvFiles->topLevelItemCount(); ++i)
+            if (w.frmFTPClient->lvFiles->topLevelItem(i)->text(0) == "dest")
+                dest = w.frmFTPClient->lvFiles->topLevelItem(i);
+        ASSERT_NE(dest, nullptr);
+        w.frmFTPClient->lvFiles->setCurrentItem(dest);
+        ASSERT_EQ(w.frmFTPClient->DestPath(), "/dest");
+        ASSERT_TRUE(QDir(f.Server.HomePath("dest")).removeRecursively());
+        w.btnNext->setFocus();  // as a click on it does; Next in the list opens the row
+        w.btnNextClick();
+        ASSERT_EQ(w.ActivePage(), 22);
+        EXPECT_FALSE(w.frmFTPFinalAction->FinalSuccess());
+        uploadLog = logLines(*w.frmFTPFinalAction);
+        comment = w.lblComments->text();
+        nextCaption = w.btnNext->text();
+        backEnabled = w.btnBack->isEnabled();
+        WizardPicture(&w, "page22-failed.png");
+        // Back goes back to choose again (recovery type, outside the full wizard).
+        w.btnBackClick();
+        afterBack = w.ActivePage();
+    };
+    QTimer::singleShot(0, &w, [&] {
+        steps();
+        w.close();
+    });
+    w.ShowFor(rsFiles);
+    EXPECT_TRUE(f.Asked.isEmpty()) << f.Asked.join('\n').toStdString();
+
+    const QStringList noTls = refused.filter("The connection failed.");
+    ASSERT_EQ(noTls.size(), 1) << refused.join('\n').toStdString();
+    EXPECT_TRUE(noTls[0].startsWith("The connection failed. The server does not offer an encrypted connection"))
+        << noTls[0].toStdString();
+    EXPECT_TRUE(noTls[0].endsWith("Choose \"Plain FTP\" on the connection page to connect without encryption."))
+        << noTls[0].toStdString();
+
+    EXPECT_TRUE(backEnabled);
+    EXPECT_EQ(nextCaption, "Finish");
+    EXPECT_EQ(comment, "The upload has ended. Finish closes the wizard, Back returns to the previous page.");
+    EXPECT_EQ(afterBack, 7);
+    const QStringList cannot = uploadLog.filter("The folder cannot be opened.");
+    ASSERT_EQ(cannot.size(), 1) << uploadLog.join('\n').toStdString();
+    // After the full stop the reason starts a sentence of its own.
+    const QString reason = cannot[0].mid(QString("The folder cannot be opened. ").size());
+    ASSERT_FALSE(reason.isEmpty()) << cannot[0].toStdString();
+    EXPECT_TRUE(reason[0].isUpper()) << cannot[0].toStdString();
+    // The encryption hint belongs to a refused encryption only.
+    EXPECT_TRUE(uploadLog.filter("Choose \"Plain FTP\"").isEmpty()) << uploadLog.join('\n').toStdString();
+}
+
+TEST(FtpWizard, ClosingTheWizardOnTheBrowserPageDisconnects)
+{
+    TFtpWizard f;
+    TfRecoveryMaster w;
+    f.Attach(w);
+    bool connected = false;
+    QTimer::singleShot(0, &w, [&] {
+        TFtpWizard::ToBrowser(w, true);
+        connected = w.frmFTPClient->IsConnected();
+        w.btnClose->click();
+    });
+    w.ShowFor(rsFiles);
+    EXPECT_TRUE(connected);
+    EXPECT_FALSE(w.frmFTPClient->IsConnected());
+    EXPECT_TRUE(f.Server.Sessions("DISCONNECT").contains("DISCONNECT"));
+}
