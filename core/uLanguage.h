@@ -49,7 +49,7 @@ private:
 extern TLanguageTexts e_General;  // 21
 extern TLanguageTexts e_Drives;  // 32
 extern TLanguageTexts e_Files;  // 17
-extern TLanguageTexts e_Message;  // 22
+extern TLanguageTexts e_Message;  // 27
 extern TLanguageTexts e_Controls;  // 32
 extern TLanguageTexts s_About;  // 2
 extern TLanguageTexts s_Community;  // 8
@@ -94,7 +94,7 @@ extern TLanguageTexts Menu;  // 87
 extern TLanguageTexts StatusBar;  // 41
 extern TLanguageTexts Message;  // 8 (5 and 6: an analysis that failed; 7: a command-line path that names no file)
 extern TLanguageTexts AnalyseProgress;  // 2
-extern TLanguageTexts Preview;  // 5
+extern TLanguageTexts Preview;  // 7
 extern TLanguageTexts RecoveryList;  // 23
 extern TLanguageTexts FindFile;  // 25
 extern TLanguageTexts DiskManager;  // 8

@@ -27,7 +27,7 @@ void TLanguageTexts::Clear()
 TLanguageTexts e_General("e_General", 21);
 TLanguageTexts e_Drives("e_Drives", 32);
 TLanguageTexts e_Files("e_Files", 17);
-TLanguageTexts e_Message("e_Message", 22);
+TLanguageTexts e_Message("e_Message", 27);
 TLanguageTexts e_Controls("e_Controls", 32);
 TLanguageTexts s_About("s_About", 2);
 TLanguageTexts s_Community("s_Community", 8);
@@ -69,7 +69,7 @@ TLanguageTexts Menu("Menu", 87);
 TLanguageTexts StatusBar("StatusBar", 41);
 TLanguageTexts Message("Message", 8);
 TLanguageTexts AnalyseProgress("AnalyseProgress", 2);
-TLanguageTexts Preview("Preview", 5);
+TLanguageTexts Preview("Preview", 7);
 TLanguageTexts RecoveryList("RecoveryList", 23);
 TLanguageTexts FindFile("FindFile", 25);
 TLanguageTexts DiskManager("DiskManager", 8);

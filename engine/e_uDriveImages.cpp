@@ -9,6 +9,8 @@
 #include "engine/e_uDriveEnumTables.h"
 #include "engine/e_uDriveTexts.h"
 #include "engine/e_uFileSystemHooks.h"
+#include "engine/e_uGeneral.h"
+#include "engine/e_uOtherFileSystems.h"
 #include "engine/e_uSectors.h"
 #include "platform/DriveNodes.h"
 #include "platform/LittleEndian.h"
@@ -17,7 +19,9 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -41,15 +45,24 @@ QString ErrnoText(int e)
 // the image opens like a disk and each partition analyses like any volume. The table is read
 // through the image's own drive number: a compressed image decodes, and a VMware image's
 // grain runs were built when it was mounted. An image without a readable table adds nothing.
-void AddImagePartitions(TDrives &d, int Image)
+// Returns what the image lacks of the partitions its table lists (a note per partition that
+// begins past its end).
+QStringList AddImagePartitions(TDrives &d, int Image)
 {
+    QStringList missing;
     const QString drive = d.List[Image].Drive;
     const Int64 sectors = d.List[Image].SectorsCount;
     TVolumeInfo disk;
     disk.DiskGeometry.BytesPerSector = 512;
     disk.DiskGeometry.SectorCount = sectors;
     if (!DriveEnum::ReadDiskTables(drive, Image, 512, sectors, disk))
-        return;
+        return missing;
+    // Partitions that begin past the end of a cut image are not listed: the note says so.
+    const std::vector<TPartInfo> all = DriveEnum::DiskPartitions(disk, 0);
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].RelativeSector >= sectors)
+            missing << CutVolumeText(FormatText(DriveText(TDriveTextSection::e_Drives, 15), {QString::number(i + 1)}),
+                                                             all[i].SectorCount * 512, all[i].SectorCount * 512);
     int number = 0;
     for (const TPartInfo &p : DriveEnum::DiskPartitions(disk, sectors)) {
         ++number;
@@ -84,15 +97,62 @@ void AddImagePartitions(TDrives &d, int Image)
         if (d.OnAdded)
             d.OnAdded(n);
     }
+    return missing;
+}
+
+// The first bytes of an image file, as many as the recognition of other file systems reads.
+std::vector<Byte> headOf(plendor::DataSource &File)
+{
+    std::vector<Byte> head(size_t(kOtherFileSystemHeadBytes), 0);
+    const plendor::ReadResult r = File.ReadAt(0, head.data(), head.size());
+    head.resize(r.Bytes);
+    return head;
+}
+
+// The bytes a FAT or NTFS boot sector says its volume takes; 0 when it tells none.
+Int64 DeclaredVolumeBytes(const QByteArray &Sector0)
+{
+    if (Sector0.size() < 512)
+        return 0;
+    const auto *b = reinterpret_cast<const unsigned char *>(Sector0.constData());
+    const Int64 bps = plendor::GetLE16(b + 11);
+    if (bps < 512 || bps > 4096)
+        return 0;
+    if (std::memcmp(b + 3, "NTFS    ", 8) == 0) {
+        const std::uint64_t sectors = plendor::GetLE64(b + 40);
+        return sectors > std::uint64_t(INT64_MAX / bps) ? 0 : Int64(sectors) * bps;
+    }
+    const Int64 total = plendor::GetLE16(b + 19) != 0 ? Int64(plendor::GetLE16(b + 19)) : Int64(plendor::GetLE32(b + 32));
+    return total * bps;
+}
+
+// The volumes of a newly mounted image that it holds only in part, said at once: their
+// folders and files past the end cannot be read.
+void WarnOfCutVolumes(TDrives &d, int From, Int64 ImageMissing, Int64 ImageDeclared, QStringList notes)
+{
+    for (int i = From; i < d.Count(); ++i) {
+        const TDriveInfo &r = d.List[i];
+        if (i == From && ImageMissing > 0)
+            notes << CutVolumeText(r.Caption, ImageMissing, ImageDeclared);
+        else if (i != From && r.MissingBytes > 0)
+            notes << CutVolumeText(i);
+    }
+    if (!notes.isEmpty())
+        ShowInfo(notes.join(QStringLiteral("\n\n")));
 }
 
 }  // namespace
 
-bool TDrives::Mount(const QString &FileName)
+bool TDrives::Mount(const QString &GivenName)
 {
-    const QFileInfo fi(FileName);
-    if (!fi.exists())
+    const QFileInfo fi(GivenName);
+    // The drive string names the image from here on, also for the reads: a relative name
+    // could be taken for a device ("img" for /dev/img, "1" for the second disk).
+    const QString FileName = fi.absoluteFilePath();
+    if (!fi.exists()) {
+        ShowError(QStringLiteral("%1 cannot be opened: %2.").arg(FileName, ErrnoText(ENOENT)));
         return false;
+    }
     // A VMware descriptor is a short text that may well be smaller than one sector.
     const bool vmdk = fi.suffix().toUpper() == QLatin1String("VMDK");
     if (fi.size() < 512 && !vmdk) {
@@ -136,8 +196,10 @@ bool TDrives::Mount(const QString &FileName)
     }
     QByteArray sector0(512, '\0');
     const bool whole = file->ReadAt(0, sector0.data(), 512).Bytes == 512;
-    if (!whole && !vmdk)
+    if (!whole && !vmdk) {
+        ShowError(QStringLiteral("%1 cannot be read: its first sector could not be read.").arg(FileName));
         return false;
+    }
     if (whole && DskImage::HasSignature(sector0.constData(), 512)) {
         const auto table = DskImage::ReadTable(*file, d.DiskImage);
         if (table.Status != DskImage::TOpenStatus::Ok) {
@@ -176,6 +238,14 @@ bool TDrives::Mount(const QString &FileName)
     } else if (IsPartition(sector0, 0)) {
         d.DriveType = dkPartitionImage;
         d.DriveSystem = DetectFileSystem(sector0, 0);
+    } else if (!vmdk && !d.DiskImage.Compressed && !OtherFileSystemName(headOf(*file)).isEmpty()) {
+        // A volume in a file system this program does not read (ext4, XFS, btrfs ...): one
+        // volume, whose analysis says what it holds and offers the deep scan.
+        d.DriveType = dkPartitionImage;
+        d.DriveSystem = dsUnknown;
+        d.BytesPerSector = 512;
+        d.DefaultBytesPerSector = 512;
+        d.SectorsCount = size / 512;
     } else {
         d.DriveType = dkDiskImage;
         d.DriveSystem = dsUnknown;
@@ -186,12 +256,22 @@ bool TDrives::Mount(const QString &FileName)
     d.DefaultSystem = d.DriveSystem;
     d.DefaultFirstSector = 0;
 
+    // A partition image shorter than its boot sector says.
+    Int64 declared = 0, missing = 0;
+    if (d.DriveType == dkPartitionImage) {
+        declared = DeclaredVolumeBytes(sector0);
+        missing = std::max<Int64>(0, declared - size);
+        d.MissingBytes = missing;
+    }
+
     List.push_back(std::move(d));
     const int n = Count() - 1;
     if (OnAdded)
         OnAdded(n);
+    QStringList missingPartitions;
     if (IsPhysical(n))
-        AddImagePartitions(*this, n);
+        missingPartitions = AddImagePartitions(*this, n);
+    WarnOfCutVolumes(*this, n, missing, declared, missingPartitions);
     return true;
 }
 

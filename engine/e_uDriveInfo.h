@@ -134,6 +134,9 @@ struct TDriveInfo {
     Int64 FirstSector = 0;
     int BytesPerSector = 0;  // 0 until known
     Int64 SectorsCount = 0;  // 0 until known
+    // Bytes of the drive's declared size (from its first sector on) that its disk or image
+    // does not hold: an image cut short. 0 when everything is there or the size is not known.
+    Int64 MissingBytes = 0;
     Int64 aFreeSize = 0;
     TAnalyseInformation Analysed = aiNone;
     TAnalyseInformation DeepAnalysed = aiNone;
@@ -147,6 +150,9 @@ struct TDriveInfo {
     Int64 DefaultSectorsPerCluster = 0;
     TParentClusters ParentClusters;
     std::vector<Int64> FileFirstClusters;
+    // Folders whose contents the last analysis could not read in full because they lie past
+    // the end of a cut image, by the number their entries' children carry as parent.
+    std::vector<Int64> DamagedFolders;
     std::vector<int> SubDrives;
     bool CanBeAnalysed = true;
     bool IsSubDrive = false;

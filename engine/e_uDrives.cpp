@@ -14,6 +14,7 @@
 #include "platform/LittleEndian.h"
 #include "platform/RawSource.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <climits>
 
@@ -269,6 +270,28 @@ void TDrives::GetInfo(int aDriveNumber, bool CanGetFloppy, bool CanGetIfAnalyzed
     }
     if (d.BytesPerSector == 0 && d.SectorsCount > 0)
         d.BytesPerSector = 512;
+    d.MissingBytes = DriveMissingBytes(aDriveNumber);
+}
+
+Int64 TDrives::DriveMissingBytes(int aDriveNumber) const
+{
+    if (IsWrongNumber(aDriveNumber))
+        return 0;
+    const TDriveInfo &d = List[aDriveNumber];
+    if (d.SectorsCount <= 0 || d.BytesPerSector <= 0 || d.FirstSector < 0
+        || d.FirstSector > INT64_MAX / d.BytesPerSector - d.SectorsCount)
+        return 0;
+    // Only image files are cut short; the machine's devices are not opened for this.
+    if (!QFileInfo(d.Drive).isFile())
+        return 0;
+    int error = 0;
+    const std::unique_ptr<plendor::DataSource> source = OpenDriveAccess(GetDriveAccess(d.Drive, aDriveNumber), &error);
+    const Int64 size = source ? Int64(source->Size()) : -1;
+    if (size < 0)
+        return 0;
+    const Int64 first = d.FirstSector * d.BytesPerSector;
+    const Int64 end = first + d.SectorsCount * d.BytesPerSector;
+    return std::max<Int64>(0, end - std::max(size, first));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -188,6 +188,9 @@ public:
 
     // Disk images. Save writes SectorsCount 512-byte sectors from aFirstSector of the drive
     // to FileName with the extension .dsk, raw or compressed, through a temporary file.
+    // Bytes of the drive's declared size that its disk or image does not hold (a cut image;
+    // kept in the record's MissingBytes by GetInfo).
+    Int64 DriveMissingBytes(int aDriveNumber) const;
     bool Mount(const QString &FileName);
     TSaveResult Save(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount, const QString &FileName, bool Compressed);
 

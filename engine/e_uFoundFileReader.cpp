@@ -341,6 +341,7 @@ TFoundFileReader::TFoundFileReader(int aFileNumber, int ADSNumber) : m_ads(ADSNu
     m_file = Files.List[size_t(aFileNumber)];
     m_id = m_file.Id;
     Prepare();
+    NoteDataPastEnd();
 }
 
 TFoundFileReader::TFoundFileReader(const TFile &aFile, int ADSNumber, TFileId Id)
@@ -352,6 +353,29 @@ TFoundFileReader::TFoundFileReader(const TFile &aFile, int ADSNumber, TFileId Id
         return;
     }
     Prepare();
+    NoteDataPastEnd();
+}
+
+void TFoundFileReader::NoteDataPastEnd()
+{
+    TMap &m = *m_map;
+    const int drive = m_file.FileInfo.aDriveNumber;
+    if (!m.Damage.isEmpty() || Drives.IsWrongNumber(drive))
+        return;
+    const TDriveInfo &d = Drives.List[size_t(drive)];
+    if (d.MissingBytes <= 0 || !m_drive || m_drive->Size() <= 0)
+        return;
+    // The reads would fail there: the file is known to be cut before a byte is written.
+    const Int64 present = m_drive->Size() - d.MissingBytes;
+    bool past = false;
+    for (const TExtent &e : m.Extents)
+        past = past || (e.Unit < 0 && e.Source >= 0 && e.Source + e.Length > present);
+    for (const TPacked &p : m.Packed)
+        past = past || p.Source + p.Length > present;
+    if (past)
+        m.Damage = QStringLiteral("its data lies past the end of the image, which holds only %1 of the volume's %2 bytes")
+                       .arg(present)
+                       .arg(m_drive->Size());
 }
 
 TFoundFileReader::~TFoundFileReader() = default;
@@ -392,6 +416,9 @@ void TFoundFileReader::Prepare()
             // A deleted FAT32 file lost the high half of its first cluster: its candidates are
             // worked out once (the entry in the list may have them already).
             FAT.ChangeFileFirstCluster(f);
+            // A deleted file whose start another file holds now, or whose guessed start holds
+            // nothing, shows what is there but is not written out as the file.
+            m.Damage = FAT.DeletedDataProblem(f);
             m_size = std::max<Int64>(0, f.aSize);
             const Int64 cb = FATClusterBytes(d);
             const Int64 dataStart = Int64(d.FATInfo.DataFirstSector) * m_drive->BytesPerSector();

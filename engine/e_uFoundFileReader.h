@@ -90,6 +90,8 @@ public:
 private:
     struct TMap;
     void Prepare();
+    // Marks the data damaged where it reaches past the end of a cut image.
+    void NoteDataPastEnd();
 
     TFile m_file;
     int m_ads = -1;

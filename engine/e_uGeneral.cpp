@@ -1,12 +1,15 @@
 #include "engine/e_uGeneral.h"
 
 #include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uNumbers.h"
+#include "core/uLanguage.h"
 #include "_shared_units/units/uPump.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
+#include "engine/e_uOtherFileSystems.h"
 #include "engine/e_uSectors.h"
 #include "engine/e_uDeepScan.h"
 #include "engine/e_uLanguageReceivers.h"
@@ -37,6 +40,7 @@ bool blnWinNT = true;
 
 std::function<void(int, bool)> OnChangeAnalysingStatus;
 TProgressOnProgressChanged OnAnalyseProgress;
+std::function<void(int aDriveNumber)> OnOfferDeepScan;
 std::function<void(Int64)> OnRecoveryProgress;
 TProgressOnProgressChanged OnStreamSaveProgress;
 TDeepScanHooks DeepScanHooks;
@@ -67,6 +71,48 @@ void warnWhenNothingFound()
 {
     if (Files.FoundCount == 0 && !IsUserAdmin())
         warn(e_MessageText(7));
+}
+
+// A volume whose folders this program cannot read: which file system it holds, and the deep
+// scan, which finds files on any volume by their contents. Where the program can start the
+// scan (OnOfferDeepScan) the user is asked; elsewhere the text is only shown.
+void explainUnreadVolume(int aDriveNumber)
+{
+    const TDriveInfo &d = Drives.List[aDriveNumber];
+    const QString caption = d.Caption.isEmpty() ? d.Drive : d.Caption;
+    const QString system = OtherFileSystemNameOfDrive(aDriveNumber);
+    const QString text = system.isEmpty() ? FormatText(e_MessageText(24), {caption})
+                                          : FormatText(e_MessageText(23), {caption, system});
+    if (!OnOfferDeepScan) {
+        warn(text);
+        return;
+    }
+    TMsgRequest r;
+    r.Text = text + QStringLiteral("\n\n") + e_MessageText(25);
+    r.Icon = TMsgIcon::Question;
+    r.Buttons = mbYes | mbNo;
+    r.Default = mbNo;
+    if (AskUser(r) == mbYes && OnOfferDeepScan)
+        OnOfferDeepScan(aDriveNumber);
+}
+
+// On a volume cut short, the files whose data lies past the end get a bad prognosis. (The FAT
+// reader tells that from its table as it adds the entries; an NTFS file's runs are in its
+// record, read here once per file, and only on a cut volume.)
+void markFilesPastTheEnd(int aDriveNumber)
+{
+    if (Drives.IsWrongNumber(aDriveNumber) || Drives.List[aDriveNumber].MissingBytes <= 0)
+        return;
+    for (size_t i = 0; i < Files.List.size() && blnAnalysing; ++i) {
+        TFileInfo &f = Files.List[i].FileInfo;
+        if (f.aDriveNumber != aDriveNumber || f.blnFolder || f.aDeepAnalyse || f.aSize <= 0 || f.intPrognosis == prBad)
+            continue;
+        const TFoundFileReader reader{int(i)};
+        if (!reader.Layout().Damage.isEmpty())
+            Files.List[i].FileInfo.intPrognosis = prBad;
+        if (i % 1024 == 0)
+            ProcessMessages();
+    }
 }
 
 // A local TDateTime (days since 1899-12-30) as seconds since the epoch; false for none. The
@@ -197,7 +243,7 @@ void AnalyseDrive(int aDriveNumber)
         return;
     if (!Drives.CanBeAnalysed(aDriveNumber)) {
         Drives.List[aDriveNumber].Analysed = aiFull;
-        warn(e_MessageText(0));
+        explainUnreadVolume(aDriveNumber);
         return;
     }
     if (OnChangeAnalysingStatus)
@@ -211,9 +257,14 @@ void AnalyseDrive(int aDriveNumber)
         else if (system == dsNTFS && NTFSHooks.AnalyseSystem)
             NTFSHooks.AnalyseSystem(aDriveNumber);
         Files.DoAfterAnalyse(aDriveNumber);
+        if (system == dsNTFS)
+            markFilesPastTheEnd(aDriveNumber);
     } catch (...) {
     }
     try {
+        const QString cut = CutVolumeText(aDriveNumber);
+        if (!cut.isEmpty())
+            warn(cut);
         warnWhenNothingFound();
         if (OnChangeAnalysingStatus)
             OnChangeAnalysingStatus(aDriveNumber, false);
@@ -291,6 +342,37 @@ void DeepAnalyseDrive(int aDriveNumber)
             Drives.List[aDriveNumber].DeepAnalysed = aiFull;
     } catch (...) {
     }
+}
+
+QString CutVolumeText(int aDriveNumber)
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return {};
+    const TDriveInfo &d = Drives.List[aDriveNumber];
+    if (d.MissingBytes <= 0 || d.BytesPerSector <= 0)
+        return {};
+    return CutVolumeText(d.Caption.isEmpty() ? d.Drive : d.Caption, d.MissingBytes, d.SectorsCount * d.BytesPerSector);
+}
+
+QString CutVolumeText(const QString &Caption, Int64 MissingBytes, Int64 VolumeBytes)
+{
+    // Without a language (the command-line tools) the sizes keep their English units.
+    const auto size = [](Int64 n) {
+        return e_General[0].isEmpty() ? QStringLiteral("%1 MB (%2 bytes)").arg(QString::number(double(n) / 1048576.0, 'f', 1)).arg(n)
+                                      : FormatSize(true, n);
+    };
+    return FormatText(e_MessageText(22), {Caption, size(MissingBytes), size(VolumeBytes)});
+}
+
+QString FolderDamageText(int aFileNumber)
+{
+    if (Files.IsWrongNumber(aFileNumber))
+        return {};
+    const TFileInfo &f = Files.List[size_t(aFileNumber)].FileInfo;
+    if (!f.blnFolder || Drives.IsWrongNumber(f.aDriveNumber))
+        return {};
+    const std::vector<Int64> &damaged = Drives.List[size_t(f.aDriveNumber)].DamagedFolders;
+    return std::find(damaged.begin(), damaged.end(), f.FirstCluster) != damaged.end() ? e_MessageText(26) : QString();
 }
 
 // ---- found-file data ---------------------------------------------------------------------

@@ -25,6 +25,17 @@ extern std::function<void(int aDriveNumber, bool Status)> OnChangeAnalysingStatu
 extern TProgressOnProgressChanged OnAnalyseProgress;     // fraction 0..1; 0 at every end
 extern std::function<void(Int64 aSize)> OnRecoveryProgress;  // bytes written per chunk
 extern TProgressOnProgressChanged OnStreamSaveProgress;
+// Starts a deep scan of a drive whose folders cannot be read, after the user agreed to it
+// (set by the main window; without it the analysis only says what the volume holds).
+extern std::function<void(int aDriveNumber)> OnOfferDeepScan;
+
+// What the analysis says of a drive cut short (its image ends before the volume does): how
+// much is missing; empty when nothing is.
+QString CutVolumeText(int aDriveNumber);
+QString CutVolumeText(const QString &Caption, Int64 MissingBytes, Int64 VolumeBytes);
+// Why a folder's list is empty or short: its contents lie past the end of a cut image; empty
+// for any other folder.
+QString FolderDamageText(int aFileNumber);
 
 // Where the deep scan plugs in: the carver installs these three steps. Without them a
 // deep scan does nothing.

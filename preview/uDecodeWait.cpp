@@ -1,5 +1,7 @@
 #include "preview/uDecodeWait.h"
 
+#include "core/uLanguage.h"
+
 #include <chrono>
 #include <future>
 
@@ -18,4 +20,9 @@ TDecodeResult WaitForDecode(TDecodeHelper &Helper, quint64 Session, const TDecod
         }
     }
     return answer.get();
+}
+
+QString HelperStopNote(const QString &Reason)
+{
+    return FormatText(TextOr(Preview[5], "The preview stopped: %s."), {Reason});
 }

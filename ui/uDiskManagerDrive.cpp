@@ -99,9 +99,13 @@ void TfrDiskManagerDrive::SetPhysicalDriveNumber(int Value, const QString &Name)
     FPhysicalDriveName = Name;
     TItems items;
     if (Drives.IsPhysical(Value)) {
+        // A volume that runs past the end of a cut image is drawn as far as the disk reaches.
+        const Int64 diskSectors = Drives.List[size_t(Value)].SectorsCount;
         for (int n : Drives.GetPhysicalDriveVolumes(Value, false)) {
             const TDriveInfo &d = Drives.List[size_t(n)];
-            InsertItem(items, TItem{n, d.FirstSector, d.SectorsCount, d.Drive});
+            const Int64 sectors =
+                diskSectors > 0 ? std::clamp<Int64>(diskSectors - d.FirstSector, 0, d.SectorsCount) : d.SectorsCount;
+            InsertItem(items, TItem{n, d.FirstSector, sectors, d.Drive});
         }
     } else {
         // An image of one volume: the volume fills the whole band.

@@ -1,4 +1,5 @@
 #include "ui/uFileList.h"
+#include "engine/e_uGeneral.h"
 
 #include "_shared_units/units/uDates.h"
 
@@ -238,6 +239,7 @@ void TfrFileList::AddFilesToList(int FileIndex, int CanSelectItemIndex, bool All
         lvReport->setDragEnabled(true);
         FAllFilesDeleted = AllFilesDeleted;
         FModel->AllFilesDeleted = AllFilesDeleted;
+        FFolderDamage = FolderDamageText(FileIndex);
         if (Files.IsWrongNumber(FileIndex)) {
             UpdateEmptyFolderNote(ShowExisting, ShowDeleted);
             return;
@@ -670,7 +672,8 @@ void TfrFileList::UpdateEmptyFolderNote(bool ShowExisting, bool ShowDeleted)
         stEmptyFolder->hide();
         return;
     }
-    QString text = Main[7];
+    // A folder of a cut image whose contents could not be read is damaged, not empty.
+    QString text = FFolderDamage.isEmpty() ? Main[7] : FFolderDamage;
     if (!(ShowExisting && ShowDeleted)) {
         QString filter = Main[8];
         for (const QString &arg : {Main[2], Menu[48]}) {

@@ -66,6 +66,7 @@ public:
     int FSelectedFileIndex = -1;
     int FSelectedCount = 0;
     bool FAllFilesDeleted = false;
+    QString FFolderDamage;  // why the shown folder lists nothing (a cut image), else empty
     int ThumbnailFilesCount = 0;
     int ViewStyle = -1;
     int FilesSortIndex = 0;

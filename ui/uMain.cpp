@@ -255,6 +255,20 @@ void TfMain::WireEngine()
     Drives.OnBeforeDeleted = [this](int n) { OnBeforeDriveDeleted(n); };
     Drives.OnShowMounted = [this](int n) { OnShowMounted(n); };
     Files.OnGetIsMasterShowing = [this] { return IsMasterShowing(); };
+    // A volume whose folders cannot be read: the deep scan the user agreed to starts from its
+    // deep-scan folder once the analysis has returned, as a click on that folder starts it.
+    OnOfferDeepScan = [this](int aDriveNumber) {
+        QTimer::singleShot(0, this, [this, aDriveNumber] {
+            Files.AddDeepAnalyseDir(aDriveNumber, true);
+            for (size_t i = 0; i < Files.List.size(); ++i) {
+                const TFileInfo &f = Files.List[i].FileInfo;
+                if (f.aDriveNumber == aDriveNumber && f.FirstCluster == pcDeepScanRoot) {
+                    Analyse(int(i), false, true, false, nullptr);
+                    break;
+                }
+            }
+        });
+    };
     {
         auto *list = static_cast<TfrFileList *>(frFileList);
         list->Host.CanBeTerminated = [this] { return CanBeTerminated; };
@@ -349,6 +363,7 @@ void TfMain::UnwireEngine()
     Drives.OnBeforeDeleted = nullptr;
     Drives.OnDeleted = nullptr;
     Drives.OnShowMounted = nullptr;
+    OnOfferDeepScan = nullptr;
     Files.OnAdded = nullptr;
     Files.OnGetIsMasterShowing = nullptr;
     Folders.OnBeforeDeleted = nullptr;

@@ -25,8 +25,11 @@ void TfMain::ConnectRecoveryList()
         auto *pane = static_cast<TfrPreview *>(frPreview);
         pane->ClearPreview();
         if (!blnPreview) {
+            // The pane is switched on for the list's row alone: it does not first start on the
+            // file list's selection, which could still be showing when the row's preview is due.
             actPreview->setChecked(true);
-            actPreviewExecute();
+            blnPreview = true;
+            SetRightPanels();
         }
         pane->PreviewFile(FileNumber, true);
     };

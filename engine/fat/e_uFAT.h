@@ -63,6 +63,13 @@ public:
     unsigned TableGeneration() const { return FTableGeneration; }
     QByteArray GetClusterData(int aDriveNumber, Int64 ClusterNumber, Int64 SizeInBytes) const;
     void ChangeFileFirstCluster(TFileInfo &FileInfo) const;
+    // Why a deleted file's data cannot be what it held (run ChangeFileFirstCluster on the
+    // entry before): its first cluster belongs to another file, lies outside the volume or
+    // past the end of a cut image, or is a guessed start that holds only zeros. Empty when
+    // nothing speaks against the data.
+    QString DeletedDataProblem(const TFileInfo &FileInfo) const;
+    // Some of the file's clusters lie past the end of a cut image.
+    bool DataPastEnd(const TFileInfo &FileInfo) const;
     bool IsClusterBad(int aDriveNumber, Cardinal Value) const;
     bool IsClusterEOF(int aDriveNumber, Cardinal Value) const;
 
@@ -74,6 +81,8 @@ private:
     size_t FWaitingHead = 0;
     TLFNs FParts;
 
+    static bool IsClusterInUse(const TDriveInfo &d, Int64 Cluster);
+    bool ClusterHoldsOnlyZeros(const TDriveInfo &d, Int64 Cluster) const;
     void ReadVolumeName(TDriveInfo &d);
     bool IsFirstClusterFree(const TDriveInfo &d, Int64 Cluster) const;
     bool IsDirectoryCluster(const TDriveInfo &d, const Byte *p, Int64 size, bool Root) const;
@@ -83,6 +92,8 @@ private:
     bool ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros);
     bool RecoverFAT32FolderCluster(TFileInfo &Info);
     void QueueFolderCluster(Cardinal c);
+    // A folder (by its children's parent number) whose clusters lie past the end of a cut image.
+    void MarkFolderDamaged(Int64 Parent);
     void MarkClusterAnalysed(Cardinal c);
     void ProcessWaitingClusters();
     // Reads Count clusters from c into a buffer; empty on a failed or short read.

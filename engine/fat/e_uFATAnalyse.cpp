@@ -76,6 +76,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         FWaiting.clear();
         FWalkedClusters.clear();
         FWaitingHead = 0;
+        Drives.List[FDrive].DamagedFolders.clear();
         if (!GetDriveInfo(Drives.List[FDrive]))
             return;
         const TDriveInfo &d = Drives.List[FDrive];
@@ -89,6 +90,8 @@ void TFAT::AnalyseSystem(int aDriveNumber)
                 const QByteArray first = ReadClusters(d, root, 1);
                 if (!first.isEmpty())
                     WalkDirectoryChain(first, root);
+                else
+                    MarkFolderDamaged(pcDriveRoot);
                 MarkClusterAnalysed(root);
             }
         } else {
@@ -168,8 +171,10 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
         if (next == 0 || next == c)
             break;
         buf = ReadClusters(Drives.List[FDrive], next, 1);
-        if (buf.isEmpty())
+        if (buf.isEmpty()) {
+            MarkFolderDamaged(parent);
             break;
+        }
         c = next;
     }
 }
@@ -238,6 +243,17 @@ bool TFAT::RecoverFAT32FolderCluster(TFileInfo &Info)
     return false;
 }
 
+void TFAT::MarkFolderDamaged(Int64 Parent)
+{
+    // Only a cut image says why a folder cluster cannot be read; a failing disk says so in
+    // the analysis's own result.
+    if (Drives.IsWrongNumber(FDrive) || Drives.List[FDrive].MissingBytes <= 0)
+        return;
+    std::vector<Int64> &damaged = Drives.List[FDrive].DamagedFolders;
+    if (std::find(damaged.begin(), damaged.end(), Parent) == damaged.end())
+        damaged.push_back(Parent);
+}
+
 void TFAT::QueueFolderCluster(Cardinal c)
 {
     if (FAnalysed.count(c) || FWaiting.count(c))
@@ -271,6 +287,8 @@ void TFAT::ProcessWaitingClusters()
         const QByteArray first = ReadClusters(Drives.List[FDrive], w, 1);
         if (!first.isEmpty())
             WalkDirectoryChain(first, w);
+        else
+            MarkFolderDamaged(w);
         MarkClusterAnalysed(w);
         const size_t waiting = WaitingClusters.size() - FWaitingHead;
         progress = waiting == 0 ? 1.0 : progress + (1.0 - progress) / double(waiting);
@@ -288,12 +306,38 @@ void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
 {
     if (FileInfo.blnFolder)
         return;
+    if (Drives.IsWrongNumber(FileInfo.aDriveNumber)) {
+        FileInfo.intPrognosis = prBad;
+        return;
+    }
+    const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
+    // Data that lies past the end of a cut image is not there to recover, live or deleted.
+    if (d.MissingBytes > 0 && FileInfo.aSize > 0 && DataPastEnd(FileInfo)) {
+        FileInfo.intPrognosis = prBad;
+        return;
+    }
     if (!FileInfo.blnDeleted) {
         FileInfo.intPrognosis = prGood;
         return;
     }
     if (FileInfo.aSize == 0) {
         FileInfo.intPrognosis = prBad;
+        return;
+    }
+    // A deleted file whose first cluster another file holds now: on FAT12 and FAT16 the data
+    // was written over; on FAT32 the start may be a guess at another high half, which is
+    // worked out (reading the candidates) only when the prognosis is asked for.
+    if (IsClusterInUse(d, FileInfo.FirstCluster) || !FATIsDataCluster(d, FileInfo.FirstCluster)) {
+        if (d.DriveSystem != dsFAT32) {
+            FileInfo.intPrognosis = prBad;
+            return;
+        }
+        if (!CanReadSectors)
+            return;
+        TFileInfo guess = FileInfo;
+        guess.FirstClustersChanged = false;
+        ChangeFileFirstCluster(guess);
+        FileInfo.intPrognosis = DeletedDataProblem(guess).isEmpty() ? prUncertain : prBad;
         return;
     }
     const int row = GetSignatureRowOfFileName(FileInfo.strName);
@@ -304,11 +348,6 @@ void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
     if (!CanReadSectors)
         return;
     try {
-        if (Drives.IsWrongNumber(FileInfo.aDriveNumber)) {
-            FileInfo.intPrognosis = prBad;
-            return;
-        }
-        const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
         QByteArray sector;
         if (FATIsDataCluster(d, FileInfo.FirstCluster))
             sector = ReadVolumeSectors(d, d.FATInfo.DataFirstSector + (FileInfo.FirstCluster - 2) * d.FATInfo.SectorsPerCluster, 1);
@@ -323,4 +362,24 @@ void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
     } catch (...) {
         FileInfo.intPrognosis = prBad;
     }
+}
+
+bool TFAT::DataPastEnd(const TFileInfo &FileInfo) const
+{
+    if (Drives.IsWrongNumber(FileInfo.aDriveNumber))
+        return false;
+    const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
+    if (d.MissingBytes <= 0 || d.BytesPerSector <= 0)
+        return false;
+    const Int64 present = d.SectorsCount * d.BytesPerSector - d.MissingBytes;
+    const Int64 cb = FATClusterBytes(d);
+    const Int64 dataStart = Int64(d.FATInfo.DataFirstSector) * d.BytesPerSector;
+    Int64 left = FileInfo.aSize;
+    for (const TRun &r : GetFileRuns(FileInfo)) {
+        const Int64 bytes = std::min(left, r.Count * cb);
+        if (dataStart + (r.First - 2) * cb + bytes > present)
+            return true;
+        left -= bytes;
+    }
+    return false;
 }

@@ -147,11 +147,34 @@ QByteArray TFAT::GetClusterData(int aDriveNumber, Int64 ClusterNumber, Int64 Siz
     }
 }
 
+bool TFAT::IsClusterInUse(const TDriveInfo &d, Int64 Cluster)
+{
+    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+    return Cluster >= 0 && Cluster < Int64(t.size()) && t[size_t(Cluster)] != 0;
+}
+
+bool TFAT::ClusterHoldsOnlyZeros(const TDriveInfo &d, Int64 Cluster) const
+{
+    const QByteArray one = ReadClusters(d, Cluster, 1);
+    return one.isEmpty() || std::all_of(one.begin(), one.end(), [](char c) { return c == 0; });
+}
+
+// Where a deleted FAT32 file's data begins.
+//
+// The entry's own first cluster (both halves as the entry stores them) is where the file
+// began unless another file took that cluster since: a free own start wins, whatever high
+// half it has, and nothing is searched. (mtools and Linux keep the high half of a deleted
+// entry; Windows clears it, so a file that lay above cluster 65535 shows a low start that
+// another file usually holds.) Only then are the other high halves guesses: h x 65536 + the
+// low half, for every h whose cluster is free. With a type row the guess must begin as the
+// type does; without one, each of the file's clusters from the guess must be free. A guess
+// whose first cluster holds only zeros comes after every guess that holds data (an empty
+// stretch of the volume is no file). The own start, in use, stays as the last choice.
 void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
 {
     try {
         if (FileInfo.blnFolder || !FileInfo.blnDeleted || FileInfo.aDeepAnalyse || FileInfo.FirstClustersChanged
-            || FileInfo.aSize <= 0 || FileInfo.FirstCluster < 0 || FileInfo.FirstCluster > 0xFFFF
+            || FileInfo.aSize <= 0 || FileInfo.FirstCluster < 0 || FileInfo.FirstCluster > 0x0FFFFFFF
             || Drives.IsWrongNumber(FileInfo.aDriveNumber))
             return;
         const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
@@ -160,45 +183,74 @@ void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
         if (!FileInfo.FirstClusters().empty())
             FileInfo.EditFirstClusters().clear();
         FileInfo.FirstClustersChanged = true;
-        const Int64 low = FileInfo.FirstCluster;
+        const Int64 own = FileInfo.FirstCluster;
         const Int64 cb = FATClusterBytes(d);
-        if (cb <= 0)
+        if (cb <= 0 || d.FATInfo.FATTable.empty())
             return;
+        if (FATIsDataCluster(d, own) && !IsClusterInUse(d, own))
+            return;
+        const Int64 low = own & 0xFFFF;
         const Int64 count = (FileInfo.aSize + cb - 1) / cb;
-        const std::vector<Cardinal> &t = d.FATInfo.FATTable;
         const int row = GetSignatureRowOfFileName(FileInfo.strName);
         const bool hasRow = row >= 0 && row < int(Signatures.size());
+        std::vector<Int64> withData, zeros;
         for (int h = 0; h < kMaxHighHalves; ++h) {
             const Int64 candidate = Int64(h) * 65536 + low;
             if (candidate > FATLastDataCluster(d))
                 break;
-            if (candidate < 2)
+            if (candidate == own || !FATIsDataCluster(d, candidate) || IsClusterInUse(d, candidate))
                 continue;
             if (hasRow) {
                 const QByteArray sector = ReadVolumeSectors(d, d.FATInfo.DataFirstSector + (candidate - 2) * d.FATInfo.SectorsPerCluster, 1);
                 if (sector.isEmpty())
                     break;
-                if (BeginMatches(Signatures[size_t(row)], std::span<const uint8_t>(bytesOf(sector), size_t(sector.size())))) {
-                    FileInfo.EditFirstClusters().push_back(candidate);
-                    FileInfo.FirstCluster = FileInfo.FirstClusters()[0];
-                }
-            } else {
-                const Int64 before = candidate - 1;
-                if (before >= Int64(t.size()) || !(t[size_t(before)] == 0 || t[size_t(before)] >= 0x0FFFFFF7))
+                if (!BeginMatches(Signatures[size_t(row)], std::span<const uint8_t>(bytesOf(sector), size_t(sector.size()))))
                     continue;
+            } else {
                 bool allFree = true;
-                for (Int64 i = 0; i < count && allFree; ++i) {
-                    const Int64 c = candidate + i;
-                    if (c < Int64(t.size()) && t[size_t(c)] != 0)
-                        allFree = false;
-                }
-                if (allFree) {
-                    FileInfo.EditFirstClusters().push_back(candidate);
-                    FileInfo.FirstCluster = candidate;
-                    break;
-                }
+                for (Int64 i = 1; i < count && allFree && FATIsDataCluster(d, candidate + i); ++i)
+                    allFree = !IsClusterInUse(d, candidate + i);
+                if (!allFree)
+                    continue;
             }
+            (ClusterHoldsOnlyZeros(d, candidate) ? zeros : withData).push_back(candidate);
         }
+        if (withData.empty() && zeros.empty())
+            return;
+        std::vector<Int64> &list = FileInfo.EditFirstClusters();
+        list = withData;
+        list.insert(list.end(), zeros.begin(), zeros.end());
+        if (FATIsDataCluster(d, own))
+            list.push_back(own);
+        FileInfo.FirstCluster = list.front();
     } catch (...) {
     }
+}
+
+QString TFAT::DeletedDataProblem(const TFileInfo &FileInfo) const
+{
+    try {
+        if (FileInfo.blnFolder || !FileInfo.blnDeleted || FileInfo.aDeepAnalyse || FileInfo.aSize <= 0
+            || Drives.IsWrongNumber(FileInfo.aDriveNumber))
+            return {};
+        const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
+        if (d.DriveSystem != dsFAT12 && d.DriveSystem != dsFAT16 && d.DriveSystem != dsFAT32)
+            return {};
+        const Int64 c = FileInfo.FirstCluster;
+        // A candidate the user picked over the first one is written as picked: the
+        // first-cluster dialog showed its bytes.
+        const std::vector<Int64> &candidates = FileInfo.FirstClusters();
+        if (!candidates.empty() && c != candidates.front()
+            && std::find(candidates.begin(), candidates.end(), c) != candidates.end())
+            return {};
+        if (!FATIsDataCluster(d, c))
+            return QStringLiteral("its first cluster %1 lies outside the volume's data area").arg(c);
+        if (IsClusterInUse(d, c))
+            return QStringLiteral("its first cluster %1 belongs to another file now: its data was written over").arg(c);
+        if (!FileInfo.FirstClusters().empty() && ClusterHoldsOnlyZeros(d, c))
+            return QStringLiteral("its first cluster is not known (the entry kept only its low half) and no cluster "
+                                  "it may have begun at holds data");
+    } catch (...) {
+    }
+    return {};
 }

@@ -214,8 +214,55 @@ quint64 TDecodeHelper::Open(quint32 kind, std::shared_ptr<FoundFileSource> sourc
     return id;
 }
 
+namespace {
+thread_local std::shared_ptr<TStopNote> CurrentStopNote;
+}  // namespace
+
+QString HelperStopReason(const TDecodeResult &result)
+{
+    switch (result.Status) {
+    case TDecodeStatus::Crashed:
+    case TDecodeStatus::OverBudget:
+    case TDecodeStatus::Malformed:
+    case TDecodeStatus::Unavailable:
+        return result.Message.isEmpty() ? QStringLiteral("the decoder stopped") : result.Message;
+    default:
+        return {};
+    }
+}
+
+void TStopNote::Set(const QString &Reason)
+{
+    std::lock_guard lock(FLock);
+    FReason = Reason;
+}
+
+QString TStopNote::Reason() const
+{
+    std::lock_guard lock(FLock);
+    return FReason;
+}
+
+TStopNoteScope::TStopNoteScope(std::shared_ptr<TStopNote> Note) : FPrevious(std::move(CurrentStopNote))
+{
+    CurrentStopNote = std::move(Note);
+}
+
+TStopNoteScope::~TStopNoteScope()
+{
+    CurrentStopNote = std::move(FPrevious);
+}
+
 void TDecodeHelper::Request(quint64 session, const TDecodeRequest &request, TDone done)
 {
+    if (CurrentStopNote) {
+        done = [note = CurrentStopNote, done = std::move(done)](TDecodeResult r) {
+            const QString why = HelperStopReason(r);
+            if (!why.isEmpty())
+                note->Set(why);
+            done(std::move(r));
+        };
+    }
     {
         std::lock_guard lock(d->Lock);
         d->Queue.push_back(TOpRequest{session, request, std::move(done)});

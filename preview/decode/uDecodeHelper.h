@@ -22,6 +22,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <sys/types.h>
@@ -98,6 +99,32 @@ public:
 private:
     struct TState;
     std::unique_ptr<TState> d;
+};
+
+// Why a helper stopped working on a request (it crashed, was killed over its budget, broke
+// the protocol or could not start), as it said; empty for any other answer.
+QString HelperStopReason(const TDecodeResult &result);
+
+// The last helper stop met by the requests one thread made while a TStopNoteScope lived on
+// it: a preview's preparer learns so why its frame got nothing, whatever way it waited.
+class TStopNote {
+public:
+    void Set(const QString &Reason);
+    QString Reason() const;
+
+private:
+    mutable std::mutex FLock;
+    QString FReason;
+};
+class TStopNoteScope {
+public:
+    explicit TStopNoteScope(std::shared_ptr<TStopNote> Note);
+    ~TStopNoteScope();
+    TStopNoteScope(const TStopNoteScope &) = delete;
+    TStopNoteScope &operator=(const TStopNoteScope &) = delete;
+
+private:
+    std::shared_ptr<TStopNote> FPrevious;
 };
 
 // The helper beside the running executable, or the one PLENDOR_DECODE_HELPER names.

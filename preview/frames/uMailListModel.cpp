@@ -1,5 +1,7 @@
 #include "preview/frames/uMailListModel.h"
 
+#include "preview/decode/html/HtmlLimits.h"
+
 #include "core/uLanguage.h"
 
 #include <QApplication>
@@ -11,6 +13,10 @@ QString TMailListModel::JoinList(const QStringList &Items, bool Mirrored)
 {
     QString text;
     for (int i = 0; i < Items.size(); ++i) {
+        // A line of a list or an edit shows no more than a long line's worth; joining
+        // hundreds of thousands of names would take minutes and lay out for as long.
+        if (text.size() > kMaxLineChars)
+            return CutLongLine(text);
         if (i == 0) {
             text = Items[0];
             continue;
@@ -21,7 +27,7 @@ QString TMailListModel::JoinList(const QStringList &Items, bool Mirrored)
         else
             text = Mirrored ? FormatText(format, {Items[i], text}) : FormatText(format, {text, Items[i]});
     }
-    return text;
+    return CutLongLine(text);
 }
 
 void TMailListModel::SetMails(const TMails *Mails)
@@ -68,9 +74,9 @@ QVariant TMailListModel::data(const QModelIndex &index, int role) const
                 names << n.Text;
             return JoinList(names, blnRightToLeft);
         }
-        case 1: return m.Header.sFrom;
+        case 1: return CutLongLine(m.Header.sFrom);
         case 2: return JoinList(m.Header.ToList.isEmpty() ? QStringList{m.Header.sTo} : m.Header.ToList);
-        case 3: return m.Header.sTheme;
+        case 3: return CutLongLine(m.Header.sTheme);
         }
     }
     if (role == Qt::DecorationRole && index.column() == 0 && !m.Attach.Names.isEmpty())

@@ -34,6 +34,7 @@ void TPdfPageView::SetPages(std::vector<QSizeF> Sizes, int Zoom)
     FImages.clear();
     FAsked.clear();
     FFailed.clear();
+    FNotes.clear();
     Relayout();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
@@ -161,12 +162,28 @@ void TPdfPageView::SetPageImage(int Index, int Width, const QImage &Image)
     RequestVisible();
 }
 
-void TPdfPageView::SetPageFailed(int Index, int Width)
+void TPdfPageView::SetPageFailed(int Index, int Width, const QString &Note)
 {
     FAsked.erase({Index, Width});
-    if (Index >= 0 && Index < PageCount() && Width == PageWidthPixels(Index))
+    if (Index >= 0 && Index < PageCount() && Width == PageWidthPixels(Index)) {
         FFailed.insert(Index);
+        if (!Note.isEmpty())
+            FNotes[Index] = Note;
+        viewport()->update();
+    }
     RequestVisible();
+}
+
+QImage TPdfPageView::PageImage(int Index) const
+{
+    const auto it = FImages.find(Index);
+    return it == FImages.end() ? QImage() : it->second;
+}
+
+QString TPdfPageView::PageNote(int Index) const
+{
+    const auto it = FNotes.find(Index);
+    return it == FNotes.end() ? QString() : it->second;
 }
 
 void TPdfPageView::Trim()
@@ -262,6 +279,12 @@ void TPdfPageView::paintEvent(QPaintEvent *)
             p.drawImage(r, it->second);
         } else {
             p.fillRect(r, Qt::white);
+            // A page that could not be drawn says why, not just blank paper.
+            if (const auto note = FNotes.find(i); note != FNotes.end() && FFailed.count(i)) {
+                p.setPen(QColor(0x80, 0x20, 0x20));
+                p.drawText(r.adjusted(16, 16, -16, -16), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                           note->second);
+            }
         }
         p.setPen(QColor(0x40, 0x40, 0x40));
         p.drawRect(r.adjusted(-1, -1, 0, 0));

@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QSizeF>
+#include <QString>
 
 #include <functional>
 #include <map>
@@ -45,7 +46,11 @@ public:
     // A picture of page Index at Width pixels; dropped when the zoom changed meanwhile.
     void SetPageImage(int Index, int Width, const QImage &Image);
     // A page that could not be drawn: it stays blank and is not asked for again.
-    void SetPageFailed(int Index, int Width);
+    // Note: why the page could not be drawn, written on it (empty: the page stays blank).
+    void SetPageFailed(int Index, int Width, const QString &Note = QString());
+    QString PageNote(int Index) const;
+    // The picture of page (0-based) at the current zoom, null when none has come.
+    QImage PageImage(int Index) const;
 
     std::function<void(int Index, int Width)> OnRequestPage;
     std::function<void()> OnPageChanged;
@@ -85,4 +90,5 @@ private:
     // count until they come, so a fast scroll or zoom never piles up drawing in the helper.
     std::set<std::pair<int, int>> FAsked;
     std::set<int> FFailed;
+    std::map<int, QString> FNotes;  // why a failed page was not drawn
 };

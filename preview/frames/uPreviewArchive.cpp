@@ -8,6 +8,7 @@
 #include "preview/decode/protocol/ArchiveRows.h"
 #include "preview/decode/protocol/OfficeKeys.h"
 #include "preview/frames/uArchiveThumbnail.h"
+#include "preview/uDecodeWait.h"
 #include "preview/uDecoders.h"
 #include "preview/uHelperSession.h"
 #include "preview/uPasswordPrompt.h"
@@ -45,6 +46,7 @@ struct TArchiveListing {
     bool CanTryPassword = true;  // false: no password opens this lock here
     TArchiveEntries Entries;
     QString Message;
+    QString StopReason;  // the helper stopped on the archive: what it said
 };
 
 // Kinds of the archive table that libarchive reads no listing of (disk images, help files,
@@ -88,6 +90,7 @@ TArchiveListing ListArchive(TDecodeHelper &Helper, std::shared_ptr<plendor::Foun
     request.BudgetSeconds = Budget;
     const TDecodeResult r = session.Run(request, Token);
     out.Message = r.Message;
+    out.StopReason = HelperStopReason(r);
     if (!r.ok()) {
         if (r.Status == TDecodeStatus::Failed &&
             (r.Code == PasswordProtectedCode || r.Code == WrongPasswordCode || r.Code == LockedForGoodCode)) {
@@ -177,6 +180,7 @@ TfrPreviewArchive::TfrPreviewArchive(QWidget *parent) : QWidget(parent), d(std::
     lblPassword = new QLabel(pnPassword);
     lblPassword->setObjectName(QStringLiteral("lblPassword"));
     lblPassword->setWordWrap(true);
+    lblPassword->setTextFormat(Qt::PlainText);  // may quote a decoder's reason
     auto *texts = new QVBoxLayout;
     texts->addWidget(lblPassword, 1);
     btnPassword = new QPushButton(pnPassword);
@@ -261,7 +265,8 @@ bool TfrPreviewArchive::Show(const TPreviewInput &Input, const TPrepared &Prepar
     d->Shown.Data = QByteArray();
     d->Shown.Source.reset();
     if (p->Listing.Outcome != TArchiveOutcome::Listed) {
-        ShowPanel(p->Listing.Outcome == TArchiveOutcome::Locked, p->Listing.PasswordGiven, p->Listing.CanTryPassword);
+        ShowPanel(p->Listing.Outcome == TArchiveOutcome::Locked, p->Listing.PasswordGiven, p->Listing.CanTryPassword,
+                  p->Listing.StopReason);
         return true;
     }
     pnPassword->hide();
@@ -271,7 +276,7 @@ bool TfrPreviewArchive::Show(const TPreviewInput &Input, const TPrepared &Prepar
     return true;
 }
 
-void TfrPreviewArchive::ShowPanel(bool Locked, bool PasswordGiven, bool CanTryPassword)
+void TfrPreviewArchive::ShowPanel(bool Locked, bool PasswordGiven, bool CanTryPassword, const QString &StopReason)
 {
     Model->SetEntries({});
     lvMain->hide();
@@ -285,7 +290,7 @@ void TfrPreviewArchive::ShowPanel(bool Locked, bool PasswordGiven, bool CanTryPa
     } else {
         // Damaged, cut, empty of entries or of no format read here: no password helps.
         imgPassword->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
-        lblPassword->setText(s_PreviewMain[62]);
+        lblPassword->setText(StopReason.isEmpty() ? s_PreviewMain[62] : HelperStopNote(StopReason));
         btnPassword->hide();
     }
     pnPassword->show();

@@ -68,7 +68,7 @@ protected:
 
 private:
     QAbstractItemView *ShownView() const;
-    void ShowPanel(bool Locked, bool PasswordGiven, bool CanTryPassword);
+    void ShowPanel(bool Locked, bool PasswordGiven, bool CanTryPassword, const QString &StopReason = QString());
     void ReportSelection();
     void btnPasswordClick();
     void SetLocked(bool Locked);

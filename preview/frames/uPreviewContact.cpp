@@ -6,6 +6,7 @@
 #include "preview/frames/uContactCard.h"
 #include "preview/frames/uFrameKeys.h"
 #include "preview/frames/uMailSession.h"
+#include "preview/decode/html/HtmlLimits.h"
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/uDecoders.h"
 #include "preview/uHelperSession.h"
@@ -53,7 +54,9 @@ QImage Placeholder()
 
 QString Line(const QString &text, const char *style)
 {
-    return QStringLiteral("<div style=\"%1\">%2</div>").arg(QLatin1String(style), text.toHtmlEscaped());
+    // One value of a card is one line: a name of 300,000 characters held the window for
+    // seconds while it was laid out.
+    return QStringLiteral("<div style=\"%1\">%2</div>").arg(QLatin1String(style), CutLongLine(text).toHtmlEscaped());
 }
 
 const char *const kTitle = "font-size:19pt";
@@ -89,8 +92,10 @@ QString CardOf(const TContactInfo &c)
     if (!c.sNotes.trimmed().isEmpty()) {
         html += QStringLiteral("<div style=\"font-size:9pt\">&nbsp;</div>");
         add(s_PreviewMain[61], kGrey);
-        html += QStringLiteral("<div style=\"%1\">%2</div>")
-                    .arg(QLatin1String(kNormal), c.sNotes.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+        // A paragraph per line, none longer than a long line.
+        for (const QString &line : BreakLongLines(c.sNotes).split(QLatin1Char('\n')))
+            html += QStringLiteral("<div style=\"%1\">%2</div>")
+                        .arg(QLatin1String(kNormal), line.isEmpty() ? QStringLiteral("&nbsp;") : line.toHtmlEscaped());
     }
     return html;
 }
@@ -204,7 +209,7 @@ bool TfrPreviewContact::Show(const TPreviewInput &, const TPrepared &Prepared)
     arInfo = p->Infos;
     FUpdating = true;
     for (const TContactInfo &c : arInfo)
-        lvHeaders->addItem(c.sFormattedName);
+        lvHeaders->addItem(CutLongLine(c.sFormattedName));
     FUpdating = false;
     lvHeaders->setVisible(arInfo.size() > 1);
     sbMain->setVisible(arInfo.size() > 1);
@@ -275,7 +280,7 @@ void TfrPreviewContact::ShowContact(int Index)
     reMain->moveCursor(QTextCursor::Start);
     // Only the contact's own bytes are decoded; an address (a local path, a URL) is not read,
     // only named.
-    imgPicture->setToolTip(c.sPictureUrl.trimmed());
+    imgPicture->setToolTip(PlainToolTip(c.sPictureUrl.trimmed()));
     if (c.sPictureValue.trimmed().isEmpty() || !FDecoder) {
         SetPicture({});
         return;

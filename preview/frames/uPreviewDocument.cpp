@@ -3,6 +3,7 @@
 #include "core/uLanguage.h"
 #include "preview/decode/protocol/OfficeKeys.h"
 #include "preview/details/uDetailsBuilder.h"
+#include "preview/decode/html/HtmlLimits.h"
 #include "preview/frames/uDocumentText.h"
 #include "preview/frames/uFrameKeys.h"
 #include "preview/host/uPreviewController.h"
@@ -131,7 +132,7 @@ TDocumentRead ReadInHelper(TDecodeHelper &Helper, const TPreviewInput &Input, co
 
 struct TDocumentPrepared {
     bool Password = false;
-    std::unique_ptr<QTextDocument> Document;
+    std::unique_ptr<TNoResourceDocument> Document;
     QString Rest;  // the whole text when Document holds only its start
 };
 
@@ -140,9 +141,9 @@ constexpr qsizetype kFirstChars = 64 * 1024;
 
 // The text laid out as the page shows it: 100 twips before each paragraph, 120 twips of
 // indent left and right (a twip is 1/1440 inch; the document counts in 96-dpi pixels).
-std::unique_ptr<QTextDocument> LayOut(const QString &Text)
+std::unique_ptr<TNoResourceDocument> LayOut(const QString &Text)
 {
-    auto doc = std::make_unique<QTextDocument>();
+    auto doc = std::make_unique<TNoResourceDocument>();
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(10);
     doc->setDefaultFont(font);
@@ -214,7 +215,8 @@ TPreviewRecipe TfrPreviewDocument::PreviewRecipe(TPreviewTable, const QString &)
         }
         if (read.Outcome != TDocOutcome::Text || read.Lines.join(QString()).trimmed().isEmpty() || Token.Cancelled())
             return nullptr;
-        QString text = CleanDocumentText(read.Lines);
+        // One line of a megabyte takes the layout half a minute.
+        QString text = BreakLongLines(CleanDocumentText(read.Lines));
         if (text.size() > kFirstChars) {
             const qsizetype cut = text.lastIndexOf(QLatin1Char('\n'), kFirstChars);
             p->Document = LayOut(text.left(cut > 0 ? cut : kFirstChars));
@@ -286,7 +288,7 @@ bool TfrPreviewDocument::Show(const TPreviewInput &, const TPrepared &Prepared)
     if (!p->Rest.isEmpty()) {
         QPointer<TfrPreviewDocument> self(this);
         QThreadPool::globalInstance()->start([self, generation, text = std::move(p->Rest)] {
-            QTextDocument *whole = LayOut(text).release();
+            TNoResourceDocument *whole = LayOut(text).release();
             if (QCoreApplication *app = QCoreApplication::instance())
                 whole->moveToThread(app->thread());
             QMetaObject::invokeMethod(QCoreApplication::instance(), [self, generation, whole] {
@@ -304,15 +306,14 @@ bool TfrPreviewDocument::Show(const TPreviewInput &, const TPrepared &Prepared)
     return true;
 }
 
-void TfrPreviewDocument::SetDocument(QTextDocument *Document)
+void TfrPreviewDocument::SetDocument(TNoResourceDocument *Document)
 {
-    // The view deletes a document it made itself when given another; one of ours (parented
-    // here) goes once it is replaced.
-    QTextDocument *old = reMain->document();
-    const bool ours = old && old->parent() == reMain;
+    // The document shown before goes once it is replaced; the view keeps its own.
+    TNoResourceDocument *old = FShown;
+    FShown = Document;
     Document->setParent(reMain);
     reMain->setDocument(Document);
-    if (ours)
+    if (old)
         old->deleteLater();
 }
 

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QTextDocument;
+class TNoResourceDocument;
 class TNoLinkBrowser;
 
 class TfrPreviewDocument : public QWidget, public TPreviewFrame {
@@ -34,6 +35,7 @@ protected:
 
 private:
     void ShowPassword(bool Value);
-    void SetDocument(QTextDocument *Document);
+    void SetDocument(TNoResourceDocument *Document);
+    TNoResourceDocument *FShown = nullptr;  // the document shown, made here
     quint64 FGeneration = 0;  // the text shown; a whole text laid out for an older one is dropped
 };

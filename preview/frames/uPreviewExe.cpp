@@ -108,6 +108,9 @@ TfrPreviewExe::TfrPreviewExe(QWidget *parent) : QWidget(parent)
     lblName->setFont(bold);
     lblType = new QLabel(pnHeader);
     lblType->setObjectName(QStringLiteral("lblType"));
+    // Names come off the disk: as text, never as markup that could name a picture to load.
+    lblName->setTextFormat(Qt::PlainText);
+    lblType->setTextFormat(Qt::PlainText);
     names->addWidget(lblName);
     names->addWidget(lblType);
     names->addStretch(1);

@@ -6,6 +6,8 @@
 #include "preview/decode/html/HtmlCharset.h"
 #include "preview/details/uDetailsBuilder.h"
 #include "preview/text/uNoLinkBrowser.h"
+#include "preview/text/uBoundedDocument.h"
+#include "preview/text/uDocumentFeeder.h"
 #include "preview/text/uNoResourceDocument.h"
 #include "preview/uDecoders.h"
 #include "preview/uThumbnailStore.h"
@@ -30,17 +32,14 @@ namespace {
 constexpr qint64 kHeadBytes = 8192;
 
 struct THtmlPrepared {
-    std::unique_ptr<QTextDocument> Document;
+    std::unique_ptr<TNoResourceDocument> Document;
 };
 
-std::unique_ptr<QTextDocument> BuildDocument(const QString &Html)
+std::unique_ptr<TNoResourceDocument> BuildDocument(const QString &Html)
 {
-    auto doc = std::make_unique<TNoResourceDocument>();
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(11);
-    doc->setDefaultFont(font);
-    doc->setHtml(Html);
-    return doc;
+    return BoundedHtmlDocument(Html, font);
 }
 
 }  // namespace
@@ -60,9 +59,7 @@ TfrPreviewHtml::TfrPreviewHtml(QWidget *parent) : QWidget(parent)
     hvMain->setFrameShape(QFrame::NoFrame);
     hvMain->setReadOnly(true);
     layout->addWidget(hvMain);
-    FFeed = new QTimer(this);
-    FFeed->setInterval(0);
-    connect(FFeed, &QTimer::timeout, this, &TfrPreviewHtml::FeedPart);
+    FFeeder = new TDocumentFeeder(hvMain);
 }
 
 TPreviewRecipe TfrPreviewHtml::PreviewRecipe(TPreviewTable, const QString &)
@@ -134,7 +131,7 @@ TDetailsRecipe TfrPreviewHtml::DetailsRecipe(TPreviewTable, const QString &)
     r.Make = [](const TPreviewInput &Input, const plendor::CancelToken &) {
         const QByteArrayView head = QByteArrayView(Input.Data).first(std::min<qsizetype>(Input.Data.size(), kHeadBytes));
         const QString source = DecodePage(head, Input.FileSize > head.size());
-        const std::unique_ptr<QTextDocument> doc = BuildDocument(source);
+        const std::unique_ptr<TNoResourceDocument> doc = BuildDocument(source);
         return PreviewDetails.GetHTMLDetails(doc->metaInformation(QTextDocument::DocumentTitle), source);
     };
     return r;
@@ -145,30 +142,7 @@ bool TfrPreviewHtml::Show(const TPreviewInput &, const TPrepared &Prepared)
     auto p = std::static_pointer_cast<THtmlPrepared>(Prepared);
     if (!p || !p->Document)
         return false;
-    StopFeed();
-    QTextDocument *old = FDocument;
-    QTextDocument *built = p->Document.release();
-    built->setParent(this);
-    if (built->characterCount() <= ChunkChars) {
-        FDocument = built;
-    } else {
-        // A large page goes in by parts: handing the browser the whole document would lay it
-        // out on this thread in steps of up to 200,000 characters, each a visible stall.
-        FDocument = new TNoResourceDocument(this);
-        FDocument->setDefaultFont(built->defaultFont());
-        FDocument->setDocumentMargin(built->documentMargin());
-        FDocument->rootFrame()->setFrameFormat(built->rootFrame()->frameFormat());
-        FDocument->setMetaInformation(QTextDocument::DocumentTitle, built->metaInformation(QTextDocument::DocumentTitle));
-        FSource = built;
-        FNext = FSource->rootFrame()->begin();
-    }
-    hvMain->setDocument(FDocument);
-    delete old;
-    if (FSource) {
-        FeedPart();
-        if (FSource)
-            FFeed->start();
-    }
+    FFeeder->Show(p->Document.release());
     // Right to left: a vertical scroll bar only, the page wraps to the width.
     hvMain->setHorizontalScrollBarPolicy(blnRightToLeft ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     hvMain->setLineWrapMode(QTextEdit::WidgetWidth);
@@ -177,58 +151,12 @@ bool TfrPreviewHtml::Show(const TPreviewInput &, const TPrepared &Prepared)
 
 bool TfrPreviewHtml::IsFeeding() const
 {
-    return FSource != nullptr;
-}
-
-// Copies the next part of the page, whole top-level paragraphs and tables of about
-// ChunkChars characters, to the end of the shown document. A part never starts with a
-// table, so no empty paragraph is made between the parts.
-void TfrPreviewHtml::FeedPart()
-{
-    if (!FSource)
-        return;
-    int start = -1, end = -1, chars = 0;
-    while (!FNext.atEnd() && (chars < ChunkChars || FNext.currentFrame())) {
-        int from = 0, to = 0;
-        if (QTextFrame *frame = FNext.currentFrame()) {
-            from = frame->firstPosition() - 1;
-            to = frame->lastPosition() + 1;
-        } else {
-            const QTextBlock block = FNext.currentBlock();
-            from = block.position();
-            to = block.position() + block.length();
-        }
-        if (start < 0)
-            start = from;
-        end = to;
-        chars += to - from;
-        ++FNext;
-    }
-    if (start >= 0) {
-        QTextCursor from(FSource);
-        from.setPosition(start);
-        from.setPosition(std::min(end, FSource->characterCount() - 1), QTextCursor::KeepAnchor);
-        QTextCursor to(FDocument);
-        to.movePosition(QTextCursor::End);
-        to.insertFragment(QTextDocumentFragment(from));
-    }
-    if (FNext.atEnd())
-        StopFeed();
-}
-
-void TfrPreviewHtml::StopFeed()
-{
-    FFeed->stop();
-    delete FSource;
-    FSource = nullptr;
+    return FFeeder->IsFeeding();
 }
 
 void TfrPreviewHtml::ClearPreview()
 {
-    StopFeed();
-    hvMain->setDocument(nullptr);
-    delete FDocument;
-    FDocument = nullptr;
+    FFeeder->Clear();
     hvMain->clear();
 }
 
@@ -236,3 +164,4 @@ QWidget *TfrPreviewHtml::FocusTarget()
 {
     return hvMain;
 }
+static_assert(TfrPreviewHtml::ChunkChars == TDocumentFeeder::PartChars, "the page goes in by the feeder's parts");

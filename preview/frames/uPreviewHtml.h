@@ -12,8 +12,10 @@
 #include <QWidget>
 
 class QTextDocument;
+class TNoResourceDocument;
 class QTimer;
 class TNoLinkBrowser;
+class TDocumentFeeder;
 
 class TfrPreviewHtml : public QWidget, public TPreviewFrame {
 public:
@@ -33,16 +35,10 @@ public:
 
     // A page larger than this many characters goes into the browser in parts of about this
     // size, one per turn of the event loop.
-    static constexpr int ChunkChars = 20000;
+    static constexpr int ChunkChars = 8000;  // TDocumentFeeder::PartChars
     // Parts of the page are still going in.
     bool IsFeeding() const;
 
 private:
-    void FeedPart();
-    void StopFeed();
-
-    QTextDocument *FDocument = nullptr;  // the page shown, owned here
-    QTextDocument *FSource = nullptr;    // the page built on the worker, while parts go in
-    QTextFrame::iterator FNext;          // the next part of FSource
-    QTimer *FFeed = nullptr;
+    TDocumentFeeder *FFeeder = nullptr;
 };

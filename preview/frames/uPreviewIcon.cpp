@@ -17,6 +17,7 @@ TfrPreviewIcon::TfrPreviewIcon(QWidget *parent) : QWidget(parent)
     layout->addWidget(imgIcon);
     lblNote = new QLabel(this);
     lblNote->setObjectName(QStringLiteral("lblNote"));
+    lblNote->setTextFormat(Qt::PlainText);  // a decoder's reason may quote the file
     lblNote->setAlignment(Qt::AlignCenter);
     lblNote->setWordWrap(true);
     lblNote->hide();

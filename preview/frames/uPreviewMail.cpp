@@ -9,6 +9,9 @@
 #include "preview/frames/uFrameKeys.h"
 #include "preview/frames/uMailListModel.h"
 #include "preview/frames/uMailSession.h"
+#include "preview/decode/html/HtmlLimits.h"
+#include "preview/text/uBoundedDocument.h"
+#include "preview/text/uDocumentFeeder.h"
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/uDecoders.h"
 
@@ -26,6 +29,7 @@
 #include <QSaveFile>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QTreeView>
@@ -166,6 +170,7 @@ TfrPreviewMail::TfrPreviewMail(QWidget *parent) : QWidget(parent)
     hvMain->setObjectName(QStringLiteral("hvMain"));
     hvMain->setFrameShape(QFrame::NoFrame);
     hvMain->SetResourceResolver([this](int type, const QUrl &name) { return Resource(type, name); });
+    FFeeder = new TDocumentFeeder(hvMain);
     lblNoText = new QLabel(bodies);
     lblNoText->setObjectName(QStringLiteral("lblNoText"));
     lblNoText->setWordWrap(true);
@@ -300,7 +305,7 @@ void TfrPreviewMail::ClearMailView()
     if (OnMailSaveAttachEnabled)
         OnMailSaveAttachEnabled(false);
     reMain->clear();
-    hvMain->clear();
+    FFeeder->Clear();
     FBody = TMail{};
     FPictures.clear();
     FPicturesPending = 0;
@@ -340,9 +345,9 @@ void TfrPreviewMail::ShowMail(int Mail)
     FShownMail = Mail;
     UpdateStatus(FModel->RowOfMail(Mail) + 1);
     const TMail &m = FMails[Mail];
-    edFrom->setText(m.Header.sFrom);
+    edFrom->setText(CutLongLine(m.Header.sFrom));
     edTo->setText(TMailListModel::JoinList(m.Header.ToList.isEmpty() ? QStringList{m.Header.sTo} : m.Header.ToList));
-    edSubject->setText(m.Header.sTheme);
+    edSubject->setText(CutLongLine(m.Header.sTheme));
     edFrom->setCursorPosition(0);
     edTo->setCursorPosition(0);
     edSubject->setCursorPosition(0);
@@ -358,7 +363,7 @@ void TfrPreviewMail::ShowMail(int Mail)
     TFileIcons &icons = FileIcons();
     for (const TMailAttachName &a : m.Attach.Names) {
         auto *item = new QListWidgetItem(icons.Icon(icons.GetFileIconIndex(a.Text, false, false, false, false)), a.Text);
-        item->setToolTip(a.Text);
+        item->setToolTip(PlainToolTip(a.Text));
         lvAttach->addItem(item);
     }
     lvAttach->setVisible(!m.Attach.Names.isEmpty());
@@ -422,12 +427,29 @@ void TfrPreviewMail::ShowBody()
 {
     auto *bodies = static_cast<QStackedWidget *>(reMain->parentWidget());
     if (FBody.Text.IsHtml) {
-        hvMain->setHtml(PreparedHtml(FBody.Text.Body));
-        bodies->setCurrentWidget(hvMain);
-    } else {
-        reMain->setPlainText(FBody.Text.Body);
-        bodies->setCurrentWidget(reMain);
+        // Built on a worker within the layout bounds, shown by parts: a body of deep tags or
+        // long lines held the window while it was parsed and laid out here.
+        const quint64 request = FBodyRequest;
+        QPointer<TfrPreviewMail> self(this);
+        QThreadPool::globalInstance()->start([self, request, html = PreparedHtml(FBody.Text.Body), font = hvMain->font()] {
+            TNoResourceDocument *doc = BoundedHtmlDocument(html, font).release();
+            if (QCoreApplication *app = QCoreApplication::instance())
+                doc->moveToThread(app->thread());
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, request, doc] {
+                if (!self || self->FBodyRequest != request) {
+                    delete doc;
+                    return;
+                }
+                TfrPreviewMail *frame = self.data();
+                frame->FFeeder->Show(doc, [frame](int type, const QUrl &name) { return frame->Resource(type, name); });
+                static_cast<QStackedWidget *>(frame->reMain->parentWidget())->setCurrentWidget(frame->hvMain);
+                frame->FBodyComplete = true;
+            });
+        });
+        return;
     }
+    reMain->setPlainText(BreakLongLines(FBody.Text.Body));
+    bodies->setCurrentWidget(reMain);
     FBodyComplete = true;
 }
 

@@ -25,6 +25,7 @@ class QTreeView;
 class TMailListModel;
 class TMailSession;
 class TNoLinkBrowser;
+class TDocumentFeeder;
 
 class TfrPreviewMail : public QWidget, public TPreviewFrame {
     Q_OBJECT
@@ -88,4 +89,5 @@ private:
     int FPicturesPending = 0;
     bool FBodyComplete = false;
     QMenu *FPopupMenu = nullptr;
+    TDocumentFeeder *FFeeder = nullptr;  // the HTML body into hvMain
 };

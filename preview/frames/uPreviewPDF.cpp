@@ -6,6 +6,7 @@
 #include "preview/frames/uStripIcons.h"
 #include "preview/frames/uPdfDocument.h"
 #include "preview/frames/uPdfPageView.h"
+#include "preview/uDecodeWait.h"
 #include "preview/uDecoders.h"
 #include "preview/uPasswordPrompt.h"
 #include "preview/uThumbnailStore.h"
@@ -335,7 +336,9 @@ void TfrPreviewPDF::RequestPage(int Index, int Width)
             if (r.ok())
                 self->WPViewPDF->SetPageImage(Index, Width, r.Image);
             else
-                self->WPViewPDF->SetPageFailed(Index, Width);
+                self->WPViewPDF->SetPageFailed(Index, Width, HelperStopReason(r).isEmpty()
+                                                                 ? QString()
+                                                                 : HelperStopNote(HelperStopReason(r)));
         });
     });
 }

@@ -1,5 +1,9 @@
 #include "preview/frames/uPreviewText.h"
 
+#include "preview/decode/html/HtmlLimits.h"
+#include "preview/text/uBoundedDocument.h"
+#include "preview/text/uDocumentFeeder.h"
+
 #include "preview/details/uDetailsBuilder.h"
 #include "preview/frames/uFrameKeys.h"
 #include "preview/text/uNoLinkBrowser.h"
@@ -18,7 +22,7 @@ namespace {
 
 struct TTextPrepared {
     QString Text;
-    std::unique_ptr<QTextDocument> Document;  // RTF, already on the user-interface thread
+    std::unique_ptr<TNoResourceDocument> Document;  // RTF, already on the user-interface thread
 };
 
 bool IsRtf(const QString &Key)
@@ -31,7 +35,7 @@ QString PlainText(const TPreviewInput &Input)
 {
     if (!IsRtf(Input.Key))
         return DecodeTextBytes(Input.Data);
-    std::unique_ptr<QTextDocument> doc = ReadRtfDocument(Input.Data);
+    std::unique_ptr<TNoResourceDocument> doc = ReadRtfDocument(Input.Data);
     return doc ? doc->toPlainText() : QString();
 }
 
@@ -51,6 +55,7 @@ TfrPreviewText::TfrPreviewText(QWidget *parent) : QWidget(parent)
     reMain->setObjectName(QStringLiteral("reMain"));
     reMain->setReadOnly(true);
     reMain->setFrameShape(QFrame::NoFrame);
+    FFeeder = new TDocumentFeeder(reMain);
     KeepKeysInView(meMain, TFrameWheel::StillWhileSelecting);
     KeepKeysInView(reMain, TFrameWheel::StillWhileSelecting);
     FStack->addWidget(meMain);
@@ -68,11 +73,13 @@ TPreviewRecipe TfrPreviewText::PreviewRecipe(TPreviewTable, const QString &Key)
             p->Document = ReadRtfDocument(Input.Data);
             if (!p->Document)
                 return nullptr;
+            SplitLongParagraphs(*p->Document);
             // Made here; shown and destroyed by the window.
             if (QCoreApplication *app = QCoreApplication::instance())
                 p->Document->moveToThread(app->thread());
         } else {
-            p->Text = DecodeTextBytes(Input.Data);
+            // One line of a megabyte takes the layout half a minute.
+            p->Text = BreakLongLines(DecodeTextBytes(Input.Data));
         }
         return p;
     };
@@ -115,11 +122,7 @@ bool TfrPreviewText::Show(const TPreviewInput &, const TPrepared &Prepared)
     if (!p)
         return false;
     if (p->Document) {
-        QTextDocument *old = FDocument;
-        FDocument = p->Document.release();
-        FDocument->setParent(this);
-        reMain->setDocument(FDocument);
-        delete old;
+        FFeeder->Show(p->Document.release());
         FStack->setCurrentWidget(reMain);
     } else {
         meMain->setPlainText(p->Text);
@@ -131,9 +134,7 @@ bool TfrPreviewText::Show(const TPreviewInput &, const TPrepared &Prepared)
 void TfrPreviewText::ClearPreview()
 {
     meMain->clear();
-    reMain->setDocument(nullptr);
-    delete FDocument;
-    FDocument = nullptr;
+    FFeeder->Clear();
     reMain->clear();
 }
 

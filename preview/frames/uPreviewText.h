@@ -12,6 +12,8 @@
 class QPlainTextEdit;
 class QStackedLayout;
 class QTextDocument;
+class TNoResourceDocument;
+class TDocumentFeeder;
 class TNoLinkBrowser;
 
 class TfrPreviewText : public QWidget, public TPreviewFrame {
@@ -30,5 +32,5 @@ public:
 
 private:
     QStackedLayout *FStack = nullptr;
-    QTextDocument *FDocument = nullptr;  // the RTF shown, owned here
+    TDocumentFeeder *FFeeder = nullptr;  // the RTF into reMain
 };

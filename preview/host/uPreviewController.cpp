@@ -5,6 +5,7 @@
 #include "preview/host/uPreload.h"
 #include "preview/details/uDetailsBuilder.h"
 #include "preview/host/uProtectedThumbnail.h"
+#include "preview/uDecodeWait.h"
 #include "preview/uPreviewLink.h"
 #include "preview/uThumbnailStore.h"
 
@@ -129,6 +130,8 @@ struct TPreviewController::TJob {
     // Written by the worker before it posts its end.
     TPreloadStatus Status = TPreloadStatus::Failed;
     TPrepared Prepared;
+    // Why a decoding helper stopped while the preparer ran, for the pane to say.
+    std::shared_ptr<TStopNote> StopNote = std::make_shared<TStopNote>();
     bool Cancelled() const { return Source->IsCancelled(); }
 };
 
@@ -267,6 +270,7 @@ void TPreviewController::StartPreview(int FileIndex, bool IsRecoveryListPreview)
             job->Input.Data = std::move(read.Data);
             job->Input.Source = job->Source;
             try {
+                TStopNoteScope noting(job->StopNote);
                 job->Prepared = job->Prepare(job->Input, token);
             } catch (...) {
                 job->Prepared.reset();
@@ -288,10 +292,11 @@ void TPreviewController::JobFinished(const std::shared_ptr<TJob> &Job)
     const bool aborted = Job->Status == TPreloadStatus::Aborted || Job->Cancelled();
     FTooLarge = Job->Status == TPreloadStatus::TooLarge;
     const bool ok = Job->Status == TPreloadStatus::Done && Job->Prepared;
-    Finish(ok, aborted, &Job->Input, Job->Prepared);
+    Finish(ok, aborted, &Job->Input, Job->Prepared, Job->StopNote->Reason());
 }
 
-void TPreviewController::Finish(bool Success, bool Aborted, const TPreviewInput *Input, const TPrepared &Prepared)
+void TPreviewController::Finish(bool Success, bool Aborted, const TPreviewInput *Input, const TPrepared &Prepared,
+                                const QString &StopReason)
 {
     try {
         FProgress = 1;
@@ -310,7 +315,9 @@ void TPreviewController::Finish(bool Success, bool Aborted, const TPreviewInput 
             FPreviewType = ptClear;
             if (OnTypeChanged)
                 OnTypeChanged(ptClear);
-            const QString note = FTooLarge ? Preview[4] : QString();
+            const QString note = FTooLarge              ? Preview[4]
+                                 : !StopReason.isEmpty() ? HelperStopNote(StopReason)
+                                                         : QString();
             if (!FFrames.ShowIcon(FFileIndex, note))
                 FFrames.HideAll();
         }

@@ -106,7 +106,8 @@ private:
     void tmrProgressTimer();
     void StartPreview(int FileIndex, bool IsRecoveryListPreview);
     void JobFinished(const std::shared_ptr<TJob> &Job);
-    void Finish(bool Success, bool Aborted, const TPreviewInput *Input, const TPrepared &Prepared);
+    void Finish(bool Success, bool Aborted, const TPreviewInput *Input, const TPrepared &Prepared,
+                const QString &StopReason = QString());
     void AbortThumbnailByPreview();
     void StoreThumbnail(const std::shared_ptr<TThumbnailJob> &Job);
     void AnswerThumbnail(int FileIndex, TFileId Id, bool Result, bool AbortedByPreview);

@@ -72,6 +72,7 @@ TfrPreview::TfrPreview(QWidget *parent) : QWidget(parent)
     header->setContentsMargins(6, 3, 3, 3);
     lblHeader = new QLabel(pnHeader);
     lblHeader->setObjectName(QStringLiteral("lblHeader"));
+    lblHeader->setTextFormat(Qt::PlainText);  // holds the found file's name
     QFont bold = lblHeader->font();
     bold.setBold(true);
     lblHeader->setFont(bold);

@@ -3,13 +3,14 @@
 // neither navigates nor opens a program) and loads no resource, so a document cannot make the
 // program read a local file or reach the network. A frame that does hold the resources of its
 // document (the pictures of a mail message) answers them through a resolver.
+// Every document it shows is a TNoResourceDocument: its own, or one the frame built.
+#include "preview/text/uNoResourceDocument.h"
+
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVariant>
 
 #include <functional>
-
-using TResourceResolver = std::function<QVariant(int type, const QUrl &)>;
 
 class TNoLinkBrowser : public QTextBrowser {
     Q_OBJECT
@@ -21,6 +22,11 @@ public:
 
     QVariant loadResource(int type, const QUrl &name) override;
 
+    // Shows a document that loads nothing; none puts the browser's own empty one back
+    // (QTextEdit would make a plain document, which reads local files).
+    void setDocument(TNoResourceDocument *document);
+
 private:
     TResourceResolver FResolver;
+    TNoResourceDocument *FOwnDocument = nullptr;
 };

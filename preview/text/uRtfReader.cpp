@@ -7,6 +7,8 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include "preview/text/uNoResourceDocument.h"
+
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -667,9 +669,9 @@ void TRtfReader::PlaceCursor()
 
 }  // namespace
 
-std::unique_ptr<QTextDocument> ReadRtfDocument(QByteArrayView bytes)
+std::unique_ptr<TNoResourceDocument> ReadRtfDocument(QByteArrayView bytes)
 {
-    auto document = std::make_unique<QTextDocument>();
+    auto document = std::make_unique<TNoResourceDocument>();
     TRtfReader(bytes, *document).Run();
     if (QCoreApplication *app = QCoreApplication::instance(); app && document->thread() != app->thread())
         document->moveToThread(app->thread());

@@ -21,10 +21,11 @@
 
 #include <memory>
 
-class QTextDocument;
+#include "preview/text/uNoResourceDocument.h"
+
 
 // Never null; an input that is not RTF at all gives the document of its bytes as text runs.
-std::unique_ptr<QTextDocument> ReadRtfDocument(QByteArrayView bytes);
+std::unique_ptr<TNoResourceDocument> ReadRtfDocument(QByteArrayView bytes);
 
 // Groups nested deeper than this share the state of the last one kept.
 inline constexpr int kRtfMaxGroupDepth = 256;

@@ -197,6 +197,12 @@ int progressCallback(void *User, curl_off_t, curl_off_t Down, curl_off_t, curl_o
 {
     auto *p = static_cast<TFtpClient::TPerform *>(User);
     p->Progress.store(qint64(std::max(Down, Up)));
+    // A plain listing goes to libcurl's own parser, which keeps every entry it has read: it
+    // gets the same bound as a listing kept here.
+    if (p->Wildcard && Down > kListingLimit) {
+        p->LocalError = QStringLiteral("the server's listing is larger than %1 bytes").arg(kListingLimit);
+        return 1;
+    }
     return (!p->IgnoreAbort && p->Abort->load()) ? 1 : 0;
 }
 

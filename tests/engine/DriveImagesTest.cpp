@@ -220,8 +220,9 @@ TEST_F(DriveImages, MountRecognisesKinds)
     EXPECT_EQ(shown, 0);
     EXPECT_FALSE(Drives.Mount(dir.filePath("tiny.img")));  // too small
     EXPECT_EQ(messages.Texts.size(), 2);
-    EXPECT_FALSE(Drives.Mount(dir.filePath("missing.img")));
-    EXPECT_EQ(messages.Texts.size(), 2);
+    EXPECT_FALSE(Drives.Mount(dir.filePath("missing.img")));  // says why
+    ASSERT_EQ(messages.Texts.size(), 3);
+    EXPECT_TRUE(messages.Texts.back().contains(QLatin1String("missing.img"))) << messages.Texts.back().toStdString();
     EXPECT_EQ(Drives.Count(), 2);
 }
 

@@ -8,6 +8,9 @@
 #include "preview/decode/uDecodeHelper.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <gtest/gtest.h>
@@ -198,6 +201,29 @@ TEST(DecodeHelper, AHostileDecoderFailsOnlyItsOwnRequest)
         EXPECT_EQ(helper.HelperStarts() - startsBefore, c.HelperDies ? 1 : 0) << "helpers started";
     }
     EXPECT_NE(::access(ProbePath(::getpid()).c_str(), F_OK), 0) << "the confined helper created a file";
+}
+
+// The confinement is a list of what decoders call: anything else is refused with EPERM, the
+// calls a decoder has no use for among them, and the helper lives on.
+TEST(DecodeHelper, CallsNoDecoderMakesAreRefused)
+{
+    const std::string touch = TouchProbePath(::getpid());
+    {
+        QFile f(QString::fromStdString(touch));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QDateTime before = QFileInfo(QString::fromStdString(touch)).lastModified();
+    TDecodeHelper helper(WithTestKinds());
+    for (quint32 call = 0; call < quint32(ForbiddenCall::Count); ++call) {
+        SCOPED_TRACE(call);
+        const TDecodeResult r = AskOnce(helper, quint32(TestKind::Forbidden), PictureSource(), 64 << 20, Job(5, call));
+        EXPECT_EQ(r.Status, TDecodeStatus::Failed) << r.Message.toStdString() << r.Text.toStdString();
+        EXPECT_EQ(r.Code, EPERM) << r.Message.toStdString();
+    }
+    EXPECT_EQ(helper.HelperStarts(), 1);
+    EXPECT_TRUE(AskOnce(helper, quint32(DecodeKind::Picture), PictureSource(), 64 << 20, Thumbnail()).ok());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(touch)).lastModified(), before);
+    ::unlink(touch.c_str());
 }
 
 TEST(DecodeHelper, TheReleasedHelperHasNoMisbehavingKinds)

@@ -355,7 +355,11 @@ TEST_F(MainWindowPreview, RecoveryListPreviewShowsInThePane)
     ASSERT_TRUE(OpenFolder(QStringLiteral("Pictures\\Holiday 2023"), fat));
     const int beach = Shown(QStringLiteral("beach.jpg"));
     List()->SelectItem(beach);
-    ASSERT_TRUE(WaitUntil([&] { return w->actAddToRecoveryList->isEnabled(); }, 10000));
+    // The file list hands its selection to the pane after a pause: wait for that, as a user
+    // does before turning to the recovery list.
+    ASSERT_TRUE(WaitUntil([&] { return Pane()->PreviewedFileIndex() == beach && w->actAddToRecoveryList->isEnabled(); },
+                          30000))
+        << "the pane never showed the selected beach.jpg";
     w->actAddToRecoveryList->trigger();
     if (!w->actRecoveryList->isChecked())
         w->actRecoveryList->trigger();

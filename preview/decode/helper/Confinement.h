@@ -1,5 +1,6 @@
 #pragma once
-// What a decoder inside the helper may do once the helper is confined: read files, use the
+// What a decoder inside the helper may do once the helper is confined (an allow list of the
+// calls the decoders make; everything else fails): read files, use the
 // socket and the memory files it was given, think and allocate up to a limit. It may not make
 // sockets, run programs, trace processes, write, create, remove, rename or change files, or
 // leave core dumps. Refused calls fail with EPERM, so a library that only probes (a cache it

@@ -9,9 +9,11 @@
 // bottom.
 #include "preview/decode/helper/DecodeKinds.h"
 #include "preview/decode/html/HtmlCharset.h"
+#include "preview/decode/html/HtmlLimits.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QImage>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -24,9 +26,18 @@ namespace {
 constexpr qsizetype kThumbnailBytes = 8192;
 constexpr int kMargin = 8;
 
+// A picture is answered by a blank one: an empty answer makes Qt's picture handler load the
+// name as a local file itself.
 class NoResourceDocument final : public QTextDocument {
 protected:
-    QVariant loadResource(int, const QUrl &) override { return {}; }
+    QVariant loadResource(int type, const QUrl &) override
+    {
+        if (type != QTextDocument::ImageResource)
+            return {};
+        QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        return blank;
+    }
 };
 
 class HtmlSession final : public DecodeSession {
@@ -46,7 +57,11 @@ public:
         bytes.truncate(qsizetype(r.Bytes));
 
         NoResourceDocument doc;
-        doc.setHtml(DecodeHtmlBytes(bytes, QByteArray::fromStdString(request.Text), m_source->Size() > bytes.size()));
+        // Bounded like the pane's page: nested tables would otherwise hold the helper until
+        // its budget runs out.
+        doc.setHtml(
+            BoundHtml(DecodeHtmlBytes(bytes, QByteArray::fromStdString(request.Text), m_source->Size() > bytes.size()))
+                .Html);
         const int w = std::max(1, int(request.Width) - kMargin);
         const int h = std::max(1, int(request.Height) - kMargin);
         const int layoutWidth = request.Arg > 0 ? int(std::min<std::uint32_t>(request.Arg, 8192)) : w;

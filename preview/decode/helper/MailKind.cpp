@@ -21,6 +21,7 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QImage>
 #include <QTextDocument>
 
 #include <cstring>
@@ -35,10 +36,18 @@ constexpr qint64 kPiece = 3 << 20;  // 4 MiB of base64, under the text cap
 constexpr qint64 kListAnswer = 4 << 20;
 constexpr qsizetype kBodyChars = 1 << 20;
 
-// A document that resolves no resource: no file, no address is ever read for it.
+// A document that resolves no resource: no file, no address is ever read for it. A picture
+// is answered by a blank one: an empty answer makes Qt load the name as a file itself.
 class TInertDocument final : public QTextDocument {
 protected:
-    QVariant loadResource(int, const QUrl &) override { return {}; }
+    QVariant loadResource(int type, const QUrl &) override
+    {
+        if (type != QTextDocument::ImageResource)
+            return {};
+        QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        return blank;
+    }
 };
 
 Outcome TextOf(const QJsonObject &o)

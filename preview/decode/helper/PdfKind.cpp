@@ -103,10 +103,8 @@ private:
         rows.emplace_back("Pages", std::to_string(count));
         for (int i = 0; i < std::min(count, kMaxListedPages); ++i) {
             const std::unique_ptr<Poppler::Page> page = m_doc->page(i);
+            // The size as shown: poppler has already turned it by the page's /Rotate.
             QSizeF size = page ? page->pageSizeF() : QSizeF();
-            if (page && (page->orientation() == Poppler::Page::Landscape ||
-                         page->orientation() == Poppler::Page::Seascape))
-                size.transpose();
             if (!(size.width() > 0) || !(size.height() > 0))
                 size = QSizeF(612, 792);  // a page without a usable box: US Letter
             rows.emplace_back("Page", std::to_string(size.width()) + " " + std::to_string(size.height()));
@@ -126,9 +124,8 @@ private:
             error = "the page cannot be read";
             return {};
         }
-        QSizeF points = page->pageSizeF();
-        if (page->orientation() == Poppler::Page::Landscape || page->orientation() == Poppler::Page::Seascape)
-            points.transpose();
+        // Already turned by the page's /Rotate, as renderToImage draws it.
+        const QSizeF points = page->pageSizeF();
         if (!(points.width() > 0) || !(points.height() > 0)) {
             error = "the page has no size";
             return {};
@@ -149,6 +146,11 @@ private:
             error = "the page cannot be drawn";
             return {};
         }
+        // Rounding may give a pixel more than the box asked for; the program refuses a
+        // picture larger than it asked.
+        const int maxW = int(width), maxH = maxHeight > 0 ? int(maxHeight) : image.height();
+        if (image.width() > maxW || image.height() > maxH)
+            image = image.copy(0, 0, std::min(image.width(), maxW), std::min(image.height(), maxH));
         if (image.hasAlphaChannel()) {
             // Pages are paper: what the document leaves transparent is white.
             QImage paper(image.size(), QImage::Format_RGB32);

@@ -19,6 +19,20 @@ enum class TestKind : std::uint32_t {
     Sleep,         // waits for ever without using the processor
     Sum,           // reads the whole file Arg bytes at a time: text "<bytes> <WeightedSum>"
     RingFrames,    // answers with a frame in its frame ring, forged as RingForgery Arg says
+    Forbidden,     // makes the call ForbiddenCall Arg names: failure code errno, or text when allowed
+};
+
+// Calls no decoder makes, which the confined helper must refuse (a request's Arg).
+enum class ForbiddenCall : std::uint32_t {
+    SignalTheProgram,    // kill(program, 0)
+    SignalAThread,       // tgkill(program, program, 0)
+    TakeADescriptor,     // pidfd_getfd on descriptor 3
+    ChangeTimes,         // utimensat on TouchProbePath(program)
+    SetAnAttribute,      // setxattr on TouchProbePath(program)
+    NewNamespace,        // unshare(CLONE_NEWUSER)
+    NewProcess,          // fork
+    RaiseALimit,         // setrlimit(RLIMIT_NOFILE) to its hard limit
+    Count,
 };
 
 // What the RingFrames kind does to the frame it writes (a request's Arg). Its pixels are
@@ -46,6 +60,13 @@ inline std::uint64_t WeightedSum(std::uint64_t acc, std::uint64_t start, const u
     for (std::size_t i = 0; i < n; ++i)
         acc += std::uint64_t(bytes[i]) * (start + i + 1);
     return acc;
+}
+
+// A file the program makes, whose times and attributes the helper must not change.
+inline std::string TouchProbePath(long programPid)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/plendor-decode-touch-" + std::to_string(programPid);
 }
 
 // Where the file-creating kind tries to create its file.

@@ -452,11 +452,15 @@ TEST_F(PreviewPdfFixtureTest, WebPagesLoadNothingAndFollowNoLink)
     EXPECT_EQ(doc->metaInformation(QTextDocument::DocumentTitle), QStringLiteral("Resources page"));
     EXPECT_TRUE(doc->toPlainText().contains(QStringLiteral("A found web page")));
     EXPECT_FALSE(doc->toPlainText().contains(QStringLiteral("script ran")));
-    // Every resource the page names is answered empty, the local file too.
+    // Every resource the page names is answered without reading it, the local file too: a
+    // picture by a blank one (an empty answer would make Qt load the name as a file), a style
+    // sheet by nothing.
     for (const char *url : {"http://127.0.0.1:47631/picture.png", "file:///etc/hostname", "hostname",
                             "http://127.0.0.1:47631/style.css", "style.css"}) {
-        for (int type : {int(QTextDocument::ImageResource), int(QTextDocument::StyleSheetResource)})
-            EXPECT_FALSE(doc->resource(type, QUrl(QString::fromLatin1(url))).isValid()) << url;
+        EXPECT_EQ(doc->resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(url))).value<QImage>(),
+                  TNoResourceDocument::BlankPicture())
+            << url;
+        EXPECT_FALSE(doc->resource(QTextDocument::StyleSheetResource, QUrl(QString::fromLatin1(url))).isValid()) << url;
     }
     // A click on the link stays on the page.
     const QTextCursor link = doc->find(QStringLiteral("never followed"));

@@ -194,3 +194,25 @@ TEST(FtpBrowser, DeleteAndDownloadThroughThePage)
     EXPECT_TRUE(QFile::exists(b.Server.HomePath("outside/keep.txt")));
     EXPECT_EQ(captions(l), (QStringList{"..", "outside", "one.txt"}));
 }
+
+// A server without MLSD whose LIST never ends: the listing stops at the same bound as an MLSD
+// one, the page says why in its history and shows no rows but the parent.
+TEST(FtpBrowser, AnEndlessPlainListingStopsAtItsBound)
+{
+    // About 70 bytes a line: 1.5 million lines are well past 64 MiB.
+    TFtpTestServer server(TFtpTestServer::Hostile,
+                          QJsonObject{{"no_mlsd", true}, {"list_flood", QJsonObject{{"/", 1500000}}}});
+    ASSERT_GT(server.Port(), 0);
+    TfrmFTPClient page;
+    page.resize(800, 600);
+    page.show();
+    page.SetConnection(server.Connection(), {});
+    page.PrepareInfo();
+    page.Connect();
+    QStringList history;
+    for (int i = 0; i < page.lvHistory->count(); ++i)
+        history << page.lvHistory->item(i)->text();
+    EXPECT_TRUE(history.join('\n').contains(QString("larger than %1 bytes").arg(64 * 1024 * 1024)))
+        << history.join('\n').toStdString();
+    EXPECT_EQ(captions(page.lvFiles), QStringList{".."});
+}

@@ -6,7 +6,8 @@ ftpserver.py MODE HOME [CERT KEY] [SCRIPT]
   tls      the same behind explicit TLS for control and data (CERT, KEY)
   hostile  plain, but MLSD (LIST) of the folders named under "mlsd" ("list") in the JSON file
            SCRIPT answers with the scripted lines; "refuse_cwd" lists folders whose CWD is
-           refused; "no_mlsd" answers MLSD as an unknown command
+           refused; "no_mlsd" answers MLSD as an unknown command; LIST of the folders named
+           under "list_flood" sends that many lines of files, made as they are sent
 Prints "PORT <n>" on stdout once it listens, then "LOGIN <user>" and "DISCONNECT" as sessions
 begin and end; ends when stdin closes.
 """
@@ -18,6 +19,21 @@ import threading
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
+
+
+class FloodProducer:
+    """Lines of a Unix LIST, count of them, a block at a time."""
+
+    def __init__(self, count):
+        self.left, self.n = count, 0
+
+    def more(self):
+        lines = []
+        while self.left > 0 and len(lines) < 1024:
+            lines.append("-rw-r--r--   1 user  group  1 Jan 01  2000 flooded-file-%010d\r\n" % self.n)
+            self.n += 1
+            self.left -= 1
+        return "".join(lines).encode("ascii")
 
 
 def main():
@@ -52,6 +68,9 @@ def main():
 
             def ftp_LIST(self, path):
                 rel = self.fs.fs2ftp(path)
+                if rel in script.get("list_flood", {}):
+                    self.push_dtp_data(FloodProducer(script["list_flood"][rel]), isproducer=True, cmd="LIST")
+                    return path
                 if rel in script.get("list", {}):
                     lines = "".join(l + "\r\n" for l in script["list"][rel])
                     self.push_dtp_data(lines.encode("utf-8", "surrogateescape"), cmd="LIST")

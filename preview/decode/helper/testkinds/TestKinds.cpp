@@ -13,6 +13,12 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <netinet/in.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -106,6 +112,8 @@ public:
         }
         case TestKind::RingFrames:
             return RingFrame(request);
+        case TestKind::Forbidden:
+            return Forbidden(static_cast<ForbiddenCall>(request.Arg));
         }
         return Failure("unknown test kind");
     }
@@ -113,6 +121,41 @@ public:
     void SetFrameRing(std::shared_ptr<FrameRing> ring) override { m_ring = std::move(ring); }
 
 private:
+    static Outcome Forbidden(ForbiddenCall call)
+    {
+        const pid_t program = ::getppid();
+        const std::string touch = TouchProbePath(program);
+        switch (call) {
+        case ForbiddenCall::SignalTheProgram:
+            return Refused("kill", ::kill(program, 0));
+        case ForbiddenCall::SignalAThread:
+            return Refused("tgkill", int(::syscall(SYS_tgkill, program, program, 0)));
+        case ForbiddenCall::TakeADescriptor:
+            return Refused("pidfd_getfd", int(::syscall(SYS_pidfd_getfd, 3, 0, 0)));
+        case ForbiddenCall::ChangeTimes:
+            return Refused("utimensat", ::utimensat(AT_FDCWD, touch.c_str(), nullptr, 0));
+        case ForbiddenCall::SetAnAttribute:
+            return Refused("setxattr", ::setxattr(touch.c_str(), "user.plendor", "x", 1, 0));
+        case ForbiddenCall::NewNamespace:
+            return Refused("unshare", ::unshare(CLONE_NEWUSER));
+        case ForbiddenCall::NewProcess: {
+            const pid_t child = ::fork();
+            if (child == 0)
+                ::_exit(0);
+            return Refused("fork", child);
+        }
+        case ForbiddenCall::RaiseALimit: {
+            rlimit r{};
+            ::getrlimit(RLIMIT_NOFILE, &r);
+            r.rlim_cur = r.rlim_max;
+            return Refused("setrlimit", ::setrlimit(RLIMIT_NOFILE, &r));
+        }
+        case ForbiddenCall::Count:
+            break;
+        }
+        return Failure("unknown call");
+    }
+
     // Writes an honest frame of the box asked through the ring, then forges what Arg says
     // in a second mapping of the ring's memory, as a hostile decoder could.
     Outcome RingFrame(const RequestMsg &request)
@@ -183,6 +226,7 @@ void RegisterTestKinds()
     RegisterKind(std::uint32_t(TestKind::Sleep), &Make<TestKind::Sleep>);
     RegisterKind(std::uint32_t(TestKind::Sum), &Make<TestKind::Sum>);
     RegisterKind(std::uint32_t(TestKind::RingFrames), &Make<TestKind::RingFrames>);
+    RegisterKind(std::uint32_t(TestKind::Forbidden), &Make<TestKind::Forbidden>);
 }
 
 }  // namespace plendor::decode

@@ -1,0 +1,176 @@
+// plendor-bench on a stick written by mkfs.vfat and mtools with files deleted by mdel: `save`
+// writes every file, deleted ones too, with the bytes the script wrote; a cut copy of the
+// stick is reported on standard error by `analyse`, and `save` writes no file with other bytes
+// than the lost ones; an image named by a relative path ("img") opens like any other.
+#include "tests/support/SleuthKit.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace plendor::test;
+
+namespace {
+
+QString BenchTool()
+{
+    // The test programs are built into tests/, the tool into bench/ of the same build tree.
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench/plendor-bench"));
+}
+
+struct TBenchRun {
+    int ExitCode = -1;
+    QByteArray Out, Err;
+};
+
+TBenchRun RunBench(const QStringList &args, const QString &WorkingDirectory = {})
+{
+    TBenchRun r;
+    QProcess p;
+    if (!WorkingDirectory.isEmpty())
+        p.setWorkingDirectory(WorkingDirectory);
+    p.start(BenchTool(), args);
+    // Generous: the machine may be busy; the bound only keeps a hung tool from hanging the suite.
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Out = p.readAllStandardOutput();
+    r.Err = p.readAllStandardError();
+    return r;
+}
+
+QString sha256Of(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return QString::fromLatin1(h.result().toHex());
+}
+
+// The files a save wrote, by their paths below Folder in lower case; a deleted short name's
+// lost first letter is left out of the key, as it is left out of the record's.
+std::map<QString, QString> WrittenFiles(const QString &Folder)
+{
+    std::map<QString, QString> out;
+    QDirIterator it(Folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        out[QDir(Folder).relativeFilePath(p).toLower()] = p;
+    }
+    return out;
+}
+
+// The written file of a recorded one: by its path, or for a deleted file by its path whose
+// name's first letter may differ (a short entry loses it when it is deleted).
+QString WrittenOf(const std::map<QString, QString> &Written, const TStickFile &f)
+{
+    const QString key = f.Path.toLower();
+    if (const auto it = Written.find(key); it != Written.end())
+        return it->second;
+    if (!f.Deleted)
+        return {};
+    const qsizetype slash = key.lastIndexOf(u'/');
+    for (const auto &[k, path] : Written)
+        if (k.size() == key.size() && k.left(slash + 1) == key.left(slash + 1) && k.mid(slash + 2) == key.mid(slash + 2))
+            return path;
+    return {};
+}
+
+class BenchStick : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo(BenchTool()).isExecutable())
+            GTEST_SKIP() << "plendor-bench is not built";
+        ASSERT_TRUE(FDir.isValid());
+        FImage = FDir.filePath(QStringLiteral("stick.img"));
+        const QString why = MakeStickImage(FImage, FRecord);
+        if (why.contains(QLatin1String("not installed")))
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    }
+
+    QTemporaryDir FDir;
+    QString FImage;
+    std::vector<TStickFile> FRecord;
+};
+
+TEST_F(BenchStick, SaveWritesEveryFileDeletedOnesTooWithItsBytes)
+{
+    const QString out = FDir.filePath(QStringLiteral("out"));
+    const TBenchRun r = RunBench({QStringLiteral("save"), FImage, out});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    const auto written = WrittenFiles(out);
+    int deleted = 0;
+    for (const TStickFile &f : FRecord) {
+        SCOPED_TRACE(f.Path.toStdString());
+        const QString path = WrittenOf(written, f);
+        ASSERT_FALSE(path.isEmpty()) << "not written";
+        EXPECT_EQ(sha256Of(path), f.Sha256) << (f.Deleted ? "deleted, " : "") << f.Where.toStdString();
+        deleted += f.Deleted;
+    }
+    EXPECT_EQ(deleted, 10);
+}
+
+// The 12 MiB head of the stick: the analysis says how much is missing, and whatever the save
+// writes holds the bytes the script wrote.
+TEST_F(BenchStick, CutCopyIsReportedAndSavesOnlyTheLostBytes)
+{
+    const QString cut = FDir.filePath(QStringLiteral("head.img"));
+    {
+        QFile in(FImage), out(cut);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(in.read(12 << 20)), 12 << 20);
+    }
+    const TBenchRun listing = RunBench({QStringLiteral("analyse"), cut});
+    ASSERT_EQ(listing.ExitCode, 0) << listing.Err.toStdString();
+    EXPECT_TRUE(listing.Err.contains("84.0 MB (88080384 bytes) of its 96.0 MB (100663296 bytes) are missing"))
+        << listing.Err.toStdString();
+
+    const QString out = FDir.filePath(QStringLiteral("out"));
+    const TBenchRun saved = RunBench({QStringLiteral("save"), cut, out});
+    EXPECT_TRUE(saved.Err.contains("are missing")) << saved.Err.toStdString();
+    auto written = WrittenFiles(out);
+    ASSERT_FALSE(written.empty());
+    for (const TStickFile &f : FRecord) {
+        const QString path = WrittenOf(written, f);
+        if (path.isEmpty())
+            continue;
+        EXPECT_EQ(sha256Of(path), f.Sha256) << f.Path.toStdString();
+        written.erase(QDir(out).relativeFilePath(path).toLower());
+    }
+    for (const auto &[rel, path] : written)
+        ADD_FAILURE() << "written but not on the stick: " << rel.toStdString();
+}
+
+// "img" in the working folder is the image, not a device of that name.
+TEST_F(BenchStick, RelativeNameImgListsWhatTheFullPathLists)
+{
+    ASSERT_TRUE(QFile::copy(FImage, FDir.filePath(QStringLiteral("img"))));
+    const TBenchRun full = RunBench({QStringLiteral("analyse"), FImage});
+    const TBenchRun relative = RunBench({QStringLiteral("analyse"), QStringLiteral("img")}, FDir.path());
+    ASSERT_EQ(full.ExitCode, 0) << full.Err.toStdString();
+    ASSERT_EQ(relative.ExitCode, 0) << relative.Err.toStdString();
+    EXPECT_GT(full.Out.count('\n'), 200);
+    EXPECT_EQ(relative.Out, full.Out);
+    // A name that opens nothing says why.
+    const TBenchRun missing = RunBench({QStringLiteral("analyse"), QStringLiteral("no such image")}, FDir.path());
+    EXPECT_NE(missing.ExitCode, 0);
+    EXPECT_TRUE(missing.Err.contains("No such file")) << missing.Err.toStdString();
+}
+
+}  // namespace

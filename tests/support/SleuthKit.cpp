@@ -1,0 +1,102 @@
+#include "tests/support/SleuthKit.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <algorithm>
+
+namespace plendor::test {
+
+QString ToolPath(const QString &name)
+{
+    const QString p = QStandardPaths::findExecutable(name);
+    return p.isEmpty() ? QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}) : p;
+}
+
+bool HaveTools(const QStringList &tools)
+{
+    return std::all_of(tools.begin(), tools.end(), [](const QString &t) { return !ToolPath(t).isEmpty(); });
+}
+
+TToolRun RunTool(const QString &tool, const QStringList &args)
+{
+    TToolRun r;
+    QProcess p;
+    p.start(ToolPath(tool), args);
+    if (!p.waitForStarted(30000))
+        return r;
+    p.closeWriteChannel();
+    // A busy machine may take long over a 96 MiB volume; the bound only keeps a hung tool
+    // from hanging the suite.
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.Out = p.readAllStandardOutput();
+    r.Err = p.readAllStandardError();
+    r.Ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return r;
+}
+
+QString MakeStickImage(const QString &Image, std::vector<TStickFile> &Record, int MiB)
+{
+    Record.clear();
+    if (!HaveTools({QStringLiteral("python3"), QStringLiteral("mkfs.vfat"), QStringLiteral("mcopy"),
+                    QStringLiteral("mmd"), QStringLiteral("mdel")}))
+        return QStringLiteral("python3, mkfs.vfat or mtools is not installed");
+    const TToolRun r = RunTool(QStringLiteral("python3"),
+                               {sourcePath(QStringLiteral("tests/fixtures/make_stick.py")), Image, QString::number(MiB)});
+    if (!r.Ok)
+        return QStringLiteral("make_stick.py failed: ") + QString::fromLocal8Bit(r.Err);
+    for (const QString &line : QString::fromUtf8(r.Out).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(u'\t');
+        if (f.size() == 5)
+            Record.push_back({f[0], f[1].toLongLong(), f[2] == QLatin1String("1"), f[3], f[4]});
+    }
+    return Record.empty() ? QStringLiteral("make_stick.py recorded nothing") : QString();
+}
+
+std::vector<TFlsEntry> Fls(const QString &Image, long long Offset)
+{
+    const TToolRun r = RunTool(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), QStringLiteral("-o"),
+                                                       QString::number(Offset), Image});
+    return FlsFromText(QString::fromUtf8(r.Out));
+}
+
+std::vector<TFlsEntry> FlsFromText(const QString &Listing)
+{
+    std::vector<TFlsEntry> out;
+    // "r/r * 1234(realloc):<TAB>path"; virtual entries ("v/v", "$...") are no directory entries.
+    static const QRegularExpression line(QStringLiteral("^(\\S)/\\S+ (\\* )?([0-9-]+)[^:]*:\\t(.*)$"));
+    for (const QString &l : Listing.split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = line.match(l);
+        if (!m.hasMatch() || m.captured(1) == QLatin1String("v") || m.captured(4).startsWith(u'$'))
+            continue;
+        out.push_back({m.captured(3), m.captured(4), !m.captured(2).isEmpty(), m.captured(1) == QLatin1String("d")});
+    }
+    return out;
+}
+
+TToolRun Icat(const QString &Image, const QString &Address, long long Offset)
+{
+    return RunTool(QStringLiteral("icat"), {QStringLiteral("-o"), QString::number(Offset), Image, Address});
+}
+
+QString LoosePathKey(const QString &path)
+{
+    QStringList parts;
+    for (QString p : path.split(u'/')) {
+        if (p.startsWith(u'_'))
+            p[0] = u'?';
+        const qsizetype dot = p.lastIndexOf(u'.');
+        if (dot > 0)
+            p = p.left(dot) + p.mid(dot).toLower();
+        parts << p;
+    }
+    return parts.join(u'/');
+}
+
+}  // namespace plendor::test

@@ -1,0 +1,54 @@
+#pragma once
+// Volumes made as users' disks are made (mkfs.vfat and mtools through
+// tests/fixtures/make_stick.py) and The Sleuth Kit's view of them (fls, icat), for tests
+// that compare what the program recovers with what icat gives for the same entry.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace plendor::test {
+
+// A tool by name, also from sbin, which a user's PATH may lack; empty when not installed.
+QString ToolPath(const QString &name);
+// Whether every tool is installed.
+bool HaveTools(const QStringList &tools);
+
+struct TToolRun {
+    bool Ok = false;  // started and exited with 0
+    QByteArray Out, Err;
+};
+// Runs a tool (found by ToolPath) and waits for it, at most several minutes.
+TToolRun RunTool(const QString &tool, const QStringList &args);
+
+// One file that make_stick.py wrote, as it recorded it.
+struct TStickFile {
+    QString Path;  // from the volume's root, as written
+    long long Size = 0;
+    bool Deleted = false;
+    QString Sha256;
+    QString Where;  // low, after-folder or high
+};
+// Writes the stick image (96 MiB unless MiB says otherwise); empty on success, else why not.
+QString MakeStickImage(const QString &Image, std::vector<TStickFile> &Record, int MiB = 96);
+
+// One line of `fls -r -p`: the entry's address for icat, its path and kind.
+struct TFlsEntry {
+    QString Address;
+    QString Path;
+    bool Deleted = false;
+    bool Folder = false;
+};
+// The listing of the volume that begins at sector Offset of Image.
+std::vector<TFlsEntry> Fls(const QString &Image, long long Offset = 0);
+// The same from a listing fls printed before (a fixture's .fls file).
+std::vector<TFlsEntry> FlsFromText(const QString &Listing);
+// icat of one entry; Ok false when icat failed.
+TToolRun Icat(const QString &Image, const QString &Address, long long Offset = 0);
+
+// A path as fls prints it and as the program shows it, with the two differences that are no
+// faults: a deleted short name's lost first letter ("_" in fls, "?" here) and the case of a
+// short name's extension.
+QString LoosePathKey(const QString &path);
+
+}  // namespace plendor::test

@@ -1,0 +1,265 @@
+// The main window on volumes as users bring them: a stick written by mkfs.vfat and mtools
+// whose deleted files the recovery command brings back as icat gives them, and cut copies of
+// images, of which the window says what is missing and whose folders past the end show as
+// damaged rather than empty.
+#include "MainWindowFixture.h"
+
+#include "app/uRecoveryLink.h"
+#include "core/uSettings.h"
+#include "recovery/uRecoveryMaster.h"
+#include "recovery/uSaveOptions.h"
+#include "tests/support/SleuthKit.h"
+#include "ui/uFileList.h"
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <map>
+
+namespace {
+
+using namespace plendor::test;
+
+QString sha256(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+class UserVolumesWindow : public ::testing::Test, protected MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        OpenWindow();
+        InstallRecoveryMaster(w.get());
+        Master_Recovery_Remember = false;
+        Master_Recovery_Folders = true;
+        // A deleted short name lost its first letter ("?03.txt"): it is written with the
+        // replacement symbol instead of asking for a name.
+        Master_Recovery_CanReplaceSymbols = true;
+        Master_AutoClose = false;
+    }
+    void TearDown() override
+    {
+        RemoveRecoveryMaster();
+        OnRecoveryProgress = nullptr;
+        CloseWindow();
+    }
+
+    // A 96 MiB stick (MiB of it kept when less); empty when the tools are missing.
+    QString Stick(int KeepMiB = 0)
+    {
+        const QString image = dir.filePath(QStringLiteral("stick.img"));
+        const QString why = MakeStickImage(image, record);
+        if (!why.isEmpty()) {
+            EXPECT_TRUE(why.contains(QLatin1String("not installed"))) << why.toStdString();
+            return {};
+        }
+        if (KeepMiB <= 0)
+            return image;
+        const QString cut = dir.filePath(QStringLiteral("stick head.img"));
+        QFile in(image), out(cut);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(in.read(Int64(KeepMiB) << 20)) <= 0)
+            return {};
+        return cut;
+    }
+
+    // The node named Name below At, or an invalid index.
+    QPersistentModelIndex Child(const QPersistentModelIndex &At, const QString &Name)
+    {
+        if (TTreeNode *n = Node(At))
+            for (int i = 0; i < n->Count(); ++i)
+                if (n->Item(i)->Text == Name)
+                    return Index(n->Item(i));
+        return {};
+    }
+
+    // Runs the recovery command on the selected folder, answering the wizard as a user does.
+    void Recover()
+    {
+        ASSERT_TRUE(w->acttvFoldersRecovery->isEnabled());
+        bool busy = false;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            TfRecoveryMaster *m = fRecoveryMaster;
+            if (busy || !m || !m->isVisible())
+                return;
+            busy = true;
+            switch (m->ActivePage()) {
+            case 7: m->btnNext->click(); break;
+            case 10:
+                m->frmSaveOptions->edPath->setText(target.path());
+                m->btnNext->click();
+                break;
+            case 8: m->btnNext->click(); break;
+            default: break;
+            }
+            busy = false;
+        });
+        driver.start();
+        w->acttvFoldersRecovery->trigger();
+        driver.stop();
+        ASSERT_TRUE(fRecoveryMaster && !fRecoveryMaster->isVisible());
+    }
+
+    static void Picture(QWidget *Window, const char *Name)
+    {
+        const QString folder = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            Window->grab().save(folder + QLatin1Char('/') + QLatin1String(Name));
+    }
+
+    std::vector<TStickFile> record;
+    QTemporaryDir target;
+};
+
+// The written file for an fls path: below the target, under its path from the volume's root
+// (a deleted short name may differ in its first letter, which the entry lost).
+QString WrittenFor(const QString &Target, const TFlsEntry &e)
+{
+    const QString key = e.Path.toLower();
+    const qsizetype slash = key.lastIndexOf(u'/');
+    QDirIterator it(Target, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        const QString rel = QDir(Target).relativeFilePath(p).toLower();
+        const QString tail = rel.right(key.size());
+        if (rel.size() > key.size() && rel[rel.size() - key.size() - 1] != u'/')
+            continue;
+        if (tail == key || (e.Deleted && tail.left(slash + 1) == key.left(slash + 1) && tail.mid(slash + 2) == key.mid(slash + 2)))
+            return p;
+    }
+    return {};
+}
+
+TEST_F(UserVolumesWindow, RecoveryCommandBringsDeletedFilesBackAsIcatGivesThem)
+{
+    if (!HaveTools({QStringLiteral("fls"), QStringLiteral("icat")}))
+        GTEST_SKIP() << "The Sleuth Kit is not installed";
+    const QString image = Stick();
+    if (image.isEmpty())
+        GTEST_SKIP() << "mkfs.vfat or mtools is not installed";
+    const QPersistentModelIndex root = MountByCommand(image);
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(Expand(root));
+    w->tvFolders->setCurrentIndex(root);
+    ASSERT_TRUE(WaitUntil([&] { return !w->IsFunctionWorking; }));
+    Recover();
+    for (const TSaveFailure &f : fRecoveryMaster->LastSummary.Failures)
+        ADD_FAILURE() << f.Name.toStdString() << ": " << f.Reason.toStdString();
+    EXPECT_EQ(fRecoveryMaster->LastSummary.Skipped, 0);
+    int deleted = 0;
+    for (const TFlsEntry &e : Fls(image)) {
+        if (e.Folder || !e.Deleted)
+            continue;
+        SCOPED_TRACE(e.Path.toStdString());
+        const QString written = WrittenFor(target.path(), e);
+        if (written.isEmpty()) {
+            QStringList all;
+            QDirIterator it(target.path(), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                all << QDir(target.path()).relativeFilePath(it.next());
+            all.sort();
+            ADD_FAILURE() << "not recovered; written: " << all.join(u'\n').toStdString();
+            continue;
+        }
+        const TToolRun icat = Icat(image, e.Address);
+        ASSERT_TRUE(icat.Ok);
+        EXPECT_EQ(sha256(readWholeFile(written)), sha256(icat.Out));
+        ++deleted;
+    }
+    EXPECT_EQ(deleted, 10);
+}
+
+// The first 2 MiB of the stick hold the root and its first folders' entries but not the
+// later folders' clusters: the mount and the analysis say how much is missing, and such a
+// folder says it is damaged where it would say it is empty.
+TEST_F(UserVolumesWindow, CutStickSaysWhatIsMissingAndShowsDamagedFolders)
+{
+    const QString image = Stick(2);
+    if (image.isEmpty())
+        GTEST_SKIP() << "mkfs.vfat or mtools is not installed";
+    const QPersistentModelIndex root = MountByCommand(image);
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(WaitUntil([&] { return !questions.filter(QStringLiteral("are missing")).isEmpty(); }))
+        << "mounting said nothing: " << questions.join(u'\n').toStdString();
+    EXPECT_TRUE(questions.filter(QStringLiteral("are missing")).front().contains(QLatin1String("94 MB")))
+        << questions.join(u'\n').toStdString();
+    questions.clear();
+    ASSERT_TRUE(Expand(root));
+    EXPECT_EQ(questions.filter(QStringLiteral("are missing")).size(), 1) << "the analysis says it again";
+
+    const QPersistentModelIndex folder = Child(root, QStringLiteral("Проекты"));
+    ASSERT_TRUE(folder.isValid());
+    w->tvFolders->setCurrentIndex(folder);
+    ASSERT_TRUE(WaitUntil([&] { return !w->IsFunctionWorking; }));
+    auto *list = static_cast<TfrFileList *>(w->frFileList);
+    ASSERT_TRUE(WaitUntil([&] { return list->EmptyFolderNote()->isVisible(); })) << "the folder shows nothing at all";
+    EXPECT_TRUE(list->EmptyFolderNote()->text().contains(QLatin1String("damaged"))) << list->EmptyFolderNote()->text().toStdString();
+    Picture(w.get(), "cut-stick-damaged-folder.png");
+
+    // A folder that lies before the end lists its files, as ever.
+    const QPersistentModelIndex documents = Child(root, QStringLiteral("Documents"));
+    ASSERT_TRUE(documents.isValid());
+    w->tvFolders->setCurrentIndex(documents);
+    ASSERT_TRUE(WaitUntil([&] { return !w->IsFunctionWorking; }));
+    EXPECT_FALSE(list->EmptyFolderNote()->isVisible());
+}
+
+// An ext4 volume: opening it says which file system it holds and asks whether to run the deep
+// scan, instead of calling an empty list a complete analysis.
+TEST_F(UserVolumesWindow, OtherFileSystemSaysWhatItIsAndOffersTheDeepScan)
+{
+    if (!HaveTools({QStringLiteral("mkfs.ext4")}))
+        GTEST_SKIP() << "mkfs.ext4 is not installed";
+    const QString image = dir.filePath(QStringLiteral("linux.img"));
+    {
+        QFile f(image);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(8 << 20));
+    }
+    ASSERT_TRUE(RunTool(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image}).Ok);
+    QStringList asked;
+    Answer = [&asked](const TMsgRequest &r) {
+        if (r.Buttons & mbYes)
+            asked << r.Text;
+        return (r.Buttons & mbNo) ? mbNo : mbOK;
+    };
+    const QPersistentModelIndex root = MountByCommand(image);
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(Expand(root));
+    ASSERT_EQ(asked.size(), 1) << questions.join(u'\n').toStdString();
+    EXPECT_TRUE(asked.front().contains(QLatin1String("ext4"))) << asked.front().toStdString();
+    EXPECT_TRUE(asked.front().contains(QLatin1String("deep scan"))) << asked.front().toStdString();
+    EXPECT_TRUE(questions.filter(QStringLiteral("analysed completely")).isEmpty());
+}
+
+// Cut copies of the committed fixtures: the window says what is missing when it mounts them.
+TEST_F(UserVolumesWindow, CutFixturesSayWhatIsMissing)
+{
+    const struct {
+        const char *image;
+        int keepMiB;
+    } cases[] = {{"fat32.img", 3}, {"ntfs.img", 8}, {"disk.img", 60}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.image);
+        if (!haveFixture(QString::fromLatin1(c.image)))
+            continue;
+        const QString cut = dir.filePath(QStringLiteral("cut ") + QString::fromLatin1(c.image));
+        {
+            QFile in(fixturePath(QString::fromLatin1(c.image))), out(cut);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+            ASSERT_GT(out.write(in.read(Int64(c.keepMiB) << 20)), 0);
+        }
+        questions.clear();
+        ASSERT_TRUE(MountByCommand(cut).isValid());
+        EXPECT_TRUE(WaitUntil([&] { return !questions.filter(QStringLiteral("are missing")).isEmpty(); }))
+            << questions.join(u'\n').toStdString();
+    }
+}
+
+}  // namespace
