@@ -7,7 +7,8 @@
 #                         (default 5000) and three files of LARGE_MIB MiB each (default 128)
 #   bench/save_output.sh run PLENDOR_BENCH IMAGE
 #                         reads IMAGE once into the page cache, then recovers every file with
-#                         "plendor-bench save", with icat per file (paths from fls -r -p) and
+#                         "plendor-bench save", with tsk_recover -e followed by sync -f, with
+#                         icat per file (paths from fls -r -p) and
 #                         copies the extracted tree with cp -r, each into a fresh folder beside
 #                         IMAGE; prints wall time, MB/s (1 MB = 10^6 bytes) and files/s, and
 #                         compares the three trees with diff -r.
@@ -63,6 +64,12 @@ run() {
     "$tool" save "$image" "$dir/plendor" 2>"$dir/plendor.log" || { cat "$dir/plendor.log"; exit 1; }
     e=$(now)
     report "plendor-bench save" "$dir/plendor" "$s" "$e"
+    # The Sleuth Kit's own tree recovery (allocated and deleted files), then a flush of the
+    # target's file system, as the save run flushes once before it reports.
+    s=$(now)
+    tsk_recover -e "$image" "$dir/tsk" >/dev/null && sync -f "$dir/tsk"
+    e=$(now)
+    report "tsk_recover -e + sync" "$dir/tsk" "$s" "$e"
     # icat per file, as a user of The Sleuth Kit recovers a tree.
     fls -r -p -F "$image" | grep '^r/r [0-9]' | grep -v '(Volume Label Entry)$' |
         sed 's/^r\/r \([0-9]*\):\t/\1\t/' >"$dir/list"
@@ -89,5 +96,5 @@ run() {
 case "${1:-}" in
 make) shift; make_image "$@" ;;
 run) shift; run "$@" ;;
-*) sed -n '2,13p' "$0"; exit 2 ;;
+*) sed -n '2,14p' "$0"; exit 2 ;;
 esac

@@ -136,6 +136,21 @@ TDriveReader::TDriveReader(int aDriveNumber) : m_driveNumber(aDriveNumber), m_so
 
 TDriveReader::~TDriveReader() = default;
 
+void TDriveReader::Release() const
+{
+    TSource &s = *m_source;
+    const std::lock_guard<std::mutex> lock(s.Lock);
+    s.Source.reset();
+    s.Opened = false;
+    s.OpenError = 0;
+}
+
+void TFoundFileReader::Release() const
+{
+    if (m_drive)
+        m_drive->Release();
+}
+
 TReadEnd TDriveReader::ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const
 {
     Got = 0;

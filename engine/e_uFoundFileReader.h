@@ -78,6 +78,9 @@ public:
     // Got tells how many were placed there.
     TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const;
     TReadBytes Read(Int64 Offset, Int64 Size) const;
+    // Any thread. Closes the disk or image the reads opened; the next read opens it again.
+    // For callers that hold many readers, each read in its turn.
+    void Release() const;
 
     // Whether a reader made now for aFile and ADSNumber would read the same (the entry, its
     // drive and the file system's tables unchanged), so that a reader can be kept for a file
@@ -116,6 +119,8 @@ public:
     // Any thread, also several at once. Byte Offset counts from the drive's first sector.
     TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const;
     TReadBytes Read(Int64 Offset, Int64 Size) const;
+    // Any thread. Closes the source the reads opened; the next read opens it again.
+    void Release() const;
 
 private:
     friend class TFoundFileReader;

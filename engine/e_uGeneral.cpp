@@ -22,12 +22,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,20 +115,33 @@ void markFilesPastTheEnd(int aDriveNumber)
     }
 }
 
-// A local TDateTime (days since 1899-12-30) as seconds since the epoch; false for none.
+// A local TDateTime (days since 1899-12-30) as seconds since the epoch; false for none. The
+// offset from UTC is looked up once per half hour of local time (zone rules change on whole or
+// half hours at most): a full local-time conversion per time stamp asks the system's zone file
+// each time, a cost per recovered file.
 bool toTimespec(TDateTime dt, timespec &ts)
 {
-    if (dt == 0)
+    if (dt == 0 || !std::isfinite(dt) || std::fabs(dt) > 3e6)
         return false;
-    static const QDate epoch(1899, 12, 30);
     const Int64 days = Int64(std::floor(dt));
-    const Int64 msecs = Int64(std::llround((dt - double(days)) * 86400000.0));
-    const QDateTime local(epoch.addDays(days), QTime(0, 0).addMSecs(int(std::min<Int64>(msecs, 86399999))), Qt::LocalTime);
-    if (!local.isValid())
+    const Int64 msecs = std::min<Int64>(Int64(std::llround((dt - double(days)) * 86400000.0)), 86399999);
+    // The local time's reading as if it were UTC, in milliseconds since 1970.
+    const Int64 wall = (days - 25569) * 86400000 + msecs;
+    const Int64 halfHour = wall >= 0 ? wall / 1800000 : (wall - 1799999) / 1800000;
+    static thread_local QHash<Int64, std::optional<int>> offsets;
+    auto it = offsets.constFind(halfHour);
+    if (it == offsets.constEnd()) {
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(halfHour * 1800000, Qt::UTC);
+        const QDateTime local(start.date(), start.time(), Qt::LocalTime);
+        if (offsets.size() > 100000)
+            offsets.clear();
+        it = offsets.insert(halfHour, local.isValid() ? std::optional<int>(local.offsetFromUtc()) : std::nullopt);
+    }
+    if (!*it)
         return false;
-    const Int64 ms = local.toMSecsSinceEpoch();
-    ts.tv_sec = time_t(ms / 1000);
-    ts.tv_nsec = long((ms % 1000) * 1000000);
+    const Int64 ms = wall - Int64(**it) * 1000;
+    ts.tv_sec = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    ts.tv_nsec = long((ms - Int64(ts.tv_sec) * 1000) * 1000000);
     return true;
 }
 
@@ -445,6 +460,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                          .arg(target).arg(holeBytes));
             }
             const int fd = out.Handle();
+            const Int64 bytesBefore = result.BytesWritten;
             Int64 pos = 0, dataEnd = 0;
             std::size_t hole = 0;
             while (pos < Size) {
@@ -524,6 +540,8 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 break;
             }
             if (!out.Commit(problem, Replace)) {
+                // The temporary file is gone: none of its bytes were written.
+                result.BytesWritten = bytesBefore;
                 if (result.Status == TFileSaveStatus::Saved) {
                     result.Status = TFileSaveStatus::WriteFailed;
                     result.Error = out.Error();

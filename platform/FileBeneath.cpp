@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -57,9 +58,103 @@ TFileBeneath::~TFileBeneath()
 
 void TFileBeneath::CloseFolder()
 {
-    if (m_folder >= 0)
-        ::close(m_folder);
+    if (m_folder >= 0) {
+        if (m_batch)
+            m_batch->Release(m_folder);
+        else
+            ::close(m_folder);
+    }
     m_folder = -1;
+    m_batch = nullptr;
+}
+
+// Opens the folder the file goes to into m_folder: from the deepest folder on the way that the
+// batch keeps open, else from Folder itself.
+bool TFileBeneath::OpenFolders(const QString &Folder, const QStringList &Parts, QString &Problem)
+{
+    TSyncBatch *batch = TSyncBatch::Current();
+    std::string key = QFile::encodeName(Folder).toStdString();
+    key += '\0';
+    std::vector<std::string> keys{key};
+    for (const QString &p : Parts) {
+        key += QFile::encodeName(p).toStdString();
+        key += '/';
+        keys.push_back(key);
+    }
+    int fd = -1;
+    std::size_t from = 0;  // folders of Parts already open
+    TSyncBatch::TKeptFolder *kept = nullptr;
+    for (std::size_t k = keys.size(); batch && k-- > 0;) {
+        if ((kept = batch->Find(keys[k]))) {
+            fd = kept->Fd;
+            from = k;
+            break;
+        }
+    }
+    if (!kept) {
+        const QByteArray folder = QFile::encodeName(Folder);
+        auto openFolder = [&] {
+            do
+                fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            while (fd < 0 && errno == EINTR);
+        };
+        openFolder();
+        if (fd < 0 && errno == ENOENT) {
+            if (!QDir().mkpath(Folder)) {
+                Problem = QStringLiteral("the folder %1 cannot be made").arg(Folder);
+                return false;
+            }
+            openFolder();
+        }
+        if (fd < 0) {
+            Problem = QStringLiteral("%1: %2").arg(Folder, errorText(m_error = errno));
+            return false;
+        }
+        if (batch)
+            kept = batch->Keep(keys[0], fd);
+    }
+    // While a folder is opened below it, the one above stays open: a kept one is not closed
+    // by the batch meanwhile.
+    if (kept)
+        ++kept->Users;
+    auto leave = [&] {
+        if (kept)
+            --kept->Users;
+        else
+            ::close(fd);
+    };
+    QString shown;
+    for (std::size_t i = 0; i < std::size_t(Parts.size()); ++i) {
+        shown += shown.isEmpty() ? Parts[qsizetype(i)] : QLatin1Char('/') + Parts[qsizetype(i)];
+        if (i < from)
+            continue;
+        const std::string name = QFile::encodeName(Parts[qsizetype(i)]).toStdString();
+        int next = openFolderAt(fd, name);
+        if (next < 0 && errno == ENOENT) {
+            // Made here, then opened like any other: whatever lies there when it is opened
+            // (a link someone put in its place meanwhile) is refused the same way.
+            if (::mkdirat(fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
+                Problem = QStringLiteral("%1: %2").arg(shown, errorText(m_error = errno));
+                leave();
+                return false;
+            }
+            next = openFolderAt(fd, name);
+        }
+        if (next < 0) {
+            Problem = whatIsInTheWay(fd, name, shown, m_error = errno);
+            leave();
+            return false;
+        }
+        leave();
+        fd = next;
+        kept = batch ? batch->Keep(keys[i + 1], fd) : nullptr;
+        if (kept)
+            ++kept->Users;
+    }
+    // The batch keeps the folder; this file only borrows it until it is committed.
+    m_folder = fd;
+    m_batch = kept ? batch : nullptr;
+    return true;
 }
 
 bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QString &Problem)
@@ -83,60 +178,14 @@ bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QStrin
             return false;
         }
     }
-    const QByteArray folder = QFile::encodeName(Folder);
-    auto openFolder = [&] {
-        do
-            m_folder = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        while (m_folder < 0 && errno == EINTR);
-    };
-    openFolder();
-    if (m_folder < 0 && errno == ENOENT) {
-        if (!QDir().mkpath(Folder)) {
-            Problem = QStringLiteral("the folder %1 cannot be made").arg(Folder);
-            return false;
-        }
-        openFolder();
-    }
-    if (m_folder < 0) {
-        Problem = QStringLiteral("%1: %2").arg(Folder, errorText(m_error = errno));
-        return false;
-    }
     const QString fileName = parts.takeLast();
-    QString shown;
-    for (const QString &p : parts) {
-        shown += shown.isEmpty() ? p : QLatin1Char('/') + p;
-        const std::string name = QFile::encodeName(p).toStdString();
-        int next = openFolderAt(m_folder, name);
-        if (next < 0 && errno == ENOENT) {
-            // Made here, then opened like any other: whatever lies there when it is opened
-            // (a link someone put in its place meanwhile) is refused the same way.
-            if (::mkdirat(m_folder, name.c_str(), 0777) != 0 && errno != EEXIST) {
-                Problem = QStringLiteral("%1: %2").arg(shown, errorText(m_error = errno));
-                CloseFolder();
-                return false;
-            }
-            next = openFolderAt(m_folder, name);
-        }
-        if (next < 0) {
-            Problem = whatIsInTheWay(m_folder, name, shown, m_error = errno);
-            CloseFolder();
-            return false;
-        }
-        ::close(m_folder);
-        m_folder = next;
-    }
+    if (!OpenFolders(Folder, parts, Problem))
+        return false;
+    const QString shown = parts.join(QLatin1Char('/'));
     m_shown = shown.isEmpty() ? fileName : shown + QLatin1Char('/') + fileName;
     m_name = QFile::encodeName(fileName).toStdString();
-    struct stat st {};
-    // Only a regular file may be replaced: a link, a folder, a device node or a pipe at the
-    // final name is left alone.
-    if (::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
-        m_error = EEXIST;
-        Problem = S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode) ? whatIsInTheWay(m_folder, m_name, m_shown, EEXIST)
-                                                              : QStringLiteral("%1 is not a regular file").arg(m_shown);
-        CloseFolder();
-        return false;
-    }
+    // What stands at the final name is asked only when the file is committed: the new name
+    // replaces nothing but a regular file, and nothing at all without Replace.
     // A fresh name that nobody can have prepared: O_EXCL fails on anything already there,
     // a link included.
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
@@ -188,7 +237,53 @@ TSyncBatch::~TSyncBatch()
 {
     QString ignored;
     Flush(ignored);
+    CloseFolders();
     tCurrentBatch = m_outer;
+}
+
+TSyncBatch::TKeptFolder *TSyncBatch::Find(const std::string &Key)
+{
+    for (auto it = m_folders.begin(); it != m_folders.end(); ++it) {
+        if (it->Key == Key) {
+            m_folders.splice(m_folders.begin(), m_folders, it);
+            return &m_folders.front();
+        }
+    }
+    return nullptr;
+}
+
+TSyncBatch::TKeptFolder *TSyncBatch::Keep(const std::string &Key, int Fd)
+{
+    Note(Fd);
+    // The folder used longest ago makes room, unless a file is being written there.
+    if (m_folders.size() >= kKeptFolders) {
+        for (auto it = m_folders.end(); it != m_folders.begin();) {
+            --it;
+            if (it->Users == 0) {
+                ::close(it->Fd);
+                m_folders.erase(it);
+                break;
+            }
+        }
+    }
+    m_folders.push_front({Key, Fd, 0});
+    return &m_folders.front();
+}
+
+void TSyncBatch::Release(int Fd)
+{
+    for (TKeptFolder &f : m_folders)
+        if (f.Fd == Fd && f.Users > 0) {
+            --f.Users;
+            return;
+        }
+}
+
+void TSyncBatch::CloseFolders()
+{
+    for (const TKeptFolder &f : m_folders)
+        ::close(f.Fd);
+    m_folders.clear();
 }
 
 TSyncBatch *TSyncBatch::Current()
@@ -246,22 +341,34 @@ bool TFileBeneath::Commit(QString &Problem, bool Replace)
         Discard();
         return false;
     }
-    // Whatever took the final name since Create looked, rename replaces the name itself and
-    // never writes through it; without Replace it leaves a name that exists alone.
+    struct stat st {};
+    // Only a regular file may be replaced: a link, a folder, a device node or a pipe at the
+    // final name is left alone.
+    if (Replace && ::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+        m_error = EEXIST;
+        Problem = S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode) ? whatIsInTheWay(m_folder, m_name, m_shown, EEXIST)
+                                                              : QStringLiteral("%1 is not a regular file").arg(m_shown);
+        Discard();
+        return false;
+    }
+    // Whatever took the final name since it was looked at, rename replaces the name itself
+    // and never writes through it; without Replace it leaves a name that exists alone.
     const int renamed = Replace ? ::renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str())
                                 : ::renameat2(m_folder, m_temp.c_str(), m_folder, m_name.c_str(), RENAME_NOREPLACE);
     if (renamed != 0) {
         m_error = errno;
-        Problem = m_error == EEXIST && !Replace ? QStringLiteral("%1 exists already").arg(m_shown)
-                                                : whatIsInTheWay(m_folder, m_name, m_shown, m_error);
+        const bool plainFile = ::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        Problem = m_error == EEXIST && !Replace && plainFile ? QStringLiteral("%1 exists already").arg(m_shown)
+                                                             : whatIsInTheWay(m_folder, m_name, m_shown, m_error);
         Discard();
         return false;
     }
-    // The new name itself is made durable with the folder.
-    if (batch)
-        batch->Note(m_folder);
-    else
+    // The new name itself is made durable with the folder; a batch noted the folder's file
+    // system when it opened it.
+    if (!m_batch && !batch)
         ::fsync(m_folder);
+    else if (!m_batch)
+        batch->Note(m_folder);
     m_temp.clear();
     CloseFolder();
     return true;

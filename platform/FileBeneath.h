@@ -7,7 +7,9 @@
 // at the end. A link met on the way or at the final name makes the write fail and is left as
 // it is; rename never follows a link either, so nothing outside the folder is ever written.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -20,6 +22,11 @@ namespace plendor {
 // the disk as surely as with a flush per file, at a small part of the cost (a flush per file
 // costs a disk round trip per file). A power cut before Flush can leave complete names whose
 // data did not reach the disk, in a run that never said it had finished.
+//
+// The batch also keeps the folders its files were written to open (the last kKeptFolders of
+// them), so the files of one folder open it once per run, not once each. A folder kept open
+// is the one that was opened, whatever is renamed or linked in its place later. Files created
+// while a batch is open end before it does.
 class TSyncBatch {
 public:
     TSyncBatch();
@@ -34,11 +41,25 @@ public:
     // The batch open on the calling thread; null when none.
     static TSyncBatch *Current();
 
+    static constexpr std::size_t kKeptFolders = 64;
+
 private:
     friend class TFileBeneath;
     void Note(int Folder);
+    struct TKeptFolder {
+        std::string Key;  // the chosen folder, a zero, the folders below it
+        int Fd = -1;
+        int Users = 0;    // files being written there: never closed meanwhile
+    };
+    // The kept folder of Key, moved to the front; null when it is not kept.
+    TKeptFolder *Find(const std::string &Key);
+    // Takes Fd over as the folder of Key (noted for the flush) and returns it.
+    TKeptFolder *Keep(const std::string &Key, int Fd);
+    void Release(int Fd);
+    void CloseFolders();
 
     std::map<dev_t, int> m_fileSystems;  // one open folder per file system
+    std::list<TKeptFolder> m_folders;    // the folder used last first
     TSyncBatch *m_outer = nullptr;
 };
 
@@ -53,6 +74,7 @@ public:
     // followed), then the folders of Relative below it one by one, making those missing, and
     // creates the temporary file in the last one. Relative is '/'-separated; "." and "..",
     // and names holding a zero, are refused. False with Problem saying what stood in the way.
+    // In a batch, folders the batch keeps open are not opened again.
     bool Create(const QString &Folder, const QString &Relative, QString &Problem);
 
     // The temporary file, open for writing.
@@ -76,8 +98,10 @@ public:
 
 private:
     void CloseFolder();
+    bool OpenFolders(const QString &Folder, const QStringList &Parts, QString &Problem);
 
     int m_folder = -1;
+    TSyncBatch *m_batch = nullptr;  // lends m_folder when set
     int m_fd = -1;
     std::string m_temp;
     std::string m_name;

@@ -45,10 +45,14 @@ int streamOpen(IsoStream *s)
     return 1;
 }
 
+// The library opens a stream when it writes the file and closes it after: the disk or image
+// is open only meanwhile, so a tree of more files than the process may keep open is written.
 int streamClose(IsoStream *s)
 {
     TStreamData *d = dataOf(s);
     std::vector<char>().swap(d->Cache);
+    if (d->Reader)
+        d->Reader->Release();
     return 1;
 }
 

@@ -4,7 +4,8 @@
 // user-interface thread, with a read-ahead of 128 KiB so that the library's small reads
 // become large ones. A read that fails, or that ends before the file's size, returns an
 // error and fails the image; it never turns into zeros. Cancelling makes every later read
-// fail, which ends the library's writer.
+// fail, which ends the library's writer. A stream holds its source open only between the
+// library's open and close of it.
 #include "recovery/uRecoveryMasterLink.h"
 
 #include <QString>

@@ -36,6 +36,7 @@ public:
     {
         return FReader.ReadInto(Offset, Buffer, Size, Got);
     }
+    void Release() const override { FReader.Release(); }
 
 private:
     TFoundFileReader FReader;

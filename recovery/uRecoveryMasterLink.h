@@ -38,6 +38,9 @@ public:
     virtual ~TFileDataReader() = default;
     virtual Int64 Size() const = 0;
     virtual TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const = 0;
+    // Lets go of what the reads hold open (the disk or image file); the next read opens it
+    // again. Callers holding a reader per file of a large tree call it when a file is done.
+    virtual void Release() const {}
 };
 
 // A found file's times in seconds since 1970 (0: unknown).

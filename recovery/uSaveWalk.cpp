@@ -245,12 +245,17 @@ void TSaveWalk::Walk(bool DryRun)
         FSummary.Refused = CheckTarget(selection);
         if (!FSummary.Refused.isEmpty())
             return;
+        const bool existed = QFileInfo::exists(FOptions.Target);
         if (!QDir().mkpath(FOptions.Target)) {
             FSummary.Refused = Refusal(MasterSaveOptions[13], "The folder %s cannot be made.", {FOptions.Target});
             return;
         }
         FFatTarget = FEnv.IsFatTarget && FEnv.IsFatTarget(FOptions.Target);
         ReadSpace();
+        FFresh.clear();
+        FLooked.clear();
+        if (!existed)
+            FFresh.insert(QString(), {});
     }
     // The folders files go to below the target, by the walk's tokens: 0 is the target itself;
     // all are the target when the folders are not kept. A folder is made by the engine with
@@ -348,11 +353,38 @@ void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, bool DryRun)
     RecoverFileToFolder(FileNumber, name, Folder);
 }
 
+bool TSaveWalk::Exists(const QString &Folder, const QString &Name)
+{
+    // A folder is looked at once, when its first file comes: one that is not there yet is
+    // made by this run, and in it only names the run wrote there can stand in the way.
+    if (!Folder.isEmpty() && !FLooked.contains(Folder)) {
+        FLooked.insert(Folder);
+        if (!existsNoFollow(FolderPath(Folder))) {
+            FFresh.insert(Folder, {});
+            // The new folder's name stands in its parent's way as a file's would.
+            const qsizetype slash = Folder.lastIndexOf(QLatin1Char('/'));
+            Written(slash < 0 ? QString() : Folder.left(slash), Folder.mid(slash + 1));
+            return false;
+        }
+    }
+    const auto fresh = FFresh.constFind(Folder);
+    if (fresh != FFresh.constEnd() && !fresh->contains(Name.toCaseFolded()))
+        return false;
+    return existsNoFollow(FolderPath(Folder) + QLatin1Char('/') + Name);
+}
+
+void TSaveWalk::Written(const QString &Folder, const QString &Name)
+{
+    const auto fresh = FFresh.find(Folder);
+    if (fresh != FFresh.end())
+        fresh->insert(Name.toCaseFolded());
+}
+
 void TSaveWalk::RecoverFileToFolder(int FileNumber, QString Name, const QString &Folder)
 {
     const QString folder = FolderPath(Folder);
     bool replace = false;
-    if (existsNoFollow(folder + QLatin1Char('/') + Name)) {
+    if (Exists(Folder, Name)) {
         if (FExistsAnswer == rrSkipAll) {
             ++FSummary.Skipped;
             return;
@@ -360,9 +392,8 @@ void TSaveWalk::RecoverFileToFolder(int FileNumber, QString Name, const QString 
         if (FExistsAnswer == rrReplaceAll) {
             replace = true;
         } else {
-            for (int guard = 0; guard < 1000 && existsNoFollow(folder + QLatin1Char('/') + Name); ++guard) {
-                const QString proposal = FileExistsProposal(
-                    Name, [&](const QString &p) { return existsNoFollow(folder + QLatin1Char('/') + p); });
+            for (int guard = 0; guard < 1000 && Exists(Folder, Name); ++guard) {
+                const QString proposal = FileExistsProposal(Name, [&](const QString &p) { return Exists(Folder, p); });
                 if (FExistsAnswer == rrRenameAll && !proposal.isEmpty()) {
                     Name = proposal;
                     break;
@@ -384,6 +415,8 @@ void TSaveWalk::RecoverFileToFolder(int FileNumber, QString Name, const QString 
     }
     const QString relative = joinRelative(Folder, Name);
     const TFileSaveResult r = FLink.Recovery(FileNumber, folder + QLatin1Char('/') + Name, FOptions.Target, replace);
+    // A failed write may have left the name taken too (a second copy of several candidates).
+    Written(Folder, Name);
     if (Record(r, relative, true, FLink.GetFileSize(FileNumber)) && FOptions.ADS)
         WriteStreams(FileNumber, relative);
 }
@@ -400,6 +433,7 @@ void TSaveWalk::WriteStreams(int FileNumber, const QString &Relative)
                                                                                           : QFileInfo(Relative).path());
         const TFileSaveResult r =
             FLink.Recovery(FileNumber, folder + QLatin1Char('/') + name, FOptions.Target, false, s.ADSNumber);
+        Written(QFileInfo(Relative).path() == QLatin1String(".") ? QString() : QFileInfo(Relative).path(), name);
         Record(r, joinRelative(QFileInfo(Relative).path() == QLatin1String(".") ? QString() : QFileInfo(Relative).path(), name),
                false, 0);
     }

@@ -12,6 +12,8 @@
 #include "recovery/uRecoveryMasterLink.h"
 #include "recovery/uSelectionWalk.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -122,6 +124,10 @@ private:
     Int64 Blocks(Int64 Size) const;
     bool Stopped() const;
     QString FolderPath(const QString &Relative) const;
+    // Whether Name stands in Folder (below the target); asked of the disk only where this run
+    // did not make the folder or wrote a name like it there.
+    bool Exists(const QString &Folder, const QString &Name);
+    void Written(const QString &Folder, const QString &Name);
 
     const TRecoveryMasterLink &FLink;
     TSaveOptions FOptions;
@@ -134,4 +140,8 @@ private:
     bool FFatTarget = false;
     bool FSpaceKnown = false;
     Int64 FSpaceLeft = 0, FBlock = 1;
+    // The folders below the target this run made, with the names written there, case
+    // folded; and the folders looked at.
+    QHash<QString, QSet<QString>> FFresh;
+    QSet<QString> FLooked;
 };

@@ -2,10 +2,11 @@
 // results with other tools on the same image.
 //   plendor-bench analyse IMAGE          one line per found file or folder:
 //                                        f|d <TAB> 0|1 (deleted) <TAB> size <TAB> path
-//   plendor-bench recover IMAGE OUTDIR   writes every found file below OUTDIR
-//   plendor-bench save IMAGE OUTDIR      recovers every volume's entries into OUTDIR through
-//                                        the recovery wizard's save walk (folders kept, clashes
-//                                        renamed "(2)", refused characters replaced by "_")
+//   plendor-bench recover IMAGE OUTDIR   recovers every volume's found files through the
+//                                        recovery wizard's save walk (folders kept, clashes
+//                                        renamed "(2)", refused characters replaced by "_"),
+//                                        into OUTDIR/volume<N> when the image holds several
+//   plendor-bench save IMAGE OUTDIR      the same walk over all volumes at once into OUTDIR
 //   plendor-bench deepscan IMAGE         one line per carved file:
 //                                        start sector <TAB> size <TAB> extension
 //   plendor-bench find IMAGE TEXT        analyses, then searches the found files for names
@@ -244,6 +245,37 @@ int find(const QString &image, const QString &text)
     return 0;
 }
 
+// The recovery wizard's save walk (its filters, names, folders, temporary names and one flush
+// per run) over the top entries of Volumes, as if they were chosen in the file list, into
+// Target. Clashing names are renamed "name (2).ext"; refused characters become "_".
+TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
+{
+    TRecoveryMasterLink &link = RecoveryMasterLink;
+    link.ResetToDefaults();
+    link.OnGetSelectedFiles = [&volumes](TSelectedFiles &Selection, bool &Existing, bool &Deleted) {
+        Existing = Deleted = true;
+        Selection = TopLevelEntries(volumes, isFoundEntry);
+    };
+    TSaveOptions options;
+    options.Target = QDir(target).absolutePath();
+    options.CanReplaceSymbols = true;
+    TSaveEnvironment env = SystemSaveEnvironment();
+    env.FileExists = [](const QString &, const QString &, const QString &, QString &) { return rrRenameAll; };
+    env.Pump = [] {};
+    blnRecovering = true;
+    TSaveWalk walk(link, options, env);
+    TSaveSummary s = walk.Run();
+    blnRecovering = false;
+    if (!s.Refused.isEmpty())
+        err(s.Refused);
+    for (const TSaveFailure &f : s.Failures)
+        err(f.Name.isEmpty() ? f.Reason : f.Name + QStringLiteral(": ") + f.Reason);
+    return s;
+}
+
+// Every volume through the save walk, each into a folder of its own when the image holds
+// several (OUTDIR/volume<N>). Files that could not be written in full are listed on stderr
+// and do not fail the command; a refused target or a full disk does.
 int recover(const QString &image, const QString &outDir)
 {
     QElapsedTimer timer;
@@ -252,50 +284,22 @@ int recover(const QString &image, const QString &outDir)
     if (!mountAndAnalyse(image, volumes))
         return 1;
     const QString root = QDir(outDir).absolutePath();
-    if (!QDir().mkpath(root)) {
-        err(QStringLiteral("%1: cannot create the folder").arg(root));
-        return 1;
-    }
     Int64 saved = 0, failed = 0, bytes = 0;
-    QSet<QString> used;
-    blnRecovering = true;
+    bool stopped = false;
     for (int v : volumes) {
-        const TFoundPaths paths(v);
         const QString base = volumes.size() > 1 ? root + QStringLiteral("/volume%1").arg(v) : root;
-        for (size_t i = 0; i < Files.List.size(); ++i) {
-            const TFile &f = Files.List[i];
-            if (f.FileInfo.aDriveNumber != v || f.FileInfo.blnFolder || !isFoundEntry(f))
-                continue;
-            // Every component of the path from the disk is made one safe name, so the
-            // target stays below OUTDIR whatever the names hold.
-            QStringList parts;
-            for (const QString &p : paths.PathOf(int(i)).split(QLatin1Char('/')))
-                parts << SafeFileName(p);
-            QString target = base + QLatin1Char('/') + parts.join(QLatin1Char('/'));
-            // Names can repeat (a deleted file beside a live one of the same name).
-            const QString wanted = target;
-            for (int k = 2; used.contains(target); ++k)
-                target = wanted + QStringLiteral(" (%1)").arg(k);
-            used.insert(target);
-            // Links already in OUTDIR are never followed: the file fails with the reason.
-            const TFileSaveResult r = SaveFileToDisk(f, target, -1, -1, root);
-            bytes += r.BytesWritten;
-            if (r.ok()) {
-                ++saved;
-            } else {
-                ++failed;
-                err(r.Message);
-            }
-        }
+        const TSaveSummary s = saveWalk({v}, base);
+        saved += s.Written;
+        failed += Int64(s.Failures.size());
+        bytes += s.BytesWritten;
+        stopped = stopped || !s.Refused.isEmpty() || s.NoSpace;
     }
-    blnRecovering = false;
     std::fprintf(stderr, "recovered %lld files (%lld bytes), %lld not in full, in %.3f s\n", (long long)saved,
                  (long long)bytes, (long long)failed, timer.nsecsElapsed() / 1e9);
-    return 0;
+    return stopped ? 1 : 0;
 }
 
-// The save walk of the recovery wizard over every volume, as if each volume's top entries were
-// chosen in the file list: the same link, filters and write-out as the program's.
+// All volumes through one save walk into OUTDIR, as the wizard saves a selection of several.
 int save(const QString &image, const QString &outDir)
 {
     std::vector<int> volumes;
@@ -303,29 +307,10 @@ int save(const QString &image, const QString &outDir)
         return 1;
     QElapsedTimer timer;
     timer.start();
-    TRecoveryMasterLink &link = RecoveryMasterLink;
-    link.ResetToDefaults();
-    link.OnGetSelectedFiles = [&volumes](TSelectedFiles &Selection, bool &Existing, bool &Deleted) {
-        Existing = Deleted = true;
-        Selection = TopLevelEntries(volumes, isFoundEntry);
-    };
-    TSaveOptions options;
-    options.Target = QDir(outDir).absolutePath();
-    options.CanReplaceSymbols = true;
-    TSaveEnvironment env = SystemSaveEnvironment();
-    env.FileExists = [](const QString &, const QString &, const QString &, QString &) { return rrRenameAll; };
-    env.Pump = [] {};
-    blnRecovering = true;
-    TSaveWalk walk(link, options, env);
-    const TSaveSummary s = walk.Run();
-    blnRecovering = false;
+    const TSaveSummary s = saveWalk(volumes, outDir);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    if (!s.Refused.isEmpty()) {
-        err(s.Refused);
+    if (!s.Refused.isEmpty())
         return 1;
-    }
-    for (const TSaveFailure &f : s.Failures)
-        err(f.Name + QStringLiteral(": ") + f.Reason);
     std::fprintf(stderr, "saved %d files (%lld bytes), %d skipped, %zu failed, in %.3f s (%.0f MB/s, %.0f files/s)\n",
                  s.Written, (long long)s.BytesWritten, s.Skipped, s.Failures.size(), seconds,
                  seconds > 0 ? s.BytesWritten / seconds / 1e6 : 0.0, seconds > 0 ? s.Written / seconds : 0.0);

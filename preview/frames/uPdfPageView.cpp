@@ -126,19 +126,25 @@ void TPdfPageView::SetZoom(int Zoom)
 
 int TPdfPageView::FitWidthZoom() const
 {
-    if (PageCount() == 0)
-        return FZoom;
-    const double pts = FSizes[size_t(FCurrent)].width();
+    return PageCount() == 0 ? FZoom : FitWidthZoom(FSizes[size_t(FCurrent)]);
+}
+
+int TPdfPageView::FitPageZoom() const
+{
+    return PageCount() == 0 ? FZoom : FitPageZoom(FSizes[size_t(FCurrent)]);
+}
+
+int TPdfPageView::FitWidthZoom(const QSizeF &Page) const
+{
+    const double pts = Page.width();
     const int avail = viewport()->width() - 2 * Gap;
     const double zoom = 100.0 * avail / (pts * logicalDpiX() / 72.0);
     return std::clamp(int(std::floor(zoom)), kMinZoom, kMaxZoom);
 }
 
-int TPdfPageView::FitPageZoom() const
+int TPdfPageView::FitPageZoom(const QSizeF &Page) const
 {
-    if (PageCount() == 0)
-        return FZoom;
-    const QSizeF pts = FSizes[size_t(FCurrent)];
+    const QSizeF pts = Page;
     const double perPoint = logicalDpiX() / 72.0;
     const double zw = 100.0 * (viewport()->width() - 2 * Gap) / (pts.width() * perPoint);
     const double zh = 100.0 * (viewport()->height() - 2 * Gap) / (pts.height() * perPoint);

@@ -37,6 +37,9 @@ public:
     // The zoom at which the current page's width, or the whole page, fits the view.
     int FitWidthZoom() const;
     int FitPageZoom() const;
+    // The same for a page of that size in points, before it is laid out.
+    int FitWidthZoom(const QSizeF &Page) const;
+    int FitPageZoom(const QSizeF &Page) const;
 
     // Width in pixels at which page (0-based) is shown at the current zoom.
     int PageWidthPixels(int Index) const;

@@ -229,7 +229,15 @@ bool TfrPreviewPDF::Show(const TPreviewInput &, const TPrepared &Prepared)
 
 void TfrPreviewPDF::ShowPages()
 {
-    WPViewPDF->SetPages(FDoc->Layout.Sizes, FZoom > 0 ? FZoom : 100);
+    // Laid out and asked for at the fitted zoom at once: pages asked for at the last zoom
+    // first would be drawn by the helper for nothing before the fitted ones.
+    const std::vector<QSizeF> &sizes = FDoc->Layout.Sizes;
+    int zoom = FZoom > 0 ? FZoom : 100;
+    if (!sizes.empty() && FFit == TFit::Width)
+        zoom = WPViewPDF->FitWidthZoom(sizes.front());
+    else if (!sizes.empty() && FFit == TFit::Page)
+        zoom = WPViewPDF->FitPageZoom(sizes.front());
+    WPViewPDF->SetPages(sizes, zoom);
     ApplyFit();
     ReportNavigate();
 }

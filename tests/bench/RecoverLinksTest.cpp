@@ -1,6 +1,7 @@
-// plendor-bench recover into a folder that already holds symbolic links: each file a link
-// stands in the way of fails with the reason on stderr, the rest is recovered, and nothing
-// outside the folder is written.
+// plendor-bench recover into a folder that already holds symbolic links: each file below a
+// folder a link stands in the way of fails with the reason on stderr, a link at a file's own
+// name counts as a name taken (the file gets the next free name, as the save walk renames any
+// clash), the rest is recovered, and nothing outside the folder is written.
 #include "tests/support/FixtureRecord.h"
 #include "tests/support/TestSupport.h"
 
@@ -53,11 +54,13 @@ TEST(BenchRecover, LinksInTheOutputFolderAreNeverFollowed)
     EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("victim.txt")});
     EXPECT_EQ(readWholeFile(outside + QStringLiteral("/victim.txt")), victimText);
-    for (const char *said : {"Documents is a symbolic link", "Music is a symbolic link", "Sparse/sparse.bin is a symbolic link"})
+    for (const char *said : {"Documents is a symbolic link", "Music is a symbolic link"})
         EXPECT_TRUE(err.contains(QLatin1String(said))) << said << "\n" << err.toStdString();
     // The links stay as they were; files beside them are recovered.
     EXPECT_TRUE(QFileInfo(out + QStringLiteral("/Documents")).isSymLink());
     EXPECT_TRUE(QFileInfo(out + QStringLiteral("/Sparse/sparse.bin")).isSymLink());
+    const QFileInfo renamed(out + QStringLiteral("/Sparse/sparse (2).bin"));
+    EXPECT_TRUE(renamed.isFile() && !renamed.isSymLink());
     int recovered = 0;
     for (const FixtureEntry &e : ReadFixtureRecord(QStringLiteral("ntfs"))) {
         if (e.folder || e.deleted || e.path.contains(QLatin1Char(':')) ||
