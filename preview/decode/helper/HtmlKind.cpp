@@ -8,6 +8,7 @@
 // picture less an 8-pixel margin, which stays in the background colour at the right and
 // bottom.
 #include "preview/decode/helper/DecodeKinds.h"
+#include "preview/decode/html/InertDocument.h"
 #include "preview/decode/html/HtmlCharset.h"
 #include "preview/decode/html/HtmlLimits.h"
 
@@ -26,20 +27,6 @@ namespace {
 constexpr qsizetype kThumbnailBytes = 8192;
 constexpr int kMargin = 8;
 
-// A picture is answered by a blank one: an empty answer makes Qt's picture handler load the
-// name as a local file itself.
-class NoResourceDocument final : public QTextDocument {
-protected:
-    QVariant loadResource(int type, const QUrl &) override
-    {
-        if (type != QTextDocument::ImageResource)
-            return {};
-        QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
-        blank.fill(Qt::transparent);
-        return blank;
-    }
-};
-
 class HtmlSession final : public DecodeSession {
 public:
     explicit HtmlSession(std::shared_ptr<FoundFileSource> source) : m_source(std::move(source)) {}
@@ -56,7 +43,7 @@ public:
             return Failure("reading the page failed", r.Error);
         bytes.truncate(qsizetype(r.Bytes));
 
-        NoResourceDocument doc;
+        TInertDocument doc;
         // Bounded like the pane's page: nested tables would otherwise hold the helper until
         // its budget runs out.
         doc.setHtml(

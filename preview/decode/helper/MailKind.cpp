@@ -14,6 +14,7 @@
 // - Thumbnail (Arg: the reader): only the last mail, as text: {"mail": ..., "text": body}, an
 //   HTML body turned into text by a document that loads nothing.
 #include "preview/decode/helper/DecodeKinds.h"
+#include "preview/decode/html/InertDocument.h"
 #include "preview/decode/mail/MailBases.h"
 #include "preview/decode/mail/MimeMessage.h"
 
@@ -35,20 +36,6 @@ using namespace plendor::mail;
 constexpr qint64 kPiece = 3 << 20;  // 4 MiB of base64, under the text cap
 constexpr qint64 kListAnswer = 4 << 20;
 constexpr qsizetype kBodyChars = 1 << 20;
-
-// A document that resolves no resource: no file, no address is ever read for it. A picture
-// is answered by a blank one: an empty answer makes Qt load the name as a file itself.
-class TInertDocument final : public QTextDocument {
-protected:
-    QVariant loadResource(int type, const QUrl &) override
-    {
-        if (type != QTextDocument::ImageResource)
-            return {};
-        QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
-        blank.fill(Qt::transparent);
-        return blank;
-    }
-};
 
 Outcome TextOf(const QJsonObject &o)
 {
