@@ -274,16 +274,14 @@ void TPdfPageView::paintEvent(QPaintEvent *)
         const QSize s = PageSizePixels(i);
         const int x = centreOffset + Gap + (FContentWidth - 2 * Gap - s.width()) / 2 - left;
         const QRect r(x, FTops[size_t(i)] - top, s.width(), s.height());
-        const auto it = FImages.find(i);
-        if (it != FImages.end()) {
-            p.drawImage(r, it->second);
+        if (const QImage image = PageImage(i); !image.isNull()) {
+            p.drawImage(r, image);
         } else {
             p.fillRect(r, Qt::white);
             // A page that could not be drawn says why, not just blank paper.
-            if (const auto note = FNotes.find(i); note != FNotes.end() && FFailed.count(i)) {
+            if (const QString note = FFailed.count(i) ? PageNote(i) : QString(); !note.isEmpty()) {
                 p.setPen(QColor(0x80, 0x20, 0x20));
-                p.drawText(r.adjusted(16, 16, -16, -16), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                           note->second);
+                p.drawText(r.adjusted(16, 16, -16, -16), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, note);
             }
         }
         p.setPen(QColor(0x40, 0x40, 0x40));
