@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <memory>
 
@@ -27,19 +28,29 @@ R guarded(const F &event, R neutral, A &&...args)
     }
 }
 
-// The engine's reader of a found file's main data, for the disc and image outputs.
+// The engine's reader of a found file's main data, for the disc, image and FTP outputs. A
+// file whose data is known to be wrong is refused as the folder output refuses it: with the
+// same reason, and without a byte (its reads would give zeros or another file's bytes). The
+// entry is read as the list holds it, so a first cluster the user picked in the first-cluster
+// dialog is read as picked.
 class TFoundFileDataReader : public TFileDataReader {
 public:
-    explicit TFoundFileDataReader(int FileNumber) : FReader(FileNumber) {}
+    explicit TFoundFileDataReader(int FileNumber) : FReader(FileNumber), FRefusal(FReader.Damage()) {}
     Int64 Size() const override { return FReader.Size(); }
     TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const override
     {
+        if (!FRefusal.isEmpty()) {
+            Got = 0;
+            return {TReadStatus::Failed, EUCLEAN, FRefusal};
+        }
         return FReader.ReadInto(Offset, Buffer, Size, Got);
     }
+    QString Refusal() const override { return FRefusal; }
     void Release() const override { FReader.Release(); }
 
 private:
     TFoundFileReader FReader;
+    const QString FRefusal;
 };
 
 // A local time stamp of the engine (days since 30 December 1899) as seconds since 1970, as
