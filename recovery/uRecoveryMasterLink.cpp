@@ -6,7 +6,9 @@
 #include "engine/ntfs/e_uNTFS.h"
 #include "recovery/uSaveWalk.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -163,10 +165,29 @@ void TRecoveryMasterLink::ResetToDefaults()
             r.Message = QStringLiteral("the entry is no longer in the list");
             return r;
         }
-        r.Data = ReadFileData(Files.List[size_t(n)], -1, iStart, iSize);
-        r.Ok = !r.Data.isEmpty() || iSize <= 0 || iStart >= Files.List[size_t(n)].FileInfo.aSize;
-        if (!r.Ok)
-            r.Message = QStringLiteral("reading %1 bytes at %2 failed").arg(iSize).arg(iStart);
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread()) {
+            r.Message = QStringLiteral("found files are read here on the user-interface thread only");
+            return r;
+        }
+        // The reader of the file read last: a file read piece after piece is mapped once. It
+        // refuses data known to be wrong as the other outputs do.
+        static std::unique_ptr<TFoundFileReader> last;
+        const TFile &file = Files.List[size_t(n)];
+        if (!last || !last->IsCurrentFor(file, -1))
+            last = std::make_unique<TFoundFileReader>(n);
+        if (const QString why = last->Damage(); !why.isEmpty()) {
+            r.Message = why;
+            return r;
+        }
+        if (iStart < 0 || iSize <= 0) {
+            r.Ok = true;
+            return r;
+        }
+        const TReadBytes b = last->Read(iStart, iSize);
+        r.Data = b.Data;
+        r.Ok = !b.End.failed();
+        r.Message = b.End.Message;
         return r;
     };
     OnRecovery = [](int n, int ADSNumber, const QString &FileName, const QString &BelowFolder, bool Replace) {

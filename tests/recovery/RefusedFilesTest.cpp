@@ -225,6 +225,14 @@ TEST_P(RefusedFiles, ImageAndUploadLeaveThemOutWithTheFolderOutputsReasonAndWrit
         ASSERT_GE(n, 0);
         const QString path = tree.NodePath(row).section(u'/', 1);
         expected[path] = FolderOutput(n);
+        // The link's piecewise read refuses the same files with the same reason.
+        const TRecoveryRead head = FLink.GetFileData(n, 0, 4096);
+        EXPECT_EQ(head.Ok, !expected[path].Refused) << path.toStdString() << ": " << head.Message.toStdString();
+        if (expected[path].Refused) {
+            EXPECT_EQ(QStringLiteral("not written: ") + head.Message, expected[path].Reason);
+        } else {
+            EXPECT_EQ(head.Data, expected[path].Bytes.left(4096)) << path.toStdString();
+        }
         // The image names the file by its path, the upload's log by its name after the line
         // that names the file being sent.
         if (expected[path].Refused) {
