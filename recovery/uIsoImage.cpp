@@ -124,6 +124,7 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
                       Iso_Image *Base)
 {
     Failed.clear();
+    Refused.clear();
     Notes.clear();
     Error.clear();
     FFiles = 0;
@@ -167,6 +168,7 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
     };
     std::vector<TPending> pending;
     std::map<int, IsoStream *> streams;  // file rows already given a node: their stream
+    std::set<int> refused;                // file rows left out, listed in Refused
     auto pushChildren = [&pending, &Tree](int Row, IsoDir *Dir, int Hide) {
         const std::vector<int> &children = Tree.Row(Row).Children;
         for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -177,8 +179,22 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
         const TPending p = pending.back();
         pending.pop_back();
         const TFileTreeRow &r = Tree.Row(p.Row);
-        if (!r.HasCheck || !r.Checked)
+        if (!r.HasCheck || !r.Checked || refused.count(p.Row))
             continue;
+        // A file whose data is known to be wrong stays out of the image (a failed read would
+        // end the whole image): it is listed with the reason, and the other files go on.
+        std::shared_ptr<const TFileDataReader> fresh;
+        if (r.IsFile && !streams.count(p.Row)) {
+            const int n = Link.GetFileNumber(r.FileId);
+            const std::shared_ptr<const TFileDataReader> reader =
+                n >= 0 && !Link.IsFileWrongNumber(n) ? Link.GetFileReader(n) : nullptr;
+            if (const QString why = reader ? reader->Refusal() : QString(); !why.isEmpty()) {
+                refused.insert(p.Row);
+                Refused << QStringLiteral("%1: not written: %2").arg(Tree.NodePath(p.Row), why);
+                continue;
+            }
+            fresh = reader;
+        }
         const auto shortened = shortNames.find(p.Row);
         // The views of this row, each with its name.
         std::vector<std::pair<int, QString>> views;
@@ -219,7 +235,7 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
                                   .arg(Tree.NodePath(p.Row));
                     break;
                 }
-                std::shared_ptr<const TFileDataReader> reader = Link.GetFileReader(n);
+                std::shared_ptr<const TFileDataReader> reader = fresh ? std::move(fresh) : Link.GetFileReader(n);
                 if (!reader) {
                     Failed << QStringLiteral("%1: the file's data cannot be read").arg(Tree.NodePath(p.Row));
                     break;
