@@ -169,6 +169,7 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
     std::vector<TPending> pending;
     std::map<int, IsoStream *> streams;  // file rows already given a node: their stream
     std::set<int> refused;                // file rows left out, listed in Refused
+    std::vector<IsoDir *> made;           // folders added, parents before their children
     auto pushChildren = [&pending, &Tree](int Row, IsoDir *Dir, int Hide) {
         const std::vector<int> &children = Tree.Row(Row).Children;
         for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -221,6 +222,7 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
                 }
                 iso_node_set_permissions(reinterpret_cast<IsoNode *>(dir), 0755);
                 iso_node_set_hidden(reinterpret_cast<IsoNode *>(dir), hide);
+                made.push_back(dir);
                 pushChildren(p.Row, dir, hide);
                 continue;
             }
@@ -265,6 +267,12 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
                 ++FFiles;
         }
     }
+    // A folder all of whose files were left out is no folder of found files: it goes too,
+    // from the deepest up, as the folder output makes a folder only with its first file.
+    if (!refused.empty())
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            if (iso_dir_get_children_count(*it) == 0)
+                iso_node_remove(reinterpret_cast<IsoNode *>(*it));
     FLevel = IsoLevelFor(Options.FileSystem, FLargest);
     if (FLevel == 3)
         Notes << QStringLiteral("A file holds 4 GB or more: the image is written with ISO 9660 level 3 (files in "

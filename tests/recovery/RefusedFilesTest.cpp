@@ -284,6 +284,13 @@ TEST_P(RefusedFiles, ImageAndUploadLeaveThemOutWithTheFolderOutputsReasonAndWrit
             EXPECT_EQ(sha256(it->second), sha256(o.Bytes)) << path.toStdString();
         }
         EXPECT_EQ(inImage.size() + size_t(refusedLines.size()), expected.size());
+        // A folder all of whose files were left out is not in the image either.
+        for (QDirIterator d(x, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+             d.hasNext();) {
+            const QString dir = d.next();
+            EXPECT_FALSE(QDir(dir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+                << QDir(x).relativeFilePath(dir).toStdString() << " is an empty folder in the image";
+        }
     }
 
     {
