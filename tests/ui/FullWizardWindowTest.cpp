@@ -18,6 +18,7 @@
 #include "recovery/uRecoveryMaster.h"
 #include "recovery/uSaveOptions.h"
 #include "tests/support/FixtureRecord.h"
+#include "tests/ui/WizardDriver.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -100,14 +101,8 @@ protected:
     // The default answers go through the wizard to the end with JPG and deleted only.
     void RunMaster(int Drive, const std::function<bool(TfRecoveryMaster *)> &OnPage = {})
     {
-        bool busy = false;
-        QTimer driver;
-        driver.setInterval(10);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            TfRecoveryMaster *m = fRecoveryMaster;
-            if (busy || !m || !m->isVisible())
-                return;
-            busy = true;
+        ASSERT_TRUE(w->actMaster->isEnabled());
+        RunWizardCommand(w->actMaster, [&](TfRecoveryMaster *m) {
             const int page = m->ActivePage();
             if (pages.isEmpty() || pages.back() != page)
                 pages << page;
@@ -143,12 +138,7 @@ protected:
                 default: break;
                 }
             }
-            busy = false;
         });
-        driver.start();
-        ASSERT_TRUE(w->actMaster->isEnabled());
-        w->actMaster->trigger();
-        driver.stop();
         ASSERT_FALSE(fRecoveryMaster->isVisible());
     }
 

@@ -12,6 +12,7 @@
 #include "recovery/uSaveProgress.h"
 #include "recovery/uFinish.h"
 #include "tests/support/FixtureRecord.h"
+#include "tests/ui/WizardDriver.h"
 #include "_shared_units/units/widgets/uMessageBoxes.h"
 
 #include <QAction>
@@ -115,14 +116,7 @@ protected:
     void Recover(QAction *Command)
     {
         ASSERT_TRUE(Command->isEnabled());
-        bool busy = false;
-        QTimer driver;
-        driver.setInterval(10);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            TfRecoveryMaster *m = fRecoveryMaster;
-            if (busy || !m || !m->isVisible())
-                return;
-            busy = true;
+        RunWizardCommand(Command, [&](TfRecoveryMaster *m) {
             pages << m->ActivePage();
             if (OnPage)
                 OnPage(m->ActivePage());
@@ -135,11 +129,7 @@ protected:
             case 8: m->btnNext->click(); break;
             default: break;
             }
-            busy = false;
         });
-        driver.start();
-        Command->trigger();
-        driver.stop();
         ASSERT_TRUE(fRecoveryMaster && !fRecoveryMaster->isVisible());
     }
 

@@ -11,6 +11,7 @@
 #include "recovery/uRecoveryMaster.h"
 #include "tests/support/FixtureRecord.h"
 #include "tests/support/SleuthKit.h"
+#include "tests/ui/WizardDriver.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -70,14 +71,7 @@ TEST_F(RefusedFilesWindow, AnImageOfACutCopyLeavesOutTheFilesPastTheEndAndSaysWh
     QString comment;
     bool finalSuccess = true, written = false;
     int notRecovered = -1;
-    bool busy = false;
-    QTimer driver;
-    driver.setInterval(10);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        TfRecoveryMaster *m = fRecoveryMaster;
-        if (busy || !m || !m->isVisible())
-            return;
-        busy = true;
+    RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) {
         const int page = m->ActivePage();
         if (pages.isEmpty() || pages.back() != QString::number(page))
             pages << QString::number(page);
@@ -101,11 +95,7 @@ TEST_F(RefusedFilesWindow, AnImageOfACutCopyLeavesOutTheFilesPastTheEndAndSaysWh
             break;
         default: break;
         }
-        busy = false;
     });
-    driver.start();
-    w->acttvFoldersRecovery->trigger();
-    driver.stop();
     ASSERT_TRUE(fRecoveryMaster && !fRecoveryMaster->isVisible());
 
     EXPECT_EQ(pages, (QStringList{"7", "17", "15", "16"}));

@@ -9,6 +9,7 @@
 #include "recovery/uRecoveryMaster.h"
 #include "recovery/uSaveOptions.h"
 #include "tests/support/SleuthKit.h"
+#include "tests/ui/WizardDriver.h"
 #include "ui/uFileList.h"
 
 #include <QAction>
@@ -82,14 +83,7 @@ protected:
     void Recover()
     {
         ASSERT_TRUE(w->acttvFoldersRecovery->isEnabled());
-        bool busy = false;
-        QTimer driver;
-        driver.setInterval(10);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            TfRecoveryMaster *m = fRecoveryMaster;
-            if (busy || !m || !m->isVisible())
-                return;
-            busy = true;
+        RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) {
             switch (m->ActivePage()) {
             case 7: m->btnNext->click(); break;
             case 10:
@@ -99,11 +93,7 @@ protected:
             case 8: m->btnNext->click(); break;
             default: break;
             }
-            busy = false;
         });
-        driver.start();
-        w->acttvFoldersRecovery->trigger();
-        driver.stop();
         ASSERT_TRUE(fRecoveryMaster && !fRecoveryMaster->isVisible());
     }
 
