@@ -80,9 +80,8 @@ bool TFtpUploadRun::SettleName(QString &Target, bool &Skip)
     return true;
 }
 
-bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item)
+bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item, const std::function<bool(const TFtpUploadItem &)> &EnterItsFolder)
 {
-    Log(FtpClientText(52, {Item.Name}));
     const int number = Item.FileId ? FLink.GetFileNumber(Item.FileId) : Item.FileNumber;
     if (number < 0 || FLink.IsFileWrongNumber(number)) {
         // Cleared by the engine since it was chosen: never read as whatever took its place.
@@ -104,6 +103,9 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item)
             FEnv.Progress(double(FUploadedSize) / double(SizeToUpload));
         return true;
     }
+    if (!EnterItsFolder(Item))
+        return false;
+    Log(FtpClientText(52, {Item.Name}));
     if (FCachedDir != FCurrentDir) {
         FListing.clear();
         TFtpListing listing;
@@ -203,9 +205,27 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
         } else {
             FCurrentDir = dest;
         }
-        // The remote path of each row, and rows below a folder that could not be named.
+        // The remote path of each row, and rows below a folder that could not be named. A
+        // folder is made with the first file written into it, so one whose files were all
+        // refused or cleared is not left empty on the server.
         std::vector<QString> paths(Items.size());
         std::vector<bool> dropped(Items.size(), false);
+        std::vector<bool> made(Items.size(), false);
+        const auto enterFolderOf = [&](const TFtpUploadItem &Item) {
+            std::vector<int> unmade;
+            for (int f = Item.Parent; f >= 0 && !made[size_t(f)]; f = Items[size_t(f)].Parent)
+                unmade.push_back(f);
+            for (auto it = unmade.rbegin(); it != unmade.rend(); ++it) {
+                Log(FtpClientText(23, {Items[size_t(*it)].Name}));
+                // A folder that already exists refuses MKD; entering it decides.
+                FClient.MakeDir(paths[size_t(*it)]);
+                made[size_t(*it)] = true;
+                if (FAborted)
+                    return false;
+            }
+            const QString folder = Item.Parent < 0 ? dest : paths[size_t(Item.Parent)];
+            return (folder == FCurrentDir || EnterFolder(folder, false)) && !FAborted;
+        };
         for (size_t i = 0; i < Items.size(); ++i) {
             if (FAborted)
                 return;
@@ -220,10 +240,6 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
                 continue;
             }
             const QString folder = parent < 0 ? dest : paths[size_t(parent)];
-            if (folder != FCurrentDir && !EnterFolder(folder, false))
-                return;
-            if (FAborted)
-                return;
             if (item.IsFolder) {
                 const QString refused = CheckRemoteName(item.Name);
                 if (!refused.isEmpty()) {
@@ -233,12 +249,9 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
                     continue;
                 }
                 paths[i] = RemoteJoin(folder, item.Name);
-                Log(FtpClientText(23, {item.Name}));
-                // A folder that already exists refuses MKD; entering it decides.
-                FClient.MakeDir(paths[i]);
                 continue;
             }
-            if (!UploadFile(item))
+            if (!UploadFile(item, enterFolderOf))
                 return;
         }
         completed = true;

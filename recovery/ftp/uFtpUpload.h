@@ -54,7 +54,9 @@ private:
     void Log(const QString &Text, TFtpLogKind Kind = TFtpLogKind::Information);
     bool EnterFolder(const QString &Path, bool First);
     bool SettleName(QString &Target, bool &Skip);
-    bool UploadFile(const TFtpUploadItem &Item);
+    // Enters the file's folder (making the folders above it not made yet) only once the file
+    // is known to be sent.
+    bool UploadFile(const TFtpUploadItem &Item, const std::function<bool(const TFtpUploadItem &)> &EnterItsFolder);
     bool Listed(const QString &Name) const;
 
     TFtpClient &FClient;

@@ -168,6 +168,19 @@ std::map<QString, QByteArray> FilesBelow(const QString &Root)
     return out;
 }
 
+// The folders below Root that hold nothing, by their paths there.
+QStringList EmptyFoldersBelow(const QString &Root)
+{
+    QStringList out;
+    QDirIterator it(Root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        if (QDir(p).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            out << QDir(Root).relativeFilePath(p);
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST_P(RefusedFiles, ImageAndUploadLeaveThemOutWithTheFolderOutputsReasonAndWriteTheRest)
@@ -285,12 +298,7 @@ TEST_P(RefusedFiles, ImageAndUploadLeaveThemOutWithTheFolderOutputsReasonAndWrit
         }
         EXPECT_EQ(inImage.size() + size_t(refusedLines.size()), expected.size());
         // A folder all of whose files were left out is not in the image either.
-        for (QDirIterator d(x, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-             d.hasNext();) {
-            const QString dir = d.next();
-            EXPECT_FALSE(QDir(dir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-                << QDir(x).relativeFilePath(dir).toStdString() << " is an empty folder in the image";
-        }
+        EXPECT_EQ(EmptyFoldersBelow(x), QStringList());
     }
 
     {
@@ -329,6 +337,7 @@ TEST_P(RefusedFiles, ImageAndUploadLeaveThemOutWithTheFolderOutputsReasonAndWrit
             ASSERT_TRUE(it != onServer.end()) << path.toStdString() << " is not on the server";
             EXPECT_EQ(sha256(it->second), sha256(o.Bytes)) << path.toStdString();
         }
+        EXPECT_EQ(EmptyFoldersBelow(server.HomePath(QStringLiteral("dest"))), QStringList());
     }
 }
 
