@@ -1,0 +1,189 @@
+// Folders of a cut NTFS volume whose listing the image cannot give whole.
+//
+// A folder's entries are found from its children's own MFT records (each names its folder
+// in its $FILE_NAME), not from the folder's index. So as long as every MFT record lies in
+// the image, every folder is listed whole, wherever its index blocks lie. What the cut can
+// take away is records: those that lie past the end, and the names a file keeps in extension
+// records when its attribute list or those records lie past the end. Which folders lose
+// entries by that, the folders' indexes tell: each names its live children by record number
+// and name. A folder is marked damaged when
+//   - its index names a record that lies past the end, or a name of a record whose names
+//     could not all be read and that the folder does not show;
+//   - its index itself lies (partly) past the end while records are missing, so that it
+//     cannot tell which of them were its own;
+//   - its own record lies past the end while entries found elsewhere name it (they are
+//     shown under lost and found), or it is the root and its record is missing.
+// Deleted entries are not in any index: a deleted file whose record lies past the end is
+// not found, and no folder can say that it held one.
+#include "engine/ntfs/e_uNTFS.h"
+
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/ntfs/e_NtfsRecordWalk.h"
+
+#include <algorithm>
+
+using namespace ntfs;
+
+namespace {
+
+// A folder index larger than this is not read for the check (some 2 million entries).
+constexpr Int64 kMaxIndexBytes = Int64(256) << 20;
+
+// Where a name of the root is listed: system files in the system-data folder.
+Int64 rootCode(const QString &Name)
+{
+    return Name.startsWith(QLatin1Char('$')) && !Name.contains(QLatin1Char('.')) ? Int64(pcNTFSSystemData)
+                                                                                 : Int64(pcDriveRoot);
+}
+
+}  // namespace
+
+// Reads the in-use blocks of a folder's index allocation and appends their entries; true
+// when one of them lies past the end of the image. Blocks that cannot be read for another
+// reason (torn, never written) give no entries and no verdict.
+bool TNTFS::FolderIndexPastEnd(const TDriveInfo &d, int aDriveNumber, const TFolderIndex &f,
+                               std::vector<TIndexEntry> &entries)
+{
+    if (f.Root.empty())  // the root was in an extension record past the end, or is missing
+        return f.PastEnd;
+    TIndexRoot root;
+    const TIndexResult rootResult = ParseIndexRoot(f.Root, root, entries);
+    if (f.AllocationRuns.empty() || f.AllocationSize <= 0)
+        // A root pointing to sub-nodes whose allocation was in a record past the end.
+        return f.PastEnd && rootResult == TIndexResult::Ok && root.HasSubNodes;
+    const Int64 bps = d.BytesPerSector;
+    const Int64 spc = GetSectorsPerCluster(d);
+    const Int64 cs = spc * bps;
+    const Int64 block = root.BlockBytes;
+    if (bps <= 0 || block < bps || block % bps != 0 || block > (Int64(1) << 16) || f.AllocationSize > kMaxIndexBytes)
+        return false;
+    const Int64 blocks = f.AllocationSize / block;
+    std::vector<Byte> buf;
+    std::vector<Byte> node(std::size_t(block), 0);
+    // Each run is read whole (one request per run, not per block); its blocks are parsed
+    // from the buffer.
+    for (const TRun &r : f.AllocationRuns) {
+        const Int64 runStart = r.VCN * cs;
+        const Int64 runEnd = std::min((r.VCN + r.Length) * cs, blocks * block);
+        if (runEnd <= runStart)
+            continue;
+        const Int64 firstBlock = (runStart + block - 1) / block;
+        const Int64 endBlock = runEnd / block;
+        if (endBlock <= firstBlock)
+            continue;
+        const auto inUse = [&](Int64 b) {
+            if (!f.BitmapKnown)
+                return true;
+            const std::size_t byte = std::size_t(b / 8);
+            return byte < f.Bitmap.size() && (f.Bitmap[byte] >> (b % 8)) & 1;
+        };
+        bool anyInUse = false;
+        for (Int64 b = firstBlock; b < endBlock && !anyInUse; ++b)
+            anyInUse = inUse(b);
+        if (!anyInUse || r.Sparse())
+            continue;
+        const Int64 from = firstBlock * block - runStart;  // bytes into the run
+        const Int64 sector = r.LCN * spc + from / bps;
+        const Int64 sectors = (endBlock - firstBlock) * block / bps;
+        const Int64 got = TNTFSWalk::ReadVolume(d, aDriveNumber, sector, sectors, buf);
+        for (Int64 b = firstBlock; b < endBlock; ++b) {
+            if (!inUse(b))
+                continue;
+            const Int64 at = (b - firstBlock) * block;
+            if (at + block > got) {
+                if (TNTFSWalk::PastEnd(d, sector + at / bps, block / bps))
+                    return true;
+                continue;
+            }
+            std::copy(buf.begin() + at, buf.begin() + at + block, node.begin());
+            ParseIndexBlock(node, entries);
+        }
+    }
+    return false;
+}
+
+void TNTFS::MarkDamagedFolders(int aDriveNumber)
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return;
+    TDriveInfo &d = Drives.List[aDriveNumber];
+    std::vector<Int64> &damaged = d.DamagedFolders;
+    damaged.clear();
+    if (d.MissingBytes <= 0 || d.BytesPerSector <= 0 || d.NTFSInfo.MFTRecordSize <= 0)
+        return;
+    const auto mark = [&damaged](Int64 Number) {
+        if (std::find(damaged.begin(), damaged.end(), Number) == damaged.end())
+            damaged.push_back(Number);
+    };
+    const std::vector<Int64> &s = d.NTFSInfo.MFTStructure;
+    const Int64 perRecord = d.NTFSInfo.MFTRecordSize / d.BytesPerSector;
+    // The MFT's own record past the end: nothing of the volume can be listed.
+    if (s.empty()) {
+        if (d.NTFSInfo.MFTFirstSector > 0 && TNTFSWalk::PastEnd(d, d.NTFSInfo.MFTFirstSector, perRecord))
+            mark(pcDriveRoot);
+        return;
+    }
+    enum : Byte { kWhole = 0, kRecordPastEnd = 1, kNamesPastEnd = 2 };
+    std::vector<Byte> lost(s.size(), kWhole);
+    // Whether a live file's record may be among those past the end: the MFT's bitmap says
+    // which records are in use (all of them may be when the bitmap is not there).
+    bool liveRecordPastEnd = false;
+    const std::vector<Byte> &usage = d.NTFSInfo.MFTUsage;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == 0 || !TNTFSWalk::PastEnd(d, s[i], perRecord))
+            continue;
+        lost[i] = kRecordPastEnd;
+        liveRecordPastEnd = liveRecordPastEnd || i / 8 >= usage.size() || (usage[i / 8] >> (i % 8)) & 1;
+    }
+    for (Int64 r : m_pastEndRecords)
+        if (r >= 0 && r < Int64(lost.size()) && lost[std::size_t(r)] == kWhole)
+            lost[std::size_t(r)] = kNamesPastEnd;
+
+    // The root's record past the end: neither its own entries nor the system files it
+    // names can be told.
+    if (s.size() > 5 && lost[5] == kRecordPastEnd) {
+        mark(pcDriveRoot);
+        mark(pcNTFSSystemData);
+    }
+    for (Int64 p : Drives.GetFoundPosParentClusters(aDriveNumber))
+        if (p >= 0 && p < Int64(lost.size()) && lost[std::size_t(p)] == kRecordPastEnd)
+            mark(p);
+    // Whether the folder listed under Code shows Record under Name.
+    const auto shows = [aDriveNumber](Int64 Code, Int64 Record, const QString &Name) {
+        if (const std::vector<Int64> *children = Drives.FindParentClusters(aDriveNumber, Code))
+            for (Int64 n : *children)
+                if (!Files.IsWrongNumber(n) && Files.List[std::size_t(n)].FileInfo.FirstCluster == Record &&
+                    Files.List[std::size_t(n)].FileInfo.strName == Name)
+                    return true;
+        return false;
+    };
+    const auto codeOf = [](Int64 Folder, const QString &Name) { return Folder == 5 ? rootCode(Name) : Folder; };
+    // A file whose attribute list lies past the end shows only the names of its base record;
+    // its other names are in extension records that are still there.
+    for (const TExtensionName &n : m_extensionNames)
+        if (n.Base >= 0 && n.Base < Int64(lost.size()) && lost[std::size_t(n.Base)] == kNamesPastEnd &&
+            !shows(codeOf(n.Parent, n.Name), n.Base, n.Name))
+            mark(codeOf(n.Parent, n.Name));
+    // Which folders the missing records belonged to, their indexes tell.
+    std::vector<TIndexEntry> entries;
+    for (const TFolderIndex &f : m_folderIndexes) {
+        entries.clear();
+        const bool isRoot = f.Record == 5;
+        if (FolderIndexPastEnd(d, aDriveNumber, f, entries)) {
+            // Its index cannot say whether a live file past the end was its own.
+            if (liveRecordPastEnd || f.PastEnd)
+                mark(isRoot ? Int64(pcDriveRoot) : f.Record);
+            continue;
+        }
+        for (const TIndexEntry &e : entries) {
+            // The short name of a file listed under its long name adds nothing.
+            if (e.NameSpace == 2 || e.Record < 0 || e.Record >= Int64(lost.size()))
+                continue;
+            const Byte l = lost[std::size_t(e.Record)];
+            const Int64 code = isRoot ? rootCode(e.Name) : f.Record;
+            if (l == kRecordPastEnd || (l == kNamesPastEnd && !shows(code, e.Record, e.Name)))
+                mark(code);
+        }
+    }
+}
