@@ -114,6 +114,7 @@ private:
         std::vector<Byte> Bitmap;                    // the $I30 $BITMAP: index blocks in use
         bool BitmapKnown = false;
         bool PastEnd = false;                        // part of its attributes lie past the end
+        bool Deleted = false;
     };
 
     bool RecordSector(const TDriveInfo &d, int aDriveNumber, Int64 &Sector, bool Exact, Int64 MFTNumber) const;

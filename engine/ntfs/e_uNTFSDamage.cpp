@@ -4,17 +4,20 @@
 // in its $FILE_NAME), not from the folder's index. So as long as every MFT record lies in
 // the image, every folder is listed whole, wherever its index blocks lie. What the cut can
 // take away is records: those that lie past the end, and the names a file keeps in extension
-// records when its attribute list or those records lie past the end. Which folders lose
-// entries by that, the folders' indexes tell: each names its live children by record number
-// and name. A folder is marked damaged when
-//   - its index names a record that lies past the end, or a name of a record whose names
-//     could not all be read and that the folder does not show;
-//   - its index itself lies (partly) past the end while records are missing, so that it
-//     cannot tell which of them were its own;
+// records when its attribute list lies past the end. Which folders lose entries by that, the
+// folders' indexes tell: each names its live children by record number and name. A folder
+// is marked damaged when
+//   - its index names a record that lies past the end, or a name that it does not show of a
+//     file whose names could not all be read (the extension records still there say where
+//     such a file's other names were);
+//   - its index lies (partly) past the end while a record in use, by the MFT's bitmap,
+//     lies past the end too, so that it cannot tell whether that file was its own;
 //   - its own record lies past the end while entries found elsewhere name it (they are
-//     shown under lost and found), or it is the root and its record is missing.
-// Deleted entries are not in any index: a deleted file whose record lies past the end is
-// not found, and no folder can say that it held one.
+//     shown under lost and found), or it is the root and its record is missing;
+//   - it is a deleted folder in which no file was found while records that may hold
+//     deleted files lie past the end: no index names deleted files, and "empty" would say
+//     that its files never existed.
+// A live folder whose index is whole is never marked for deleted files it may have lost.
 #include "engine/ntfs/e_uNTFS.h"
 
 #include "engine/e_uDrives.h"
@@ -128,13 +131,16 @@ void TNTFS::MarkDamagedFolders(int aDriveNumber)
     std::vector<Byte> lost(s.size(), kWhole);
     // Whether a live file's record may be among those past the end: the MFT's bitmap says
     // which records are in use (all of them may be when the bitmap is not there).
-    bool liveRecordPastEnd = false;
+    bool liveRecordPastEnd = false, freeRecordPastEnd = false;
     const std::vector<Byte> &usage = d.NTFSInfo.MFTUsage;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == 0 || !TNTFSWalk::PastEnd(d, s[i], perRecord))
             continue;
         lost[i] = kRecordPastEnd;
-        liveRecordPastEnd = liveRecordPastEnd || i / 8 >= usage.size() || (usage[i / 8] >> (i % 8)) & 1;
+        const bool known = i / 8 < usage.size();
+        const bool inUse = known && (usage[i / 8] >> (i % 8)) & 1;
+        liveRecordPastEnd = liveRecordPastEnd || !known || inUse;
+        freeRecordPastEnd = freeRecordPastEnd || !known || !inUse;
     }
     for (Int64 r : m_pastEndRecords)
         if (r >= 0 && r < Int64(lost.size()) && lost[std::size_t(r)] == kWhole)
@@ -170,6 +176,14 @@ void TNTFS::MarkDamagedFolders(int aDriveNumber)
     for (const TFolderIndex &f : m_folderIndexes) {
         entries.clear();
         const bool isRoot = f.Record == 5;
+        if (f.Deleted) {
+            // A deleted folder holds deleted files only, which no index names. When records
+            // that may hold deleted files lie past the end and none of its files was found,
+            // they most likely lay there: "empty" would say they never existed.
+            const std::vector<Int64> *children = Drives.FindParentClusters(aDriveNumber, f.Record);
+            if (freeRecordPastEnd && (!children || children->empty()))
+                mark(f.Record);
+        }
         if (FolderIndexPastEnd(d, aDriveNumber, f, entries)) {
             // Its index cannot say whether a live file past the end was its own.
             if (liveRecordPastEnd || f.PastEnd)

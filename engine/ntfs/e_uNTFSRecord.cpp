@@ -315,6 +315,7 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
             m_pastEndRecords.push_back(MFTNumber);
         if (collect) {
             index.PastEnd = pastEnd;
+            index.Deleted = f.blnDeleted;
             std::sort(index.AllocationRuns.begin(), index.AllocationRuns.end(),
                       [](const TRun &x, const TRun &y) { return x.VCN < y.VCN; });
             m_folderIndexes.push_back(std::move(index));

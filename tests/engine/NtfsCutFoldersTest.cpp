@@ -196,8 +196,11 @@ const TNtfsCut kNtfsCuts[] = {
     // Inside the MFT's first records: $MFT to $Volume are there, the root's record is not.
     {20, {"/", "$System"}, false},
     // Inside the MFT after record 83: the files of Documents from 会议记录 on, every later
-    // folder's files and the index blocks of the root and of Documents are missing.
-    {100, {"/", "Documents", "Pictures", "Pictures/Holiday 2023", "Music", "Small", "Compressed", "Sparse", "Links", "Frag"}},
+    // folder's files and the index blocks of the root and of Documents are missing; so are
+    // the deleted files of the deleted folder Old Projects/Archive (no index names them).
+    {100,
+     {"/", "Documents", "Pictures", "Pictures/Holiday 2023", "Music", "Small", "Compressed", "Sparse", "Links", "Frag",
+      "Old Projects/Archive"}},
     // Inside the MFT after record 183: the notes from 0087 on and every later record.
     {200, {"/", "Documents", "Small", "Compressed", "Sparse", "Links", "Frag"}},
     // After the MFT: every record is there, but the attribute list of the file with 300 hard
