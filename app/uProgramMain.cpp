@@ -21,6 +21,7 @@
 #include "app/uSplash.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uAnalysisFileSave.h"
+#include "platform/MemoryAdvice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -163,6 +164,7 @@ QString AbsoluteCommand(const QString &command)
 
 int ProgramMain(int argc, char **argv)
 {
+    KeepFreedBlocksForReuse();
     try {
         ArgumentSlot() = AbsoluteCommand(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
 

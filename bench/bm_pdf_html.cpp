@@ -13,6 +13,7 @@
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
+#include "platform/MemoryAdvice.h"
 #include "preview/decode/uDecodeHelper.h"
 #include "preview/frames/uPdfDocument.h"
 #include "preview/frames/uPdfPageView.h"
@@ -82,9 +83,12 @@ bool WaitFor(const std::function<bool()> &done, int ms = 30000)
     return done();
 }
 
-// Dark pixels in the page view: the page picture has arrived and is painted.
+// The first page's picture has arrived and its print is painted in the page view (the blank
+// paper a page shows until then has a dark outline, which is no print).
 bool PagePainted(TfrPreviewPDF *pdf)
 {
+    if (pdf->WPViewPDF->PageImage(0).isNull())
+        return false;
     const QImage shot = pdf->WPViewPDF->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     int ink = 0;
     for (int y = 0; y < shot.height(); y += 3)
@@ -290,6 +294,7 @@ BENCHMARK(BM_HtmlBigPage)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMil
 
 int main(int argc, char **argv)
 {
+    KeepFreedBlocksForReuse();  // as the program does at its start
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
     QApplication app(argc, argv);

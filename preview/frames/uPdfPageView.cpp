@@ -1,6 +1,7 @@
 #include "preview/frames/uPdfPageView.h"
 
 #include <QContextMenuEvent>
+#include <QMetaObject>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -204,7 +205,22 @@ void TPdfPageView::Trim()
 
 void TPdfPageView::RequestVisible()
 {
-    if (PageCount() == 0 || !OnRequestPage)
+    if (FAskQueued || PageCount() == 0 || !OnRequestPage)
+        return;
+    FAskQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FAskQueued = false;
+            AskVisible();
+        },
+        Qt::QueuedConnection);
+}
+
+void TPdfPageView::AskVisible()
+{
+    // A hidden view's size is not yet the one it will show at; it asks when it is shown.
+    if (PageCount() == 0 || !OnRequestPage || !isVisible())
         return;
     const int top = verticalScrollBar()->value();
     const int bottom = top + viewport()->height();
@@ -250,6 +266,14 @@ void TPdfPageView::resizeEvent(QResizeEvent *Event)
 {
     QAbstractScrollArea::resizeEvent(Event);
     Relayout();
+    if (OnResized)
+        OnResized();
+    RequestVisible();
+}
+
+void TPdfPageView::showEvent(QShowEvent *Event)
+{
+    QAbstractScrollArea::showEvent(Event);
     RequestVisible();
 }
 

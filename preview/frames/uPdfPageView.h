@@ -53,6 +53,8 @@ public:
     QImage PageImage(int Index) const;
 
     std::function<void(int Index, int Width)> OnRequestPage;
+    // The view took a new size: a zoom that fits the view is worked out again here.
+    std::function<void()> OnResized;
     std::function<void()> OnPageChanged;
     std::function<void(QPoint GlobalPos)> OnContextMenu;
 
@@ -68,6 +70,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
     void scrollContentsBy(int dx, int dy) override;
     void contextMenuEvent(QContextMenuEvent *Event) override;
 
@@ -75,7 +78,11 @@ private:
     double PixelsPerPoint() const;
     QSize PageSizePixels(int Index) const;
     void Relayout();
+    // Asks for the pages in sight once the current turn of the event loop is over: showing a
+    // document, taking the pane's size and fitting the zoom all happen in one turn, and the
+    // pages are asked for at the width they end up shown at, not at each step's.
     void RequestVisible();
+    void AskVisible();
     void Trim();
     void TrackCurrentPage();
 
@@ -90,5 +97,6 @@ private:
     // count until they come, so a fast scroll or zoom never piles up drawing in the helper.
     std::set<std::pair<int, int>> FAsked;
     std::set<int> FFailed;
+    bool FAskQueued = false;
     std::map<int, QString> FNotes;  // why a failed page was not drawn
 };

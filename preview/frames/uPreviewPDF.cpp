@@ -101,6 +101,10 @@ TfrPreviewPDF::TfrPreviewPDF(QWidget *parent) : QWidget(parent)
     pmPDF->addActions({actPDFZoomOut, actPDFZoomIn, actPDFZoomWidth, actPDFZoomPage});
 
     WPViewPDF->OnRequestPage = [this](int Index, int Width) { RequestPage(Index, Width); };
+    WPViewPDF->OnResized = [this] {
+        if (FDoc && !FProtected)
+            ApplyFit();
+    };
     WPViewPDF->OnPageChanged = [this] { ReportNavigate(); };
     WPViewPDF->OnContextMenu = [this](QPoint At) {
         if (FDoc && !FProtected)
@@ -288,8 +292,6 @@ void TfrPreviewPDF::resizeEvent(QResizeEvent *Event)
 {
     QWidget::resizeEvent(Event);
     PlacePassword();
-    if (FDoc && !FProtected)
-        ApplyFit();
 }
 
 void TfrPreviewPDF::btnPasswordClick()

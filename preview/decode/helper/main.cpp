@@ -7,6 +7,7 @@
 #include "preview/decode/helper/Confinement.h"
 #include "preview/decode/helper/DecodeKinds.h"
 #include "preview/decode/helper/HelperLoop.h"
+#include "platform/MemoryAdvice.h"
 
 #include <QGuiApplication>
 
@@ -37,6 +38,7 @@ void CloseInheritedDescriptors()
 
 int main(int argc, char **argv)
 {
+    KeepFreedBlocksForReuse();
     CloseInheritedDescriptors();
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() == 1)

@@ -259,6 +259,26 @@ TEST_F(PreviewPdfFixtureTest, ThreePagesShowAtFitWidthAndNavigate)
     }
 }
 
+// The first page is drawn once, at the width it is shown at: a page asked at a zoom the view
+// leaves again before it arrives costs the helper a whole page for nothing.
+TEST_F(PreviewPdfFixtureTest, TheFirstPageIsAskedOnceAtTheWidthShown)
+{
+    TPdfPageView *view = Pdf()->WPViewPDF;
+    std::vector<std::pair<int, int>> asked;
+    const auto ask = view->OnRequestPage;
+    view->OnRequestPage = [&asked, ask](int Index, int Width) {
+        asked.emplace_back(Index, Width);
+        ask(Index, Width);
+    };
+    Preview(QStringLiteral("three.pdf"));
+    EXPECT_GT(InkPixels(ShownPages()), 50) << "page 1 was not drawn";
+    const auto first = std::count_if(asked.begin(), asked.end(), [](auto a) { return a.first == 0; });
+    EXPECT_EQ(first, 1) << "page 1 was asked for more than once";
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), std::make_pair(0, view->PageWidthPixels(0)));
+    view->OnRequestPage = ask;
+}
+
 TEST_F(PreviewPdfFixtureTest, ZoomStepsAndLimits)
 {
     struct TCase {
