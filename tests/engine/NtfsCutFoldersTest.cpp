@@ -1,5 +1,5 @@
 // NTFS volumes cut short: the folders whose listing the cut image cannot give whole are
-// marked damaged, and only those. ntfs.img keeps its MFT in bytes 16 KiB to 476 KiB (records
+// marked damaged, and only those (also on a partition of a whole-disk image). ntfs.img keeps its MFT in bytes 16 KiB to 476 KiB (records
 // 64 to 76 are the folders, 79 to 97 their files, 98 to 397 the small notes, 406 the file with
 // 300 hard links whose attribute list lies at 4.4 MiB), folders' index blocks from 4 MiB on
 // and file data up to 32 MiB. Every file shown and saved equals icat of the whole image.
@@ -99,14 +99,16 @@ struct TAnalysed {
 };
 
 struct TNtfsCut {
-    int KiB;                          // the head of ntfs.img kept
+    int KiB;                          // the head of the image kept
     std::set<std::string> Damaged;    // exactly the folders marked damaged
     bool FilesSaved = true;           // some file of the listing lies whole in the head
+    const char *Image = "ntfs.img";
+    const char *Listing = "ntfs";     // the fixture's listings of the NTFS volume
 };
 
 void PrintTo(const TNtfsCut &c, std::ostream *os)
 {
-    *os << "ntfs.img cut at " << c.KiB << " KiB";
+    *os << c.Image << " cut at " << c.KiB << " KiB";
 }
 
 class NtfsCut : public ::testing::TestWithParam<TNtfsCut> {};
@@ -114,13 +116,14 @@ class NtfsCut : public ::testing::TestWithParam<TNtfsCut> {};
 TEST_P(NtfsCut, MarksTheFoldersItCannotListWholeAndSavesOnlyRightBytes)
 {
     const TNtfsCut &c = GetParam();
-    if (!haveFixture(QStringLiteral("ntfs.img")))
-        GTEST_SKIP() << "fixture ntfs.img not built";
+    const QString image = QString::fromLatin1(c.Image);
+    if (!haveFixture(image))
+        GTEST_SKIP() << "fixture " << c.Image << " not built";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString cut = dir.filePath(QStringLiteral("cut.img"));
     {
-        QFile in(fixturePath(QStringLiteral("ntfs.img"))), out(cut);
+        QFile in(fixturePath(image)), out(cut);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
         ASSERT_TRUE(out.write(in.read(Int64(c.KiB) << 10)) == Int64(c.KiB) << 10);
     }
@@ -132,12 +135,12 @@ TEST_P(NtfsCut, MarksTheFoldersItCannotListWholeAndSavesOnlyRightBytes)
     // The fixture's listing of the whole image: the folders that held live files, and the
     // bytes icat gives for each file.
     std::map<QString, QString> shas;
-    for (const QString &line : QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/ntfs.icat.sha256"))))
+    for (const QString &line : QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/%1.icat.sha256").arg(QLatin1String(c.Listing)))))
                                    .split(u'\n', Qt::SkipEmptyParts))
         shas[line.section(u'\t', 0, 0)] = line.section(u'\t', 1, 1);
     std::map<QString, QString> expected;
     QSet<QString> heldLiveFiles;
-    for (const TFlsEntry &e : FlsFromText(QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/ntfs.fls")))))) {
+    for (const TFlsEntry &e : FlsFromText(QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/%1.fls").arg(QLatin1String(c.Listing))))))) {
         if (!e.Folder && shas.count(e.Address))
             expected[e.Path] = shas[e.Address];
         if (!e.Deleted && e.Path.contains(u'/') && !e.Path.contains(u':'))
@@ -210,6 +213,10 @@ const TNtfsCut kNtfsCuts[] = {
     {8192, {}},
     // In the middle of the data: files past the end are refused, no folder is damaged.
     {20480, {}},
+    // The NTFS partition of a whole-disk image (from 37 MiB on), cut in its MFT after record
+    // 67: the files of Documents and Pictures and the root's index block are missing (the one
+    // file there, Отчёты/Отчёт за квартал.txt, has its data past the end).
+    {37 * 1024 + 84, {"/", "Documents", "Pictures"}, false, "disk.img", "disk.p2"},
 };
 INSTANTIATE_TEST_SUITE_P(Cuts, NtfsCut, ::testing::ValuesIn(kNtfsCuts));
 
