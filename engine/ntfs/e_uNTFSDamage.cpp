@@ -20,6 +20,7 @@
 // A live folder whose index is whole is never marked for deleted files it may have lost.
 #include "engine/ntfs/e_uNTFS.h"
 
+#include "_shared_units/units/uPump.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/ntfs/e_NtfsRecordWalk.h"
@@ -32,6 +33,9 @@ namespace {
 
 // A folder index larger than this is not read for the check (some 2 million entries).
 constexpr Int64 kMaxIndexBytes = Int64(256) << 20;
+// Index blocks are 4 KiB where Windows and mkntfs make them; larger ones come from damage.
+constexpr Int64 kMaxBlockBytes = Int64(64) << 10;
+constexpr Int64 kPieceBytes = Int64(1) << 20;
 
 // Where a name of the root is listed: system files in the system-data folder.
 Int64 rootCode(const QString &Name)
@@ -44,7 +48,7 @@ Int64 rootCode(const QString &Name)
 
 // Reads the in-use blocks of a folder's index allocation and appends their entries; true
 // when one of them lies past the end of the image. Blocks that cannot be read for another
-// reason (torn, never written) give no entries and no verdict.
+// reason (torn, never written, in a hole) give no entries and no verdict.
 bool TNTFS::FolderIndexPastEnd(const TDriveInfo &d, int aDriveNumber, const TFolderIndex &f,
                                std::vector<TIndexEntry> &entries)
 {
@@ -59,47 +63,64 @@ bool TNTFS::FolderIndexPastEnd(const TDriveInfo &d, int aDriveNumber, const TFol
     const Int64 spc = GetSectorsPerCluster(d);
     const Int64 cs = spc * bps;
     const Int64 block = root.BlockBytes;
-    if (bps <= 0 || block < bps || block % bps != 0 || block > (Int64(1) << 16) || f.AllocationSize > kMaxIndexBytes)
+    if (bps <= 0 || block < bps || block % bps != 0 || block > kMaxBlockBytes || f.AllocationSize > kMaxIndexBytes)
         return false;
-    const Int64 blocks = f.AllocationSize / block;
+    const Int64 total = f.AllocationSize / block * block;
+    const auto inUse = [&](Int64 b) {
+        if (!f.BitmapKnown)
+            return true;
+        const std::size_t byte = std::size_t(b / 8);
+        return byte < f.Bitmap.size() && (f.Bitmap[byte] >> (b % 8)) & 1;
+    };
+    // The allocation is read in pieces of up to 1 MiB, each run's part of a piece in one
+    // request; a block may lie in two runs.
+    const Int64 piece = std::max(block, kPieceBytes / block * block);
     std::vector<Byte> buf;
-    std::vector<Byte> node(std::size_t(block), 0);
-    // Each run is read whole (one request per run, not per block); its blocks are parsed
-    // from the buffer.
-    for (const TRun &r : f.AllocationRuns) {
-        const Int64 runStart = r.VCN * cs;
-        const Int64 runEnd = std::min((r.VCN + r.Length) * cs, blocks * block);
-        if (runEnd <= runStart)
+    std::vector<Int64> readBytes;  // per block of the piece: bytes read
+    std::vector<Byte> pastEnd;     // per block of the piece: some of it lies past the end
+    for (Int64 from = 0; from < total; from += piece) {
+        const Int64 to = std::min(total, from + piece);
+        const Int64 firstBlock = from / block, endBlock = to / block;
+        bool any = false;
+        for (Int64 b = firstBlock; b < endBlock && !any; ++b)
+            any = inUse(b);
+        if (!any)
             continue;
-        const Int64 firstBlock = (runStart + block - 1) / block;
-        const Int64 endBlock = runEnd / block;
-        if (endBlock <= firstBlock)
-            continue;
-        const auto inUse = [&](Int64 b) {
-            if (!f.BitmapKnown)
-                return true;
-            const std::size_t byte = std::size_t(b / 8);
-            return byte < f.Bitmap.size() && (f.Bitmap[byte] >> (b % 8)) & 1;
+        buf.assign(std::size_t(to - from), 0);
+        readBytes.assign(std::size_t(endBlock - firstBlock), 0);
+        pastEnd.assign(std::size_t(endBlock - firstBlock), 0);
+        // Adds the bytes [s, e) of the allocation to the blocks they fall in.
+        const auto account = [&](Int64 s, Int64 e, bool past) {
+            for (Int64 b = s / block; b * block < e; ++b) {
+                const Int64 overlap = std::min(e, (b + 1) * block) - std::max(s, b * block);
+                if (past)
+                    pastEnd[std::size_t(b - firstBlock)] = 1;
+                else
+                    readBytes[std::size_t(b - firstBlock)] += overlap;
+            }
         };
-        bool anyInUse = false;
-        for (Int64 b = firstBlock; b < endBlock && !anyInUse; ++b)
-            anyInUse = inUse(b);
-        if (!anyInUse || r.Sparse())
-            continue;
-        const Int64 from = firstBlock * block - runStart;  // bytes into the run
-        const Int64 sector = r.LCN * spc + from / bps;
-        const Int64 sectors = (endBlock - firstBlock) * block / bps;
-        const Int64 got = TNTFSWalk::ReadVolume(d, aDriveNumber, sector, sectors, buf);
+        for (const TRun &r : f.AllocationRuns) {
+            // Runs are decoded from the record: a first cluster beyond the allocation is damage.
+            if (r.Sparse() || r.VCN < 0 || r.VCN > total / cs)
+                continue;
+            const Int64 s = std::max(from, r.VCN * cs);
+            const Int64 e = std::min(to, (r.VCN + r.Length) * cs);
+            if (e <= s)
+                continue;
+            const Int64 sector = r.LCN * spc + (s - r.VCN * cs) / bps;
+            const Int64 got = TNTFSWalk::ReadVolumeInto(d, aDriveNumber, sector, (e - s) / bps, buf.data() + (s - from));
+            account(s, s + got, false);
+            if (s + got < e && TNTFSWalk::PastEnd(d, sector + got / bps, (e - s - got) / bps))
+                account(s + got, e, true);
+        }
         for (Int64 b = firstBlock; b < endBlock; ++b) {
             if (!inUse(b))
                 continue;
-            const Int64 at = (b - firstBlock) * block;
-            if (at + block > got) {
-                if (TNTFSWalk::PastEnd(d, sector + at / bps, block / bps))
-                    return true;
+            if (pastEnd[std::size_t(b - firstBlock)])
+                return true;
+            if (readBytes[std::size_t(b - firstBlock)] != block)
                 continue;
-            }
-            std::copy(buf.begin() + at, buf.begin() + at + block, node.begin());
+            const std::span<Byte> node(buf.data() + (b * block - from), std::size_t(block));
             ParseIndexBlock(node, entries);
         }
     }
@@ -171,9 +192,24 @@ void TNTFS::MarkDamagedFolders(int aDriveNumber)
         if (n.Base >= 0 && n.Base < Int64(lost.size()) && lost[std::size_t(n.Base)] == kNamesPastEnd &&
             !shows(codeOf(n.Parent, n.Name), n.Base, n.Name))
             mark(codeOf(n.Parent, n.Name));
-    // Which folders the missing records belonged to, their indexes tell.
+    // Which folders the missing records belonged to, their indexes tell. The index blocks
+    // are read in the order they lie on the volume.
+    const auto firstCluster = [](const TFolderIndex &f) {
+        for (const TRun &r : f.AllocationRuns)
+            if (!r.Sparse())
+                return r.LCN;
+        return Int64(-1);
+    };
+    std::stable_sort(m_folderIndexes.begin(), m_folderIndexes.end(),
+                     [&](const TFolderIndex &x, const TFolderIndex &y) { return firstCluster(x) < firstCluster(y); });
     std::vector<TIndexEntry> entries;
+    std::size_t done = 0;
     for (const TFolderIndex &f : m_folderIndexes) {
+        if (++done % 256 == 0) {
+            ProcessMessages();
+            if (!blnAnalysing)
+                return;
+        }
         entries.clear();
         const bool isRoot = f.Record == 5;
         if (f.Deleted) {

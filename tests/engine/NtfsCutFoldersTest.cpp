@@ -217,6 +217,12 @@ const TNtfsCut kNtfsCuts[] = {
     // 67: the files of Documents and Pictures and the root's index block are missing (the one
     // file there, Отчёты/Отчёт за квартал.txt, has its data past the end).
     {37 * 1024 + 84, {"/", "Documents", "Pictures"}, false, "disk.img", "disk.p2"},
+    // ntfs-mftfrag.img cut where its MFT's second extent begins (byte 1691648): the root's
+    // index block (cluster 261) is there and names Late and late.txt, whose records are not;
+    // Many's last files' records and index blocks are missing; Early lies whole before.
+    {1652, {"/", "Many"}, true, "ntfs-mftfrag.img", "ntfs-mftfrag"},
+    // After the MFT's last extent: every record is there; late files' data is not.
+    {2048, {}, true, "ntfs-mftfrag.img", "ntfs-mftfrag"},
 };
 INSTANTIATE_TEST_SUITE_P(Cuts, NtfsCut, ::testing::ValuesIn(kNtfsCuts));
 
