@@ -79,14 +79,14 @@ extern TLanguageTexts MasterSaveProgress;  // 5
 extern TLanguageTexts MasterSelectDevice;  // 19
 extern TLanguageTexts MasterBurnOptions;  // 17
 extern TLanguageTexts MasterTrackList;  // 8
-extern TLanguageTexts MasterFileSelection;  // 15
-extern TLanguageTexts MasterFinalAction;  // 12
+extern TLanguageTexts MasterFileSelection;  // 16
+extern TLanguageTexts MasterFinalAction;  // 16
 extern TLanguageTexts MasterImageOptions;  // 17
 extern TLanguageTexts MasterFTPRecoveryOptions;  // 5
 extern TLanguageTexts MasterFTPFiles;  // 6
 extern TLanguageTexts MasterFTPOptions;  // 12
-extern TLanguageTexts MasterFTPClient;  // 62
-extern TLanguageTexts MasterFTPFinalAction;  // 8
+extern TLanguageTexts MasterFTPClient;  // 64
+extern TLanguageTexts MasterFTPFinalAction;  // 9
 
 // Sections of the main file, in loading order.
 extern TLanguageTexts Main;  // 19

@@ -528,6 +528,11 @@ bool TFoundFileReader::IsCurrentFor(const TFile &aFile, int ADSNumber) const
     return OnOwnerThread() && m_map->Key == KeyOf(aFile, ADSNumber);
 }
 
+QString TFoundFileReader::Damage() const
+{
+    return m_map->Damage;
+}
+
 TDataLayout TFoundFileReader::Layout() const
 {
     const TMap &m = *m_map;

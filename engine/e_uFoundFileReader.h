@@ -73,6 +73,9 @@ public:
     // The ranges that hold no data on the drive (sparse runs, past the initialized size;
     // they read as zeros), and damage that keeps the data from being read at all.
     TDataLayout Layout() const;
+    // Why the data is known to be wrong, for the user (Layout().Damage without the holes):
+    // written out it would not be the file. Empty when nothing speaks against the data.
+    QString Damage() const;
 
     // Any thread, also several at once. Reads up to Size bytes from byte Offset into Buffer;
     // Got tells how many were placed there.

@@ -127,6 +127,16 @@ bool TfrmFileSelection::BuildImage(const TIsoImageOptions &Options, bool FatTarg
                           ? QStringLiteral("These files and folders cannot be put into the image:\n") + lines.join(u'\n')
                           : image->Error);
     }
+    if (image->Files() == 0 && !image->Refused.isEmpty()) {
+        // An image or a session of nothing but folders recovers nothing: said before a byte
+        // is written, with each file's reason.
+        QStringList lines = image->Refused.mid(0, 20);
+        if (image->Refused.size() > 20)
+            lines << QStringLiteral("... and %1 more").arg(image->Refused.size() - 20);
+        return refuse(TextOr(MasterFileSelection[15],
+                             "None of the chosen files can be recovered: the data of each is known to be wrong.")
+                      + QLatin1Char('\n') + lines.join(u'\n'));
+    }
     if (IsBurn && FImported) {
         Notes = image->Notes;
         Image = std::move(image);

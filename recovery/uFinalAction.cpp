@@ -62,6 +62,27 @@ void TfrmFinalAction::PrepareInfo()
     cbAutoClose->setChecked(Master_AutoClose);
     SetWriteProgress(0);
     lvLog->clear();
+    FFinalSuccess = FWriteSucceeded = false;
+    FNotRecovered = 0;
+}
+
+void TfrmFinalAction::LogRefused(const QStringList &Refused)
+{
+    FNotRecovered = int(Refused.size());
+    for (const QString &line : Refused)
+        ActionEvent(line, litError);
+}
+
+void TfrmFinalAction::LogNotRecovered()
+{
+    if (FNotRecovered == 1)
+        ActionEvent(FormatText(TextOr(MasterFinalAction[15], "%s file could not be recovered: its data is known to be wrong."),
+                               {QString::number(FNotRecovered)}),
+                    litError);
+    else if (FNotRecovered > 1)
+        ActionEvent(FormatText(TextOr(MasterFinalAction[14], "%s files could not be recovered: their data is known to be wrong."),
+                               {QString::number(FNotRecovered)}),
+                    litError);
 }
 
 void TfrmFinalAction::ActionEvent(const QString &Message, TsbLogItemType Type)
@@ -96,7 +117,7 @@ bool TfrmFinalAction::IsWorking() const
 
 void TfrmFinalAction::StartBurnRun(DiscWriter &Writer)
 {
-    FFinalSuccess = false;
+    FFinalSuccess = FWriteSucceeded = false;
     SetWriteProgress(0);
     FBurnRun = std::make_unique<TBurnRun>(Writer);
     FBurnRun->OnLog = [this](const TBurnMessage &m) {
@@ -105,9 +126,12 @@ void TfrmFinalAction::StartBurnRun(DiscWriter &Writer)
     };
     FBurnRun->OnProgress = [this](int Percent) { SetWriteProgress(Percent); };
     FBurnRun->OnFinished = [this](bool Ok) {
-        FFinalSuccess = Ok;
+        FWriteSucceeded = Ok;
+        FFinalSuccess = Ok && FNotRecovered == 0;
         if (!Ok)
             ActionEvent(TextOr(MasterFinalAction[5], "Writing failed."), litError);
+        else
+            LogNotRecovered();
         // The run object is let go once its own call has returned.
         QMetaObject::invokeMethod(
             this,
@@ -120,27 +144,31 @@ void TfrmFinalAction::StartBurnRun(DiscWriter &Writer)
     };
 }
 
-void TfrmFinalAction::DoBurn(DiscWriter &Writer, const TBurnOptions &Options, const QStringList &Notes)
+void TfrmFinalAction::DoBurn(DiscWriter &Writer, const TBurnOptions &Options, const QStringList &Notes,
+                             const QStringList &Refused)
 {
     for (const QString &n : Notes)
         ActionEvent(n, litInfo);
+    LogRefused(Refused);
     StartBurnRun(Writer);
     FBurnRun->StartWrite(Options, true);
 }
 
 void TfrmFinalAction::DoErase(DiscWriter &Writer)
 {
+    FNotRecovered = 0;
     StartBurnRun(Writer);
     FBurnRun->StartErase();
 }
 
 void TfrmFinalAction::DoActions(TIsoImage &Image, const QString &Target, const QStringList &Notes)
 {
-    FFinalSuccess = false;
+    FFinalSuccess = FWriteSucceeded = false;
     FTarget = Target;
     SetWriteProgress(0);
     for (const QString &n : Notes)
         ActionEvent(n, litInfo);
+    LogRefused(Image.Refused);
     ActionEvent(QStringLiteral("Writing the image %1").arg(Target), litInfo);
     FWriter = std::make_unique<TIsoImageWriter>();
     if (!FWriter->Start(Image, Target)) {
@@ -173,10 +201,12 @@ void TfrmFinalAction::Poll()
         return;
     FPoll->stop();
     FWriter->Wait();
-    FFinalSuccess = FWriter->Succeeded();
-    if (FFinalSuccess) {
+    FWriteSucceeded = FWriter->Succeeded();
+    FFinalSuccess = FWriteSucceeded && FNotRecovered == 0;
+    if (FWriteSucceeded) {
         SetWriteProgress(100);
         ActionEvent(QStringLiteral("The image %1 has been written (%2).").arg(FTarget, FormatSize(true, total)), litInfo);
+        LogNotRecovered();
     } else {
         ActionEvent(FWriter->Message(), litError);
         ActionEvent(TextOr(MasterFinalAction[5], "Writing failed."), litError);

@@ -27,11 +27,13 @@ public:
 
     void PrepareInfo();
     // Starts writing Image to Target; Finished runs when the run ends (also at once when it
-    // cannot start).
+    // cannot start). The files the image left out (TIsoImage::Refused) are listed first.
     void DoActions(TIsoImage &Image, const QString &Target, const QStringList &Notes);
     // Burns the session prepared on Writer's grabbed drive, or erases its disc; Finished
     // runs when the run ends. The drive stays locked from the grab until the run's end.
-    void DoBurn(DiscWriter &Writer, const TBurnOptions &Options, const QStringList &Notes);
+    // Refused: the files the session leaves out, with their reasons.
+    void DoBurn(DiscWriter &Writer, const TBurnOptions &Options, const QStringList &Notes,
+                const QStringList &Refused = {});
     void DoErase(DiscWriter &Writer);
     void Cancel();
     bool IsWorking() const;
@@ -39,7 +41,12 @@ public:
     void SetWriteProgress(int Percent);
 
     std::function<void()> Finished;
+    // Every chosen file is on the disc or in the image.
     bool FFinalSuccess = false;
+    // The image or disc was written, with or without files left out.
+    bool FWriteSucceeded = false;
+    // Files left out of the run because their data is known to be wrong.
+    int FNotRecovered = 0;
 
     QProgressBar *pbWrite = nullptr;
     QLabel *lblProgress = nullptr, *lblProcentValue = nullptr, *lblLog = nullptr;
@@ -49,6 +56,10 @@ public:
 private:
     void Poll();
     void StartBurnRun(DiscWriter &Writer);
+    // Lists the files left out, before the run.
+    void LogRefused(const QStringList &Refused);
+    // Says how many files were left out, after a run that wrote the rest.
+    void LogNotRecovered();
     std::unique_ptr<TIsoImageWriter> FWriter;
     std::unique_ptr<TBurnRun> FBurnRun;
     QTimer *FPoll = nullptr;

@@ -124,6 +124,7 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
                       Iso_Image *Base)
 {
     Failed.clear();
+    Refused.clear();
     Notes.clear();
     Error.clear();
     FFiles = 0;
@@ -167,6 +168,8 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
     };
     std::vector<TPending> pending;
     std::map<int, IsoStream *> streams;  // file rows already given a node: their stream
+    std::set<int> refused;                // file rows left out, listed in Refused
+    std::vector<IsoDir *> made;           // folders added, parents before their children
     auto pushChildren = [&pending, &Tree](int Row, IsoDir *Dir, int Hide) {
         const std::vector<int> &children = Tree.Row(Row).Children;
         for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -177,8 +180,22 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
         const TPending p = pending.back();
         pending.pop_back();
         const TFileTreeRow &r = Tree.Row(p.Row);
-        if (!r.HasCheck || !r.Checked)
+        if (!r.HasCheck || !r.Checked || refused.count(p.Row))
             continue;
+        // A file whose data is known to be wrong stays out of the image (a failed read would
+        // end the whole image): it is listed with the reason, and the other files go on.
+        std::shared_ptr<const TFileDataReader> fresh;
+        if (r.IsFile && !streams.count(p.Row)) {
+            const int n = Link.GetFileNumber(r.FileId);
+            const std::shared_ptr<const TFileDataReader> reader =
+                n >= 0 && !Link.IsFileWrongNumber(n) ? Link.GetFileReader(n) : nullptr;
+            if (const QString why = reader ? reader->Refusal() : QString(); !why.isEmpty()) {
+                refused.insert(p.Row);
+                Refused << QStringLiteral("%1: not written: %2").arg(Tree.NodePath(p.Row), why);
+                continue;
+            }
+            fresh = reader;
+        }
         const auto shortened = shortNames.find(p.Row);
         // The views of this row, each with its name.
         std::vector<std::pair<int, QString>> views;
@@ -205,6 +222,7 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
                 }
                 iso_node_set_permissions(reinterpret_cast<IsoNode *>(dir), 0755);
                 iso_node_set_hidden(reinterpret_cast<IsoNode *>(dir), hide);
+                made.push_back(dir);
                 pushChildren(p.Row, dir, hide);
                 continue;
             }
@@ -219,7 +237,7 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
                                   .arg(Tree.NodePath(p.Row));
                     break;
                 }
-                std::shared_ptr<const TFileDataReader> reader = Link.GetFileReader(n);
+                std::shared_ptr<const TFileDataReader> reader = fresh ? std::move(fresh) : Link.GetFileReader(n);
                 if (!reader) {
                     Failed << QStringLiteral("%1: the file's data cannot be read").arg(Tree.NodePath(p.Row));
                     break;
@@ -249,6 +267,12 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
                 ++FFiles;
         }
     }
+    // A folder all of whose files were left out is no folder of found files: it goes too,
+    // from the deepest up, as the folder output makes a folder only with its first file.
+    if (!refused.empty())
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            if (iso_dir_get_children_count(*it) == 0)
+                iso_node_remove(reinterpret_cast<IsoNode *>(*it));
     FLevel = IsoLevelFor(Options.FileSystem, FLargest);
     if (FLevel == 3)
         Notes << QStringLiteral("A file holds 4 GB or more: the image is written with ISO 9660 level 3 (files in "

@@ -50,8 +50,8 @@ public:
     TIsoImage(const TIsoImage &) = delete;
     TIsoImage &operator=(const TIsoImage &) = delete;
 
-    // Adds every checked row of Tree; false when a row could not be added (Failed lists
-    // them) or the library failed (Error). Base: the image of a disc's earlier session that
+    // Adds every checked row of Tree but the files it refuses (Refused); false when a row
+    // could not be added (Failed lists them) or the library failed (Error). Base: the image of a disc's earlier session that
     // a further session grows (its nodes stay, the rows go beside them); null: a new image.
     bool Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &Link, const TIsoImageOptions &Options,
                Iso_Image *Base = nullptr);
@@ -69,6 +69,9 @@ public:
     int Files() const { return FFiles; }
 
     QStringList Failed;  // "path: why" for each row that could not be added
+    // "path: not written: why" for each checked file left out because its data is known to
+    // be wrong (TFileDataReader::Refusal); the image holds the other files.
+    QStringList Refused;
     QStringList Notes;   // what the log should say (level 3 chosen, ...)
     QString Error;
 

@@ -504,10 +504,24 @@ void TfRecoveryMaster::ChangeLanguage()
     if (FRoute.IsISO && FActivePage == 16)
         lblComments->setText(TextOr(MasterFinalAction[11], "The image is being written."));
     if (FOutputEnded && FActivePage == 22)
-        lblComments->setText(
-            TextOr(MasterFTPFinalAction[2], "The upload has ended. %s closes the wizard, %s returns to the previous page."));
+        lblComments->setText(frmFTPFinalAction && frmFTPFinalAction->NotRecovered() > 0
+                                 ? TextOr(MasterFTPFinalAction[8],
+                                          "The upload has ended, but some files could not be recovered: the log says "
+                                          "which and why. %s closes the wizard, %s returns to the previous page.")
+                                 : TextOr(MasterFTPFinalAction[2],
+                                          "The upload has ended. %s closes the wizard, %s returns to the previous page."));
+    // Written with files left out is no success, and no failure to write either.
     if (FOutputEnded && FActivePage == 16)
-        lblComments->setText(!frmFinalAction->FFinalSuccess ? TextOr(MasterFinalAction[5], "Writing failed.")
+        lblComments->setText(!frmFinalAction->FWriteSucceeded ? TextOr(MasterFinalAction[5], "Writing failed.")
+                             : frmFinalAction->FNotRecovered > 0
+                                 ? (FRoute.IsISO ? TextOr(MasterFinalAction[12],
+                                                          "The image has been written, but some files could not be "
+                                                          "recovered: the log says which and why. %s closes the wizard, "
+                                                          "%s returns to the previous page.")
+                                                 : TextOr(MasterFinalAction[13],
+                                                          "The disc has been written, but some files could not be "
+                                                          "recovered: the log says which and why. %s closes the wizard, "
+                                                          "%s returns to the previous page."))
                              : FRoute.IsISO
                                  ? TextOr(MasterFinalAction[10],
                                           "The image has been written. %s closes the wizard, %s returns to the previous page.")

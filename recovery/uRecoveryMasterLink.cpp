@@ -6,8 +6,11 @@
 #include "engine/ntfs/e_uNTFS.h"
 #include "recovery/uSaveWalk.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <memory>
 
@@ -27,19 +30,29 @@ R guarded(const F &event, R neutral, A &&...args)
     }
 }
 
-// The engine's reader of a found file's main data, for the disc and image outputs.
+// The engine's reader of a found file's main data, for the disc, image and FTP outputs. A
+// file whose data is known to be wrong is refused as the folder output refuses it: with the
+// same reason, and without a byte (its reads would give zeros or another file's bytes). The
+// entry is read as the list holds it, so a first cluster the user picked in the first-cluster
+// dialog is read as picked.
 class TFoundFileDataReader : public TFileDataReader {
 public:
-    explicit TFoundFileDataReader(int FileNumber) : FReader(FileNumber) {}
+    explicit TFoundFileDataReader(int FileNumber) : FReader(FileNumber), FRefusal(FReader.Damage()) {}
     Int64 Size() const override { return FReader.Size(); }
     TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const override
     {
+        if (!FRefusal.isEmpty()) {
+            Got = 0;
+            return {TReadStatus::Failed, EUCLEAN, FRefusal};
+        }
         return FReader.ReadInto(Offset, Buffer, Size, Got);
     }
+    QString Refusal() const override { return FRefusal; }
     void Release() const override { FReader.Release(); }
 
 private:
     TFoundFileReader FReader;
+    const QString FRefusal;
 };
 
 // A local time stamp of the engine (days since 30 December 1899) as seconds since 1970, as
@@ -152,10 +165,29 @@ void TRecoveryMasterLink::ResetToDefaults()
             r.Message = QStringLiteral("the entry is no longer in the list");
             return r;
         }
-        r.Data = ReadFileData(Files.List[size_t(n)], -1, iStart, iSize);
-        r.Ok = !r.Data.isEmpty() || iSize <= 0 || iStart >= Files.List[size_t(n)].FileInfo.aSize;
-        if (!r.Ok)
-            r.Message = QStringLiteral("reading %1 bytes at %2 failed").arg(iSize).arg(iStart);
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread()) {
+            r.Message = QStringLiteral("found files are read here on the user-interface thread only");
+            return r;
+        }
+        // The reader of the file read last: a file read piece after piece is mapped once. It
+        // refuses data known to be wrong as the other outputs do.
+        static std::unique_ptr<TFoundFileReader> last;
+        const TFile &file = Files.List[size_t(n)];
+        if (!last || !last->IsCurrentFor(file, -1))
+            last = std::make_unique<TFoundFileReader>(n);
+        if (const QString why = last->Damage(); !why.isEmpty()) {
+            r.Message = why;
+            return r;
+        }
+        if (iStart < 0 || iSize <= 0) {
+            r.Ok = true;
+            return r;
+        }
+        const TReadBytes b = last->Read(iStart, iSize);
+        r.Data = b.Data;
+        r.Ok = !b.End.failed();
+        r.Message = b.End.Message;
         return r;
     };
     OnRecovery = [](int n, int ADSNumber, const QString &FileName, const QString &BelowFolder, bool Replace) {

@@ -38,6 +38,11 @@ public:
     virtual ~TFileDataReader() = default;
     virtual Int64 Size() const = 0;
     virtual TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const = 0;
+    // Why the file is not to be written at all: its data is known to be wrong (a deleted
+    // file whose start another file holds, a guessed start holding only zeros, damaged
+    // records, data past the end of a cut image). Its reads then fail with this reason, so an
+    // output leaves the file out and says why. Empty when nothing speaks against the data.
+    virtual QString Refusal() const { return {}; }
     // Lets go of what the reads hold open (the disk or image file); the next read opens it
     // again. Callers holding a reader per file of a large tree call it when a file is done.
     virtual void Release() const {}

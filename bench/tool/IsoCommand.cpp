@@ -31,6 +31,9 @@ int IsoCommand(const std::vector<int> &Volumes, const QString &Out)
         std::fprintf(stderr, "%s\n", (image.Error + image.Failed.join(u'\n')).toLocal8Bit().constData());
         return 1;
     }
+    // Files whose data is known to be wrong are not in the image: the run says which.
+    for (const QString &line : image.Refused)
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     const double built = timer.nsecsElapsed() / 1e9;
     TIsoImageWriter writer;
     if (!writer.Start(image, Out)) {
@@ -46,5 +49,5 @@ int IsoCommand(const std::vector<int> &Volumes, const QString &Out)
     std::fprintf(stderr, "image of %d files, %lld bytes (%lld of data) in %.3f s (tree and image %.3f s): %.1f MB/s\n",
                  image.Files(), (long long)writer.Total(), (long long)tree.TreeSize(), s, built,
                  double(writer.Total()) / 1e6 / s);
-    return 0;
+    return image.Refused.isEmpty() ? 0 : 1;
 }

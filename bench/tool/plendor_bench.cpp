@@ -42,6 +42,7 @@
 #include "_shared_units/units/uMessages.h"
 #include "recovery/uRecoveryMasterLink.h"
 #include "recovery/uSaveWalk.h"
+#include "platform/MemoryAdvice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -426,6 +427,7 @@ int image(const QStringList &a)
 
 int main(int argc, char **argv)
 {
+    KeepFreedBlocksForReuse();  // as the program does at its start
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     // Sub-commands by name; each takes the remaining arguments.

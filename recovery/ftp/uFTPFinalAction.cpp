@@ -52,6 +52,7 @@ void TfrmFTPFinalAction::PrepareInfo(const TFtpConnection &Connection, const QSt
     cbAutoClose->setChecked(Master_AutoClose);
     lvLog->clear();
     FFinalSuccess = false;
+    FNotRecovered = 0;
     SetProgress(0);
 }
 
@@ -103,6 +104,7 @@ bool TfrmFTPFinalAction::DoActions(const TRecoveryMasterLink &Link, const std::v
     FRun = &run;
     FWorking = true;
     FFinalSuccess = run.Run(Items);
+    FNotRecovered = run.NotRecovered();
     FWorking = false;
     FRun = nullptr;
     return FFinalSuccess;

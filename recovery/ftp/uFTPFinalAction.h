@@ -20,6 +20,8 @@ public:
     void AbortActions();
     bool IsWorking() const { return FWorking; }
     bool FinalSuccess() const { return FFinalSuccess; }
+    // Files the last run left out because their data is known to be wrong.
+    int NotRecovered() const { return FNotRecovered; }
 
     QProgressBar *pbMain = nullptr;
     QLabel *lblProgressValie = nullptr;
@@ -36,4 +38,5 @@ private:
     TFtpUploadRun *FRun = nullptr;
     bool FWorking = false;
     bool FFinalSuccess = false;
+    int FNotRecovered = 0;
 };

@@ -3,7 +3,7 @@
 #include "core/uLanguage.h"
 
 namespace {
-const char *const kEnglish[62] = {
+const char *const kEnglish[64] = {
     "FTP client", "Choose the destination folder on the server.", "Refresh", "Save", "New folder", "Delete",
     "Rename", "Name", "Size", "Date", "All files", "Destination folder:", "Choose the destination folder.",
     "Connecting to %s...", "Connected.", "The connection failed.", "Stopped by the user.", "Logging in...",
@@ -18,7 +18,9 @@ const char *const kEnglish[62] = {
     "Skipped: the name exists on the server.", "Download finished.", "The file cannot be downloaded.", "Uploading %s...",
     "Uploaded.", "The upload failed.", "All files were uploaded.", "The upload did not complete.", "Disconnecting...",
     "Disconnected.", "The folder %s cannot be opened.",
-    "Choose \"Plain FTP\" on the connection page to connect without encryption.", "Plain FTP, without encryption"};
+    "Choose \"Plain FTP\" on the connection page to connect without encryption.", "Plain FTP, without encryption",
+    "%s files were not uploaded: their data is known to be wrong.",
+    "%s file was not uploaded: its data is known to be wrong."};
 }  // namespace
 
 QString FtpFill(const QString &Text, const QStringList &Args)
@@ -40,7 +42,7 @@ QString FtpFill(const QString &Text, const QStringList &Args)
 QString FtpClientText(int Index, const QStringList &Args)
 {
     QString t = MasterFTPClient[Index];
-    if (t.isEmpty() && Index >= 0 && Index < 62)
+    if (t.isEmpty() && Index >= 0 && Index < 64)
         t = QString::fromUtf8(kEnglish[Index]);
     return FtpFill(t, Args);
 }

@@ -83,6 +83,27 @@ bool TFtpUploadRun::SettleName(QString &Target, bool &Skip)
 bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item)
 {
     Log(FtpClientText(52, {Item.Name}));
+    const int number = Item.FileId ? FLink.GetFileNumber(Item.FileId) : Item.FileNumber;
+    if (number < 0 || FLink.IsFileWrongNumber(number)) {
+        // Cleared by the engine since it was chosen: never read as whatever took its place.
+        Log(QStringLiteral("%1: the file is no longer in the list of found files").arg(Item.Name), TFtpLogKind::Error);
+        FFinalSuccess = false;
+        return true;
+    }
+    const Int64 size = FLink.GetFileSize(number);
+    // Made here, on the user-interface thread; the transfer thread pulls the blocks.
+    const std::shared_ptr<const TFileDataReader> reader = FLink.GetFileReader(number);
+    if (const QString why = reader ? reader->Refusal() : QString(); !why.isEmpty()) {
+        // Data known to be wrong is not sent, and no remote file is made for it: the folder
+        // output's reason, and the other files go on.
+        Log(QStringLiteral("%1: not written: %2").arg(Item.Name, why), TFtpLogKind::Error);
+        ++FRefused;
+        FFinalSuccess = false;
+        FUploadedSize += size;
+        if (FEnv.Progress && SizeToUpload > 0)
+            FEnv.Progress(double(FUploadedSize) / double(SizeToUpload));
+        return true;
+    }
     if (FCachedDir != FCurrentDir) {
         FListing.clear();
         TFtpListing listing;
@@ -113,16 +134,6 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item)
         FFinalSuccess = false;
         return true;
     }
-    const int number = Item.FileId ? FLink.GetFileNumber(Item.FileId) : Item.FileNumber;
-    if (number < 0 || FLink.IsFileWrongNumber(number)) {
-        // Cleared by the engine since it was chosen: never read as whatever took its place.
-        Log(QStringLiteral("%1: the file is no longer in the list of found files").arg(target), TFtpLogKind::Error);
-        FFinalSuccess = false;
-        return true;
-    }
-    const Int64 size = FLink.GetFileSize(number);
-    // Made here, on the user-interface thread; the transfer thread pulls the blocks.
-    const std::shared_ptr<const TFileDataReader> reader = FLink.GetFileReader(number);
     const Int64 before = FUploadedSize;
     FClient.OnProgress = [this, before](qint64 sent) {
         FUploadedSize = before + sent;
@@ -166,6 +177,8 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
     FListing.clear();
     FAnswer = rrSkip;
     FUploadedSize = 0;
+    FRefused = 0;
+    bool completed = false;
     const TFtpConnection &c = FClient.Connection();
     Log(FtpClientText(13, {c.Host}));
     if (c.Security == TFtpSecurity::Plain)
@@ -228,16 +241,22 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
             if (!UploadFile(item))
                 return;
         }
+        completed = true;
     }();
     if (FEnv.Progress)
         FEnv.Progress(1.0);
     FClient.Close();
     if (!FAborted)
         Log(FtpClientText(58));
-    if (FFinalSuccess)
+    if (FFinalSuccess) {
         Log(FtpClientText(55));
-    else if (!FLastLogError)
-        Log(FtpClientText(56), TFtpLogKind::Error);
+    } else {
+        // A run that went through every row did complete; what it left out is said last.
+        if (!FLastLogError && !(completed && FRefused > 0))
+            Log(FtpClientText(56), TFtpLogKind::Error);
+        if (FRefused > 0)
+            Log(FtpClientText(FRefused == 1 ? 63 : 62, {QString::number(FRefused)}), TFtpLogKind::Error);
+    }
     return FFinalSuccess;
 }
 

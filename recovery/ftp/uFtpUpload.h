@@ -3,7 +3,8 @@
 // the upload plan (parents before children) make the remote folder or send the file, read from
 // the disk through the recovery link. A name already on the server is settled with the
 // file-exists answers of this run (compared without regard to case, the folder listed once).
-// Every step is logged; the run ends at the first failure of a file, or when stopped.
+// Every step is logged; the run ends at the first failure of a file, or when stopped. A file
+// whose data is known to be wrong is not sent: its line says why and the run goes on.
 #include "_shared_units/units/widgets/uFileExists.h"
 #include "recovery/ftp/uFtpConnection.h"
 #include "recovery/uRecoveryFileTree.h"
@@ -46,6 +47,8 @@ public:
     // From a button while Run pumps events: the running transfer ends, nothing more is sent.
     void Abort();
     bool FinalSuccess() const { return FFinalSuccess; }
+    // Files of the last run left out because their data is known to be wrong.
+    int NotRecovered() const { return FRefused; }
 
 private:
     void Log(const QString &Text, TFtpLogKind Kind = TFtpLogKind::Information);
@@ -65,6 +68,7 @@ private:
     std::set<QString> FListing;  // case-folded names of FCachedDir
     TRenameResult FAnswer = rrSkip;
     Int64 FUploadedSize = 0;
+    int FRefused = 0;
 };
 
 // The checked rows of an upload tree, each after its parent; the top row (the destination)

@@ -204,6 +204,49 @@ TEST_F(BurnWizardTest, BurnsTheSelectionToABlankDiscAndItReadsBack)
     EXPECT_TRUE(RunTool("isoinfo", {"-J", "-l", "-i", img}).contains("a.jpg"));
 }
 
+// A file whose data is known to be wrong stays off the disc: the write page names it with its
+// reason and says how many, the disc holds the others, and the run is no full success.
+TEST_F(BurnWizardTest, AFileWhoseDataIsKnownWrongStaysOffTheDiscAndIsNamed)
+{
+    const QString img = Tmp.filePath("blank.iso");
+    Drives("stdio:" + img);
+    Disk.Entries[3].Refused = "its first cluster 7 belongs to another file now: its data was written over";
+    QStringList log;
+    QString comment;
+    bool success = true, written = false;
+    Run([&](TfRecoveryMaster &w) {
+        w.btnNextClick();
+        w.btnNextClick();
+        w.frmBurnOptions->edDiscLabel->setText("RESCUED");
+        w.btnNextClick();
+        ASSERT_EQ(w.ActivePage(), 15);
+        w.btnNextClick();
+        ASSERT_EQ(w.ActivePage(), 16);
+        WaitForRun(w);
+        ASSERT_TRUE(plendor::test::WaitFor("the run's end to reach the wizard", [&] {
+            return w.btnNext->text() == "Finish";
+        }));
+        for (int i = 0; i < w.frmFinalAction->lvLog->topLevelItemCount(); ++i)
+            log << w.frmFinalAction->lvLog->topLevelItem(i)->toolTip(0);
+        comment = w.lblComments->text();
+        success = w.frmFinalAction->FFinalSuccess;
+        written = w.frmFinalAction->FWriteSucceeded;
+        WizardPicture(&w, "burn-refused-file.png");
+    });
+    EXPECT_TRUE(written) << log.join('\n').toStdString();
+    EXPECT_FALSE(success);
+    EXPECT_EQ(log.filter(": not written: ").join('\n').toStdString(),
+              "RESCUED/photos/b.txt: not written: its first cluster 7 belongs to another file now: its data was "
+              "written over");
+    EXPECT_EQ(log.back().toStdString(), "1 file could not be recovered: its data is known to be wrong.");
+    EXPECT_EQ(comment.toStdString(), "The disc has been written, but some files could not be recovered: the log says "
+                                     "which and why. Finish closes the wizard, Back returns to the previous page.");
+    const auto files = Extract(img, Tmp.filePath("out"));
+    EXPECT_EQ(files.at("photos/a.jpg"), QByteArray(300000, 'a'));
+    EXPECT_EQ(files.count("photos/b.txt"), 0u);
+    EXPECT_TRUE(Asked.isEmpty()) << Asked.join('\n').toStdString();
+}
+
 TEST_F(BurnWizardTest, TheOptionsPageNamesItsNameOptionsAndItsFieldRefusesRefusedCharacters)
 {
     Drives("stdio:" + Tmp.filePath("blank.iso"));

@@ -15,12 +15,16 @@
 struct TMemoryReader : TFileDataReader {
     QByteArray Data;
     Int64 FailAt = -1;
+    QString Refused;  // the data is known to be wrong: reads fail with this reason
     mutable std::atomic<int> Calls{0};
     Int64 Size() const override { return Data.size(); }
+    QString Refusal() const override { return Refused; }
     TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const override
     {
         ++Calls;
         Got = 0;
+        if (!Refused.isEmpty())
+            return {TReadStatus::Failed, EUCLEAN, Refused};
         if (FailAt >= 0 && Offset + Size > FailAt)
             return {TReadStatus::Failed, EIO, QStringLiteral("reading sector %1 failed").arg(FailAt / 512)};
         const Int64 n = std::max<Int64>(0, std::min<Int64>(Size, Data.size() - Offset));
@@ -40,6 +44,7 @@ struct TFakeFile {
     Int64 MTime = 1600000000;  // seconds since 1970
     Int64 Size = -1;           // -1: Data's size
     Int64 FailAt = -1;         // reads from this offset on fail
+    QString Refused;           // the data is known to be wrong, for this reason
 };
 
 struct TFakeLink {
@@ -71,6 +76,7 @@ struct TFakeLink {
             auto r = std::make_shared<TMemoryReader>();
             r->Data = Entries.at(n).Data;
             r->FailAt = Entries.at(n).FailAt;
+            r->Refused = Entries.at(n).Refused;
             return r;
         };
         Link.OnGetFileTimes = [this](int n) {

@@ -99,10 +99,13 @@ TEST(IsoWizard, RecoversTheSelectionIntoAnImageFile)
 namespace {
 
 // The wizard for a selection of one file, the image type remembered; Steps run inside it.
-void RunIsoWizard(const QString &Target, const std::function<void(TfRecoveryMaster &)> &Steps, QStringList &Asked)
+// Refused: the file's data is known to be wrong, for this reason.
+void RunIsoWizard(const QString &Target, const std::function<void(TfRecoveryMaster &)> &Steps, QStringList &Asked,
+                  const QString &Refused = {})
 {
     TFakeLink disk;
     disk.Entries[1] = {"a.jpg", false, QByteArray(3000, 'a')};
+    disk.Entries[1].Refused = Refused;
     disk.Select(1);
     const TRecoveryMasterLink saved = RecoveryMasterLink;
     RecoveryMasterLink = disk.Link;
@@ -179,6 +182,31 @@ TEST(IsoWizard, AnImageThatCannotStartSaysWhyAndBackStaysOpen)
         EXPECT_FALSE(e.trimmed().isEmpty());
     EXPECT_EQ(comment, "Writing failed.");
     EXPECT_TRUE(back);
+}
+
+// When every chosen file is refused, no image of empty folders is written: Create says why.
+TEST(IsoWizard, AnImageOfOnlyRefusedFilesIsNotWrittenAndCreateSaysWhy)
+{
+    QTemporaryDir dir;
+    QStringList asked;
+    int page = -1;
+    RunIsoWizard(dir.filePath("out.iso"), [&](TfRecoveryMaster &w) {
+        w.btnNextClick();
+        w.btnNextClick();
+        ASSERT_EQ(w.ActivePage(), 15);
+        w.btnNextClick();
+        page = w.ActivePage();
+    }, asked, "its data lies past the end of the image, which holds only 3145728 of the volume's 41943040 bytes");
+    EXPECT_EQ(page, 15);
+    ASSERT_EQ(asked.size(), 1);
+    // The second line names the file below the disc's label (the day's date by default).
+    const QStringList lines = asked[0].split('\n');
+    ASSERT_EQ(lines.size(), 2) << asked[0].toStdString();
+    EXPECT_EQ(lines[0], "None of the chosen files can be recovered: the data of each is known to be wrong.");
+    EXPECT_EQ(lines[1].section('/', 1).toStdString(),
+              "a.jpg: not written: its data lies past the end of the image, which holds only 3145728 of the "
+              "volume's 41943040 bytes");
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.iso")));
 }
 
 TEST(IsoWizard, TheOptionsPageNamesItsNameOptionsAndItsFieldRefusesRefusedCharacters)

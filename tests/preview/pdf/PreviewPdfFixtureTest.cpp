@@ -138,12 +138,16 @@ protected:
     TfrPreviewPDF *Pdf() const { return Pane->frPreview_main->frPreviewPDF; }
     TfrPreviewHtml *Html() const { return Pane->frPreview_main->frPreviewHtml; }
 
-    // The page view's picture once the pages in sight have arrived.
+    // The page view's picture once the current page's picture has arrived (a page waiting for
+    // its picture is blank paper with a dark outline, which is no print).
     QImage ShownPages()
     {
         QImage shot;
+        TPdfPageView *view = Pdf()->WPViewPDF;
         WaitFor([&] {
-            shot = Pdf()->WPViewPDF->viewport()->grab().toImage();
+            if (view->CurrentPage() == 0 || view->PageImage(view->CurrentPage() - 1).isNull())
+                return false;
+            shot = view->viewport()->grab().toImage();
             return InkPixels(shot) > 50;
         });
         return shot;

@@ -161,6 +161,55 @@ TEST(FtpWizard, AFailedUploadEndsWithBackEnabledAndTheLogSaysWhyInSentences)
     EXPECT_TRUE(uploadLog.filter("Choose \"Plain FTP\"").isEmpty()) << uploadLog.join('\n').toStdString();
 }
 
+// A file whose data is known to be wrong is not sent: its line says why, the other file
+// arrives, and the wizard says some files could not be recovered.
+TEST(FtpWizard, AFileWhoseDataIsKnownWrongIsNotSentAndTheEndSaysSo)
+{
+    TFtpWizard f;
+    f.Disk.Entries[2] = {"lost.txt", false, QByteArray(5000, '\0')};
+    f.Disk.Entries[2].Deleted = true;
+    f.Disk.Entries[2].Refused = "its first cluster is not known (the entry kept only its low half) and no cluster it "
+                                "may have begun at holds data";
+    f.Disk.Select(2, true);
+    QDir().mkpath(f.Server.HomePath("dest"));
+    TfRecoveryMaster w;
+    f.Attach(w);
+    QStringList uploadLog;
+    QString comment;
+    bool success = true;
+    QTimer::singleShot(0, &w, [&] {
+        TFtpWizard::ToBrowser(w, true);
+        ASSERT_EQ(w.ActivePage(), 21);
+        for (int i = 0; i < w.frmFTPClient->lvFiles->topLevelItemCount(); ++i)
+            if (w.frmFTPClient->lvFiles->topLevelItem(i)->text(0) == "dest")
+                w.frmFTPClient->lvFiles->setCurrentItem(w.frmFTPClient->lvFiles->topLevelItem(i));
+        ASSERT_EQ(w.frmFTPClient->DestPath(), "/dest");
+        w.btnNext->setFocus();
+        w.btnNextClick();
+        ASSERT_EQ(w.ActivePage(), 22);
+        success = w.frmFTPFinalAction->FinalSuccess();
+        uploadLog = logLines(*w.frmFTPFinalAction);
+        comment = w.lblComments->text();
+        WizardPicture(&w, "page22-refused-file.png");
+        w.close();
+    });
+    w.ShowFor(rsFiles);
+    EXPECT_TRUE(f.Asked.isEmpty()) << f.Asked.join('\n').toStdString();
+    EXPECT_FALSE(success);
+    EXPECT_EQ(uploadLog.filter(": not written: ").join('\n').toStdString(),
+              "lost.txt: not written: its first cluster is not known (the entry kept only its low half) and no cluster "
+              "it may have begun at holds data");
+    ASSERT_FALSE(uploadLog.isEmpty());
+    EXPECT_EQ(uploadLog.back().toStdString(), "1 file was not uploaded: its data is known to be wrong.");
+    EXPECT_TRUE(uploadLog.filter("The upload did not complete.").isEmpty()) << uploadLog.join('\n').toStdString();
+    EXPECT_EQ(comment.toStdString(), "The upload has ended, but some files could not be recovered: the log says which "
+                                     "and why. Finish closes the wizard, Back returns to the previous page.");
+    QFile sent(f.Server.HomePath("dest/report.txt"));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sent.readAll(), QByteArray("the found bytes"));
+    EXPECT_FALSE(QFile::exists(f.Server.HomePath("dest/lost.txt")));
+}
+
 TEST(FtpWizard, ClosingTheWizardOnTheBrowserPageDisconnects)
 {
     TFtpWizard f;
