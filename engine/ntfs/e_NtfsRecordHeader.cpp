@@ -11,14 +11,14 @@ bool IsMFT(Bytes buf, Int64 offset)
            (p[0] == 'B' && p[1] == 'A' && p[2] == 'A' && p[3] == 'D');
 }
 
-TFixupResult ApplyFixups(std::span<Byte> record)
+TFixupResult ApplyFixups(std::span<Byte> record, int MinArrayOffset)
 {
     const Bytes r(record.data(), record.size());
     const Int64 size = Int64(record.size());
     const Word usa = Le16(r, 4);
     const Word count = Le16(r, 6);
     if (size < FixupStride || size % FixupStride != 0 || count != size / FixupStride + 1 ||
-        usa < 42 || usa % 2 != 0 || !Fits(size, usa, Int64(count) * 2) || usa + Int64(count) * 2 > FixupStride - 2)
+        usa < MinArrayOffset || usa % 2 != 0 || !Fits(size, usa, Int64(count) * 2) || usa + Int64(count) * 2 > FixupStride - 2)
         return TFixupResult::BadLayout;
     const Byte u0 = record[usa], u1 = record[usa + 1];
     for (Int64 f = 1; f < count; ++f) {

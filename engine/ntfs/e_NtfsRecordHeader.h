@@ -35,9 +35,10 @@ bool IsMFT(Bytes buf, Int64 offset);
 enum class TFixupResult { Ok, Mismatch, BadLayout };
 
 // Checks and undoes the fix-ups of a record in place. Nothing is changed unless every
-// stride matches. BadLayout: the array does not fit the record or its count does not
-// match the record's size.
-TFixupResult ApplyFixups(std::span<Byte> record);
+// stride matches. BadLayout: the array does not fit the record, starts before
+// MinArrayOffset (inside the header: 42 for MFT records, 40 for index blocks) or its count
+// does not match the record's size.
+TFixupResult ApplyFixups(std::span<Byte> record, int MinArrayOffset = 42);
 
 enum class TRecordResult { Ok, NotRecord, Damaged };
 

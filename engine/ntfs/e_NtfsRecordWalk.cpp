@@ -100,8 +100,16 @@ std::vector<TRun> TNTFSWalk::DecodeRuns(const TDriveInfo &d, Bytes record, const
     return runs;
 }
 
+bool TNTFSWalk::PastEnd(const TDriveInfo &d, Int64 Sector, Int64 Count)
+{
+    if (d.MissingBytes <= 0 || d.BytesPerSector <= 0)
+        return false;
+    const Int64 present = d.SectorsCount * d.BytesPerSector - d.MissingBytes;
+    return (Sector + std::max<Int64>(Count, 0)) * d.BytesPerSector > present;
+}
+
 TNTFSWalk::TResult TNTFSWalk::Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveNumber, Int64 BaseNumber,
-                                   Int64 BaseSector, Bytes FirstRecord, const TVisitor &visit)
+                                   Int64 BaseSector, Bytes FirstRecord, const TVisitor &visit, bool *PastEnd)
 {
     // Record numbers of the extension records, in the order the attribute list names them;
     // those before `next` have been read. Most files have none, so nothing is allocated.
@@ -125,6 +133,9 @@ TNTFSWalk::TResult TNTFSWalk::Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveN
             if (!ReadRecord(d, aDriveNumber, sector, own)) {
                 if (pass == 0)
                     return TResult::FirstUnreadable;
+                if (PastEnd && d.BytesPerSector > 0 &&
+                    TNTFSWalk::PastEnd(d, sector, d.NTFSInfo.MFTRecordSize / d.BytesPerSector))
+                    *PastEnd = true;
                 continue;  // a torn extension record: its attributes are not trusted
             }
             record = own;
@@ -144,9 +155,19 @@ TNTFSWalk::TResult TNTFSWalk::Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveN
             if (a.Type == atAttributeList && pass == 0) {
                 std::vector<Byte> data;
                 if (a.NonResident) {
-                    if (a.FirstVCN == 0)
-                        data = ReadRuns(d, aDriveNumber, DecodeRuns(d, record, a),
-                                        std::min(a.RealSize, kMaxAttributeList));
+                    if (a.FirstVCN == 0) {
+                        const Int64 want = std::min(a.RealSize, kMaxAttributeList);
+                        const std::vector<TRun> runs = DecodeRuns(d, record, a);
+                        data = ReadRuns(d, aDriveNumber, runs, want);
+                        // A list cut short by the end of the image loses the records it
+                        // would have named.
+                        if (PastEnd && Int64(data.size()) < want) {
+                            const Int64 spc = TNTFS::GetSectorsPerCluster(d);
+                            for (const TRun &r : runs)
+                                if (!r.Sparse() && TNTFSWalk::PastEnd(d, r.LCN * spc, r.Length * spc))
+                                    *PastEnd = true;
+                        }
+                    }
                 } else {
                     const Bytes v = a.Value(record);
                     data.assign(v.begin(), v.end());

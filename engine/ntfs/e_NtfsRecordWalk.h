@@ -53,8 +53,13 @@ struct TNTFSWalk {
     // Cluster count of the volume (0 when unknown).
     static Int64 VolumeClusters(const TDriveInfo &d);
 
+    // True when Count sectors at volume-relative Sector reach past the end of a cut image.
+    static bool PastEnd(const TDriveInfo &d, Int64 Sector, Int64 Count);
+
     // Walks record BaseNumber. FirstRecord, when not empty, is the base record already read
-    // and fixed up; else it is read at BaseSector.
+    // and fixed up; else it is read at BaseSector. PastEnd, when given, is set when part of
+    // the file's attributes could not be visited because its attribute list or an extension
+    // record lies past the end of a cut image.
     static TResult Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveNumber, Int64 BaseNumber, Int64 BaseSector,
-                        ntfs::Bytes FirstRecord, const TVisitor &visit);
+                        ntfs::Bytes FirstRecord, const TVisitor &visit, bool *PastEnd = nullptr);
 };

@@ -332,6 +332,11 @@ void TNTFS::DoBeforeAnalyse(int aDriveNumber)
     m_sequences.clear();
     m_inUse.clear();
     m_parentChecks.clear();
+    m_folderIndexes.clear();
+    m_pastEndRecords.clear();
+    m_extensionNames.clear();
+    m_collectFolders = false;
+    Drives.List[aDriveNumber].DamagedFolders.clear();
 }
 
 void TNTFS::DoAfterAnalyse(int aDriveNumber)
@@ -345,6 +350,10 @@ void TNTFS::DoAfterAnalyse(int aDriveNumber)
     m_sequences = {};
     m_inUse = {};
     m_parentChecks = {};
+    m_folderIndexes = {};
+    m_pastEndRecords = {};
+    m_extensionNames = {};
+    m_collectFolders = false;
 }
 
 void TNTFS::AnalyseSystem(int aDriveNumber)
@@ -356,9 +365,12 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         OnAnalyseProgress(0);
     Drives.List[aDriveNumber].Analysed = aiPartial;
     DoBeforeAnalyse(aDriveNumber);
-    if (!GetDriveInfo(Drives.List[aDriveNumber], false, false) || !blnAnalysing ||
-        Drives.List[aDriveNumber].NTFSInfo.MFTStructure.empty())
+    if (!GetDriveInfo(Drives.List[aDriveNumber], false, false) || !blnAnalysing)
         return;
+    if (Drives.List[aDriveNumber].NTFSInfo.MFTStructure.empty()) {
+        MarkDamagedFolders(aDriveNumber);
+        return;
+    }
     try {
         const TDriveInfo &d = Drives.List[aDriveNumber];
         const Int64 bps = d.BytesPerSector;
@@ -373,6 +385,7 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         // (untouched room costs no memory); hard links beyond it grow the list as usual.
         Files.Reserve(std::size_t(std::min<Int64>(total, 1 << 22)));
         m_parentChecks.reserve(std::size_t(std::min<Int64>(total, 1 << 22)));
+        m_collectFolders = d.MissingBytes > 0;
         // The piece buffer is one aligned huge page where the kernel offers them: filled
         // first by the reads, it then faults in once instead of once per small page.
         // A small MFT's buffer stays in small pages.
@@ -416,6 +429,8 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
                 break;
         }
         CheckParentSequences(aDriveNumber);
+        if (blnAnalysing)
+            MarkDamagedFolders(aDriveNumber);
         if (blnAnalysing)
             Drives.List[aDriveNumber].Analysed = aiFull;
     } catch (...) {

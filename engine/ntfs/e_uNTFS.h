@@ -12,6 +12,7 @@
 #include "engine/e_uFileInfo.h"
 #include "engine/e_uGeneral.h"
 #include "engine/ntfs/e_NtfsAttribute.h"
+#include "engine/ntfs/e_NtfsIndexNode.h"
 #include "engine/ntfs/e_NtfsRunList.h"
 
 #include <QByteArray>
@@ -103,6 +104,19 @@ private:
         Word ParentSequence = 0;
     };
 
+    // A folder's index as its record gives it, kept during the walk over a cut volume
+    // only, so that folders whose listing the image cannot give whole can be told.
+    struct TFolderIndex {
+        Int64 Record = 0;
+        std::vector<Byte> Root;                      // the $I30 $INDEX_ROOT value
+        std::vector<ntfs::TRun> AllocationRuns;      // the $I30 $INDEX_ALLOCATION runs
+        Int64 AllocationSize = 0;
+        std::vector<Byte> Bitmap;                    // the $I30 $BITMAP: index blocks in use
+        bool BitmapKnown = false;
+        bool PastEnd = false;                        // part of its attributes lie past the end
+        bool Deleted = false;
+    };
+
     bool RecordSector(const TDriveInfo &d, int aDriveNumber, Int64 &Sector, bool Exact, Int64 MFTNumber) const;
     bool ReadBootSector(TDriveInfo &d, int aDriveNumber, Int64 Sector, bool CanFillClustersUsage, bool ForSubDrive);
     void FillMFTStructure(TDriveInfo &d, int aDriveNumber);
@@ -111,6 +125,9 @@ private:
     void AssignRootParent(TFile &aFile);
     void AddSystemDataFolder(int aDriveNumber);
     void CheckParentSequences(int aDriveNumber);
+    void MarkDamagedFolders(int aDriveNumber);
+    bool FolderIndexPastEnd(const TDriveInfo &d, int aDriveNumber, const TFolderIndex &f,
+                            std::vector<ntfs::TIndexEntry> &entries);
     TStreamFind FindStream(int aDriveNumber, const TFile &aFile, Int64 RecordSector, int ADSNumber, TStreamMap &out);
 
     std::map<int, TVolumeState> m_volumes;
@@ -121,6 +138,19 @@ private:
     std::vector<TParentCheck> m_parentChecks;
     std::vector<TLinkName> m_links;
     Word m_lastParentSequence = 0;
+    // Kept during the walk over a cut volume: the folders' indexes and the records whose
+    // attribute list or extension records lie past the end.
+    bool m_collectFolders = false;
+    std::vector<TFolderIndex> m_folderIndexes;
+    std::vector<Int64> m_pastEndRecords;
+    // The names found in extension records (on a cut volume): a file whose attribute list
+    // lies past the end still has them in the MFT, and they tell where its names were.
+    struct TExtensionName {
+        Int64 Base = 0;
+        Int64 Parent = 0;
+        QString Name;
+    };
+    std::vector<TExtensionName> m_extensionNames;
     unsigned m_mapGeneration = 0;
 };
 

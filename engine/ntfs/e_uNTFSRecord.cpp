@@ -191,12 +191,59 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
         if (SectorNumber >= 0)
             f.FirstSector = SectorNumber;
         HaveMainRecord = h.BaseRecord != 0;
-        if (HaveMainRecord)
+        if (HaveMainRecord) {
+            if (m_collectFolders && CanCheckForAnalysing && h.InUse()) {
+                TAttributeWalker walker(record, h.FirstAttribute);
+                TAttribute a;
+                while (walker.Next(a)) {
+                    const Bytes v = a.Value(record);
+                    if (a.Type != atFileName || v.size() < 66 || v[65] == nsDos ||
+                        !Fits(Int64(v.size()), 66, Int64(v[64]) * 2))
+                        continue;
+                    TExtensionName n;
+                    n.Base = h.BaseRecord;
+                    n.Parent = Int64(GetNumber(v, 0, 6));
+                    n.Name = QString(v[64], Qt::Uninitialized);
+                    for (int i = 0; i < v[64]; ++i)
+                        n.Name[i] = QChar(Le16(v, 66 + 2 * Int64(i)));
+                    m_extensionNames.push_back(std::move(n));
+                }
+            }
             return false;
+        }
         Int64 indexBlockSize = 0;
         bool haveData = false;
+        // On a cut volume the walk keeps each folder's index (see MarkDamagedFolders).
+        const bool collect = m_collectFolders && CanCheckForAnalysing && f.blnFolder;
+        TFolderIndex index;
+        index.Record = MFTNumber;
+        const auto isFolderIndex = [](Bytes rec, const TAttribute &a) {
+            return a.NameLength == 4 && a.Name(rec) == QLatin1String("$I30");
+        };
+        bool pastEnd = false;
         const auto result = TNTFSWalk::Walk(
             *this, d, aDriveNumber, MFTNumber, -1, record, [&](Bytes rec, const TAttribute &a) {
+                if (collect && (a.Type == atIndexRoot || a.Type == atIndexAllocation || a.Type == atBitmap) &&
+                    isFolderIndex(rec, a)) {
+                    if (a.Type == atIndexRoot) {
+                        const Bytes v = a.Value(rec);
+                        index.Root.assign(v.begin(), v.end());
+                    } else if (a.Type == atIndexAllocation) {
+                        if (a.FirstVCN == 0)
+                            index.AllocationSize = a.RealSize;
+                        const std::vector<TRun> runs = TNTFSWalk::DecodeRuns(d, rec, a);
+                        index.AllocationRuns.insert(index.AllocationRuns.end(), runs.begin(), runs.end());
+                    } else if (!a.NonResident) {
+                        const Bytes v = a.Value(rec);
+                        index.Bitmap.assign(v.begin(), v.end());
+                        index.BitmapKnown = true;
+                    } else if (a.FirstVCN == 0) {
+                        // One bit per index block: a folder of a million entries needs some 4 KiB.
+                        const Int64 want = std::min<Int64>(a.RealSize, 1 << 20);
+                        index.Bitmap = TNTFSWalk::ReadRuns(d, aDriveNumber, TNTFSWalk::DecodeRuns(d, rec, a), want);
+                        index.BitmapKnown = Int64(index.Bitmap.size()) == want;
+                    }
+                }
                 switch (a.Type) {
                 case atStandardInformation: {
                     const Bytes v = a.Value(rec);
@@ -260,9 +307,19 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
                 if (CanCheckForAnalysing && !blnAnalysing)
                     return TNTFSWalk::TVisit::Stop;
                 return TNTFSWalk::TVisit::Next;
-            });
+            },
+            m_collectFolders && CanCheckForAnalysing ? &pastEnd : nullptr);
         if (result != TNTFSWalk::TResult::Done)
             return false;
+        if (pastEnd)
+            m_pastEndRecords.push_back(MFTNumber);
+        if (collect) {
+            index.PastEnd = pastEnd;
+            index.Deleted = f.blnDeleted;
+            std::sort(index.AllocationRuns.begin(), index.AllocationRuns.end(),
+                      [](const TRun &x, const TRun &y) { return x.VCN < y.VCN; });
+            m_folderIndexes.push_back(std::move(index));
+        }
         // The long name wins over the DOS one; parent and size come from the same
         // $FILE_NAME as the name, so a name is never paired with another link's folder.
         const TFileNameInfo *chosen = nullptr;

@@ -1,8 +1,9 @@
 // Byte-level tests of the NTFS structure parsers: boot sector, record fix-ups, attribute
-// headers, run lists and attribute lists.
+// headers, run lists, attribute lists and folder index nodes.
 #include "engine/ntfs/e_NtfsAttribute.h"
 #include "engine/ntfs/e_NtfsAttributeList.h"
 #include "engine/ntfs/e_NtfsBootSector.h"
+#include "engine/ntfs/e_NtfsIndexNode.h"
 #include "engine/ntfs/e_NtfsRecordHeader.h"
 #include "engine/ntfs/e_NtfsRunList.h"
 
@@ -380,4 +381,86 @@ TEST(NtfsAttributeList, ReadsEntriesUntilDamage)
     EXPECT_EQ(ParseAttributeList(data).size(), 1u);
     put(data, 32 + 4, 500, 2);  // entry running past the data
     EXPECT_EQ(ParseAttributeList(data).size(), 1u);
+}
+
+namespace {
+
+// One index entry naming Record by Name in NameSpace at b[at]; its length.
+std::size_t putIndexEntry(std::vector<Byte> &b, std::size_t at, Int64 Record, const char16_t *Name, Byte NameSpace)
+{
+    const std::size_t chars = std::char_traits<char16_t>::length(Name);
+    const std::size_t key = 66 + 2 * chars;
+    const std::size_t length = (16 + key + 7) / 8 * 8;
+    put(b, at, std::uint64_t(Record) | (std::uint64_t(1) << 48), 8);
+    put(b, at + 8, length, 2);
+    put(b, at + 10, key, 2);
+    b[at + 16 + 64] = Byte(chars);
+    b[at + 16 + 65] = NameSpace;
+    for (std::size_t i = 0; i < chars; ++i)
+        put(b, at + 16 + 66 + 2 * i, Name[i], 2);
+    return length;
+}
+
+// A node at Node of b: a live entry, its short name, the end marker, and after it the stale
+// copy of an entry removed from the folder.
+void putNode(std::vector<Byte> &b, std::size_t Node, std::size_t First)
+{
+    std::size_t at = Node + First;
+    at += putIndexEntry(b, at, 70, u"Small", 1);
+    at += putIndexEntry(b, at, 71, u"SMALL~1", 2);
+    put(b, at + 8, 16, 2);
+    put(b, at + 12, 2, 2);  // the last entry
+    at += 16;
+    put(b, Node, First, 4);
+    put(b, Node + 4, at - Node, 4);
+    put(b, Node + 8, b.size() - Node, 4);
+    putIndexEntry(b, at, 99, u"gone.txt", 1);
+}
+
+}  // namespace
+
+TEST(NtfsIndexNode, ReadsTheEntriesInUseOfRootAndBlocks)
+{
+    std::vector<Byte> root(512, 0);
+    put(root, 0, 0x30, 4);
+    put(root, 8, 4096, 4);
+    putNode(root, 16, 16);
+    TIndexRoot r;
+    std::vector<TIndexEntry> entries;
+    ASSERT_EQ(ParseIndexRoot(root, r, entries), TIndexResult::Ok);
+    EXPECT_EQ(r.BlockBytes, 4096u);
+    ASSERT_EQ(entries.size(), 2u) << "the stale entry after the end marker is not read";
+    EXPECT_EQ(entries[0].Record, 70);
+    EXPECT_EQ(entries[0].Name, QStringLiteral("Small"));
+    EXPECT_EQ(entries[1].NameSpace, 2);
+
+    // A block as the disk holds it: every 512-byte stride ends with the sequence number.
+    std::vector<Byte> block(4096, 0);
+    std::memcpy(block.data(), "INDX", 4);
+    put(block, 4, 40, 2);
+    put(block, 6, 9, 2);
+    put(block, 40, 0x0A0B, 2);
+    putNode(block, 24, 40);
+    for (int f = 1; f < 9; ++f) {
+        put(block, std::size_t(40 + 2 * f), Le16(block, f * 512 - 2), 2);
+        put(block, std::size_t(f * 512 - 2), 0x0A0B, 2);
+    }
+    std::vector<Byte> torn = block;
+    entries.clear();
+    ASSERT_EQ(ParseIndexBlock(block, entries), TIndexResult::Ok);
+    EXPECT_EQ(entries.size(), 2u);
+
+    put(torn, 3 * 512 - 2, 0x0C0D, 2);  // a stride of another write
+    entries.clear();
+    EXPECT_EQ(ParseIndexBlock(torn, entries), TIndexResult::Damaged);
+    EXPECT_TRUE(entries.empty());
+    std::vector<Byte> blank(4096, 0);  // a block never written
+    EXPECT_EQ(ParseIndexBlock(blank, entries), TIndexResult::NotIndex);
+
+    // An entry running past the node ends the walk; those before it are kept.
+    put(root, 16 + 16 + 96 + 8, 4000, 2);  // the second entry's length
+    entries.clear();
+    EXPECT_EQ(ParseIndexRoot(root, r, entries), TIndexResult::Damaged);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Record, 70);
 }

@@ -201,6 +201,46 @@ TEST_F(UserVolumesWindow, CutStickSaysWhatIsMissingAndShowsDamagedFolders)
     EXPECT_FALSE(list->EmptyFolderNote()->isVisible());
 }
 
+// The first 100 KiB of ntfs.img end inside its MFT: the records of Music's file and of most
+// later folders' files are missing. Such a folder says it is damaged where it would say it is
+// empty; a folder whose records are all there lists its files.
+TEST_F(UserVolumesWindow, CutNtfsImageShowsDamagedFolders)
+{
+    if (!haveFixture(QStringLiteral("ntfs.img")))
+        GTEST_SKIP() << "fixture ntfs.img not built";
+    const QString image = dir.filePath(QStringLiteral("ntfs head.img"));
+    {
+        QFile in(fixturePath(QStringLiteral("ntfs.img"))), out(image);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(in.read(100 << 10)), 100 << 10);
+    }
+    const QPersistentModelIndex root = MountByCommand(image);
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(WaitUntil([&] { return !questions.filter(QStringLiteral("are missing")).isEmpty(); }))
+        << "mounting said nothing: " << questions.join(u'\n').toStdString();
+    ASSERT_TRUE(Expand(root));
+
+    auto *list = static_cast<TfrFileList *>(w->frFileList);
+    const auto show = [&](const QPersistentModelIndex &folder) {
+        w->tvFolders->setCurrentIndex(folder);
+        return WaitUntil([&] { return !w->IsFunctionWorking; });
+    };
+    const QPersistentModelIndex music = Child(root, QStringLiteral("Music"));
+    ASSERT_TRUE(music.isValid());
+    ASSERT_TRUE(show(music));
+    ASSERT_TRUE(WaitUntil([&] { return list->EmptyFolderNote()->isVisible(); })) << "the folder shows nothing at all";
+    EXPECT_TRUE(list->EmptyFolderNote()->text().contains(QLatin1String("damaged"))) << list->EmptyFolderNote()->text().toStdString();
+    Picture(w.get(), "cut-ntfs-damaged-folder.png");
+
+    const QPersistentModelIndex documents = Child(root, QStringLiteral("Documents"));
+    ASSERT_TRUE(documents.isValid());
+    ASSERT_TRUE(Expand(documents));
+    const QPersistentModelIndex reports = Child(documents, QStringLiteral("Reports"));
+    ASSERT_TRUE(reports.isValid());
+    ASSERT_TRUE(show(reports));
+    EXPECT_FALSE(list->EmptyFolderNote()->isVisible());
+}
+
 // An ext4 volume: opening it says which file system it holds and asks whether to run the deep
 // scan, instead of calling an empty list a complete analysis.
 TEST_F(UserVolumesWindow, OtherFileSystemSaysWhatItIsAndOffersTheDeepScan)

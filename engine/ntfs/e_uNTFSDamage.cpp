@@ -1,0 +1,239 @@
+// Folders of a cut NTFS volume whose listing the image cannot give whole.
+//
+// A folder's entries are found from its children's own MFT records (each names its folder
+// in its $FILE_NAME), not from the folder's index. So as long as every MFT record lies in
+// the image, every folder is listed whole, wherever its index blocks lie. What the cut can
+// take away is records: those that lie past the end, and the names a file keeps in extension
+// records when its attribute list lies past the end. Which folders lose entries by that, the
+// folders' indexes tell: each names its live children by record number and name. A folder
+// is marked damaged when
+//   - its index names a record that lies past the end, or a name that it does not show of a
+//     file whose names could not all be read (the extension records still there say where
+//     such a file's other names were);
+//   - its index lies (partly) past the end while a record in use, by the MFT's bitmap,
+//     lies past the end too, so that it cannot tell whether that file was its own;
+//   - its own record lies past the end while entries found elsewhere name it (they are
+//     shown under lost and found), or it is the root and its record is missing;
+//   - it is a deleted folder in which no file was found while records that may hold
+//     deleted files lie past the end: no index names deleted files, and "empty" would say
+//     that its files never existed.
+// A live folder whose index is whole is never marked for deleted files it may have lost.
+#include "engine/ntfs/e_uNTFS.h"
+
+#include "_shared_units/units/uPump.h"
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/ntfs/e_NtfsRecordWalk.h"
+
+#include <algorithm>
+
+using namespace ntfs;
+
+namespace {
+
+// A folder index larger than this is not read for the check (some 2 million entries).
+constexpr Int64 kMaxIndexBytes = Int64(256) << 20;
+// Index blocks are 4 KiB where Windows and mkntfs make them; larger ones come from damage.
+constexpr Int64 kMaxBlockBytes = Int64(64) << 10;
+constexpr Int64 kPieceBytes = Int64(1) << 20;
+
+// Where a name of the root is listed: system files in the system-data folder.
+Int64 rootCode(const QString &Name)
+{
+    return Name.startsWith(QLatin1Char('$')) && !Name.contains(QLatin1Char('.')) ? Int64(pcNTFSSystemData)
+                                                                                 : Int64(pcDriveRoot);
+}
+
+}  // namespace
+
+// Reads the in-use blocks of a folder's index allocation and appends their entries; true
+// when one of them lies past the end of the image. Blocks that cannot be read for another
+// reason (torn, never written, in a hole) give no entries and no verdict.
+bool TNTFS::FolderIndexPastEnd(const TDriveInfo &d, int aDriveNumber, const TFolderIndex &f,
+                               std::vector<TIndexEntry> &entries)
+{
+    if (f.Root.empty())  // the root was in an extension record past the end, or is missing
+        return f.PastEnd;
+    TIndexRoot root;
+    const TIndexResult rootResult = ParseIndexRoot(f.Root, root, entries);
+    if (f.AllocationRuns.empty() || f.AllocationSize <= 0)
+        // A root pointing to sub-nodes whose allocation was in a record past the end.
+        return f.PastEnd && rootResult == TIndexResult::Ok && root.HasSubNodes;
+    const Int64 bps = d.BytesPerSector;
+    const Int64 spc = GetSectorsPerCluster(d);
+    const Int64 cs = spc * bps;
+    const Int64 block = root.BlockBytes;
+    if (bps <= 0 || block < bps || block % bps != 0 || block > kMaxBlockBytes || f.AllocationSize > kMaxIndexBytes)
+        return false;
+    const Int64 total = f.AllocationSize / block * block;
+    const auto inUse = [&](Int64 b) {
+        if (!f.BitmapKnown)
+            return true;
+        const std::size_t byte = std::size_t(b / 8);
+        return byte < f.Bitmap.size() && (f.Bitmap[byte] >> (b % 8)) & 1;
+    };
+    // The allocation is read in pieces of up to 1 MiB, each run's part of a piece in one
+    // request; a block may lie in two runs.
+    const Int64 piece = std::max(block, kPieceBytes / block * block);
+    std::vector<Byte> buf;
+    std::vector<Int64> readBytes;  // per block of the piece: bytes read
+    std::vector<Byte> pastEnd;     // per block of the piece: some of it lies past the end
+    for (Int64 from = 0; from < total; from += piece) {
+        const Int64 to = std::min(total, from + piece);
+        const Int64 firstBlock = from / block, endBlock = to / block;
+        bool any = false;
+        for (Int64 b = firstBlock; b < endBlock && !any; ++b)
+            any = inUse(b);
+        if (!any)
+            continue;
+        buf.assign(std::size_t(to - from), 0);
+        readBytes.assign(std::size_t(endBlock - firstBlock), 0);
+        pastEnd.assign(std::size_t(endBlock - firstBlock), 0);
+        // Adds the bytes [s, e) of the allocation to the blocks they fall in.
+        const auto account = [&](Int64 s, Int64 e, bool past) {
+            for (Int64 b = s / block; b * block < e; ++b) {
+                const Int64 overlap = std::min(e, (b + 1) * block) - std::max(s, b * block);
+                if (past)
+                    pastEnd[std::size_t(b - firstBlock)] = 1;
+                else
+                    readBytes[std::size_t(b - firstBlock)] += overlap;
+            }
+        };
+        for (const TRun &r : f.AllocationRuns) {
+            // Runs are decoded from the record: a first cluster beyond the allocation is damage.
+            if (r.Sparse() || r.VCN < 0 || r.VCN > total / cs)
+                continue;
+            const Int64 s = std::max(from, r.VCN * cs);
+            const Int64 e = std::min(to, (r.VCN + r.Length) * cs);
+            if (e <= s)
+                continue;
+            const Int64 sector = r.LCN * spc + (s - r.VCN * cs) / bps;
+            const Int64 got = TNTFSWalk::ReadVolumeInto(d, aDriveNumber, sector, (e - s) / bps, buf.data() + (s - from));
+            account(s, s + got, false);
+            if (s + got < e && TNTFSWalk::PastEnd(d, sector + got / bps, (e - s - got) / bps))
+                account(s + got, e, true);
+        }
+        for (Int64 b = firstBlock; b < endBlock; ++b) {
+            if (!inUse(b))
+                continue;
+            if (pastEnd[std::size_t(b - firstBlock)])
+                return true;
+            if (readBytes[std::size_t(b - firstBlock)] != block)
+                continue;
+            const std::span<Byte> node(buf.data() + (b * block - from), std::size_t(block));
+            ParseIndexBlock(node, entries);
+        }
+    }
+    return false;
+}
+
+void TNTFS::MarkDamagedFolders(int aDriveNumber)
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return;
+    TDriveInfo &d = Drives.List[aDriveNumber];
+    std::vector<Int64> &damaged = d.DamagedFolders;
+    damaged.clear();
+    if (d.MissingBytes <= 0 || d.BytesPerSector <= 0 || d.NTFSInfo.MFTRecordSize <= 0)
+        return;
+    const auto mark = [&damaged](Int64 Number) {
+        if (std::find(damaged.begin(), damaged.end(), Number) == damaged.end())
+            damaged.push_back(Number);
+    };
+    const std::vector<Int64> &s = d.NTFSInfo.MFTStructure;
+    const Int64 perRecord = d.NTFSInfo.MFTRecordSize / d.BytesPerSector;
+    // The MFT's own record past the end: nothing of the volume can be listed.
+    if (s.empty()) {
+        if (d.NTFSInfo.MFTFirstSector > 0 && TNTFSWalk::PastEnd(d, d.NTFSInfo.MFTFirstSector, perRecord))
+            mark(pcDriveRoot);
+        return;
+    }
+    enum : Byte { kWhole = 0, kRecordPastEnd = 1, kNamesPastEnd = 2 };
+    std::vector<Byte> lost(s.size(), kWhole);
+    // Whether a live file's record may be among those past the end: the MFT's bitmap says
+    // which records are in use (all of them may be when the bitmap is not there).
+    bool liveRecordPastEnd = false, freeRecordPastEnd = false;
+    const std::vector<Byte> &usage = d.NTFSInfo.MFTUsage;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == 0 || !TNTFSWalk::PastEnd(d, s[i], perRecord))
+            continue;
+        lost[i] = kRecordPastEnd;
+        const bool known = i / 8 < usage.size();
+        const bool inUse = known && (usage[i / 8] >> (i % 8)) & 1;
+        liveRecordPastEnd = liveRecordPastEnd || !known || inUse;
+        freeRecordPastEnd = freeRecordPastEnd || !known || !inUse;
+    }
+    for (Int64 r : m_pastEndRecords)
+        if (r >= 0 && r < Int64(lost.size()) && lost[std::size_t(r)] == kWhole)
+            lost[std::size_t(r)] = kNamesPastEnd;
+
+    // The root's record past the end: neither its own entries nor the system files it
+    // names can be told.
+    if (s.size() > 5 && lost[5] == kRecordPastEnd) {
+        mark(pcDriveRoot);
+        mark(pcNTFSSystemData);
+    }
+    for (Int64 p : Drives.GetFoundPosParentClusters(aDriveNumber))
+        if (p >= 0 && p < Int64(lost.size()) && lost[std::size_t(p)] == kRecordPastEnd)
+            mark(p);
+    // Whether the folder listed under Code shows Record under Name.
+    const auto shows = [aDriveNumber](Int64 Code, Int64 Record, const QString &Name) {
+        if (const std::vector<Int64> *children = Drives.FindParentClusters(aDriveNumber, Code))
+            for (Int64 n : *children)
+                if (!Files.IsWrongNumber(n) && Files.List[std::size_t(n)].FileInfo.FirstCluster == Record &&
+                    Files.List[std::size_t(n)].FileInfo.strName == Name)
+                    return true;
+        return false;
+    };
+    const auto codeOf = [](Int64 Folder, const QString &Name) { return Folder == 5 ? rootCode(Name) : Folder; };
+    // A file whose attribute list lies past the end shows only the names of its base record;
+    // its other names are in extension records that are still there.
+    for (const TExtensionName &n : m_extensionNames)
+        if (n.Base >= 0 && n.Base < Int64(lost.size()) && lost[std::size_t(n.Base)] == kNamesPastEnd &&
+            !shows(codeOf(n.Parent, n.Name), n.Base, n.Name))
+            mark(codeOf(n.Parent, n.Name));
+    // Which folders the missing records belonged to, their indexes tell. The index blocks
+    // are read in the order they lie on the volume.
+    const auto firstCluster = [](const TFolderIndex &f) {
+        for (const TRun &r : f.AllocationRuns)
+            if (!r.Sparse())
+                return r.LCN;
+        return Int64(-1);
+    };
+    std::stable_sort(m_folderIndexes.begin(), m_folderIndexes.end(),
+                     [&](const TFolderIndex &x, const TFolderIndex &y) { return firstCluster(x) < firstCluster(y); });
+    std::vector<TIndexEntry> entries;
+    std::size_t done = 0;
+    for (const TFolderIndex &f : m_folderIndexes) {
+        if (++done % 256 == 0) {
+            ProcessMessages();
+            if (!blnAnalysing)
+                return;
+        }
+        entries.clear();
+        const bool isRoot = f.Record == 5;
+        if (f.Deleted) {
+            // A deleted folder holds deleted files only, which no index names. When records
+            // that may hold deleted files lie past the end and none of its files was found,
+            // they most likely lay there: "empty" would say they never existed.
+            const std::vector<Int64> *children = Drives.FindParentClusters(aDriveNumber, f.Record);
+            if (freeRecordPastEnd && (!children || children->empty()))
+                mark(f.Record);
+        }
+        if (FolderIndexPastEnd(d, aDriveNumber, f, entries)) {
+            // Its index cannot say whether a live file past the end was its own.
+            if (liveRecordPastEnd || f.PastEnd)
+                mark(isRoot ? Int64(pcDriveRoot) : f.Record);
+            continue;
+        }
+        for (const TIndexEntry &e : entries) {
+            // The short name of a file listed under its long name adds nothing.
+            if (e.NameSpace == 2 || e.Record < 0 || e.Record >= Int64(lost.size()))
+                continue;
+            const Byte l = lost[std::size_t(e.Record)];
+            const Int64 code = isRoot ? rootCode(e.Name) : f.Record;
+            if (l == kRecordPastEnd || (l == kNamesPastEnd && !shows(code, e.Record, e.Name)))
+                mark(code);
+        }
+    }
+}
