@@ -311,10 +311,13 @@ TEST(FoundFileReader, FixturesReadOnFourThreadsWhileAnotherImageIsAnalysed)
     ASSERT_FALSE(HasFailure());
 
     // The holes a reader reports read as zeros.
-    for (const Expected &e : readers)
-        if (e.file)
-            for (const TByteRange &h : e.file->Layout().Holes)
+    for (const Expected &e : readers) {
+        if (e.file) {
+            for (const TByteRange &h : e.file->Layout().Holes) {
                 EXPECT_EQ(e.data.mid(h.Start, h.End - h.Start), QByteArray(h.End - h.Start, '\0')) << e.what;
+            }
+        }
+    }
 
     constexpr int kThreads = 4;
     constexpr int kMinReads = 3000;

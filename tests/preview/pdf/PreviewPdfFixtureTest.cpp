@@ -49,11 +49,6 @@ namespace {
 const QString kImage = QStringLiteral("preview-pdf.img");
 constexpr quint16 kListenerPort = 47631;
 
-// Pumps events until Done holds; the failure names the condition and the bound.
-::testing::AssertionResult WaitFor(const std::function<bool()> &Done, int Ms = 60000)
-{
-    return plendor::test::WaitFor("the condition", Done, Ms);
-}
 
 void Pump(int Ms)
 {
@@ -400,8 +395,9 @@ TEST_F(PreviewPdfFixtureTest, DamagedAndActiveDocumentsDoNothingHarmful)
     Preview(QStringLiteral("cut.pdf"));
     const TPreviewType cut = Pane->Controller()->PreviewType();
     EXPECT_TRUE(cut == ptPDF || cut == ptClear);
-    if (cut == ptPDF)
+    if (cut == ptPDF) {
         EXPECT_GE(Pdf()->GetPageCount(), 1);
+    }
     (void)Thumbnail(QStringLiteral("cut.pdf"));
     (void)Details(QStringLiteral("cut.pdf"));
 
