@@ -11,6 +11,7 @@
 #include "_shared_units/units/uMessages.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
+#include "tests/engine/AnalysedImage.h"
 
 #include <gtest/gtest.h>
 
@@ -31,43 +32,15 @@ QString sha256(const QByteArray &data)
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
 
-// Mounts and analyses one image, keeping the messages it showed.
-struct TAnalysed {
-    QStringList Messages;
+// One image opened and analysed, and its first NTFS volume.
+struct TAnalysed : TAnalysedImage {
     int Volume = -1;
-    TMsgHandler Previous;
 
-    explicit TAnalysed(const QString &Image)
+    explicit TAnalysed(const QString &Image) : TAnalysedImage(Image)
     {
-        Files.List.clear();
-        Drives.List.clear();
-        CloseDriveHandle();
-        InstallEngine();
-        Previous = SetMessageHandler([this](const TMsgRequest &r) {
-            Messages << r.Text;
-            return r.Default;
-        });
-        if (!Drives.Mount(Image))
-            return;
-        for (int i = 0; i < Drives.Count() && Volume < 0; ++i) {
-            if (Drives.IsPhysical(i))
-                continue;
-            Drives.GetInfo(i, true, true, false);
-            if (Drives.List[size_t(i)].DriveSystem != dsNTFS)
-                continue;
-            blnAnalysing = true;
-            AnalyseDrive(i);
-            blnAnalysing = false;
-            Volume = i;
-        }
-    }
-    ~TAnalysed()
-    {
-        SetMessageHandler(Previous);
-        blnRecovering = false;
-        Files.List.clear();
-        Drives.List.clear();
-        CloseDriveHandle();
+        for (int v : Volumes)
+            if (Volume < 0 && Drives.List[size_t(v)].DriveSystem == dsNTFS)
+                Volume = v;
     }
 
     // Paths of the folders marked damaged: "/" for the root, "$System" for the system data.

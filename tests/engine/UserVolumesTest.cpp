@@ -12,6 +12,7 @@
 #include "_shared_units/units/uMessages.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
+#include "tests/engine/AnalysedImage.h"
 
 #include <gtest/gtest.h>
 
@@ -38,62 +39,6 @@ bool writeFile(const QString &path, const QByteArray &data)
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
-
-// The engine's state for one image: mounted, every FAT and NTFS volume on it analysed, and
-// the messages it showed on the way.
-struct TOpened {
-    QStringList Messages;
-    std::vector<int> Volumes;
-    TMsgHandler Previous;
-
-    explicit TOpened(const QString &Image)
-    {
-        Files.List.clear();
-        Drives.List.clear();
-        CloseDriveHandle();
-        InstallEngine();
-        Previous = SetMessageHandler([this](const TMsgRequest &r) {
-            Messages << r.Text;
-            return r.Default;
-        });
-        if (!Drives.Mount(Image))
-            return;
-        for (int i = 0; i < Drives.Count(); ++i) {
-            if (Drives.IsPhysical(i))
-                continue;
-            Drives.GetInfo(i, true, true, false);
-            const TDriveSystem s = Drives.List[size_t(i)].DriveSystem;
-            if (s != dsFAT12 && s != dsFAT16 && s != dsFAT32 && s != dsNTFS)
-                continue;
-            blnAnalysing = true;
-            AnalyseDrive(i);
-            blnAnalysing = false;
-            Volumes.push_back(i);
-        }
-    }
-    ~TOpened()
-    {
-        SetMessageHandler(Previous);
-        blnRecovering = false;
-        Files.List.clear();
-        Drives.List.clear();
-        CloseDriveHandle();
-    }
-
-    // The found files of a volume by LoosePathKey of their paths.
-    QMultiMap<QString, int> FilesOf(int Volume) const
-    {
-        QMultiMap<QString, int> out;
-        const TFoundPaths paths(Volume);
-        for (size_t i = 0; i < Files.List.size(); ++i) {
-            const TFile &f = Files.List[i];
-            if (f.FileInfo.aDriveNumber == Volume && !f.FileInfo.blnFolder && f.FileInfo.FirstCluster >= 0
-                && f.ParentCluster != pcLostAndFound && !f.FileInfo.aDeepAnalyse)
-                out.insert(LoosePathKey(paths.PathOf(int(i))), int(i));
-        }
-        return out;
-    }
-};
 
 // Saves a found file through the write-out routine; the bytes when it says it saved them.
 TFileSaveResult saveOf(int FileNumber, const QString &Target, QByteArray &Bytes)
@@ -128,7 +73,7 @@ protected:
 // the write-out routine and the reader alike, and as the script wrote it; none is bad.
 TEST_F(StickVolume, EveryDeletedFileIsWhatIcatGives)
 {
-    const TOpened o(FImage);
+    const TAnalysedImage o(FImage);
     ASSERT_EQ(o.Volumes.size(), 1u);
     const int v = o.Volumes.front();
     EXPECT_EQ(Drives.List[size_t(v)].DriveSystem, dsFAT32);
@@ -167,7 +112,7 @@ TEST_F(StickVolume, EveryDeletedFileIsWhatIcatGives)
 // empty one, and a start whose guesses all hold only zeros is refused, with a bad prognosis.
 TEST_F(StickVolume, GuessedStartsPreferDataAndNeverSaveZeros)
 {
-    const TOpened o(FImage);
+    const TAnalysedImage o(FImage);
     ASSERT_EQ(o.Volumes.size(), 1u);
     const int v = o.Volumes.front();
     const QMultiMap<QString, int> found = o.FilesOf(v);
@@ -293,7 +238,7 @@ TEST_P(CutImage, SaysWhatIsMissingAndSavesOnlyWhatIsThere)
         ASSERT_TRUE(writeFile(cut, in.read(Int64(c.MiB) << 20)));
     }
 
-    const TOpened o(cut);
+    const TAnalysedImage o(cut);
     ASSERT_FALSE(o.Volumes.empty());
     // Said at the mount and again after the analysis of each cut volume.
     const qsizetype notes = o.Messages.filter(QStringLiteral("are missing")).size();
@@ -395,7 +340,7 @@ TEST(OtherFileSystems, AnalysisSaysWhatTheVolumeHoldsAndOffersTheDeepScan)
             OnOfferDeepScan = [&offered](int drive) { offered = drive; };
         QStringList texts;
         {
-            const TOpened o(image);
+            const TAnalysedImage o(image);
             EXPECT_TRUE(o.Volumes.empty());
             ASSERT_EQ(Drives.Count(), 1);
             EXPECT_EQ(Drives.List[0].DriveType, dkPartitionImage) << "one volume, not a disk";
@@ -427,7 +372,7 @@ TEST(RelativeImageName, OpensTheFileWhateverItsName)
     const QString previous = QDir::currentPath();
     size_t expected = 0;
     {
-        const TOpened o(fixturePath(QStringLiteral("fat12.img")));
+        const TAnalysedImage o(fixturePath(QStringLiteral("fat12.img")));
         ASSERT_EQ(o.Volumes.size(), 1u);
         expected = size_t(o.FilesOf(o.Volumes.front()).size());
     }
@@ -438,7 +383,7 @@ TEST(RelativeImageName, OpensTheFileWhateverItsName)
         ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("fat12.img")), path));
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
         {
-            const TOpened o(QString::fromLatin1(name));
+            const TAnalysedImage o(QString::fromLatin1(name));
             ASSERT_EQ(o.Volumes.size(), 1u);
             EXPECT_EQ(size_t(o.FilesOf(o.Volumes.front()).size()), expected);
             EXPECT_EQ(Drives.List[0].Drive, QFileInfo(path).absoluteFilePath());
