@@ -12,6 +12,7 @@
 #include "recovery/uFileSelection.h"
 #include "recovery/uFinalAction.h"
 #include "recovery/uRecoveryMaster.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/Wait.h"
 
 #include <QCheckBox>
@@ -19,7 +20,6 @@
 #include <QRegularExpression>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -48,26 +48,12 @@ QString RunTool(const QString &Program, const QStringList &Args, int *Exit = nul
     return QString::fromLocal8Bit(p.readAll());
 }
 
-// Relative path -> bytes of every file below Dir.
-std::map<QString, QByteArray> Files(const QString &Dir)
-{
-    std::map<QString, QByteArray> r;
-    QDirIterator it(Dir, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        QFile f(p);
-        f.open(QIODevice::ReadOnly);
-        r[QDir(Dir).relativeFilePath(p)] = f.readAll();
-    }
-    return r;
-}
-
 std::map<QString, QByteArray> Extract(const QString &Image, const QString &Out)
 {
     int exit = 0;
     const QString log = RunTool("xorriso", {"-osirrox", "on", "-indev", Image, "-extract", "/", Out}, &exit);
     EXPECT_EQ(exit, 0) << log.toStdString();
-    return Files(Out);
+    return plendor::test::filesBelow(Out);
 }
 
 int Sessions(const QString &Image)

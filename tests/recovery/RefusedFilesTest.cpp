@@ -156,18 +156,6 @@ protected:
     TMsgHandler FPrevious;
 };
 
-// Every file of a folder below Root, by its path there.
-std::map<QString, QByteArray> FilesBelow(const QString &Root)
-{
-    std::map<QString, QByteArray> out;
-    QDirIterator it(Root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        out[QDir(Root).relativeFilePath(p)] = readWholeFile(p);
-    }
-    return out;
-}
-
 // The folders below Root that hold nothing, by their paths there.
 QStringList EmptyFoldersBelow(const QString &Root)
 {
@@ -286,7 +274,7 @@ TEST_P(RefusedFiles, ImageAndUploadLeaveThemOutWithTheFolderOutputsReasonAndWrit
                                                                      QStringLiteral("-indev"), iso,
                                                                      QStringLiteral("-extract"), QStringLiteral("/"), x});
         ASSERT_TRUE(extract.Ok) << extract.Err.toStdString();
-        const std::map<QString, QByteArray> inImage = FilesBelow(x);
+        const std::map<QString, QByteArray> inImage = filesBelow(x);
         for (const auto &[path, o] : expected) {
             const auto it = inImage.find(path);
             if (o.Refused) {
@@ -327,7 +315,7 @@ TEST_P(RefusedFiles, ImageAndUploadLeaveThemOutWithTheFolderOutputsReasonAndWrit
         if (!refusedLines.isEmpty()) {
             EXPECT_EQ(log.back().toStdString(), expectedErrors.back().toStdString());
         }
-        const std::map<QString, QByteArray> onServer = FilesBelow(server.HomePath(QStringLiteral("dest")));
+        const std::map<QString, QByteArray> onServer = filesBelow(server.HomePath(QStringLiteral("dest")));
         for (const auto &[path, o] : expected) {
             const auto it = onServer.find(path);
             if (o.Refused) {

@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QThread>
 #include <QFileInfo>
@@ -32,6 +34,18 @@ QByteArray readWholeFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+std::map<QString, QByteArray> filesBelow(const QString &Root)
+{
+    std::map<QString, QByteArray> out;
+    const QDir root(Root);
+    QDirIterator it(Root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        out[root.relativeFilePath(p)] = readWholeFile(p);
+    }
+    return out;
 }
 
 int WaitBoundMs(int ms)

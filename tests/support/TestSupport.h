@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <map>
 
 namespace plendor::test {
 
@@ -16,6 +17,9 @@ bool haveFixture(const QString &name);
 QString sourcePath(const QString &relative);
 
 QByteArray readWholeFile(const QString &path);
+
+// Every file below Root, hidden ones too, by its path relative to Root, with its bytes.
+std::map<QString, QByteArray> filesBelow(const QString &Root);
 
 // Pumps events until `done` holds or `ms` milliseconds passed; returns whether it holds.
 // Tests wait for effects, never for a fixed time: the limit only ends a hang and leaves room

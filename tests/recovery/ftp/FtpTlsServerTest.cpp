@@ -12,8 +12,8 @@
 #include "recovery/ftp/uFtpUpload.h"
 #include "recovery/uRecoveryFileTree.h"
 #include "tests/recovery/FakeLink.h"
+#include "tests/support/TestSupport.h"
 
-#include <QDirIterator>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -25,24 +25,6 @@ QByteArray pattern(qint64 n, int seed)
     for (qint64 i = 0; i < n; ++i)
         b[i] = char((i * 29 + seed + i / 1021) & 0xFF);
     return b;
-}
-
-QByteArray readFile(const QString &p)
-{
-    QFile f(p);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// Every file below Folder by its path relative to it, with its bytes.
-std::map<QString, QByteArray> filesBelow(const QString &Folder)
-{
-    std::map<QString, QByteArray> out;
-    QDirIterator it(Folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        out[QDir(Folder).relativeFilePath(p)] = readFile(p);
-    }
-    return out;
 }
 
 // The found files: a folder with a sub-folder, names in Latin, Cyrillic, Japanese and with
@@ -191,7 +173,7 @@ TEST_F(FtpTlsServer, ATreeGoesUpIsListedComesBackAndIsReplacedByteIdentical)
     TUploadLog log;
     ASSERT_TRUE(Upload(client, first, log)) << log.Lines.join('\n').toStdString();
     EXPECT_EQ(log.Errors, 0);
-    EXPECT_EQ(filesBelow(Server.Root() + "/upload"), first.Expected());
+    EXPECT_EQ(plendor::test::filesBelow(Server.Root() + "/upload"), first.Expected());
 
     // Listed as the browser lists it (vsftpd knows no MLSD: the plain listing).
     ASSERT_TRUE(client.Open().ok());
@@ -215,7 +197,7 @@ TEST_F(FtpTlsServer, ATreeGoesUpIsListedComesBackAndIsReplacedByteIdentical)
     ASSERT_TRUE(download.DownloadFolder("/upload/Fotos Ü", local.path())) << downloadLog.join('\n').toStdString();
     ASSERT_TRUE(download.DownloadFile("/upload/naïve café.txt", "naïve café.txt", local.path(), 11));
     EXPECT_EQ(download.Failures(), 0);
-    EXPECT_EQ(filesBelow(local.path()), first.Expected());
+    EXPECT_EQ(plendor::test::filesBelow(local.path()), first.Expected());
     client.Close();
 
     // Replaced: other contents, one shorter and one longer than before; the user answers
@@ -225,7 +207,7 @@ TEST_F(FtpTlsServer, ATreeGoesUpIsListedComesBackAndIsReplacedByteIdentical)
     again.Answer = rrReplaceAll;
     ASSERT_TRUE(Upload(client, second, again)) << again.Lines.join('\n').toStdString();
     EXPECT_FALSE(again.Prompts.isEmpty());
-    EXPECT_EQ(filesBelow(Server.Root() + "/upload"), second.Expected());
+    EXPECT_EQ(plendor::test::filesBelow(Server.Root() + "/upload"), second.Expected());
 
     // Every data connection went over TLS: the server refuses any other, and saw protection
     // level P asked for.
