@@ -11,6 +11,14 @@
 #include <thread>
 
 namespace {
+// libburn's message that its write thread has ended: the drive reads idle a little before,
+// while the thread still puts its own buffer back into the drive.
+constexpr int kWriteThreadEnded = 0x00020178;
+// How long the libraries' threads may take to end once the drive is idle: a write the library
+// may have refused at once, without a thread, is given less.
+constexpr int kThreadsEndMs = 30000;
+constexpr int kRefusedWriteEndMs = 3000;
+
 QString Latin(const char *s, std::size_t n) { return QString::fromLatin1(s, int(strnlen(s, n))).trimmed(); }
 
 TDiscState StateOf(burn_disc_status s)
@@ -110,8 +118,9 @@ bool DiscWriter::InitLibrary(QString &Error)
             why = QStringLiteral("The installed libisoburn is older than the one this program was built with.");
             return;
         }
-        // Messages are queued for the log, never printed.
-        burn_msgs_set_severities(const_cast<char *>("NOTE"), const_cast<char *>("NEVER"), const_cast<char *>(""));
+        // Messages are queued, never printed: those from NOTE up for the log, the rest for the
+        // end of the write thread.
+        burn_msgs_set_severities(const_cast<char *>("ALL"), const_cast<char *>("NEVER"), const_cast<char *>(""));
         iso_set_msgs_severities(const_cast<char *>("NOTE"), const_cast<char *>("NEVER"), const_cast<char *>(""));
     });
     if (!ok)
@@ -387,8 +396,13 @@ bool DiscWriter::StartWrite(const TBurnOptions &o, QString &Error)
     }
     Log(bltInfo, QStringLiteral("Writing %1 blocks.").arg(image / 2048));
     FCancelled = false;
+    FWriteThreadEnded = false;
     FPercent = 0;
     isoburn_disc_write(FWriteOpts, FDisc);
+    // A write the library refused starts no thread and leaves the drive idle and failed; so
+    // does a thread that failed at once, which still says when it ends.
+    FMaybeRefused = burn_drive_get_status(FDrive, nullptr) == BURN_DRIVE_IDLE && isoburn_drive_wrote_well(FDrive) <= 0;
+    FIdleSince.reset();
     FRun = TRun::Write;
     return true;
 }
@@ -422,7 +436,7 @@ TBurnPoll DiscWriter::Poll()
     burn_progress p{};
     const burn_drive_status s = burn_drive_get_status(FDrive, &p);
     DrainLibraryMessages();
-    r.Running = s != BURN_DRIVE_IDLE;
+    r.Running = s != BURN_DRIVE_IDLE || ThreadsAtWork();
     // The library starts its count again for the closing steps of a run and reports nothing
     // once idle: the run's progress only moves forward.
     if (r.Running && p.sectors > 0)
@@ -447,11 +461,24 @@ bool DiscWriter::FinishRun(QString &Error)
     burn_progress p{};
     while (burn_drive_get_status(FDrive, &p) != BURN_DRIVE_IDLE)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    bool ok = isoburn_drive_wrote_well(FDrive) > 0 && !FCancelled;
+    // The write thread still hands the drive's buffer back when the drive turns idle: the
+    // session's activation, which writes through that buffer, crashed then, and a new run on
+    // the drive was refused as long as the thread was there.
+    while (ThreadsAtWork())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool threadsEnded = FRun != TRun::Write || (FWriteThreadEnded && !GeneratorAtWork());
+    if (!threadsEnded && !FMaybeRefused)
+        Log(bltError, QStringLiteral("The writing did not come to its end."));
+    bool ok = threadsEnded && isoburn_drive_wrote_well(FDrive) > 0 && !FCancelled;
     if (FRun == TRun::Write) {
         if (ok && isoburn_activate_session(FDrive) <= 0)
             ok = false;
-        isoburn_sync_after_write(FDrive, nullptr, 0);
+        // A run that failed or was cancelled leaves the image's generator waiting for a reader
+        // that is gone: it is stopped.
+        if (ok)
+            isoburn_sync_after_write(FDrive, nullptr, 0);
+        else
+            isoburn_cancel_prepared_write(FDrive, nullptr, 0);
     }
     DrainLibraryMessages();
     if (!ok)
@@ -463,6 +490,25 @@ bool DiscWriter::FinishRun(QString &Error)
                                     : Error);
     EndRun();
     return ok;
+}
+
+bool DiscWriter::GeneratorAtWork()
+{
+    // After a good write the generator ends on its own; after a bad one it waits to be stopped.
+    return !FCancelled && isoburn_drive_wrote_well(FDrive) > 0 && FImage && iso_image_generator_is_running(FImage) == 1;
+}
+
+bool DiscWriter::ThreadsAtWork()
+{
+    if (FRun != TRun::Write)
+        return false;
+    DrainLibraryMessages();
+    if (FWriteThreadEnded && !GeneratorAtWork())
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!FIdleSince)
+        FIdleSince = now;
+    return now - *FIdleSince < std::chrono::milliseconds(FMaybeRefused ? kRefusedWriteEndMs : kThreadsEndMs);
 }
 
 void DiscWriter::EndRun()
@@ -519,8 +565,16 @@ void DiscWriter::DrainLibraryMessages()
     };
     char text[BURN_MSGS_MESSAGE_LEN] = {}, sev[80] = {};
     int code = 0, os = 0, imgid = 0;
-    while (burn_msgs_obtain(const_cast<char *>("ALL"), &code, text, &os, sev) == 1)
-        Log(type(sev), QString::fromLocal8Bit(text).trimmed());
+    auto forTheLog = [](const char *sev) {
+        const QByteArray s(sev);
+        return s != "UPDATE" && s != "DEBUG" && s != "ERRFILE" && s != "ALL";
+    };
+    while (burn_msgs_obtain(const_cast<char *>("ALL"), &code, text, &os, sev) == 1) {
+        if (code == kWriteThreadEnded)
+            FWriteThreadEnded = true;
+        if (forTheLog(sev))
+            Log(type(sev), QString::fromLocal8Bit(text).trimmed());
+    }
     while (iso_obtain_msgs(const_cast<char *>("ALL"), &code, &imgid, text, sev) == 1)
         Log(type(sev), QString::fromLocal8Bit(text).trimmed());
 }

@@ -17,8 +17,10 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // libburn declares its types in namespace burn when compiled as C++.
@@ -91,6 +93,10 @@ private:
     void Log(TBurnLogType Type, const QString &Text);
     void DrainLibraryMessages();
     void EndRun();
+    // Once the drive is idle, the write still has a thread of the libraries at work: libburn's
+    // writer, or after a good write libisofs's generator of the image. False after a bound.
+    bool ThreadsAtWork();
+    bool GeneratorAtWork();
     std::unique_ptr<TDiscScanner> FScanner;
     burn::burn_drive_info *FInfo = nullptr;
     burn::burn_drive *FDrive = nullptr;
@@ -101,6 +107,9 @@ private:
     isoburn_imgen_opts *FImageOpts = nullptr;
     TRun FRun = TRun::None;
     bool FCancelled = false;
+    bool FWriteThreadEnded = false;
+    bool FMaybeRefused = false;
+    std::optional<std::chrono::steady_clock::time_point> FIdleSince;  // of the current write
     int FPercent = 0;  // the run's progress so far
     std::mutex FLogLock;
     std::vector<TBurnMessage> FLog;

@@ -341,6 +341,17 @@ TEST_F(BurnRunTest, FailingAndCancelledRunsSayWhyAndNeverShowHundred)
             << c.What;
         EXPECT_FALSE(w.IsGrabbed()) << c.What;
     }
+    // A new run right after them writes its session: the library's threads of those runs have
+    // ended and left no drive operation going on.
+    const QString img = Path("after.iso");
+    DiscWriter w(std::make_unique<TFixedDiscScanner>(std::vector<std::string>{Stdio(img)}));
+    QString err;
+    ASSERT_TRUE(w.Grab(Stdio(img), err)) << err.toStdString();
+    bool ok = false;
+    Burn(w, src, {QStringLiteral("AFTER"), true, 1, true, 0}, ok, err);
+    EXPECT_TRUE(ok) << err.toStdString();
+    w.Release(false);
+    EXPECT_EQ(ReadBack(img, Path("out")), Hashes(src));
 }
 
 }  // namespace
