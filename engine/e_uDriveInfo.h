@@ -152,7 +152,7 @@ struct TDriveInfo {
     std::vector<Int64> FileFirstClusters;
     // Folders whose contents the last analysis could not read in full because they lie past
     // the end of a cut image, by the number their entries' children carry as parent.
-    std::vector<Int64> DamagedFolders;
+    std::set<Int64> DamagedFolders;
     std::vector<int> SubDrives;
     bool CanBeAnalysed = true;
     bool IsSubDrive = false;

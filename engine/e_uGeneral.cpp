@@ -371,8 +371,7 @@ QString FolderDamageText(int aFileNumber)
     const TFileInfo &f = Files.List[size_t(aFileNumber)].FileInfo;
     if (!f.blnFolder || Drives.IsWrongNumber(f.aDriveNumber))
         return {};
-    const std::vector<Int64> &damaged = Drives.List[size_t(f.aDriveNumber)].DamagedFolders;
-    return std::find(damaged.begin(), damaged.end(), f.FirstCluster) != damaged.end() ? e_MessageText(26) : QString();
+    return Drives.List[size_t(f.aDriveNumber)].DamagedFolders.count(f.FirstCluster) ? e_MessageText(26) : QString();
 }
 
 // ---- found-file data ---------------------------------------------------------------------

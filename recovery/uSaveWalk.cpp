@@ -423,19 +423,18 @@ void TSaveWalk::RecoverFileToFolder(int FileNumber, QString Name, const QString 
 
 void TSaveWalk::WriteStreams(int FileNumber, const QString &Relative)
 {
+    const qsizetype slash = Relative.lastIndexOf(QLatin1Char('/'));
+    const QString parent = slash < 0 ? QString() : Relative.left(slash);
+    const QString folder = FolderPath(parent);
     for (const TRecoveryStream &s : FLink.GetFileStreams(FileNumber)) {
         if (Stopped())
             return;
         // A sidecar beside the file: extended attributes would bound the stream's size.
-        const QString name = RepairFileName(QFileInfo(Relative).fileName() + QLatin1Char('~') + s.Name,
-                                            FOptions.UnknownSymbol);
-        const QString folder = FolderPath(QFileInfo(Relative).path() == QLatin1String(".") ? QString()
-                                                                                          : QFileInfo(Relative).path());
+        const QString name = RepairFileName(Relative.mid(slash + 1) + QLatin1Char('~') + s.Name, FOptions.UnknownSymbol);
         const TFileSaveResult r =
             FLink.Recovery(FileNumber, folder + QLatin1Char('/') + name, FOptions.Target, false, s.ADSNumber);
-        Written(QFileInfo(Relative).path() == QLatin1String(".") ? QString() : QFileInfo(Relative).path(), name);
-        Record(r, joinRelative(QFileInfo(Relative).path() == QLatin1String(".") ? QString() : QFileInfo(Relative).path(), name),
-               false, 0);
+        Written(parent, name);
+        Record(r, joinRelative(parent, name), false, 0);
     }
 }
 

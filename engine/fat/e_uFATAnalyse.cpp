@@ -249,9 +249,7 @@ void TFAT::MarkFolderDamaged(Int64 Parent)
     // the analysis's own result.
     if (Drives.IsWrongNumber(FDrive) || Drives.List[FDrive].MissingBytes <= 0)
         return;
-    std::vector<Int64> &damaged = Drives.List[FDrive].DamagedFolders;
-    if (std::find(damaged.begin(), damaged.end(), Parent) == damaged.end())
-        damaged.push_back(Parent);
+    Drives.List[FDrive].DamagedFolders.insert(Parent);
 }
 
 void TFAT::QueueFolderCluster(Cardinal c)

@@ -132,14 +132,11 @@ void TNTFS::MarkDamagedFolders(int aDriveNumber)
     if (Drives.IsWrongNumber(aDriveNumber))
         return;
     TDriveInfo &d = Drives.List[aDriveNumber];
-    std::vector<Int64> &damaged = d.DamagedFolders;
+    std::set<Int64> &damaged = d.DamagedFolders;
     damaged.clear();
     if (d.MissingBytes <= 0 || d.BytesPerSector <= 0 || d.NTFSInfo.MFTRecordSize <= 0)
         return;
-    const auto mark = [&damaged](Int64 Number) {
-        if (std::find(damaged.begin(), damaged.end(), Number) == damaged.end())
-            damaged.push_back(Number);
-    };
+    const auto mark = [&damaged](Int64 Number) { damaged.insert(Number); };
     const std::vector<Int64> &s = d.NTFSInfo.MFTStructure;
     const Int64 perRecord = d.NTFSInfo.MFTRecordSize / d.BytesPerSector;
     // The MFT's own record past the end: nothing of the volume can be listed.

@@ -122,7 +122,7 @@ TEST_P(NtfsCut, MarksTheFoldersItCannotListWholeAndSavesOnlyRightBytes)
 
     // No folder that held live files shows empty unless it says it is damaged.
     const TFoundPaths paths(a.Volume);
-    const std::vector<Int64> &damaged = Drives.List[size_t(a.Volume)].DamagedFolders;
+    const std::set<Int64> &damaged = Drives.List[size_t(a.Volume)].DamagedFolders;
     for (size_t i = 0; i < Files.List.size(); ++i) {
         const TFile &f = Files.List[i];
         if (f.FileInfo.aDriveNumber != a.Volume || !f.FileInfo.blnFolder || f.FileInfo.FirstCluster < 0)
