@@ -5,6 +5,7 @@
 // The zip comes from PLENDOR_BENCH_ZIP (bench/archives.sh makes it with the fixtures' own
 // writer and times `bsdtar -tf` on it beside this); it is served from memory, so the figures
 // are the listing's, not a disk's.
+#include "bench/BenchSupport.h"
 #include "engine/e_uFiles.h"
 #include "preview/frames/uPreviewArchive.h"
 #include "preview/host/uPreviewController.h"
@@ -25,13 +26,8 @@ namespace {
 
 QApplication &app()
 {
-    static int argc = 1;
-    static char name[] = "bm_archives";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
-    static auto *a = new QApplication(argc, argv);
-    return *a;
+    return bench::OffscreenApplication("bm_archives");
 }
 
 std::atomic<qint64> gBytesRead{0};

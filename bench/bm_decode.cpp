@@ -5,34 +5,19 @@
 // channel's and the process's, not a disk's.
 #include "preview/decode/helper/TestKinds.h"
 #include "preview/decode/uDecodeHelper.h"
+#include "preview/source/ByteArraySource.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <future>
 
 using namespace plendor;
 using namespace plendor::decode;
 
 namespace {
-
-class MemorySource final : public FoundFileSource {
-public:
-    explicit MemorySource(std::vector<std::uint8_t> bytes) : FoundFileSource(std::int64_t(bytes.size())), m(std::move(bytes)) {}
-
-protected:
-    SourceRead ReadAt(std::uint64_t offset, void *buffer, std::size_t length) override
-    {
-        std::memcpy(buffer, m.data() + offset, length);
-        return {length, 0};
-    }
-
-private:
-    std::vector<std::uint8_t> m;
-};
 
 TDecodeResult AskOnce(TDecodeHelper &helper, quint32 kind, std::shared_ptr<FoundFileSource> source, qint64 preload,
                       const TDecodeRequest &request)
@@ -52,7 +37,7 @@ void BM_ReadRoundTrip(benchmark::State &state)
 {
     const std::size_t step = std::size_t(state.range(0));
     const std::size_t size = std::max<std::size_t>(step * 64, 16u << 20);
-    auto source = std::make_shared<MemorySource>(std::vector<std::uint8_t>(size, 0x5A));
+    auto source = std::make_shared<ByteArraySource>(QByteArray(qsizetype(size), char(0x5A)));
     TDecodeHelper helper({QStringLiteral(PLENDOR_DECODE_TEST_HELPER_PATH)});
     TDecodeRequest sum;
     sum.Arg = quint32(step);
@@ -70,7 +55,7 @@ void BM_ReadRoundTrip(benchmark::State &state)
 }
 BENCHMARK(BM_ReadRoundTrip)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-std::vector<std::uint8_t> Png(int w, int h)
+QByteArray Png(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(QColor(10, 120, 200));
@@ -78,7 +63,7 @@ std::vector<std::uint8_t> Png(int w, int h)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter(&buffer, "png").write(image);
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    return bytes;
 }
 
 TDecodeRequest Thumbnail()
@@ -91,11 +76,11 @@ TDecodeRequest Thumbnail()
 // A new helper for each iteration: start, confinement and one 64 x 64 thumbnail.
 void BM_HelperColdStart(benchmark::State &state)
 {
-    const std::vector<std::uint8_t> png = Png(64, 64);
+    const QByteArray png = Png(64, 64);
     for (auto _ : state) {
         TDecodeHelper helper({QStringLiteral(PLENDOR_DECODE_HELPER_PATH)});
         const TDecodeResult r =
-            AskOnce(helper, quint32(DecodeKind::Picture), std::make_shared<MemorySource>(png), 64 << 20, Thumbnail());
+            AskOnce(helper, quint32(DecodeKind::Picture), std::make_shared<ByteArraySource>(png), 64 << 20, Thumbnail());
         if (!r.ok())
             state.SkipWithError(r.Message.toStdString().c_str());
     }
@@ -105,11 +90,11 @@ BENCHMARK(BM_HelperColdStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 // A warm helper making the thumbnail of a 1600 x 1200 PNG (bytes passed in a sealed memory file).
 void BM_PictureThumbnail(benchmark::State &state)
 {
-    const std::vector<std::uint8_t> png = Png(1600, 1200);
+    const QByteArray png = Png(1600, 1200);
     TDecodeHelper helper({QStringLiteral(PLENDOR_DECODE_HELPER_PATH)});
-    AskOnce(helper, quint32(DecodeKind::Picture), std::make_shared<MemorySource>(png), 64 << 20, Thumbnail());
+    AskOnce(helper, quint32(DecodeKind::Picture), std::make_shared<ByteArraySource>(png), 64 << 20, Thumbnail());
     for (auto _ : state)
-        if (!AskOnce(helper, quint32(DecodeKind::Picture), std::make_shared<MemorySource>(png), 64 << 20, Thumbnail()).ok())
+        if (!AskOnce(helper, quint32(DecodeKind::Picture), std::make_shared<ByteArraySource>(png), 64 << 20, Thumbnail()).ok())
             state.SkipWithError("no thumbnail");
 }
 BENCHMARK(BM_PictureThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime();

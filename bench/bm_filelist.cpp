@@ -1,7 +1,7 @@
 // The centre file list over a folder of 200,000 found files: filling it (filter, images,
 // the first sort by name) and sorting it again by each column, and deep-scan results
 // arriving one by one in batches.
-#include "engine/e_uDrives.h"
+#include "bench/BenchSupport.h"
 #include "engine/e_uFiles.h"
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
@@ -16,29 +16,13 @@ constexpr int kFiles = 200000;
 
 QApplication &app()
 {
-    static int argc = 1;
-    static char name[] = "bm_filelist";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: a static application would end after Qt's own statics and crash on exit.
-    static auto *a = new QApplication(argc, argv);
-    return *a;
+    return bench::OffscreenApplication("bm_filelist");
 }
 
 // One drive whose root holds kFiles files of mixed types and sizes, a tenth of them deleted.
 int makeFolder()
 {
-    Files.List.clear();
-    Files.OnAdded = nullptr;
-    Drives.List.clear();
-    Drives.List.resize(1);
-    Drives.List[0].DriveType = 1;
-    Drives.List[0].Analysed = aiFull;
-    Drives.Current = 0;
-    TFileInfo root;
-    TFiles::ClearInfo(root, 0);
-    root.FirstCluster = pcDriveRoot;
-    const int rootNumber = Files.Add(root, pcNoParent, false);
+    const int rootNumber = bench::OneAnalysedDrive();
     static const char *const exts[] = {".jpg", ".doc", ".txt", ".pdf", ".mp3", ".zip", ".xls", ".png"};
     Files.List.reserve(kFiles + 1);
     for (int i = 0; i < kFiles; ++i) {

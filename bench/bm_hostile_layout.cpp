@@ -5,12 +5,14 @@
 // of the user-interface thread's event loop, from the selection until the file is shown,
 // drawn and a quarter second after (a 1 ms timer's ticks), and the time until it was shown.
 // The goal is a gap under 100 ms.
+#include "bench/BenchSupport.h"
 #include "engine/e_uFiles.h"
 #include "preview/frames/uPreviewHtml.h"
 #include "preview/frames/uPreviewMail.h"
 #include "preview/host/uPreviewController.h"
 #include "preview/host/uPreviewHost.h"
 #include "preview/pane/uPreview.h"
+#include "preview/source/ByteArraySource.h"
 #include "preview/uPreviewLink.h"
 #include "tests/preview/HostileFiles.h"
 
@@ -19,32 +21,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
 namespace {
-
-class MemorySource final : public plendor::FoundFileSource {
-public:
-    explicit MemorySource(QByteArray bytes) : FoundFileSource(bytes.size()), m(std::move(bytes)) {}
-
-protected:
-    plendor::SourceRead ReadAt(std::uint64_t offset, void *buffer, std::size_t length) override
-    {
-        std::memcpy(buffer, m.constData() + offset, length);
-        return {length, 0};
-    }
-
-private:
-    QByteArray m;
-};
-
-void Pump(const std::function<bool()> &Done, int Ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!Done() && t.elapsed() < Ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 void BM_HostileLayout(benchmark::State &state)
 {
@@ -56,7 +33,7 @@ void BM_HostileLayout(benchmark::State &state)
     f.blnFolder = false;
     f.aSize = c.Bytes.size();
     const int n = Files.Add(f, 0, false);
-    PreviewLink.OnOpenReader = [bytes = c.Bytes](int) { return std::make_shared<MemorySource>(bytes); };
+    PreviewLink.OnOpenReader = [bytes = c.Bytes](int) { return std::make_shared<plendor::ByteArraySource>(bytes); };
     double worstGap = 0, worstShown = 0;
     for (auto _ : state) {
         TfrPreview pane;
@@ -75,13 +52,13 @@ void BM_HostileLayout(benchmark::State &state)
         tick.start();
         pane.PreviewFile(n, false);
         TfrPreview_main *host = pane.frPreview_main;
-        Pump([&] {
+        bench::PumpUntil([&] {
             return finished == n && !host->frPreviewHtml->IsFeeding()
                 && (host->currentWidget() != host->frPreviewMail || host->frPreviewMail->IsBodyComplete());
-        }, 600000);
+        }, 600000, 5);
         pane.grab();
         const double shown = clock.nsecsElapsed() / 1e6;
-        Pump([] { return false; }, 250);
+        bench::PumpUntil([] { return false; }, 250, 5);
         tick.stop();
         longest = std::max(longest, gap.elapsed());
         worstGap = std::max(worstGap, double(longest));

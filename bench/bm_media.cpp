@@ -14,8 +14,10 @@
 //
 // The clips are made once with ffmpeg in $TMPDIR/plendor_bm_media and read from memory, so the
 // figures are the decoder's and the protocol's, not a disk's.
+#include "bench/BenchSupport.h"
 #include "preview/decode/uDecodeHelper.h"
 #include "preview/media/uMediaPlayer.h"
+#include "preview/source/ByteArraySource.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,36 +29,15 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 namespace {
 
 QApplication &app()
 {
-    static int argc = 1;
-    static char name[] = "bm_media";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("SDL_AUDIODRIVER", "dummy");
-    static auto *a = new QApplication(argc, argv);
-    return *a;
+    return bench::OffscreenApplication("bm_media");
 }
-
-class MemorySource final : public plendor::FoundFileSource {
-public:
-    explicit MemorySource(QByteArray Bytes) : FoundFileSource(Bytes.size()), FBytes(std::move(Bytes)) {}
-
-protected:
-    plendor::SourceRead ReadAt(std::uint64_t offset, void *buffer, std::size_t length) override
-    {
-        std::memcpy(buffer, FBytes.constData() + offset, length);
-        return {length, 0};
-    }
-
-private:
-    QByteArray FBytes;
-};
 
 QString Folder()
 {
@@ -117,18 +98,6 @@ TDecodeHelper &Helper()
     return helper;
 }
 
-bool Pump(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
 void BM_FirstVideoFrame1080p(benchmark::State &state)
 {
     app();
@@ -137,14 +106,14 @@ void BM_FirstVideoFrame1080p(benchmark::State &state)
     const QByteArray clip = Bytes(QStringLiteral("hd1080.mp4"));
     TMediaPlayer player(&Helper);
     // The helper is started before timing: a pane has it running from its first preview.
-    player.Open(std::make_shared<MemorySource>(clip), nullptr, QSize(640, 360));
-    Pump([&] { return player.FramesShown() > 0; }, 30000);
+    player.Open(std::make_shared<plendor::ByteArraySource>(clip), nullptr, QSize(640, 360));
+    bench::PumpUntil([&] { return player.FramesShown() > 0; }, 30000);
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        player.Open(std::make_shared<MemorySource>(clip), std::make_shared<MemorySource>(clip), QSize(640, 360));
+        player.Open(std::make_shared<plendor::ByteArraySource>(clip), std::make_shared<plendor::ByteArraySource>(clip), QSize(640, 360));
         // Open starts the count again.
-        if (!Pump([&] { return player.FramesShown() > 0; }, 30000))
+        if (!bench::PumpUntil([&] { return player.FramesShown() > 0; }, 30000))
             return state.SkipWithError("no frame arrived");
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         player.Close();
@@ -165,7 +134,7 @@ void BM_VideoThumbnails100(benchmark::State &state)
         std::atomic<int> done{0}, made{0};
         for (int i = 0; i < 100; ++i) {
             const quint64 session =
-                Helper().Open(quint32(DecodeKind::Media), std::make_shared<MemorySource>(clips[size_t(i) % clips.size()]), -1);
+                Helper().Open(quint32(DecodeKind::Media), std::make_shared<plendor::ByteArraySource>(clips[size_t(i) % clips.size()]), -1);
             TDecodeRequest request;
             request.Op = DecodeOp::Thumbnail;
             request.Width = request.Height = 114;
@@ -176,7 +145,7 @@ void BM_VideoThumbnails100(benchmark::State &state)
             });
             Helper().Close(session);
         }
-        Pump([&] { return done == 100; }, 120000);
+        bench::PumpUntil([&] { return done == 100; }, 120000);
         state.counters["made"] = made.load();
     }
 }
@@ -209,10 +178,10 @@ void BM_Play1080pToTheEnd(benchmark::State &state)
         TMediaPlayer player(&Helper);
         bool ended = false;
         player.OnEnd = [&] { ended = true; };
-        player.Open(std::make_shared<MemorySource>(clip), std::make_shared<MemorySource>(clip), QSize(640, 360));
-        Pump([&] { return player.State() == TMediaPlayer::TState::Paused; }, 30000);
+        player.Open(std::make_shared<plendor::ByteArraySource>(clip), std::make_shared<plendor::ByteArraySource>(clip), QSize(640, 360));
+        bench::PumpUntil([&] { return player.State() == TMediaPlayer::TState::Paused; }, 30000);
         player.Play();
-        if (!Pump([&] { return ended; }, 60000))
+        if (!bench::PumpUntil([&] { return ended; }, 60000))
             return state.SkipWithError("the clip did not play to its end");
         state.counters["shown"] = player.FramesShown();
         state.counters["late"] = player.FramesLate();
@@ -234,7 +203,7 @@ void BM_Frames1080p(benchmark::State &state)
     const int byRingBefore = Helper().FramesThroughRing();
     int frames = 0;
     for (auto _ : state) {
-        const quint64 session = Helper().Open(quint32(DecodeKind::Media), std::make_shared<MemorySource>(clip), -1);
+        const quint64 session = Helper().Open(quint32(DecodeKind::Media), std::make_shared<plendor::ByteArraySource>(clip), -1);
         if (ring && !Helper().AttachFrameRing(session, 3, box))
             return state.SkipWithError("no frame ring");
         for (int i = 0; i < kFrames; ++i) {

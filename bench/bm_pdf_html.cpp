@@ -10,6 +10,7 @@
 //   stall of the user-interface thread until a second after that, measured by a 1 ms timer.
 //
 // PLENDOR_FIXTURES names the folder of the unpacked fixtures (default: build/fixtures).
+#include "bench/BenchSupport.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
@@ -22,6 +23,7 @@
 #include "preview/host/uPreviewController.h"
 #include "preview/host/uPreviewHost.h"
 #include "preview/pane/uPreview.h"
+#include "preview/source/ByteArraySource.h"
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/uFoundFileReaderSource.h"
 #include "preview/uPreviewLink.h"
@@ -33,8 +35,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
-
-#include <cstring>
 
 namespace {
 
@@ -74,15 +74,6 @@ int FixtureFile(const QString &name)
     return -1;
 }
 
-bool WaitFor(const std::function<bool()> &done, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
-    return done();
-}
-
 // The first page's picture has arrived and its print is painted in the page view (the blank
 // paper a page shows until then has a dark outline, which is no print).
 bool PagePainted(TfrPreviewPDF *pdf)
@@ -115,7 +106,7 @@ void FirstPage(benchmark::State &state)
         QApplication::processEvents();
         state.ResumeTiming();
         pane.PreviewFile(n, false);
-        if (!WaitFor([&] { return PagePainted(pane.frPreview_main->frPreviewPDF); })) {
+        if (!bench::PumpUntil([&] { return PagePainted(pane.frPreview_main->frPreviewPDF); }, 30000)) {
             state.SkipWithError("the first page did not show");
             return;
         }
@@ -203,21 +194,6 @@ QByteArray BigPage(bool tables)
     return html;
 }
 
-class MemorySource final : public plendor::FoundFileSource {
-public:
-    explicit MemorySource(QByteArray bytes) : FoundFileSource(bytes.size()), m(std::move(bytes)) {}
-
-protected:
-    plendor::SourceRead ReadAt(std::uint64_t offset, void *buffer, std::size_t length) override
-    {
-        std::memcpy(buffer, m.constData() + offset, length);
-        return {length, 0};
-    }
-
-private:
-    QByteArray m;
-};
-
 class PaintWatch : public QObject {
 public:
     bool Painted = false;
@@ -239,7 +215,7 @@ void BM_HtmlBigPage(benchmark::State &state)
     f.blnFolder = false;
     f.aSize = page.size();
     const int n = Files.Add(f, 0, false);
-    PreviewLink.OnOpenReader = [page](int) { return std::make_shared<MemorySource>(page); };
+    PreviewLink.OnOpenReader = [page](int) { return std::make_shared<plendor::ByteArraySource>(page); };
     double worstStall = 0, wholePage = 0;
     for (auto _ : state) {
         TfrPreview pane;
@@ -261,14 +237,14 @@ void BM_HtmlBigPage(benchmark::State &state)
         gap.start();
         tick.start();
         pane.PreviewFile(n, false);
-        const bool shown = WaitFor([&] { return watch.Painted && pane.Controller()->PreviewType() == ptHtml; });
+        const bool shown = bench::PumpUntil([&] { return watch.Painted && pane.Controller()->PreviewType() == ptHtml; }, 30000);
         const double firstPaint = clock.nsecsElapsed() / 1e6;
         // Until the whole page is in the browser and a second after: the rest goes in by
         // parts meanwhile, and Qt lays out what came.
         TfrPreviewHtml *frame = pane.frPreview_main->frPreviewHtml;
-        WaitFor([&] { return !frame->IsFeeding(); }, 60000);
+        bench::PumpUntil([&] { return !frame->IsFeeding(); }, 60000);
         const double whole = clock.nsecsElapsed() / 1e6;
-        WaitFor([] { return false; }, 1000);
+        bench::PumpUntil([] { return false; }, 1000);
         tick.stop();
         wholePage = std::max(wholePage, whole);
         state.SetIterationTime(firstPaint / 1000.0);

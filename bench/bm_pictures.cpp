@@ -7,12 +7,14 @@
 // Sources are in memory, so the figures are the decoders' and the helper's, not a disk's.
 // PLENDOR_BENCH_DIR, when set, receives the JPEG (photo.jpg) for comparisons with other tools;
 // PLENDOR_BENCH_DNG names a DNG for the RAW benchmark (bench/pictures.sh makes both).
+#include "bench/BenchSupport.h"
 #include "engine/e_uFiles.h"
 #include "preview/decode/uDecodeHelper.h"
 #include "preview/frames/uPreviewImage.h"
 #include "preview/host/uPreviewController.h"
 #include "preview/host/uPreviewHost.h"
 #include "preview/pane/uPreview.h"
+#include "preview/source/ByteArraySource.h"
 #include "preview/uDecoders.h"
 #include "preview/uPreviewLink.h"
 
@@ -25,36 +27,15 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <future>
 
 namespace {
 
 QApplication &app()
 {
-    static int argc = 1;
-    static char name[] = "bm_pictures";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
-    static auto *a = new QApplication(argc, argv);
-    return *a;
+    return bench::OffscreenApplication("bm_pictures");
 }
-
-class MemorySource final : public plendor::FoundFileSource {
-public:
-    explicit MemorySource(QByteArray bytes) : FoundFileSource(bytes.size()), m(std::move(bytes)) {}
-
-protected:
-    plendor::SourceRead ReadAt(std::uint64_t offset, void *buffer, std::size_t length) override
-    {
-        std::memcpy(buffer, m.constData() + offset, length);
-        return {length, 0};
-    }
-
-private:
-    QByteArray m;
-};
 
 // A photo-like 4000 x 3000 JPEG (gradients with grain, quality 90: about 3 MB, as a camera's).
 const QByteArray &Photo()
@@ -97,7 +78,7 @@ struct TFiles {
         PreviewLink.ResetToDefaults();
         PreviewLink.OnOpenReader = [this](int n) -> std::shared_ptr<plendor::FoundFileSource> {
             const auto it = Bytes.find(n);
-            return it == Bytes.end() ? nullptr : std::make_shared<MemorySource>(it->second);
+            return it == Bytes.end() ? nullptr : std::make_shared<plendor::ByteArraySource>(it->second);
         };
     }
     ~TFiles()
@@ -223,7 +204,7 @@ void BM_RawHalfSize(benchmark::State &state)
     TDecodeHelper helper({QStringLiteral(PLENDOR_DECODE_HELPER_PATH)});
     auto ask = [&](quint32 Arg) {
         const quint64 session =
-            helper.Open(quint32(plendor::decode::DecodeKind::Raw), std::make_shared<MemorySource>(dng), -1);
+            helper.Open(quint32(plendor::decode::DecodeKind::Raw), std::make_shared<plendor::ByteArraySource>(dng), -1);
         auto promise = std::make_shared<std::promise<TDecodeResult>>();
         auto future = promise->get_future();
         TDecodeRequest r;

@@ -18,12 +18,13 @@
 //
 // Found files are 1,000 entries of the engine's list whose bytes are held in memory, so the
 // figures are the preview's own, not a disk's.
-#include "engine/e_uDrives.h"
+#include "bench/BenchSupport.h"
 #include "engine/e_uFiles.h"
 #include "preview/frames/uPreviewText.h"
 #include "preview/host/uPreviewController.h"
 #include "preview/host/uPreviewHost.h"
 #include "preview/pane/uPreview.h"
+#include "preview/source/ByteArraySource.h"
 #include "preview/uPreviewLink.h"
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
@@ -46,29 +47,8 @@ namespace {
 
 QApplication &app()
 {
-    static int argc = 1;
-    static char name[] = "bm_preview";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: a static application would end after Qt's own statics and crash on exit.
-    static auto *a = new QApplication(argc, argv);
-    return *a;
+    return bench::OffscreenApplication("bm_preview");
 }
-
-class MemorySource final : public plendor::FoundFileSource {
-public:
-    explicit MemorySource(QByteArray Bytes) : FoundFileSource(Bytes.size()), FBytes(std::move(Bytes)) {}
-
-protected:
-    plendor::SourceRead ReadAt(std::uint64_t offset, void *buffer, std::size_t length) override
-    {
-        std::memcpy(buffer, FBytes.constData() + offset, length);
-        return {length, 0};
-    }
-
-private:
-    QByteArray FBytes;
-};
 
 // Bytes in memory handed out slowly: every block read waits first, as a failing disk does.
 class SlowSource final : public plendor::FoundFileSource {
@@ -129,20 +109,10 @@ struct TMemoryFiles {
     TMemoryFiles()
     {
         app();
-        Files.List.clear();
-        Files.OnAdded = nullptr;
-        Drives.List.clear();
-        Drives.List.resize(1);
-        Drives.List[0].DriveType = 1;
-        Drives.List[0].Analysed = aiFull;
-        Drives.Current = 0;
-        TFileInfo root;
-        TFiles::ClearInfo(root, 0);
-        root.FirstCluster = pcDriveRoot;
-        Root = Files.Add(root, pcNoParent, false);
+        Root = bench::OneAnalysedDrive();
         PreviewLink.OnOpenReader = [this](int n) -> std::shared_ptr<plendor::FoundFileSource> {
             const auto it = Bytes.find(n);
-            return it == Bytes.end() ? nullptr : std::make_shared<MemorySource>(it->second);
+            return it == Bytes.end() ? nullptr : std::make_shared<plendor::ByteArraySource>(it->second);
         };
     }
 
@@ -169,11 +139,7 @@ TMemoryFiles &files()
 // Runs the event loop until Done, or 10 s have passed.
 bool Pump(const std::function<bool()> &Done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!Done() && t.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
-    return Done();
+    return bench::PumpUntil(Done, 10000);
 }
 
 void SelectionToFirstPaint(benchmark::State &state, const QString &Extension, const QByteArray &(*Make)(int))

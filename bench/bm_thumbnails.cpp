@@ -3,7 +3,7 @@
 // pictures never decoded before (every stored picture is new at each iteration); "cached"
 // paints the same viewport again, as scrolling back, hovering and redraws after each
 // arriving thumbnail do. One display frame is 16.7 ms.
-#include "engine/e_uDrives.h"
+#include "bench/BenchSupport.h"
 #include "engine/e_uFiles.h"
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
@@ -22,13 +22,7 @@ constexpr int kFiles = 400;
 
 QApplication &app()
 {
-    static int argc = 1;
-    static char name[] = "bm_thumbnails";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: a static application would end after Qt's own statics and crash on exit.
-    static auto *a = new QApplication(argc, argv);
-    return *a;
+    return bench::OffscreenApplication("bm_thumbnails");
 }
 
 // A photo-like picture of the stored size (114 x 85, a 4:3 photo fitted into 114 x 114):
@@ -60,17 +54,7 @@ struct TFixture {
     TFixture()
     {
         app();
-        Files.List.clear();
-        Files.OnAdded = nullptr;
-        Drives.List.clear();
-        Drives.List.resize(1);
-        Drives.List[0].DriveType = 1;
-        Drives.List[0].Analysed = aiFull;
-        Drives.Current = 0;
-        TFileInfo root;
-        TFiles::ClearInfo(root, 0);
-        root.FirstCluster = pcDriveRoot;
-        const int rootNumber = Files.Add(root, pcNoParent, false);
+        const int rootNumber = bench::OneAnalysedDrive();
         for (int i = 0; i < kFiles; ++i) {
             TFileInfo f;
             TFiles::ClearInfo(f, 0);

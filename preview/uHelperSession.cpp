@@ -1,15 +1,6 @@
 #include "preview/uHelperSession.h"
 
 #include <chrono>
-#include <cstring>
-
-TBytesSource::TBytesSource(QByteArray Bytes) : FoundFileSource(Bytes.size()), FBytes(std::move(Bytes)) {}
-
-plendor::SourceRead TBytesSource::ReadAt(std::uint64_t Offset, void *Buffer, std::size_t Length)
-{
-    std::memcpy(Buffer, FBytes.constData() + Offset, Length);
-    return {Length, 0};
-}
 
 bool TPendingDecode::WaitFor(int TimeoutMs, const plendor::CancelToken &Token)
 {

@@ -8,23 +8,10 @@
 // asked for it first.
 #include "preview/decode/uDecodeHelper.h"
 
-#include <QByteArray>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
-
-// A found file's bytes already in memory (a preload), as a source for a helper session.
-class TBytesSource final : public plendor::FoundFileSource {
-public:
-    explicit TBytesSource(QByteArray Bytes);
-
-protected:
-    plendor::SourceRead ReadAt(std::uint64_t Offset, void *Buffer, std::size_t Length) override;
-
-private:
-    QByteArray FBytes;
-};
 
 // The answer of a request started without waiting.
 class TPendingDecode {

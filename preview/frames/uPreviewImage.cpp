@@ -5,6 +5,7 @@
 #include "core/uLanguage.h"
 #include "preview/decode/protocol/PictureKeys.h"
 #include "preview/details/uDetailsBuilder.h"
+#include "preview/source/ByteArraySource.h"
 #include "preview/uDecoders.h"
 #include "preview/uHelperSession.h"
 
@@ -81,7 +82,7 @@ TPrepared PreparePicture(TDecodeHelper &Helper, QSize Box, const TPreviewInput &
 {
     if (Input.Data.isEmpty() || IsRiffPalette(Input))
         return nullptr;
-    auto source = std::make_shared<TBytesSource>(Input.Data);
+    auto source = std::make_shared<plendor::ByteArraySource>(Input.Data);
     THelperSession session(Helper, quint32(DecodeKind::Picture), source, source->Size());
     const TDecodeResult r =
         session.Run(PictureRequest(Box, quint32(PictureKeyOf(Input.Key.toStdString()))), Token);
@@ -209,7 +210,7 @@ TDetailsRecipe TfrPreviewImage::DetailsRecipe(TPreviewTable Table, const QString
         r.Make = [&helper, q](const TPreviewInput &Input, const plendor::CancelToken &Token) -> TDetails {
             if (Input.Data.isEmpty() || IsRiffPalette(Input))
                 return {};
-            auto source = std::make_shared<TBytesSource>(Input.Data);
+            auto source = std::make_shared<plendor::ByteArraySource>(Input.Data);
             THelperSession session(helper, quint32(DecodeKind::Picture), source, source->Size());
             TDecodeRequest ask = q;
             ask.Arg = quint32(PictureKeyOf(Input.Key.toStdString()));
