@@ -2,13 +2,11 @@
 // writes every file, deleted ones too, with the bytes the script wrote; a cut copy of the
 // stick is reported on standard error by `analyse`, and `save` writes no file with other bytes
 // than the lost ones; an image named by a relative path ("img") opens like any other.
-#include "tests/support/SleuthKit.h"
+#include "tests/support/StickFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -51,26 +49,13 @@ TBenchRun RunBench(const QStringList &args, const QString &WorkingDirectory = {}
     return r;
 }
 
-QString sha256Of(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return QString::fromLatin1(h.result().toHex());
-}
-
 // The files a save wrote, by their paths below Folder in lower case; a deleted short name's
 // lost first letter is left out of the key, as it is left out of the record's.
 std::map<QString, QString> WrittenFiles(const QString &Folder)
 {
     std::map<QString, QString> out;
-    QDirIterator it(Folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        out[QDir(Folder).relativeFilePath(p).toLower()] = p;
-    }
+    for (const auto &[relative, path] : filePathsBelow(Folder))
+        out[relative.toLower()] = path;
     return out;
 }
 
@@ -90,23 +75,14 @@ QString WrittenOf(const std::map<QString, QString> &Written, const TStickFile &f
     return {};
 }
 
-class BenchStick : public ::testing::Test {
+class BenchStick : public StickFixture {
 protected:
     void SetUp() override
     {
         if (!QFileInfo(BenchTool()).isExecutable())
             GTEST_SKIP() << "plendor-bench is not built";
-        ASSERT_TRUE(FDir.isValid());
-        FImage = FDir.filePath(QStringLiteral("stick.img"));
-        const QString why = MakeStickImage(FImage, FRecord);
-        if (why.contains(QLatin1String("not installed")))
-            GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        StickFixture::SetUp();
     }
-
-    QTemporaryDir FDir;
-    QString FImage;
-    std::vector<TStickFile> FRecord;
 };
 
 TEST_F(BenchStick, SaveWritesEveryFileDeletedOnesTooWithItsBytes)

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QMap>
 #include <QSet>
@@ -122,11 +121,6 @@ using TsvRow = plendor::test::FixtureEntry;
 std::vector<TsvRow> readTsv(const QString &name)
 {
     return plendor::test::ReadFixtureRecord(name);
-}
-
-QString sha256(const QByteArray &data)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
 
 class FatVolumes : public ::testing::TestWithParam<const char *> {};

@@ -9,7 +9,6 @@
 #include "tests/support/FixtureRecord.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -17,11 +16,6 @@
 using namespace plendor::test;
 
 namespace {
-
-QString sha256(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
 
 struct Held {
     TFileId id = 0;

@@ -30,7 +30,8 @@ using namespace plendor::test;
 
 namespace {
 
-QByteArray sha256(const QByteArray &b)
+// The SHA-256 in hex as bytes (the shared sha256 gives it as a string).
+QByteArray sha256Hex(const QByteArray &b)
 {
     return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex();
 }
@@ -124,7 +125,7 @@ void addFatFiles(const QString &name, int drive, std::vector<Expected> &out, int
         Expected e = fileReader(int(i), -1, name.toStdString() + " " + f.FileInfo.strName.toStdString());
         const auto o = oracle.find(int(i));
         if (o != oracle.end()) {
-            EXPECT_EQ(sha256(e.data), o->second.toLatin1()) << e.what;
+            EXPECT_EQ(sha256Hex(e.data), o->second.toLatin1()) << e.what;
             ++checked;
         }
         out.push_back(std::move(e));
@@ -189,7 +190,7 @@ void addNtfsFiles(const QString &name, int drive, std::vector<Expected> &out, in
             continue;
         }
         Expected e = fileReader(file, ads, what);
-        EXPECT_EQ(sha256(e.data.left(size)), f[1].toLatin1()) << what;
+        EXPECT_EQ(sha256Hex(e.data.left(size)), f[1].toLatin1()) << what;
         ++checked;
         out.push_back(std::move(e));
     }
@@ -213,7 +214,7 @@ void addCarvedFiles(int drive, const QByteArray &image, std::vector<Expected> &o
         EXPECT_EQ(e.data, image.mid(f.FirstCluster * 512, f.aSize)) << e.what;
         const auto r = recorded.find(f.FirstCluster);
         if (r != recorded.end() && f.aSize >= r->second.first) {
-            EXPECT_EQ(sha256(e.data.left(r->second.first)), r->second.second) << e.what;
+            EXPECT_EQ(sha256Hex(e.data.left(r->second.first)), r->second.second) << e.what;
             ++checked;
         }
         out.push_back(std::move(e));

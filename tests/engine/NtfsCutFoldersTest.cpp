@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -26,11 +25,6 @@
 using namespace plendor::test;
 
 namespace {
-
-QString sha256(const QByteArray &data)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
-}
 
 // One image opened and analysed, and its first NTFS volume.
 struct TAnalysed : TAnalysedImage {

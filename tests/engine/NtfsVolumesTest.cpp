@@ -157,7 +157,8 @@ const Found *lookup(const Volume &v, const QString &path, bool deleted)
     return nullptr;
 }
 
-QByteArray sha256(const QByteArray &b)
+// The SHA-256 in hex as bytes (the shared sha256 gives it as a string).
+QByteArray sha256Hex(const QByteArray &b)
 {
     return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex();
 }
@@ -215,13 +216,13 @@ TEST_P(NtfsVolumes, RecoversWhatIcatReads)
         const std::string what = name.toStdString() + ": " + l.path.toStdString();
         EXPECT_EQ(found->size, size) << what << " size";
         const QByteArray data = ReadFileData(file, found->ads, 0, size);
-        EXPECT_EQ(sha256(data.left(qsizetype(size))), f[1].toLatin1()) << what << " through ReadFileData";
+        EXPECT_EQ(sha256Hex(data.left(qsizetype(size))), f[1].toLatin1()) << what << " through ReadFileData";
         const QString target = out.filePath(QString::number(checked));
         blnRecovering = true;
         const TFileSaveResult r = SaveFileToDisk(file, target, found->ads, size);
         blnRecovering = false;
         EXPECT_TRUE(r.ok()) << what << ": " << r.Message.toStdString();
-        EXPECT_EQ(sha256(readWholeFile(target)), f[1].toLatin1()) << what << " through SaveFileToDisk";
+        EXPECT_EQ(sha256Hex(readWholeFile(target)), f[1].toLatin1()) << what << " through SaveFileToDisk";
         ++checked;
     }
     EXPECT_GT(checked, 0);
@@ -530,7 +531,7 @@ TEST(NtfsDamage, CompressionUnitTheFormatDoesNotAllowReadsAsDamaged)
         const Found *other = lookup(v, otherPath, false);
         ASSERT_NE(other, nullptr);
         const TFile &otherFile = Files.List[std::size_t(other->file)];
-        EXPECT_EQ(sha256(ReadFileData(otherFile, -1, 0, otherFile.FileInfo.aSize)), otherSha);
+        EXPECT_EQ(sha256Hex(ReadFileData(otherFile, -1, 0, otherFile.FileInfo.aSize)), otherSha);
     }
 }
 
@@ -565,7 +566,7 @@ TEST(NtfsWriteOut, SparseFilesKeepTheirHoles)
         const TFileSaveResult r = SaveFileToDisk(file, target, -1, -1, dir.path());
         blnRecovering = false;
         ASSERT_TRUE(r.ok()) << r.Message.toStdString();
-        EXPECT_EQ(sha256(readWholeFile(target)), icatSha(QStringLiteral("ntfs"), QString::fromUtf8(c.path)));
+        EXPECT_EQ(sha256Hex(readWholeFile(target)), icatSha(QStringLiteral("ntfs"), QString::fromUtf8(c.path)));
         const Usage u = usageOf(target);
         EXPECT_EQ(u.length, file.FileInfo.aSize);
         // Each region of data rounded out to whole blocks at both ends.
@@ -629,7 +630,7 @@ TEST(NtfsWriteOut, HugeSparseFileWritesItsDataOnly)
         EXPECT_LE(u.allocated, Int64(1) << 20);
         QFile out(target);
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-        EXPECT_EQ(sha256(out.read(before)), icatSha(QStringLiteral("ntfs"), name));
+        EXPECT_EQ(sha256Hex(out.read(before)), icatSha(QStringLiteral("ntfs"), name));
         ASSERT_TRUE(out.seek(kHuge - 4096));
         EXPECT_EQ(out.read(4096), QByteArray(4096, '\0'));
     }

@@ -10,13 +10,12 @@
 #include "engine/e_uSectors.h"
 #include "engine/fat/e_uFAT.h"
 #include "_shared_units/units/uMessages.h"
-#include "tests/support/SleuthKit.h"
+#include "tests/support/StickFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/engine/AnalysedImage.h"
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -28,11 +27,6 @@
 using namespace plendor::test;
 
 namespace {
-
-QString sha256(const QByteArray &data)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
-}
 
 bool writeFile(const QString &path, const QByteArray &data)
 {
@@ -50,23 +44,14 @@ TFileSaveResult saveOf(int FileNumber, const QString &Target, QByteArray &Bytes)
     return r;
 }
 
-class StickVolume : public ::testing::Test {
+class StickVolume : public StickFixture {
 protected:
     void SetUp() override
     {
         if (!HaveTools({QStringLiteral("fls"), QStringLiteral("icat")}))
             GTEST_SKIP() << "The Sleuth Kit is not installed";
-        ASSERT_TRUE(FDir.isValid());
-        FImage = FDir.filePath(QStringLiteral("stick.img"));
-        const QString why = MakeStickImage(FImage, FRecord);
-        if (why.contains(QLatin1String("not installed")))
-            GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        StickFixture::SetUp();
     }
-
-    QTemporaryDir FDir;
-    QString FImage;
-    std::vector<TStickFile> FRecord;
 };
 
 // Every deleted file (mdel leaves their clusters unused) comes back as icat gives it, through

@@ -16,7 +16,7 @@
 #include "preview/uDecoders.h"
 #include "preview/uPreviewLink.h"
 #include "tests/preview/HostileFiles.h"
-#include "tests/preview/PreviewTestSources.h"
+#include "tests/preview/MemoryFoundFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -30,12 +30,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include <sys/inotify.h>
 #include <unistd.h>
-
-using previewtest::BytesSource;
 
 namespace {
 
@@ -93,19 +89,14 @@ private:
     int FFd = -1;
 };
 
-class HostileFilesPane : public ::testing::Test {
+class HostileFilesPane : public ::testing::Test, protected previewtest::MemoryFoundFiles {
 protected:
     void SetUp() override
     {
         qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
         SetLanguageFolder(plendor::test::sourcePath(QStringLiteral("resources/Language")));
         SetLanguage(QStringLiteral("English"));
-        Files.Clear(-1, true);
-        PreviewLink.ResetToDefaults();
-        PreviewLink.OnOpenReader = [this](int n) -> std::shared_ptr<plendor::FoundFileSource> {
-            const auto it = Sources.find(n);
-            return it == Sources.end() ? nullptr : std::make_shared<BytesSource>(it->second);
-        };
+        SetUpFoundFiles();
         Pane = std::make_unique<TfrPreview>();
         Pane->resize(700, 600);
         Pane->show();
@@ -116,19 +107,7 @@ protected:
             Pane->Controller()->WaitForWorkers();
         Pane.reset();
         SetLanguageFolder(QString());
-        PreviewLink.ResetToDefaults();
-        Files.Clear(-1, true);
-    }
-    int AddFile(const QString &Name, const QByteArray &Bytes)
-    {
-        TFileInfo f;
-        f.strName = Name;
-        f.blnFolder = false;
-        f.blnDeleted = false;
-        f.aSize = Bytes.size();
-        const int n = Files.Add(f, 0, false);
-        Sources[n] = Bytes;
-        return n;
+        TearDownFoundFiles();
     }
     // Previews the file as a choice in the file list does; true once the pane has finished.
     bool Preview(int File)
@@ -172,7 +151,6 @@ protected:
         return finished;
     }
 
-    std::map<int, QByteArray> Sources;
     std::unique_ptr<TfrPreview> Pane;
 };
 

@@ -13,7 +13,7 @@
 #include "preview/pane/uPreviewFullWindow.h"
 #include "preview/uPreviewLink.h"
 #include "preview/uThumbnailStore.h"
-#include "tests/preview/PreviewTestSources.h"
+#include "tests/preview/MemoryFoundFiles.h"
 #include "tests/support/Wait.h"
 
 #include <QApplication>
@@ -25,45 +25,23 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
-#include <map>
-
-using previewtest::BytesSource;
-
 namespace {
 
-class PreviewPaneTest : public ::testing::Test {
+class PreviewPaneTest : public ::testing::Test, protected previewtest::MemoryFoundFiles {
 protected:
     void SetUp() override
     {
-        Files.Clear(-1, true);
-        PreviewLink.ResetToDefaults();
-        PreviewLink.OnOpenReader = [this](int n) -> std::shared_ptr<plendor::FoundFileSource> {
-            const auto it = Sources.find(n);
-            return it == Sources.end() ? nullptr : std::make_shared<BytesSource>(it->second);
-        };
+        SetUpFoundFiles();
     }
     void TearDown() override
     {
-        PreviewLink.ResetToDefaults();
-        Files.Clear(-1, true);
-    }
-    int AddFile(const QString &Name, const QByteArray &Bytes, bool Deleted = false)
-    {
-        TFileInfo f;
-        f.strName = Name;
-        f.blnFolder = false;
-        f.blnDeleted = Deleted;
-        f.aSize = Bytes.size();
-        const int n = Files.Add(f, 0, false);
-        Sources[n] = Bytes;
-        return n;
+        TearDownFoundFiles();
     }
     // Pumps events until Done holds; the failure names the condition and the bound.
     static ::testing::AssertionResult WaitFor(const std::function<bool()> &Done, int Ms = 60000)
     {
         return plendor::test::WaitFor("the condition", Done, Ms);
     }
-    std::map<int, QByteArray> Sources;
 };
 
 // The header colour reaches the strips' labels on the light default scheme only; the panel

@@ -26,6 +26,41 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace {
+
+// The wizard set to write the selection of Disk into an image file at Target, the image type
+// remembered and no closing at the end, with Disk as the recovery link; the link before is
+// put back when this goes.
+class TIsoWizardSettings {
+public:
+    TIsoWizardSettings(const TFakeLink &Disk, const QString &Target) : FDisk(Disk), FSaved(RecoveryMasterLink)
+    {
+        RecoveryMasterLink = Disk.Link;
+        Master_Recovery_Type = 2;
+        Master_Recovery_Remember = false;
+        Master_AutoClose = false;
+        Master_ISO_File = Target;
+    }
+    ~TIsoWizardSettings() { RecoveryMasterLink = FSaved; }
+    TIsoWizardSettings(const TIsoWizardSettings &) = delete;
+    TIsoWizardSettings &operator=(const TIsoWizardSettings &) = delete;
+
+    // The wizard's selection is Disk's, existing and deleted files alike.
+    void Offer(TfRecoveryMaster &w) const
+    {
+        w.GetMainSelection = [this](TRecoverySender, TSelectedFiles &s, bool &e, bool &d) {
+            s = FDisk.Selection;
+            e = d = true;
+        };
+    }
+
+private:
+    const TFakeLink &FDisk;
+    TRecoveryMasterLink FSaved;
+};
+
+}  // namespace
+
 TEST(IsoWizard, RecoversTheSelectionIntoAnImageFile)
 {
     QTemporaryDir dir;
@@ -36,22 +71,14 @@ TEST(IsoWizard, RecoversTheSelectionIntoAnImageFile)
     disk.Entries[3] = {"b.jpg", false, QByteArray(5, 'b')};
     disk.Entries[4] = {longName, false, QByteArray(7, 'l')};
     disk.Select(1);
-    const TRecoveryMasterLink saved = RecoveryMasterLink;
-    RecoveryMasterLink = disk.Link;
-    Master_Recovery_Type = 2;
-    Master_Recovery_Remember = false;
-    Master_AutoClose = false;
-    Master_ISO_File = dir.filePath("out.iso");
+    const TIsoWizardSettings settings(disk, dir.filePath("out.iso"));
     const TMsgHandler previous = SetMessageHandler([](const TMsgRequest &r) {
         ADD_FAILURE() << "asked: " << r.Text.toStdString();
         return mbCancel;
     });
     {
         TfRecoveryMaster w;
-        w.GetMainSelection = [&](TRecoverySender, TSelectedFiles &s, bool &e, bool &d) {
-            s = disk.Selection;
-            e = d = true;
-        };
+        settings.Offer(w);
         std::vector<int> pages;
         QString finalCaption;
         int treeFiles = -1;
@@ -93,7 +120,6 @@ TEST(IsoWizard, RecoversTheSelectionIntoAnImageFile)
     EXPECT_TRUE(QFile::exists(dir.filePath("out.iso")));
     EXPECT_GT(QFile(dir.filePath("out.iso")).size(), 300000);
     SetMessageHandler(previous);
-    RecoveryMasterLink = saved;
 }
 
 namespace {
@@ -107,22 +133,14 @@ void RunIsoWizard(const QString &Target, const std::function<void(TfRecoveryMast
     disk.Entries[1] = {"a.jpg", false, QByteArray(3000, 'a')};
     disk.Entries[1].Refused = Refused;
     disk.Select(1);
-    const TRecoveryMasterLink saved = RecoveryMasterLink;
-    RecoveryMasterLink = disk.Link;
-    Master_Recovery_Type = 2;
-    Master_Recovery_Remember = false;
-    Master_AutoClose = false;
-    Master_ISO_File = Target;
+    const TIsoWizardSettings settings(disk, Target);
     const TMsgHandler previous = SetMessageHandler([&Asked](const TMsgRequest &r) {
         Asked << r.Text;
         return mbCancel;
     });
     {
         TfRecoveryMaster w;
-        w.GetMainSelection = [&](TRecoverySender, TSelectedFiles &s, bool &e, bool &d) {
-            s = disk.Selection;
-            e = d = true;
-        };
+        settings.Offer(w);
         QTimer::singleShot(0, &w, [&] {
             Steps(w);
             w.close();
@@ -130,7 +148,6 @@ void RunIsoWizard(const QString &Target, const std::function<void(TfRecoveryMast
         w.ShowFor(rsFiles);
     }
     SetMessageHandler(previous);
-    RecoveryMasterLink = saved;
 }
 
 bool waitFor(const std::function<bool()> &Done, int Ms = 60000)

@@ -21,7 +21,6 @@
 #include "tests/support/TestSupport.h"
 #include "_shared_units/units/uMessages.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -34,11 +33,6 @@
 using namespace plendor::test;
 
 namespace {
-
-QString sha256(const QByteArray &b)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex());
-}
 
 struct TRefusedCase {
     const char *Name;

@@ -2,6 +2,7 @@
 #include "tests/support/Wait.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -36,15 +37,39 @@ QByteArray readWholeFile(const QString &path)
     return f.readAll();
 }
 
+std::map<QString, QString> filePathsBelow(const QString &Root)
+{
+    std::map<QString, QString> out;
+    const QDir root(Root);
+    QDirIterator it(Root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        out[root.relativeFilePath(p)] = p;
+    }
+    return out;
+}
+
+QString sha256(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QString sha256Of(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return QString::fromLatin1(h.result().toHex());
+}
+
 std::map<QString, QByteArray> filesBelow(const QString &Root)
 {
     std::map<QString, QByteArray> out;
-    const QDir root(Root);
-    QDirIterator it(Root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        out[root.relativeFilePath(p)] = readWholeFile(p);
-    }
+    for (const auto &[relative, path] : filePathsBelow(Root))
+        if (QFileInfo(path).isFile())  // never a pipe or a socket, which a read would wait on
+            out[relative] = readWholeFile(path);
     return out;
 }
 

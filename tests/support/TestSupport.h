@@ -21,6 +21,15 @@ QByteArray readWholeFile(const QString &path);
 // Every file below Root, hidden ones too, by its path relative to Root, with its bytes.
 std::map<QString, QByteArray> filesBelow(const QString &Root);
 
+// Every entry below Root that is no folder (hidden ones, links, sockets and pipes too), by its
+// path relative to Root, with its full path; nothing is opened.
+std::map<QString, QString> filePathsBelow(const QString &Root);
+
+// The SHA-256 of the bytes, in lower-case hex.
+QString sha256(const QByteArray &bytes);
+// The same of a file's bytes; empty when the file cannot be read.
+QString sha256Of(const QString &path);
+
 // Pumps events until `done` holds or `ms` milliseconds passed; returns whether it holds.
 // Tests wait for effects, never for a fixed time: the limit only ends a hang and leaves room
 // for a machine loaded with other tests.

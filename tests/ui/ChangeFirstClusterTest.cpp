@@ -16,7 +16,6 @@
 #include "ui/uChangeFirstCluster.h"
 
 #include <QCheckBox>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -35,11 +34,6 @@ using namespace plendor::test;
 namespace {
 
 const QByteArray kPngStart = QByteArray::fromHex("89504E470D0A1A0A");
-
-QString sha256(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
 
 struct Picture {
     const char *name;  // as the analysis names the deleted entry

@@ -22,7 +22,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,16 +36,7 @@ namespace {
 
 using plendor::test::fixturePath;
 using plendor::test::haveFixture;
-
-QString sha256Of(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return QString::fromLatin1(h.result().toHex());
-}
+using plendor::test::sha256Of;
 
 // Name and size of a listed or recorded file. A deleted FAT entry without a long name has
 // lost its first letter on the disk, so names compare from their second character on.

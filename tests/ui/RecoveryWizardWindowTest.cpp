@@ -16,9 +16,7 @@
 #include "_shared_units/units/widgets/uMessageBoxes.h"
 
 #include <QAction>
-#include <QCryptographicHash>
 #include <QDateTime>
-#include <QDirIterator>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,31 +36,11 @@
 
 namespace {
 
+using plendor::test::filePathsBelow;
 using plendor::test::fixturePath;
 using plendor::test::haveFixture;
+using plendor::test::sha256Of;
 using plendor::test::WaitUntil;
-
-QString sha256Of(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return QString::fromLatin1(h.result().toHex());
-}
-
-// Every regular file below Folder, by its path relative to it.
-std::map<QString, QString> filesBelow(const QString &Folder)
-{
-    std::map<QString, QString> out;
-    QDirIterator it(Folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        out[QDir(Folder).relativeFilePath(p)] = p;
-    }
-    return out;
-}
 
 struct TFolderCase {
     const char *Image;
@@ -120,15 +98,7 @@ protected:
             pages << m->ActivePage();
             if (OnPage)
                 OnPage(m->ActivePage());
-            switch (m->ActivePage()) {
-            case 7: m->btnNext->click(); break;
-            case 10:
-                m->frmSaveOptions->edPath->setText(target.path());
-                m->btnNext->click();
-                break;
-            case 8: m->btnNext->click(); break;
-            default: break;
-            }
+            AnswerSaveInto(m, target.path());
         });
         ASSERT_TRUE(fRecoveryMaster && !fRecoveryMaster->isVisible());
     }
@@ -137,7 +107,7 @@ protected:
     // with the bytes the script wrote, and its time stamp from the disk.
     void ExpectRecovered(const QString &Image, const QString &Folder)
     {
-        const auto written = filesBelow(target.path());
+        const auto written = filePathsBelow(target.path());
         int checked = 0;
         for (const auto &e : plendor::test::ReadFixtureRecord(Image.section(u'.', 0, 0))) {
             if (!e.recoverable || !e.path.startsWith(Folder + u'/'))
@@ -239,7 +209,7 @@ TEST_P(RecoverDamagedFolder, WalkEndsWithEachFileOnce)
     ASSERT_TRUE(SelectFolder(QString::fromLatin1(c.Image), folder));
     Recover(w->acttvFoldersRecovery);
     const TSaveSummary &s = fRecoveryMaster->LastSummary;
-    const auto written = filesBelow(target.path());
+    const auto written = filePathsBelow(target.path());
     int recorded = 0;
     for (const auto &e : plendor::test::ReadFixtureRecord(QString::fromLatin1(c.Image).section(u'.', 0, 0)))
         recorded += !e.folder && e.path.startsWith(folder + u'/') && !e.path.section(u'/', -1).contains(u':');
@@ -338,7 +308,7 @@ TEST_F(RecoverCancel, InTheMiddleOfAFileLeavesNoFileUnderItsName)
     Recover(w->acttvFoldersRecovery);
     EXPECT_TRUE(pressed);
     EXPECT_TRUE(fRecoveryMaster->LastSummary.Cancelled);
-    EXPECT_TRUE(filesBelow(target.path()).empty()) << "neither a part file nor a temporary one stays";
+    EXPECT_TRUE(filePathsBelow(target.path()).empty()) << "neither a part file nor a temporary one stays";
 }
 
 class WizardPages : public ::testing::Test, protected RecoveryWizardWindow {
@@ -436,7 +406,7 @@ TEST_F(WizardPages, FilesThatDoNotFitAreSkippedAndSmallerOnesAfterThemWritten)
     const TSaveSummary &s = fRecoveryMaster->LastSummary;
     EXPECT_EQ(s.NotFit, QStringList{"Pictures/Holiday 2023/sunset.png"});
     EXPECT_TRUE(s.Failures.empty());
-    const auto files = filesBelow(target.path());
+    const auto files = filePathsBelow(target.path());
     EXPECT_EQ(files.size(), 3u);
     for (const auto &e : plendor::test::ReadFixtureRecord(QStringLiteral("fat16")))
         if (files.count(e.path))

@@ -13,7 +13,6 @@
 #include "ui/uFileList.h"
 
 #include <QAction>
-#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,11 +24,6 @@
 namespace {
 
 using namespace plendor::test;
-
-QString sha256(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
 
 class UserVolumesWindow : public ::testing::Test, protected MainWindowFixture {
 protected:
@@ -83,17 +77,7 @@ protected:
     void Recover()
     {
         ASSERT_TRUE(w->acttvFoldersRecovery->isEnabled());
-        RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) {
-            switch (m->ActivePage()) {
-            case 7: m->btnNext->click(); break;
-            case 10:
-                m->frmSaveOptions->edPath->setText(target.path());
-                m->btnNext->click();
-                break;
-            case 8: m->btnNext->click(); break;
-            default: break;
-            }
-        });
+        RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) { AnswerSaveInto(m, target.path()); });
         ASSERT_TRUE(fRecoveryMaster && !fRecoveryMaster->isVisible());
     }
 

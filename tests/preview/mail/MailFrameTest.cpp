@@ -12,7 +12,7 @@
 #include "preview/pane/uPreview.h"
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/uPreviewLink.h"
-#include "tests/preview/PreviewTestSources.h"
+#include "tests/preview/MemoryFoundFiles.h"
 #include "tests/support/Wait.h"
 
 #include <QAbstractItemModelTester>
@@ -33,15 +33,11 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-using previewtest::BytesSource;
 
 namespace {
 
@@ -95,19 +91,14 @@ private:
     int FPort = 0;
 };
 
-class MailFrameTest : public ::testing::Test {
+class MailFrameTest : public ::testing::Test, protected previewtest::MemoryFoundFiles {
 protected:
     void SetUp() override
     {
         qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
         SetLanguageFolder(plendor::test::sourcePath(QStringLiteral("resources/Language")));
         SetLanguage(QStringLiteral("English"));
-        Files.Clear(-1, true);
-        PreviewLink.ResetToDefaults();
-        PreviewLink.OnOpenReader = [this](int n) -> std::shared_ptr<plendor::FoundFileSource> {
-            const auto it = Sources.find(n);
-            return it == Sources.end() ? nullptr : std::make_shared<BytesSource>(it->second);
-        };
+        SetUpFoundFiles();
         FPreviousMessages = SetMessageHandler([](const TMsgRequest &) { return TMsgButton{}; });
     }
     void TearDown() override
@@ -115,19 +106,7 @@ protected:
         SetFileChooserHandler(nullptr);
         SetLanguageFolder(QString());
         SetMessageHandler(FPreviousMessages);
-        PreviewLink.ResetToDefaults();
-        Files.Clear(-1, true);
-    }
-    int AddFile(const QString &Name, const QByteArray &Bytes)
-    {
-        TFileInfo f;
-        f.strName = Name;
-        f.blnFolder = false;
-        f.blnDeleted = false;
-        f.aSize = Bytes.size();
-        const int n = Files.Add(f, 0, false);
-        Sources[n] = Bytes;
-        return n;
+        TearDownFoundFiles();
     }
     // Pumps events until Done holds; the failure names the condition and the bound.
     static ::testing::AssertionResult WaitFor(const std::function<bool()> &Done, int Ms = 60000)
@@ -147,7 +126,6 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return frame->IsBodyComplete(); }));
         return frame;
     }
-    std::map<int, QByteArray> Sources;
     TMsgHandler FPreviousMessages;
 };
 
