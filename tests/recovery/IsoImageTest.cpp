@@ -275,7 +275,7 @@ TEST(IsoImage, CancelLeavesNoImageAndClearedFilesFailTheirRow)
     EXPECT_TRUE(again.Failed[0].contains("big.bin"));
 }
 
-TEST(JolietNames, LongNamesAreCutKeepingTheExtensionAndMadeUnique)
+TEST(JolietNames, LongNamesAreCutLeftOutCharactersReplacedAndMadeUnique)
 {
     const QString stem100(100, u'n');
     struct Case {
@@ -293,13 +293,21 @@ TEST(JolietNames, LongNamesAreCutKeepingTheExtensionAndMadeUnique)
         {QString(100, u'a') + ".txt", false, false, {}, QString(100, u'a') + ".tx"},  // a folder has no extension
         {stem100 + "xyz.jpg", true, false, {JolietKey(QString(99, u'n') + ".jpg")}, QString(95, u'n') + " (2).jpg"},
         {QString(98, u'a') + "  tail.doc", true, false, {}, QString(98, u'a') + ".doc"},  // no blank before the dot
+        // Characters Joliet leaves out become "_"; one beyond U+FFFF stays whole.
+        {"a;b.txt", true, false, {}, "a_b.txt"},
+        {"a;b.txt", true, false, {JolietKey("A_B.TXT")}, "a_b (2).txt"},
+        {QStringLiteral("tab\there?.d;c"), true, false, {}, "tab_here_.d_c"},
+        {QStringLiteral("smile \U0001F600.jpg"), true, true, {}, {}},
+        {QStringLiteral("half") + QChar(0xD800) + ".jpg", true, false, {}, "half_.jpg"},
+        {QString(101, u'a') + ";.txt", true, false, {}, QString(99, u'a') + ".txt"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(FitsJoliet(c.name, c.file), c.fits);
         if (c.fits)
             continue;
-        const QString s = ShortJolietName(c.name, c.file, [&](const QString &k) { return c.taken.contains(k); });
+        EXPECT_FALSE(JolietNameProblem(c.name, c.file).isEmpty());
+        const QString s = JolietName(c.name, c.file, [&](const QString &k) { return c.taken.contains(k); });
         EXPECT_EQ(s, c.shortened);
         EXPECT_LE(s.size(), kJolietNameLimit);
     }
