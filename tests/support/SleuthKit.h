@@ -41,7 +41,7 @@ struct TMtoolsFile {
 };
 // Empty on success, else why not ("... not installed" when a tool is missing). Folders are
 // made before the files, in the order given.
-QString MakeMtoolsVolume(const QString &Image, const std::vector<TMtoolsFile> &Files, int MiB = 8);
+QString MakeMtoolsVolume(const QString &Image, const std::vector<TMtoolsFile> &Files, int MiB = 16);
 // Deletes a folder and everything in it with mdeltree.
 QString MtoolsDeleteTree(const QString &Image, const QString &Folder);
 // Sets characters in long names that no tool writes (a tab, a backslash): each UTF-16 name

@@ -143,11 +143,12 @@ TEST_F(IsoNamesTimesWindow, RecordsCarryTheFoundTimesAndNamesAReaderCannotHoldAr
     EXPECT_TRUE(questions.isEmpty()) << questions.join(u'\n').toStdString();
     EXPECT_TRUE(finalSuccess) << log.join(u'\n').toStdString();
 
-    // The two names are said, the found one with its tab made visible.
+    // The two names are said, the found one with its tab made visible (the paths begin with
+    // the disc's label).
     const QString top = QStringLiteral("names.img/");
-    EXPECT_EQ(log.filter(QStringLiteral("Windows shows \"%1Reports/a;b.txt\" as \"a_b.txt\"").arg(top)).size(), 1)
+    EXPECT_EQ(log.filter(QStringLiteral("/%1Reports/a;b.txt\" as \"a_b.txt\": a Joliet name holds").arg(top)).size(), 1)
         << log.join(u'\n').toStdString();
-    EXPECT_EQ(log.filter(QStringLiteral("\"t\\x09b.txt\" is written as \"%1t_b.txt\"").arg(top)).size(), 1)
+    EXPECT_EQ(log.filter(QStringLiteral("\"t\\x09b.txt\" is written as \"")).filter(QStringLiteral("/%1t_b.txt\"").arg(top)).size(), 1)
         << log.join(u'\n').toStdString();
 
     // Each reader's view: its names, and every file's and folder's time as fls reads it.
@@ -156,11 +157,12 @@ TEST_F(IsoNamesTimesWindow, RecordsCarryTheFoundTimesAndNamesAReaderCannotHoldAr
         std::map<QString, QString> Names;  // path in the image: path on the volume
     };
     const TView views[] = {
-        {"any", {{"Reports", "Reports"}, {"Reports/report.txt", "Reports/report.txt"},
-                 {"Reports/a;b.txt", "Reports/a;b.txt"}, {"t_b.txt", "t\tb.txt"}}},
-        {"norock", {{"Reports", "Reports"}, {"Reports/report.txt", "Reports/report.txt"},
-                    {"Reports/a_b.txt", "Reports/a;b.txt"}, {"t_b.txt", "t\tb.txt"}}},
-        {"ecma119", {{"REPORTS", "Reports"}, {"REPORTS/REPORT.TXT", "Reports/report.txt"}}},
+        {"any", {{"names.img/Reports", "Reports"}, {"names.img/Reports/report.txt", "Reports/report.txt"},
+                 {"names.img/Reports/a;b.txt", "Reports/a;b.txt"}, {"names.img/t_b.txt", "t^b.txt"}}},
+        {"norock", {{"names.img/Reports", "Reports"}, {"names.img/Reports/report.txt", "Reports/report.txt"},
+                    {"names.img/Reports/a_b.txt", "Reports/a;b.txt"}, {"names.img/t_b.txt", "t^b.txt"}}},
+        {"ecma119", {{"NAMES_IMG/REPORTS", "Reports"}, {"NAMES_IMG/REPORTS/REPORT.TXT", "Reports/report.txt"},
+                     {"NAMES_IMG/REPORTS/A_B.TXT", "Reports/a;b.txt"}, {"NAMES_IMG/T_B.TXT", "t^b.txt"}}},
     };
     for (const TView &v : views) {
         SCOPED_TRACE(v.ReadFs);
@@ -168,8 +170,13 @@ TEST_F(IsoNamesTimesWindow, RecordsCarryTheFoundTimesAndNamesAReaderCannotHoldAr
             Extracted(Master_ISO_File, QLatin1String(v.ReadFs), dir.filePath(QLatin1String(v.ReadFs)));
         for (const auto &[inImage, onVolume] : v.Names) {
             SCOPED_TRACE(inImage.toStdString());
-            const auto it = got.find(top + inImage);
-            ASSERT_NE(it, got.end());
+            const auto it = got.find(inImage);
+            ASSERT_NE(it, got.end()) << [&] {
+                QStringList all;
+                for (const auto &g : got)
+                    all << g.first;
+                return all.join(u'\n').toStdString();
+            }();
             const auto known = fls.find(onVolume);
             ASSERT_NE(known, fls.end()) << onVolume.toStdString();
             EXPECT_EQ(it->second, known->second);
