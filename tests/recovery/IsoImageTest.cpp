@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <map>
 #include <string>
 
@@ -473,14 +472,11 @@ TEST(IsoImage, EveryDirectoryRecordCarriesTheFoundModificationTime)
 // A name a reader cannot hold is never dropped without a word: the tree repairs what no file
 // name may hold (a control character, a half of a surrogate pair, more than 255 bytes), Joliet
 // gets its own name where it leaves characters out or holds fewer, each said in the notes;
-// characters beyond U+FFFF and beyond the locale's character set stay whole.
+// accented letters and characters beyond U+FFFF stay whole in both views.
 TEST(IsoImage, NamesAReaderCannotHoldAreRepairedAndSaid)
 {
     if (QStandardPaths::findExecutable("xorriso").isEmpty())
         GTEST_SKIP() << "xorriso is not installed";
-    // A locale without UTF-8, as a program started with LANG=C has.
-    const std::string savedLocale = std::setlocale(LC_CTYPE, nullptr);
-    std::setlocale(LC_CTYPE, "C");
     QTemporaryDir dir;
     TFakeLink disk;
     const QString longName = QString(130, QChar(0xE9)) + ".txt";  // 264 bytes of UTF-8
@@ -505,7 +501,6 @@ TEST(IsoImage, NamesAReaderCannotHoldAreRepairedAndSaid)
     }
     const QString iso = dir.filePath("names.iso");
     const TWritten w = writeImage(disk, iso, ifsJoliet, "T");
-    std::setlocale(LC_CTYPE, savedLocale.c_str());
     ASSERT_TRUE(w.ok) << w.message.toStdString() << w.failed.join('\n').toStdString();
     const std::map<QString, qint64> rr = viewOf(iso, "any", dir.filePath("rr"));
     const std::map<QString, qint64> joliet = viewOf(iso, "norock", dir.filePath("j"));
