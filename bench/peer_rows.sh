@@ -5,7 +5,7 @@
 #   bench/peer_rows.sh [-n RUNS] [-b BUILD_DIR] [SCRATCH] [ROW ...]
 #
 # SCRATCH (default: $TMPDIR or /tmp, then plendor-peer-rows) holds the inputs; each is made by the
-# bench script that owns it when missing and kept for the next call (about 15 GB in all; never
+# bench script that owns it when missing and kept for the next call (about 11 GB in all; never
 # committed). ROW names the rows to run (default: all of them, in the order below); the row
 # "inputs" makes the inputs that need no build and measures nothing.
 #
@@ -18,6 +18,9 @@
 # In-process rows (a Google Benchmark program timing the program's own road, where a whole
 # process would time its start and its inputs' making): the benchmark's median over RUNS
 # repetitions against the peer's whole-process median; the ratio is that of the medians.
+#
+# The FTP row runs bench/ftp_upload.sh as it is: curl 7.88 stalls a second on many files, so a
+# curl run may take minutes.
 #
 # Output: one line per row,
 #   ROW  ours WALL (CPU)  peer WALL (CPU)  ratio WALL (CPU) [min-max]  load 1-min at start / end
@@ -228,8 +231,8 @@ row_cat() {
     local fi ni fp np
     fi=$(fls -p "$fat" | awk -F'[ :\t]+' '$NF == "BIG.BIN" { print $2 }')
     ni=$(fls -p "$ntfs" | awk -F'[ :\t]+' '$NF == "big.bin" { print $2 }')
-    fp=$("$pb" analyse "$fat" 2>/dev/null | awk -F'\t' 'tolower($4) ~ /big\.bin$/ && $2 == 0 { print $4; exit }')
-    np=$("$pb" analyse "$ntfs" 2>/dev/null | awk -F'\t' '$4 ~ /big\.bin$/ { print $4; exit }')
+    fp=$("$pb" analyse "$fat" 2>/dev/null | awk -F'\t' 'tolower($4) ~ /big\.bin$/ && $2 == 0 && !p { p = $4 } END { print p }')
+    np=$("$pb" analyse "$ntfs" 2>/dev/null | awk -F'\t' '$4 ~ /big\.bin$/ && !p { p = $4 } END { print p }')
     pair cat-fat32 "" "'$pb' cat '$fat' '$fp'" "icat '$fat' $fi"
     pair cat-ntfs "" "'$pb' cat '$ntfs' '$np'" "icat '$ntfs' $ni"
 }
@@ -275,12 +278,12 @@ text = open(sys.argv[1]).read().rsplit("ftp-bench-start", 1)[-1]
 a = [float(x) for x in re.findall(r"plendor-bench upload +([0-9.]+) s", text)]
 b = [float(x) for x in re.findall(r"curl -T +([0-9.]+) s", text)]
 ok = "same files" in text
-r = [x / y for x, y in zip(a, b)]
+r = [x / y for x, y in zip(a, b)] or [float("nan")]
 l1 = open("/proc/loadavg").read().split()[0]
-if r:
-    print(f"{'ftp-upload':<14} ours {statistics.median(a):7.3f} s  peer {statistics.median(b):7.3f} s  "
-          f"ratio {statistics.median(r):5.2f} [{min(r):.2f}-{max(r):.2f}]  load {sys.argv[2]}/{l1}  runs {sys.argv[3]}"
-          + ("" if ok else "  FILES DIFFER"))
+runs = lambda xs: ", ".join(f"{x:.2f}" for x in xs) or "none"
+# Runs listed one by one: curl's stall makes some of its runs many times longer than others.
+print(f"{'ftp-upload':<14} ours {runs(a)} s  peer {runs(b)} s  ratio {statistics.median(r):5.2f}  "
+      f"load {sys.argv[2]}/{l1}" + ("" if ok else "  FILES DIFFER OR RUN CUT SHORT"))
 PY
 }
 row_archives() {
@@ -320,7 +323,7 @@ row_pictures() {
 row_pdf() {
     local dir=$scratch/pdf j=$scratch/pdf.json fx=$build/fixtures/preview-pdf.img path
     mkdir -p "$dir"
-    path=$("$pb" analyse "$fx" 2>/dev/null | awk -F'\t' '$4 ~ /hundred\.pdf$/ { print $4; exit }')
+    path=$("$pb" analyse "$fx" 2>/dev/null | awk -F'\t' '$4 ~ /hundred\.pdf$/ && !p { p = $4 } END { print p }')
     "$pb" cat "$fx" "$path" >"$dir/hundred.pdf" 2>/dev/null
     QT_QPA_PLATFORM=offscreen gbench "$j" "$build/bench/bm_pdf_html" 'BM_PdfFirstPageWarm|BM_PdfPageHelper/1/|BM_PdfPagePdftoppm/1/'
     peer pdf-page-warm "$(stat_of "$j" BM_PdfFirstPageWarm)" "pane, helper running, median" \
