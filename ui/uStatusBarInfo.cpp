@@ -240,14 +240,18 @@ int AddFileInfo(TStatusItems &Items, const std::vector<int> &FileNumbers, bool D
         resolutionRow = int(Items.size());
         Add(Items, StatusBar[35], StatusBar[36]);
     }
-    if (!e.blnFolder)
-        Add(Items, StatusBar[31], FormatSize(false, e.aSize));
     const bool deleted = DeletedFolder || e.blnDeleted;
+    if (!e.blnFolder && problem.isEmpty())
+        Add(Items, StatusBar[31], FormatSize(false, e.aSize));
     Add(Items, StatusBar[22], deleted ? StatusBar[24] : StatusBar[23]);
     if (!e.blnFolder && (deleted || !problem.isEmpty() || e.intPrognosis == prBad))
         Add(Items, StatusBar[25], Files.GetState(n, deleted));
-    if (!problem.isEmpty())
+    // The status and the prognosis share a panel, which a narrow window still shows; the
+    // long reason comes last.
+    if (!problem.isEmpty()) {
+        Add(Items, StatusBar[31], FormatSize(false, e.aSize));
         Add(Items, FormatText(e_FilesText(17), {problem}));
+    }
     if (ItemCount != -1)
         Add(Items, StatusBar[29], FormatNumber(ItemCount));
     if (CurrentViewCategory == vcSearchResults)

@@ -445,8 +445,16 @@ TEST_F(MainWindowPreview, FilesTheImageDoesNotHoldSayWhyWhereverTheyAreShown)
         EXPECT_EQ(Host()->ShownFrame(), static_cast<TPreviewFrame *>(Host()->frPreviewIcon));
         EXPECT_EQ(Host()->frPreviewIcon->lblNote->text(), FormatText(Preview[7], {Why}));
         EXPECT_TRUE(Host()->frPreviewIcon->lblNote->isVisible());
-        EXPECT_TRUE(WaitUntil([&] { return statusText().contains(Why); })) << statusText().toStdString();
-        EXPECT_TRUE(statusText().contains(e_Files[4])) << statusText().toStdString();
+        // The status bar gives the prognosis and the reason (its label cuts it where the
+        // window is narrow).
+        const QString reason = FormatText(e_Files[17], {Why});
+        EXPECT_TRUE(WaitUntil([&] {
+            for (const TStatusItem &item : w->frStatusBar->StatusItems())
+                if (item.sCaption == reason)
+                    return true;
+            return false;
+        })) << statusText().toStdString();
+        EXPECT_TRUE(statusText().contains(StatusBar[25] + u' ' + e_Files[4])) << statusText().toStdString();
         EXPECT_EQ(w->frStatusBar->PhotoResolutionPos, -1) << "no size to wait for";
     };
 
@@ -463,6 +471,9 @@ TEST_F(MainWindowPreview, FilesTheImageDoesNotHoldSayWhyWhereverTheyAreShown)
     ASSERT_TRUE(OpenFolder(QStringLiteral("Pictures"), ntfs));
     const int beach = Shown(QStringLiteral("beach.jpg"));
     ASSERT_GE(beach, 0);
+    // The list in details, with its prognosis column in sight.
+    w->actViewDetails->trigger();
+    w->resize(1400, 800);
     const QString pastEnd = FoundFileDataProblem(beach);
     ASSERT_TRUE(pastEnd.contains(QLatin1String("past the end"))) << pastEnd.toStdString();
     expectWhy(beach, pastEnd);
