@@ -71,7 +71,7 @@ run)
   one() {  # label, command...
     local label=$1; shift
     /usr/bin/time -f "%e %U %S" -o "$work/t" "$@" > "$work/out" 2>/dev/null || true
-    echo "$label $(cat "$work/t") $(head -c 40 "$work/out" | tr '\n' ' ')" | tee -a "$work/all"
+    echo "$label $(tail -n 1 "$work/t") $(head -c 40 "$work/out" | tr '\n' ' ')" | tee -a "$work/all"
   }
   for ((r = 0; r < runs; r++)); do
     one forward "$bench" hexsearch "$img" "4D 5A 90 00 03 00 00 01"

@@ -48,11 +48,13 @@ int HexSearchCommand(const QStringList &args)
         std::fprintf(stderr, "%s: the image could not be mounted\n", args[0].toLocal8Bit().constData());
         return 1;
     }
+    // As the window opens a drive: its facts read first, then its size and sectors.
+    Drives.GetInfo(drive, true, false, true);
     THexSearchSource source;
     source.Read = DriveHexSources(drive).Read;
-    source.BytesPerSector = 512;
+    source.Size = Drives.GetSize(drive, true);
+    source.BytesPerSector = Drives.List[drive].BytesPerSector > 0 ? Drives.List[drive].BytesPerSector : 512;
     source.SectorsCount = Drives.List[drive].SectorsCount;
-    source.Size = source.SectorsCount * 512;
     QElapsedTimer timer;
     timer.start();
     THexSearchProgress progress;
