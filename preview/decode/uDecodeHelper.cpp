@@ -593,6 +593,12 @@ bool TDecodeHelper::TState::WaitReady(QString *error)
         }
         pollfd fds[2] = {{Socket, POLLIN, 0}, {WakeFd, POLLIN, 0}};
         ::poll(fds, 2, int(left * 1000) + 1);
+        if (fds[1].revents & POLLIN) {
+            // Work queued while the helper starts waits for it; the wake-up is taken here, or
+            // every later poll would return at once and spin.
+            std::uint64_t count;
+            (void)!::read(WakeFd, &count, sizeof count);
+        }
         {
             std::lock_guard lock(Lock);
             if (Stop) {

@@ -67,6 +67,7 @@ int main(int argc, char **argv)
     RegisterTestKinds();
 #endif
     PreloadPictureSupport();
+    PreloadPdfSupport();
 
     std::string error;
     if (!Confine(&error)) {
