@@ -131,7 +131,8 @@ void BM_PdfFirstPageWarm(benchmark::State &state)
 
 // The first preview after the program's start: the window started the helpers ahead when it
 // first showed, and the user chooses the PDF a second later (a quick user: a drive has to be
-// chosen and analysed first). A helper that is running already would make this the warm case.
+// chosen and analysed first; PLENDOR_BENCH_USER_MS sets the pause). A helper that is running
+// already would make this the warm case.
 void BM_PdfFirstPageAfterStart(benchmark::State &state)
 {
     App();
@@ -140,7 +141,8 @@ void BM_PdfFirstPageAfterStart(benchmark::State &state)
         return;
     }
     StartDecodersAhead();
-    bench::PumpUntil([] { return false; }, 1000);
+    const int pause = qEnvironmentVariableIntValue("PLENDOR_BENCH_USER_MS");
+    bench::PumpUntil([] { return false; }, pause > 0 ? pause : 1000);
     FirstPage(state);
 }
 
@@ -262,7 +264,8 @@ void BM_HtmlBigPage(benchmark::State &state)
         TfrPreviewHtml *frame = pane.frPreview_main->frPreviewHtml;
         bench::PumpUntil([&] { return !frame->IsFeeding(); }, 60000);
         const double whole = clock.nsecsElapsed() / 1e6;
-        bench::PumpUntil([] { return false; }, 1000);
+        const int pause = qEnvironmentVariableIntValue("PLENDOR_BENCH_USER_MS");
+    bench::PumpUntil([] { return false; }, pause > 0 ? pause : 1000);
         tick.stop();
         wholePage = std::max(wholePage, whole);
         state.SetIterationTime(firstPaint / 1000.0);
