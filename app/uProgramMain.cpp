@@ -3,6 +3,7 @@
 
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPaths.h"
+#include "_shared_units/units/gui/uInertText.h"
 #include "_shared_units/units/widgets/uFileDialogs.h"
 #include "_shared_units/units/widgets/uFileExists.h"
 #include "_shared_units/units/widgets/uMessageBoxes.h"
@@ -184,6 +185,9 @@ int ProgramMain(int argc, char **argv)
         }
 
         QApplication app(argc, argv);
+        // No text laid out in the program (a label, a tip, a message box, a document) loads
+        // a picture or a style sheet that a name off a disk or a found file names.
+        InstallInertTextLayout();
         try {
             return StartFirstCopy(app, channelPath, error);
         } catch (const std::exception &e) {

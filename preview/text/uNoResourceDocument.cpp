@@ -1,20 +1,18 @@
 #include "preview/text/uNoResourceDocument.h"
 
-#include <QImage>
+#include "_shared_units/units/gui/uInertText.h"
+
+TNoResourceDocument::TNoResourceDocument(QObject *parent) : QTextDocument(parent)
+{
+    // A provider of its own answers nothing, so every name comes to loadResource below with
+    // its type, where the owner's resolver is asked first: the program's default provider
+    // would answer every picture blank before the resolver was asked.
+    setResourceProvider([](const QUrl &) { return QVariant(); });
+}
 
 void TNoResourceDocument::SetResourceResolver(TResourceResolver resolver)
 {
     FResolver = std::move(resolver);
-}
-
-const QImage &TNoResourceDocument::BlankPicture()
-{
-    static const QImage blank = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        return image;
-    }();
-    return blank;
 }
 
 QVariant TNoResourceDocument::loadResource(int type, const QUrl &name)
@@ -24,9 +22,7 @@ QVariant TNoResourceDocument::loadResource(int type, const QUrl &name)
         if (held.isValid())
             return held;
     }
-    // Never the base class: it opens the name as a local file. A picture must not come back
-    // empty either, or the picture handler loads the name as a file.
-    if (type == QTextDocument::ImageResource)
-        return BlankPicture();
-    return QVariant();
+    // Never the base class: it opens the name as a local file. A style sheet or a page gets
+    // nothing at all.
+    return type == QTextDocument::ImageResource ? InertResource(name) : QVariant();
 }

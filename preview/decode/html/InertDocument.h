@@ -1,9 +1,10 @@
 #pragma once
 // The document the helper lays pages and mail bodies out in for their thumbnails: it resolves
-// no resource, so no file and no address named by a found file is ever read for it. A picture
-// is answered by a blank one: an empty answer makes Qt's picture handler load the name as a
-// local file itself.
-#include <QImage>
+// no resource, so no file and no address named by a found file is ever read for it. The
+// helper's default provider answers so already (InstallInertTextLayout); this document does
+// not depend on it.
+#include "_shared_units/units/gui/uInertText.h"
+
 #include <QTextDocument>
 #include <QUrl>
 #include <QVariant>
@@ -11,15 +12,11 @@
 namespace plendor::decode {
 
 class TInertDocument final : public QTextDocument {
+public:
+    TInertDocument() { setResourceProvider(&InertResource); }
+
 protected:
-    QVariant loadResource(int type, const QUrl &) override
-    {
-        if (type != QTextDocument::ImageResource)
-            return {};
-        QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
-        blank.fill(Qt::transparent);
-        return blank;
-    }
+    QVariant loadResource(int, const QUrl &name) override { return InertResource(name); }
 };
 
 }  // namespace plendor::decode
