@@ -185,8 +185,8 @@ int ProgramMain(int argc, char **argv)
         }
 
         QApplication app(argc, argv);
-        // No text laid out in the program (a label, a tip, a message box, a document) loads
-        // a picture or a style sheet that a name off a disk or a found file names.
+        // A picture a laid-out text names that Qt's loader cannot read is answered blank, not
+        // loaded by name (uInertText.h says what this does not cover).
         InstallInertTextLayout();
         try {
             return StartFirstCopy(app, channelPath, error);

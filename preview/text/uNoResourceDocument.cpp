@@ -2,14 +2,6 @@
 
 #include "_shared_units/units/gui/uInertText.h"
 
-TNoResourceDocument::TNoResourceDocument(QObject *parent) : QTextDocument(parent)
-{
-    // A provider of its own answers nothing, so every name comes to loadResource below with
-    // its type, where the owner's resolver is asked first: the program's default provider
-    // would answer every picture blank before the resolver was asked.
-    setResourceProvider([](const QUrl &) { return QVariant(); });
-}
-
 void TNoResourceDocument::SetResourceResolver(TResourceResolver resolver)
 {
     FResolver = std::move(resolver);

@@ -17,7 +17,7 @@ using TResourceResolver = std::function<QVariant(int type, const QUrl &)>;
 class TNoResourceDocument : public QTextDocument {
     Q_OBJECT
 public:
-    explicit TNoResourceDocument(QObject *parent = nullptr);
+    using QTextDocument::QTextDocument;
 
     // The resources the owner holds (the pictures of a mail); without one, none.
     void SetResourceResolver(TResourceResolver resolver);

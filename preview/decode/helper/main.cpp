@@ -52,7 +52,7 @@ int main(int argc, char **argv)
     // Decoders run without a display; the offscreen platform gives them fonts and painting.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    // No text laid out here loads a picture or a style sheet a found file names.
+    // A picture a laid-out page names that Qt's loader cannot read is answered blank.
     InstallInertTextLayout();
 
     using namespace plendor::decode;

@@ -1,8 +1,6 @@
 #pragma once
 // The document the helper lays pages and mail bodies out in for their thumbnails: it resolves
-// no resource, so no file and no address named by a found file is ever read for it. The
-// helper's default provider answers so already (InstallInertTextLayout); this document does
-// not depend on it.
+// no resource, so no file and no address named by a found file is ever read for it.
 #include "_shared_units/units/gui/uInertText.h"
 
 #include <QTextDocument>
@@ -12,9 +10,6 @@
 namespace plendor::decode {
 
 class TInertDocument final : public QTextDocument {
-public:
-    TInertDocument() { setResourceProvider(&InertResource); }
-
 protected:
     QVariant loadResource(int, const QUrl &name) override { return InertResource(name); }
 };
