@@ -1,6 +1,7 @@
 #include "preview/frames/uPreviewContact.h"
 
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 #include "preview/decode/protocol/PictureKeys.h"
 #include "preview/frames/uContactCard.h"

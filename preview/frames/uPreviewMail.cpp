@@ -3,6 +3,7 @@
 #include "_shared_units/units/uFileChooser.h"
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "core/uLanguage.h"
 #include "preview/frames/uAttachmentName.h"

@@ -13,10 +13,13 @@
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/uPreviewLink.h"
 #include "tests/preview/MemoryFoundFiles.h"
+#include "tests/support/BaitFolder.h"
 #include "tests/support/Wait.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QToolTip>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -149,6 +153,38 @@ TEST_F(MailFrameTest, MailboxListsNewestOnTop)
     ASSERT_TRUE(WaitFor([&] { return frame->IsBodyComplete() && frame->ShownMail() == 0; }));
     EXPECT_EQ(frame->reMain->toPlainText(), "body of first");
     EXPECT_EQ(frame->sbMain->text(), "Mail: 3    Total: 3  ");
+}
+
+// A sender that looks like markup naming a file and a FIFO of the working folder: the list's
+// hint shows it as characters and nothing is opened.
+TEST_F(MailFrameTest, ASenderThatLooksLikeMarkupIsTextInItsHint)
+{
+    plendor::test::TBaitFolder baits;
+    ASSERT_TRUE(baits.Ok());
+    TfrPreview pane;
+    pane.resize(700, 500);
+    pane.show();
+    const QByteArray sender = "<img src=bait><img src=fifo>";
+    const int n = AddFile(QStringLiteral("Inbox"),
+                          "From x@example.com Sat Jan  1 00:00:00 2000\nFrom: \"" + sender + "\" <a@example.com>\nSubject: one\n\nbody\n\n"
+                              + MboxMail("two"));
+    TfrPreviewMail *frame = Preview(pane, n);
+    QTreeView *list = frame->lvHeaders;
+    QModelIndex from;
+    for (int row = 0; row < list->model()->rowCount() && !from.isValid(); ++row)
+        if (list->model()->index(row, 1).data().toString().contains(QString::fromLatin1(sender)))
+            from = list->model()->index(row, 1);
+    ASSERT_TRUE(from.isValid());
+    list->scrollTo(from);
+    const QPoint at = list->visualRect(from).center();
+    QHelpEvent rest(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &rest);
+    ASSERT_TRUE(QToolTip::isVisible());
+    QTextDocument read;
+    read.setHtml(QToolTip::text());
+    EXPECT_TRUE(read.toPlainText().contains(QString::fromLatin1(sender))) << read.toPlainText().toStdString();
+    QToolTip::hideText();
+    EXPECT_EQ(baits.Opened().join(u' ').toStdString(), "") << "the hint opened what the sender names";
 }
 
 TEST_F(MailFrameTest, SingleMessageShowsAtOnce)
