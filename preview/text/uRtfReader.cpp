@@ -420,7 +420,7 @@ void TRtfReader::Word(std::string_view name, bool hasParam, qint64 param)
     case TWord::Green:
     case TWord::Blue:
         if (st.Dest == TDest::ColorTable && hasParam) {
-            const int v = int(qBound<qint64>(0, param, 255));
+            const int v = int(qBound<qint64>(0, param, qint64(255)));
             (entry.Word == TWord::Red ? red : entry.Word == TWord::Green ? green : blue) = v;
         }
         return;
@@ -482,8 +482,8 @@ void TRtfReader::Word(std::string_view name, bool hasParam, qint64 param)
     case TWord::Italic: st.Format.Italic = on; return;
     case TWord::Underline: st.Format.Underline = on; return;
     case TWord::UnderlineNone: st.Format.Underline = false; return;
-    case TWord::Foreground: st.Format.Foreground = hasParam ? int(qBound<qint64>(0, param, kMaxColors)) : 0; return;
-    case TWord::Background: st.Format.Background = hasParam ? int(qBound<qint64>(0, param, kMaxColors)) : 0; return;
+    case TWord::Foreground: st.Format.Foreground = hasParam ? int(qBound<qint64>(0, param, qint64(kMaxColors))) : 0; return;
+    case TWord::Background: st.Format.Background = hasParam ? int(qBound<qint64>(0, param, qint64(kMaxColors))) : 0; return;
     case TWord::FontSize:
         st.Format.FontSize = hasParam && param > 0 ? int(qMin<qint64>(param, kMaxFontSize)) : kDefaultFontSize;
         return;

@@ -223,10 +223,13 @@ TEST_F(PreviewFrameKeys, ThePlayersPictureKeepsTheWindowsKeys)
             },
             kWaitMs))
             << "the player did not open the file";
+        // The picture, as the frame gives it the focus.
+        QWidget *panel = frame->FocusTarget();
+        ASSERT_NE(panel, nullptr);
         w->activateWindow();
         QApplication::setActiveWindow(w.get());
-        frame->pnVideo->setFocus();
-        ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == frame->pnVideo; }, kWaitMs)) << "no focus";
+        panel->setFocus();
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == panel; }, kWaitMs)) << "no focus";
         ASSERT_EQ(List()->SelectedFileNumbers(), QList<int>{n});
 
         const struct {
@@ -237,18 +240,18 @@ TEST_F(PreviewFrameKeys, ThePlayersPictureKeepsTheWindowsKeys)
             {Qt::Key_Return, Qt::NoModifier},    {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_1, Qt::KeypadModifier},
         };
         for (const auto &k : kept) {
-            QTest::keyClick(frame->pnVideo, k.Key, k.Modifiers);
+            QTest::keyClick(panel, k.Key, k.Modifiers);
             QCoreApplication::processEvents();
             EXPECT_EQ(w->SelectedNode(), folder) << k.Key;
             EXPECT_EQ(List()->SelectedFileNumbers(), QList<int>{n}) << k.Key;
             EXPECT_EQ(Host()->ShownFrame(), Host()->Frame(ptMultimedia)) << k.Key;
-            EXPECT_EQ(QApplication::focusWidget(), frame->pnVideo) << k.Key;
+            EXPECT_EQ(QApplication::focusWidget(), panel) << k.Key;
         }
 
-        QTest::keyClick(frame->pnVideo, Qt::Key_Space);
+        QTest::keyClick(panel, Qt::Key_Space);
         EXPECT_TRUE(WaitUntil([&] { return frame->ffPlayer->State() == TMediaPlayer::TState::Playing; }, kWaitMs))
             << "Space did not play";
-        QTest::keyClick(frame->pnVideo, Qt::Key_P, Qt::ControlModifier);
+        QTest::keyClick(panel, Qt::Key_P, Qt::ControlModifier);
         EXPECT_TRUE(WaitUntil([&] { return frame->ffPlayer->State() == TMediaPlayer::TState::Paused; }, kWaitMs))
             << "Ctrl+P did not pause";
         EXPECT_EQ(findPartitions, 0);

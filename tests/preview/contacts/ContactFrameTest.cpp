@@ -113,12 +113,11 @@ TEST_F(ContactFrameTest, TheCardsPictureCoversItsBox)
             continue;
         SCOPED_TRACE(c.Name);
         const QByteArray bytes = VCardWithPhoto(Bands(c.Size.width(), c.Size.height(), c.Wide));
-        const int n = AddFile(QStringLiteral("%1.vcf").arg(QLatin1String(c.Name)), bytes);
         const TThumbnailRecipe recipe = frame->ThumbnailRecipe(TPreviewTable::Contact, QStringLiteral("vcf"));
         ASSERT_TRUE(recipe.Make);
         TPreviewInput input;
         input.Key = QStringLiteral("vcf");
-        input.Data = PreviewLink.GetFileData(n, 0, PreviewLink.GetFileSize(n));
+        input.Data = bytes;
         plendor::CancelToken token;
         const TThumbnailContent card = recipe.Make(input, token);
         ASSERT_TRUE(card.Ok);

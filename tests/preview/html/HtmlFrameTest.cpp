@@ -154,7 +154,7 @@ TEST_F(HtmlFrameTest, ADarkPaletteLeavesThePageReadable)
         {"white page, no text colour", "<html><body bgcolor=\"white\">" + text + "</body></html>", false},
         {"white by style", "<html><body style=\"background:#ffffff\">" + text + "</body></html>", false},
         {"no colours at all", "<html><body>" + text + "</body></html>", false},
-        {"its own dark colours", "<html><body bgcolor=\"#101010\" text=\"#f0f0f0\">" + text + "</body></html>", true},
+        {"its own dark colours", "<html><body style=\"background:#101010; color:#f0f0f0\">" + text + "</body></html>", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
