@@ -23,6 +23,10 @@
 //                                        FTP server at URL (ftp:// or ftps://HOST:PORT/DIR,
 //                                        account in FTP_USER, FTP_PASSWORD) as the recovery
 //                                        wizard does
+//   plendor-bench hexsearch IMAGE PATTERN [text] [nocase] [backward]
+//                                        searches the image's bytes for a byte pattern (hex
+//                                        digits) or a text as the hex viewer window does;
+//                                        prints the offset of the match or "not found"
 //   plendor-bench image IMAGE FIRST COUNT OUT [compressed]
 //                                        saves COUNT 512-byte sectors of the mounted image's
 //                                        first drive from sector FIRST to OUT (named .dsk) as
@@ -30,6 +34,7 @@
 // A whole-disk image analyses every volume on it. Times and problems go to stderr.
 #include "_shared_units/units/uFileNames.h"
 #include "bench/tool/DeepScanCommand.h"
+#include "bench/tool/HexSearchCommand.h"
 #include "engine/e_uFoundPaths.h"
 #include "bench/tool/TopLevelEntries.h"
 #include "bench/tool/IsoCommand.h"
@@ -71,6 +76,7 @@ int usage()
                "       plendor-bench cat IMAGE PATH\n"
                "       plendor-bench iso IMAGE OUT.iso\n"
                "       plendor-bench upload IMAGE ftp://HOST:PORT/DIR\n"
+               "       plendor-bench hexsearch IMAGE PATTERN [text] [nocase] [backward]\n"
                "       plendor-bench image IMAGE FIRST COUNT OUT [compressed]\n",
                stderr);
     return 2;
@@ -442,6 +448,10 @@ int main(int argc, char **argv)
         {"find", [](const QStringList &a) { return a.size() == 2 ? find(a[0], a[1]) : usage(); }},
         {"cat", [](const QStringList &a) { return a.size() == 2 ? cat(a[0], a[1]) : usage(); }},
         {"image", [](const QStringList &a) { return image(a); }},
+        {"hexsearch", [](const QStringList &a) {
+             const int rc = HexSearchCommand(a);
+             return rc == 2 ? usage() : rc;
+         }},
         {"iso", [](const QStringList &a) {
              std::vector<int> volumes;
              if (a.size() != 2)

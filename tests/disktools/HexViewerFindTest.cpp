@@ -348,3 +348,38 @@ TEST_F(HexViewerFind, AFoundFileIsSearchedInItsOwnBytes)
     w->FindNext();
     EXPECT_EQ(w->HexViewer->SelStart(), at);
 }
+
+TEST_F(HexViewerFind, TextWithCaseIgnoredIsFoundInBothDirections)
+{
+    if (!Open(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture missing";
+    // A file name as the directory holds it, looked for in lower case: the first and the last
+    // of its places in the volume, whatever case each is written in.
+    const QByteArray needle("BIN");
+    const Int64 first = Image.toLower().indexOf("bin");
+    const Int64 last = Image.toLower().lastIndexOf("bin");
+    ASSERT_GE(first, 0);
+    ASSERT_GT(last, first);
+    for (bool backward : {false, true}) {
+        w->HexViewer->SetSelection(0, 0, false, true, false);
+        if (backward)
+            w->HexViewer->SetSelection(Image.size() - 1, 1, false, true, false);
+        w->FFindOptions = THexViewerFindOptions();
+        w->FFindOptions.Text = QStringLiteral("bin");
+        w->FFindOptions.CaseSensitive = false;
+        w->FFindOptions.Backward = backward;
+        w->FindNext();
+        EXPECT_TRUE(w->FFound) << (backward ? "backward" : "forward");
+        EXPECT_EQ(w->HexViewer->SelStart(), backward ? last : first);
+        EXPECT_EQ(w->HexViewer->SelLength(), needle.size());
+    }
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'|').toStdString();
+    // PLENDOR_SCREENSHOT=FILE.png: the window with the last match selected.
+    const QString shot = qEnvironmentVariable("PLENDOR_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        w->resize(1000, 600);
+        w->show();
+        QTest::qWait(300);
+        w->grab().save(shot);
+    }
+}

@@ -70,6 +70,7 @@ int main(int argc, char **argv)
     RegisterTestKinds();
 #endif
     PreloadPictureSupport();
+    PreloadPdfSupport();
 
     std::string error;
     if (!Confine(&error)) {
