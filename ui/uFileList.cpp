@@ -533,6 +533,8 @@ void TfrFileList::ChangeViewStyle(int aListViewStyle)
         FStack->setCurrentWidget(lvReport);
         lvReport->setIconSize(QSize(16, 16));
         ApplyColumnsWidth(true);
+        // Rows measured while another style showed are measured again.
+        lvReport->doItemsLayout();
         break;
     case lvsList:
         SetListViewLayout(lvIcons, lvsList, 16);

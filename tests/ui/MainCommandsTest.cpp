@@ -49,6 +49,24 @@ protected:
 
     int RootEntry(int drive) const { return Folders.GetDriveRootNode(drive)->Data; }
 
+    // Every row below a drive's root names a folder, or is the placeholder of a folder not
+    // read yet (its only child): no empty row the user could select.
+    void ExpectNoEmptyRows(int drive)
+    {
+        std::function<void(TTreeNode *)> walk = [&](TTreeNode *n) {
+            for (int c = 0; c < n->Count(); ++c) {
+                TTreeNode *child = n->Item(c);
+                if (child->Data == ncNil)
+                    EXPECT_TRUE(Folders.NodeCanBeAnalysed(n)) << "placeholder beside folders in " << n->Text.toStdString();
+                else
+                    EXPECT_FALSE(child->Text.isEmpty()) << "an empty row in " << n->Text.toStdString();
+                walk(child);
+            }
+        };
+        if (TTreeNode *root = Folders.GetDriveRootNode(drive))
+            walk(root);
+    }
+
     // Every folder of the tree is an entry of a drive still in the list.
     static void ExpectTreeOfLiveDrives()
     {
@@ -315,6 +333,7 @@ TEST_F(MainCommands, SaveAndLoadGiveBackTheSameFolders)
         ASSERT_FALSE(messages.isEmpty());
         EXPECT_TRUE(messages.back().startsWith(s_SaveAnalysisInfo[8])) << messages.back().toStdString();
         EXPECT_EQ(Lines(TreeListings(drive)), Lines(analysed));
+        ExpectNoEmptyRows(drive);
         ExpectTreeOfLiveDrives();
     }
 }
