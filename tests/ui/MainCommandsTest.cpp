@@ -225,6 +225,36 @@ TEST_F(MainCommands, CloseAndUnmountTakeEverySelectedDriveOfTheirKind)
     EXPECT_TRUE(Drives.IsVolume(Partition(dsFAT32)));
 }
 
+// Unmount Image acts on the image whose own node is selected in the tree, with nothing chosen
+// in the list: an image of a volume (its folders listed) and an image of a whole disk (its
+// partitions listed); the image and what lies on it leave the list and the tree.
+TEST_F(MainCommands, UnmountActsOnTheImageOfTheSelectedNode)
+{
+    Open();
+    const struct {
+        const char *Image;
+        TViewCategory View;  // what the list shows for the image's node
+    } cases[] = {{"fat16.img", vcFiles}, {"disk.img", vcSubDrives}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Image);
+        const QString image = QString::fromLatin1(c.Image);
+        const int drive = Mount(image);
+        ASSERT_GE(drive, 0);
+        w->SelectNode(Folders.GetDriveRootNode(drive));
+        ASSERT_EQ(CurrentViewCategory, c.View);
+        List()->SelectionModel()->clear();
+        w->CheckActionsEnabled();
+        EXPECT_TRUE(w->actUnmountImage->isEnabled());
+        messages.clear();
+        w->actUnmountImage->trigger();
+        EXPECT_EQ(Lines(messages), QString(e_Message[16]).replace(QLatin1String("%s"), image).toStdString());
+        EXPECT_EQ(DriveOfImage(image), -1) << "unmounted";
+        for (const TDriveInfo &d : Drives.List)
+            EXPECT_NE(d.Drive, fixturePath(image)) << d.Caption.toStdString();
+        ExpectTreeOfLiveDrives();
+    }
+}
+
 // Select All selects every item of the list, Invert Selection flips each one.
 TEST_F(MainCommands, SelectAllAndInvertSelection)
 {
