@@ -648,8 +648,10 @@ void TfrFileList::ApplyColumnsWidth(bool ToListView)
     for (int c = 0; c < count && c < int(settings.size()); ++c) {
         if (!settings[size_t(c)])
             continue;
+        // Every column holds its header text in the list's font, with its sort arrow.
         if (ToListView)
-            lvReport->setColumnWidth(c, std::max({50, *settings[size_t(c)], files && c >= 4 ? dateWidth : 0}));
+            lvReport->setColumnWidth(c, std::max({50, *settings[size_t(c)], files && c >= 4 ? dateWidth : 0,
+                                                  lvReport->header()->sectionSizeHint(c)}));
         else
             *settings[size_t(c)] = lvReport->columnWidth(c);
     }
