@@ -76,6 +76,8 @@ TfrmFinish::TfrmFinish(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmFinish"));
     auto *l = new QVBoxLayout(this);
     lblSummary = new QLabel(this);
+    // The summary may quote a name or a reason from outside.
+    lblSummary->setTextFormat(Qt::PlainText);
     lblSummary->setWordWrap(true);
     lblSummary->setObjectName(QStringLiteral("lblSummary"));
     lvFailures = new QListWidget(this);
@@ -83,6 +85,7 @@ TfrmFinish::TfrmFinish(QWidget *parent) : QWidget(parent)
     auto *invitation = new QVBoxLayout(pnShare);
     invitation->setContentsMargins(0, 0, 0, 0);
     lblMain = new QLabel(pnShare);
+    lblMain->setTextFormat(Qt::PlainText);
     lblMain->setWordWrap(true);
     auto *share = new QHBoxLayout;
     const char *names[] = {"Facebook", "Twitter"};

@@ -76,10 +76,13 @@ TfRecoveryMaster::TfRecoveryMaster(QWidget *parent) : QDialog(parent)
     auto *th = new QHBoxLayout(top);
     auto *tl = new QVBoxLayout;
     lblHeading = new QLabel(top);
+    // Comments may quote a drive's caption or a failure.
+    lblHeading->setTextFormat(Qt::PlainText);
     QFont f = lblHeading->font();
     f.setBold(true);
     lblHeading->setFont(f);
     lblComments = new QLabel(top);
+    lblComments->setTextFormat(Qt::PlainText);
     lblComments->setWordWrap(true);
     // Room for the two lines a page's comment may take.
     lblComments->setMinimumHeight(2 * lblComments->fontMetrics().lineSpacing() + 2);

@@ -115,6 +115,8 @@ TfrFileList::TfrFileList(QWidget *parent) : QFrame(parent)
     setFrameShape(QFrame::NoFrame);
 
     stEmptyFolder = new QLabel(this);
+    // May quote a damaged folder of the disk.
+    stEmptyFolder->setTextFormat(Qt::PlainText);
     stEmptyFolder->setObjectName(QStringLiteral("stEmptyFolder"));
     stEmptyFolder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     stEmptyFolder->setWordWrap(true);

@@ -1,7 +1,9 @@
 // plendor-bench: drives the engine from the command line, to measure it and to compare its
 // results with other tools on the same image.
 //   plendor-bench analyse IMAGE          one line per found file or folder:
-//                                        f|d <TAB> 0|1 (deleted) <TAB> size <TAB> path
+//                                        f|d <TAB> 0|1 (deleted) <TAB> size <TAB> path,
+//                                        control characters in names as \xNN, a
+//                                        backslash as \\ (one entry, one line)
 //   plendor-bench recover IMAGE OUTDIR   recovers every volume's found files through the
 //                                        recovery wizard's save walk (folders kept, clashes
 //                                        renamed "(2)", refused characters replaced by "_"),
@@ -26,6 +28,7 @@
 //                                        first drive from sector FIRST to OUT (named .dsk) as
 //                                        the create-image dialog does, raw or compressed
 // A whole-disk image analyses every volume on it. Times and problems go to stderr.
+#include "_shared_units/units/uFileNames.h"
 #include "bench/tool/DeepScanCommand.h"
 #include "engine/e_uFoundPaths.h"
 #include "bench/tool/TopLevelEntries.h"
@@ -318,8 +321,8 @@ int save(const QString &image, const QString &outDir)
     return s.Failures.empty() && !s.NoSpace ? 0 : 1;
 }
 
-// The found file at a path of one of the image's volumes: a live one before a deleted one of
-// the same path. -1 when there is none.
+// The found file at a path of one of the image's volumes, written as analyse lists it (its
+// names escaped): a live one before a deleted one of the same path. -1 when there is none.
 int fileAt(const std::vector<int> &volumes, const QString &path)
 {
     int deleted = -1;
@@ -327,7 +330,7 @@ int fileAt(const std::vector<int> &volumes, const QString &path)
         const TFoundPaths paths(v);
         for (size_t i = 0; i < Files.List.size(); ++i) {
             const TFile &f = Files.List[i];
-            if (f.FileInfo.aDriveNumber != v || f.FileInfo.blnFolder || !isFoundEntry(f) || paths.PathOf(int(i)) != path)
+            if (f.FileInfo.aDriveNumber != v || f.FileInfo.blnFolder || !isFoundEntry(f) || EscapedName(paths.PathOf(int(i))) != path)
                 continue;
             if (!f.FileInfo.blnDeleted)
                 return int(i);
