@@ -91,6 +91,9 @@ TfrmFinish::TfrmFinish(QWidget *parent) : QWidget(parent)
     const char *names[] = {"Facebook", "Twitter"};
     for (int tag = 0; tag < 2; ++tag) {
         auto *b = new QPushButton(QString::fromLatin1(names[tag]), pnShare);
+        // Pictures to click: Enter and the keyboard focus stay with the wizard's buttons.
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [tag] {
             const int pick = 5 + int(QRandomGenerator::global()->bounded(3));
             QDesktopServices::openUrl(ShareAddress(tag, FormatText(s_Community[pick], {QStringLiteral("Plendor")})));
