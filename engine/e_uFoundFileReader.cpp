@@ -373,9 +373,14 @@ void TFoundFileReader::NoteDataPastEnd()
     for (const TPacked &p : m.Packed)
         past = past || p.Source + p.Length > present;
     if (past)
-        m.Damage = QStringLiteral("its data lies past the end of the image, which holds only %1 of the volume's %2 bytes")
-                       .arg(present)
-                       .arg(m_drive->Size());
+        m.Damage = PastEndReason(QStringLiteral("its data"), present, m_drive->Size());
+}
+
+QString FoundFileDataProblem(int aFileNumber)
+{
+    if (Files.IsWrongNumber(aFileNumber) || Files.List[size_t(aFileNumber)].FileInfo.blnFolder)
+        return {};
+    return TFoundFileReader(aFileNumber).Damage();
 }
 
 TFoundFileReader::~TFoundFileReader() = default;

@@ -104,6 +104,12 @@ private:
     std::unique_ptr<TMap> m_map;
 };
 
+// Why the found file aFileNumber, as the list holds it now, is not written out: its reader's
+// Damage(), the reason every output gives and the list, the status bar, the preview and the
+// properties show. Empty for a folder, a wrong number and a file nothing speaks against.
+// User-interface thread.
+QString FoundFileDataProblem(int aFileNumber);
+
 class TDriveReader {
 public:
     // Made on the user-interface thread from the drive list's record aDriveNumber. A number

@@ -9,6 +9,7 @@
 #include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
+#include "engine/e_uFoundPaths.h"
 #include "engine/e_uOtherFileSystems.h"
 #include "engine/e_uSectors.h"
 #include "engine/e_uDeepScan.h"
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -262,9 +264,11 @@ void AnalyseDrive(int aDriveNumber)
     } catch (...) {
     }
     try {
+        // A cut volume: what is missing, and which folders could be listed only in part.
         const QString cut = CutVolumeText(aDriveNumber);
+        const QString part = PartListedFoldersText(aDriveNumber);
         if (!cut.isEmpty())
-            warn(cut);
+            warn(part.isEmpty() ? cut : cut + QStringLiteral("\n\n") + part);
         warnWhenNothingFound();
         if (OnChangeAnalysingStatus)
             OnChangeAnalysingStatus(aDriveNumber, false);
@@ -372,6 +376,64 @@ QString FolderDamageText(int aFileNumber)
     if (!f.blnFolder || Drives.IsWrongNumber(f.aDriveNumber))
         return {};
     return Drives.List[size_t(f.aDriveNumber)].DamagedFolders.count(f.FirstCluster) ? e_MessageText(26) : QString();
+}
+
+QString PastEndReason(const QString &What, Int64 Present, Int64 Total)
+{
+    return QStringLiteral("%1 lies past the end of the image, which holds only %2 of the volume's %3 bytes")
+        .arg(What)
+        .arg(Present)
+        .arg(Total);
+}
+
+std::vector<TPartListedFolder> PartListedFolders(int aDriveNumber)
+{
+    std::vector<TPartListedFolder> out;
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return out;
+    const std::set<Int64> &damaged = Drives.List[size_t(aDriveNumber)].DamagedFolders;
+    if (damaged.empty())
+        return out;
+    // A folder's own entry, the live one where a deleted one shares its number.
+    std::map<Int64, int> entries;
+    for (size_t i = 0; i < Files.List.size(); ++i) {
+        const TFileInfo &f = Files.List[i].FileInfo;
+        if (f.aDriveNumber != aDriveNumber || !f.blnFolder || !damaged.count(f.FirstCluster))
+            continue;
+        const auto it = entries.find(f.FirstCluster);
+        if (it == entries.end() || (Files.List[size_t(it->second)].FileInfo.blnDeleted && !f.blnDeleted))
+            entries[f.FirstCluster] = int(i);
+    }
+    const TFoundPaths paths(aDriveNumber);
+    for (Int64 n : damaged) {
+        TPartListedFolder p{n, {}};
+        const auto it = entries.find(n);
+        if (n == pcDriveRoot)
+            p.Path = QStringLiteral("/");
+        else if (it != entries.end())
+            p.Path = QLatin1Char('/') + paths.PathOf(it->second);
+        else if (n == pcNTFSSystemData)
+            p.Path = QLatin1Char('/') + SpecialFolderName(e_GeneralText(19));
+        else
+            p.Path = QLatin1Char('/') + FormatText(e_GeneralText(8), {QString::number(n)});
+        out.push_back(std::move(p));
+    }
+    std::sort(out.begin(), out.end(), [](const TPartListedFolder &a, const TPartListedFolder &b) { return a.Path < b.Path; });
+    return out;
+}
+
+QString PartListedFoldersText(int aDriveNumber)
+{
+    const std::vector<TPartListedFolder> folders = PartListedFolders(aDriveNumber);
+    if (folders.empty())
+        return {};
+    constexpr size_t kNamed = 12;
+    QStringList names;
+    for (size_t i = 0; i < folders.size() && i < kNamed; ++i)
+        names << folders[i].Path;
+    if (folders.size() > kNamed)
+        names << FormatText(e_MessageText(28), {QString::number(folders.size() - kNamed)});
+    return FormatText(e_MessageText(27), {names.join(QStringLiteral(", "))});
 }
 
 // ---- found-file data ---------------------------------------------------------------------
@@ -600,6 +662,9 @@ QString SafeFileName(const QString &aName)
     }
     if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String(".."))
         s = QStringLiteral("_") + s;
+    // A name of blanks only (NTFS keeps " ") vanishes or is refused on most targets.
+    if (std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.isSpace(); }))
+        s.fill(QLatin1Char('_'));
     // A name component may hold 255 bytes: cut the stem, keep a short extension.
     if (s.toUtf8().size() > 255) {
         const qsizetype dot = s.lastIndexOf(QLatin1Char('.'));

@@ -8,7 +8,9 @@
 //                                        recovery wizard's save walk (folders kept, clashes
 //                                        renamed "(2)", refused characters replaced by "_"),
 //                                        into OUTDIR/volume<N> when the image holds several
-//   plendor-bench save IMAGE OUTDIR      the same walk over all volumes at once into OUTDIR
+//   plendor-bench save IMAGE OUTDIR      the same walk over all volumes at once into OUTDIR;
+//                                        exits 1 when a file it found was not written or a
+//                                        folder could be read only in part (a cut image)
 //   plendor-bench deepscan IMAGE         one line per carved file:
 //                                        start sector <TAB> size <TAB> extension
 //   plendor-bench find IMAGE TEXT        analyses, then searches the found files for names
@@ -280,6 +282,10 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
         err(s.Refused);
     for (const TSaveFailure &f : s.Failures)
         err(f.Name.isEmpty() ? f.Reason : f.Name + QStringLiteral(": ") + f.Reason);
+    for (const QString &f : s.NotFit)
+        err(f + QStringLiteral(": did not fit in the space left on the target"));
+    for (const QString &f : s.PartFolders)
+        err(f + QStringLiteral(": read only in part, files of it may be missing"));
     return s;
 }
 
@@ -294,7 +300,7 @@ int recover(const QString &image, const QString &outDir)
     if (!mountAndAnalyse(image, volumes))
         return 1;
     const QString root = QDir(outDir).absolutePath();
-    Int64 saved = 0, failed = 0, bytes = 0;
+    Int64 saved = 0, failed = 0, bytes = 0, part = 0;
     bool stopped = false;
     for (int v : volumes) {
         const QString base = volumes.size() > 1 ? root + QStringLiteral("/volume%1").arg(v) : root;
@@ -302,10 +308,11 @@ int recover(const QString &image, const QString &outDir)
         saved += s.Written;
         failed += Int64(s.Failures.size());
         bytes += s.BytesWritten;
+        part += Int64(s.PartFolders.size());
         stopped = stopped || !s.Refused.isEmpty() || s.NoSpace;
     }
-    std::fprintf(stderr, "recovered %lld files (%lld bytes), %lld not in full, in %.3f s\n", (long long)saved,
-                 (long long)bytes, (long long)failed, timer.nsecsElapsed() / 1e9);
+    std::fprintf(stderr, "recovered %lld files (%lld bytes), %lld not in full, %lld folders read in part, in %.3f s\n",
+                 (long long)saved, (long long)bytes, (long long)failed, (long long)part, timer.nsecsElapsed() / 1e9);
     return stopped ? 1 : 0;
 }
 
@@ -321,10 +328,15 @@ int save(const QString &image, const QString &outDir)
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (!s.Refused.isEmpty())
         return 1;
-    std::fprintf(stderr, "saved %d files (%lld bytes), %d skipped, %zu failed, in %.3f s (%.0f MB/s, %.0f files/s)\n",
-                 s.Written, (long long)s.BytesWritten, s.Skipped, s.Failures.size(), seconds,
-                 seconds > 0 ? s.BytesWritten / seconds / 1e6 : 0.0, seconds > 0 ? s.Written / seconds : 0.0);
-    return s.Failures.empty() && !s.NoSpace ? 0 : 1;
+    std::fprintf(stderr,
+                 "saved %d files (%lld bytes), %d skipped, %zu failed, %lld folders read in part, in %.3f s (%.0f MB/s, "
+                 "%.0f files/s)\n",
+                 s.Written, (long long)s.BytesWritten, s.Skipped, s.Failures.size(), (long long)s.PartFolders.size(),
+                 seconds, seconds > 0 ? s.BytesWritten / seconds / 1e6 : 0.0, seconds > 0 ? s.Written / seconds : 0.0);
+    // Anything it knew of and left out, or folders it could not list whole, fail the command.
+    const bool whole = s.Failures.empty() && s.Skipped == 0 && s.NotFit.isEmpty() && !s.NoSpace && s.TooLarge.isEmpty()
+                       && !s.Cancelled && s.Cleared == 0 && s.PartFolders.isEmpty();
+    return whole ? 0 : 1;
 }
 
 // The found file at a path of one of the image's volumes, written as analyse lists it (its
