@@ -539,7 +539,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 break;
             }
             if (!out.Commit(problem, Replace)) {
-                // The temporary file is gone: none of its bytes were written.
+                // The new file is gone: none of its bytes were written.
                 result.BytesWritten = bytesBefore;
                 if (result.Status == TFileSaveStatus::Saved) {
                     result.Status = TFileSaveStatus::WriteFailed;
