@@ -66,6 +66,8 @@ int openUnnamed(int folder)
 }
 
 std::atomic<bool> gRefuseUnnamed{false};
+std::atomic<bool> gRefuseRenameNoReplace{false};
+std::atomic<bool> gRefuseHardLinks{false};
 
 // How a file without a name is given one: linkat of the descriptor itself (AT_EMPTY_PATH),
 // where the system allows it to this process, else of its /proc/self/fd entry. Found once
@@ -128,9 +130,11 @@ void findLinkWay(int folder)
 
 }  // namespace
 
-void TFileBeneath::RefuseUnnamedFiles(bool Refuse)
+void TFileBeneath::ActAsIfLacking(TLacks Lacks)
 {
-    gRefuseUnnamed = Refuse;
+    gRefuseUnnamed = Lacks.Unnamed;
+    gRefuseRenameNoReplace = Lacks.RenameNoReplace;
+    gRefuseHardLinks = Lacks.HardLinks;
 }
 
 TFileBeneath::~TFileBeneath()
@@ -551,8 +555,7 @@ bool TFileBeneath::CommitNamed(QString &Problem, bool Replace)
     }
     // Whatever took the final name since it was looked at, rename replaces the name itself
     // and never writes through it; without Replace it leaves a name that exists alone.
-    const int renamed = Replace ? ::renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str())
-                                : ::renameat2(m_folder, m_temp.c_str(), m_folder, m_name.c_str(), RENAME_NOREPLACE);
+    const int renamed = Replace ? ::renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) : RenameNoReplace();
     if (renamed != 0) {
         m_error = errno;
         Problem = NameProblem(m_error, Replace);
@@ -561,6 +564,35 @@ bool TFileBeneath::CommitNamed(QString &Problem, bool Replace)
     }
     m_temp.clear();
     return true;
+}
+
+// Gives the temporary file its final name unless that name exists; -1 with errno (EEXIST
+// when it does) otherwise.
+int TFileBeneath::RenameNoReplace() const
+{
+    int r = gRefuseRenameNoReplace ? (errno = EINVAL, -1)
+                                   : ::renameat2(m_folder, m_temp.c_str(), m_folder, m_name.c_str(), RENAME_NOREPLACE);
+    if (r == 0 || errno != EINVAL)
+        return r;
+    // The file system cannot rename without replacing (network shares, NTFS through FUSE):
+    // a hard link never replaces a name either, and the temporary name then goes.
+    r = gRefuseHardLinks ? (errno = EPERM, -1) : ::linkat(m_folder, m_temp.c_str(), m_folder, m_name.c_str(), 0);
+    if (r == 0) {
+        ::unlinkat(m_folder, m_temp.c_str(), 0);
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return r;
+    // Nor hard links: the name is looked at right before the rename, the best such a file
+    // system allows.
+    struct stat st {};
+    if (::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (errno != ENOENT)
+        return -1;
+    return ::renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str());
 }
 
 void TFileBeneath::Discard()

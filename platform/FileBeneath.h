@@ -103,10 +103,15 @@ public:
     // Whether the file being written has no name yet (O_TMPFILE) rather than a temporary one.
     bool Unnamed() const { return m_fd >= 0 && m_temp.empty(); }
 
-    // Makes every later Create act as if the target's file system refused files without a
-    // name, as FAT does, so that the temporary name and the rename are taken (tests of that
-    // road on any file system).
-    static void RefuseUnnamedFiles(bool Refuse);
+    // What a target's file system may lack; each lack has its road to the final name.
+    struct TLacks {
+        bool Unnamed = false;          // files without a name (FAT, NTFS through FUSE, shares)
+        bool RenameNoReplace = false;  // a rename that never replaces (shares, FUSE)
+        bool HardLinks = false;        // hard links (FAT, some shares)
+    };
+    // Makes every later file act as if its file system lacked what Lacks says, so that the
+    // roads of such file systems are taken on any file system (tests of those roads).
+    static void ActAsIfLacking(TLacks Lacks);
 
 private:
     void CloseFolder();
@@ -115,6 +120,7 @@ private:
     bool CreateNamed();
     bool CommitUnnamed(QString &Problem, bool Replace);
     bool CommitNamed(QString &Problem, bool Replace);
+    int RenameNoReplace() const;
     // A fresh temporary name in m_folder; O_EXCL fails on anything already there.
     int OpenTemporary(std::string &Name) const;
     QString NameProblem(int Error, bool Replace) const;

@@ -384,6 +384,7 @@ TEST(FoundFileReader, ARunOpensEachImageOnceAndClosesItAtItsEnd)
 {
     if (!haveFixture(QStringLiteral("fat16.img")) || !haveFixture(QStringLiteral("ntfs.img")))
         GTEST_SKIP() << "fixtures not built";
+    InstallEngine();
     resetEngine();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

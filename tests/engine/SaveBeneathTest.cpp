@@ -3,8 +3,9 @@
 // only when asked, and then only a regular file; a write that fails leaves no file under its
 // final name and no temporary one. The file that cannot be written fails with the reason,
 // and nothing outside the folder is created or changed. Both roads to the final name are
-// taken: a file without a name linked when complete, and a temporary name renamed (file
-// systems that have no files without a name, such as FAT).
+// taken: a file without a name linked when complete, and a temporary name (file systems
+// without such files, such as FAT), renamed, linked where no rename leaves a name alone
+// (network shares, NTFS through FUSE), or renamed after a look where neither helps.
 #include "engine/e_uFoundPaths.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
@@ -206,13 +207,18 @@ TEST(SaveFileToDisk, WritesOnlyAWholeFileUnderItsOwnNameBelowTheChosenFolder)
     };
     const struct Road {
         const char *name;
-        bool refuseUnnamed;
-    } roads[] = {{"a file without a name", false}, {"a temporary name", true}};
+        plendor::TFileBeneath::TLacks lacks;
+    } roads[] = {
+        {"a file without a name", {}},
+        {"a temporary name renamed", {true, false, false}},
+        {"a temporary name linked, where a rename would replace", {true, true, false}},
+        {"a temporary name renamed after a look, where neither helps", {true, true, true}},
+    };
     for (const Road &road : roads)
     for (const LinkCase &c : cases) {
         SCOPED_TRACE(c.name);
         SCOPED_TRACE(road.name);
-        plendor::TFileBeneath::RefuseUnnamedFiles(road.refuseUnnamed);
+        plendor::TFileBeneath::ActAsIfLacking(road.lacks);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString outside = dir.filePath(QStringLiteral("outside"));
@@ -238,7 +244,7 @@ TEST(SaveFileToDisk, WritesOnlyAWholeFileUnderItsOwnNameBelowTheChosenFolder)
             r = SaveFileToDisk(file, target, -1, -1, c.below ? out : QString(), c.replace);
         }
         blnRecovering = false;
-        plendor::TFileBeneath::RefuseUnnamedFiles(false);
+        plendor::TFileBeneath::ActAsIfLacking({});
 
         EXPECT_EQ(snapshot(outside), outsideBefore);
         EXPECT_EQ(r.ok(), c.saved) << r.Message.toStdString();

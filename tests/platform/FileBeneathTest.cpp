@@ -18,8 +18,8 @@ QStringList entries(const QString &dir)
 }
 
 struct RoadGuard {
-    explicit RoadGuard(bool named) { plendor::TFileBeneath::RefuseUnnamedFiles(named); }
-    ~RoadGuard() { plendor::TFileBeneath::RefuseUnnamedFiles(false); }
+    explicit RoadGuard(bool named) { plendor::TFileBeneath::ActAsIfLacking({named, false, false}); }
+    ~RoadGuard() { plendor::TFileBeneath::ActAsIfLacking({}); }
 };
 
 TEST(FileBeneath, AFileIsSeenOnlyUnderItsFinalNameAndOnlyWhenComplete)
