@@ -8,6 +8,7 @@
 // thousands deep would otherwise hold a path per folder, each as long as the chain. The
 // path of the folder asked for last is kept, and the listing asks for folders in the
 // order the analysis found them, so most paths are made once, from their parent's.
+#include "_shared_units/units/uFileNames.h"
 #include "engine/e_uFiles.h"
 
 #include <QHash>
@@ -45,14 +46,16 @@ public:
         return Prefix(parent, FText) + QLatin1Char('/') + f.FileInfo.strName;
     }
 
-    // PathOf(FileNumber) in UTF-8, appended to out.
+    // PathOf(FileNumber) as a listing line shows it, appended to out: in UTF-8, each name
+    // with its control characters, backslashes and halves of surrogate pairs escaped
+    // (EscapedName), so that one entry stays one line and says what its name holds.
     void AppendPathUtf8(int FileNumber, std::string &out) const
     {
         const TFile &f = Files.List[size_t(FileNumber)];
         const int parent = ParentOf(f);
         if (parent >= 0) {
             if (Folder(parent).Loops) {
-                const QByteArray walked = WalkedPath(FileNumber).toUtf8();
+                const QByteArray walked = EscapedName(WalkedPath(FileNumber)).toUtf8();
                 out.append(walked.constData(), size_t(walked.size()));
                 return;
             }
@@ -81,9 +84,9 @@ private:
         out.resize(at + size_t(s.size()));
         char *to = out.data() + at;
         for (QChar c : s) {
-            if (c.unicode() >= 0x80) {
+            if (c.unicode() >= 0x7F || c.unicode() < 0x20 || c.unicode() == u'\\') {
                 out.resize(at);
-                const QByteArray utf8 = s.toUtf8();
+                const QByteArray utf8 = EscapedName(s).toUtf8();
                 out.append(utf8.constData(), size_t(utf8.size()));
                 return;
             }

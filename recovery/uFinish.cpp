@@ -76,6 +76,8 @@ TfrmFinish::TfrmFinish(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmFinish"));
     auto *l = new QVBoxLayout(this);
     lblSummary = new QLabel(this);
+    // The summary may quote a name or a reason from outside.
+    lblSummary->setTextFormat(Qt::PlainText);
     lblSummary->setWordWrap(true);
     lblSummary->setObjectName(QStringLiteral("lblSummary"));
     lvFailures = new QListWidget(this);
@@ -83,11 +85,15 @@ TfrmFinish::TfrmFinish(QWidget *parent) : QWidget(parent)
     auto *invitation = new QVBoxLayout(pnShare);
     invitation->setContentsMargins(0, 0, 0, 0);
     lblMain = new QLabel(pnShare);
+    lblMain->setTextFormat(Qt::PlainText);
     lblMain->setWordWrap(true);
     auto *share = new QHBoxLayout;
     const char *names[] = {"Facebook", "Twitter"};
     for (int tag = 0; tag < 2; ++tag) {
         auto *b = new QPushButton(QString::fromLatin1(names[tag]), pnShare);
+        // Pictures to click: Enter and the keyboard focus stay with the wizard's buttons.
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [tag] {
             const int pick = 5 + int(QRandomGenerator::global()->bounded(3));
             QDesktopServices::openUrl(ShareAddress(tag, FormatText(s_Community[pick], {QStringLiteral("Plendor")})));

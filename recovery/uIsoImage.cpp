@@ -1,5 +1,6 @@
 #include "recovery/uIsoImage.h"
 
+#include "_shared_units/units/uFileNames.h"
 #include "_shared_units/units/uNumbers.h"
 #include "recovery/uJolietNames.h"
 #include "recovery/uRecoveryFileTree.h"
@@ -32,9 +33,20 @@ void freeBurnSource(burn_source *src)
     }
 }
 
-// The shortened Joliet names of the checked rows whose names Joliet cannot hold whole, by
-// row. Each is unique in its folder among the names the folder shows there: its rows', and
-// at the top those of the earlier session Base carries on.
+// A found file's or folder's times on its node; an unknown time keeps the time of writing.
+void setTimes(IsoNode *Node, const TFileTimes &t)
+{
+    if (t.Modified)
+        iso_node_set_mtime(Node, time_t(t.Modified));
+    if (t.Accessed)
+        iso_node_set_atime(Node, time_t(t.Accessed));
+    if (t.Created)
+        iso_node_set_ctime(Node, time_t(t.Created));
+}
+
+// The Joliet names of the checked rows whose names Joliet cannot hold whole (too long, or
+// with characters it leaves out), by row. Each is unique in its folder among the names the
+// folder shows there: its rows', and at the top those of the earlier session Base carries on.
 std::map<int, QString> JolietShortNames(const TRecoveryFileTree &Tree, Iso_Image *Base)
 {
     std::map<int, QString> out;
@@ -66,7 +78,7 @@ std::map<int, QString> JolietShortNames(const TRecoveryFileTree &Tree, Iso_Image
         }
         for (int child : tooLong) {
             const TFileTreeRow &r = Tree.Row(child);
-            const QString name = ShortJolietName(r.Name, r.IsFile, [&taken](const QString &Key) { return taken.count(Key) > 0; });
+            const QString name = JolietName(r.Name, r.IsFile, [&taken](const QString &Key) { return taken.count(Key) > 0; });
             taken.insert(JolietKey(name));
             out[child] = name;
         }
@@ -83,6 +95,11 @@ bool IsoLibraryReady()
     std::call_once(once, [] {
         ready = iso_init() >= 0;
         if (ready) {
+            // Every name handed to the library is UTF-8, whatever the locale says: else, under
+            // a locale of another character set, the Joliet and Rock Ridge names would lose
+            // every character beyond it.
+            char utf8[] = "UTF-8";
+            iso_set_local_charset(utf8, 0);
             // The library's own messages go nowhere: its results reach the log instead.
             char never[] = "NEVER", fatal[] = "NEVER", none[] = "";
             iso_set_msgs_severities(never, fatal, none);
@@ -154,12 +171,12 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
     iso_image_set_application_id(FImage, "PLENDOR");
     FJoliet = Options.FileSystem == ifsJoliet;
 
-    // The Joliet names too long for Windows readers, shortened uniquely in their folders.
+    // The Joliet names of the names Windows readers cannot show whole, unique in their folders.
     const std::map<int, QString> shortNames = FJoliet ? JolietShortNames(Tree, Base) : std::map<int, QString>{};
 
     // Parents before children: each row goes under its parent's directory. A row with a
-    // shortened Joliet name is two nodes over one stream (its data is written once): the
-    // whole name seen only by Rock Ridge and ISO 9660, the short one only by Joliet. Below a
+    // Joliet name of its own is two nodes over one stream (its data is written once): the
+    // whole name seen only by Rock Ridge and ISO 9660, the Joliet one only by Joliet. Below a
     // folder split that way every node belongs to that one view.
     struct TPending {
         int Row;
@@ -206,10 +223,14 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
         } else {
             views.push_back({LIBISO_HIDE_ON_JOLIET, r.Name});
             views.push_back({LIBISO_HIDE_ON_RR, shortened->second});
-            Notes << QStringLiteral("Windows shows \"%1\" as \"%2\": a Joliet name holds at most %3 characters.")
-                         .arg(Tree.NodePath(p.Row), shortened->second)
-                         .arg(kJolietNameLimit);
+            Notes << QStringLiteral("Windows shows \"%1\" as \"%2\": %3.")
+                         .arg(EscapedName(Tree.NodePath(p.Row)), shortened->second, JolietNameProblem(r.Name, r.IsFile));
         }
+        // A name the tree repaired on its own is said once, with the name as it was found.
+        if (!r.FoundName.isEmpty() && p.Hide != LIBISO_HIDE_ON_RR)
+            Notes << QStringLiteral("\"%1\" is written as \"%2\": a file name holds no control characters, no "
+                                    "\\ / : * ? \" < > | and at most 255 bytes.")
+                         .arg(EscapedName(r.FoundName), EscapedName(Tree.NodePath(p.Row)));
         for (const auto &[hide, shown] : views) {
             const QByteArray name = shown.toUtf8();
             if (!r.IsFile) {
@@ -222,6 +243,8 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
                 }
                 iso_node_set_permissions(reinterpret_cast<IsoNode *>(dir), 0755);
                 iso_node_set_hidden(reinterpret_cast<IsoNode *>(dir), hide);
+                if (r.FileId)
+                    setTimes(reinterpret_cast<IsoNode *>(dir), Link.GetFileTimes(Link.GetFileNumber(r.FileId)));
                 made.push_back(dir);
                 pushChildren(p.Row, dir, hide);
                 continue;
@@ -253,16 +276,10 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
                 Failed << QStringLiteral("%1: %2").arg(Tree.NodePath(p.Row), libraryMessage(rc));
                 break;
             }
-            const TFileTimes t = Link.GetFileTimes(Link.GetFileNumber(r.FileId));
             IsoNode *node = reinterpret_cast<IsoNode *>(file);
             iso_node_set_permissions(node, 0644);
             iso_node_set_hidden(node, hide);
-            if (t.Modified)
-                iso_node_set_mtime(node, time_t(t.Modified));
-            if (t.Accessed)
-                iso_node_set_atime(node, time_t(t.Accessed));
-            if (t.Created)
-                iso_node_set_ctime(node, time_t(t.Created));
+            setTimes(node, Link.GetFileTimes(Link.GetFileNumber(r.FileId)));
             if (streams.emplace(p.Row, stream).second)
                 ++FFiles;
         }
@@ -286,6 +303,9 @@ iso_write_opts *TIsoImage::MakeWriteOptions(bool SizeOnly) const
     if (iso_write_opts_new(&opts, 0) < 0)
         return nullptr;
     iso_write_opts_set_iso_level(opts, FLevel);
+    // The label as given, as on a disc (its library writes it so): ISO 9660 itself would have
+    // only upper-case letters, digits and "_" there, turning "13 Dec 2026" into "13_DEC_2026".
+    iso_write_opts_set_relaxed_vol_atts(opts, 1);
     iso_write_opts_set_joliet(opts, FJoliet ? 1 : 0);
     // Rock Ridge as well: readers on Linux then show the found files' own times and names
     // beyond the ISO 9660 and Joliet limits; Windows readers ignore it.
@@ -293,7 +313,14 @@ iso_write_opts *TIsoImage::MakeWriteOptions(bool SizeOnly) const
     if (FJoliet) {
         iso_write_opts_set_joliet_longer_paths(opts, 1);
         iso_write_opts_set_joliet_long_names(opts, 1);
+        // Characters beyond U+FFFF as their UTF-16 pairs, as Windows names hold them, not "_".
+        iso_write_opts_set_joliet_utf16(opts, 1);
     }
+    // Every directory record (ISO 9660 and Joliet, not only Rock Ridge) carries the found
+    // file's or folder's modification time, not the time of writing: Windows readers show
+    // that one. Times are written as UTC, which every time zone can be given in.
+    iso_write_opts_set_dir_rec_mtime(opts, 1 | 2 | 4);
+    iso_write_opts_set_always_gmt(opts, 1);
     if (SizeOnly)
         iso_write_opts_set_will_cancel(opts, 1);
     return opts;

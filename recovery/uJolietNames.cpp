@@ -2,6 +2,13 @@
 
 namespace {
 
+// A character that a Joliet name cannot hold: a control character, one of * / : ; ? \ or
+// a half of a surrogate pair without its other half (whole pairs are skipped by callers).
+bool leftOut(QChar c)
+{
+    return c.unicode() < 0x20 || c.isSurrogate() || QStringView(u"*/:;?\\").contains(c);
+}
+
 // The extension kept by a shortened name, with its dot; none when it is too long to be one.
 QString extensionOf(const QString &Name, bool IsFile)
 {
@@ -27,28 +34,46 @@ QString cut(const QString &Text, qsizetype Count)
     return s;
 }
 
+// Name with each character Joliet leaves out as "_".
+QString withoutLeftOut(const QString &Name)
+{
+    QString s = Name;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            ++i;
+        else if (leftOut(s[i]))
+            s[i] = QLatin1Char('_');
+    }
+    return s;
+}
+
 }  // namespace
 
-bool FitsJoliet(const QString &Name, bool IsFile)
+QString JolietNameProblem(const QString &Name, bool IsFile)
 {
     const qsizetype dot = IsFile ? Name.lastIndexOf(QLatin1Char('.')) : -1;
     const qsizetype counted = dot >= 0 && dot < Name.size() - 1 ? Name.size() - 1 : Name.size();
-    return counted <= kJolietNameLimit;
+    const bool tooLong = counted > kJolietNameLimit;
+    const bool leftOutChars = withoutLeftOut(Name) != Name;
+    if (tooLong && leftOutChars)
+        return QStringLiteral("a Joliet name holds at most %1 characters, no control characters and none of * / : ; ? \\")
+            .arg(kJolietNameLimit);
+    if (tooLong)
+        return QStringLiteral("a Joliet name holds at most %1 characters").arg(kJolietNameLimit);
+    if (leftOutChars)
+        return QStringLiteral("a Joliet name holds no control characters and none of * / : ; ? \\");
+    return {};
 }
 
 QString JolietKey(const QString &Name)
 {
-    QString s = Name;
-    for (QChar &c : s)
-        if (c.unicode() < 0x20 || QStringView(u"*/:;?\\").contains(c))
-            c = QLatin1Char('_');
-    return s.toCaseFolded();
+    return withoutLeftOut(Name).toCaseFolded();
 }
 
-QString ShortJolietName(const QString &Name, bool IsFile, const std::function<bool(const QString &Key)> &Taken)
+QString JolietName(const QString &Name, bool IsFile, const std::function<bool(const QString &Key)> &Taken)
 {
-    const QString ext = extensionOf(Name, IsFile);
-    const QString stem = Name.left(Name.size() - ext.size());
+    const QString ext = withoutLeftOut(extensionOf(Name, IsFile));
+    const QString stem = withoutLeftOut(Name.left(Name.size() - ext.size()));
     for (int n = 1;; ++n) {
         const QString mark = n == 1 ? QString() : QStringLiteral(" (%1)").arg(n);
         QString candidate = cut(stem, kJolietNameLimit - mark.size() - ext.size()) + mark + ext;

@@ -78,8 +78,11 @@ QModelIndex TRecoveryFileTree::AddFolder(const QString &Name, const QModelIndex 
     return IndexOfRow(n);
 }
 
-bool TRecoveryFileTree::SettleName(QString &Name, bool IsFolder)
+bool TRecoveryFileTree::SettleName(QString &Name, bool IsFolder, QString &FoundName)
 {
+    FoundName.clear();
+    const QString found = Name;
+    bool asked = false;
     if (HasRefusedSymbol(Name)) {
         if (FRenameAnswer == 9)
             return false;
@@ -87,24 +90,30 @@ bool TRecoveryFileTree::SettleName(QString &Name, bool IsFolder)
             FRenameAnswer = Environment.ValidName ? Environment.ValidName(Name, IsFolder) : 7;
             if (FRenameAnswer != 1)
                 return false;
+            asked = true;
         }
     }
     Name = RepairFileName(Name, UnknownSymbol);
+    // A repair the user was not asked about is kept with the name as found, so that the
+    // outputs can say what they wrote in its place.
+    if (!asked && Name != found)
+        FoundName = found;
     return true;
 }
 
-int TRecoveryFileTree::AddFolderRow(const QString &Name, bool Deleted, int Parent)
+int TRecoveryFileTree::AddFolderRow(int FileNumber, const QString &Name, bool Deleted, int Parent)
 {
     if (!Folders)
         return Parent;
     if (FRows[size_t(Parent)].IsFile)
         return -1;
     QString name = Name;
-    if (!SettleName(name, true))
-        return -1;
     TFileTreeRow r;
+    if (!SettleName(name, true, r.FoundName))
+        return -1;
     r.Name = UniqueName(Parent, name, QStringLiteral("%1 (%2)"));
     r.Deleted = Deleted;
+    r.FileId = FLink.GetFileId(FileNumber);
     return AddRow(Parent, r);
 }
 
@@ -113,7 +122,8 @@ void TRecoveryFileTree::AddFileRow(int FileNumber, int Parent)
     if (FRows[size_t(Parent)].IsFile)
         return;
     QString name = FLink.GetFileName(FileNumber);
-    if (!SettleName(name, false))
+    QString foundName;
+    if (!SettleName(name, false, foundName))
         return;
     auto taken = [&](const QString &n) { return FindChild(Parent, n) >= 0; };
     // Each answer is asked again while the name it gives is taken; the bound keeps a prompt
@@ -142,6 +152,7 @@ void TRecoveryFileTree::AddFileRow(int FileNumber, int Parent)
     }
     TFileTreeRow r;
     r.Name = name;
+    r.FoundName = foundName;
     r.IsFile = true;
     r.Deleted = FLink.GetFileDeleted(FileNumber);
     r.FileId = FLink.GetFileId(FileNumber);
@@ -173,7 +184,7 @@ TSelectionWalkResult TRecoveryFileTree::AddFilesToList(const QModelIndex &Parent
     FRenameAnswer = 1;
     FExistsAnswer = rrSkip;
     TSelectionWalkHandler h;
-    h.Folder = [this](int, const QString &Name, bool Deleted, int Parent) { return AddFolderRow(Name, Deleted, Parent); };
+    h.Folder = [this](int n, const QString &Name, bool Deleted, int Parent) { return AddFolderRow(n, Name, Deleted, Parent); };
     h.File = [this](int n, int Parent) { AddFileRow(n, Parent); };
     h.Stopped = Environment.Stopped;
     const int firstNew = int(FRows.size());

@@ -37,11 +37,14 @@ struct TFileTreeRow {
     int Parent = -1;          // row index of the parent; -1 for the top row
     std::vector<int> Children;
     QString Name;             // shown, and the name in the image
+    // The name as found, when Name is the repair the tree made of it on its own (characters
+    // no file name may hold replaced, cut to the longest name); empty otherwise.
+    QString FoundName;
     bool IsFile = false;
     bool HasCheck = true;     // the top row has none
     bool Checked = true;
     bool Deleted = false;
-    TFileId FileId = 0;       // file rows: the found file
+    TFileId FileId = 0;       // the found file or folder; 0 for folders of the program's own
     Int64 Size = 0;           // file rows: bytes
 };
 
@@ -107,8 +110,8 @@ private:
     int AddRow(int Parent, TFileTreeRow Row);
     int FindChild(int Parent, const QString &Name, int Except = -1) const;
     QString UniqueName(int Parent, const QString &Name, const QString &Pattern) const;
-    bool SettleName(QString &Name, bool IsFolder);
-    int AddFolderRow(const QString &Name, bool Deleted, int Parent);
+    bool SettleName(QString &Name, bool IsFolder, QString &FoundName);
+    int AddFolderRow(int FileNumber, const QString &Name, bool Deleted, int Parent);
     void AddFileRow(int FileNumber, int Parent);
     void RemoveEmptyFolders(int FirstNew);
     void Sort();

@@ -132,3 +132,33 @@ QString RemoveInvalidFileNameChars(const QString &Name)
         return ReplaceInvalidFileNameChars(Name, u'_');
     return finish(r, u'_');
 }
+
+QString EscapedName(const QString &Name)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    auto hex = [](QString &out, char16_t u, int Digits) {
+        for (int shift = (Digits - 1) * 4; shift >= 0; shift -= 4)
+            out += QLatin1Char(kHex[(u >> shift) & 0xF]);
+    };
+    QString out;
+    out.reserve(Name.size());
+    for (qsizetype i = 0; i < Name.size(); ++i) {
+        const QChar c = Name[i];
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < Name.size() && Name[i + 1].isLowSurrogate()) {
+            out += c;
+            out += Name[++i];
+        } else if (c.isSurrogate()) {
+            out += QLatin1String("\\u");
+            hex(out, u, 4);
+        } else if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) {
+            out += QLatin1String("\\x");
+            hex(out, u, 2);
+        } else if (u == u'\\') {
+            out += QLatin1String("\\\\");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}

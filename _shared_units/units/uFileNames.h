@@ -30,3 +30,9 @@ QString ReplaceInvalidFileNameChars(const QString &Name, QChar Ch);
 // Name with every invalid character deleted; when nothing is left, Name with each of
 // them replaced by "_" instead. Dots-only and over-long names as above.
 QString RemoveInvalidFileNameChars(const QString &Name);
+
+// Name as one line of plain text that says exactly what it holds: each control character
+// (U+0000 to U+001F, U+007F to U+009F) as \xNN, each half of a surrogate pair that has no
+// other half as \uNNNN, and a backslash as \\; every other character as it is. For
+// listings and log lines, where a raw tab or line break would cut the name in two.
+QString EscapedName(const QString &Name);

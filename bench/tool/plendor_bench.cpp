@@ -1,7 +1,9 @@
 // plendor-bench: drives the engine from the command line, to measure it and to compare its
 // results with other tools on the same image.
 //   plendor-bench analyse IMAGE          one line per found file or folder:
-//                                        f|d <TAB> 0|1 (deleted) <TAB> size <TAB> path
+//                                        f|d <TAB> 0|1 (deleted) <TAB> size <TAB> path,
+//                                        control characters in names as \xNN, a
+//                                        backslash as \\ (one entry, one line)
 //   plendor-bench recover IMAGE OUTDIR   recovers every volume's found files through the
 //                                        recovery wizard's save walk (folders kept, clashes
 //                                        renamed "(2)", refused characters replaced by "_"),
@@ -21,12 +23,18 @@
 //                                        FTP server at URL (ftp:// or ftps://HOST:PORT/DIR,
 //                                        account in FTP_USER, FTP_PASSWORD) as the recovery
 //                                        wizard does
+//   plendor-bench hexsearch IMAGE PATTERN [text] [nocase] [backward]
+//                                        searches the image's bytes for a byte pattern (hex
+//                                        digits) or a text as the hex viewer window does;
+//                                        prints the offset of the match or "not found"
 //   plendor-bench image IMAGE FIRST COUNT OUT [compressed]
 //                                        saves COUNT 512-byte sectors of the mounted image's
 //                                        first drive from sector FIRST to OUT (named .dsk) as
 //                                        the create-image dialog does, raw or compressed
 // A whole-disk image analyses every volume on it. Times and problems go to stderr.
+#include "_shared_units/units/uFileNames.h"
 #include "bench/tool/DeepScanCommand.h"
+#include "bench/tool/HexSearchCommand.h"
 #include "engine/e_uFoundPaths.h"
 #include "bench/tool/TopLevelEntries.h"
 #include "bench/tool/IsoCommand.h"
@@ -68,6 +76,7 @@ int usage()
                "       plendor-bench cat IMAGE PATH\n"
                "       plendor-bench iso IMAGE OUT.iso\n"
                "       plendor-bench upload IMAGE ftp://HOST:PORT/DIR\n"
+               "       plendor-bench hexsearch IMAGE PATTERN [text] [nocase] [backward]\n"
                "       plendor-bench image IMAGE FIRST COUNT OUT [compressed]\n",
                stderr);
     return 2;
@@ -318,8 +327,8 @@ int save(const QString &image, const QString &outDir)
     return s.Failures.empty() && !s.NoSpace ? 0 : 1;
 }
 
-// The found file at a path of one of the image's volumes: a live one before a deleted one of
-// the same path. -1 when there is none.
+// The found file at a path of one of the image's volumes, written as analyse lists it (its
+// names escaped): a live one before a deleted one of the same path. -1 when there is none.
 int fileAt(const std::vector<int> &volumes, const QString &path)
 {
     int deleted = -1;
@@ -327,7 +336,7 @@ int fileAt(const std::vector<int> &volumes, const QString &path)
         const TFoundPaths paths(v);
         for (size_t i = 0; i < Files.List.size(); ++i) {
             const TFile &f = Files.List[i];
-            if (f.FileInfo.aDriveNumber != v || f.FileInfo.blnFolder || !isFoundEntry(f) || paths.PathOf(int(i)) != path)
+            if (f.FileInfo.aDriveNumber != v || f.FileInfo.blnFolder || !isFoundEntry(f) || EscapedName(paths.PathOf(int(i))) != path)
                 continue;
             if (!f.FileInfo.blnDeleted)
                 return int(i);
@@ -439,6 +448,10 @@ int main(int argc, char **argv)
         {"find", [](const QStringList &a) { return a.size() == 2 ? find(a[0], a[1]) : usage(); }},
         {"cat", [](const QStringList &a) { return a.size() == 2 ? cat(a[0], a[1]) : usage(); }},
         {"image", [](const QStringList &a) { return image(a); }},
+        {"hexsearch", [](const QStringList &a) {
+             const int rc = HexSearchCommand(a);
+             return rc == 2 ? usage() : rc;
+         }},
         {"iso", [](const QStringList &a) {
              std::vector<int> volumes;
              if (a.size() != 2)

@@ -122,6 +122,9 @@ bool DiscWriter::InitLibrary(QString &Error)
         // end of the write thread.
         burn_msgs_set_severities(const_cast<char *>("ALL"), const_cast<char *>("NEVER"), const_cast<char *>(""));
         iso_set_msgs_severities(const_cast<char *>("NOTE"), const_cast<char *>("NEVER"), const_cast<char *>(""));
+        // Names are UTF-8 both ways (the session's tree is built by TIsoImage, an imported
+        // one is read back into rows), whatever character set the locale names.
+        iso_set_local_charset(const_cast<char *>("UTF-8"), 0);
     });
     if (!ok)
         Error = why;
@@ -358,9 +361,15 @@ bool DiscWriter::StartWrite(const TBurnOptions &o, QString &Error)
     isoburn_igopt_set_extensions(FImageOpts, isoburn_igopt_rockridge | (o.Joliet ? isoburn_igopt_joliet : 0));
     // Joliet names of up to 103 characters, as in an image file; longer ones have their own
     // shortened nodes (TIsoImage).
+    // Every directory record carries the found file's or folder's modification time (Windows
+    // readers show the ISO 9660 or Joliet one), written as UTC; characters beyond U+FFFF stay
+    // in Joliet names as UTF-16 pairs. As in an image file (TIsoImage::MakeWriteOptions).
     int relax = 0;
     isoburn_igopt_get_relaxed(FImageOpts, &relax);
-    isoburn_igopt_set_relaxed(FImageOpts, relax | isoburn_igopt_joliet_longer_paths | isoburn_igopt_joliet_long_names);
+    isoburn_igopt_set_relaxed(FImageOpts, relax | isoburn_igopt_joliet_longer_paths | isoburn_igopt_joliet_long_names
+                                              | isoburn_igopt_dir_rec_mtime | isoburn_igopt_joliet_rec_mtime
+                                              | isoburn_igopt_iso1999_rec_mtime | isoburn_igopt_always_gmt
+                                              | isoburn_igopt_joliet_utf16);
     Log(bltInfo, QStringLiteral("Preparing the session."));
     if (isoburn_prepare_disc(FDrive, &FDisc, FImageOpts) <= 0 || !FDisc) {
         FDisc = nullptr;

@@ -20,7 +20,9 @@
 #include <QRegularExpression>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +58,22 @@ std::map<QString, QByteArray> Extract(const QString &Image, const QString &Out)
     return plendor::test::filesBelow(Out);
 }
 
+// Modification times by path of what xorriso extracts from one view of the image: "ecma119"
+// reads the ISO 9660 records, "norock" the Joliet ones, "any" Rock Ridge.
+std::map<QString, qint64> TimesIn(const QString &Image, const QString &View, const QString &Out)
+{
+    int exit = 0;
+    const QString log = RunTool("xorriso", {"-osirrox", "on", "-read_fs", View, "-indev", Image, "-extract", "/", Out}, &exit);
+    EXPECT_EQ(exit, 0) << log.toStdString();
+    std::map<QString, qint64> out;
+    QDirIterator it(Out, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out[QDir(Out).relativeFilePath(path).toLower()] = QFileInfo(path).lastModified().toSecsSinceEpoch();
+    }
+    return out;
+}
+
 int Sessions(const QString &Image)
 {
     const QString toc = RunTool("xorriso", {"-indev", Image, "-toc"});
@@ -81,6 +99,11 @@ struct BurnWizardTest : ::testing::Test {
         Disk.Entries[1] = {"photos", true, {}, {2, 3}};
         Disk.Entries[2] = {"a.jpg", false, QByteArray(300000, 'a')};
         Disk.Entries[3] = {"b.txt", false, QByteArray("bee")};
+        Disk.Entries[1].MTime = 1300000000;
+        Disk.Entries[2].MTime = 1400000000;
+        Disk.Entries[2].ATime = 1410000000;
+        Disk.Entries[2].CTime = 1390000000;
+        Disk.Entries[3].MTime = 1450000000;
         Disk.Select(1);
         Saved = RecoveryMasterLink;
         RecoveryMasterLink = Disk.Link;
@@ -188,6 +211,15 @@ TEST_F(BurnWizardTest, BurnsTheSelectionToABlankDiscAndItReadsBack)
     EXPECT_EQ(files.at("photos/b.txt"), QByteArray("bee"));
     EXPECT_TRUE(RunTool("isoinfo", {"-d", "-i", img}).contains("Volume id: RESCUED"));
     EXPECT_TRUE(RunTool("isoinfo", {"-J", "-l", "-i", img}).contains("a.jpg"));
+    // Every view's records carry the found modification times, of the folder too (not the
+    // last access or the creation).
+    for (const char *view : {"ecma119", "norock", "any"}) {
+        SCOPED_TRACE(view);
+        const auto times = TimesIn(img, view, Tmp.filePath(view));
+        EXPECT_EQ(times.at("photos"), 1300000000);
+        EXPECT_EQ(times.at("photos/a.jpg"), 1400000000);
+        EXPECT_EQ(times.at("photos/b.txt"), 1450000000);
+    }
 }
 
 // A file whose data is known to be wrong stays off the disc: the write page names it with its
@@ -213,7 +245,7 @@ TEST_F(BurnWizardTest, AFileWhoseDataIsKnownWrongStaysOffTheDiscAndIsNamed)
             return w.btnNext->text() == "Finish";
         }));
         for (int i = 0; i < w.frmFinalAction->lvLog->topLevelItemCount(); ++i)
-            log << w.frmFinalAction->lvLog->topLevelItem(i)->toolTip(0);
+            log << w.frmFinalAction->lvLog->topLevelItem(i)->text(0);
         comment = w.lblComments->text();
         success = w.frmFinalAction->FFinalSuccess;
         written = w.frmFinalAction->FWriteSucceeded;

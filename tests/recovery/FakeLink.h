@@ -45,6 +45,7 @@ struct TFakeFile {
     Int64 Size = -1;           // -1: Data's size
     Int64 FailAt = -1;         // reads from this offset on fail
     QString Refused;           // the data is known to be wrong, for this reason
+    Int64 ATime = -1, CTime = -1;  // last access and creation; -1: MTime
 };
 
 struct TFakeLink {
@@ -81,7 +82,10 @@ struct TFakeLink {
         };
         Link.OnGetFileTimes = [this](int n) {
             TFileTimes t;
-            t.Modified = t.Accessed = t.Created = Entries.at(n).MTime;
+            const TFakeFile &f = Entries.at(n);
+            t.Modified = f.MTime;
+            t.Accessed = f.ATime >= 0 ? f.ATime : f.MTime;
+            t.Created = f.CTime >= 0 ? f.CTime : f.MTime;
             return t;
         };
         Link.OnGetSelectedFiles = [this](TSelectedFiles &s, bool &e, bool &d) {

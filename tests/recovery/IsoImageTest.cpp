@@ -1,6 +1,8 @@
 // Found files as libisofs streams, and ISO images written from a fake link, read back by
 // independent tools (xorriso, isoinfo, 7z).
 #include "FakeLink.h"
+#include "_shared_units/units/uFileNames.h"
+#include "recovery/uImageOptions.h"
 #include "recovery/uIsoImage.h"
 #include "recovery/uIsoImageWriter.h"
 #include "recovery/uIsoStream.h"
@@ -8,12 +10,19 @@
 #include "recovery/uRecoveryFileTree.h"
 
 #include <QCryptographicHash>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 namespace {
 
@@ -219,6 +228,52 @@ TEST(IsoImage, WrittenImageReadsBackInIndependentReaders)
         EXPECT_TRUE(seven.contains("img_0001.jpg")) << seven.toStdString();
 }
 
+// The volume label proposed for a new image, in the image's primary descriptor and in its
+// Joliet descriptor, with every file system: the form a disc gets ("13 Dec 2026"), not the
+// upper-case d-characters of plain ISO 9660.
+TEST(IsoImage, LabelIsWrittenAsProposed)
+{
+    const QString label = DefaultDiscLabel(QDate(2026, 12, 13), QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_EQ(label, QStringLiteral("13 Dec 2026"));
+    // A volume descriptor's identifier: 32 bytes at offset 40, blank-padded; UCS-2 (big
+    // endian) in the Joliet one.
+    auto volumeIds = [](const QString &Iso) {
+        QFile f(Iso);
+        std::map<int, QString> ids;  // descriptor type -> identifier
+        if (!f.open(QIODevice::ReadOnly))
+            return ids;
+        for (int sector = 16; sector < 32; ++sector) {
+            f.seek(qint64(sector) * 2048);
+            const QByteArray d = f.read(2048);
+            if (d.size() < 2048 || d.mid(1, 5) != "CD001" || uchar(d[0]) == 255)
+                break;
+            const QByteArray id = d.mid(40, 32);
+            if (uchar(d[0]) == 2 && d.mid(88, 2) == "%/") {
+                QString s;
+                for (int i = 0; i + 1 < id.size(); i += 2)
+                    s += QChar(ushort(uchar(id[i]) << 8 | uchar(id[i + 1])));
+                ids[2] = s.trimmed();
+            } else if (uchar(d[0]) == 1) {
+                ids[1] = QString::fromLatin1(id).trimmed();
+            }
+        }
+        return ids;
+    };
+    for (const TIsoFileSystem fs : {ifsJoliet, ifsLevel2, ifsLevel1}) {
+        SCOPED_TRACE(int(fs));
+        QTemporaryDir dir;
+        TFakeLink disk;
+        disk.Entries[1] = {"a.txt", false, pattern(100, 1)};
+        disk.Select(1);
+        const QString iso = dir.filePath("label.iso");
+        const TWritten w = writeImage(disk, iso, fs, label);
+        ASSERT_TRUE(w.ok) << w.message.toStdString();
+        const std::map<int, QString> ids = volumeIds(iso);
+        EXPECT_EQ(ids.count(1) ? ids.at(1).toStdString() : "none", "13 Dec 2026");
+        EXPECT_EQ(ids.count(2) ? ids.at(2).toStdString() : "none", fs == ifsJoliet ? "13 Dec 2026" : "none");
+    }
+}
+
 TEST(IsoImage, LevelOneNamesAndAFailedReadLeaveNoImage)
 {
     QTemporaryDir dir;
@@ -275,7 +330,7 @@ TEST(IsoImage, CancelLeavesNoImageAndClearedFilesFailTheirRow)
     EXPECT_TRUE(again.Failed[0].contains("big.bin"));
 }
 
-TEST(JolietNames, LongNamesAreCutKeepingTheExtensionAndMadeUnique)
+TEST(JolietNames, LongNamesAreCutLeftOutCharactersReplacedAndMadeUnique)
 {
     const QString stem100(100, u'n');
     struct Case {
@@ -293,13 +348,21 @@ TEST(JolietNames, LongNamesAreCutKeepingTheExtensionAndMadeUnique)
         {QString(100, u'a') + ".txt", false, false, {}, QString(100, u'a') + ".tx"},  // a folder has no extension
         {stem100 + "xyz.jpg", true, false, {JolietKey(QString(99, u'n') + ".jpg")}, QString(95, u'n') + " (2).jpg"},
         {QString(98, u'a') + "  tail.doc", true, false, {}, QString(98, u'a') + ".doc"},  // no blank before the dot
+        // Characters Joliet leaves out become "_"; one beyond U+FFFF stays whole.
+        {"a;b.txt", true, false, {}, "a_b.txt"},
+        {"a;b.txt", true, false, {JolietKey("A_B.TXT")}, "a_b (2).txt"},
+        {QStringLiteral("tab\there?.d;c"), true, false, {}, "tab_here_.d_c"},
+        {QStringLiteral("smile \U0001F600.jpg"), true, true, {}, {}},
+        {QStringLiteral("half") + QChar(0xD800) + ".jpg", true, false, {}, "half_.jpg"},
+        {QString(101, u'a') + ";.txt", true, false, {}, QString(99, u'a') + ".txt"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(FitsJoliet(c.name, c.file), c.fits);
         if (c.fits)
             continue;
-        const QString s = ShortJolietName(c.name, c.file, [&](const QString &k) { return c.taken.contains(k); });
+        EXPECT_FALSE(JolietNameProblem(c.name, c.file).isEmpty());
+        const QString s = JolietName(c.name, c.file, [&](const QString &k) { return c.taken.contains(k); });
         EXPECT_EQ(s, c.shortened);
         EXPECT_LE(s.size(), kJolietNameLimit);
     }
@@ -378,4 +441,131 @@ TEST(IsoImage, JolietShowsNamesUpTo103CharactersWholeAndLongerOnesUniquelyShorte
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << n;
         EXPECT_EQ(f.readAll(), disk.Entries[n].Data) << n;
     }
+}
+
+namespace {
+
+// What xorriso extracts from one view of an image: "ecma119" reads the ISO 9660 records,
+// "norock" the Joliet ones, "any" Rock Ridge. Paths below Out with their modification times.
+std::map<QString, qint64> viewOf(const QString &Iso, const QString &View, const QString &Out)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");  // names as they are, whatever the test's locale
+    p.setProcessEnvironment(env);
+    p.start("xorriso", {"-osirrox", "on", "-read_fs", View, "-indev", Iso, "-extract", "/", Out});
+    p.waitForFinished(60000);
+    std::map<QString, qint64> out;
+    QDirIterator it(Out, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out[QDir(Out).relativeFilePath(path)] = QFileInfo(path).lastModified().toSecsSinceEpoch();
+    }
+    return out;
+}
+
+}  // namespace
+
+// Windows readers show the ISO 9660 or the Joliet record's time: each carries the found
+// file's or folder's modification time (not its last access or creation), as Rock Ridge
+// does; a file or folder without a known time gets the time of writing.
+TEST(IsoImage, EveryDirectoryRecordCarriesTheFoundModificationTime)
+{
+    if (QStandardPaths::findExecutable("xorriso").isEmpty())
+        GTEST_SKIP() << "xorriso is not installed";
+    QTemporaryDir dir;
+    TFakeLink disk;
+    disk.Entries[1] = {"DOCS", true, {}, {2, 3}};
+    disk.Entries[2] = {"A.TXT", false, pattern(5000, 21)};
+    disk.Entries[3] = {"PHOTOS", true, {}, {4}};
+    disk.Entries[4] = {"B.JPG", false, pattern(9000, 22)};
+    disk.Entries[5] = {"NOTIME.BIN", false, pattern(100, 23)};
+    disk.Entries[1].MTime = 1300000000;
+    disk.Entries[2].MTime = 1400000000;
+    disk.Entries[3].MTime = 1350000000;
+    disk.Entries[4].MTime = 1450000001;  // odd: no two-second steps here
+    disk.Entries[5].MTime = 0;
+    for (auto &[n, e] : disk.Entries) {
+        if (e.MTime) {
+            e.ATime = e.MTime + 86400;
+            e.CTime = e.MTime - 86400;
+        }
+    }
+    disk.Select(1);
+    disk.Select(5);
+    const std::map<QString, qint64> expected = {
+        {"DOCS", 1300000000}, {"DOCS/A.TXT", 1400000000}, {"DOCS/PHOTOS", 1350000000}, {"DOCS/PHOTOS/B.JPG", 1450000001}};
+    const struct {
+        TIsoFileSystem fs;
+        const char *view;
+    } cases[] = {{ifsJoliet, "ecma119"}, {ifsJoliet, "norock"}, {ifsJoliet, "any"}, {ifsLevel1, "ecma119"},
+                 {ifsLevel2, "ecma119"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.fs)) + " " + c.view);
+        const QString iso = dir.filePath(QStringLiteral("t%1.iso").arg(int(c.fs)));
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        ASSERT_TRUE(writeImage(disk, iso, c.fs, "T").ok);
+        const qint64 after = QDateTime::currentSecsSinceEpoch();
+        const std::map<QString, qint64> got = viewOf(iso, c.view, dir.filePath(QStringLiteral("x%1%2").arg(int(c.fs)).arg(c.view)));
+        ASSERT_EQ(got.size(), 5u);
+        for (const auto &[path, time] : expected) {
+            ASSERT_TRUE(got.count(path)) << path.toStdString();
+            EXPECT_EQ(got.at(path), time) << path.toStdString();
+        }
+        ASSERT_TRUE(got.count("NOTIME.BIN"));
+        EXPECT_GE(got.at("NOTIME.BIN"), before);
+        EXPECT_LE(got.at("NOTIME.BIN"), after);
+    }
+}
+
+// A name a reader cannot hold is never dropped without a word: the tree repairs what no file
+// name may hold (a control character, a half of a surrogate pair, more than 255 bytes), Joliet
+// gets its own name where it leaves characters out or holds fewer, each said in the notes;
+// accented letters and characters beyond U+FFFF stay whole in both views.
+TEST(IsoImage, NamesAReaderCannotHoldAreRepairedAndSaid)
+{
+    if (QStandardPaths::findExecutable("xorriso").isEmpty())
+        GTEST_SKIP() << "xorriso is not installed";
+    QTemporaryDir dir;
+    TFakeLink disk;
+    const QString longName = QString(130, QChar(0xE9)) + ".txt";  // 264 bytes of UTF-8
+    const QString longCut = QString(125, QChar(0xE9)) + ".txt";   // what fits 255 bytes
+    const struct {
+        QString found;
+        QString rockRidge, joliet;  // names in the two views
+        QString note;               // a note naming it; empty: none
+    } cases[] = {
+        {QString::fromUtf8("été.txt"), QString::fromUtf8("été.txt"), QString::fromUtf8("été.txt"), {}},
+        {QString::fromUtf8("smile \xF0\x9F\x98\x80.jpg"), QString::fromUtf8("smile \xF0\x9F\x98\x80.jpg"),
+         QString::fromUtf8("smile \xF0\x9F\x98\x80.jpg"), {}},
+        {"a;b.txt", "a;b.txt", "a_b.txt", "Windows shows \"T/a;b.txt\" as \"a_b.txt\": a Joliet name holds no control"},
+        {"tab\there.txt", "tab_here.txt", "tab_here.txt", "\"tab\\x09here.txt\" is written as \"T/tab_here.txt\""},
+        {QStringLiteral("half") + QChar(0xDC00) + ".txt", "half_.txt", "half_.txt", "\"half\\uDC00.txt\" is written as"},
+        {longName, longCut, QString(99, QChar(0xE9)) + ".txt", "is written as \"T/" + longCut + "\""},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        disk.Entries[++n] = {c.found, false, pattern(100 + n, n)};
+        disk.Select(n);
+    }
+    const QString iso = dir.filePath("names.iso");
+    const TWritten w = writeImage(disk, iso, ifsJoliet, "T");
+    ASSERT_TRUE(w.ok) << w.message.toStdString() << w.failed.join('\n').toStdString();
+    const std::map<QString, qint64> rr = viewOf(iso, "any", dir.filePath("rr"));
+    const std::map<QString, qint64> joliet = viewOf(iso, "norock", dir.filePath("j"));
+    EXPECT_EQ(rr.size(), std::size(cases));
+    EXPECT_EQ(joliet.size(), std::size(cases));
+    int notes = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(EscapedName(c.found).toStdString());
+        EXPECT_TRUE(rr.count(c.rockRidge)) << c.rockRidge.toStdString();
+        EXPECT_TRUE(joliet.count(c.joliet)) << c.joliet.toStdString();
+        if (c.note.isEmpty())
+            continue;
+        EXPECT_EQ(w.notes.filter(c.note).size(), 1) << w.notes.join('\n').toStdString();
+        ++notes;
+    }
+    // The long name is said twice: cut for every reader, shorter still for Windows.
+    EXPECT_EQ(w.notes.filter("Windows shows").size(), 2) << w.notes.join('\n').toStdString();
+    EXPECT_EQ(w.notes.filter("is written as").size(), 3) << w.notes.join('\n').toStdString();
 }

@@ -2,7 +2,9 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
@@ -39,6 +41,67 @@ TToolRun RunTool(const QString &tool, const QStringList &args)
     r.Err = p.readAllStandardError();
     r.Ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     return r;
+}
+
+QString MakeMtoolsVolume(const QString &Image, const std::vector<TMtoolsFile> &Files, int MiB)
+{
+    if (!HaveTools({QStringLiteral("mkfs.vfat"), QStringLiteral("mcopy"), QStringLiteral("mmd"), QStringLiteral("touch")}))
+        return QStringLiteral("mkfs.vfat or mtools is not installed");
+    {
+        QFile f(Image);
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(MiB) << 20))
+            return QStringLiteral("cannot create %1").arg(Image);
+    }
+    if (!RunTool(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("16"), Image}).Ok)
+        return QStringLiteral("mkfs.vfat failed");
+    qputenv("MTOOLS_SKIP_CHECK", "1");
+    const QString i = QStringLiteral("-i");
+    for (const TMtoolsFile &f : Files)
+        if (f.Path.endsWith(u'/') && !RunTool(QStringLiteral("mmd"), {i, Image, QStringLiteral("::/") + f.Path.chopped(1)}).Ok)
+            return QStringLiteral("mmd %1 failed").arg(f.Path);
+    QTemporaryDir local;
+    int n = 0;
+    for (const TMtoolsFile &f : Files) {
+        if (f.Path.endsWith(u'/'))
+            continue;
+        const QString source = local.filePath(QString::number(++n));
+        QFile out(source);
+        if (!out.open(QIODevice::WriteOnly) || out.write(f.Data) != f.Data.size())
+            return QStringLiteral("cannot write %1").arg(source);
+        out.close();
+        if (f.MTime && !RunTool(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("@%1").arg(f.MTime), source}).Ok)
+            return QStringLiteral("touch failed");
+        if (!RunTool(QStringLiteral("mcopy"), {QStringLiteral("-m"), i, Image, source, QStringLiteral("::/") + f.Path}).Ok)
+            return QStringLiteral("mcopy %1 failed").arg(f.Path);
+    }
+    return {};
+}
+
+QString MtoolsDeleteTree(const QString &Image, const QString &Folder)
+{
+    if (!HaveTools({QStringLiteral("mdeltree")}))
+        return QStringLiteral("mtools is not installed");
+    qputenv("MTOOLS_SKIP_CHECK", "1");
+    return RunTool(QStringLiteral("mdeltree"), {QStringLiteral("-i"), Image, QStringLiteral("::/") + Folder}).Ok
+               ? QString()
+               : QStringLiteral("mdeltree %1 failed").arg(Folder);
+}
+
+QString PatchLongName(const QString &Image, const QString &From, const QString &To)
+{
+    auto utf16 = [](const QString &s) {
+        return QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);  // little-endian here
+    };
+    QFile f(Image);
+    if (From.size() != To.size() || !f.open(QIODevice::ReadWrite))
+        return QStringLiteral("cannot patch %1").arg(Image);
+    QByteArray bytes = f.readAll();
+    const qsizetype at = bytes.indexOf(utf16(From));
+    if (at < 0)
+        return QStringLiteral("the long name piece %1 is not in the image").arg(From);
+    bytes.replace(at, From.size() * 2, utf16(To));
+    f.seek(0);
+    return f.write(bytes) == bytes.size() ? QString() : QStringLiteral("cannot write %1").arg(Image);
 }
 
 QString MakeStickImage(const QString &Image, std::vector<TStickFile> &Record, int MiB)

@@ -32,6 +32,22 @@ struct TStickFile {
 // Writes the stick image (96 MiB unless MiB says otherwise); empty on success, else why not.
 QString MakeStickImage(const QString &Image, std::vector<TStickFile> &Record, int MiB = 96);
 
+// A small FAT16 volume written by mkfs.vfat and mtools: each folder made by mmd, each file
+// copied by mcopy with its own modification time.
+struct TMtoolsFile {
+    QString Path;          // on the volume, "/"-separated; ending in "/" for a folder
+    QByteArray Data;
+    long long MTime = 0;   // seconds since 1970; 0: the time of copying
+};
+// Empty on success, else why not ("... not installed" when a tool is missing). Folders are
+// made before the files, in the order given.
+QString MakeMtoolsVolume(const QString &Image, const std::vector<TMtoolsFile> &Files, int MiB = 16);
+// Deletes a folder and everything in it with mdeltree.
+QString MtoolsDeleteTree(const QString &Image, const QString &Folder);
+// Sets characters in long names that no tool writes (a tab, a backslash): each UTF-16 name
+// piece From (ASCII, as stored in a long-name entry) becomes To. Empty on success.
+QString PatchLongName(const QString &Image, const QString &From, const QString &To);
+
 // One line of `fls -r -p`: the entry's address for icat, its path and kind.
 struct TFlsEntry {
     QString Address;
