@@ -481,7 +481,9 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
             result.Message = QStringLiteral("%1: not written: %2").arg(FileName, layout.Damage);
             copies = 0;
         }
-        std::vector<char> buffer(static_cast<size_t>(kSaveChunkBytes));
+        // Room for one chunk, or for the whole file when it is smaller, left unfilled: a save
+        // of many small files would otherwise clear 128 KiB for each few bytes it writes.
+        const std::unique_ptr<char[]> buffer(new char[size_t(std::clamp<Int64>(Size, 1, kSaveChunkBytes))]);
         for (int k = 0; k < copies; ++k) {
             const QString target = k == 0 ? FileName : copyName(FileName, k + 1);
             // One copy per candidate: copy k from candidate k, the first one too, whichever
@@ -534,8 +536,8 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 } else {
                     const Int64 until = hole < layout.Holes.size() ? std::min(layout.Holes[hole].Start, Size) : Size;
                     const Int64 want = std::min(kSaveChunkBytes, until - pos);
-                    const TReadEnd read = reader->ReadInto(pos, buffer.data(), want, n);
-                    if (n > 0 && !writeAt(fd, buffer.data(), n, pos)) {
+                    const TReadEnd read = reader->ReadInto(pos, buffer.get(), want, n);
+                    if (n > 0 && !writeAt(fd, buffer.get(), n, pos)) {
                         result.Status = TFileSaveStatus::WriteFailed;
                         result.Error = errno;
                         result.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
@@ -601,7 +603,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 break;
             }
             if (!out.Commit(problem, Replace)) {
-                // The temporary file is gone: none of its bytes were written.
+                // The new file is gone: none of its bytes were written.
                 result.BytesWritten = bytesBefore;
                 if (result.Status == TFileSaveStatus::Saved) {
                     result.Status = TFileSaveStatus::WriteFailed;

@@ -127,8 +127,9 @@ struct TFileSaveResult {
 // Ranges that hold no data on the volume (sparse runs) stay holes in the target. BelowFolder
 // is the folder the user chose for the recovery: no symbolic link below it is followed, so a
 // link where a folder or the file would go makes the save fail. Empty: FileName's own folder.
-// The data goes to a temporary name in the target's folder, reaches the disk and is renamed
-// at the end; a cancelled save leaves nothing. Without Replace an existing name is never
+// The data goes to a file without a name in the target's folder (or, where its file system
+// has none, to a temporary name) and gets its final name only when it is complete; a
+// cancelled or failed save leaves nothing. Without Replace an existing name is never
 // written over (the save fails with EEXIST); with it only a regular file is.
 TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber = -1, Int64 Size = -1,
                                const QString &BelowFolder = {}, bool Replace = true);

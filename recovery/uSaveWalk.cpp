@@ -3,6 +3,7 @@
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
+#include "engine/e_uFoundFileReader.h"
 #include "platform/DriveNodes.h"
 #include "platform/FileBeneath.h"
 
@@ -164,8 +165,10 @@ TSaveDryRun TSaveWalk::Count()
 TSaveSummary TSaveWalk::Run()
 {
     FSummary = {};
-    // One flush for the whole run, before the summary says anything was written.
+    // One flush for the whole run, before the summary says anything was written, and each
+    // disk or image read opened once for the run, not once per file.
     plendor::TSyncBatch batch;
+    const TKeptSources sources;
     Walk(false);
     QString problem;
     if (!batch.Flush(problem))
