@@ -4,6 +4,7 @@
 #include "app/uCommandChannel.h"
 #include "app/uProgramMain.h"
 #include "app/uSplash.h"
+#include "preview/uDecoders.h"
 #include "ui/uMain.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,9 @@ void InstallMainWindowHooks()
 {
     MainWindowHooks.CommandLineArgument = [] { return CommandLineArgument(); };
     MainWindowHooks.FirstShown = [] {
+        // The decoding helpers load their libraries while the user finds a drive, not when
+        // the first file is previewed.
+        StartDecodersAhead();
         // The splash stays until a second has passed since start-up.
         const qint64 elapsed = StartTime.isValid() ? StartTime.msecsTo(QDateTime::currentDateTime()) : 1000;
         QTimer::singleShot(int(qBound<qint64>(qint64(0), 1000 - elapsed, qint64(1000))), [] {

@@ -3,6 +3,7 @@
 
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uPaths.h"
+#include "_shared_units/units/gui/uInertText.h"
 #include "_shared_units/units/widgets/uFileDialogs.h"
 #include "_shared_units/units/widgets/uFileExists.h"
 #include "_shared_units/units/widgets/uMessageBoxes.h"
@@ -184,6 +185,9 @@ int ProgramMain(int argc, char **argv)
         }
 
         QApplication app(argc, argv);
+        // A picture a laid-out text names that Qt's loader cannot read is answered blank, not
+        // loaded by name (uInertText.h says what this does not cover).
+        InstallInertTextLayout();
         try {
             return StartFirstCopy(app, channelPath, error);
         } catch (const std::exception &e) {

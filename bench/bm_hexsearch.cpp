@@ -1,9 +1,10 @@
 // The hex viewer's search over a multi-GiB disk image held in the page cache, mounted as a
 // drive and read through the reader the hex viewer window makes (DriveHexSources), against
-// a memmem loop over the same bytes in memory (the limit) and a pread + memmem loop.
+// a memmem loop over the same bytes in memory and a pread + memmem loop (glibc's memmem looks
+// at every pair of bytes; the search's filter skips on two rare bytes of the pattern).
 // The pattern is absent, so every byte is searched. PLENDOR_BENCH_SEARCH_GIB sets the size
 // (default 4); the image is made once in the temporary folder and removed at the end.
-// The program's own grep figure: see bench/README.md.
+// The search against grep -F as whole processes: bench/hexsearch_grep.sh.
 #include "disktools/uHexSearch.h"
 #include "disktools/uHexViewerSource.h"
 #include "engine/e_uDrives.h"
@@ -115,7 +116,7 @@ BENCHMARK(BM_HexSearchBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HexSearchBytesBackward)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HexSearchTextNoCase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The limit: memmem over the mapped image, no reads at all.
+// memmem over the mapped image, no reads at all (each page faulted in on its first touch).
 void BM_MemmemOverMemory(benchmark::State &state)
 {
     Image &img = TheImage();

@@ -1,7 +1,9 @@
 // PDF documents and web pages in the preview, through the same roads the window takes:
 // - the first page of the 100-page PDF of preview-pdf.img (read off the image through the
 //   engine): the preview pane's job from the selection to the page picture on screen, with
-//   the pane's helper already running (warm) and with its start (cold);
+//   the pane's helper already running (warm), with its start (cold), and as the first preview
+//   after the program's start, the helpers started ahead as the main window does when it
+//   first shows (in a process of its own: --benchmark_filter=BM_PdfFirstPageAfterStart);
 // - one page drawn by the helper at 150 dpi (the picture back in the program) against
 //   pdftoppm drawing the same page of the same file at the same resolution into a PPM file
 //   (a whole run: process start, parsing, drawing, writing);
@@ -27,6 +29,7 @@
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/uFoundFileReaderSource.h"
 #include "preview/uPreviewLink.h"
+#include "preview/uDecoders.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -123,6 +126,23 @@ void BM_PdfFirstPageCold(benchmark::State &state)
 
 void BM_PdfFirstPageWarm(benchmark::State &state)
 {
+    FirstPage(state);
+}
+
+// The first preview after the program's start: the window started the helpers ahead when it
+// first showed, and the user chooses the PDF a second later (a quick user: a drive has to be
+// chosen and analysed first; PLENDOR_BENCH_USER_MS sets the pause). A helper that is running
+// already would make this the warm case.
+void BM_PdfFirstPageAfterStart(benchmark::State &state)
+{
+    App();
+    if (Decoder(TDecoderUse::Pane).HelperStarts() > 0) {
+        state.SkipWithError("run it in a process of its own: --benchmark_filter=BM_PdfFirstPageAfterStart");
+        return;
+    }
+    StartDecodersAhead();
+    const int pause = qEnvironmentVariableIntValue("PLENDOR_BENCH_USER_MS");
+    bench::PumpUntil([] { return false; }, pause > 0 ? pause : 1000);
     FirstPage(state);
 }
 
@@ -244,7 +264,8 @@ void BM_HtmlBigPage(benchmark::State &state)
         TfrPreviewHtml *frame = pane.frPreview_main->frPreviewHtml;
         bench::PumpUntil([&] { return !frame->IsFeeding(); }, 60000);
         const double whole = clock.nsecsElapsed() / 1e6;
-        bench::PumpUntil([] { return false; }, 1000);
+        const int pause = qEnvironmentVariableIntValue("PLENDOR_BENCH_USER_MS");
+    bench::PumpUntil([] { return false; }, pause > 0 ? pause : 1000);
         tick.stop();
         wholePage = std::max(wholePage, whole);
         state.SetIterationTime(firstPaint / 1000.0);
@@ -264,6 +285,7 @@ void BM_HtmlBigPage(benchmark::State &state)
 
 BENCHMARK(BM_PdfFirstPageCold)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfFirstPageWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PdfFirstPageAfterStart)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfPageHelper)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PdfPagePdftoppm)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_HtmlBigPage)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

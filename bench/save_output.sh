@@ -5,6 +5,9 @@
 #   bench/save_output.sh make IMAGE [SMALL] [LARGE_MIB]
 #                         a FAT32 image holding SMALL files of 1-16 KiB in 100 folders
 #                         (default 5000) and three files of LARGE_MIB MiB each (default 128)
+#   bench/save_output.sh tiny IMAGE [FOLDERS] [PER_FOLDER]
+#                         a 1 GiB FAT32 image holding FOLDERS folders (default 60) of
+#                         PER_FOLDER files (default 1000) of a few bytes each
 #   bench/save_output.sh run PLENDOR_BENCH IMAGE
 #                         reads IMAGE once into the page cache, then recovers every file with
 #                         "plendor-bench save", with tsk_recover -e followed by sync -f, with
@@ -39,6 +42,27 @@ PY
     truncate -s $((bytes * 13 / 10 + 64 * 1048576)) "$out"
     mkfs.fat -F 32 -n SAVEBENCH "$out" >/dev/null
     MTOOLS_SKIP_CHECK=1 mcopy -s -i "$out" "$tree/Docs" "$tree/Large" ::/
+    rm -rf "$tree"
+}
+
+make_tiny() {
+    local out=$1 folders=${2:-60} per=${3:-1000}
+    local tree
+    tree=$(mktemp -d)
+    python3 - "$tree" "$folders" "$per" <<'PY'
+import os, sys
+root, folders, per = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+for d in range(folders):
+    folder = os.path.join(root, "Tiny", "d%03d" % d)
+    os.makedirs(folder)
+    for i in range(per):
+        with open(os.path.join(folder, "f%05d.txt" % (d * per + i)), "w") as f:
+            f.write("%d/%d\n" % (d, i))
+PY
+    rm -f "$out"
+    truncate -s 1G "$out"
+    mkfs.fat -F 32 -n TINYBENCH "$out" >/dev/null
+    MTOOLS_SKIP_CHECK=1 mcopy -s -i "$out" "$tree/Tiny" ::/
     rm -rf "$tree"
 }
 
@@ -95,6 +119,7 @@ run() {
 
 case "${1:-}" in
 make) shift; make_image "$@" ;;
+tiny) shift; make_tiny "$@" ;;
 run) shift; run "$@" ;;
-*) sed -n '2,14p' "$0"; exit 2 ;;
+*) sed -n '2,17p' "$0"; exit 2 ;;
 esac

@@ -48,8 +48,8 @@ private:
 // Sections of the common file, in loading order (entry counts in the comments).
 extern TLanguageTexts e_General;  // 21
 extern TLanguageTexts e_Drives;  // 32
-extern TLanguageTexts e_Files;  // 17
-extern TLanguageTexts e_Message;  // 27
+extern TLanguageTexts e_Files;  // 18
+extern TLanguageTexts e_Message;  // 29
 extern TLanguageTexts e_Controls;  // 32
 extern TLanguageTexts s_About;  // 2
 extern TLanguageTexts s_Community;  // 8
@@ -62,7 +62,7 @@ extern TLanguageTexts s_FindPartitions;  // 9
 extern TLanguageTexts s_Goto;  // 10
 extern TLanguageTexts s_PreviewMain;  // 65
 extern TLanguageTexts s_PreviewDetails;  // 29
-extern TLanguageTexts s_Properties;  // 60
+extern TLanguageTexts s_Properties;  // 61
 extern TLanguageTexts s_Rename;  // 7
 extern TLanguageTexts s_FileExists;  // 2
 extern TLanguageTexts MasterChooseDrive;  // 3
@@ -73,14 +73,14 @@ extern TLanguageTexts MasterFileOptions;  // 22
 extern TLanguageTexts MasterReAnalyse;  // 9
 extern TLanguageTexts MasterProgress;  // 10
 extern TLanguageTexts MasterRecoverType;  // 12
-extern TLanguageTexts MasterFinish;  // 21
+extern TLanguageTexts MasterFinish;  // 24
 extern TLanguageTexts MasterSaveOptions;  // 18
 extern TLanguageTexts MasterSaveProgress;  // 5
 extern TLanguageTexts MasterSelectDevice;  // 19
 extern TLanguageTexts MasterBurnOptions;  // 17
 extern TLanguageTexts MasterTrackList;  // 8
-extern TLanguageTexts MasterFileSelection;  // 16
-extern TLanguageTexts MasterFinalAction;  // 16
+extern TLanguageTexts MasterFileSelection;  // 17
+extern TLanguageTexts MasterFinalAction;  // 17
 extern TLanguageTexts MasterImageOptions;  // 17
 extern TLanguageTexts MasterFTPRecoveryOptions;  // 5
 extern TLanguageTexts MasterFTPFiles;  // 6
@@ -94,7 +94,7 @@ extern TLanguageTexts Menu;  // 87
 extern TLanguageTexts StatusBar;  // 41
 extern TLanguageTexts Message;  // 8 (5 and 6: an analysis that failed; 7: a command-line path that names no file)
 extern TLanguageTexts AnalyseProgress;  // 2
-extern TLanguageTexts Preview;  // 7
+extern TLanguageTexts Preview;  // 8
 extern TLanguageTexts RecoveryList;  // 23
 extern TLanguageTexts FindFile;  // 25
 extern TLanguageTexts DiskManager;  // 8

@@ -75,6 +75,16 @@ bool HexTextToBytes(const QString &Text, QByteArray &Bytes)
 
 THexPattern::TBuild THexPattern::Build(const THexViewerFindOptions &Options, TATEncoding Encoding)
 {
+    const TBuild built = BuildBytes(Options, Encoding);
+    if (built == TBuild::Ok)
+        BuildScan();
+    else
+        FScan.Build({});
+    return built;
+}
+
+THexPattern::TBuild THexPattern::BuildBytes(const THexViewerFindOptions &Options, TATEncoding Encoding)
+{
     FBytes.clear();
     FFolded = FUnicodeFold = FBigEndian = FWholeWords = false;
     FUnit = 1;
@@ -137,6 +147,45 @@ THexPattern::TBuild THexPattern::Build(const THexViewerFindOptions &Options, TAT
     return TBuild::Ok;
 }
 
+void THexPattern::BuildScan()
+{
+    const auto *pat = reinterpret_cast<const unsigned char *>(FBytes.constData());
+    const int n = Length();
+    std::vector<TBytePatternScan::TAccept> accept(static_cast<size_t>(n));
+    if (FUnicodeFold) {
+        // Every code unit whose fold is one of the pattern's: its two bytes are accepted at
+        // that unit's two offsets.
+        std::vector<char16_t> units(static_cast<size_t>(n / 2));
+        for (int i = 0; i < n; i += 2)
+            units[size_t(i / 2)] = FBigEndian ? char16_t(pat[i] << 8 | pat[i + 1]) : char16_t(pat[i + 1] << 8 | pat[i]);
+        std::vector<char16_t> sorted = units;
+        std::sort(sorted.begin(), sorted.end());
+        for (unsigned w = 0; w <= 0xFFFF; ++w) {
+            const char16_t f = FoldUnit(char16_t(w));
+            if (!std::binary_search(sorted.begin(), sorted.end(), f))
+                continue;
+            const unsigned char lo = static_cast<unsigned char>(w & 0xFF), hi = static_cast<unsigned char>(w >> 8);
+            for (size_t j = 0; j < units.size(); ++j) {
+                if (units[j] != f)
+                    continue;
+                accept[2 * j][FBigEndian ? hi : lo] = true;
+                accept[2 * j + 1][FBigEndian ? lo : hi] = true;
+            }
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            if (!FFolded) {
+                accept[size_t(i)][pat[i]] = true;
+                continue;
+            }
+            for (int b = 0; b < 256; ++b)
+                if (FFold[size_t(b)] == pat[i])
+                    accept[size_t(i)][size_t(b)] = true;
+        }
+    }
+    FScan.Build(accept);
+}
+
 bool THexPattern::IsWordUnit(const unsigned char *P) const
 {
     if (FUnit == 2)
@@ -181,6 +230,24 @@ bool THexPattern::WholeWordAt(const unsigned char *Data, std::int64_t Size, std:
     return !after;
 }
 
+namespace {
+
+// What the fast scan's confirmation needs to know.
+struct TConfirmContext {
+    const THexPattern *Pattern;
+    const unsigned char *Data;
+    std::int64_t Size;
+    const std::function<bool(bool Before)> *IsWordOutside;
+};
+
+}  // namespace
+
+bool THexPattern::ConfirmAt(const void *Context, std::int64_t At)
+{
+    const auto &c = *static_cast<const TConfirmContext *>(Context);
+    return c.Pattern->MatchesAt(c.Data + At) && c.Pattern->WholeWordAt(c.Data, c.Size, At, *c.IsWordOutside);
+}
+
 std::int64_t THexPattern::Find(const unsigned char *Data, std::int64_t Size, std::int64_t From, std::int64_t To,
                                bool Backward, const std::function<bool(bool Before)> &IsWordOutside) const
 {
@@ -189,6 +256,22 @@ std::int64_t THexPattern::Find(const unsigned char *Data, std::int64_t Size, std
         return -1;
     From = std::max<std::int64_t>(0, From);
     To = std::min(To, Size - n + 1);  // past the last start whose match still ends inside
+    if (From >= To)
+        return -1;
+    const TConfirmContext context{this, Data, Size, &IsWordOutside};
+    const TBytePatternScan::TEnd end =
+        Backward ? FScan.Last(Data, From, To, &ConfirmAt, &context) : FScan.First(Data, From, To, &ConfirmAt, &context);
+    if (end.GaveUpAt < 0)
+        return end.Found;
+    // The scan gave up (or had nothing to look for): the rest of the range the plain way.
+    return Backward ? PlainFind(Data, Size, From, end.GaveUpAt + 1, true, IsWordOutside)
+                    : PlainFind(Data, Size, end.GaveUpAt, To, false, IsWordOutside);
+}
+
+std::int64_t THexPattern::PlainFind(const unsigned char *Data, std::int64_t Size, std::int64_t From, std::int64_t To,
+                                    bool Backward, const std::function<bool(bool Before)> &IsWordOutside) const
+{
+    const std::int64_t n = Length();
     if (From >= To)
         return -1;
     const auto *pat = reinterpret_cast<const unsigned char *>(FBytes.constData());

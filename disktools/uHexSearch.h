@@ -11,6 +11,7 @@
 //
 // Offsets are 64-bit bytes; progress is given in the source's own sectors.
 #include "_shared_units/units/uCodePages.h"
+#include "disktools/uBytePatternScan.h"
 #include "engine/e_uFoundFileReader.h"
 
 #include <QByteArray>
@@ -55,6 +56,13 @@ public:
     bool IsWordUnit(const unsigned char *P) const;
 
 private:
+    TBuild BuildBytes(const THexViewerFindOptions &Options, TATEncoding Encoding);
+    // The bytes each offset of a match accepts, for the fast scan.
+    void BuildScan();
+    // The search without the fast scan: also where the scan gives up on data full of near matches.
+    std::int64_t PlainFind(const unsigned char *Data, std::int64_t Size, std::int64_t From, std::int64_t To,
+                           bool Backward, const std::function<bool(bool Before)> &IsWordOutside) const;
+    static bool ConfirmAt(const void *Context, std::int64_t At);
     bool MatchesAt(const unsigned char *P) const;
     bool WholeWordAt(const unsigned char *Data, std::int64_t Size, std::int64_t At,
                      const std::function<bool(bool Before)> &IsWordOutside) const;
@@ -67,6 +75,7 @@ private:
     int FUnit = 1;
     TATEncoding FEncoding = vEncANSI;
     std::array<unsigned char, 256> FFold{};
+    TBytePatternScan FScan;
 };
 
 // Reads the source: up to Size bytes at Offset into Buffer, Got set to what arrived.

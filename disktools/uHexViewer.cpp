@@ -197,6 +197,8 @@ TfHexViewer::TfHexViewer(QWidget *Parent) : QDialog(Parent)
     pnRightInfo->setAutoFillBackground(true);
     auto *rv = new QVBoxLayout(pnRightInfo);
     lblRightInfo = new QLabel(pnRightInfo);
+    // The title may name a found file.
+    lblRightInfo->setTextFormat(Qt::PlainText);
     lblRightInfo->setWordWrap(true);
     vstRightInfo = new QTreeView(pnRightInfo);
     vstRightInfo->setObjectName(QStringLiteral("vstRightInfo"));

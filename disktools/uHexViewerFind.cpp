@@ -14,7 +14,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPainter>
 #include <QVBoxLayout>
+
+#include "_shared_units/units/widgets/uBitmaps.h"
+
+namespace {
+
+// The width of the shadow around the panel's inner area.
+constexpr int kShadow = 6;
+
+}  // namespace
 
 TfrmHexViewerFind::TfrmHexViewerFind(QWidget *Parent) : QFrame(Parent)
 {
@@ -23,6 +33,8 @@ TfrmHexViewerFind::TfrmHexViewerFind(QWidget *Parent) : QFrame(Parent)
     setAutoFillBackground(true);
     setFixedSize(340, 240);
     auto *g = new QGridLayout(this);
+    // The controls stay inside the shadow.
+    g->setContentsMargins(kShadow + 8, kShadow + 6, kShadow + 8, kShadow + 6);
     lblText = new QLabel(this);
     cmbText = new QComboBox(this);
     cmbText->setObjectName(QStringLiteral("cmbText"));
@@ -69,6 +81,41 @@ TfrmHexViewerFind::TfrmHexViewerFind(QWidget *Parent) : QFrame(Parent)
     });
     ChangeLanguage();
     UpdateControls();
+}
+
+void TfrmHexViewerFind::PrepareInfo(const QImage &bmpBack)
+{
+    if (bmpBack.isNull() || width() <= 2 * kShadow || height() <= 2 * kShadow) {
+        FBack = QImage();
+        setFrameShape(QFrame::StyledPanel);
+        setAutoFillBackground(true);
+        update();
+        return;
+    }
+    QImage back(size(), QImage::Format_RGB32);
+    back.fill(palette().color(QPalette::Window));
+    QPainter p(&back);
+    DrawShadowFrame(bmpBack, p, bmpBack.rect(), back.rect());
+    // The inner area in the colour of a menu, outlined as one.
+    const QRect inner = back.rect().adjusted(kShadow, kShadow, -kShadow, -kShadow);
+    p.fillRect(inner, palette().color(QPalette::Window));
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(inner.adjusted(0, 0, -1, -1));
+    p.end();
+    FBack = std::move(back);
+    setFrameShape(QFrame::NoFrame);
+    setAutoFillBackground(false);
+    update();
+}
+
+void TfrmHexViewerFind::paintEvent(QPaintEvent *e)
+{
+    if (FBack.isNull()) {
+        QFrame::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    p.drawImage(0, 0, FBack);
 }
 
 void TfrmHexViewerFind::ChangeLanguage()

@@ -1,10 +1,13 @@
 #pragma once
 // TfrmHexViewerFind: the hex viewer's drop-down find panel: the text (with its history) or
 // hex bytes, case, whole words and direction. Find fires OnFind; Cancel and leaving the panel
-// fire OnClose.
+// fire OnClose. It looks dropped over the window: PrepareInfo paints its background from the
+// window's pixels under it, shaded into a soft 6-pixel shadow around a menu-coloured inner
+// area that holds the controls.
 #include "disktools/uHexSearch.h"
 
 #include <QFrame>
+#include <QImage>
 #include <functional>
 
 class QCheckBox;
@@ -21,6 +24,10 @@ public:
 
     THexViewerFindOptions FindOptions() const;
     void ChangeLanguage();
+    // Paints the background from bmpBack, the window's pixels under the panel's rectangle.
+    void PrepareInfo(const QImage &bmpBack);
+    // The painted background (null before PrepareInfo).
+    const QImage &Background() const { return FBack; }
 
     std::function<void()> OnFind;
     std::function<void()> OnClose;
@@ -35,8 +42,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *) override;
+    void paintEvent(QPaintEvent *) override;
 
 private:
     void UpdateControls();
     void btnFindClick();
+
+    QImage FBack;
 };

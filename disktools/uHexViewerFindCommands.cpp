@@ -33,6 +33,9 @@ void TfHexViewer::actFindExecute()
         return;
     }
     PlaceFindPanel();
+    // The panel drops over the window: its look is made of the window's pixels under it.
+    if (QWidget *under = frmFind->parentWidget())
+        frmFind->PrepareInfo(under->grab(frmFind->geometry()).toImage());
     frmFind->show();
     frmFind->raise();
     actFind->setChecked(true);

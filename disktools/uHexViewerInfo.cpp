@@ -40,6 +40,8 @@ QLabel *TfHexViewer::AddRow(QFormLayout *Form, int CaptionText, const char *Fall
     caption->setProperty("Tag", 1);
     auto *value = new QLabel(Form->parentWidget());
     value->setProperty("Tag", 2);
+    // Values are names, labels and serials off the disk: shown as they stand.
+    value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     value->setWordWrap(true);
     if (CaptionText >= 0) {

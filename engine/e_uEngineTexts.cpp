@@ -22,6 +22,7 @@ QString fallback(TEngineTextSection section, int index)
         }
     case TEngineTextSection::Files:
         switch (index) {
+        case 0: return QStringLiteral("The file exists");
         case 2: return QStringLiteral("Uncertain");
         case 3: return QStringLiteral("Good");
         case 4: return QStringLiteral("Bad");
@@ -31,6 +32,7 @@ QString fallback(TEngineTextSection section, int index)
         case 8: return QStringLiteral("Archive");
         case 9: return QStringLiteral("Compressed");
         case 10: return QStringLiteral("Encrypted");
+        case 17: return QStringLiteral("Cannot be recovered: %s");
         default: return {};
         }
     case TEngineTextSection::Message:
@@ -42,6 +44,8 @@ QString fallback(TEngineTextSection section, int index)
         case 24: return QStringLiteral("The program does not recognise the file system of the volume \"%s\" and cannot read its folders, so none are listed; a deep scan finds files on it by their contents.");
         case 25: return QStringLiteral("Do you want to start a deep scan of the volume now?");
         case 26: return QStringLiteral("This folder is damaged: its contents lie past the end of the image and cannot be read.");
+        case 27: return QStringLiteral("These folders could be read only in part, so files in them may be missing: %s.");
+        case 28: return QStringLiteral("%s more");
         default: return {};
         }
     }

@@ -370,6 +370,16 @@ QString TFiles::GetPrognosis(int FileNumber)
     }
 }
 
+QString TFiles::GetState(int FileNumber, bool AsDeleted)
+{
+    if (IsWrongNumber(FileNumber))
+        return {};
+    const TFileInfo &f = List[size_t(FileNumber)].FileInfo;
+    if (f.blnDeleted || AsDeleted || f.intPrognosis == prBad)
+        return GetPrognosis(FileNumber);
+    return e_FilesText(0);
+}
+
 QString TFiles::GetProperties(const TFile &aFile)
 {
     const TAtributes &a = aFile.FileInfo.Atributes;

@@ -67,6 +67,10 @@ public:
 
     // Texts for the user interface.
     QString GetPrognosis(int FileNumber);
+    // A file's state as the list, the status bar and the hints show it: the prognosis of a
+    // deleted file (of any file with AsDeleted), and of a live one whose data the image does
+    // not hold (bad); "The file exists" for other live files.
+    QString GetState(int FileNumber, bool AsDeleted);
     static QString GetProperties(const TFile &aFile);
     QString GetSizeInKB(int FileNumber) const;
     QString GetType(const QString &FileName);

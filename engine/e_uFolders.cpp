@@ -429,8 +429,15 @@ void TFolders::FillNodeChildren(TTreeNode *Node)
     const int drive = e->FileInfo.aDriveNumber;
     const bool deepRoot = e->FileInfo.FirstCluster == pcDeepScanRoot;
     const std::vector<Int64> children = Drives.GetParentClusters(drive, e->FileInfo.FirstCluster);
-    if (!deepRoot || !children.empty())
+    if (!deepRoot || !children.empty()) {
         DeleteNil(Node);
+        // The placeholder goes also when rows came beside it before the node was read (the
+        // deep-scan folder of a drive added back from an analysis file): it would stay an
+        // empty row.
+        for (int i = Node->Count() - 1; i >= 0 && Node->Count() > 1; --i)
+            if (Node->Item(i)->Data == ncNil)
+                FolderTreeView->Delete(Node->Item(i));
+    }
 
     bool unread = true;
     for (int i = 0; i < Node->Count() && unread; ++i) {

@@ -22,10 +22,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <new>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -65,6 +68,71 @@ bool MakeRoom(TReadBytes &r, Int64 Bytes)
 
 }  // namespace
 
+// ---- sources kept for a run -------------------------------------------------------------
+
+struct TKeptSources::TShared {
+    std::mutex Lock;
+    bool Open = true;
+    // The sources given back, the one given back last at the end.
+    std::vector<std::pair<std::shared_ptr<const TDriveAccess>, std::unique_ptr<plendor::DataSource>>> Sources;
+
+    std::unique_ptr<plendor::DataSource> Take(const std::shared_ptr<const TDriveAccess> &Access)
+    {
+        const std::lock_guard<std::mutex> lock(Lock);
+        for (auto it = Sources.rbegin(); it != Sources.rend(); ++it) {
+            if (it->first == Access) {
+                std::unique_ptr<plendor::DataSource> source = std::move(it->second);
+                Sources.erase(std::next(it).base());
+                return source;
+            }
+        }
+        return nullptr;
+    }
+
+    void Give(const std::shared_ptr<const TDriveAccess> &Access, std::unique_ptr<plendor::DataSource> Source)
+    {
+        std::unique_ptr<plendor::DataSource> closed;  // closed outside the lock
+        const std::lock_guard<std::mutex> lock(Lock);
+        if (!Open) {
+            closed = std::move(Source);
+            return;
+        }
+        if (Sources.size() >= kKeptSources) {
+            closed = std::move(Sources.front().second);
+            Sources.erase(Sources.begin());
+        }
+        Sources.emplace_back(Access, std::move(Source));
+    }
+
+    void Close()
+    {
+        decltype(Sources) closed;
+        const std::lock_guard<std::mutex> lock(Lock);
+        Open = false;
+        closed.swap(Sources);
+    }
+};
+
+namespace {
+thread_local TKeptSources *tCurrentSources = nullptr;
+}
+
+TKeptSources::TKeptSources() : m_shared(std::make_shared<TShared>()), m_outer(tCurrentSources)
+{
+    tCurrentSources = this;
+}
+
+TKeptSources::~TKeptSources()
+{
+    m_shared->Close();
+    tCurrentSources = m_outer;
+}
+
+std::shared_ptr<TKeptSources::TShared> TKeptSources::Current()
+{
+    return tCurrentSources ? tCurrentSources->m_shared : nullptr;
+}
+
 // ---- drives -----------------------------------------------------------------------------
 
 struct TDriveReader::TSource {
@@ -72,10 +140,23 @@ struct TDriveReader::TSource {
     Int64 Base = 0;      // byte of the drive's first sector on the source
     QString Name;        // of the disk or image, for messages
     TReadEnd Unusable;   // set when the reader cannot read at all
+    std::shared_ptr<TKeptSources::TShared> Kept;  // the run the source comes from; null when none
     std::mutex Lock;
-    std::unique_ptr<plendor::DataSource> Source;  // opened by the first read
+    std::unique_ptr<plendor::DataSource> Source;  // opened (or taken from the run) by the first read
     bool Opened = false;
+    bool Failed = false;  // a read of Source failed: it is not given back to the run
     int OpenError = 0;
+
+    // Closes Source, or gives it back to the run. Lock held.
+    void Close()
+    {
+        if (Kept && Source && !Failed)
+            Kept->Give(Access, std::move(Source));
+        Source.reset();
+        Opened = false;
+        Failed = false;
+        OpenError = 0;
+    }
 
     // Reads n bytes at byte Offset of the drive. A source that ends before them fails
     // (ENODATA) when Whole is set: the drive or the file says the bytes are there.
@@ -87,7 +168,10 @@ struct TDriveReader::TSource {
         const std::lock_guard<std::mutex> lock(Lock);
         if (!Opened) {
             Opened = true;
-            Source = OpenDriveAccess(Access, &OpenError);
+            if (Kept)
+                Source = Kept->Take(Access);
+            if (!Source)
+                Source = OpenDriveAccess(Access, &OpenError);
         }
         if (!Source)
             return Failure(OpenError, QStringLiteral("%1 cannot be opened: %2").arg(Name, ErrorText(OpenError)));
@@ -96,6 +180,7 @@ struct TDriveReader::TSource {
         const std::uint64_t at = std::uint64_t(Base + Offset);
         const plendor::ReadResult r = Source->ReadAt(at, Buffer, std::size_t(n));
         Got = Int64(r.Bytes);
+        Failed = Failed || r.Error != 0;
         if (r.Error != 0)
             return Failure(r.Error, QStringLiteral("reading %1 at byte %2 failed: %3")
                                         .arg(Name)
@@ -132,17 +217,19 @@ TDriveReader::TDriveReader(int aDriveNumber) : m_driveNumber(aDriveNumber), m_so
     m_size = d.SectorsCount > 0 ? d.SectorsCount * m_bytesPerSector : -1;
     s.Access = GetDriveAccess(d.Drive, aDriveNumber);
     s.Name = s.Access->Path.empty() ? d.Drive : QString::fromStdString(s.Access->Path);
+    s.Kept = TKeptSources::Current();
 }
 
-TDriveReader::~TDriveReader() = default;
+TDriveReader::~TDriveReader()
+{
+    Release();
+}
 
 void TDriveReader::Release() const
 {
     TSource &s = *m_source;
     const std::lock_guard<std::mutex> lock(s.Lock);
-    s.Source.reset();
-    s.Opened = false;
-    s.OpenError = 0;
+    s.Close();
 }
 
 void TFoundFileReader::Release() const
@@ -373,9 +460,14 @@ void TFoundFileReader::NoteDataPastEnd()
     for (const TPacked &p : m.Packed)
         past = past || p.Source + p.Length > present;
     if (past)
-        m.Damage = QStringLiteral("its data lies past the end of the image, which holds only %1 of the volume's %2 bytes")
-                       .arg(present)
-                       .arg(m_drive->Size());
+        m.Damage = PastEndReason(QStringLiteral("its data"), present, m_drive->Size());
+}
+
+QString FoundFileDataProblem(int aFileNumber)
+{
+    if (Files.IsWrongNumber(aFileNumber) || Files.List[size_t(aFileNumber)].FileInfo.blnFolder)
+        return {};
+    return TFoundFileReader(aFileNumber).Damage();
 }
 
 TFoundFileReader::~TFoundFileReader() = default;

@@ -47,6 +47,32 @@ struct TReadBytes {
 };
 
 class TDriveReader;
+struct TDriveAccess;
+
+// A run that reads many found files one after another (a save of thousands of small files).
+// While one is open on the user-interface thread, the readers made there share the disks and
+// images they read: a reader takes an open source of its drive from the run at its first
+// read and gives it back when it is released or destroyed, so a disk or image is opened and
+// checked once per run, not once per file, and the run closes what it holds when it ends. A
+// source still serves one reader at a time, and one whose read failed is closed, not given
+// back: the next reader opens the disk again and meets the failure itself.
+class TKeptSources {
+public:
+    TKeptSources();
+    ~TKeptSources();
+    TKeptSources(const TKeptSources &) = delete;
+    TKeptSources &operator=(const TKeptSources &) = delete;
+
+    struct TShared;  // what the run holds; readers that outlive the run give back to nothing
+    // What the run open on the calling thread holds; null when none is open.
+    static std::shared_ptr<TShared> Current();
+
+    static constexpr std::size_t kKeptSources = 8;
+
+private:
+    std::shared_ptr<TShared> m_shared;
+    TKeptSources *m_outer = nullptr;
+};
 
 class TFoundFileReader {
 public:
@@ -81,8 +107,9 @@ public:
     // Got tells how many were placed there.
     TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const;
     TReadBytes Read(Int64 Offset, Int64 Size) const;
-    // Any thread. Closes the disk or image the reads opened; the next read opens it again.
-    // For callers that hold many readers, each read in its turn.
+    // Any thread. Closes the disk or image the reads opened (gives it back to the run it came
+    // from, TKeptSources); the next read opens it again. For callers that hold many readers,
+    // each read in its turn.
     void Release() const;
 
     // Whether a reader made now for aFile and ADSNumber would read the same (the entry, its
@@ -104,6 +131,12 @@ private:
     std::unique_ptr<TMap> m_map;
 };
 
+// Why the found file aFileNumber, as the list holds it now, is not written out: its reader's
+// Damage(), the reason every output gives and the list, the status bar, the preview and the
+// properties show. Empty for a folder, a wrong number and a file nothing speaks against.
+// User-interface thread.
+QString FoundFileDataProblem(int aFileNumber);
+
 class TDriveReader {
 public:
     // Made on the user-interface thread from the drive list's record aDriveNumber. A number
@@ -122,7 +155,8 @@ public:
     // Any thread, also several at once. Byte Offset counts from the drive's first sector.
     TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const;
     TReadBytes Read(Int64 Offset, Int64 Size) const;
-    // Any thread. Closes the source the reads opened; the next read opens it again.
+    // Any thread. Closes the source the reads opened (or gives it back to the run it came
+    // from); the next read opens it again.
     void Release() const;
 
 private:

@@ -9,6 +9,7 @@
 #include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
+#include "engine/e_uFoundPaths.h"
 #include "engine/e_uOtherFileSystems.h"
 #include "engine/e_uSectors.h"
 #include "engine/e_uDeepScan.h"
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -262,9 +264,11 @@ void AnalyseDrive(int aDriveNumber)
     } catch (...) {
     }
     try {
+        // A cut volume: what is missing, and which folders could be listed only in part.
         const QString cut = CutVolumeText(aDriveNumber);
+        const QString part = PartListedFoldersText(aDriveNumber);
         if (!cut.isEmpty())
-            warn(cut);
+            warn(part.isEmpty() ? cut : cut + QStringLiteral("\n\n") + part);
         warnWhenNothingFound();
         if (OnChangeAnalysingStatus)
             OnChangeAnalysingStatus(aDriveNumber, false);
@@ -374,6 +378,64 @@ QString FolderDamageText(int aFileNumber)
     return Drives.List[size_t(f.aDriveNumber)].DamagedFolders.count(f.FirstCluster) ? e_MessageText(26) : QString();
 }
 
+QString PastEndReason(const QString &What, Int64 Present, Int64 Total)
+{
+    return QStringLiteral("%1 lies past the end of the image, which holds only %2 of the volume's %3 bytes")
+        .arg(What)
+        .arg(Present)
+        .arg(Total);
+}
+
+std::vector<TPartListedFolder> PartListedFolders(int aDriveNumber)
+{
+    std::vector<TPartListedFolder> out;
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return out;
+    const std::set<Int64> &damaged = Drives.List[size_t(aDriveNumber)].DamagedFolders;
+    if (damaged.empty())
+        return out;
+    // A folder's own entry, the live one where a deleted one shares its number.
+    std::map<Int64, int> entries;
+    for (size_t i = 0; i < Files.List.size(); ++i) {
+        const TFileInfo &f = Files.List[i].FileInfo;
+        if (f.aDriveNumber != aDriveNumber || !f.blnFolder || !damaged.count(f.FirstCluster))
+            continue;
+        const auto it = entries.find(f.FirstCluster);
+        if (it == entries.end() || (Files.List[size_t(it->second)].FileInfo.blnDeleted && !f.blnDeleted))
+            entries[f.FirstCluster] = int(i);
+    }
+    const TFoundPaths paths(aDriveNumber);
+    for (Int64 n : damaged) {
+        TPartListedFolder p{n, {}};
+        const auto it = entries.find(n);
+        if (n == pcDriveRoot)
+            p.Path = QStringLiteral("/");
+        else if (it != entries.end())
+            p.Path = QLatin1Char('/') + paths.PathOf(it->second);
+        else if (n == pcNTFSSystemData)
+            p.Path = QLatin1Char('/') + SpecialFolderName(e_GeneralText(19));
+        else
+            p.Path = QLatin1Char('/') + FormatText(e_GeneralText(8), {QString::number(n)});
+        out.push_back(std::move(p));
+    }
+    std::sort(out.begin(), out.end(), [](const TPartListedFolder &a, const TPartListedFolder &b) { return a.Path < b.Path; });
+    return out;
+}
+
+QString PartListedFoldersText(int aDriveNumber)
+{
+    const std::vector<TPartListedFolder> folders = PartListedFolders(aDriveNumber);
+    if (folders.empty())
+        return {};
+    constexpr size_t kNamed = 12;
+    QStringList names;
+    for (size_t i = 0; i < folders.size() && i < kNamed; ++i)
+        names << folders[i].Path;
+    if (folders.size() > kNamed)
+        names << FormatText(e_MessageText(28), {QString::number(folders.size() - kNamed)});
+    return FormatText(e_MessageText(27), {names.join(QStringLiteral(", "))});
+}
+
 // ---- found-file data ---------------------------------------------------------------------
 
 QByteArray ReadFileData(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 iSize)
@@ -419,7 +481,9 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
             result.Message = QStringLiteral("%1: not written: %2").arg(FileName, layout.Damage);
             copies = 0;
         }
-        std::vector<char> buffer(static_cast<size_t>(kSaveChunkBytes));
+        // Room for one chunk, or for the whole file when it is smaller, left unfilled: a save
+        // of many small files would otherwise clear 128 KiB for each few bytes it writes.
+        const std::unique_ptr<char[]> buffer(new char[size_t(std::clamp<Int64>(Size, 1, kSaveChunkBytes))]);
         for (int k = 0; k < copies; ++k) {
             const QString target = k == 0 ? FileName : copyName(FileName, k + 1);
             // One copy per candidate: copy k from candidate k, the first one too, whichever
@@ -472,8 +536,8 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 } else {
                     const Int64 until = hole < layout.Holes.size() ? std::min(layout.Holes[hole].Start, Size) : Size;
                     const Int64 want = std::min(kSaveChunkBytes, until - pos);
-                    const TReadEnd read = reader->ReadInto(pos, buffer.data(), want, n);
-                    if (n > 0 && !writeAt(fd, buffer.data(), n, pos)) {
+                    const TReadEnd read = reader->ReadInto(pos, buffer.get(), want, n);
+                    if (n > 0 && !writeAt(fd, buffer.get(), n, pos)) {
                         result.Status = TFileSaveStatus::WriteFailed;
                         result.Error = errno;
                         result.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
@@ -539,7 +603,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 break;
             }
             if (!out.Commit(problem, Replace)) {
-                // The temporary file is gone: none of its bytes were written.
+                // The new file is gone: none of its bytes were written.
                 result.BytesWritten = bytesBefore;
                 if (result.Status == TFileSaveStatus::Saved) {
                     result.Status = TFileSaveStatus::WriteFailed;
@@ -600,6 +664,9 @@ QString SafeFileName(const QString &aName)
     }
     if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String(".."))
         s = QStringLiteral("_") + s;
+    // A name of blanks only (NTFS keeps " ") vanishes or is refused on most targets.
+    if (std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.isSpace(); }))
+        s.fill(QLatin1Char('_'));
     // A name component may hold 255 bytes: cut the stem, keep a short extension.
     if (s.toUtf8().size() > 255) {
         const qsizetype dot = s.lastIndexOf(QLatin1Char('.'));

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <span>
 #include <vector>
@@ -36,6 +37,21 @@ QString CutVolumeText(const QString &Caption, Int64 MissingBytes, Int64 VolumeBy
 // Why a folder's list is empty or short: its contents lie past the end of a cut image; empty
 // for any other folder.
 QString FolderDamageText(int aFileNumber);
+// Why found data is not written: What ("its data", "its MFT record") lies past the end of a
+// cut image that holds only Present of the volume's Total bytes.
+QString PastEndReason(const QString &What, Int64 Present, Int64 Total);
+// A folder of a cut image whose listing the image gives only in part: its number (a
+// FirstCluster, or the root and system-data codes) and its path on the volume ("/" for the
+// root, "/Documents/Old"; one whose own entry was not found is named as lost and found names
+// it).
+struct TPartListedFolder {
+    Int64 Folder = 0;
+    QString Path;
+};
+// The drive's folders read only in part (TDriveInfo::DamagedFolders), in path order.
+std::vector<TPartListedFolder> PartListedFolders(int aDriveNumber);
+// What the analysis says of them: the paths, the first few of many; empty when none.
+QString PartListedFoldersText(int aDriveNumber);
 
 // Where the deep scan plugs in: the carver installs these three steps. Without them a
 // deep scan does nothing.
@@ -111,8 +127,9 @@ struct TFileSaveResult {
 // Ranges that hold no data on the volume (sparse runs) stay holes in the target. BelowFolder
 // is the folder the user chose for the recovery: no symbolic link below it is followed, so a
 // link where a folder or the file would go makes the save fail. Empty: FileName's own folder.
-// The data goes to a temporary name in the target's folder, reaches the disk and is renamed
-// at the end; a cancelled save leaves nothing. Without Replace an existing name is never
+// The data goes to a file without a name in the target's folder (or, where its file system
+// has none, to a temporary name) and gets its final name only when it is complete; a
+// cancelled or failed save leaves nothing. Without Replace an existing name is never
 // written over (the save fails with EEXIST); with it only a regular file is.
 TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber = -1, Int64 Size = -1,
                                const QString &BelowFolder = {}, bool Replace = true);
@@ -121,8 +138,8 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
 void UpdatePrognosis(int aFileNumber);
 
 // A file name from a disk made safe to create inside a chosen folder: no path separators,
-// no control characters nor halves of surrogate pairs, not "." or "..", not empty, at most 255 bytes in UTF-8 (the
-// extension is kept when the name is cut).
+// no control characters nor halves of surrogate pairs, not "." or "..", not empty nor blanks only (each blank
+// becomes "_"), at most 255 bytes in UTF-8 (the extension is kept when the name is cut).
 QString SafeFileName(const QString &aName);
 
 // The effective user may read the machine's block devices (stands in for "administrator").

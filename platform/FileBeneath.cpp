@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 #include <fcntl.h>
@@ -48,7 +50,92 @@ int openFolderAt(int folder, const std::string &name)
     return fd;
 }
 
+std::string temporaryName()
+{
+    return ".plendor-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16).toStdString() + ".part";
+}
+
+// A new file without a name in `folder`; -1 with errno when the file system cannot make one.
+int openUnnamed(int folder)
+{
+    int fd;
+    do
+        fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+std::atomic<bool> gRefuseUnnamed{false};
+std::atomic<bool> gRefuseRenameNoReplace{false};
+std::atomic<bool> gRefuseHardLinks{false};
+
+// How a file without a name is given one: linkat of the descriptor itself (AT_EMPTY_PATH),
+// where the system allows it to this process, else of its /proc/self/fd entry. Found once
+// per process, on the first file without a name.
+enum class TLinkWay { Unknown, EmptyPath, ProcFd, None };
+std::atomic<TLinkWay> gLinkWay{TLinkWay::Unknown};
+
+// Links the file open as fd under `name` in `folder`. linkat never replaces a name: anything
+// there, a link included, gives EEXIST and stays as it is.
+int linkUnnamed(TLinkWay way, int fd, int folder, const char *name)
+{
+    int r;
+    if (way == TLinkWay::EmptyPath) {
+        do
+            r = ::linkat(fd, "", folder, name, AT_EMPTY_PATH);
+        while (r != 0 && errno == EINTR);
+        return r;
+    }
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    do
+        r = ::linkat(AT_FDCWD, path, folder, name, AT_SYMLINK_FOLLOW);
+    while (r != 0 && errno == EINTR);
+    return r;
+}
+
+// Links fd under a fresh temporary name in `folder`; -1 with errno when it cannot.
+int linkUnderTemporaryName(TLinkWay way, int fd, int folder, std::string &name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = temporaryName();
+        if (linkUnnamed(way, fd, folder, name.c_str()) == 0)
+            return 0;
+        if (errno != EEXIST)
+            break;
+    }
+    name.clear();
+    return -1;
+}
+
+// Tries the ways of naming a file without a name on a file of its own in `folder`, which
+// takes such files; the way that works is kept for the process.
+void findLinkWay(int folder)
+{
+    const int probe = openUnnamed(folder);
+    if (probe < 0)
+        return;
+    TLinkWay found = TLinkWay::None;
+    for (TLinkWay way : {TLinkWay::EmptyPath, TLinkWay::ProcFd}) {
+        std::string name;
+        if (linkUnderTemporaryName(way, probe, folder, name) == 0) {
+            ::unlinkat(folder, name.c_str(), 0);
+            found = way;
+            break;
+        }
+    }
+    ::close(probe);
+    gLinkWay = found;
+}
+
 }  // namespace
+
+void TFileBeneath::ActAsIfLacking(TLacks Lacks)
+{
+    gRefuseUnnamed = Lacks.Unnamed;
+    gRefuseRenameNoReplace = Lacks.RenameNoReplace;
+    gRefuseHardLinks = Lacks.HardLinks;
+}
 
 TFileBeneath::~TFileBeneath()
 {
@@ -66,6 +153,7 @@ void TFileBeneath::CloseFolder()
     }
     m_folder = -1;
     m_batch = nullptr;
+    m_kept = nullptr;
 }
 
 // Opens the folder the file goes to into m_folder: from the deepest folder on the way that the
@@ -154,6 +242,7 @@ bool TFileBeneath::OpenFolders(const QString &Folder, const QStringList &Parts, 
     // The batch keeps the folder; this file only borrows it until it is committed.
     m_folder = fd;
     m_batch = kept ? batch : nullptr;
+    m_kept = kept;
     return true;
 }
 
@@ -186,23 +275,64 @@ bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QStrin
     m_name = QFile::encodeName(fileName).toStdString();
     // What stands at the final name is asked only when the file is committed: the new name
     // replaces nothing but a regular file, and nothing at all without Replace.
-    // A fresh name that nobody can have prepared: O_EXCL fails on anything already there,
-    // a link included.
-    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        m_temp = ".plendor-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16).toStdString() + ".part";
-        do
-            m_fd = ::openat(m_folder, m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        while (m_fd < 0 && errno == EINTR);
-        if (m_fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (m_fd < 0) {
-        Problem = QStringLiteral("%1: %2").arg(m_shown, errorText(m_error = errno));
-        m_temp.clear();
-        CloseFolder();
+    if (CreateUnnamed() || CreateNamed())
+        return true;
+    Problem = QStringLiteral("%1: %2").arg(m_shown, errorText(m_error = errno));
+    CloseFolder();
+    return false;
+}
+
+// A file without a name: nothing is seen in the folder until the complete file is linked
+// under its final name, and nothing is left behind when the writing fails or the program ends
+// before. False where the file system cannot make one; the folder's file system is then not
+// asked again in this batch.
+bool TFileBeneath::CreateUnnamed()
+{
+    if (gRefuseUnnamed || (m_kept && m_kept->Named) || gLinkWay == TLinkWay::None)
+        return false;
+    const int fd = openUnnamed(m_folder);
+    if (fd < 0) {
+        // EOPNOTSUPP: the file system has no such files; EISDIR: the kernel does not know the
+        // flag and took the call for opening the folder.
+        if (m_kept && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+            m_kept->Named = true;
         return false;
     }
+    if (gLinkWay == TLinkWay::Unknown)
+        findLinkWay(m_folder);
+    if (gLinkWay != TLinkWay::EmptyPath && gLinkWay != TLinkWay::ProcFd) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
     return true;
+}
+
+// A fresh temporary name that nobody can have prepared: O_EXCL fails on anything already
+// there, a link included.
+bool TFileBeneath::CreateNamed()
+{
+    m_fd = OpenTemporary(m_temp);
+    return m_fd >= 0;
+}
+
+int TFileBeneath::OpenTemporary(std::string &Name) const
+{
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        Name = temporaryName();
+        do
+            fd = ::openat(m_folder, Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        Name.clear();
+        errno = error;
+    }
+    return fd;
 }
 
 bool TFileBeneath::HoldsHoles()
@@ -322,19 +452,91 @@ bool TFileBeneath::Commit(QString &Problem, bool Replace)
         Problem = QStringLiteral("%1: nothing to write").arg(m_shown);
         return false;
     }
-    const int fd = m_fd;
-    m_fd = -1;
     TSyncBatch *batch = TSyncBatch::Current();
     // The data reaches the disk before the name says the file is complete: a recovery that
     // reports success must not lose the file to a power cut a moment later. In a batch the
     // batch flushes before the run reports anything.
-    if (!batch && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    if (!batch && ::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
         m_error = errno;
         Problem = QStringLiteral("writing %1 failed: %2").arg(m_shown, errorText(m_error));
-        ::close(fd);
         Discard();
         return false;
     }
+    if (!(m_temp.empty() ? CommitUnnamed(Problem, Replace) : CommitNamed(Problem, Replace)))
+        return false;
+    // The new name itself is made durable with the folder; a batch noted the folder's file
+    // system when it opened it.
+    if (!m_batch && !batch)
+        ::fsync(m_folder);
+    else if (!m_batch)
+        batch->Note(m_folder);
+    CloseFolder();
+    return true;
+}
+
+// Why the final name could not be given, for the user.
+QString TFileBeneath::NameProblem(int Error, bool Replace) const
+{
+    struct stat st {};
+    const bool plainFile = ::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    return Error == EEXIST && !Replace && plainFile ? QStringLiteral("%1 exists already").arg(m_shown)
+                                                    : whatIsInTheWay(m_folder, m_name, m_shown, Error);
+}
+
+bool TFileBeneath::CommitUnnamed(QString &Problem, bool Replace)
+{
+    const TLinkWay way = gLinkWay;
+    // The file's identity, to tell it from whatever might take its name after a failure.
+    struct stat own {};
+    const bool known = ::fstat(m_fd, &own) == 0;
+    int linked = linkUnnamed(way, m_fd, m_folder, m_name.c_str());
+    if (linked != 0 && errno == EEXIST && Replace) {
+        struct stat st {};
+        // Only a regular file may be replaced: a link, a folder, a device node or a pipe at
+        // the final name is left alone.
+        if (::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+            m_error = EEXIST;
+            Problem = S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode) ? whatIsInTheWay(m_folder, m_name, m_shown, EEXIST)
+                                                                  : QStringLiteral("%1 is not a regular file").arg(m_shown);
+            Discard();
+            return false;
+        }
+        // The complete file gets a temporary name, which then takes the place of the old file
+        // in one step: rename replaces the name itself and never writes through it.
+        std::string temp;
+        linked = linkUnderTemporaryName(way, m_fd, m_folder, temp);
+        if (linked == 0 && (linked = ::renameat(m_folder, temp.c_str(), m_folder, m_name.c_str())) != 0) {
+            const int error = errno;
+            ::unlinkat(m_folder, temp.c_str(), 0);
+            errno = error;
+        }
+    }
+    if (linked != 0) {
+        m_error = errno;
+        Problem = NameProblem(m_error, Replace);
+        Discard();
+        return false;
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        m_error = errno;
+        Problem = QStringLiteral("writing %1 failed: %2").arg(m_shown, errorText(m_error));
+        // The name was given a moment ago to a file that did not reach its file system whole:
+        // it goes again, unless something else has taken it meanwhile.
+        struct stat st {};
+        if (known && ::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == own.st_dev
+            && st.st_ino == own.st_ino)
+            ::unlinkat(m_folder, m_name.c_str(), 0);
+        return false;
+    }
+    return true;
+}
+
+bool TFileBeneath::CommitNamed(QString &Problem, bool Replace)
+{
+    const int fd = m_fd;
+    m_fd = -1;
     if (::close(fd) != 0) {
         m_error = errno;
         Problem = QStringLiteral("writing %1 failed: %2").arg(m_shown, errorText(m_error));
@@ -353,25 +555,44 @@ bool TFileBeneath::Commit(QString &Problem, bool Replace)
     }
     // Whatever took the final name since it was looked at, rename replaces the name itself
     // and never writes through it; without Replace it leaves a name that exists alone.
-    const int renamed = Replace ? ::renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str())
-                                : ::renameat2(m_folder, m_temp.c_str(), m_folder, m_name.c_str(), RENAME_NOREPLACE);
+    const int renamed = Replace ? ::renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) : RenameNoReplace();
     if (renamed != 0) {
         m_error = errno;
-        const bool plainFile = ::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-        Problem = m_error == EEXIST && !Replace && plainFile ? QStringLiteral("%1 exists already").arg(m_shown)
-                                                             : whatIsInTheWay(m_folder, m_name, m_shown, m_error);
+        Problem = NameProblem(m_error, Replace);
         Discard();
         return false;
     }
-    // The new name itself is made durable with the folder; a batch noted the folder's file
-    // system when it opened it.
-    if (!m_batch && !batch)
-        ::fsync(m_folder);
-    else if (!m_batch)
-        batch->Note(m_folder);
     m_temp.clear();
-    CloseFolder();
     return true;
+}
+
+// Gives the temporary file its final name unless that name exists; -1 with errno (EEXIST
+// when it does) otherwise.
+int TFileBeneath::RenameNoReplace() const
+{
+    int r = gRefuseRenameNoReplace ? (errno = EINVAL, -1)
+                                   : ::renameat2(m_folder, m_temp.c_str(), m_folder, m_name.c_str(), RENAME_NOREPLACE);
+    if (r == 0 || errno != EINVAL)
+        return r;
+    // The file system cannot rename without replacing (network shares, NTFS through FUSE):
+    // a hard link never replaces a name either, and the temporary name then goes.
+    r = gRefuseHardLinks ? (errno = EPERM, -1) : ::linkat(m_folder, m_temp.c_str(), m_folder, m_name.c_str(), 0);
+    if (r == 0) {
+        ::unlinkat(m_folder, m_temp.c_str(), 0);
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return r;
+    // Nor hard links: the name is looked at right before the rename, the best such a file
+    // system allows.
+    struct stat st {};
+    if (::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (errno != ENOENT)
+        return -1;
+    return ::renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str());
 }
 
 void TFileBeneath::Discard()

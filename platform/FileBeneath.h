@@ -3,9 +3,12 @@
 // below that folder. Recovered files get names that come from a damaged or hostile disk and
 // land in a folder that may already hold files and links: every folder on the way is opened
 // (or made) one name at a time with O_NOFOLLOW, relative to the folder before it, and the
-// data goes to a new temporary file in the last folder, which is renamed over the final name
-// at the end. A link met on the way or at the final name makes the write fail and is left as
-// it is; rename never follows a link either, so nothing outside the folder is ever written.
+// data goes to a new file without a name in the last folder (O_TMPFILE), which is linked
+// under its final name only when it is complete. Where the target's file system cannot make
+// such files (FAT, NTFS through FUSE, network shares), the file gets a fresh temporary name
+// instead and is renamed to its final name at the end. A link met on the way or at the final
+// name makes the write fail and is left as it is; neither linkat nor rename follows a link at
+// the new name, so nothing outside the folder is ever written.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -50,6 +53,7 @@ private:
         std::string Key;  // the chosen folder, a zero, the folders below it
         int Fd = -1;
         int Users = 0;    // files being written there: never closed meanwhile
+        bool Named = false;  // its file system refused a file without a name: not asked again
     };
     // The kept folder of Key, moved to the front; null when it is not kept.
     TKeptFolder *Find(const std::string &Key);
@@ -77,7 +81,7 @@ public:
     // In a batch, folders the batch keeps open are not opened again.
     bool Create(const QString &Folder, const QString &Relative, QString &Problem);
 
-    // The temporary file, open for writing.
+    // The new file, open for writing.
     int Handle() const { return m_fd; }
 
     // Whether the target's file system keeps unwritten ranges of a file as holes; tried on
@@ -86,24 +90,46 @@ public:
     // Bytes this user may still write on the target's file system; -1 when unknown.
     std::int64_t FreeBytes() const;
 
-    // Flushes the temporary file to the disk, closes it and gives it the final name. With
-    // Replace a regular file of that name is replaced (never a link or a folder); without it
-    // a name that exists by then is left alone and the commit fails with EEXIST. On failure
-    // the temporary file is removed and Error() tells why.
+    // Flushes the new file to the disk (outside a batch), gives it the final name and closes
+    // it. With Replace a regular file of that name is replaced (never a link or a folder);
+    // without it a name that exists by then is left alone and the commit fails with EEXIST.
+    // On failure the new file is removed and Error() tells why.
     bool Commit(QString &Problem, bool Replace = true);
     // errno of the last failure of Create or Commit; 0 when none.
     int Error() const { return m_error; }
-    // Removes the temporary file.
+    // Removes the new file.
     void Discard();
+
+    // Whether the file being written has no name yet (O_TMPFILE) rather than a temporary one.
+    bool Unnamed() const { return m_fd >= 0 && m_temp.empty(); }
+
+    // What a target's file system may lack; each lack has its road to the final name.
+    struct TLacks {
+        bool Unnamed = false;          // files without a name (FAT, NTFS through FUSE, shares)
+        bool RenameNoReplace = false;  // a rename that never replaces (shares, FUSE)
+        bool HardLinks = false;        // hard links (FAT, some shares)
+    };
+    // Makes every later file act as if its file system lacked what Lacks says, so that the
+    // roads of such file systems are taken on any file system (tests of those roads).
+    static void ActAsIfLacking(TLacks Lacks);
 
 private:
     void CloseFolder();
     bool OpenFolders(const QString &Folder, const QStringList &Parts, QString &Problem);
+    bool CreateUnnamed();
+    bool CreateNamed();
+    bool CommitUnnamed(QString &Problem, bool Replace);
+    bool CommitNamed(QString &Problem, bool Replace);
+    int RenameNoReplace() const;
+    // A fresh temporary name in m_folder; O_EXCL fails on anything already there.
+    int OpenTemporary(std::string &Name) const;
+    QString NameProblem(int Error, bool Replace) const;
 
     int m_folder = -1;
     TSyncBatch *m_batch = nullptr;  // lends m_folder when set
+    TSyncBatch::TKeptFolder *m_kept = nullptr;  // m_folder's entry in m_batch
     int m_fd = -1;
-    std::string m_temp;
+    std::string m_temp;  // empty while m_fd has no name
     std::string m_name;
     QString m_shown;  // the path below Folder, for messages
     int m_error = 0;

@@ -34,3 +34,9 @@ TDecodeHelper &Decoder(TDecoderUse Use)
     }
     return *slot;
 }
+
+void StartDecodersAhead()
+{
+    Decoder(TDecoderUse::Pane).StartAhead();
+    Decoder(TDecoderUse::Thumbnails).StartAhead();
+}

@@ -8,3 +8,7 @@ enum class TDecoderUse { Pane, Thumbnails };
 
 // User-interface thread only.
 TDecodeHelper &Decoder(TDecoderUse Use);
+
+// Starts both helpers' processes now, before anything is previewed, so that the first
+// preview does not wait for a helper to load its libraries. Returns at once.
+void StartDecodersAhead();

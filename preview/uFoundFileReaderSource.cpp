@@ -35,5 +35,9 @@ std::shared_ptr<plendor::FoundFileSource> OpenFoundFileSource(int FileNumber)
 {
     if (Files.IsWrongNumber(FileNumber) || Files.List[size_t(FileNumber)].FileInfo.blnFolder)
         return nullptr;
-    return std::make_shared<TReaderSource>(std::make_unique<TFoundFileReader>(FileNumber));
+    auto reader = std::make_unique<TFoundFileReader>(FileNumber);
+    // What it would read is not the file: the pane says why instead.
+    if (!reader->Damage().isEmpty())
+        return nullptr;
+    return std::make_shared<TReaderSource>(std::move(reader));
 }

@@ -2,6 +2,7 @@
 
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
 #include "engine/fat/e_uFAT.h"
 #include "preview/uFoundFileReaderSource.h"
@@ -64,6 +65,7 @@ void TPreviewLink::ResetToDefaults()
         return f ? ReadFileData(*f, -1, iStart, iSize) : QByteArray();
     };
     OnOpenReader = &OpenFoundFileSource;
+    OnGetFileRefusal = &FoundFileDataProblem;
 }
 
 bool TPreviewLink::IsFileWrongNumber(int FileNumber) const
@@ -114,4 +116,9 @@ QByteArray TPreviewLink::GetFileData(int FileNumber, Int64 iStart, Int64 iSize) 
 std::shared_ptr<plendor::FoundFileSource> TPreviewLink::OpenReader(int FileNumber) const
 {
     return Guarded<std::shared_ptr<plendor::FoundFileSource>>(OnOpenReader, FileNumber);
+}
+
+QString TPreviewLink::GetFileRefusal(int FileNumber) const
+{
+    return Guarded<QString>(OnGetFileRefusal, FileNumber);
 }

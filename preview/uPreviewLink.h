@@ -46,6 +46,11 @@ public:
     // A source of the file's main data for decoders: made here on the user-interface
     // thread, read on one other thread at a time; nullptr when the file has none.
     std::function<std::shared_ptr<plendor::FoundFileSource>(int FileNumber)> OnOpenReader;
+    // Why the file's data is known not to be the file (past the end of a cut image, a start
+    // another file holds now): the reason its save gives. OpenReader then gives no source,
+    // and the pane says this instead of showing another file's bytes. Empty when nothing
+    // speaks against the data.
+    std::function<QString(int FileNumber)> OnGetFileRefusal;
 
     TPreviewLink();
 
@@ -60,6 +65,7 @@ public:
     // Up to iSize bytes from iStart; shorter or empty at the end and on any failure.
     QByteArray GetFileData(int FileNumber, Int64 iStart, Int64 iSize) const;
     std::shared_ptr<plendor::FoundFileSource> OpenReader(int FileNumber) const;
+    QString GetFileRefusal(int FileNumber) const;
 
     // Binds every event to the engine's handlers.
     void ResetToDefaults();

@@ -1,6 +1,7 @@
 #include "recovery/uFinalAction.h"
 
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "recovery/uIsoImageWriter.h"
@@ -94,7 +95,7 @@ void TfrmFinalAction::ActionEvent(const QString &Message, TsbLogItemType Type)
     item->setIcon(0, style()->standardIcon(icon));
     item->setData(0, Qt::UserRole, int(Type));
     // A line wider than its column wraps; its hint holds it whole as well.
-    item->setToolTip(0, Message);
+    item->setToolTip(0, PlainToolTip(Message));
     const int textWidth = lvLog->columnWidth(0) - lvLog->iconSize().width() - 16;
     if (textWidth > 0 && lvLog->fontMetrics().horizontalAdvance(Message) > textWidth)
         item->setSizeHint(0, QSize(textWidth, lvLog->fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000),

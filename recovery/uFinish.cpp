@@ -54,7 +54,7 @@ QString CountText(Int64 Count, const QString &Singular, const QString &Plural, c
 bool TfrmFinish::IsSuccess(const TSaveSummary &s)
 {
     return s.Refused.isEmpty() && s.Failures.empty() && s.TooLarge.isEmpty() && s.NotFit.isEmpty() && !s.NoSpace
-           && !s.Cancelled && s.Cleared == 0;
+           && !s.Cancelled && s.Cleared == 0 && s.PartFolders.isEmpty();
 }
 
 bool TfrmFinish::AllWritten(const TSaveSummary &s)
@@ -76,6 +76,8 @@ TfrmFinish::TfrmFinish(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmFinish"));
     auto *l = new QVBoxLayout(this);
     lblSummary = new QLabel(this);
+    // The summary may quote a name or a reason from outside.
+    lblSummary->setTextFormat(Qt::PlainText);
     lblSummary->setWordWrap(true);
     lblSummary->setObjectName(QStringLiteral("lblSummary"));
     lvFailures = new QListWidget(this);
@@ -83,11 +85,15 @@ TfrmFinish::TfrmFinish(QWidget *parent) : QWidget(parent)
     auto *invitation = new QVBoxLayout(pnShare);
     invitation->setContentsMargins(0, 0, 0, 0);
     lblMain = new QLabel(pnShare);
+    lblMain->setTextFormat(Qt::PlainText);
     lblMain->setWordWrap(true);
     auto *share = new QHBoxLayout;
     const char *names[] = {"Facebook", "Twitter"};
     for (int tag = 0; tag < 2; ++tag) {
         auto *b = new QPushButton(QString::fromLatin1(names[tag]), pnShare);
+        // Pictures to click: Enter and the keyboard focus stay with the wizard's buttons.
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [tag] {
             const int pick = 5 + int(QRandomGenerator::global()->bounded(3));
             QDesktopServices::openUrl(ShareAddress(tag, FormatText(s_Community[pick], {QStringLiteral("Plendor")})));
@@ -126,9 +132,15 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
             lines << CountText(s.Cleared, MasterFinish[17], MasterFinish[8]);
         if (!s.TooLarge.isEmpty())
             lines << CountText(s.TooLarge.size(), MasterFinish[18], MasterFinish[9]);
+        if (!s.PartFolders.isEmpty())
+            lines << CountText(s.PartFolders.size(),
+                               TextOr(MasterFinish[21], "%s folder could be read only in part, so files in it may be missing:"),
+                               TextOr(MasterFinish[22], "%s folders could be read only in part, so files in them may be missing:"));
     }
     lblSummary->setText(lines.join(QLatin1Char('\n')));
     lvFailures->clear();
+    for (const QString &f : s.PartFolders)
+        lvFailures->addItem(FormatText(TextOr(MasterFinish[23], "%s: read only in part"), {f}));
     for (const TSaveFailure &f : s.Failures)
         lvFailures->addItem(FormatText(MasterFinish[15], {f.Name, f.Reason}));
     for (const QString &f : s.TooLarge)

@@ -303,6 +303,9 @@ iso_write_opts *TIsoImage::MakeWriteOptions(bool SizeOnly) const
     if (iso_write_opts_new(&opts, 0) < 0)
         return nullptr;
     iso_write_opts_set_iso_level(opts, FLevel);
+    // The label as given, as on a disc (its library writes it so): ISO 9660 itself would have
+    // only upper-case letters, digits and "_" there, turning "13 Dec 2026" into "13_DEC_2026".
+    iso_write_opts_set_relaxed_vol_atts(opts, 1);
     iso_write_opts_set_joliet(opts, FJoliet ? 1 : 0);
     // Rock Ridge as well: readers on Linux then show the found files' own times and names
     // beyond the ISO 9660 and Joliet limits; Windows readers ignore it.

@@ -14,8 +14,11 @@ TfrmMasterAnalyseType::TfrmMasterAnalyseType(QWidget *parent) : QWidget(parent)
     rbNormal = new QRadioButton(this);
     rbDeep = new QRadioButton(this);
     lblInfo = new QLabel(this);
+    // The drive's caption (its volume label) stands as it is.
+    lblInfo->setTextFormat(Qt::PlainText);
     lblInfo->setWordWrap(true);
     lblAttention = new QLabel(this);
+    lblAttention->setTextFormat(Qt::PlainText);
     lblAttention->setWordWrap(true);
     l->addWidget(lblAttention);
     l->addSpacing(8);

@@ -15,10 +15,13 @@ TfrmMasterReAnalyse::TfrmMasterReAnalyse(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmMasterReAnalyse"));
     auto *l = new QVBoxLayout(this);
     lblMessage = new QLabel(this);
+    // The drive's caption (its volume label) stands as it is.
+    lblMessage->setTextFormat(Qt::PlainText);
     lblMessage->setWordWrap(true);
     rbReAnalyse = new QRadioButton(this);
     rbNotAnalyse = new QRadioButton(this);
     lblInfo = new QLabel(this);
+    lblInfo->setTextFormat(Qt::PlainText);
     lblInfo->setWordWrap(true);
     pnAttention = new QWidget(this);
     auto *a = new QHBoxLayout(pnAttention);
@@ -26,6 +29,7 @@ TfrmMasterReAnalyse::TfrmMasterReAnalyse(QWidget *parent) : QWidget(parent)
     auto *imgAttention = new QLabel(pnAttention);
     imgAttention->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     lblAttention = new QLabel(pnAttention);
+    lblAttention->setTextFormat(Qt::PlainText);
     lblAttention->setWordWrap(true);
     a->addWidget(imgAttention);
     a->addWidget(lblAttention, 1);

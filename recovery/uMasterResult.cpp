@@ -77,6 +77,8 @@ TfrmMasterResult::TfrmMasterResult(QWidget *parent) : QWidget(parent)
 
     auto *bottom = new QHBoxLayout;
     lblInfo = new QLabel(QStringLiteral("Selected files: 0 from 0 (total size: 0 bytes)"), this);
+    // Quotes the drive's caption (its volume label).
+    lblInfo->setTextFormat(Qt::PlainText);
     tbtnSort = new QToolButton(this);
     tbtnSort->setPopupMode(QToolButton::MenuButtonPopup);
     tbtnSort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

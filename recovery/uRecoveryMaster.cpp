@@ -76,10 +76,13 @@ TfRecoveryMaster::TfRecoveryMaster(QWidget *parent) : QDialog(parent)
     auto *th = new QHBoxLayout(top);
     auto *tl = new QVBoxLayout;
     lblHeading = new QLabel(top);
+    // Comments may quote a drive's caption or a failure.
+    lblHeading->setTextFormat(Qt::PlainText);
     QFont f = lblHeading->font();
     f.setBold(true);
     lblHeading->setFont(f);
     lblComments = new QLabel(top);
+    lblComments->setTextFormat(Qt::PlainText);
     lblComments->setWordWrap(true);
     // Room for the two lines a page's comment may take.
     lblComments->setMinimumHeight(2 * lblComments->fontMetrics().lineSpacing() + 2);
@@ -357,7 +360,9 @@ QWidget *TfRecoveryMaster::PageWidget(int n)
         if (!frmCheckRecoverType) {
             dock(frmCheckRecoverType = new TfrmCheckRecoverType(pcMain));
             frmCheckRecoverType->imgLogo = imgLogo;
-            frmCheckRecoverType->OnGetIsActivePageMe = [this] { return FActivePage == 7; };
+            // The fade runs on while the wizard goes on to the output's pages, so the heading
+            // keeps the whole picture; it stops when the user goes back before the page.
+            frmCheckRecoverType->OnGetIsActivePageMe = [this] { return FActivePage > 6; };
         }
         return frmCheckRecoverType;
     case 8:
@@ -459,9 +464,15 @@ void TfRecoveryMaster::SetActivePage(int n)
     case 15:
         btnNext->setText(FRoute.IsISO ? TextOr(e_Controls[13], "Create") : TextOr(e_Controls[22], "Burn"));
         break;
+    case 21: btnNext->setText(TextOr(e_Controls[23], "Upload")); break;
     default: break;
     }
     ChangeLanguage();
+    // A control of the page left behind, or of a question closed meanwhile, does not keep
+    // the keyboard: Enter presses the default button.
+    QWidget *focus = focusWidget();
+    if (btnNext->isEnabled() && (!focus || !focus->isVisible() || !focus->isEnabled() || n == 8))
+        btnNext->setFocus();
 }
 
 void TfRecoveryMaster::ChangeLanguage()
@@ -499,10 +510,14 @@ void TfRecoveryMaster::ChangeLanguage()
     if (FActivePage == 8)
         lblComments->setText(TfrmFinish::Comment(LastSummary));
     // An image is no disc: its pages say so.
-    if (FRoute.IsISO && FActivePage == 15)
+    if (FRoute.IsISO && FActivePage == 15) {
+        lblHeading->setText(TextOr(MasterFileSelection[16], "Files of the image"));
         lblComments->setText(TextOr(MasterFileSelection[14], "Arrange the files in the image."));
-    if (FRoute.IsISO && FActivePage == 16)
+    }
+    if (FRoute.IsISO && FActivePage == 16) {
+        lblHeading->setText(TextOr(MasterFinalAction[16], "Writing the image"));
         lblComments->setText(TextOr(MasterFinalAction[11], "The image is being written."));
+    }
     if (FOutputEnded && FActivePage == 22)
         lblComments->setText(frmFTPFinalAction && frmFTPFinalAction->NotRecovered() > 0
                                  ? TextOr(MasterFTPFinalAction[8],

@@ -128,6 +128,12 @@ std::shared_ptr<const TFileDataReader> TRecoveryMasterLink::GetFileReader(int n)
 }
 
 TFileTimes TRecoveryMasterLink::GetFileTimes(int n) const { return guarded(OnGetFileTimes, TFileTimes(), n); }
+Int64 TRecoveryMasterLink::GetFileParent(int n) const { return guarded(OnGetFileParent, Int64(pcNoParent), n); }
+
+std::vector<TPartListedFolder> TRecoveryMasterLink::GetPartListedFolders(int aDriveNumber) const
+{
+    return guarded(OnGetPartListedFolders, std::vector<TPartListedFolder>(), aDriveNumber);
+}
 
 std::string TRecoveryMasterLink::GetFileSource(int n) const { return guarded(OnGetFileSource, std::string(), n); }
 
@@ -242,4 +248,6 @@ void TRecoveryMasterLink::ResetToDefaults()
         const TFileInfo *f = infoOf(n);
         return f ? DriveSource(f->aDriveNumber) : std::string();
     };
+    OnGetFileParent = [](int n) { return Files.IsWrongNumber(n) ? Int64(pcNoParent) : Files.List[size_t(n)].ParentCluster; };
+    OnGetPartListedFolders = &PartListedFolders;
 }

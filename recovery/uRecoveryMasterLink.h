@@ -83,6 +83,11 @@ public:
     // The folder a file lay in below its drive's root, "/"-separated ("" at the root); bound by
     // the wizard while it saves the files chosen on its results page.
     std::function<QString(int FileIndex)> OnGetFilePath;
+    // The folder an entry lies in (its ParentCluster: a FirstCluster, or the root and
+    // system-data codes), and the folders of a drive whose listing the source gave only in
+    // part (a cut image): files of them may be missing from any selection.
+    std::function<Int64(int FileNumber)> OnGetFileParent;
+    std::function<std::vector<TPartListedFolder>(int aDriveNumber)> OnGetPartListedFolders;
 
     int GetFileNumber(TFileId Id) const;
     TFileId GetFileId(int FileNumber) const;
@@ -107,6 +112,8 @@ public:
     std::string GetFileSource(int FileNumber) const;
     void GetSelectedFiles(TSelectedFiles &SelectedFiles, bool &RecoveryExisting, bool &RecoveryDeleted) const;
     QString GetFilePath(int FileIndex) const;
+    Int64 GetFileParent(int FileNumber) const;
+    std::vector<TPartListedFolder> GetPartListedFolders(int aDriveNumber) const;
 
     // Binds every event but the selection and the path to the engine's found-file list,
     // drive list and readers.

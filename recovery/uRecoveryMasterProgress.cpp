@@ -62,6 +62,7 @@ TfRecoveryMasterProgress::TfRecoveryMasterProgress(QWidget *parent)
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(9, 9, 9, 9);
     lblComments = new QLabel(this);
+    lblComments->setTextFormat(Qt::PlainText);
     lblComments->setWordWrap(true);
     lblComments->setFixedSize(300, 27);
     bar = new TBusyBar(this);

@@ -1,5 +1,6 @@
 #include "recovery/uSaveProgress.h"
 
+#include "_shared_units/units/widgets/uTextWidth.h"
 #include "core/uLanguage.h"
 
 #include <QLabel>
@@ -14,6 +15,9 @@ TfrmSaveProgress::TfrmSaveProgress(QWidget *parent) : QWidget(parent)
     auto *l = new QVBoxLayout(this);
     lblRecoveryFile = new QLabel(this);
     lblRecoveryFile->setTextInteractionFlags(Qt::NoTextInteraction);
+    // The found file's name stands as it is, cut to the page's width (whole in the hint).
+    lblRecoveryFile->setTextFormat(Qt::PlainText);
+    lblRecoveryFile->setSizePolicy(QSizePolicy::Ignored, lblRecoveryFile->sizePolicy().verticalPolicy());
     pbMain = new QProgressBar(this);
     pbMain->setRange(0, 1000);
     pbMain->setTextVisible(false);
@@ -27,7 +31,7 @@ TfrmSaveProgress::TfrmSaveProgress(QWidget *parent) : QWidget(parent)
     tmrRecoveryHint->setInterval(400);
     connect(tmrRecoveryHint, &QTimer::timeout, this, [this] {
         if (!FCurrentName.isEmpty())
-            lblRecoveryFile->setText(FormatText(MasterSaveProgress[3], {FCurrentName.trimmed()}));
+            ShowCurrentName();
     });
     tmrRecoveryHint->start();
 }
@@ -35,6 +39,7 @@ TfrmSaveProgress::TfrmSaveProgress(QWidget *parent) : QWidget(parent)
 void TfrmSaveProgress::PrepareInfo(qint64 Size)
 {
     lblRecoveryFile->setText(MasterSaveProgress[2]);
+    lblRecoveryFile->setToolTip(QString());
     FCurrentName.clear();
     RecoveredSize = 0;
     RecoverySize = Size;
@@ -47,7 +52,13 @@ void TfrmSaveProgress::SetCurrentFile(const QString &Name)
     const bool first = FCurrentName.isEmpty();
     FCurrentName = Name;
     if (first)
-        lblRecoveryFile->setText(FormatText(MasterSaveProgress[3], {Name.trimmed()}));
+        ShowCurrentName();
+}
+
+void TfrmSaveProgress::ShowCurrentName()
+{
+    SetFittedLabelText(lblRecoveryFile, FormatText(MasterSaveProgress[3], {FCurrentName.trimmed()}),
+                       lblRecoveryFile->contentsRect().width());
 }
 
 void TfrmSaveProgress::SetRecoveryProgress(qint64 aSize)

@@ -19,6 +19,8 @@ public:
     qint64 RecoveredSize = 0, RecoverySize = 0;
 
 private:
+    void ShowCurrentName();
+
     QString FCurrentName;
     QTimer *tmrRecoveryHint = nullptr;
 };

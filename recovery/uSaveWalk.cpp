@@ -3,6 +3,7 @@
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
+#include "engine/e_uFoundFileReader.h"
 #include "platform/DriveNodes.h"
 #include "platform/FileBeneath.h"
 
@@ -164,8 +165,10 @@ TSaveDryRun TSaveWalk::Count()
 TSaveSummary TSaveWalk::Run()
 {
     FSummary = {};
-    // One flush for the whole run, before the summary says anything was written.
+    // One flush for the whole run, before the summary says anything was written, and each
+    // disk or image read opened once for the run, not once per file.
     plendor::TSyncBatch batch;
+    const TKeptSources sources;
     Walk(false);
     QString problem;
     if (!batch.Flush(problem))
@@ -261,8 +264,11 @@ void TSaveWalk::Walk(bool DryRun)
     // all are the target when the folders are not kept. A folder is made by the engine with
     // the first file written in it, so no folder without a recovered file is left behind.
     std::vector<QString> places{QString()};
+    FTouched.clear();
     TSelectionWalkHandler h;
-    h.Folder = [&](int, const QString &Name, bool, int Parent) {
+    h.Folder = [&](int n, const QString &Name, bool, int Parent) {
+        if (!DryRun)
+            Touch(n, Parent == 0);
         QString name = Name;
         if (!DryRun && FOptions.Folders) {
             if (!SettleName(name, true)) {
@@ -276,6 +282,8 @@ void TSaveWalk::Walk(bool DryRun)
         return int(places.size() - 1);
     };
     h.File = [&](int n, int Parent) {
+        if (!DryRun && Parent == 0)
+            Touch(n, true);
         // A file chosen on the wizard's results page goes below the folders it lay in.
         if (!DryRun && FOptions.IsMasterResults && FOptions.Folders && Parent == 0) {
             QStringList parts;
@@ -300,7 +308,29 @@ void TSaveWalk::Walk(bool DryRun)
         FSummary.Cleared += walked.Cleared;
         if (!blnRecovering)
             FSummary.Cancelled = true;
+        NamePartFolders();
     }
+}
+
+void TSaveWalk::Touch(int FileNumber, bool Chosen)
+{
+    std::set<Int64> &folders = FTouched[FLink.GetFileDriveNumber(FileNumber)];
+    if (FLink.GetFileIsFolder(FileNumber))
+        folders.insert(FLink.GetFileFirstCluster(FileNumber));
+    if (Chosen)
+        folders.insert(FLink.GetFileParent(FileNumber));
+}
+
+void TSaveWalk::NamePartFolders()
+{
+    for (const auto &[drive, folders] : FTouched) {
+        if (folders.empty())
+            continue;
+        for (const TPartListedFolder &f : FLink.GetPartListedFolders(drive))
+            if (folders.count(f.Folder))
+                FSummary.PartFolders << f.Path;
+    }
+    FTouched.clear();
 }
 
 bool TSaveWalk::SettleName(QString &Name, bool IsFolder)
@@ -417,7 +447,9 @@ void TSaveWalk::RecoverFileToFolder(int FileNumber, QString Name, const QString 
     const TFileSaveResult r = FLink.Recovery(FileNumber, folder + QLatin1Char('/') + Name, FOptions.Target, replace);
     // A failed write may have left the name taken too (a second copy of several candidates).
     Written(Folder, Name);
-    if (Record(r, relative, true, FLink.GetFileSize(FileNumber)) && FOptions.ADS)
+    // The streams are written also where the main data is not: a stream whole inside the
+    // file's record is there when its data lies past the end of a cut image.
+    if ((Record(r, relative, true, FLink.GetFileSize(FileNumber)) || r.Status == TFileSaveStatus::Damaged) && FOptions.ADS)
         WriteStreams(FileNumber, relative);
 }
 

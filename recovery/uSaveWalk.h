@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,9 @@ struct TSaveSummary {
     bool NoSpace = false;         // the target filled up (NotFit holds what was left out)
     bool Cancelled = false;
     QString Refused;              // the run did not start: why
+    // Folders the chosen entries lie in or below whose listing the source gave only in part
+    // (a cut image): files of them may be missing from the run. Paths on their volume.
+    QStringList PartFolders;
 };
 
 struct TSaveDryRun {
@@ -144,4 +149,9 @@ private:
     // folded; and the folders looked at.
     QHash<QString, QSet<QString>> FFresh;
     QSet<QString> FLooked;
+    // The folders the run took entries from, by drive: those walked and those the chosen
+    // entries lie in.
+    std::map<int, std::set<Int64>> FTouched;
+    void Touch(int FileNumber, bool Chosen);
+    void NamePartFolders();
 };

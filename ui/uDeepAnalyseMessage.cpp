@@ -15,6 +15,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfDeepAnalyseMessage *fDeepAnalyseMessage = nullptr;
 
 namespace {
@@ -133,6 +135,14 @@ void TfDeepAnalyseMessage::ChangeLanguage()
 {
     setWindowTitle(e_General[18]);
     lblInfo->setText(Message[4]);
+    // The heading band holds its whole text in the dialog's font: the band, and the dialog
+    // with it, grow by what the text needs beyond the designed band.
+    const QMargins m = pnTop->layout()->contentsMargins();
+    const int textWidth = ClientWidth - m.left() - m.right() - kLogoSize - std::max(0, pnTop->layout()->spacing());
+    const int band = std::max({kTopHeight, lblInfo->heightForWidth(textWidth) + m.top() + m.bottom(),
+                               kLogoSize + m.top() + m.bottom()});
+    pnTop->setFixedHeight(band);
+    setFixedSize(ClientWidth, ClientHeight + band - kTopHeight);
     btnOk->setText(e_Controls[0]);
     btnCancel->setText(e_Controls[1]);
     btnHelp->setText(e_Controls[2]);

@@ -1,6 +1,7 @@
 #include "ui/uDiskManagerDrive.h"
 
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDriveEnum.h"
@@ -519,7 +520,7 @@ bool TfrDiskManagerDrive::event(QEvent *event)
         if (hint.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(at, hint, this);
+            QToolTip::showText(at, PlainToolTip(hint), this);  // names volume labels
         return true;
     }
     return QWidget::event(event);

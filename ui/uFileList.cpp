@@ -115,6 +115,8 @@ TfrFileList::TfrFileList(QWidget *parent) : QFrame(parent)
     setFrameShape(QFrame::NoFrame);
 
     stEmptyFolder = new QLabel(this);
+    // May quote a damaged folder of the disk.
+    stEmptyFolder->setTextFormat(Qt::PlainText);
     stEmptyFolder->setObjectName(QStringLiteral("stEmptyFolder"));
     stEmptyFolder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     stEmptyFolder->setWordWrap(true);
@@ -533,6 +535,8 @@ void TfrFileList::ChangeViewStyle(int aListViewStyle)
         FStack->setCurrentWidget(lvReport);
         lvReport->setIconSize(QSize(16, 16));
         ApplyColumnsWidth(true);
+        // Rows measured while another style showed are measured again.
+        lvReport->doItemsLayout();
         break;
     case lvsList:
         SetListViewLayout(lvIcons, lvsList, 16);
@@ -646,8 +650,10 @@ void TfrFileList::ApplyColumnsWidth(bool ToListView)
     for (int c = 0; c < count && c < int(settings.size()); ++c) {
         if (!settings[size_t(c)])
             continue;
+        // Every column holds its header text in the list's font, with its sort arrow.
         if (ToListView)
-            lvReport->setColumnWidth(c, std::max({50, *settings[size_t(c)], files && c >= 4 ? dateWidth : 0}));
+            lvReport->setColumnWidth(c, std::max({50, *settings[size_t(c)], files && c >= 4 ? dateWidth : 0,
+                                                  lvReport->header()->sectionSizeHint(c)}));
         else
             *settings[size_t(c)] = lvReport->columnWidth(c);
     }

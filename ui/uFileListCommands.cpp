@@ -1,4 +1,5 @@
 // The file list's selection, keys, double-click, hints and dropped disk images.
+#include "_shared_units/units/uPlainText.h"
 #include "ui/uFileList.h"
 
 #include "_shared_units/units/widgets/uIconItem.h"
@@ -275,7 +276,7 @@ bool TfrFileList::eventFilter(QObject *watched, QEvent *event)
                 if (text.isEmpty())
                     QToolTip::hideText();
                 else
-                    QToolTip::showText(help->globalPos(), text, CurrentView()->viewport(), {}, 1000 * 60);
+                    QToolTip::showText(help->globalPos(), PlainToolTip(text), CurrentView()->viewport(), {}, 1000 * 60);
             }
             FHintFileIndex = n;
             return true;

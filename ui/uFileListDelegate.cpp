@@ -8,6 +8,7 @@
 #include "ui/uFileListModel.h"
 
 #include <QPainter>
+#include <QTreeView>
 
 TFileListDelegate::TFileListDelegate(TTileInfoDiskSizes &DiskSizes, QObject *parent)
     : QStyledItemDelegate(parent), FDiskSizes(DiskSizes)
@@ -115,6 +116,10 @@ QSize TFileListDelegate::ItemSize(int Style, const QFont &Font) const
 
 QSize TFileListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    // The details view's rows keep their own height: that view measures its rows also while
+    // another style shows (its uniform height is kept until the next layout).
+    if (qobject_cast<const QTreeView *>(option.widget))
+        return QStyledItemDelegate::sizeHint(option, index);
     if (ViewStyle == lvsTile || ViewStyle == lvsThumbnails || ViewStyle == lvsIcons || ViewStyle == lvsLargeIcons)
         return ItemSize(ViewStyle, option.font);
     return QStyledItemDelegate::sizeHint(option, index);

@@ -5,6 +5,7 @@
 #include "core/uLanguage.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 
 namespace {
@@ -44,6 +45,24 @@ void Fill(QMenu *menu, const std::function<QAction *(const QString &)> &action,
         menu->setDefaultAction(open);
 }
 
+// Alt+Enter runs Properties in the list (the window binds it to the full-screen preview
+// elsewhere): while a pop-up menu of the list shows, the key stands beside Properties and
+// not beside the full-screen preview.
+void ShowListKeys(const std::function<QAction *(const QString &)> &action, bool Show)
+{
+    QAction *preview = action ? action(QStringLiteral("actPreviewFullScreen")) : nullptr;
+    QAction *properties = action ? action(QStringLiteral("actProperties")) : nullptr;
+    if (preview)
+        preview->setShortcutVisibleInContextMenu(!Show);
+    if (!properties)
+        return;
+    // A tab in a menu item's text puts what follows it in the shortcut column.
+    const QString caption = properties->text().section(QLatin1Char('\t'), 0, 0);
+    properties->setText(Show ? caption + QLatin1Char('\t')
+                                   + QKeySequence(Qt::ALT | Qt::Key_Return).toString(QKeySequence::NativeText)
+                             : caption);
+}
+
 }  // namespace
 
 void TfrFileList::BuildPopupMenus()
@@ -53,6 +72,10 @@ void TfrFileList::BuildPopupMenus()
         pmFiles->setObjectName(QStringLiteral("pmFiles"));
         pmDiscs = new QMenu(this);
         pmDiscs->setObjectName(QStringLiteral("pmDiscs"));
+        for (QMenu *m : {pmFiles, pmDiscs}) {
+            connect(m, &QMenu::aboutToShow, this, [this] { ShowListKeys(Host.GetAction, true); });
+            connect(m, &QMenu::aboutToHide, this, [this] { ShowListKeys(Host.GetAction, false); });
+        }
     }
     Fill(pmFiles, Host.GetAction,
          {{"actOpen", "actReopen", "actStopAnalyse", "-", "actRecovery", "actAddToRecoveryList", "-", ">miView",

@@ -65,9 +65,7 @@ QString FileSubItem(int FileNumber, int SubItem, bool AllFilesDeleted)
     case 2:
         if (f->blnFolder)
             return {};
-        if (f->blnDeleted || AllFilesDeleted)
-            return Files.GetPrognosis(FileNumber);
-        return e_Files[0];
+        return Files.GetState(FileNumber, AllFilesDeleted);
     case 3:
         return FormatFileDateTime(QStringLiteral("ddddd t"), f->TimeStamp.dtModified);
     case 4:

@@ -62,9 +62,10 @@ TMainActionStates TfMain::ActionStates() const
     const bool groupNode = node && entry < 0;
     const bool drivesView = s.View == vcDrives || s.View == vcSubDrives;
     const bool idle = !blnAnalysing && !blnRecovering;
-    // The drives view asks about the drive of its first selected item (none without one),
-    // every other view about the drive it shows.
-    s.DriveInQuestion = drivesView ? (itemValid ? DriveOf(item) : -1) : Drives.Current;
+    // The drives view asks about the drive of its first selected item, every other view about
+    // the drive it shows. Without an item a group of drives names none; a disk image listing
+    // its partitions names itself, as its folders would.
+    s.DriveInQuestion = drivesView ? (itemValid ? DriveOf(item) : entryValid ? DriveOf(entry) : -1) : Drives.Current;
     const int drive = s.DriveInQuestion;
     const bool driveValid = !Drives.IsWrongNumber(drive);
 

@@ -205,7 +205,7 @@ void TfMain::CloseSelectedDrives(bool Images)
         return;
     auto kind = [Images](int d) { return Images ? Drives.IsMounted(d) : Drives.IsVirtual(d); };
     std::vector<int> numbers;
-    if (s.View == vcDrives || s.View == vcSubDrives) {
+    if ((s.View == vcDrives || s.View == vcSubDrives) && !s.Items.empty()) {
         for (int n : s.Items)
             if (!Files.IsWrongNumber(n) && Files.IsRootDir(n)) {
                 const int d = Files.List[size_t(n)].FileInfo.aDriveNumber;

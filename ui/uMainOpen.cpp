@@ -28,11 +28,6 @@ bool Idle()
     return !blnAnalysing && !blnRecovering;
 }
 
-bool IsDrivesView()
-{
-    return CurrentViewCategory == vcDrives || CurrentViewCategory == vcSubDrives;
-}
-
 std::vector<int> ListSelection(const TfMain &w)
 {
     return w.GetListSelection ? w.GetListSelection() : std::vector<int>{};
@@ -87,16 +82,8 @@ void RecoverySelection(TfMain &w, TRecoverySender Sender)
 // an item), elsewhere the current drive.
 int DriveInQuestion(const TfMain &w)
 {
-    // In a list of drives the selected item; with none selected there, the drive whose node
-    // is selected in the tree (a disk image listing its partitions), never some other disk.
-    if (IsDrivesView()) {
-        const int item = DriveOfEntry(SelectedItem(w));
-        if (item >= 0)
-            return item;
-        const TTreeNode *node = w.SelectedNode();
-        return node ? DriveOfEntry(node->Data) : -1;
-    }
-    return Drives.Current;
+    // The same drive the actions are enabled for.
+    return w.ActionStates().DriveInQuestion;
 }
 
 void actFindPartitionsExecute(TfMain &w)

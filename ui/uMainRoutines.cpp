@@ -9,6 +9,7 @@
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFolders.h"
+#include "engine/e_uFoundFileReader.h"
 #include "ui/uMain.h"
 #include "ui/uStatusBarClock.h"
 
@@ -262,8 +263,12 @@ QString GetFileHint(int FileNumber, bool ShowLocation, bool ShowPrognosis, bool 
             lines << FormatText(Main[13], {Files.GetType(e.strName)}) << FormatText(Main[14], {FormatSize(false, e.aSize)});
             if (ShowLocation)
                 lines << FormatText(Main[10], {GetFileLocation(file)});
-            if (ShowPrognosis)
-                lines << FormatText(Main[15], {e.blnDeleted || AllFilesDeleted ? Files.GetPrognosis(FileNumber) : e_Files[0]});
+            if (ShowPrognosis) {
+                lines << FormatText(Main[15], {Files.GetState(FileNumber, AllFilesDeleted)});
+                // Why it is not written, as its save says.
+                if (const QString why = FoundFileDataProblem(FileNumber); !why.isEmpty())
+                    lines << FormatText(e_FilesText(17), {why});
+            }
         }
     } catch (...) {
     }

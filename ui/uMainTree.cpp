@@ -1,5 +1,6 @@
 // The folder tree, the navigation history, the address box and the drive events.
 #include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
@@ -231,9 +232,10 @@ void TfMain::UpdateNavigationControls()
         const int at = text.indexOf(QLatin1String("%s"));
         return at < 0 ? text : text.replace(at, 2, arg);
     };
-    actNavigateBack->setToolTip(current < 1 ? Menu[41] : fmt(Menu[42], pathOf(current - 1)));
-    actNavigateForward->setToolTip(current >= 0 && current < int(h.size()) - 1 ? fmt(Menu[44], pathOf(current + 1))
-                                                                                : Menu[43]);
+    // The paths are folder names off the disk.
+    actNavigateBack->setToolTip(PlainToolTip(current < 1 ? Menu[41] : fmt(Menu[42], pathOf(current - 1))));
+    actNavigateForward->setToolTip(PlainToolTip(
+        current >= 0 && current < int(h.size()) - 1 ? fmt(Menu[44], pathOf(current + 1)) : Menu[43]));
 
     // The history menus: pmNavigate newest first, the tail of miNavigate oldest first.
     pmNavigate->clear();

@@ -2,6 +2,7 @@
 // closing, and the System page. The drive pages are in uPropertiesDrive.cpp, the file and
 // details pages in uPropertiesFile.cpp.
 #include "ui/uProperties.h"
+#include "_shared_units/units/uPlainText.h"
 #include "ui/uPropertiesWidgets.h"
 
 #include "_shared_units/units/uFormatSettings.h"
@@ -106,7 +107,7 @@ void AddDriveRow(QTreeWidget *list, int drive)
 void SetHintWhenWider(QLineEdit *field)
 {
     const int width = field->fontMetrics().horizontalAdvance(field->text());
-    field->setToolTip(width > field->width() - 4 ? field->text() : QString());
+    field->setToolTip(width > field->width() - 4 ? PlainToolTip(field->text()) : QString());
 }
 
 bool ReadNumber(const QString &text, Int64 &value)
@@ -234,6 +235,7 @@ void TfProperties::BuildSystemPage()
     QWidget *p = tsSystem;
     lblSystemCaption = Caption(p, "Operation system:", 9, 5);
     lblSystemName = new QLabel(QStringLiteral("MS Windows"), p);
+    lblSystemName->setTextFormat(Qt::PlainText);
     lblSystemName->setGeometry(32, 36, 165, 64);
     lblSystemName->setWordWrap(true);
     lblSystemName->setAlignment(Qt::AlignLeft | Qt::AlignTop);

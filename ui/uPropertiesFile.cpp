@@ -12,7 +12,9 @@
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
+#include "engine/e_uEngineTexts.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFoundFileReader.h"
 #include "engine/ntfs/e_uNTFS.h"
 
 #include <QApplication>
@@ -192,13 +194,22 @@ void TfProperties::FillFilePage()
     for (QLineEdit *e : {edFileLocation, edFileSize, edFileOnDisk})
         SetHintWhenWider(e);
 
-    if (!PropertiesInfo.IsFileDeleted)
-        edFileStatus->setText(TextOr(e_Files[0], "The file exists"));
+    // A file whose data the image does not give whole says why, as its save does.
+    const QString problem = f.blnFolder || byBuffer ? QString() : FoundFileDataProblem(PropertiesInfo.FileNumber);
+    QString status;
+    if (!PropertiesInfo.IsFileDeleted && problem.isEmpty() && f.intPrognosis != prBad)
+        status = TextOr(e_Files[0], "The file exists");
+    else if (!PropertiesInfo.IsFileDeleted && !f.blnFolder && !byBuffer)
+        status = FormatText(TextOr(s_Properties[60], "The file exists, prognosis: %s"),
+                            {Files.GetState(PropertiesInfo.FileNumber, false)});
     else if (f.blnFolder || byBuffer)
-        edFileStatus->setText(TextOr(e_Files[1], "Deleted"));
+        status = TextOr(e_Files[1], "Deleted");
     else
-        edFileStatus->setText(TextOr(s_Properties[23], "Deleted, prognosis: %s")
-                                  .replace(QStringLiteral("%s"), Files.GetPrognosis(PropertiesInfo.FileNumber)));
+        status = FormatText(TextOr(s_Properties[23], "Deleted, prognosis: %s"), {Files.GetPrognosis(PropertiesInfo.FileNumber)});
+    if (!problem.isEmpty())
+        status += QStringLiteral(". ") + FormatText(e_FilesText(17), {problem});
+    edFileStatus->setText(status);
+    SetHintWhenWider(edFileStatus);
 
     const TDriveSystem system = Drives.IsWrongNumber(drive) ? dsUnknown : Drives.List[size_t(drive)].DriveSystem;
     edFileCreated->setText(FileDate(f.TimeStamp.dtCreated));

@@ -1,6 +1,7 @@
 // The recovery list's rows: adding them (command and drop), sorting, removing (Delete, Clear,
 // a drive's results cleared), the rows' commands (preview, hex viewer, properties), keys,
 // the menu and hints.
+#include "_shared_units/units/uPlainText.h"
 #include "ui/uRecoveryList.h"
 
 #include "_shared_units/units/uPump.h"
@@ -377,7 +378,7 @@ void TfrRecoveryList::ShowHint(QHelpEvent *Event)
     if (FHintText.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(Event->globalPos(), FHintText, CurrentView()->viewport(), {}, 1000 * 60);
+        QToolTip::showText(Event->globalPos(), PlainToolTip(FHintText), CurrentView()->viewport(), {}, 1000 * 60);
 }
 
 void TfrRecoveryList::dragEnterEvent(QDragEnterEvent *event)

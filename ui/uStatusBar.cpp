@@ -1,6 +1,7 @@
 #include "ui/uStatusBar.h"
 
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uBitmaps.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
 #include "_shared_units/units/widgets/uTaskbarProgressBar.h"
@@ -61,7 +62,7 @@ void SetFittedText(QLabel *Label, const QString &Text)
     QString s = Text;
     const bool cut = FitTextToWidth(s, FitWidth, Label->fontMetrics(), true);
     Label->setText(s);
-    Label->setToolTip(cut ? Text : QString());
+    Label->setToolTip(cut ? PlainToolTip(Text) : QString());
     Label->adjustSize();
 }
 

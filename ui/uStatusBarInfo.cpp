@@ -6,7 +6,9 @@
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uEngineTexts.h"
 #include "engine/e_uFolders.h"
+#include "engine/e_uFoundFileReader.h"
 #include "ui/uMain.h"
 
 #include <algorithm>
@@ -231,18 +233,24 @@ int AddFileInfo(TStatusItems &Items, const std::vector<int> &FileNumbers, bool D
         Add(Items, StatusBar[20], modified);
     if (const QString created = FormatFileDateTime(DateTimePattern, e.TimeStamp.dtCreated); !created.isEmpty())
         Add(Items, StatusBar[21], created);
-    if (!e.blnFolder && IsPreviewedImage && IsPreviewedImage(e.strName)) {
+    // A file whose data the image does not give whole has no picture to measure: the rows
+    // say why instead, as its save does.
+    const QString problem = e.blnFolder ? QString() : FoundFileDataProblem(n);
+    if (!e.blnFolder && problem.isEmpty() && IsPreviewedImage && IsPreviewedImage(e.strName)) {
         resolutionRow = int(Items.size());
         Add(Items, StatusBar[35], StatusBar[36]);
     }
-    if (!e.blnFolder)
+    const bool deleted = DeletedFolder || e.blnDeleted;
+    if (!e.blnFolder && problem.isEmpty())
         Add(Items, StatusBar[31], FormatSize(false, e.aSize));
-    if (DeletedFolder || e.blnDeleted) {
-        Add(Items, StatusBar[22], StatusBar[24]);
-        if (!e.blnFolder)
-            Add(Items, StatusBar[25], Files.GetPrognosis(n));
-    } else {
-        Add(Items, StatusBar[22], StatusBar[23]);
+    Add(Items, StatusBar[22], deleted ? StatusBar[24] : StatusBar[23]);
+    if (!e.blnFolder && (deleted || !problem.isEmpty() || e.intPrognosis == prBad))
+        Add(Items, StatusBar[25], Files.GetState(n, deleted));
+    // The status and the prognosis share a panel, which a narrow window still shows; the
+    // long reason comes last.
+    if (!problem.isEmpty()) {
+        Add(Items, StatusBar[31], FormatSize(false, e.aSize));
+        Add(Items, FormatText(e_FilesText(17), {problem}));
     }
     if (ItemCount != -1)
         Add(Items, StatusBar[29], FormatNumber(ItemCount));

@@ -8,7 +8,9 @@
 //                                        recovery wizard's save walk (folders kept, clashes
 //                                        renamed "(2)", refused characters replaced by "_"),
 //                                        into OUTDIR/volume<N> when the image holds several
-//   plendor-bench save IMAGE OUTDIR      the same walk over all volumes at once into OUTDIR
+//   plendor-bench save IMAGE OUTDIR      the same walk over all volumes at once into OUTDIR;
+//                                        exits 1 when a file it found was not written or a
+//                                        folder could be read only in part (a cut image)
 //   plendor-bench deepscan IMAGE         one line per carved file:
 //                                        start sector <TAB> size <TAB> extension
 //   plendor-bench find IMAGE TEXT        analyses, then searches the found files for names
@@ -23,6 +25,10 @@
 //                                        FTP server at URL (ftp:// or ftps://HOST:PORT/DIR,
 //                                        account in FTP_USER, FTP_PASSWORD) as the recovery
 //                                        wizard does
+//   plendor-bench hexsearch IMAGE PATTERN [text] [nocase] [backward]
+//                                        searches the image's bytes for a byte pattern (hex
+//                                        digits) or a text as the hex viewer window does;
+//                                        prints the offset of the match or "not found"
 //   plendor-bench image IMAGE FIRST COUNT OUT [compressed]
 //                                        saves COUNT 512-byte sectors of the mounted image's
 //                                        first drive from sector FIRST to OUT (named .dsk) as
@@ -30,6 +36,7 @@
 // A whole-disk image analyses every volume on it. Times and problems go to stderr.
 #include "_shared_units/units/uFileNames.h"
 #include "bench/tool/DeepScanCommand.h"
+#include "bench/tool/HexSearchCommand.h"
 #include "engine/e_uFoundPaths.h"
 #include "bench/tool/TopLevelEntries.h"
 #include "bench/tool/IsoCommand.h"
@@ -71,6 +78,7 @@ int usage()
                "       plendor-bench cat IMAGE PATH\n"
                "       plendor-bench iso IMAGE OUT.iso\n"
                "       plendor-bench upload IMAGE ftp://HOST:PORT/DIR\n"
+               "       plendor-bench hexsearch IMAGE PATTERN [text] [nocase] [backward]\n"
                "       plendor-bench image IMAGE FIRST COUNT OUT [compressed]\n",
                stderr);
     return 2;
@@ -274,6 +282,10 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
         err(s.Refused);
     for (const TSaveFailure &f : s.Failures)
         err(f.Name.isEmpty() ? f.Reason : f.Name + QStringLiteral(": ") + f.Reason);
+    for (const QString &f : s.NotFit)
+        err(f + QStringLiteral(": did not fit in the space left on the target"));
+    for (const QString &f : s.PartFolders)
+        err(f + QStringLiteral(": read only in part, files of it may be missing"));
     return s;
 }
 
@@ -288,7 +300,7 @@ int recover(const QString &image, const QString &outDir)
     if (!mountAndAnalyse(image, volumes))
         return 1;
     const QString root = QDir(outDir).absolutePath();
-    Int64 saved = 0, failed = 0, bytes = 0;
+    Int64 saved = 0, failed = 0, bytes = 0, part = 0;
     bool stopped = false;
     for (int v : volumes) {
         const QString base = volumes.size() > 1 ? root + QStringLiteral("/volume%1").arg(v) : root;
@@ -296,10 +308,11 @@ int recover(const QString &image, const QString &outDir)
         saved += s.Written;
         failed += Int64(s.Failures.size());
         bytes += s.BytesWritten;
+        part += Int64(s.PartFolders.size());
         stopped = stopped || !s.Refused.isEmpty() || s.NoSpace;
     }
-    std::fprintf(stderr, "recovered %lld files (%lld bytes), %lld not in full, in %.3f s\n", (long long)saved,
-                 (long long)bytes, (long long)failed, timer.nsecsElapsed() / 1e9);
+    std::fprintf(stderr, "recovered %lld files (%lld bytes), %lld not in full, %lld folders read in part, in %.3f s\n",
+                 (long long)saved, (long long)bytes, (long long)failed, (long long)part, timer.nsecsElapsed() / 1e9);
     return stopped ? 1 : 0;
 }
 
@@ -315,10 +328,15 @@ int save(const QString &image, const QString &outDir)
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (!s.Refused.isEmpty())
         return 1;
-    std::fprintf(stderr, "saved %d files (%lld bytes), %d skipped, %zu failed, in %.3f s (%.0f MB/s, %.0f files/s)\n",
-                 s.Written, (long long)s.BytesWritten, s.Skipped, s.Failures.size(), seconds,
-                 seconds > 0 ? s.BytesWritten / seconds / 1e6 : 0.0, seconds > 0 ? s.Written / seconds : 0.0);
-    return s.Failures.empty() && !s.NoSpace ? 0 : 1;
+    std::fprintf(stderr,
+                 "saved %d files (%lld bytes), %d skipped, %zu failed, %lld folders read in part, in %.3f s (%.0f MB/s, "
+                 "%.0f files/s)\n",
+                 s.Written, (long long)s.BytesWritten, s.Skipped, s.Failures.size(), (long long)s.PartFolders.size(),
+                 seconds, seconds > 0 ? s.BytesWritten / seconds / 1e6 : 0.0, seconds > 0 ? s.Written / seconds : 0.0);
+    // Anything it knew of and left out, or folders it could not list whole, fail the command.
+    const bool whole = s.Failures.empty() && s.Skipped == 0 && s.NotFit.isEmpty() && !s.NoSpace && s.TooLarge.isEmpty()
+                       && !s.Cancelled && s.Cleared == 0 && s.PartFolders.isEmpty();
+    return whole ? 0 : 1;
 }
 
 // The found file at a path of one of the image's volumes, written as analyse lists it (its
@@ -442,6 +460,10 @@ int main(int argc, char **argv)
         {"find", [](const QStringList &a) { return a.size() == 2 ? find(a[0], a[1]) : usage(); }},
         {"cat", [](const QStringList &a) { return a.size() == 2 ? cat(a[0], a[1]) : usage(); }},
         {"image", [](const QStringList &a) { return image(a); }},
+        {"hexsearch", [](const QStringList &a) {
+             const int rc = HexSearchCommand(a);
+             return rc == 2 ? usage() : rc;
+         }},
         {"iso", [](const QStringList &a) {
              std::vector<int> volumes;
              if (a.size() != 2)

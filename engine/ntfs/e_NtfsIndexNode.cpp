@@ -2,6 +2,8 @@
 
 #include "engine/ntfs/e_NtfsRecordHeader.h"
 
+#include <algorithm>
+
 namespace ntfs {
 
 namespace {
@@ -41,6 +43,11 @@ TIndexResult parseNode(Bytes area, Int64 node, bool &hasSubNodes, std::vector<TI
         e.Record = Int64(GetNumber(area, pos, 6));
         e.Sequence = Le16(area, pos + 6);
         e.NameSpace = key[65];
+        e.Created = std::uint64_t(Le64(key, 8));
+        e.Modified = std::uint64_t(Le64(key, 16));
+        e.Accessed = std::uint64_t(Le64(key, 32));
+        e.Size = std::max<Int64>(Le64(key, 48), 0);
+        e.Flags = Le32(key, 56);
         e.Name = QString(nameLength, Qt::Uninitialized);
         for (int i = 0; i < nameLength; ++i)
             e.Name[i] = QChar(Le16(key, 66 + 2 * Int64(i)));

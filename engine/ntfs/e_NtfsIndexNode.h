@@ -12,6 +12,7 @@
 #include "engine/ntfs/e_NtfsBytes.h"
 
 #include <QString>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct TIndexEntry {
     Word Sequence = 0;   // 6
     Byte NameSpace = 0;  // key + 65: 0 POSIX, 1 Win32, 2 DOS, 3 Win32 and DOS
     QString Name;        // key + 66, UTF-16
+    // The rest of the key, a copy of the file's $FILE_NAME as the folder last saw it.
+    std::uint64_t Created = 0, Modified = 0, Accessed = 0;  // key + 8, + 16, + 32 (FILETIME)
+    Int64 Size = 0;      // key + 48, the data's real size
+    Cardinal Flags = 0;  // key + 56: 1 read-only, 2 hidden, 4 system, 0x20 archive, 0x10000000 folder
 };
 
 enum class TIndexResult { Ok, NotIndex, Damaged };

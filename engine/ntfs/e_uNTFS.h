@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <vector>
@@ -31,6 +32,9 @@ struct TADS {
 using TADSDynArray = std::vector<TADS>;
 
 // Where one stream's bytes lie: its resident value, or its runs gathered over every extent.
+// FILETIME (100 ns since 1601, UTC) as a local TDateTime; 0 when there is none.
+TDateTime NtfsFileTimeToDateTime(std::uint64_t FileTime);
+
 struct TStreamMap {
     bool Found = false;
     bool Resident = false;
@@ -126,6 +130,7 @@ private:
     void AddSystemDataFolder(int aDriveNumber);
     void CheckParentSequences(int aDriveNumber);
     void MarkDamagedFolders(int aDriveNumber);
+    void AddEntriesPastEnd(int aDriveNumber, const std::vector<std::pair<Int64, ntfs::TIndexEntry>> &Named);
     bool FolderIndexPastEnd(const TDriveInfo &d, int aDriveNumber, const TFolderIndex &f,
                             std::vector<ntfs::TIndexEntry> &entries);
     TStreamFind FindStream(int aDriveNumber, const TFile &aFile, Int64 RecordSector, int ADSNumber, TStreamMap &out);

@@ -26,6 +26,8 @@
 #include "engine/ntfs/e_NtfsRecordWalk.h"
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 using namespace ntfs;
 
@@ -200,6 +202,7 @@ void TNTFS::MarkDamagedFolders(int aDriveNumber)
     std::stable_sort(m_folderIndexes.begin(), m_folderIndexes.end(),
                      [&](const TFolderIndex &x, const TFolderIndex &y) { return firstCluster(x) < firstCluster(y); });
     std::vector<TIndexEntry> entries;
+    std::vector<std::pair<Int64, TIndexEntry>> named;  // by the folder listing them
     std::size_t done = 0;
     for (const TFolderIndex &f : m_folderIndexes) {
         if (++done % 256 == 0) {
@@ -231,6 +234,41 @@ void TNTFS::MarkDamagedFolders(int aDriveNumber)
             const Int64 code = isRoot ? rootCode(e.Name) : f.Record;
             if (l == kRecordPastEnd || (l == kNamesPastEnd && !shows(code, e.Record, e.Name)))
                 mark(code);
+            if (l == kRecordPastEnd && !f.Deleted)
+                named.push_back({code, e});
         }
+    }
+    AddEntriesPastEnd(aDriveNumber, named);
+}
+
+// The entries a live folder's index names whose records lie past the end: listed from the
+// index's copy of their names, sizes and times, with a bad prognosis; reading them says
+// that their record lies past the end. A folder among them is damaged: nothing of its
+// listing is there.
+void TNTFS::AddEntriesPastEnd(int aDriveNumber, const std::vector<std::pair<Int64, TIndexEntry>> &Named)
+{
+    std::set<std::tuple<Int64, Int64, QString>> added;
+    for (const auto &[code, e] : Named) {
+        if (!added.insert({code, e.Record, e.Name}).second)
+            continue;
+        TFileInfo info;
+        TFiles::ClearInfo(info, aDriveNumber);
+        info.blnFolder = e.Flags & 0x10000000;
+        info.FirstCluster = e.Record;
+        info.strName = e.Name;
+        info.aSize = info.blnFolder ? 0 : e.Size;
+        info.DefaultSize = info.aSize;
+        info.intPrognosis = prBad;
+        info.Atributes.blnReadOnly = e.Flags & 0x01;
+        info.Atributes.blnHidden = e.Flags & 0x02;
+        info.Atributes.blnSystem = e.Flags & 0x04;
+        info.Atributes.blnArchive = e.Flags & 0x20;
+        info.TimeStamp.dtCreated = NtfsFileTimeToDateTime(e.Created);
+        info.TimeStamp.dtModified = NtfsFileTimeToDateTime(e.Modified);
+        info.TimeStamp.dtAccessed = NtfsFileTimeToDateTime(e.Accessed);
+        if (code == pcNTFSSystemData)
+            AddSystemDataFolder(aDriveNumber);
+        if (Files.Add(info, code, true) >= 0 && info.blnFolder)
+            Drives.List[aDriveNumber].DamagedFolders.insert(e.Record);
     }
 }

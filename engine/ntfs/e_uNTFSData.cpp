@@ -143,6 +143,16 @@ TNTFS::TStreamFind TNTFS::GetStreamMap(const TFile &aFile, int ADSNumber, TStrea
         Int64 sector = 0;
         if (!GetFileRecordSector(aFile, sector))
             return unreadable(QStringLiteral("where its MFT record %1 lies is not known").arg(f.FirstCluster));
+        // A record past the end of a cut image (its folder's index still names the file):
+        // nothing of the file can be read, for the same reason as data there.
+        const TDriveInfo &d = Drives.List[f.aDriveNumber];
+        if (d.MissingBytes > 0 && d.BytesPerSector > 0 && d.NTFSInfo.MFTRecordSize > 0
+            && TNTFSWalk::PastEnd(d, sector, std::max<Int64>(1, d.NTFSInfo.MFTRecordSize / d.BytesPerSector))) {
+            Map.Found = true;
+            Map.Damage = PastEndReason(QStringLiteral("its MFT record"), d.SectorsCount * d.BytesPerSector - d.MissingBytes,
+                                       d.SectorsCount * d.BytesPerSector);
+            return TStreamFind::Found;
+        }
         const TStreamFind found = FindStream(f.aDriveNumber, aFile, sector, ADSNumber, Map);
         if (found == TStreamFind::Unreadable)
             return unreadable(QStringLiteral("its MFT record %1 at sector %2 cannot be read or is not a sound record")

@@ -92,6 +92,11 @@ struct TFileNameInfo {
 
 }  // namespace
 
+TDateTime NtfsFileTimeToDateTime(std::uint64_t FileTime)
+{
+    return fileTimeToDateTime(FileTime);
+}
+
 // Sizes, compression and the prognosis from a file's main $DATA (its first extent).
 static void analyseDataAttribute(TNTFS &ntfs, TFileInfo &f, const TDriveInfo &d, Bytes record, const TAttribute &a,
                                  Int64 MFTNumber, bool CanCheckSignature)
@@ -337,7 +342,7 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
         }
         if (!f.blnFolder)
             for (const TFileNameInfo &n : names) {
-                if (&n == chosen || n.NameSpace == nsDos || n.Name.trimmed().isEmpty())
+                if (&n == chosen || n.NameSpace == nsDos || n.Name.isEmpty())
                     continue;
                 bool seen = n.Parent == chosen->Parent && n.Name == chosen->Name;
                 for (const TLinkName &l : m_links)
@@ -345,7 +350,8 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
                 if (!seen)
                     m_links.push_back({n.Name, n.Parent, n.ParentSequence});
             }
-        return !f.strName.trimmed().isEmpty();
+        // A name of blanks only is a name NTFS keeps like any other.
+        return !f.strName.isEmpty();
     } catch (...) {
         return false;
     }

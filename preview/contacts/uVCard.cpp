@@ -231,8 +231,17 @@ void ReadCard(const QList<QByteArray> &lines, qsizetype from, qsizetype to, TCon
             c.sJobTitle = Joined(parts);
         else if (p.Name == "EMAIL")
             list(c.sEmails);
-        else if (p.Name == "TEL")
-            list(c.sPhones);
+        else if (p.Name == "TEL") {
+            // vCard 4.0 writes a number as a tel: address (TEL;VALUE=uri:tel:+1-555-0100); the
+            // user reads the number.
+            for (const QString &s : parts) {
+                QString number = s.trimmed();
+                if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+                    number = number.mid(4).trimmed();
+                if (!number.isEmpty())
+                    c.sPhones << number;
+            }
+        }
         else if (p.Name == "URL")
             list(c.sUrls);
         else if (p.Name == "NOTE")

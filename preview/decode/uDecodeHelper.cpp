@@ -71,7 +71,8 @@ struct TOpRing {
     quint64 Session;
     std::shared_ptr<FrameRing> Ring;
 };
-using TOp = std::variant<TOpOpen, TOpRequest, TOpClose, TOpSecret, TOpRing>;
+struct TOpStart {};
+using TOp = std::variant<TOpOpen, TOpRequest, TOpClose, TOpSecret, TOpRing, TOpStart>;
 
 // A session as the helper thread knows it.
 struct TSession {
@@ -319,6 +320,15 @@ void TDecodeHelper::Cancel(quint64 session)
     d->Wake();
 }
 
+void TDecodeHelper::StartAhead()
+{
+    {
+        std::lock_guard lock(d->Lock);
+        d->Queue.push_back(TOpStart{});
+    }
+    d->Wake();
+}
+
 int TDecodeHelper::HelperStarts() const
 {
     return d->Starts.load();
@@ -374,7 +384,12 @@ void TDecodeHelper::TState::Handle(TOp &op)
         HandleSecret(*secret);
     else if (auto *ring = std::get_if<TOpRing>(&op))
         HandleRing(*ring);
-    else
+    else if (std::holds_alternative<TOpStart>(op)) {
+        // Started ahead of its first session; one that cannot start is tried again, and
+        // reported, by that session.
+        QString error;
+        EnsureHelper(&error);
+    } else
         HandleClose(std::get<TOpClose>(op));
 }
 
@@ -578,6 +593,12 @@ bool TDecodeHelper::TState::WaitReady(QString *error)
         }
         pollfd fds[2] = {{Socket, POLLIN, 0}, {WakeFd, POLLIN, 0}};
         ::poll(fds, 2, int(left * 1000) + 1);
+        if (fds[1].revents & POLLIN) {
+            // Work queued while the helper starts waits for it; the wake-up is taken here, or
+            // every later poll would return at once and spin.
+            std::uint64_t count;
+            (void)!::read(WakeFd, &count, sizeof count);
+        }
         {
             std::lock_guard lock(Lock);
             if (Stop) {

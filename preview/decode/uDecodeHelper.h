@@ -91,6 +91,11 @@ public:
     // The session's waiting and running requests end Aborted and its reads fail.
     void Cancel(quint64 session);
 
+    // Starts the helper now, unless one is running, so that the first session finds it
+    // ready: the start runs on the helper object's thread and its requests wait for it. The
+    // helper confines itself before it says it is ready, as any helper does.
+    void StartAhead();
+
     // How many helpers were started so far.
     int HelperStarts() const;
     // How many frames came through frame rings so far.

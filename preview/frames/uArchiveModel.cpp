@@ -1,5 +1,6 @@
 #include "preview/frames/uArchiveModel.h"
 
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "core/uLanguage.h"
 #include "engine/e_uEngineTexts.h"
@@ -86,10 +87,11 @@ QVariant TArchiveModel::data(const QModelIndex &index, int role) const
         return {};
     }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        if (column == 0)
-            return FEntries[std::size_t(entry)].strName;
-        const TLook &look = LookOf(entry);
-        return column == 1 ? look.strType : look.SizeInKb;
+        const QString text = column == 0   ? FEntries[std::size_t(entry)].strName
+                             : column == 1 ? LookOf(entry).strType
+                                           : LookOf(entry).SizeInKb;
+        // The entry's name (and its type, made from its extension) is the archive's text.
+        return role == Qt::ToolTipRole ? PlainToolTip(text) : text;
     }
     if (role == Qt::DecorationRole && column == 0)
         return FileIcons().Icon(LookOf(entry).IconIndex);

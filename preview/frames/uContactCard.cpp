@@ -1,6 +1,7 @@
 #include "preview/frames/uContactCard.h"
 
 #include "_shared_units/units/uColors.h"
+#include "_shared_units/units/widgets/uBitmaps.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
 #include "core/uLanguage.h"
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr int kBox = 40;     // the picture's box
+constexpr int kBox = ContactCardPictureSide;
 constexpr int kBand = 50;    // the band's height
 constexpr int kMargin = 6;
 
@@ -24,8 +25,10 @@ QImage ContactCardPicture(const QImage &Picture, const QColor &Band)
 {
     if (Picture.isNull())
         return {};
-    QImage fitted = Picture.scaled(kBox, kBox, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                        .convertToFormat(QImage::Format_RGB32);
+    // The picture covers the box; what sticks out of a wide or tall one is cut evenly.
+    QImage fitted;
+    FitGraphicToBitmap(fitted, Picture, kBox, kBox);
+    fitted.convertTo(QImage::Format_RGB32);
     const int w = fitted.width(), h = fitted.height();
     if (w < 1 || h < 1)
         return {};

@@ -100,7 +100,59 @@ private:
     TFrameWheel FWheel;
 };
 
+// The keys a focused preview frame keeps from the window: Backspace, Enter, the A key and
+// keypad 1, with Ctrl or Shift or none, never with Alt.
+bool IsHostKey(const QKeyEvent *k)
+{
+    if (k->modifiers() & (Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (k->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_A:
+        return true;
+    case Qt::Key_1:
+        return (k->modifiers() & Qt::KeypadModifier) != 0;
+    default:
+        return false;
+    }
+}
+
+class TPanelKeys final : public QObject {
+public:
+    TPanelKeys(QWidget *Panel, std::function<bool(const QKeyEvent *)> PanelKeys)
+        : QObject(Panel), FPanelKeys(std::move(PanelKeys))
+    {
+        Panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() != QEvent::ShortcutOverride && Event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(Event);
+        const bool own = FPanelKeys && FPanelKeys(key);
+        if (Event->type() == QEvent::ShortcutOverride) {
+            if (own || IsHostKey(key))
+                Event->accept();
+            return false;
+        }
+        return !own && IsHostKey(key);
+    }
+
+private:
+    std::function<bool(const QKeyEvent *)> FPanelKeys;
+};
+
 }  // namespace
+
+void KeepKeysInPanel(QWidget *Panel, std::function<bool(const QKeyEvent *)> PanelKeys)
+{
+    if (Panel)
+        new TPanelKeys(Panel, std::move(PanelKeys));
+}
 
 void KeepKeysInView(QAbstractScrollArea *View, TFrameWheel Wheel)
 {

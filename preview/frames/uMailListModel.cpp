@@ -1,5 +1,6 @@
 #include "preview/frames/uMailListModel.h"
 
+#include "_shared_units/units/uPlainText.h"
 #include "preview/decode/html/HtmlLimits.h"
 
 #include "core/uLanguage.h"
@@ -67,17 +68,21 @@ QVariant TMailListModel::data(const QModelIndex &index, int role) const
         return {};
     const TMail &m = (*FMails)[mail];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        QString text;
         switch (index.column()) {
         case 0: {
             QStringList names;
             for (const TMailAttachName &n : m.Attach.Names)
                 names << n.Text;
-            return JoinList(names, blnRightToLeft);
+            text = JoinList(names, blnRightToLeft);
+            break;
         }
-        case 1: return CutLongLine(m.Header.sFrom);
-        case 2: return JoinList(m.Header.ToList.isEmpty() ? QStringList{m.Header.sTo} : m.Header.ToList);
-        case 3: return CutLongLine(m.Header.sTheme);
+        case 1: text = CutLongLine(m.Header.sFrom); break;
+        case 2: text = JoinList(m.Header.ToList.isEmpty() ? QStringList{m.Header.sTo} : m.Header.ToList); break;
+        case 3: text = CutLongLine(m.Header.sTheme); break;
         }
+        // Every field is the mail's own text.
+        return role == Qt::ToolTipRole ? PlainToolTip(text) : text;
     }
     if (role == Qt::DecorationRole && index.column() == 0 && !m.Attach.Names.isEmpty())
         return FAttachMark;

@@ -1,6 +1,8 @@
 #include "preview/frames/uPreviewContact.h"
 
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
+#include "_shared_units/units/widgets/uBitmaps.h"
 #include "core/uLanguage.h"
 #include "preview/decode/protocol/PictureKeys.h"
 #include "preview/frames/uContactCard.h"
@@ -30,6 +32,9 @@ using namespace plendor::decode;
 namespace {
 
 constexpr int kPictureSide = 95;
+// The helper answers a picture fitting a box and never enlarged; a box this many times the
+// side keeps the short side of a picture up to this wide (or tall) at full size for the crop.
+constexpr int kPictureRequestFactor = 8;
 
 struct TContactPrepared {
     TContactInfos Infos;
@@ -182,7 +187,7 @@ TThumbnailRecipe TfrPreviewContact::ThumbnailRecipe(TPreviewTable, const QString
                                    std::make_shared<plendor::ByteArraySource>(c.sPictureValue), 0);
             TDecodeRequest request;
             request.Op = DecodeOp::Thumbnail;
-            request.Width = request.Height = 80;
+            request.Width = request.Height = ContactCardPictureSide * kPictureRequestFactor;
             request.Arg = quint32(PictureKey::Other);
             request.BudgetSeconds = ThumbnailBudgetSeconds;
             const TDecodeResult decoded = session.Run(request, Token);
@@ -255,9 +260,10 @@ void TfrPreviewContact::UpdateStatus(int Current)
 void TfrPreviewContact::SetPicture(const QImage &Image)
 {
     FPlaceholder = Image.isNull();
-    const QImage shown = FPlaceholder ? Placeholder()
-                                      : Image.scaled(kPictureSide, kPictureSide, Qt::KeepAspectRatio,
-                                                     Qt::SmoothTransformation);
+    // The photo covers the picture's square; a wide one shows its middle.
+    QImage shown = Placeholder();
+    if (!FPlaceholder)
+        FitGraphicToBitmap(shown, Image, kPictureSide, kPictureSide);
     imgPicture->setPixmap(QPixmap::fromImage(shown));
     FPictureComplete = true;
 }
@@ -288,7 +294,7 @@ void TfrPreviewContact::ShowContact(int Index)
     const quint64 session = FDecoder->Open(quint32(DecodeKind::Picture), std::make_shared<plendor::ByteArraySource>(c.sPictureValue), 0);
     TDecodeRequest request;
     request.Op = DecodeOp::Thumbnail;
-    request.Width = request.Height = kPictureSide * 2;
+    request.Width = request.Height = kPictureSide * kPictureRequestFactor;
     request.Arg = quint32(PictureKey::Other);
     request.BudgetSeconds = PreviewBudgetSeconds;
     const quint64 mine = FRequest;

@@ -58,6 +58,7 @@ TfrPreviewHtml::TfrPreviewHtml(QWidget *parent) : QWidget(parent)
     hvMain->setObjectName(QStringLiteral("hvMain"));
     hvMain->setFrameShape(QFrame::NoFrame);
     hvMain->setReadOnly(true);
+    hvMain->UsePageColours();
     layout->addWidget(hvMain);
     FFeeder = new TDocumentFeeder(hvMain);
 }

@@ -3,6 +3,8 @@
 #include "_shared_units/units/uFileChooser.h"
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
+#include "_shared_units/units/widgets/uBitmaps.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "core/uLanguage.h"
 #include "preview/frames/uAttachmentName.h"
@@ -16,6 +18,8 @@
 #include "preview/uDecoders.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QJsonDocument>
@@ -58,6 +62,13 @@ QStringList ReferencesOf(const TMailAttachName &a)
     if (!a.Location.isEmpty())
         refs << a.Location;
     return refs;
+}
+
+// Where the user last saved an attachment, in either pane; the next save dialog opens there.
+QString &LastSaveFolder()
+{
+    static QString folder;
+    return folder;
 }
 
 QLabel *HeaderLabel(QWidget *parent, const char *name)
@@ -169,6 +180,7 @@ TfrPreviewMail::TfrPreviewMail(QWidget *parent) : QWidget(parent)
     hvMain = new TNoLinkBrowser(bodies);
     hvMain->setObjectName(QStringLiteral("hvMain"));
     hvMain->setFrameShape(QFrame::NoFrame);
+    hvMain->UsePageColours();
     hvMain->SetResourceResolver([this](int type, const QUrl &name) { return Resource(type, name); });
     FFeeder = new TDocumentFeeder(hvMain);
     lblNoText = new QLabel(bodies);
@@ -405,15 +417,18 @@ void TfrPreviewMail::BodyArrived(int Mail, const TMail &Full)
         ++FPicturesPending;
         // A right-to-left interface mirrors the body, and with it its photographs and bitmaps.
         const QString name = FBody.Attach.Names[k].Text.toLower();
-        const bool mirror = blnRightToLeft
-            && (name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".jpeg"))
-                || name.endsWith(QLatin1String(".bmp")));
-        FSession->Picture(Mail, k, [self, request, k, mirror](QImage image) {
-            OnUiThread([self, request, k, mirror, image = std::move(image)] {
+        const bool jpeg = blnRightToLeft && (name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".jpeg")));
+        const bool bitmap = blnRightToLeft && name.endsWith(QLatin1String(".bmp"));
+        FSession->Picture(Mail, k, [self, request, k, jpeg, bitmap](QImage image) {
+            OnUiThread([self, request, k, jpeg, bitmap, image = std::move(image)]() mutable {
                 if (!self || self->FBodyRequest != request)
                     return;
+                if (jpeg)
+                    FlipJpeg(image, true);
+                else if (bitmap)
+                    FlipBitmap(image, true);
                 if (!image.isNull())
-                    self->FPictures.insert(k, mirror ? image.mirrored(true, false) : image);
+                    self->FPictures.insert(k, image);
                 if (--self->FPicturesPending == 0)
                     self->ShowBody();
             });
@@ -494,9 +509,12 @@ bool TfrPreviewMail::SaveAttachment(int Number)
     request.Caption = s_PreviewMain[51];
     request.Save = true;
     request.FileName = AttachmentFileName(m.Attach.Names[Number].Text);
+    const QString last = LastSaveFolder();
+    request.Folder = !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
     const QString path = ChooseFileToSave(request);
     if (path.isEmpty())
         return false;
+    LastSaveFolder() = QFileInfo(path).absolutePath();
     QByteArray bytes;
     if (!FSession->Attachment(FShownMail, Number, bytes)) {
         ShowError(FormatText(s_PreviewMain[63], {request.FileName}));

@@ -1,5 +1,6 @@
 #include "preview/frames/uPreviewMultimedia.h"
 
+#include "preview/frames/uFrameKeys.h"
 #include "preview/media/uMediaPlayer.h"
 #include "preview/uDecoders.h"
 #include "preview/uPreviewLink.h"
@@ -18,6 +19,27 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+namespace {
+
+// The player's keys: Space and Ctrl+P play and pause, the arrows jump back and forward.
+bool IsPlayerKey(const QKeyEvent *Event)
+{
+    if (Event->modifiers() & (Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (Event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return true;
+    case Qt::Key_P:
+        return (Event->modifiers() & Qt::ControlModifier) != 0;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
 
 // The picture of the player: the last frame, centred on the panel's colour.
 class TVideoPanel : public QWidget {
@@ -149,6 +171,7 @@ TfrPreviewMultimedia::TfrPreviewMultimedia(QWidget *parent) : QWidget(parent)
     ffPlayer->OnEnd = [this] { Stop(); };
 
     pnVideo->OnClick = [this] { Play(); };
+    KeepKeysInPanel(pnVideo, IsPlayerKey);
     pnVideo->OnEnter = [this] { ReevaluateSeekBar(); };
     pnVideo->OnResize = [this] {
         PlaceSeekBar();
@@ -535,7 +558,9 @@ void TfrPreviewMultimedia::resizeEvent(QResizeEvent *Event)
 void TfrPreviewMultimedia::keyPressEvent(QKeyEvent *Event)
 {
     const bool seekable = tbSeek->isEnabled() && FCanSeekEnabled;
-    if (Event->key() == Qt::Key_Space || (Event->key() == Qt::Key_P && (Event->modifiers() & Qt::ControlModifier))) {
+    if (!IsPlayerKey(Event)) {
+        QWidget::keyPressEvent(Event);
+    } else if (Event->key() == Qt::Key_Space || Event->key() == Qt::Key_P) {
         Play();
         Event->accept();
     } else if (Event->key() == Qt::Key_Left && seekable) {

@@ -221,6 +221,7 @@ void TPreviewController::StartPreview(int FileIndex, bool IsRecoveryListPreview)
     FFileIndex = FileIndex;
     FIsRecoveryListPreview = IsRecoveryListPreview;
     FTooLarge = false;
+    FRefusal.clear();
     FTable = TPreviewTable::None;
     if (PreviewLink.IsFileWrongNumber(FileIndex)) {
         Finish(false, false, nullptr, {});
@@ -239,6 +240,13 @@ void TPreviewController::StartPreview(int FileIndex, bool IsRecoveryListPreview)
 
     TPreviewInput input = InputOf(FileIndex);
     FTable = input.Table;
+    // Bytes that are known not to be this file's are not shown as if they were: the pane
+    // says why, as the file's save does.
+    FRefusal = PreviewLink.GetFileIsFolder(FileIndex) ? QString() : PreviewLink.GetFileRefusal(FileIndex);
+    if (!FRefusal.isEmpty()) {
+        Finish(false, false, &input, {});
+        return;
+    }
     const TPreviewRecipe recipe =
         input.Table == TPreviewTable::None ? TPreviewRecipe{} : FFrames.PreviewRecipe(input.Table, input.Key);
     std::shared_ptr<plendor::FoundFileSource> source =
@@ -315,7 +323,9 @@ void TPreviewController::Finish(bool Success, bool Aborted, const TPreviewInput 
             FPreviewType = ptClear;
             if (OnTypeChanged)
                 OnTypeChanged(ptClear);
-            const QString note = FTooLarge              ? Preview[4]
+            const QString note = !FRefusal.isEmpty()
+                                     ? FormatText(TextOr(Preview[7], "Nothing of this file is shown: %s."), {FRefusal})
+                                 : FTooLarge              ? Preview[4]
                                  : !StopReason.isEmpty() ? HelperStopNote(StopReason)
                                                          : QString();
             if (!FFrames.ShowIcon(FFileIndex, note))

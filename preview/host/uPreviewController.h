@@ -124,6 +124,7 @@ private:
     TPreviewType FPreviewType = ptClear;
     TPreviewTable FTable = TPreviewTable::None;
     bool FTooLarge = false;
+    QString FRefusal;  // why the file shown is not shown: its data is known not to be it
     int FProgressCount = 0;
     double FProgress = 0;
     std::map<quint64, std::shared_ptr<TThumbnailJob>> FThumbnails;  // by job number

@@ -17,6 +17,11 @@ class TNoLinkBrowser : public QTextBrowser {
 public:
     explicit TNoLinkBrowser(QWidget *parent = nullptr);
 
+    // Shows pages as a web browser does, whatever the desktop's colours: what a page does not
+    // colour itself is dark text on white. Pages are written for that; under a dark palette a
+    // page that sets only its background white would otherwise show light text on it.
+    void UsePageColours();
+
     // Answers loadResource; without one every resource is empty.
     void SetResourceResolver(TResourceResolver resolver);
 

@@ -1,20 +1,10 @@
 #include "preview/text/uNoResourceDocument.h"
 
-#include <QImage>
+#include "_shared_units/units/gui/uInertText.h"
 
 void TNoResourceDocument::SetResourceResolver(TResourceResolver resolver)
 {
     FResolver = std::move(resolver);
-}
-
-const QImage &TNoResourceDocument::BlankPicture()
-{
-    static const QImage blank = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        return image;
-    }();
-    return blank;
 }
 
 QVariant TNoResourceDocument::loadResource(int type, const QUrl &name)
@@ -24,9 +14,7 @@ QVariant TNoResourceDocument::loadResource(int type, const QUrl &name)
         if (held.isValid())
             return held;
     }
-    // Never the base class: it opens the name as a local file. A picture must not come back
-    // empty either, or the picture handler loads the name as a file.
-    if (type == QTextDocument::ImageResource)
-        return BlankPicture();
-    return QVariant();
+    // Never the base class: it opens the name as a local file. A style sheet or a page gets
+    // nothing at all.
+    return type == QTextDocument::ImageResource ? InertResource(name) : QVariant();
 }

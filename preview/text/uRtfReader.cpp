@@ -2,6 +2,7 @@
 
 #include "core/uCodePages.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QStringDecoder>
 #include <QTextBlockFormat>
@@ -15,6 +16,7 @@
 #include <QThread>
 
 #include <map>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -28,13 +30,15 @@ constexpr int kMaxTableColumns = 64;
 constexpr int kMaxFontNameBytes = 128;
 constexpr int kDefaultFontSize = 24;  // half-points
 constexpr int kMaxFontSize = 3276;
+// Entries of the colour table kept; a word processor writes a few dozen.
+constexpr int kMaxColors = 1024;
 
-enum class TDest : quint8 { Text, Skip, FontTable };
+enum class TDest : quint8 { Text, Skip, FontTable, ColorTable };
 
 enum class TWord : quint8 {
     Unknown,
     Skip,  // a destination whose content is not shown
-    FontTable,
+    FontTable, ColorTable, Red, Green, Blue, Foreground, Background,
     Font, DefaultFont, Charset, CodePageOfFont, Ansi, Mac, Pc, Pca, AnsiCodePage,
     Unicode, UnicodeSkip, Bin,
     Plain, Bold, Italic, Underline, UnderlineNone, FontSize,
@@ -52,7 +56,7 @@ const std::unordered_map<std::string_view, TWordEntry> &Words()
 {
     static const std::unordered_map<std::string_view, TWordEntry> words = [] {
         std::unordered_map<std::string_view, TWordEntry> w;
-        for (const char *skip : {"author", "buptim", "colortbl", "comment", "creatim", "doccomm", "footer",
+        for (const char *skip : {"author", "buptim", "comment", "creatim", "doccomm", "footer",
                                  "footerf", "footerl", "footerr", "footnote", "ftncn", "ftnsep", "ftnsepc",
                                  "header", "headerf", "headerl", "headerr", "info", "keywords", "operator",
                                  "pict", "printim", "private", "revtim", "rxe", "stylesheet", "subject", "tc",
@@ -63,7 +67,9 @@ const std::unordered_map<std::string_view, TWordEntry> &Words()
                                  "panose", "fname", "nonshppict", "shpinst", "sp", "userprops", "docvar"})
             w.emplace(skip, TWordEntry{TWord::Skip});
         const std::pair<const char *, TWord> simple[] = {
-            {"fonttbl", TWord::FontTable}, {"f", TWord::Font}, {"deff", TWord::DefaultFont},
+            {"fonttbl", TWord::FontTable}, {"colortbl", TWord::ColorTable}, {"red", TWord::Red},
+            {"green", TWord::Green}, {"blue", TWord::Blue}, {"cf", TWord::Foreground},
+            {"highlight", TWord::Background}, {"cb", TWord::Background}, {"chcbpat", TWord::Background}, {"f", TWord::Font}, {"deff", TWord::DefaultFont},
             {"fcharset", TWord::Charset}, {"cpg", TWord::CodePageOfFont}, {"ansi", TWord::Ansi},
             {"mac", TWord::Mac}, {"pc", TWord::Pc}, {"pca", TWord::Pca}, {"ansicpg", TWord::AnsiCodePage},
             {"u", TWord::Unicode}, {"uc", TWord::UnicodeSkip}, {"bin", TWord::Bin},
@@ -98,6 +104,8 @@ struct TFormatKey {
     bool Underline = false;
     int FontSize = kDefaultFontSize;
     int Font = -1;
+    int Foreground = -1;  // colour table entries; -1 is the view's own colour
+    int Background = -1;
     bool operator==(const TFormatKey &) const = default;
 };
 
@@ -140,6 +148,7 @@ private:
     void EmitBytes(const unsigned char *from, qsizetype count);
     void EmitChar(char16_t c);
     void FontNameBytes(const unsigned char *from, qsizetype count);
+    void ColorTableBytes(const unsigned char *from, qsizetype count);
     void Paragraph();
     void PlaceCursor();
     void PrepareText();
@@ -168,6 +177,11 @@ private:
     int defaultFont = 0;  // \deffN; documents without it use font 0
     std::map<int, TFont> fonts;
     std::map<int, QStringDecoder> decoders;
+
+    // The colour table: an entry without \red, \green or \blue (the usual first one) is the
+    // automatic colour.
+    std::vector<std::optional<QColor>> colors;
+    int red = -1, green = -1, blue = -1;
 
     TFormatKey pendingFormat;
     QString pendingText;
@@ -398,6 +412,18 @@ void TRtfReader::Word(std::string_view name, bool hasParam, qint64 param)
     case TWord::FontTable:
         st.Dest = TDest::FontTable;
         return;
+    case TWord::ColorTable:
+        st.Dest = TDest::ColorTable;
+        red = green = blue = -1;
+        return;
+    case TWord::Red:
+    case TWord::Green:
+    case TWord::Blue:
+        if (st.Dest == TDest::ColorTable && hasParam) {
+            const int v = int(qBound<qint64>(0, param, qint64(255)));
+            (entry.Word == TWord::Red ? red : entry.Word == TWord::Green ? green : blue) = v;
+        }
+        return;
     case TWord::Font:
         if (!hasParam)
             return;
@@ -456,6 +482,8 @@ void TRtfReader::Word(std::string_view name, bool hasParam, qint64 param)
     case TWord::Italic: st.Format.Italic = on; return;
     case TWord::Underline: st.Format.Underline = on; return;
     case TWord::UnderlineNone: st.Format.Underline = false; return;
+    case TWord::Foreground: st.Format.Foreground = hasParam ? int(qBound<qint64>(0, param, qint64(kMaxColors))) : 0; return;
+    case TWord::Background: st.Format.Background = hasParam ? int(qBound<qint64>(0, param, qint64(kMaxColors))) : 0; return;
     case TWord::FontSize:
         st.Format.FontSize = hasParam && param > 0 ? int(qMin<qint64>(param, kMaxFontSize)) : kDefaultFontSize;
         return;
@@ -499,8 +527,26 @@ void TRtfReader::TextRun()
         ++pos;
     if (st.Dest == TDest::FontTable)
         FontNameBytes(p + start, pos - start);
+    else if (st.Dest == TDest::ColorTable)
+        ColorTableBytes(p + start, pos - start);
     else
         EmitBytes(p + start, pos - start);
+}
+
+// Every ";" of the colour table ends an entry; the rest of its text means nothing.
+void TRtfReader::ColorTableBytes(const unsigned char *from, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        if (from[i] != ';')
+            continue;
+        if (colors.size() < size_t(kMaxColors)) {
+            if (red < 0 && green < 0 && blue < 0)
+                colors.emplace_back(std::nullopt);
+            else
+                colors.emplace_back(QColor(qMax(red, 0), qMax(green, 0), qMax(blue, 0)));
+        }
+        red = green = blue = -1;
+    }
 }
 
 void TRtfReader::SkipRun()
@@ -561,7 +607,7 @@ void TRtfReader::PrepareText()
 
 void TRtfReader::EmitBytes(const unsigned char *from, qsizetype count)
 {
-    if (count <= 0)
+    if (count <= 0 || st.Dest != TDest::Text)
         return;
     PrepareText();
     const int cp = CurrentCodePage();
@@ -607,6 +653,14 @@ QTextCharFormat TRtfReader::CharFormat(const TFormatKey &key) const
     const auto it = fonts.find(key.Font >= 0 ? key.Font : defaultFont);
     if (it != fonts.end() && !it->second.Name.isEmpty())
         format.setFontFamilies({it->second.Name});
+    // An index past the table, or an automatic entry, leaves the view's own colour.
+    auto color = [this](int index) -> std::optional<QColor> {
+        return index >= 0 && size_t(index) < colors.size() ? colors[size_t(index)] : std::nullopt;
+    };
+    if (const auto fg = color(key.Foreground))
+        format.setForeground(*fg);
+    if (const auto bg = color(key.Background))
+        format.setBackground(*bg);
     return format;
 }
 

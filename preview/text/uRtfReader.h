@@ -11,9 +11,10 @@
 //
 // What it reads: text in the code page of the current font's \fcharset (else \ansicpg, else
 // windows-1252) by \'hh, Unicode by \uN with \ucN fallback characters skipped, paragraphs and
-// line breaks, bold, italic, underline, font sizes and names, paragraph alignment, and simple
-// tables (\trowd, \cellx, \intbl, \cell, \row). Pictures, objects, headers, footers, notes,
-// field instructions and every \* destination it does not know are skipped.
+// line breaks, bold, italic, underline, font sizes and names, text and background colours of
+// the colour table (\cf, \highlight, \cb), paragraph alignment, and simple tables (\trowd,
+// \cellx, \intbl, \cell, \row). Pictures, objects, headers, footers, notes, field
+// instructions and every \* destination it does not know are skipped.
 //
 // Safe to call on a worker thread: the document has no parent and is moved to the
 // application's thread before it is returned, so the user interface may show it.

@@ -27,7 +27,10 @@ TfrmBurnOptions::TfrmBurnOptions(QWidget *parent) : QWidget(parent)
     auto *device = new QGroupBox(this);
     auto *dl = new QGridLayout(device);
     lblBurner = new QLabel(device);
+    // The drive names itself.
+    lblBurner->setTextFormat(Qt::PlainText);
     lblMedia = new QLabel(device);
+    lblMedia->setTextFormat(Qt::PlainText);
     // A long device name wraps rather than squeezing the options beside it.
     for (QLabel *l : {lblBurner, lblMedia}) {
         l->setWordWrap(true);

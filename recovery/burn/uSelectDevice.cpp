@@ -2,6 +2,7 @@
 
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 #include "recovery/burn/uBurnRules.h"
 
@@ -37,6 +38,8 @@ TfrmSelectDevice::TfrmSelectDevice(QWidget *parent) : QWidget(parent)
     lvDevices->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     lvDevices->header()->setStretchLastSection(false);
     lblNoDevice = new QLabel(this);
+    // The reason comes from the disc library.
+    lblNoDevice->setTextFormat(Qt::PlainText);
     lblNoDevice->setObjectName(QStringLiteral("lblNoDevice"));
     lblNoDevice->setWordWrap(true);
     auto *buttons = new QHBoxLayout;
@@ -87,7 +90,7 @@ void TfrmSelectDevice::PrepareInfo(const std::vector<TBurnDevice> &Devices, cons
         item->setText(0, DeviceCaption(d));
         if (!d.Error.isEmpty()) {
             item->setText(1, d.Error);
-            item->setToolTip(1, d.Error);
+            item->setToolTip(1, PlainToolTip(d.Error));
             continue;
         }
         if (d.State == TDiscState::Empty)

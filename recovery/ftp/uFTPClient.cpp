@@ -3,6 +3,7 @@
 #include "_shared_units/units/uFileChooser.h"
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/uPump.h"
 #include "_shared_units/units/widgets/uListViewColumns.h"
 #include "recovery/ftp/uFtpDownload.h"
@@ -175,7 +176,7 @@ void TfrmFTPClient::AddHistory(const QString &Text)
     auto *item = new QListWidgetItem(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + Text,
                                      lvHistory);
     // A line wider than the list wraps; its hint holds it whole as well.
-    item->setToolTip(Text);
+    item->setToolTip(PlainToolTip(Text));
     lvHistory->scrollToBottom();
     ProcessMessages();
 }

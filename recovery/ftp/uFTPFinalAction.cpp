@@ -1,5 +1,6 @@
 #include "recovery/ftp/uFTPFinalAction.h"
 
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
@@ -64,7 +65,7 @@ void TfrmFTPFinalAction::AddLog(const QString &Text, TFtpLogKind Kind)
                                                                        : QStyle::SP_MessageBoxInformation;
     item->setIcon(0, style()->standardIcon(icon));
     // A line wider than its column wraps; its hint holds it whole as well.
-    item->setToolTip(0, Text);
+    item->setToolTip(0, PlainToolTip(Text));
     const int textWidth = lvLog->columnWidth(0) - lvLog->iconSize().width() - 16;
     if (textWidth > 0 && lvLog->fontMetrics().horizontalAdvance(Text) > textWidth)
         item->setSizeHint(0, QSize(textWidth, lvLog->fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000),

@@ -11,6 +11,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
+#include "_shared_units/units/widgets/uSystemColors.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,41 @@ TEST_F(HexViewerFind, ThePanelKeepsItsHistoryAndEnablesFindNext)
     const Int64 mz = Image.indexOf("MZ");
     if (mz >= 0)
         EXPECT_EQ(w->HexViewer->SelStart(), mz);
+}
+
+// The find panel drops over the window: its edge is the window's own pixels under it, shaded
+// darker towards the panel (a 6-pixel shadow ramp), around an inner area in the menu colour.
+TEST_F(HexViewerFind, ThePanelDropsOverTheWindowWithAShadow)
+{
+    if (!Open(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture missing";
+    w->resize(900, 600);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->actFind->trigger();
+    ASSERT_TRUE(w->frmFind->isVisible());
+    const QRect at = w->frmFind->geometry();
+    w->actFind->trigger();
+    ASSERT_FALSE(w->frmFind->isVisible());
+    const QImage under = w->grab(at).toImage().convertToFormat(QImage::Format_RGB32);
+    w->actFind->trigger();
+    ASSERT_EQ(w->frmFind->geometry(), at);
+    const QImage panel = w->frmFind->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(panel.size(), under.size());
+    auto shaded = [&](int x, int y, int percent) {
+        return ToQColor(DarkenColor(FromQColor(QColor(under.pixel(x, y))), percent)).rgb();
+    };
+    const int W = panel.width(), H = panel.height(), midX = W / 2, midY = H / 2;
+    // Column j from either side and row i from the top or bottom darkened by (k + 1) x 8 %.
+    for (int k : {0, 2, 5}) {
+        const int percent = (k + 1) * 8;
+        EXPECT_EQ(panel.pixel(k, midY), shaded(k, midY, percent)) << "left " << k;
+        EXPECT_EQ(panel.pixel(W - 1 - k, midY), shaded(W - 1 - k, midY, percent)) << "right " << k;
+        EXPECT_EQ(panel.pixel(midX, k), shaded(midX, k, percent)) << "top " << k;
+        EXPECT_EQ(panel.pixel(midX, H - 1 - k), shaded(midX, H - 1 - k, percent)) << "bottom " << k;
+    }
+    // Inside the shadow, below the controls: the menu colour.
+    EXPECT_EQ(QColor(panel.pixel(10, H - 10)), w->frmFind->palette().color(QPalette::Window));
 }
 
 TEST_F(HexViewerFind, StructureRowsMoveTheView)
@@ -311,4 +347,39 @@ TEST_F(HexViewerFind, AFoundFileIsSearchedInItsOwnBytes)
     w->FFindOptions.Backward = true;
     w->FindNext();
     EXPECT_EQ(w->HexViewer->SelStart(), at);
+}
+
+TEST_F(HexViewerFind, TextWithCaseIgnoredIsFoundInBothDirections)
+{
+    if (!Open(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture missing";
+    // A file name as the directory holds it, looked for in lower case: the first and the last
+    // of its places in the volume, whatever case each is written in.
+    const QByteArray needle("BIN");
+    const Int64 first = Image.toLower().indexOf("bin");
+    const Int64 last = Image.toLower().lastIndexOf("bin");
+    ASSERT_GE(first, 0);
+    ASSERT_GT(last, first);
+    for (bool backward : {false, true}) {
+        w->HexViewer->SetSelection(0, 0, false, true, false);
+        if (backward)
+            w->HexViewer->SetSelection(Image.size() - 1, 1, false, true, false);
+        w->FFindOptions = THexViewerFindOptions();
+        w->FFindOptions.Text = QStringLiteral("bin");
+        w->FFindOptions.CaseSensitive = false;
+        w->FFindOptions.Backward = backward;
+        w->FindNext();
+        EXPECT_TRUE(w->FFound) << (backward ? "backward" : "forward");
+        EXPECT_EQ(w->HexViewer->SelStart(), backward ? last : first);
+        EXPECT_EQ(w->HexViewer->SelLength(), needle.size());
+    }
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'|').toStdString();
+    // PLENDOR_SCREENSHOT=FILE.png: the window with the last match selected.
+    const QString shot = qEnvironmentVariable("PLENDOR_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        w->resize(1000, 600);
+        w->show();
+        QTest::qWait(300);
+        w->grab().save(shot);
+    }
 }

@@ -131,6 +131,14 @@ TEST(FoundFileReaderFailures, ReadsThatCannotGiveTheDataFailWithTheReason)
              carved.FileInfo.aSize = 1000;
              return Outcome{TFoundFileReader(carved, -1, 77).Read(0, 1000), {}};
          }, TReadStatus::Failed, EIO, "Input/output error"},
+        {"the device fails the next reader of a run again, after the first one failed", [&] {
+             resetEngine();
+             const int drive = addDrive(QStringLiteral("/proc/self/mem"), 512, 0, 64);
+             const TKeptSources run;
+             const TReadBytes first = TDriveReader(drive).Read(512, 4096);
+             EXPECT_EQ(first.End.Error, EIO) << first.End.Message.toStdString();
+             return Outcome{TDriveReader(drive).Read(512, 4096), {}};
+         }, TReadStatus::Failed, EIO, "Input/output error"},
         {"the drive itself reports an input/output error", [&] {
              resetEngine();
              const int drive = addDrive(QStringLiteral("/proc/self/mem"), 512, 0, 64);

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
 #include <atomic>
@@ -361,6 +363,80 @@ TEST(FoundFileReader, FixturesReadOnFourThreadsWhileAnotherImageIsAnalysed)
         t.join();
     EXPECT_GE(analyses.load(), 2);
     EXPECT_TRUE(faults.empty()) << faults.size() << " reads differ, the first: " << faults.front();
+    resetEngine();
+}
+
+// How many descriptors of this process have `path` open.
+int openCount(const QString &path)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        n += QFileInfo(fds.filePath(fd)).symLinkTarget() == file;
+    return n;
+}
+
+// A run that reads file after file (a save) opens each image once, hands it from reader to
+// reader, reads each file's own bytes from its own image, and closes the images at its end;
+// and a reader that outlives the run still reads and closes its image itself.
+TEST(FoundFileReader, ARunOpensEachImageOnceAndClosesItAtItsEnd)
+{
+    if (!haveFixture(QStringLiteral("fat16.img")) || !haveFixture(QStringLiteral("ntfs.img")))
+        GTEST_SKIP() << "fixtures not built";
+    InstallEngine();
+    resetEngine();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList images;
+    std::vector<std::pair<int, int>> files;  // image index, file number, fat16 and ntfs in turn
+    std::vector<QByteArray> want;
+    for (const char *name : {"fat16.img", "ntfs.img"}) {
+        const QString copy = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(QFile::copy(fixturePath(QString::fromLatin1(name)), copy));
+        images << copy;
+        ASSERT_EQ(mountAndAnalyse(copy), images.size() - 1);
+    }
+    std::vector<int> of[2];
+    for (size_t i = 0; i < Files.List.size(); ++i) {
+        const TFileInfo &f = Files.List[i].FileInfo;
+        if (!f.blnFolder && f.aSize > 0 && !f.blnDeleted)
+            of[f.aDriveNumber].push_back(int(i));
+    }
+    ASSERT_GE(of[0].size(), 3u);
+    ASSERT_GE(of[1].size(), 3u);
+    for (size_t k = 0; k < std::max(of[0].size(), of[1].size()); ++k)
+        for (int d : {0, 1})
+            if (k < of[d].size())
+                files.emplace_back(d, of[d][k]);
+    for (const auto &[d, n] : files) {
+        const TFoundFileReader alone(n);
+        want.push_back(alone.Read(0, alone.Size()).Data);
+    }
+
+    std::unique_ptr<TFoundFileReader> outlives;
+    {
+        const TKeptSources run;
+        std::vector<std::unique_ptr<TFoundFileReader>> readers;
+        for (const auto &[d, n] : files)
+            readers.push_back(std::make_unique<TFoundFileReader>(n));
+        outlives = std::make_unique<TFoundFileReader>(files.front().second);
+        // The engine's own sector reader holds what it read last: only the readers' opens count.
+        CloseDriveHandle();
+        for (size_t k = 0; k < files.size(); ++k) {
+            SCOPED_TRACE(Files.List[size_t(files[k].second)].FileInfo.strName.toStdString());
+            const TReadBytes got = readers[k]->Read(0, readers[k]->Size());
+            EXPECT_FALSE(got.End.failed()) << got.End.Message.toStdString();
+            EXPECT_EQ(got.Data, want[k]);
+            readers[k].reset();
+            EXPECT_EQ(openCount(images[files[k].first]), 1) << "the image is kept open for the next file, once";
+        }
+    }
+    EXPECT_EQ(openCount(images[0]), 0) << "the run closes what it kept";
+    EXPECT_EQ(openCount(images[1]), 0) << "the run closes what it kept";
+    EXPECT_EQ(outlives->Read(0, outlives->Size()).Data, want.front());
+    outlives.reset();
+    EXPECT_EQ(openCount(images[0]), 0);
     resetEngine();
 }
 

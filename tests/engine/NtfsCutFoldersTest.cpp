@@ -185,9 +185,10 @@ const TNtfsCut kNtfsCuts[] = {
     // file there, Отчёты/Отчёт за квартал.txt, has its data past the end).
     {37 * 1024 + 84, {"/", "Documents", "Pictures"}, false, "disk.img", "disk.p2"},
     // ntfs-mftfrag.img cut where its MFT's second extent begins (byte 1691648): the root's
-    // index block (cluster 261) is there and names Late and late.txt, whose records are not;
+    // index block (cluster 261) is there and names Late and late.txt, whose records are not:
+    // both are listed from it, and Late, whose listing is gone with its record, is damaged;
     // Many's last files' records and index blocks are missing; Early lies whole before.
-    {1652, {"/", "Many"}, true, "ntfs-mftfrag.img", "ntfs-mftfrag"},
+    {1652, {"/", "Late", "Many"}, true, "ntfs-mftfrag.img", "ntfs-mftfrag"},
     // After the MFT's last extent: every record is there; late files' data is not.
     {2048, {}, true, "ntfs-mftfrag.img", "ntfs-mftfrag"},
 };

@@ -1,12 +1,18 @@
-// Recovery into a folder that already holds symbolic links: no link below the folder the user
-// chose is followed, whatever it points at. The file a link stands in the way of fails with
-// the reason, and nothing outside the folder is created or changed.
+// Recovery into a folder that already holds files and symbolic links: no link below the
+// folder the user chose is followed, whatever it points at; a name that exists is replaced
+// only when asked, and then only a regular file; a write that fails leaves no file under its
+// final name and no temporary one. The file that cannot be written fails with the reason,
+// and nothing outside the folder is created or changed. Both roads to the final name are
+// taken: a file without a name linked when complete, and a temporary name (file systems
+// without such files, such as FAT), renamed, linked where no rename leaves a name alone
+// (network shares, NTFS through FUSE), or renamed after a look where neither helps.
 #include "engine/e_uFoundPaths.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "engine/fat/e_uFAT.h"
+#include "platform/FileBeneath.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -14,8 +20,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace plendor::test;
 
@@ -67,6 +75,52 @@ QStringList snapshot(const QString &dir)
     return out;
 }
 
+// The files and links of a snapshot, without the folders.
+QStringList filesOf(const QStringList &snapshot)
+{
+    QStringList out;
+    for (const QString &line : snapshot)
+        if (line.contains(QLatin1String(" = ")) || line.contains(QLatin1String(" -> ")))
+            out << line;
+    return out;
+}
+
+bool plantFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Writes past this many bytes fail (EFBIG) while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        if (bytes == 0)
+            return;
+        m_active = ::getrlimit(RLIMIT_FSIZE, &m_before) == 0;
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_before;
+        lowered.rlim_cur = bytes;
+        m_active = m_active && ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_active)
+            ::setrlimit(RLIMIT_FSIZE, &m_before);
+        if (m_active)
+            std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    bool m_active = false;
+    rlimit m_before {};
+    void (*m_signal)(int) = SIG_DFL;
+};
+
 struct LinkCase {
     const char *name;
     // Plants links into the recovery folder `out`; `outside` is a folder beside it.
@@ -75,9 +129,11 @@ struct LinkCase {
     bool below;           // the recovery folder is passed as the folder the user chose
     bool saved;           // the file is written (no link stands in the way)
     const char *problem;  // part of the message when it is not
+    bool replace = true;  // an existing regular file may be replaced
+    rlim_t sizeLimit = 0;  // writes past this many bytes fail; 0: no limit
 };
 
-TEST(SaveFileToDisk, NeverFollowsALinkBelowTheChosenFolder)
+TEST(SaveFileToDisk, WritesOnlyAWholeFileUnderItsOwnNameBelowTheChosenFolder)
 {
     if (!haveFixture(QStringLiteral("fat12.img")))
         GTEST_SKIP() << "fixture missing";
@@ -86,6 +142,7 @@ TEST(SaveFileToDisk, NeverFollowsALinkBelowTheChosenFolder)
     const TFile file = Files.List[size_t(number)];
     const QByteArray data = ReadFileData(file, -1, 0, file.FileInfo.aSize);
     ASSERT_EQ(data.size(), file.FileInfo.aSize);
+    ASSERT_GT(data.size(), 100) << "the cases with a file size limit need a longer file";
 
     const LinkCase cases[] = {
         {"the file is a link to a file outside",
@@ -130,9 +187,38 @@ TEST(SaveFileToDisk, NeverFollowsALinkBelowTheChosenFolder)
         {"links above the chosen folder are the user's own",
          [](const QString &, const QString &) { return true; },
          "Docs/sub/q4.csv", true, true, ""},
+        {"an existing file is not replaced unasked",
+         [](const QString &out, const QString &) { return plantFile(out + "/Docs/sub/q4.csv", "the user's own\n"); },
+         "Docs/sub/q4.csv", true, false, "exists already", false},
+        {"a link at the name is not written through when nothing may be replaced",
+         [](const QString &out, const QString &outside) {
+             return QDir().mkpath(out + "/Docs/sub") && plantLink(outside + "/victim.txt", out + "/Docs/sub/q4.csv");
+         },
+         "Docs/sub/q4.csv", true, false, "Docs/sub/q4.csv is a symbolic link", false},
+        {"a folder at the name is not replaced",
+         [](const QString &out, const QString &) { return QDir().mkpath(out + "/Docs/sub/q4.csv"); },
+         "Docs/sub/q4.csv", true, false, "Docs/sub/q4.csv is a folder"},
+        {"a write that fails leaves no file",
+         [](const QString &, const QString &) { return true; },
+         "Docs/sub/q4.csv", true, false, "File too large", true, 100},
+        {"a write that fails leaves the file it was to replace",
+         [](const QString &out, const QString &) { return plantFile(out + "/Docs/sub/q4.csv", "the user's own\n"); },
+         "Docs/sub/q4.csv", true, false, "File too large", true, 100},
     };
+    const struct Road {
+        const char *name;
+        plendor::TFileBeneath::TLacks lacks;
+    } roads[] = {
+        {"a file without a name", {}},
+        {"a temporary name renamed", {true, false, false}},
+        {"a temporary name linked, where a rename would replace", {true, true, false}},
+        {"a temporary name renamed after a look, where neither helps", {true, true, true}},
+    };
+    for (const Road &road : roads)
     for (const LinkCase &c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(road.name);
+        plendor::TFileBeneath::ActAsIfLacking(road.lacks);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString outside = dir.filePath(QStringLiteral("outside"));
@@ -148,11 +234,17 @@ TEST(SaveFileToDisk, NeverFollowsALinkBelowTheChosenFolder)
         ASSERT_TRUE(plantLink(real, out));
         ASSERT_TRUE(c.plant(out, outside));
         const QStringList outsideBefore = snapshot(outside);
+        const QStringList filesBefore = filesOf(snapshot(real));
 
         const QString target = out + QLatin1Char('/') + QString::fromUtf8(c.target);
         blnRecovering = true;
-        const TFileSaveResult r = SaveFileToDisk(file, target, -1, -1, c.below ? out : QString());
+        TFileSaveResult r;
+        {
+            const FileSizeLimit limit(c.sizeLimit);
+            r = SaveFileToDisk(file, target, -1, -1, c.below ? out : QString(), c.replace);
+        }
         blnRecovering = false;
+        plendor::TFileBeneath::ActAsIfLacking({});
 
         EXPECT_EQ(snapshot(outside), outsideBefore);
         EXPECT_EQ(r.ok(), c.saved) << r.Message.toStdString();
@@ -163,6 +255,7 @@ TEST(SaveFileToDisk, NeverFollowsALinkBelowTheChosenFolder)
             EXPECT_TRUE(r.Message.contains(QLatin1String(c.problem))) << r.Message.toStdString();
             EXPECT_TRUE(r.Message.contains(target)) << r.Message.toStdString();
             EXPECT_EQ(r.BytesWritten, 0);
+            EXPECT_EQ(filesOf(snapshot(real)), filesBefore) << "a file was left, replaced or written through";
         }
         for (const QString &entry : snapshot(real))
             EXPECT_FALSE(entry.contains(QLatin1String(".part"))) << "temporary file left: " << entry.toStdString();

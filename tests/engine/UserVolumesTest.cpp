@@ -4,6 +4,8 @@
 // relative name. What the program recovers is compared with icat of the same entry.
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uEngineTexts.h"
+#include "engine/e_uFoundFileReader.h"
 #include "engine/e_uFoundPaths.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uOtherFileSystems.h"
@@ -248,10 +250,17 @@ TEST_P(CutImage, SaysWhatIsMissingAndSavesOnlyWhatIsThere)
                 anyRefused = anyRefused || r.Message.contains(QLatin1String("past the end"));
                 EXPECT_FALSE(r.Message.isEmpty());
                 UpdatePrognosis(it.value());
-                if (r.Message.contains(QLatin1String("past the end")))
+                if (r.Message.contains(QLatin1String("past the end"))) {
+                    // The list, the status bar, the hints and the preview show the prognosis
+                    // and the reason the save gives, live files too.
                     EXPECT_EQ(Files.List[size_t(it.value())].FileInfo.intPrognosis, prBad);
+                    EXPECT_EQ(Files.GetState(it.value(), false), e_FilesText(4));
+                    EXPECT_TRUE(r.Message.endsWith(QStringLiteral("not written: ") + FoundFileDataProblem(it.value())))
+                        << r.Message.toStdString();
+                }
                 continue;
             }
+            EXPECT_TRUE(FoundFileDataProblem(it.value()).isEmpty());
             QFile::remove(dir.filePath(QStringLiteral("out")));
             const auto e = expected.find(it.key());
             if (e == expected.end() || found.count(it.key()) > 1)
@@ -273,6 +282,8 @@ const TCutCase kCuts[] = {
     {"ntfs.img", 8, true, false},
     {"disk.img", 30, false, false},  // the NTFS partition is missing whole
     {"disk.img", 60, false, false},  // the NTFS partition's last MiB holds no file
+    // Inside the data of Pictures/beach.jpg, live (the list showed "The file exists").
+    {"ntfs-cut.img", 6, true, false},
 };
 INSTANTIATE_TEST_SUITE_P(Cuts, CutImage, ::testing::ValuesIn(kCuts));
 

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <thread>
 
 #include <unistd.h>
 
@@ -385,6 +386,33 @@ TEST(DecodeHelper, ForgedRingSlotsAndSizesEndTheHelperAndTheNextSessionIsServed)
         EXPECT_TRUE(Ask(helper, next, RingJob(RingForgery::None, 16, 16)).ok()) << c.Name;
         helper.Close(next);
     }
+}
+
+// A helper started before anything is asked of it is confined before its first session, and
+// that session is served by it rather than by a second one.
+TEST(DecodeHelper, AHelperStartedAheadIsConfinedAndServesTheFirstSession)
+{
+    TDecodeHelper helper(WithTestKinds());
+    helper.StartAhead();
+    helper.StartAhead();  // a second call while it starts or runs starts none
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (helper.HelperStarts() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(helper.HelperStarts(), 1) << "the helper was not started ahead within 60 s";
+    const TDecodeResult socket = AskOnce(helper, quint32(TestKind::Socket), PictureSource(), 64 << 20, Job(5));
+    EXPECT_EQ(socket.Status, TDecodeStatus::Failed) << socket.Message.toStdString();
+    EXPECT_EQ(socket.Code, EPERM);
+    const TDecodeResult exec = AskOnce(helper, quint32(TestKind::Exec), PictureSource(), 64 << 20, Job(5));
+    EXPECT_EQ(exec.Code, EPERM) << exec.Message.toStdString();
+    EXPECT_TRUE(AskOnce(helper, quint32(DecodeKind::Picture), PictureSource(), 64 << 20, Thumbnail()).ok());
+    EXPECT_EQ(helper.HelperStarts(), 1);
+
+    // A helper that cannot start ahead is tried again by the first session, which says why.
+    TDecodeHelper missing({QStringLiteral("/nonexistent/plendor-decode"), 2});
+    missing.StartAhead();
+    const TDecodeResult r = AskOnce(missing, quint32(DecodeKind::Picture), PictureSource(), 64 << 20, Thumbnail());
+    EXPECT_EQ(r.Status, TDecodeStatus::Unavailable);
+    EXPECT_TRUE(r.Message.contains(QStringLiteral("/nonexistent/plendor-decode"))) << r.Message.toStdString();
 }
 
 TEST(DecodeHelper, AMissingHelperMakesRequestsUnavailable)

@@ -17,6 +17,7 @@
 #include "preview/uPreviewLink.h"
 #include "tests/preview/HostileFiles.h"
 #include "tests/preview/MemoryFoundFiles.h"
+#include "tests/support/BaitFolder.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -30,8 +31,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <sys/inotify.h>
-#include <unistd.h>
 
 namespace {
 
@@ -55,39 +54,7 @@ bool WaitFor(const std::function<bool()> &Done, int Ms = 30000)
     return Done();
 }
 
-// Opens of the files in one folder, by anyone (this process or a helper), seen by inotify.
-class TOpenWatch {
-public:
-    explicit TOpenWatch(const QString &Folder)
-    {
-        FFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (FFd >= 0)
-            ::inotify_add_watch(FFd, QFile::encodeName(Folder).constData(), IN_OPEN | IN_ACCESS);
-    }
-    ~TOpenWatch()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    bool Ok() const { return FFd >= 0; }
-    // The names opened or read since the last call.
-    QStringList Opened()
-    {
-        QStringList names;
-        alignas(inotify_event) char buffer[8192];
-        for (ssize_t n; (n = ::read(FFd, buffer, sizeof buffer)) > 0;) {
-            for (char *p = buffer; p < buffer + n;) {
-                const auto *e = reinterpret_cast<const inotify_event *>(p);
-                names << (e->len ? QString::fromLocal8Bit(e->name) : QStringLiteral("(the folder)"));
-                p += sizeof(inotify_event) + e->len;
-            }
-        }
-        return names;
-    }
-
-private:
-    int FFd = -1;
-};
+using plendor::test::TOpenWatch;
 
 class HostileFilesPane : public ::testing::Test, protected previewtest::MemoryFoundFiles {
 protected:

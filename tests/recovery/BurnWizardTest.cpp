@@ -245,7 +245,7 @@ TEST_F(BurnWizardTest, AFileWhoseDataIsKnownWrongStaysOffTheDiscAndIsNamed)
             return w.btnNext->text() == "Finish";
         }));
         for (int i = 0; i < w.frmFinalAction->lvLog->topLevelItemCount(); ++i)
-            log << w.frmFinalAction->lvLog->topLevelItem(i)->toolTip(0);
+            log << w.frmFinalAction->lvLog->topLevelItem(i)->text(0);
         comment = w.lblComments->text();
         success = w.frmFinalAction->FFinalSuccess;
         written = w.frmFinalAction->FWriteSucceeded;

@@ -2,6 +2,7 @@
 // independent tools (xorriso, isoinfo, 7z).
 #include "FakeLink.h"
 #include "_shared_units/units/uFileNames.h"
+#include "recovery/uImageOptions.h"
 #include "recovery/uIsoImage.h"
 #include "recovery/uIsoImageWriter.h"
 #include "recovery/uIsoStream.h"
@@ -9,10 +10,12 @@
 #include "recovery/uRecoveryFileTree.h"
 
 #include <QCryptographicHash>
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -223,6 +226,52 @@ TEST(IsoImage, WrittenImageReadsBackInIndependentReaders)
     const QString seven = run("7z", {"l", iso}, &missing);
     if (!missing)
         EXPECT_TRUE(seven.contains("img_0001.jpg")) << seven.toStdString();
+}
+
+// The volume label proposed for a new image, in the image's primary descriptor and in its
+// Joliet descriptor, with every file system: the form a disc gets ("13 Dec 2026"), not the
+// upper-case d-characters of plain ISO 9660.
+TEST(IsoImage, LabelIsWrittenAsProposed)
+{
+    const QString label = DefaultDiscLabel(QDate(2026, 12, 13), QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_EQ(label, QStringLiteral("13 Dec 2026"));
+    // A volume descriptor's identifier: 32 bytes at offset 40, blank-padded; UCS-2 (big
+    // endian) in the Joliet one.
+    auto volumeIds = [](const QString &Iso) {
+        QFile f(Iso);
+        std::map<int, QString> ids;  // descriptor type -> identifier
+        if (!f.open(QIODevice::ReadOnly))
+            return ids;
+        for (int sector = 16; sector < 32; ++sector) {
+            f.seek(qint64(sector) * 2048);
+            const QByteArray d = f.read(2048);
+            if (d.size() < 2048 || d.mid(1, 5) != "CD001" || uchar(d[0]) == 255)
+                break;
+            const QByteArray id = d.mid(40, 32);
+            if (uchar(d[0]) == 2 && d.mid(88, 2) == "%/") {
+                QString s;
+                for (int i = 0; i + 1 < id.size(); i += 2)
+                    s += QChar(ushort(uchar(id[i]) << 8 | uchar(id[i + 1])));
+                ids[2] = s.trimmed();
+            } else if (uchar(d[0]) == 1) {
+                ids[1] = QString::fromLatin1(id).trimmed();
+            }
+        }
+        return ids;
+    };
+    for (const TIsoFileSystem fs : {ifsJoliet, ifsLevel2, ifsLevel1}) {
+        SCOPED_TRACE(int(fs));
+        QTemporaryDir dir;
+        TFakeLink disk;
+        disk.Entries[1] = {"a.txt", false, pattern(100, 1)};
+        disk.Select(1);
+        const QString iso = dir.filePath("label.iso");
+        const TWritten w = writeImage(disk, iso, fs, label);
+        ASSERT_TRUE(w.ok) << w.message.toStdString();
+        const std::map<int, QString> ids = volumeIds(iso);
+        EXPECT_EQ(ids.count(1) ? ids.at(1).toStdString() : "none", "13 Dec 2026");
+        EXPECT_EQ(ids.count(2) ? ids.at(2).toStdString() : "none", fs == ifsJoliet ? "13 Dec 2026" : "none");
+    }
 }
 
 TEST(IsoImage, LevelOneNamesAndAFailedReadLeaveNoImage)

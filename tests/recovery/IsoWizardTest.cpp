@@ -99,7 +99,7 @@ TEST(IsoWizard, RecoversTheSelectionIntoAnImageFile)
             finalCaption = w.btnNext->text();
             comments << w.lblComments->text();
             for (int i = 0; i < w.frmFinalAction->lvLog->topLevelItemCount(); ++i)
-                logLines << w.frmFinalAction->lvLog->topLevelItem(i)->toolTip(0);
+                logLines << w.frmFinalAction->lvLog->topLevelItem(i)->text(0);
             backAtEnd = w.btnBack->isEnabled();
             w.btnNextClick();  // Finish
         });

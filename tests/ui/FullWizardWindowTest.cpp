@@ -19,6 +19,7 @@
 #include "recovery/uSaveOptions.h"
 #include "tests/support/FixtureRecord.h"
 #include "tests/ui/WizardDriver.h"
+#include "ui/uStatusBar.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -195,6 +196,24 @@ TEST_F(FullWizardWindow, DeletedJpegsOfTheImageAreListedAndSavedWithTheirBytes)
     EXPECT_EQ(fRecoveryMaster->LastSummary.Written, int(expected.size()));
     EXPECT_TRUE(fRecoveryMaster->LastSummary.Failures.empty());
     EXPECT_NE(Drives.List[size_t(drive)].Analysed, aiNone);
+}
+
+// The full wizard recovers as a recovery from the window does: once it has closed, the
+// status bar tells about the selection again, not about a recovery.
+TEST_F(FullWizardWindow, StatusBarShowsTheSelectionAgainAfterTheWizard)
+{
+    if (!haveFixture(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture fat16.img missing";
+    const int drive = Mount(QStringLiteral("fat16.img"));
+    ASSERT_GE(drive, 0);
+    w->SelectNode(Folders.GetDriveRootNode(drive));
+    TfrStatusBar *bar = w->frStatusBar;
+    const QString caption = Drives.List[size_t(drive)].Caption;
+    ASSERT_TRUE(plendor::test::WaitUntil([&] { return bar->arCaptions[0]->text() == caption; }));
+    RunMaster(drive);
+    ASSERT_TRUE(pages.contains(8));
+    EXPECT_FALSE(blnRecovering);
+    EXPECT_EQ(bar->arCaptions[0]->text(), caption);
 }
 
 // Next pressed as soon as the analysis found its first file, the question answered yes: the

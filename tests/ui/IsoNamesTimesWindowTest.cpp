@@ -128,7 +128,7 @@ TEST_F(IsoNamesTimesWindow, RecordsCarryTheFoundTimesAndNamesAReaderCannotHoldAr
         case 16:
             if (!m->frmFinalAction->IsWorking() && m->btnNext->text() == TextOr(e_Controls[19], "Finish")) {
                 for (int i = 0; i < m->frmFinalAction->lvLog->topLevelItemCount(); ++i)
-                    log << m->frmFinalAction->lvLog->topLevelItem(i)->toolTip(0);
+                    log << m->frmFinalAction->lvLog->topLevelItem(i)->text(0);
                 finalSuccess = m->frmFinalAction->FFinalSuccess;
                 const QString folder = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
                 if (!folder.isEmpty())

@@ -49,6 +49,24 @@ protected:
 
     int RootEntry(int drive) const { return Folders.GetDriveRootNode(drive)->Data; }
 
+    // Every row below a drive's root names a folder, or is the placeholder of a folder not
+    // read yet (its only child): no empty row the user could select.
+    void ExpectNoEmptyRows(int drive)
+    {
+        std::function<void(TTreeNode *)> walk = [&](TTreeNode *n) {
+            for (int c = 0; c < n->Count(); ++c) {
+                TTreeNode *child = n->Item(c);
+                if (child->Data == ncNil)
+                    EXPECT_TRUE(Folders.NodeCanBeAnalysed(n)) << "placeholder beside folders in " << n->Text.toStdString();
+                else
+                    EXPECT_FALSE(child->Text.isEmpty()) << "an empty row in " << n->Text.toStdString();
+                walk(child);
+            }
+        };
+        if (TTreeNode *root = Folders.GetDriveRootNode(drive))
+            walk(root);
+    }
+
     // Every folder of the tree is an entry of a drive still in the list.
     static void ExpectTreeOfLiveDrives()
     {
@@ -207,6 +225,36 @@ TEST_F(MainCommands, CloseAndUnmountTakeEverySelectedDriveOfTheirKind)
     EXPECT_TRUE(Drives.IsVolume(Partition(dsFAT32)));
 }
 
+// Unmount Image acts on the image whose own node is selected in the tree, with nothing chosen
+// in the list: an image of a volume (its folders listed) and an image of a whole disk (its
+// partitions listed); the image and what lies on it leave the list and the tree.
+TEST_F(MainCommands, UnmountActsOnTheImageOfTheSelectedNode)
+{
+    Open();
+    const struct {
+        const char *Image;
+        TViewCategory View;  // what the list shows for the image's node
+    } cases[] = {{"fat16.img", vcFiles}, {"disk.img", vcSubDrives}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Image);
+        const QString image = QString::fromLatin1(c.Image);
+        const int drive = Mount(image);
+        ASSERT_GE(drive, 0);
+        w->SelectNode(Folders.GetDriveRootNode(drive));
+        ASSERT_EQ(CurrentViewCategory, c.View);
+        List()->SelectionModel()->clear();
+        w->CheckActionsEnabled();
+        EXPECT_TRUE(w->actUnmountImage->isEnabled());
+        messages.clear();
+        w->actUnmountImage->trigger();
+        EXPECT_EQ(Lines(messages), QString(e_Message[16]).replace(QLatin1String("%s"), image).toStdString());
+        EXPECT_EQ(DriveOfImage(image), -1) << "unmounted";
+        for (const TDriveInfo &d : Drives.List)
+            EXPECT_NE(d.Drive, fixturePath(image)) << d.Caption.toStdString();
+        ExpectTreeOfLiveDrives();
+    }
+}
+
 // Select All selects every item of the list, Invert Selection flips each one.
 TEST_F(MainCommands, SelectAllAndInvertSelection)
 {
@@ -315,6 +363,7 @@ TEST_F(MainCommands, SaveAndLoadGiveBackTheSameFolders)
         ASSERT_FALSE(messages.isEmpty());
         EXPECT_TRUE(messages.back().startsWith(s_SaveAnalysisInfo[8])) << messages.back().toStdString();
         EXPECT_EQ(Lines(TreeListings(drive)), Lines(analysed));
+        ExpectNoEmptyRows(drive);
         ExpectTreeOfLiveDrives();
     }
 }

@@ -3,6 +3,7 @@
 #include "tests/ui/WindowOnFakeMachine.h"
 
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -57,13 +58,12 @@ TEST_F(WindowOnFakeMachine, ListItemHintsTellAboutTheFileUnderTheMouse)
         view->scrollTo(index);
         RestMouse(view, view->visualRect(index).center());
         ASSERT_TRUE(QToolTip::isVisible());
-        const QStringList lines = QToolTip::text().split(QStringLiteral("\r\n"));
-        ASSERT_EQ(lines.size(), 3) << QToolTip::text().toStdString();
-        EXPECT_EQ(lines[0], QString(Main[13]).replace(QLatin1String("%s"), Files.GetType(name)));
-        EXPECT_EQ(lines[1], QString(Main[14]).replace(QLatin1String("%s"), FormatSize(false, f.Size)));
         // A live file exists; a deleted one has a prognosis of its recovery.
         const QString prognosis = f.Deleted ? Files.GetPrognosis(n) : e_Files[0];
-        EXPECT_EQ(lines[2], QString(Main[15]).replace(QLatin1String("%s"), prognosis));
+        const QStringList lines = {QString(Main[13]).replace(QLatin1String("%s"), Files.GetType(name)),
+                                   QString(Main[14]).replace(QLatin1String("%s"), FormatSize(false, f.Size)),
+                                   QString(Main[15]).replace(QLatin1String("%s"), prognosis)};
+        EXPECT_EQ(QToolTip::text(), PlainToolTip(lines.join(QStringLiteral("\r\n"))));
         if (f.Deleted) {
             EXPECT_NE(prognosis, e_Files[0]);
             EXPECT_FALSE(prognosis.isEmpty());

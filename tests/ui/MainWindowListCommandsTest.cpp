@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <QMenu>
+#include <QStyleOptionMenuItem>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -69,6 +70,57 @@ TEST_F(MainWindowListCommands, ViewActionsAndTheViewButtonSetTheListsStyle)
         EXPECT_EQ(List()->ViewStyle, style);
         EXPECT_TRUE(w->ViewStyleAction(style)->isChecked()) << style;
     }
+}
+
+// The details view after any other style, the folder listed meanwhile in that style: its rows
+// have the height of a details row, not of the other style's items.
+TEST_F(MainWindowListCommands, DetailsRowsKeepTheirHeightAfterOtherStyles)
+{
+    ShowDocuments();
+    w->actViewDetails->trigger();
+    auto rowHeight = [&] { return List()->CurrentView()->visualRect(List()->Model()->index(0, 0)).height(); };
+    const int details = rowHeight();
+    ASSERT_GT(details, 0);
+    ASSERT_LT(details, 3 * List()->CurrentView()->fontMetrics().height());
+    for (QAction *style : {w->actViewLargeIcons, w->actViewThumbnails, w->actViewTile, w->actViewIcons, w->actViewList}) {
+        SCOPED_TRACE(style->objectName().toStdString());
+        style->trigger();
+        w->actRefresh->trigger();
+        ASSERT_GT(List()->Model()->rowCount(), 2);
+        w->actViewDetails->trigger();
+        EXPECT_EQ(rowHeight(), details);
+    }
+}
+
+// The list's pop-up menu shows each key beside the command it runs in the list: Alt+Enter
+// opens Properties there, so it stands beside Properties and not beside Full Screen Preview.
+TEST_F(MainWindowListCommands, PopupShowsAltEnterBesideProperties)
+{
+    ShowDocuments();
+    const int file = List()->Model()->Items().back().FileNumber;
+    ASSERT_FALSE(Files.List[size_t(file)].FileInfo.blnFolder);
+    List()->SelectItem(file);
+    w->CheckActionsEnabled();
+    ASSERT_TRUE(w->actPreviewFullScreen->isVisible());
+    // What the menu draws in an item's shortcut column, as the menu itself works it out.
+    struct TMenuProbe : QMenu {
+        using QMenu::initStyleOption;
+    };
+    auto shortcutShown = [](QMenu *menu, QAction *action) {
+        QStyleOptionMenuItem option;
+        const auto init = &TMenuProbe::initStyleOption;
+        (menu->*init)(&option, action);
+        return option.text.section(QLatin1Char('\t'), 1);
+    };
+    QMenu *menu = List()->pmFiles;
+    const QString properties = w->actProperties->text();
+    menu->popup(w->mapToGlobal(QPoint(100, 100)));
+    ASSERT_TRUE(plendor::test::WaitUntil([&] { return menu->isVisible(); }));
+    const QString altEnter = QKeySequence(Qt::ALT | Qt::Key_Return).toString(QKeySequence::NativeText);
+    EXPECT_EQ(shortcutShown(menu, w->actProperties).toStdString(), altEnter.toStdString());
+    EXPECT_EQ(shortcutShown(menu, w->actPreviewFullScreen).toStdString(), "");
+    menu->hide();
+    EXPECT_EQ(w->actProperties->text(), properties) << "the caption is its own again";
 }
 
 TEST_F(MainWindowListCommands, SortActionsAndHeaderClicksAgree)

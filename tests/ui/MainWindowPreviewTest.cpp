@@ -15,6 +15,9 @@
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/uFoundFileReaderSource.h"
 #include "preview/uPreviewLink.h"
+#include "engine/e_uFoundFileReader.h"
+#include "tests/support/SleuthKit.h"
+#include "ui/uFileListTexts.h"
 #include "ui/uFileListThumbnails.h"
 #include "ui/uProperties.h"
 #include "ui/uRecoveryList.h"
@@ -26,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <chrono>
@@ -402,6 +406,111 @@ TEST_F(MainWindowPreview, ThePhotoComesBackAfterARecovery)
     EXPECT_FALSE(photoDuring);
     EXPECT_TRUE(bar->imgMain->isVisible());
     EXPECT_EQ(bar->IconIndex(), -1);
+}
+
+// Files whose data the image does not hold: a live picture of a cut NTFS copy whose data lies
+// past the end, and a deleted picture whose first cluster another picture took on a volume
+// written with mkfs.vfat and mtools. The list, the status bar and the pane give the prognosis
+// and the reason the save gives; the pane shows nothing of another file's bytes.
+TEST_F(MainWindowPreview, FilesTheImageDoesNotHoldSayWhyWhereverTheyAreShown)
+{
+    if (!plendor::test::haveFixture(QStringLiteral("ntfs-cut.img")))
+        GTEST_SKIP() << "fixture ntfs-cut.img missing";
+    if (!plendor::test::HaveTools({QStringLiteral("mkfs.vfat"), QStringLiteral("mcopy"), QStringLiteral("mdel")}))
+        GTEST_SKIP() << "mkfs.vfat or mtools is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto mount = [&](const QString &Image) {
+        w->RunCommand(QStringLiteral("dsk_file ") + Image);
+        for (int i = 0; i < Drives.Count(); ++i)
+            if (Drives.List[size_t(i)].Drive == Image)
+                return i;
+        return -1;
+    };
+    const auto picture = [&](const char *Name) {
+        const QString folder = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            w->grab().save(folder + QLatin1Char('/') + QLatin1String(Name));
+    };
+    // Every row the status bar shows, caption and value.
+    const auto statusText = [&] {
+        QStringList rows;
+        for (int r = 0; r < StatusRows; ++r)
+            rows << w->frStatusBar->arCaptions[r]->text() + u' ' + w->frStatusBar->arValues[r]->text();
+        return rows.join(u'\n');
+    };
+    const auto expectWhy = [&](int n, const QString &Why) {
+        EXPECT_EQ(FileSubItem(n, 2, false), e_Files[4]) << "the list's prognosis";
+        ASSERT_TRUE(ChooseAndWait(n));
+        EXPECT_EQ(Host()->ShownFrame(), static_cast<TPreviewFrame *>(Host()->frPreviewIcon));
+        EXPECT_EQ(Host()->frPreviewIcon->lblNote->text(), FormatText(Preview[7], {Why}));
+        EXPECT_TRUE(Host()->frPreviewIcon->lblNote->isVisible());
+        // The status bar gives the prognosis and the reason (its label cuts it where the
+        // window is narrow).
+        const QString reason = FormatText(e_Files[17], {Why});
+        EXPECT_TRUE(WaitUntil([&] {
+            for (const TStatusItem &item : w->frStatusBar->StatusItems())
+                if (item.sCaption == reason)
+                    return true;
+            return false;
+        })) << statusText().toStdString();
+        EXPECT_TRUE(statusText().contains(StatusBar[25] + u' ' + e_Files[4])) << statusText().toStdString();
+        EXPECT_EQ(w->frStatusBar->PhotoResolutionPos, -1) << "no size to wait for";
+    };
+
+    // The first 6 MiB of ntfs-cut.img: Pictures/beach.jpg, live, has its data from byte
+    // 6119424 on.
+    const QString cut = dir.filePath(QStringLiteral("ntfs-cut head.img"));
+    {
+        QFile in(plendor::test::fixturePath(QStringLiteral("ntfs-cut.img"))), out(cut);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(in.read(6 << 20)), 6 << 20);
+    }
+    const int ntfs = mount(cut);
+    ASSERT_GE(ntfs, 0);
+    ASSERT_TRUE(OpenFolder(QStringLiteral("Pictures"), ntfs));
+    const int beach = Shown(QStringLiteral("beach.jpg"));
+    ASSERT_GE(beach, 0);
+    // The list in details, with its prognosis column in sight.
+    w->actViewDetails->trigger();
+    w->resize(1400, 800);
+    const QString pastEnd = FoundFileDataProblem(beach);
+    ASSERT_TRUE(pastEnd.contains(QLatin1String("past the end"))) << pastEnd.toStdString();
+    expectWhy(beach, pastEnd);
+    picture("cut-image-list-and-pane.png");
+
+    // Photos/taken.png deleted, then taker.png written into the root: it takes the
+    // deleted file's clusters, and the deleted entry stays.
+    const QString stick = dir.filePath(QStringLiteral("taken.img"));
+    qputenv("MTOOLS_SKIP_CHECK", "1");
+    const auto png = [&](const QString &Path, Qt::GlobalColor Colour) {
+        QImage i(320, 200, QImage::Format_RGB32);
+        i.fill(Colour);
+        return i.save(Path, "PNG");
+    };
+    ASSERT_TRUE(png(dir.filePath(QStringLiteral("taken.png")), Qt::darkCyan));
+    ASSERT_TRUE(png(dir.filePath(QStringLiteral("taker.png")), Qt::darkRed));
+    ASSERT_TRUE(plendor::test::RunTool(QStringLiteral("mkfs.vfat"), {QStringLiteral("-C"), QStringLiteral("-F"), QStringLiteral("16"), stick, QStringLiteral("16384")}).Ok);
+    const auto mtools = [&](const QString &Tool, const QStringList &Args) {
+        return plendor::test::RunTool(Tool, QStringList{QStringLiteral("-i"), stick} + Args).Ok;
+    };
+    ASSERT_TRUE(mtools(QStringLiteral("mmd"), {QStringLiteral("::/Photos")}));
+    ASSERT_TRUE(mtools(QStringLiteral("mcopy"), {dir.filePath(QStringLiteral("taken.png")), QStringLiteral("::/Photos/taken.png")}));
+    ASSERT_TRUE(mtools(QStringLiteral("mdel"), {QStringLiteral("::/Photos/taken.png")}));
+    ASSERT_TRUE(mtools(QStringLiteral("mcopy"), {dir.filePath(QStringLiteral("taker.png")), QStringLiteral("::/taker.png")}));
+    const int fat = mount(stick);
+    ASSERT_GE(fat, 0);
+    ASSERT_TRUE(OpenFolder(QStringLiteral("Photos"), fat));
+    int taken = -1;
+    for (const TShownItem &item : List()->Model()->Items())
+        if (Files.List[size_t(item.FileNumber)].FileInfo.blnDeleted
+            && Files.List[size_t(item.FileNumber)].FileInfo.strName.endsWith(QLatin1String("aken.png")))
+            taken = item.FileNumber;
+    ASSERT_GE(taken, 0);
+    const QString written = FoundFileDataProblem(taken);
+    ASSERT_TRUE(written.contains(QLatin1String("belongs to another file"))) << written.toStdString();
+    expectWhy(taken, written);
+    picture("taken-first-cluster-pane.png");
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 // file list's selection and folder as the user left them, Ctrl+A selects the frame's own text
 // (not every file of the list, which would take the preview away), Ctrl+C copies it, and
 // Backspace leaves the folder shown (it does not go up a folder). One case per frame kind
-// that shows text.
+// that shows text. The player's picture keeps the same keys from the window and has its own
+// (Space and Ctrl+P play and pause, Ctrl+P before the window's Find Partitions).
 #include "tests/ui/WindowOnFakeMachine.h"
 
 #include "app/uPreviewWiring.h"
 #include "preview/frames/uPreviewContact.h"
 #include "preview/frames/uPreviewDocument.h"
 #include "preview/frames/uPreviewMail.h"
+#include "preview/frames/uPreviewMultimedia.h"
+#include "preview/media/uMediaPlayer.h"
 #include "preview/frames/uPreviewText.h"
 #include "preview/host/uPreviewController.h"
 #include "preview/host/uPreviewHost.h"
@@ -64,7 +67,7 @@ protected:
         WindowOnFakeMachine::SetUp();
         if (IsSkipped())
             return;
-        for (const char *fixture : {"preview-text.img", "preview-documents.img", "preview-mail.img"})
+        for (const char *fixture : {"preview-text.img", "preview-documents.img", "preview-mail.img", "preview-media.img"})
             if (!plendor::test::haveFixture(QString::fromLatin1(fixture)))
                 GTEST_SKIP() << "fixture " << fixture << " missing";
         qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
@@ -186,6 +189,75 @@ TEST_F(PreviewFrameKeys, TheTextStaysStillUnderTheWheelWhileSelecting)
     EXPECT_EQ(bar->value(), 0);
     turn(Qt::NoButton);
     EXPECT_GT(bar->value(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// While the player's picture has the focus (a click on it, or Space), Backspace, Enter, the A
+// key, Ctrl+A and keypad 1 do nothing: the folder, the list's selection and the preview stay.
+// Space and Ctrl+P play and pause; Ctrl+P does not open Find Partitions.
+TEST_F(PreviewFrameKeys, ThePlayersPictureKeepsTheWindowsKeys)
+{
+    const int image = Mount(QStringLiteral("preview-media.img"));
+    ASSERT_GE(image, 0);
+    int findPartitions = 0;
+    QObject::disconnect(w->actFindPartitions, &QAction::triggered, nullptr, nullptr);
+    QObject::connect(w->actFindPartitions, &QAction::triggered, [&] { ++findPartitions; });
+    const struct {
+        const char *Folder, *Name;
+    } files[] = {{"Video", "test.mp4"}, {"Audio", "sine.wav"}};
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.Name);
+        ASSERT_TRUE(OpenFolder(image, QString::fromLatin1(f.Folder)));
+        TTreeNode *folder = w->SelectedNode();
+        const int n = Shown(QString::fromLatin1(f.Name));
+        ASSERT_GE(n, 0);
+        List()->SelectItem(n);
+        TfrPreviewMultimedia *frame = Host()->frPreviewMultimedia;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return Pane()->PreviewedFileIndex() == n && Host()->ShownFrame() == Host()->Frame(ptMultimedia)
+                       && frame->ffPlayer->State() == TMediaPlayer::TState::Paused;
+            },
+            kWaitMs))
+            << "the player did not open the file";
+        // The picture, as the frame gives it the focus.
+        QWidget *panel = frame->FocusTarget();
+        ASSERT_NE(panel, nullptr);
+        w->activateWindow();
+        QApplication::setActiveWindow(w.get());
+        panel->setFocus();
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == panel; }, kWaitMs)) << "no focus";
+        ASSERT_EQ(List()->SelectedFileNumbers(), QList<int>{n});
+
+        const struct {
+            Qt::Key Key;
+            Qt::KeyboardModifiers Modifiers;
+        } kept[] = {
+            {Qt::Key_Backspace, Qt::NoModifier}, {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_A, Qt::NoModifier},
+            {Qt::Key_Return, Qt::NoModifier},    {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_1, Qt::KeypadModifier},
+        };
+        for (const auto &k : kept) {
+            QTest::keyClick(panel, k.Key, k.Modifiers);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w->SelectedNode(), folder) << k.Key;
+            EXPECT_EQ(List()->SelectedFileNumbers(), QList<int>{n}) << k.Key;
+            EXPECT_EQ(Host()->ShownFrame(), Host()->Frame(ptMultimedia)) << k.Key;
+            EXPECT_EQ(QApplication::focusWidget(), panel) << k.Key;
+        }
+
+        QTest::keyClick(panel, Qt::Key_Space);
+        EXPECT_TRUE(WaitUntil([&] { return frame->ffPlayer->State() == TMediaPlayer::TState::Playing; }, kWaitMs))
+            << "Space did not play";
+        QTest::keyClick(panel, Qt::Key_P, Qt::ControlModifier);
+        EXPECT_TRUE(WaitUntil([&] { return frame->ffPlayer->State() == TMediaPlayer::TState::Paused; }, kWaitMs))
+            << "Ctrl+P did not pause";
+        EXPECT_EQ(findPartitions, 0);
+        EXPECT_EQ(w->SelectedNode(), folder);
+        EXPECT_EQ(List()->SelectedFileNumbers(), QList<int>{n});
+    }
 }
 
 }  // namespace

@@ -11,11 +11,20 @@
 #include "recovery/uSaveOptions.h"
 #include "recovery/uSaveProgress.h"
 #include "recovery/uFinish.h"
+#include "recovery/uCheckRecoverType.h"
+#include "ui/uStatusBar.h"
+#include "ui/uFileList.h"
+#include "ui/uFileListModel.h"
 #include "tests/support/FixtureRecord.h"
 #include "tests/ui/WizardDriver.h"
 #include "_shared_units/units/widgets/uMessageBoxes.h"
+#include "_shared_units/units/widgets/uFileExists.h"
+#include "recovery/uImageOptions.h"
+#include "recovery/ftp/uFTPOptions.h"
+#include "tests/recovery/ftp/FtpTestServer.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QLabel>
@@ -23,6 +32,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -54,6 +64,7 @@ protected:
         OpenWindow();
         InstallRecoveryMaster(w.get());
         Master_Recovery_Remember = false;
+        Master_Recovery_Type = 0;
         Master_Recovery_Folders = true;
         Master_Recovery_ADS = true;
         Master_Recovery_CanReplaceSymbols = false;
@@ -70,7 +81,7 @@ protected:
     // The drive of Image analysed, and the node at Path ("A/B") below its root selected.
     bool SelectFolder(const QString &Image, const QString &Path)
     {
-        QPersistentModelIndex at = MountByCommand(fixturePath(Image));
+        QPersistentModelIndex at = MountByCommand(QFileInfo(Image).isAbsolute() ? Image : fixturePath(Image));
         if (!at.isValid() || !Expand(at))
             return false;
         for (const QString &part : Path.split(u'/', Qt::SkipEmptyParts)) {
@@ -478,5 +489,276 @@ const TFinishCase kFinishCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Runs, FinishTexts, ::testing::ValuesIn(kFinishCases),
                          [](const ::testing::TestParamInfo<TFinishCase> &i) { return std::string(i.param.What); });
+
+// However the wizard ends, the status bar goes back from "Recovering files..." to what is
+// selected: after a recovery that wrote nothing (every file of the folder lies past the end
+// of a cut image), one that wrote everything, and a wizard closed before anything ran.
+struct TWizardEndCase {
+    const char *What;
+    bool CutImage;    // Frag of fat16.img cut just before the folder's first file
+    int LeaveOnPage;  // closes the wizard there (-1: save and finish)
+    bool ByEscape;    // the Esc key rather than Close
+    bool Written;     // files were written
+    bool OneFile;     // a file chosen in the list is recovered rather than the folder
+};
+
+class WizardEnds : public ::testing::TestWithParam<TWizardEndCase>, protected RecoveryWizardWindow {
+protected:
+    void SetUp() override { Open(); }
+    void TearDown() override { Close(); }
+};
+
+TEST_P(WizardEnds, StatusBarShowsTheSelectionAgain)
+{
+    const TWizardEndCase &c = GetParam();
+    if (!haveFixture(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture fat16.img missing";
+    QString image = QStringLiteral("fat16.img");
+    QTemporaryDir cut;
+    if (c.CutImage) {
+        // The folder's own entries lie below sector 1556, every file of it from there on.
+        image = cut.filePath(QStringLiteral("cut.img"));
+        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("fat16.img")), image));
+        QFile f(image);
+        ASSERT_TRUE(f.resize(1556 * 512));
+    }
+    ASSERT_TRUE(SelectFolder(image, QStringLiteral("Frag")));
+    TfrStatusBar *bar = w->frStatusBar;
+    QString selected = QStringLiteral("Frag");
+    QAction *command = w->acttvFoldersRecovery;
+    if (c.OneFile) {
+        auto *list = static_cast<TfrFileList *>(w->frFileList);
+        ASSERT_GT(list->Model()->rowCount(), 0);
+        const int file = list->Model()->Items().back().FileNumber;
+        list->SelectItem(file);
+        selected = Files.List[size_t(file)].FileInfo.strName;
+        command = w->actRecovery;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return bar->arCaptions[0]->text() == selected; }))
+        << bar->arCaptions[0]->text().toStdString();
+    QString during;
+    w->CheckActionsEnabled();
+    ASSERT_TRUE(command->isEnabled());
+    RunWizardCommand(command, [&](TfRecoveryMaster *m) {
+        during = bar->arCaptions[0]->text();
+        if (m->ActivePage() == c.LeaveOnPage) {
+            if (c.ByEscape)
+                QTest::keyClick(m, Qt::Key_Escape);
+            else
+                m->btnClose->click();
+            return;
+        }
+        AnswerSaveInto(m, target.path());
+    });
+    EXPECT_EQ(during, StatusBar[3]) << "while the wizard shows";
+    EXPECT_FALSE(blnRecovering);
+    EXPECT_EQ(bar->arCaptions[0]->text(), selected);
+    EXPECT_EQ(fRecoveryMaster->LastSummary.Written > 0, c.Written);
+    if (c.LeaveOnPage < 0) {
+        EXPECT_EQ(fRecoveryMaster->LastSummary.Failures.empty(), c.Written);
+    }
+}
+
+const TWizardEndCase kWizardEnds[] = {
+    {"NothingWritten", true, -1, false, false, false},
+    {"TheFileNotWritten", true, -1, false, false, true},
+    {"AllWritten", false, -1, false, true, false},
+    {"TheFileWritten", false, -1, false, true, true},
+    {"ClosedOnTheTypePage", false, 7, false, false, false},
+    {"EscOnTheSaveOptions", false, 10, true, false, false},
+};
+INSTANTIATE_TEST_SUITE_P(Ways, WizardEnds, ::testing::ValuesIn(kWizardEnds),
+                         [](const ::testing::TestParamInfo<TWizardEndCase> &i) { return std::string(i.param.What); });
+
+// The finish page after a run that asked whether to write over files already in the target:
+// the keyboard focus is on the wizard's own button, so Enter finishes; the share pictures
+// take no focus.
+TEST_F(WizardPages, EnterOnTheFinishPageAfterTheQuestionsFinishes)
+{
+    if (!haveFixture(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture fat16.img missing";
+    ASSERT_TRUE(SelectFolder(QStringLiteral("fat16.img"), QStringLiteral("Pictures")));
+    // A first run fills the target; the second meets every file there.
+    Recover(w->acttvFoldersRecovery);
+    ASSERT_GT(fRecoveryMaster->LastSummary.Written, 1);
+    pages.clear();
+    TfFileExists prompt(w.get());
+    fFileExists = &prompt;
+    // The question, answered as a user does: the first file under the name typed, every
+    // other one under its proposal, so that every file is written and the invitation shows.
+    int asked = 0;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != &prompt || !prompt.isVisible())
+            return;
+        (++asked == 1 ? prompt.btnRename : prompt.btnRenameAll)->click();
+    });
+    answer.start();
+    QString focused, focusedName;
+    bool shareTakesFocus = true;
+    bool closedByEnter = false;
+    RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) {
+        if (m->ActivePage() != 8) {
+            AnswerSaveInto(m, target.path());
+            return;
+        }
+        // The wizard's own focus: the control that has the keys while the wizard is active.
+        QWidget *focus = m->focusWidget();
+        focused = focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("nothing");
+        focusedName = focus && qobject_cast<QAbstractButton *>(focus) ? qobject_cast<QAbstractButton *>(focus)->text()
+                                                                        : QString();
+        shareTakesFocus = false;
+        for (QPushButton *b : m->frmFinish->pnShare->findChildren<QPushButton *>())
+            shareTakesFocus = shareTakesFocus || b->focusPolicy() != Qt::NoFocus || b->autoDefault();
+        Picture(m, "recovery-finish-after-questions.png");
+        // Enter on a share picture would open a web address: not pressed there.
+        if (focus && m->frmFinish->pnShare->isAncestorOf(focus)) {
+            m->btnNext->click();
+            return;
+        }
+        QTest::keyClick(focus ? focus : m, Qt::Key_Return);
+        closedByEnter = !m->isVisible();
+        if (!closedByEnter)
+            m->btnNext->click();
+    });
+    fFileExists = nullptr;
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(focusedName.toStdString(), fRecoveryMaster->btnNext->text().toStdString()) << focused.toStdString();
+    EXPECT_FALSE(shareTakesFocus);
+    EXPECT_TRUE(closedByEnter) << "Enter finished the wizard";
+    const int first = fRecoveryMaster->LastSummary.Written;
+    EXPECT_TRUE(fRecoveryMaster->frmFinish->pnShare->isVisibleTo(fRecoveryMaster->frmFinish)) << "every file written";
+    EXPECT_EQ(int(filePathsBelow(target.path()).size()), 2 * first) << "each file a second time, renamed";
+}
+
+// The recovery type's picture fades into the heading; Next pressed within the fade leaves the
+// whole picture of the chosen type there, not a blend, on every page that follows.
+TEST_F(WizardPages, HeadingPictureIsWholeAfterNextWithinTheFade)
+{
+    if (!haveFixture(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture fat16.img missing";
+    ASSERT_TRUE(SelectFolder(QStringLiteral("fat16.img"), QStringLiteral("Music")));
+    QImage onPage10, expected;
+    bool fading = false;
+    RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) {
+        switch (m->ActivePage()) {
+        case 7:
+            if (expected.isNull()) {
+                // From the burn picture to the save picture: Next within the first steps. The
+                // fade takes fewer steps here, so the test waits less.
+                m->frmCheckRecoverType->AnimationStep = 24;
+                m->frmCheckRecoverType->rbBurn->click();
+                ASSERT_TRUE(WaitUntil([&] { return !m->frmCheckRecoverType->tmrAnimation->isActive(); }));
+                m->frmCheckRecoverType->rbSave->click();
+                QTest::qWait(40);
+                fading = m->frmCheckRecoverType->tmrAnimation->isActive();
+                expected = RecoverTypePicture(0, false);
+                m->btnNext->click();
+            }
+            break;
+        case 10:
+            if (onPage10.isNull()) {
+                // Waits for the fade to end: 24 steps of 16 ms.
+                WaitUntil([&] { return !m->frmCheckRecoverType->tmrAnimation->isActive(); });
+                onPage10 = m->imgLogo->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+            }
+            m->btnClose->click();
+            break;
+        default: break;
+        }
+    });
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_TRUE(fading) << "Next was pressed within the fade";
+    EXPECT_TRUE(onPage10 == expected) << "the heading shows the save picture whole";
+}
+
+// Next's caption and the heading of the output pages: Upload on the FTP folder page, and the
+// image's own headings on the file and writing pages of an ISO image.
+TEST_F(WizardPages, OutputPagesNameTheirOutput)
+{
+    if (!haveFixture(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture fat16.img missing";
+    ASSERT_TRUE(SelectFolder(QStringLiteral("fat16.img"), QStringLiteral("Music")));
+    struct TShown {
+        QString Heading, Comment, Next;
+    };
+    std::map<int, TShown> shown;
+    const QString iso = target.filePath(QStringLiteral("music.iso"));
+    RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) {
+        const int page = m->ActivePage();
+        if (!shown.count(page))
+            shown[page] = {m->lblHeading->text(), m->lblComments->text(), m->btnNext->text()};
+        switch (page) {
+        case 7:
+            m->frmCheckRecoverType->rbCreateISO->click();
+            m->btnNext->click();
+            break;
+        case 17:
+            m->frmImageOptions->edPath->setText(iso);
+            m->btnNext->click();
+            break;
+        case 15: {
+            const QString dir = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+            if (!dir.isEmpty())
+                m->grab().save(dir + QStringLiteral("/wizard-iso-page15.png"));
+            m->btnNext->click();
+            break;
+        }
+        case 16:
+            if (m->btnNext->text() == TextOr(e_Controls[19], "Finish")) {
+                const QString dir = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+                if (!dir.isEmpty())
+                    m->grab().save(dir + QStringLiteral("/wizard-iso-page16.png"));
+                m->btnNext->click();
+            }
+            break;
+        default: break;
+        }
+    });
+    // The FTP road to its folder page, against a server on this machine.
+    TFtpTestServer server(TFtpTestServer::Plain);
+    ASSERT_GT(server.Port(), 0);
+    Master_FTP_ServerName = QStringLiteral("127.0.0.1:%1").arg(server.Port());
+    Master_FTP_UserName = QStringLiteral("user");
+    Master_FTP_RememberPassword = false;
+    Master_FTP_RemoteDir.clear();
+    RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) {
+        const int page = m->ActivePage();
+        switch (page) {
+        case 7: m->frmCheckRecoverType->rbFTPUpload->click(); break;
+        case 20:
+            m->frmFTPOptions->edPassword->setText(QStringLiteral("secret"));
+            m->frmFTPOptions->cbPlain->setChecked(true);
+            break;
+        case 21:
+            shown[page] = {m->lblHeading->text(), m->lblComments->text(), m->btnNext->text()};
+            m->btnClose->click();
+            return;
+        default: break;
+        }
+        m->btnNext->click();
+    });
+    Master_FTP_Plain = false;
+
+    const struct {
+        int Page;
+        QString Heading, Next;
+    } expected[] = {
+        {15, MasterFileSelection[16], e_Controls[13]},
+        {16, MasterFinalAction[16], e_Controls[1]},
+        {21, MasterFTPClient[0], e_Controls[23]},
+    };
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.Page);
+        ASSERT_TRUE(shown.count(e.Page));
+        EXPECT_EQ(shown[e.Page].Heading.toStdString(), e.Heading.toStdString());
+        EXPECT_EQ(shown[e.Page].Next.toStdString(), e.Next.toStdString());
+        EXPECT_FALSE(shown[e.Page].Heading.contains(QStringLiteral("disc"), Qt::CaseInsensitive));
+        EXPECT_FALSE(shown[e.Page].Comment.contains(QStringLiteral("disc"), Qt::CaseInsensitive))
+            << shown[e.Page].Comment.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(iso));
+}
 
 }  // namespace

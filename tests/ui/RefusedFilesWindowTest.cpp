@@ -82,7 +82,7 @@ TEST_F(RefusedFilesWindow, AnImageOfACutCopyLeavesOutTheFilesPastTheEndAndSaysWh
         case 16:
             if (!m->frmFinalAction->IsWorking() && m->btnNext->text() == TextOr(e_Controls[19], "Finish")) {
                 for (int i = 0; i < m->frmFinalAction->lvLog->topLevelItemCount(); ++i)
-                    log << m->frmFinalAction->lvLog->topLevelItem(i)->toolTip(0);
+                    log << m->frmFinalAction->lvLog->topLevelItem(i)->text(0);
                 comment = m->lblComments->text();
                 finalSuccess = m->frmFinalAction->FFinalSuccess;
                 written = m->frmFinalAction->FWriteSucceeded;

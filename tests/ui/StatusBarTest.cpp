@@ -6,6 +6,7 @@
 
 #include "_shared_units/units/uDates.h"
 #include "_shared_units/units/uFormatSettings.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/uSystemInfo.h"
 #include "_shared_units/units/widgets/uTaskbarProgressBar.h"
 #include "core/uLanguage.h"
@@ -324,7 +325,7 @@ TEST_F(StatusBarTest, ALongTextIsShortenedWithItsFullTextAsHint)
     QLabel *headline = bar->arCaptions[0];
     EXPECT_TRUE(headline->text().endsWith(QLatin1String("...")));
     EXPECT_LE(headline->fontMetrics().horizontalAdvance(headline->text()), 250);
-    EXPECT_EQ(headline->toolTip(), longName);
+    EXPECT_EQ(headline->toolTip(), PlainToolTip(longName));
     // A text that fits has no hint.
     EXPECT_TRUE(bar->arCaptions[1]->toolTip().isEmpty());
 }

@@ -4,6 +4,9 @@
 // damaged rather than empty.
 #include "MainWindowFixture.h"
 
+#include "ui/uFileListModel.h"
+#include "ui/uFileListTexts.h"
+
 #include "app/uRecoveryLink.h"
 #include "core/uSettings.h"
 #include "recovery/uRecoveryMaster.h"
@@ -186,8 +189,10 @@ TEST_F(UserVolumesWindow, CutStickSaysWhatIsMissingAndShowsDamagedFolders)
 }
 
 // The first 100 KiB of ntfs.img end inside its MFT: the records of Music's file and of most
-// later folders' files are missing. Such a folder says it is damaged where it would say it is
-// empty; a folder whose records are all there lists its files.
+// later folders' files are missing. Music's index still names tone.wav: it is listed with a
+// bad prognosis. A folder whose missing files no index names (the deleted Old
+// Projects/Archive) says it is damaged where it would say it is empty; a folder whose records
+// are all there lists its files.
 TEST_F(UserVolumesWindow, CutNtfsImageShowsDamagedFolders)
 {
     if (!haveFixture(QStringLiteral("ntfs.img")))
@@ -212,6 +217,18 @@ TEST_F(UserVolumesWindow, CutNtfsImageShowsDamagedFolders)
     const QPersistentModelIndex music = Child(root, QStringLiteral("Music"));
     ASSERT_TRUE(music.isValid());
     ASSERT_TRUE(show(music));
+    ASSERT_TRUE(WaitUntil([&] { return list->Model()->rowCount() == 1; })) << "Music lists what its index names";
+    const int tone = list->Model()->FileNumberAt(0);
+    EXPECT_EQ(Files.List[size_t(tone)].FileInfo.strName, QStringLiteral("tone.wav"));
+    EXPECT_EQ(FileSubItem(tone, 2, false), e_Files[4]);
+    EXPECT_FALSE(list->EmptyFolderNote()->isVisible());
+
+    const QPersistentModelIndex old = Child(root, QStringLiteral("Old Projects"));
+    ASSERT_TRUE(old.isValid());
+    ASSERT_TRUE(Expand(old));
+    const QPersistentModelIndex archive = Child(old, QStringLiteral("Archive"));
+    ASSERT_TRUE(archive.isValid());
+    ASSERT_TRUE(show(archive));
     ASSERT_TRUE(WaitUntil([&] { return list->EmptyFolderNote()->isVisible(); })) << "the folder shows nothing at all";
     EXPECT_TRUE(list->EmptyFolderNote()->text().contains(QLatin1String("damaged"))) << list->EmptyFolderNote()->text().toStdString();
     Picture(w.get(), "cut-ntfs-damaged-folder.png");

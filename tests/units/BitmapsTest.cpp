@@ -86,6 +86,34 @@ TEST(Bitmaps, FlipMirrorsOnTheChosenAxis)
         }
 }
 
+// A JPEG picture is mirrored as a bitmap and comes back opaque (a JPEG has no transparency).
+TEST(Bitmaps, FlipJpegMirrorsAnOpaquePicture)
+{
+    QImage picture(3, 2, QImage::Format_ARGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            picture.setPixel(x, y, qRgba(x * 100, y * 100, 50, 255));
+    picture.setPixel(2, 1, qRgba(0, 0, 0, 0));
+    const struct {
+        bool Horizontal;
+        QPoint From, To;
+    } cases[] = {{true, {0, 0}, {2, 0}}, {true, {1, 1}, {1, 1}}, {false, {0, 0}, {0, 1}}, {false, {2, 0}, {2, 1}}};
+    for (const auto &c : cases) {
+        QImage flipped = picture;
+        FlipJpeg(flipped, c.Horizontal);
+        ASSERT_EQ(flipped.size(), picture.size());
+        EXPECT_FALSE(flipped.hasAlphaChannel());
+        EXPECT_EQ(flipped.pixel(c.To), picture.pixel(c.From)) << c.Horizontal << c.From.x() << c.From.y();
+    }
+    // The transparent pixel becomes white, the bitmap's own colour, wherever it goes.
+    QImage flipped = picture;
+    FlipJpeg(flipped, true);
+    EXPECT_EQ(flipped.pixel(0, 1), qRgb(255, 255, 255));
+    QImage empty;
+    FlipJpeg(empty, true);
+    EXPECT_TRUE(empty.isNull());
+}
+
 TEST(Bitmaps, FitCoversTheBoxAndCutsEvenly)
 {
     // Columns and rows in bands of 50 pixels, each band its own colour.

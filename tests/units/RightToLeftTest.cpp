@@ -1,6 +1,7 @@
 // The arrow keys of icon-like lists in both directions, the selection a right click makes,
 // and the hint of an edit whose text is cut.
 #include "_shared_units/units/widgets/uRightToLeft.h"
+#include "_shared_units/units/uPlainText.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ TEST(EditHint, FullTextShowsOnlyWhenCut)
     const struct {
         QString Text;
         QString Hint;
-    } cases[] = {{QStringLiteral("short.txt"), QString()}, {longName, longName}, {QString(), QString()}};
+    } cases[] = {{QStringLiteral("short.txt"), QString()}, {longName, PlainToolTip(longName)}, {QString(), QString()}};
     for (const auto &c : cases) {
         edit.setText(c.Text);
         SetEditHintIfCut(&edit);

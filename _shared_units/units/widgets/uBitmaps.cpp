@@ -159,6 +159,19 @@ void FlipBitmap(QImage &Bitmap, bool Horizontal)
     Bitmap = Bitmap.mirrored(Horizontal, !Horizontal);
 }
 
+void FlipJpeg(QImage &Jpeg, bool Horizontal)
+{
+    if (Jpeg.width() <= 0 || Jpeg.height() <= 0)
+        return;
+    QImage bitmap(Jpeg.size(), QImage::Format_RGB888);
+    bitmap.fill(Qt::white);
+    QPainter p(&bitmap);
+    p.drawImage(0, 0, Jpeg);
+    p.end();
+    FlipBitmap(bitmap, Horizontal);
+    Jpeg = std::move(bitmap);
+}
+
 void FitGraphicToBitmap(QImage &Bitmap, const QImage &Graphic, int Width, int Height)
 {
     const int gw = Graphic.width(), gh = Graphic.height();

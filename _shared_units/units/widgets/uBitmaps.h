@@ -28,6 +28,10 @@ void RotateBitmapRight(QImage &Bitmap);
 // Mirrors left to right (Horizontal) or upside down. The picture becomes 24 bits per pixel,
 // 32 with alpha when it has transparency.
 void FlipBitmap(QImage &Bitmap, bool Horizontal);
+// The same for a decoded JPEG picture, by way of a bitmap of its size: the result is opaque,
+// 24 bits per pixel, as a JPEG is. Found-file bytes are decoded by the caller (in the decoding
+// helper), never here. Nothing for an empty picture.
+void FlipJpeg(QImage &Jpeg, bool Horizontal);
 
 // Bitmap becomes Width x Height showing Graphic scaled to cover it and centred: what sticks
 // out on one axis is cut off evenly on both sides. An empty graphic or box leaves Bitmap alone.

@@ -37,13 +37,16 @@ QStringList ShowOpenFileDialog(const TFileChooseRequest &request, QWidget *paren
 
 QStringList ShowSaveFileDialog(const TFileChooseRequest &request, QWidget *parent)
 {
-    QFileDialog dialog(parent, request.Caption, request.Folder);
+    // A request that names no folder opens in the home folder, never in the program's
+    // working folder.
+    const QString folder = request.Folder.isEmpty() ? QDir::homePath() : request.Folder;
+    QFileDialog dialog(parent, request.Caption, folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     SetFilters(dialog, request);
     dialog.setDefaultSuffix(request.DefaultSuffix);
     if (!request.FileName.isEmpty())
-        dialog.selectFile(QDir(request.Folder).filePath(request.FileName));
+        dialog.selectFile(QDir(folder).filePath(request.FileName));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().mid(0, 1);

@@ -2,6 +2,7 @@
 
 #include "_shared_units/units/uFileNames.h"
 #include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uRename.h"
 #include "core/uLanguage.h"
 
@@ -43,7 +44,7 @@ void SetLabelCaption(QLabel *label, const QString &caption)
 {
     label->setText(caption);
     const bool cut = label->fontMetrics().horizontalAdvance(caption) > label->width();
-    label->setToolTip(cut ? caption : QString());
+    label->setToolTip(cut ? PlainToolTip(caption) : QString());
 }
 
 }  // namespace
@@ -89,12 +90,15 @@ TfFileExists::TfFileExists(QWidget *parent)
     bottomEdge->setFrameShadow(QFrame::Sunken);
 
     lblName = new QLabel(QStringLiteral("File name"), pnTop);
+    // The name and the folder stand as they are.
+    lblName->setTextFormat(Qt::PlainText);
     lblName->setGeometry(12, 12, 402, 16);
     QFont bold = lblName->font();
     bold.setPixelSize(13);
     bold.setBold(true);
     lblName->setFont(bold);
     lblPath = new QLabel(QStringLiteral("File path"), pnTop);
+    lblPath->setTextFormat(Qt::PlainText);
     lblPath->setGeometry(24, 34, 390, 13);
     imgLogo = new QLabel(pnTop);
     imgLogo->setGeometry(494 - 12 - 48, 6, 48, 48);

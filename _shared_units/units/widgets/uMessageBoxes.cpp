@@ -40,6 +40,9 @@ TMsgButton ShowMessageBox(const TMsgRequest &request, QWidget *parent)
     QMessageBox box(parent);
     box.setIcon(ToQtIcon(request.Icon));
     box.setWindowTitle(request.Caption.isEmpty() ? ProductCaption() : request.Caption);
+    // Messages quote names, labels and replies from outside: shown as they stand, never as
+    // markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.Text);
     QMessageBox::StandardButtons shown;
     for (const TButtonMap &b : Buttons)

@@ -28,6 +28,8 @@ TfProgress::TfProgress(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     shBorder->setLineWidth(1);
 
     lblInfo = new QLabel(QStringLiteral("Data stream is saving to file..."), this);
+    // The caption may name a file or a drive.
+    lblInfo->setTextFormat(Qt::PlainText);
     lblInfo->setGeometry(14, 14, 272, 25);
     lblInfo->setWordWrap(true);
     QFont bold = lblInfo->font();

@@ -1,5 +1,8 @@
 #include "_shared_units/units/widgets/uRightToLeft.h"
 
+#include "_shared_units/units/uPlainText.h"
+
+
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -99,5 +102,5 @@ void SetEditHintIfCut(QLineEdit *Edit)
         Edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, Edit).marginsRemoved(Edit->textMargins());
     const QString text = Edit->text();
     const bool cut = Edit->fontMetrics().horizontalAdvance(text) > room.width() - 2 * kLineEditTextMargin;
-    Edit->setToolTip(cut ? text : QString());
+    Edit->setToolTip(cut ? PlainToolTip(text) : QString());
 }

@@ -60,7 +60,11 @@ int TileLineHeight(const QFont &Font)
 
 QSize TileItemSize(const QFont &Font)
 {
-    return {kTileWidth, std::max(kTileMinHeight, 3 * TileLineHeight(Font) + 8)};
+    // Wide enough for a drive's usage line ("888.88 GB free of 888.88 GB") in the font beside
+    // the picture and its margins (see DrawListViewTileItem), never below the designed width.
+    const int text = QFontMetrics(Font).horizontalAdvance(QStringLiteral("888.88 GB free of 888.88 GB"));
+    const int width = kIconMargin + kIconSide + kIconMargin + 2 + text + 5;
+    return {std::max(kTileWidth, width), std::max(kTileMinHeight, 3 * TileLineHeight(Font) + 8)};
 }
 
 void DrawListViewTileItem(QPainter &Canvas, const QStyleOptionViewItem &Option, const TTileItem &Item)
@@ -119,6 +123,7 @@ void DrawListViewTileItem(QPainter &Canvas, const QStyleOptionViewItem &Option, 
         top += lineHeight;
     }
     if (!Item.InfoLine.isEmpty())
-        Canvas.drawText(visual(QRect(label.left(), top, width, lineHeight)), left, Item.InfoLine);
+        Canvas.drawText(visual(QRect(label.left(), top, width, lineHeight)), left,
+                        fm.elidedText(Item.InfoLine, Qt::ElideRight, width));
     Canvas.restore();
 }

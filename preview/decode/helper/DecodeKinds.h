@@ -71,5 +71,7 @@ void RegisterTestKinds();
 
 // Loads what decoders need from disk (image plugins, fonts) before the helper is confined.
 void PreloadPictureSupport();
+// Draws a small document once, so that the first PDF page is not slowed by setting up fonts.
+void PreloadPdfSupport();
 
 }  // namespace plendor::decode

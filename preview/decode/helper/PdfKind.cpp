@@ -19,6 +19,7 @@
 
 #include <poppler-qt6.h>
 
+#include <QBuffer>
 #include <QPainter>
 
 #include <algorithm>
@@ -203,12 +204,53 @@ private:
     std::string m_password;  // the last password the program sent; never sent back
 };
 
+// A one-page document with a line of text in Helvetica, a font that documents name without
+// embedding it (the xref offsets worked out as it is built).
+QByteArray SmallDocument()
+{
+    const QByteArray text = "BT /F1 12 Tf 10 20 Td (Plendor) Tj ET";
+    const QByteArray objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 120 40] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QByteArray xref = "xref\n0 6\n0000000000 65535 f \n";
+    for (int i = 0; i < 5; ++i) {
+        xref += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype start = pdf.size();
+    pdf += xref + "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(start) + "\n%%EOF\n";
+    return pdf;
+}
+
 std::unique_ptr<DecodeSession> MakePdf(SessionContext &context)
 {
     return std::make_unique<PdfSession>(context.Source);
 }
 
 }  // namespace
+
+void PreloadPdfSupport()
+{
+    // Drawing a line of text once sets up what every first page needs (poppler's font
+    // tables, fontconfig's match for a font the document does not embed, FreeType and the
+    // font file), so that the first page asked for is drawn as fast as the next.
+    QBuffer buffer;
+    buffer.setData(SmallDocument());
+    buffer.open(QIODevice::ReadOnly);
+    const std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(&buffer);
+    if (!doc)
+        return;
+    doc->setRenderHint(Poppler::Document::Antialiasing);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing);
+    doc->setRenderHint(Poppler::Document::TextHinting);
+    if (const std::unique_ptr<Poppler::Page> page = doc->page(0))
+        (void)page->renderToImage(72, 72);
+}
 
 void RegisterPdfKind()
 {

@@ -8,6 +8,7 @@
 #include "preview/decode/helper/DecodeKinds.h"
 #include "preview/decode/helper/HelperLoop.h"
 #include "platform/MemoryAdvice.h"
+#include "_shared_units/units/gui/uInertText.h"
 
 #include <QGuiApplication>
 
@@ -51,6 +52,8 @@ int main(int argc, char **argv)
     // Decoders run without a display; the offscreen platform gives them fonts and painting.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // A picture a laid-out page names that Qt's loader cannot read is answered blank.
+    InstallInertTextLayout();
 
     using namespace plendor::decode;
     RegisterPictureKind();
@@ -67,6 +70,7 @@ int main(int argc, char **argv)
     RegisterTestKinds();
 #endif
     PreloadPictureSupport();
+    PreloadPdfSupport();
 
     std::string error;
     if (!Confine(&error)) {

@@ -1,9 +1,8 @@
 #pragma once
 // The document the helper lays pages and mail bodies out in for their thumbnails: it resolves
-// no resource, so no file and no address named by a found file is ever read for it. A picture
-// is answered by a blank one: an empty answer makes Qt's picture handler load the name as a
-// local file itself.
-#include <QImage>
+// no resource, so no file and no address named by a found file is ever read for it.
+#include "_shared_units/units/gui/uInertText.h"
+
 #include <QTextDocument>
 #include <QUrl>
 #include <QVariant>
@@ -12,14 +11,7 @@ namespace plendor::decode {
 
 class TInertDocument final : public QTextDocument {
 protected:
-    QVariant loadResource(int type, const QUrl &) override
-    {
-        if (type != QTextDocument::ImageResource)
-            return {};
-        QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
-        blank.fill(Qt::transparent);
-        return blank;
-    }
+    QVariant loadResource(int, const QUrl &name) override { return InertResource(name); }
 };
 
 }  // namespace plendor::decode

@@ -178,9 +178,40 @@ GMimeObject *ChosenBody(GMimeObject *body)
     return body;
 }
 
+// The file name extensions of the types an inline part usually has; the first is the one a
+// name is given.
+QStringList ExtensionsOfType(const QString &type)
+{
+    static const struct {
+        const char *Type, *Extensions;
+    } known[] = {
+        {"image/jpeg", "jpg jpeg jpe jfif"}, {"image/pjpeg", "jpg jpeg jpe jfif"}, {"image/png", "png"},
+        {"image/gif", "gif"}, {"image/bmp", "bmp dib"}, {"image/x-bmp", "bmp dib"}, {"image/x-ms-bmp", "bmp dib"},
+        {"image/tiff", "tif tiff"}, {"image/webp", "webp"}, {"image/svg+xml", "svg"}, {"image/x-icon", "ico"},
+        {"image/vnd.microsoft.icon", "ico"}, {"image/avif", "avif"}, {"image/heic", "heic"},
+        {"application/pdf", "pdf"}, {"application/zip", "zip"}, {"audio/mpeg", "mp3"}, {"audio/wav", "wav"},
+        {"audio/x-wav", "wav"}, {"video/mp4", "mp4"}, {"text/calendar", "ics"},
+    };
+    for (const auto &k : known)
+        if (type == QLatin1String(k.Type))
+            return QString::fromLatin1(k.Extensions).split(u' ');
+    // Another picture type: its subtype, when that reads as an extension ("image/x-pcx" no).
+    if (type.startsWith(QLatin1String("image/"))) {
+        const QString sub = type.mid(6);
+        bool plain = !sub.isEmpty() && sub.size() <= 8;
+        for (const QChar c : sub)
+            plain = plain && ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'));
+        if (plain)
+            return {sub};
+    }
+    return {};
+}
+
 // A picture that an HTML body shows by its Content-Id often carries no file name: it is listed
 // with its attachments under a name made of its Content-Id, so the body can reach it and the
-// user can save it.
+// user can save it. The identifier's own dots (part1.06090408.01060107@host, as most mail
+// programs write it) make no extension: the name ends in the extension of the part's type
+// unless it already has one of that type (image001.png@01D2...).
 QString InlineNameOf(GMimeObject *object)
 {
     if (!GMIME_IS_PART(object))
@@ -192,9 +223,15 @@ QString InlineNameOf(GMimeObject *object)
     if (id.isEmpty())
         return {};
     id = id.section(u'@', 0, 0);
-    const char *sub = g_mime_content_type_get_media_subtype(t);
-    if (g_mime_content_type_is_type(t, "image", "*") && sub && *sub && !id.contains(u'.'))
-        id += u'.' + QString::fromLatin1(sub).toLower().replace(QLatin1String("jpeg"), QLatin1String("jpg"));
+    if (id.isEmpty())
+        return {};
+    char *mime = g_mime_content_type_get_mime_type(t);
+    const QStringList extensions = ExtensionsOfType(QString::fromUtf8(mime).toLower());
+    g_free(mime);
+    const qsizetype dot = id.lastIndexOf(u'.');
+    const QString suffix = dot >= 0 ? id.mid(dot + 1).toLower() : QString();
+    if (!extensions.isEmpty() && !extensions.contains(suffix))
+        id += u'.' + extensions.front();
     return id;
 }
 

@@ -129,6 +129,13 @@ TEST(VCard, Properties)
              EXPECT_EQ(c.sPictureUrl, "file:///etc/hostname");
              EXPECT_TRUE(c.sPictureValue.isEmpty());
          }},
+        {"TEL numbers of 2.1 to 4.0",
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nTEL;CELL:+1 555 0100\r\nTEL;TYPE=work:(555) 0101\r\n"
+         "TEL;VALUE=uri;TYPE=\"voice,home\":tel:+1-555-0102\r\nTEL;VALUE=uri:TEL:+1-555-0103;ext=7\r\n"
+         "TEL;VALUE=uri:tel:\r\nEND:VCARD\r\n",
+         [](const TContactInfo &c) {
+             EXPECT_EQ(c.sPhones, (QStringList{"+1 555 0100", "(555) 0101", "+1-555-0102", "+1-555-0103;ext=7"}));
+         }},
         {"group prefix", "BEGIN:VCARD\r\nitem1.EMAIL;type=INTERNET:g@x\r\nFN:A\r\nEND:VCARD\r\n",
          [](const TContactInfo &c) { EXPECT_EQ(c.sEmails, QStringList{"g@x"}); }},
     };

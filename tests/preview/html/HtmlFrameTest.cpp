@@ -1,6 +1,7 @@
 // A web page larger than one part goes into the pane's browser part by part: once all parts
 // are in, the shown page holds the same text and the same tables as the page built whole,
-// and a new preview or a clear while parts still go in stops them.
+// and a new preview or a clear while parts still go in stops them. Under a dark desktop
+// palette a page still shows dark text on white where it sets no colours of its own.
 #include "engine/e_uFiles.h"
 #include "preview/frames/uPreviewHtml.h"
 #include "preview/host/uPreviewController.h"
@@ -11,8 +12,10 @@
 #include "tests/preview/PreviewTestSources.h"
 #include "tests/support/Wait.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPalette>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -127,6 +130,55 @@ TEST_F(HtmlFrameTest, ANewPreviewOrAClearStopsTheParts)
     Pane.ClearPreview(true);
     EXPECT_FALSE(Frame()->IsFeeding());
     EXPECT_TRUE(Frame()->hvMain->toPlainText().isEmpty());
+}
+
+// The colours of the shown page under a dark palette (as qt6ct's "darker" scheme gives the
+// desktop): the page's own colours where it sets them, else dark text on white as a browser
+// shows a page; never the palette's light text on a white the page asked for.
+TEST_F(HtmlFrameTest, ADarkPaletteLeavesThePageReadable)
+{
+    const QPalette previous = QApplication::palette();
+    QPalette dark;
+    for (const auto &[role, colour] : std::initializer_list<std::pair<QPalette::ColorRole, QColor>>{
+             {QPalette::Window, QColor(0x30, 0x30, 0x30)}, {QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0)},
+             {QPalette::Base, QColor(0x24, 0x24, 0x24)}, {QPalette::Text, QColor(0xE6, 0xE6, 0xE6)},
+             {QPalette::Button, QColor(0x3A, 0x3A, 0x3A)}, {QPalette::ButtonText, QColor(0xE0, 0xE0, 0xE0)}})
+        dark.setColor(role, colour);
+    QApplication::setPalette(dark);
+    const QByteArray text = "<p style=\"font-size:48px\">MMMMMMMM</p>";
+    const struct {
+        const char *Name;
+        QByteArray Html;
+        bool DarkPage;  // the page's background is dark, its text light
+    } cases[] = {
+        {"white page, no text colour", "<html><body bgcolor=\"white\">" + text + "</body></html>", false},
+        {"white by style", "<html><body style=\"background:#ffffff\">" + text + "</body></html>", false},
+        {"no colours at all", "<html><body>" + text + "</body></html>", false},
+        {"its own dark colours", "<html><body style=\"background:#101010; color:#f0f0f0\">" + text + "</body></html>", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Preview(Add(c.Html));
+        ASSERT_TRUE(WaitFor([&] { return !Frame()->IsFeeding(); }));
+        const QImage shown = Frame()->hvMain->viewport()->grab().toImage();
+        ASSERT_FALSE(shown.isNull());
+        int darkest = 255, lightest = 0;
+        for (int y = 0; y < std::min(shown.height(), 120); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const int g = qGray(shown.pixel(x, y));
+                darkest = std::min(darkest, g);
+                lightest = std::max(lightest, g);
+            }
+        const int background = qGray(shown.pixel(shown.width() - 4, shown.height() - 4));
+        if (c.DarkPage) {
+            EXPECT_LT(background, 40);
+            EXPECT_GT(lightest, 200);
+        } else {
+            EXPECT_GT(background, 240);
+            EXPECT_LT(darkest, 60) << "the text is not dark";
+        }
+    }
+    QApplication::setPalette(previous);
 }
 
 }  // namespace

@@ -13,13 +13,17 @@
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/uPreviewLink.h"
 #include "tests/preview/MemoryFoundFiles.h"
+#include "tests/support/BaitFolder.h"
 #include "tests/support/Wait.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QToolButton>
 #include <QElapsedTimer>
 #include <QImage>
@@ -30,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QToolTip>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -149,6 +154,38 @@ TEST_F(MailFrameTest, MailboxListsNewestOnTop)
     ASSERT_TRUE(WaitFor([&] { return frame->IsBodyComplete() && frame->ShownMail() == 0; }));
     EXPECT_EQ(frame->reMain->toPlainText(), "body of first");
     EXPECT_EQ(frame->sbMain->text(), "Mail: 3    Total: 3  ");
+}
+
+// A sender that looks like markup naming a file and a FIFO of the working folder: the list's
+// hint shows it as characters and nothing is opened.
+TEST_F(MailFrameTest, ASenderThatLooksLikeMarkupIsTextInItsHint)
+{
+    plendor::test::TBaitFolder baits;
+    ASSERT_TRUE(baits.Ok());
+    TfrPreview pane;
+    pane.resize(700, 500);
+    pane.show();
+    const QByteArray sender = "<img src=bait><img src=fifo>";
+    const int n = AddFile(QStringLiteral("Inbox"),
+                          "From x@example.com Sat Jan  1 00:00:00 2000\nFrom: \"" + sender + "\" <a@example.com>\nSubject: one\n\nbody\n\n"
+                              + MboxMail("two"));
+    TfrPreviewMail *frame = Preview(pane, n);
+    QTreeView *list = frame->lvHeaders;
+    QModelIndex from;
+    for (int row = 0; row < list->model()->rowCount() && !from.isValid(); ++row)
+        if (list->model()->index(row, 1).data().toString().contains(QString::fromLatin1(sender)))
+            from = list->model()->index(row, 1);
+    ASSERT_TRUE(from.isValid());
+    list->scrollTo(from);
+    const QPoint at = list->visualRect(from).center();
+    QHelpEvent rest(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &rest);
+    ASSERT_TRUE(QToolTip::isVisible());
+    QTextDocument read;
+    read.setHtml(QToolTip::text());
+    EXPECT_TRUE(read.toPlainText().contains(QString::fromLatin1(sender))) << read.toPlainText().toStdString();
+    QToolTip::hideText();
+    EXPECT_EQ(baits.Opened().join(u' ').toStdString(), "") << "the hint opened what the sender names";
 }
 
 TEST_F(MailFrameTest, SingleMessageShowsAtOnce)
@@ -445,6 +482,98 @@ TEST_F(MailFrameTest, ListsJoinedInTheInterfaceOrder)
     };
     for (const Case &c : cases)
         EXPECT_EQ(TMailListModel::JoinList(c.items, c.mirrored), c.joined) << c.joined.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+QByteArray Encoded(const QImage &Image, const char *Format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    Image.save(&buffer, Format, 95);
+    return bytes.toBase64();
+}
+
+// An inline picture named only by a Content-Id with dots (as mail programs write them) is
+// listed and saved under a name with the extension of its type, with that type's icon; the
+// save dialog opens in the home folder, then where the user last saved, in any pane.
+TEST_F(MailFrameTest, InlinePicturesAreNamedAfterTheirTypeAndSavedWhereTheUserSaves)
+{
+    QImage picture(8, 4, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 30, 30));
+    const QByteArray mail =
+        "From: a@example.com\r\nSubject: inline\r\nContent-Type: multipart/related; boundary=\"R\"\r\n\r\n"
+        "--R\r\nContent-Type: text/html\r\n\r\n<p>see</p><img src=\"cid:part1.abc123@host.example\">\r\n"
+        "--R\r\nContent-Type: image/jpeg\r\nContent-Id: <part1.abc123@host.example>\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n" + Encoded(picture, "JPG") + "\r\n--R--\r\n";
+    TfrPreview pane;
+    TfrPreviewMail *frame = Preview(pane, AddFile(QStringLiteral("inline.eml"), mail));
+    ASSERT_EQ(frame->lvAttach->count(), 1);
+    EXPECT_EQ(frame->lvAttach->item(0)->text(), QStringLiteral("part1.abc123.jpg"));
+    EXPECT_FALSE(frame->lvAttach->item(0)->icon().isNull());
+
+    QTemporaryDir dir;
+    QStringList folders, names;
+    SetFileChooserHandler([&](const TFileChooseRequest &r) -> QStringList {
+        folders << r.Folder;
+        names << r.FileName;
+        return {dir.filePath(r.FileName)};
+    });
+    EXPECT_TRUE(frame->SaveAttachment(0));
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("part1.abc123.jpg"))));
+    EXPECT_TRUE(frame->SaveAttachment(0));
+    // Another pane (the full-window preview) opens where the user saved too.
+    TfrPreview other;
+    TfrPreviewMail *second = Preview(other, AddFile(QStringLiteral("again.eml"), mail));
+    EXPECT_TRUE(second->SaveAttachment(0));
+    ASSERT_EQ(folders.size(), 3);
+    // The first dialog of this test process opens in the home folder unless an earlier test of
+    // the same process saved somewhere; never in the program's working folder.
+    EXPECT_FALSE(folders[0].isEmpty());
+    EXPECT_TRUE(QFileInfo(folders[0]).isAbsolute());
+    EXPECT_EQ(folders[1], QDir(dir.path()).absolutePath());
+    EXPECT_EQ(folders[2], QDir(dir.path()).absolutePath());
+    EXPECT_EQ(names, (QStringList{"part1.abc123.jpg", "part1.abc123.jpg", "part1.abc123.jpg"}));
+}
+
+// In a right-to-left interface the body's photographs (JPEG) and bitmaps are mirrored as the
+// body is; other pictures are not.
+TEST_F(MailFrameTest, RightToLeftMirrorsPhotographsAndBitmaps)
+{
+    // Left half red, right half blue.
+    QImage picture(16, 8, QImage::Format_RGB32);
+    for (int x = 0; x < 16; ++x)
+        for (int y = 0; y < 8; ++y)
+            picture.setPixel(x, y, x < 8 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    const struct {
+        const char *Type, *Id, *Format;
+        bool Mirrored;
+    } cases[] = {
+        {"image/jpeg", "part1.06090408.01060107@example.com", "JPG", true},
+        {"image/bmp", "bitmap@example.com", "BMP", true},
+        {"image/png", "pic@example.com", "PNG", false},
+    };
+    blnRightToLeft = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Type);
+        const QByteArray mail = QByteArray("From: a@example.com\r\nSubject: rtl\r\n"
+                                           "Content-Type: multipart/related; boundary=\"R\"\r\n\r\n"
+                                           "--R\r\nContent-Type: text/html\r\n\r\n<img src=\"cid:")
+            + c.Id + "\">\r\n--R\r\nContent-Type: " + c.Type + "\r\nContent-Id: <" + c.Id
+            + ">\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Encoded(picture, c.Format) + "\r\n--R--\r\n";
+        TfrPreview pane;
+        TfrPreviewMail *frame = Preview(pane, AddFile(QStringLiteral("rtl.eml"), mail));
+        const QImage shown = frame->hvMain->loadResource(QTextDocument::ImageResource, QUrl(QByteArray("cid:") + c.Id))
+                                 .value<QImage>();
+        ASSERT_FALSE(shown.isNull());
+        ASSERT_EQ(shown.size(), picture.size());
+        const QRgb left = shown.pixel(1, 4);
+        EXPECT_EQ(qRed(left) > qBlue(left), !c.Mirrored) << std::hex << left;
+    }
+    blnRightToLeft = false;
 }
 
 }  // namespace

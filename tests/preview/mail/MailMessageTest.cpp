@@ -105,6 +105,38 @@ TEST(MailMessage, HtmlInsideARelatedAlternativeWins)
     EXPECT_EQ(GetAttachFromMail(msg, 1).trimmed(), QByteArray("%PDF"));
 }
 
+// A part named only by its Content-Id is listed under the identifier's local part, which ends
+// in the extension of the part's type: the dots of an identifier as mail programs write them
+// make no extension, and a name that already ends in one of its type keeps it.
+TEST(MailMessage, InlinePartsAreNamedWithTheExtensionOfTheirType)
+{
+    const struct {
+        const char *Type, *ContentId, *Name;
+    } cases[] = {
+        {"image/jpeg", "part1.06090408.01060107@example.com", "part1.06090408.01060107.jpg"},
+        {"image/png", "part1.abc123@host", "part1.abc123.png"},
+        {"image/png", "image001.png@01D5A2B3.C4D5E6F0", "image001.png"},
+        {"image/jpeg", "photo.JPEG@x", "photo.JPEG"},
+        {"image/gif", "logo.png@x", "logo.png.gif"},
+        {"IMAGE/GIF", "pic@x", "pic.gif"},
+        {"image/x-portable-anymap", "scan.1@x", "scan.1"},
+        {"image/webp", "ii_18c2f", "ii_18c2f.webp"},
+        {"application/pdf", "doc.7@x", "doc.7.pdf"},
+        {"application/octet-stream", "blob.9@x", "blob.9"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray parts = QByteArray("--XX\nContent-Type: text/html\n\n<img src=\"cid:") + c.ContentId
+                                 + "\">\n--XX\nContent-Type: " + c.Type + "\nContent-Id: <" + c.ContentId
+                                 + ">\n\nbytes\n--XX--\n";
+        const QByteArray msg = Mixed(parts.constData());
+        TMail m;
+        ASSERT_TRUE(ReadMail(msg, m)) << c.ContentId;
+        ASSERT_EQ(m.Attach.Names.size(), 1) << c.ContentId;
+        EXPECT_EQ(m.Attach.Names[0].Text, QString::fromLatin1(c.Name)) << c.ContentId;
+        EXPECT_EQ(m.Attach.Names[0].ContentId, QString::fromLatin1(c.ContentId)) << c.ContentId;
+    }
+}
+
 // Encoded words (RFC 2047) of the address headers are decoded, also one that holds the whole
 // "name <address>", which the address parser alone leaves encoded.
 TEST(MailMessage, EncodedAddressesAreDecoded)

@@ -2,6 +2,7 @@
 // them: the volume analysed, each found file shown in a preview pane whose PDF pages come
 // from the real decoding helper, thumbnails and details through the pane's host. A TCP
 // listener on the address every fixture names must never see a connection.
+#include "_shared_units/units/gui/uInertText.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
@@ -437,7 +438,7 @@ TEST_F(PreviewPdfFixtureTest, WebPagesLoadNothingAndFollowNoLink)
     for (const char *url : {"http://127.0.0.1:47631/picture.png", "file:///etc/hostname", "hostname",
                             "http://127.0.0.1:47631/style.css", "style.css"}) {
         EXPECT_EQ(doc->resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(url))).value<QImage>(),
-                  TNoResourceDocument::BlankPicture())
+                  BlankPicture())
             << url;
         EXPECT_FALSE(doc->resource(QTextDocument::StyleSheetResource, QUrl(QString::fromLatin1(url))).isValid()) << url;
     }

@@ -125,6 +125,55 @@ TEST(RtfReaderTest, CharacterFormats)
     }
 }
 
+// Text and background colours come from the colour table; the automatic entry, an index past
+// the table and \plain leave the view's own colour.
+TEST(RtfReaderTest, Colours)
+{
+    const QByteArray table = R"({\colortbl;\red255\green0\blue0;\red0\green0\blue255;\red255\green255\blue0;})";
+    const auto doc = ReadRtfDocument("{\\rtf1" + table
+                                     + R"(N{\cf1 R}{\cf2 B}{\cf1\highlight3 H}{\cf2\cb3 C}{\cf0 A}{\cf9 X}{\cf1\plain P}{\cf1 \'e9})");
+    ASSERT_EQ(doc->toPlainText(), QString::fromUtf8("NRBHCAXPé"));
+    const QColor none;
+    const struct {
+        int Position;
+        QColor Text, Back;
+    } cases[] = {
+        {0, none, none},          {1, Qt::red, none},       {2, Qt::blue, none},
+        {3, Qt::red, Qt::yellow}, {4, Qt::blue, Qt::yellow}, {5, none, none},
+        {6, none, none},          {7, none, none},          {8, Qt::red, none},
+    };
+    for (const auto &c : cases) {
+        QTextCursor cursor(doc.get());
+        cursor.setPosition(c.Position + 1);
+        const QTextCharFormat f = cursor.charFormat();
+        const QColor text = f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color() : QColor();
+        const QColor back = f.hasProperty(QTextFormat::BackgroundBrush) ? f.background().color() : QColor();
+        EXPECT_EQ(text, c.Text) << c.Position;
+        EXPECT_EQ(back, c.Back) << c.Position;
+    }
+    // A colour table with a first entry of its own, a cut one, and one that claims the text.
+    const struct {
+        const char *Name;
+        QByteArray Rtf;
+        QString Text;
+        QColor First;
+    } tables[] = {
+        {"entry 0 with a colour", R"({\rtf1{\colortbl\red0\green128\blue0;}\cf0 G})", QStringLiteral("G"), QColor(0, 128, 0)},
+        {"cut table", R"({\rtf1{\colortbl;\red255)", QString(), none},
+        {"text and symbols inside the table", R"({\rtf1{\colortbl;\red255 junk\'41\{;}\cf1 T})", QStringLiteral("T"), Qt::red},
+    };
+    for (const auto &t : tables) {
+        const auto d = ReadRtfDocument(t.Rtf);
+        EXPECT_EQ(d->toPlainText(), t.Text) << t.Name;
+        if (t.Text.isEmpty())
+            continue;
+        QTextCursor cursor(d.get());
+        cursor.setPosition(1);
+        const QTextCharFormat f = cursor.charFormat();
+        EXPECT_EQ(f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color() : QColor(), t.First) << t.Name;
+    }
+}
+
 TEST(RtfReaderTest, Alignment)
 {
     const auto doc = ReadRtfDocument(R"({\rtf1\pard\qc Centre\par\pard\qr Right\par\pard Left})");

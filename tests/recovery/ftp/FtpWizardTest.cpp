@@ -27,7 +27,7 @@ QStringList historyLines(const TfrmFTPClient &Page)
 {
     QStringList out;
     for (int i = 0; i < Page.lvHistory->count(); ++i)
-        out << Page.lvHistory->item(i)->toolTip();
+        out << Page.lvHistory->item(i)->text().mid(10); // after "HH:mm:ss  "
     return out;
 }
 
@@ -35,7 +35,7 @@ QStringList logLines(const TfrmFTPFinalAction &Page)
 {
     QStringList out;
     for (int i = 0; i < Page.lvLog->topLevelItemCount(); ++i)
-        out << Page.lvLog->topLevelItem(i)->toolTip(0);
+        out << Page.lvLog->topLevelItem(i)->text(0);
     return out;
 }
 
