@@ -233,11 +233,6 @@ bool HaveAvx2()
 
 }  // namespace
 
-int TBytePatternScan::ByteRank(unsigned char Byte)
-{
-    return kRank[Byte];
-}
-
 void TBytePatternScan::Build(const std::vector<TAccept> &Accept)
 {
     FLength = int(Accept.size());

@@ -39,12 +39,6 @@ public:
     TEnd Last(const unsigned char *Data, std::int64_t From, std::int64_t To, TConfirm Confirm,
               const void *Context) const;
 
-    // The offsets of the pattern that the scan looks for (for the tests); -1 for none.
-    std::array<int, 2> Anchors() const { return {FOffset[0], FCount[1] ? FOffset[1] : -1}; }
-
-    // How often a byte comes in data like a disk's, as a rank from 0 (rarest) to 255.
-    static int ByteRank(unsigned char Byte);
-
     // Up to this many bytes may be accepted at an offset the scan looks for.
     static constexpr int MaxAcceptedBytes = 4;
 
