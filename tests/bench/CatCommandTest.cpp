@@ -1,5 +1,6 @@
 // plendor-bench cat writes a found file's data as recovery reads it, and fails with the
 // reason when it cannot: a path with no file, an image cut short inside the file's data.
+#include "tests/bench/BenchRun.h"
 #include "tests/support/FixtureRecord.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,30 +17,9 @@ using namespace plendor::test;
 
 namespace {
 
-QString BenchTool()
+TBenchRun cat(const QString &image, const QString &path)
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench/plendor-bench"));
-}
-
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-ToolRun cat(const QString &image, const QString &path)
-{
-    ToolRun r;
-    QProcess p;
-    p.start(BenchTool(), {QStringLiteral("cat"), image, path});
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return RunBench({QStringLiteral("cat"), image, path});
 }
 
 QString shaOfRecord(const QString &fixture, const QString &path)
@@ -61,7 +41,7 @@ TEST(CatCommand, WritesTheFileOrSaysWhyNot)
     // fat16.img cut short after the first cluster (2 KiB) of a file of three.
     const QString report = QStringLiteral("Documents/Reports/2023/Annual summary report 2023.txt");
     const QByteArray fat16 = readWholeFile(fixturePath(QStringLiteral("fat16.img")));
-    const QByteArray whole = cat(fixturePath(QStringLiteral("fat16.img")), report).out;
+    const QByteArray whole = cat(fixturePath(QStringLiteral("fat16.img")), report).Out;
     ASSERT_EQ(whole.size(), 6000);
     const qsizetype at = fat16.indexOf(whole.left(2048));
     ASSERT_GT(at, 0);
@@ -86,12 +66,12 @@ TEST(CatCommand, WritesTheFileOrSaysWhyNot)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        const ToolRun r = cat(c.image, c.path);
-        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.constData();
+        const TBenchRun r = cat(c.image, c.path);
+        EXPECT_EQ(r.ExitCode, c.exitCode) << r.Err.constData();
         if (!c.sha.isEmpty())
-            EXPECT_EQ(QCryptographicHash::hash(r.out, QCryptographicHash::Sha256).toHex(), c.sha.toLatin1());
+            EXPECT_EQ(QCryptographicHash::hash(r.Out, QCryptographicHash::Sha256).toHex(), c.sha.toLatin1());
         if (!c.says.isEmpty())
-            EXPECT_TRUE(QString::fromLocal8Bit(r.err).contains(c.says)) << r.err.constData();
+            EXPECT_TRUE(QString::fromLocal8Bit(r.Err).contains(c.says)) << r.Err.constData();
     }
 }
 

@@ -7,6 +7,7 @@
 // under a repaired name) and the resident stream of a file whose data lies past the end.
 #include "engine/e_uGeneral.h"
 #include "tests/support/SleuthKit.h"
+#include "tests/bench/BenchRun.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -23,33 +24,6 @@
 using namespace plendor::test;
 
 namespace {
-
-QString BenchTool()
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench/plendor-bench"));
-}
-
-struct TRun {
-    int ExitCode = -1;
-    QByteArray Out, Err;
-};
-
-TRun Bench(const QStringList &Args)
-{
-    TRun r;
-    QProcess p;
-    p.start(BenchTool(), Args);
-    // Generous: the bound only keeps a hung tool from hanging the suite.
-    if (!p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Out = p.readAllStandardOutput();
-    r.Err = p.readAllStandardError();
-    return r;
-}
 
 // A path from the volume as the save writes it: each name with the characters Windows
 // refuses replaced by "_" and made safe (a name of blanks becomes "_").
@@ -126,10 +100,10 @@ TEST_P(CutSave, WritesWhatIcatGivesOrNamesItAndSaysWhatWasReadInPart)
         }
     }
 
-    const TRun listing = Bench({QStringLiteral("analyse"), image});
+    const TBenchRun listing = RunBench({QStringLiteral("analyse"), image});
     ASSERT_EQ(listing.ExitCode, 0) << listing.Err.toStdString();
     const QString outDir = dir.filePath(QStringLiteral("out"));
-    const TRun saved = Bench({QStringLiteral("save"), image, outDir});
+    const TBenchRun saved = RunBench({QStringLiteral("save"), image, outDir});
     const QString err = QString::fromUtf8(saved.Err);
     SCOPED_TRACE(err.right(4000).toStdString());
 

@@ -3,6 +3,7 @@
 // path as analyse prints it; a deleted folder whose own entry was written over is not listed
 // (fls finds its files as orphans), and the deep scan finds those files by their contents,
 // where icat reads them, as the help says.
+#include "tests/bench/BenchRun.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
 
@@ -17,27 +18,6 @@
 using namespace plendor::test;
 
 namespace {
-
-QString BenchTool()
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench/plendor-bench"));
-}
-
-TToolRun Bench(const QStringList &Args)
-{
-    TToolRun r;
-    QProcess p;
-    p.start(BenchTool(), Args);
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.Ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    r.Out = p.readAllStandardOutput();
-    r.Err = p.readAllStandardError();
-    return r;
-}
 
 }  // namespace
 
@@ -69,8 +49,8 @@ TEST(ListingNames, AnalyseEscapesControlCharactersAndCatTakesThePathAsListed)
     for (const auto &c : cases)
         ASSERT_EQ(PatchLongName(image, QLatin1String(c.from), QLatin1String(c.to)), QString());
 
-    const TToolRun listing = Bench({QStringLiteral("analyse"), image});
-    ASSERT_TRUE(listing.Ok) << listing.Err.toStdString();
+    const TBenchRun listing = RunBench({QStringLiteral("analyse"), image});
+    ASSERT_TRUE(listing.Ok()) << listing.Err.toStdString();
     const QList<QByteArray> lines = listing.Out.split('\n');
     QList<QByteArray> paths;
     for (const QByteArray &line : lines) {
@@ -84,8 +64,8 @@ TEST(ListingNames, AnalyseEscapesControlCharactersAndCatTakesThePathAsListed)
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].listed.toStdString());
         EXPECT_TRUE(paths.contains(cases[i].listed)) << listing.Out.toStdString();
-        const TToolRun data = Bench({QStringLiteral("cat"), image, QString::fromUtf8(cases[i].listed)});
-        EXPECT_TRUE(data.Ok) << data.Err.toStdString();
+        const TBenchRun data = RunBench({QStringLiteral("cat"), image, QString::fromUtf8(cases[i].listed)});
+        EXPECT_TRUE(data.Ok()) << data.Err.toStdString();
         EXPECT_EQ(data.Out, files[i].Data);
     }
 }
@@ -146,14 +126,14 @@ TEST(ListingNames, FilesOfAFatFolderWhoseEntryWasWrittenOverAreFoundOnlyByTheDee
     ASSERT_EQ(orphans.size(), 2u) << fls.Out.toStdString();
 
     // The analysis lists neither them nor a folder of lost files.
-    const TToolRun listing = Bench({QStringLiteral("analyse"), disk});
-    ASSERT_TRUE(listing.Ok) << listing.Err.toStdString();
+    const TBenchRun listing = RunBench({QStringLiteral("analyse"), disk});
+    ASSERT_TRUE(listing.Ok()) << listing.Err.toStdString();
     EXPECT_FALSE(listing.Out.contains(".jpg")) << listing.Out.toStdString();
     EXPECT_EQ(listing.Out.count('\n'), 3) << listing.Out.toStdString();  // keep, keep/k.txt, empty.txt
 
     // The deep scan carves each where icat reads it, as long as icat gives it.
-    const TToolRun carved = Bench({QStringLiteral("deepscan"), disk});
-    ASSERT_TRUE(carved.Ok) << carved.Err.toStdString();
+    const TBenchRun carved = RunBench({QStringLiteral("deepscan"), disk});
+    ASSERT_TRUE(carved.Ok()) << carved.Err.toStdString();
     const QByteArray bytes = readWholeFile(disk);
     for (const TFlsEntry &e : orphans) {
         SCOPED_TRACE(e.Path.toStdString());

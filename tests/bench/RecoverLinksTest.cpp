@@ -2,6 +2,7 @@
 // folder a link stands in the way of fails with the reason on stderr, a link at a file's own
 // name counts as a name taken (the file gets the next free name, as the save walk renames any
 // clash), the rest is recovered, and nothing outside the folder is written.
+#include "tests/bench/BenchRun.h"
 #include "tests/support/FixtureRecord.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,15 +19,10 @@ using namespace plendor::test;
 
 namespace {
 
-QString benchTool()
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench/plendor-bench"));
-}
-
 TEST(BenchRecover, LinksInTheOutputFolderAreNeverFollowed)
 {
-    if (!QFileInfo(benchTool()).isExecutable())
-        GTEST_SKIP() << "plendor-bench is not built: " << benchTool().toStdString();
+    if (!QFileInfo(BenchTool()).isExecutable())
+        GTEST_SKIP() << "plendor-bench is not built: " << BenchTool().toStdString();
     if (!haveFixture(QStringLiteral("ntfs.img")))
         GTEST_SKIP() << "fixture missing";
     QTemporaryDir dir;
@@ -46,7 +42,7 @@ TEST(BenchRecover, LinksInTheOutputFolderAreNeverFollowed)
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/made.bin"), out + QStringLiteral("/Sparse/sparse.bin")));
 
     QProcess p;
-    p.start(benchTool(), {QStringLiteral("recover"), fixturePath(QStringLiteral("ntfs.img")), out});
+    p.start(BenchTool(), {QStringLiteral("recover"), fixturePath(QStringLiteral("ntfs.img")), out});
     ASSERT_TRUE(p.waitForFinished(120000));
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 0) << err.toStdString();

@@ -2,6 +2,7 @@
 // writes every file, deleted ones too, with the bytes the script wrote; a cut copy of the
 // stick is reported on standard error by `analyse`, and `save` writes no file with other bytes
 // than the lost ones; an image named by a relative path ("img") opens like any other.
+#include "tests/bench/BenchRun.h"
 #include "tests/support/StickFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,36 +19,6 @@
 using namespace plendor::test;
 
 namespace {
-
-QString BenchTool()
-{
-    // The test programs are built into tests/, the tool into bench/ of the same build tree.
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench/plendor-bench"));
-}
-
-struct TBenchRun {
-    int ExitCode = -1;
-    QByteArray Out, Err;
-};
-
-TBenchRun RunBench(const QStringList &args, const QString &WorkingDirectory = {})
-{
-    TBenchRun r;
-    QProcess p;
-    if (!WorkingDirectory.isEmpty())
-        p.setWorkingDirectory(WorkingDirectory);
-    p.start(BenchTool(), args);
-    // Generous: the machine may be busy; the bound only keeps a hung tool from hanging the suite.
-    if (!p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Out = p.readAllStandardOutput();
-    r.Err = p.readAllStandardError();
-    return r;
-}
 
 // The files a save wrote, by their paths below Folder in lower case; a deleted short name's
 // lost first letter is left out of the key, as it is left out of the record's.

@@ -60,10 +60,7 @@ class HostileFilesPane : public ::testing::Test, protected previewtest::MemoryFo
 protected:
     void SetUp() override
     {
-        qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
-        SetLanguageFolder(plendor::test::sourcePath(QStringLiteral("resources/Language")));
-        SetLanguage(QStringLiteral("English"));
-        SetUpFoundFiles();
+        SetUpPreviewInEnglish();
         Pane = std::make_unique<TfrPreview>();
         Pane->resize(700, 600);
         Pane->show();
@@ -73,8 +70,7 @@ protected:
         if (Pane)
             Pane->Controller()->WaitForWorkers();
         Pane.reset();
-        SetLanguageFolder(QString());
-        TearDownFoundFiles();
+        TearDownPreviewInEnglish();
     }
     // Previews the file as a choice in the file list does; true once the pane has finished.
     bool Preview(int File)

@@ -1,10 +1,13 @@
 #pragma once
 // Found files whose bytes a test holds in memory: each one added is an entry in Files, and
 // the preview's reader opens it over its bytes. A fixture derives from this besides
-// ::testing::Test and calls SetUpFoundFiles in its SetUp, TearDownFoundFiles in its TearDown.
+// ::testing::Test and calls SetUpFoundFiles in its SetUp, TearDownFoundFiles in its TearDown
+// (or SetUpPreviewInEnglish and TearDownPreviewInEnglish for a pane or frame that shows texts).
+#include "core/uLanguage.h"
 #include "engine/e_uFiles.h"
 #include "preview/uPreviewLink.h"
 #include "tests/preview/PreviewTestSources.h"
+#include "tests/support/TestSupport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,6 +34,19 @@ protected:
     {
         PreviewLink.ResetToDefaults();
         Files.Clear(-1, true);
+    }
+    // The same, with the decoding helper just built and the program's English texts.
+    void SetUpPreviewInEnglish()
+    {
+        qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
+        SetLanguageFolder(plendor::test::sourcePath(QStringLiteral("resources/Language")));
+        SetLanguage(QStringLiteral("English"));
+        SetUpFoundFiles();
+    }
+    static void TearDownPreviewInEnglish()
+    {
+        SetLanguageFolder(QString());
+        TearDownFoundFiles();
     }
     // A file of these bytes added to Files; its number.
     int AddFile(const QString &Name, const QByteArray &Bytes, bool Deleted = false)

@@ -8,6 +8,7 @@
 #include "recovery/uIsoStream.h"
 #include "recovery/uJolietNames.h"
 #include "recovery/uRecoveryFileTree.h"
+#include "tests/support/SleuthKit.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -443,28 +444,7 @@ TEST(IsoImage, JolietShowsNamesUpTo103CharactersWholeAndLongerOnesUniquelyShorte
     }
 }
 
-namespace {
-
-// What xorriso extracts from one view of an image: "ecma119" reads the ISO 9660 records,
-// "norock" the Joliet ones, "any" Rock Ridge. Paths below Out with their modification times.
-std::map<QString, qint64> viewOf(const QString &Iso, const QString &View, const QString &Out)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "C.UTF-8");  // names as they are, whatever the test's locale
-    p.setProcessEnvironment(env);
-    p.start("xorriso", {"-osirrox", "on", "-read_fs", View, "-indev", Iso, "-extract", "/", Out});
-    p.waitForFinished(60000);
-    std::map<QString, qint64> out;
-    QDirIterator it(Out, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        out[QDir(Out).relativeFilePath(path)] = QFileInfo(path).lastModified().toSecsSinceEpoch();
-    }
-    return out;
-}
-
-}  // namespace
+using plendor::test::IsoView;
 
 // Windows readers show the ISO 9660 or the Joliet record's time: each carries the found
 // file's or folder's modification time (not its last access or creation), as Rock Ridge
@@ -506,7 +486,7 @@ TEST(IsoImage, EveryDirectoryRecordCarriesTheFoundModificationTime)
         const qint64 before = QDateTime::currentSecsSinceEpoch();
         ASSERT_TRUE(writeImage(disk, iso, c.fs, "T").ok);
         const qint64 after = QDateTime::currentSecsSinceEpoch();
-        const std::map<QString, qint64> got = viewOf(iso, c.view, dir.filePath(QStringLiteral("x%1%2").arg(int(c.fs)).arg(c.view)));
+        const std::map<QString, qint64> got = IsoView(iso, c.view, dir.filePath(QStringLiteral("x%1%2").arg(int(c.fs)).arg(c.view)));
         ASSERT_EQ(got.size(), 5u);
         for (const auto &[path, time] : expected) {
             ASSERT_TRUE(got.count(path)) << path.toStdString();
@@ -551,8 +531,8 @@ TEST(IsoImage, NamesAReaderCannotHoldAreRepairedAndSaid)
     const QString iso = dir.filePath("names.iso");
     const TWritten w = writeImage(disk, iso, ifsJoliet, "T");
     ASSERT_TRUE(w.ok) << w.message.toStdString() << w.failed.join('\n').toStdString();
-    const std::map<QString, qint64> rr = viewOf(iso, "any", dir.filePath("rr"));
-    const std::map<QString, qint64> joliet = viewOf(iso, "norock", dir.filePath("j"));
+    const std::map<QString, qint64> rr = IsoView(iso, "any", dir.filePath("rr"));
+    const std::map<QString, qint64> joliet = IsoView(iso, "norock", dir.filePath("j"));
     EXPECT_EQ(rr.size(), std::size(cases));
     EXPECT_EQ(joliet.size(), std::size(cases));
     int notes = 0;

@@ -2,7 +2,10 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QRegularExpression>
@@ -160,6 +163,25 @@ QString LoosePathKey(const QString &path)
         parts << p;
     }
     return parts.join(u'/');
+}
+
+std::map<QString, long long> IsoView(const QString &Iso, const QString &View, const QString &Out)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));  // names as they are, whatever the test's locale
+    p.setProcessEnvironment(env);
+    p.start(ToolPath(QStringLiteral("xorriso")), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-read_fs"),
+                                                 View, QStringLiteral("-indev"), Iso, QStringLiteral("-extract"),
+                                                 QStringLiteral("/"), Out});
+    p.waitForFinished(120000);
+    std::map<QString, long long> out;
+    QDirIterator it(Out, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out[QDir(Out).relativeFilePath(path)] = QFileInfo(path).lastModified().toSecsSinceEpoch();
+    }
+    return out;
 }
 
 }  // namespace plendor::test

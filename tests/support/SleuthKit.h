@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <vector>
 
 namespace plendor::test {
@@ -66,5 +67,10 @@ TToolRun Icat(const QString &Image, const QString &Address, long long Offset = 0
 // faults: a deleted short name's lost first letter ("_" in fls, "?" here) and the case of a
 // short name's extension.
 QString LoosePathKey(const QString &path);
+
+// What xorriso extracts from one view of an ISO image into Out: "ecma119" reads the ISO 9660
+// records, "norock" the Joliet ones, "any" Rock Ridge. Paths below Out with their
+// modification times.
+std::map<QString, long long> IsoView(const QString &Iso, const QString &View, const QString &Out);
 
 }  // namespace plendor::test

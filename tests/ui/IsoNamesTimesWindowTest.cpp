@@ -24,27 +24,7 @@ namespace {
 
 using namespace plendor::test;
 
-class IsoNamesTimesWindow : public ::testing::Test, protected MainWindowFixture {
-protected:
-    void SetUp() override
-    {
-        OpenWindow();
-        InstallRecoveryMaster(w.get());
-        Master_Recovery_Remember = false;
-        Master_Recovery_Type = 2;  // an ISO image
-        Master_Recovery_Folders = true;
-        Master_Recovery_CanReplaceSymbols = true;
-        Master_AutoClose = false;
-        Master_ISO_File = target.filePath(QStringLiteral("recovered.iso"));
-    }
-    void TearDown() override
-    {
-        RemoveRecoveryMaster();
-        CloseWindow();
-    }
-
-    QTemporaryDir target;
-};
+class IsoNamesTimesWindow : public IsoWizardWindowFixture {};
 
 // A FAT16 volume as mtools writes it: a folder with two files, one of them named "a;b.txt"
 // (a long name may hold ";", Joliet may not), and at the root a file whose long name holds a
@@ -70,27 +50,6 @@ std::map<QString, long long> FlsTimes(const QString &Image)
         const QStringList f = line.split(u'|');
         if (f.size() == 11 && !f[1].contains(u'$'))
             out[f[1].mid(1)] = f[8].toLongLong();
-    }
-    return out;
-}
-
-// The image's tree as one reader sees it, extracted by xorriso: "ecma119" reads the ISO 9660
-// records, "norock" the Joliet ones, "any" Rock Ridge. Paths below Out, with their times.
-std::map<QString, long long> Extracted(const QString &Iso, const QString &View, const QString &Out)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    p.setProcessEnvironment(env);
-    p.start(ToolPath(QStringLiteral("xorriso")), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-read_fs"),
-                                                 View, QStringLiteral("-indev"), Iso, QStringLiteral("-extract"),
-                                                 QStringLiteral("/"), Out});
-    p.waitForFinished(120000);
-    std::map<QString, long long> out;
-    QDirIterator it(Out, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        out[QDir(Out).relativeFilePath(path)] = QFileInfo(path).lastModified().toSecsSinceEpoch();
     }
     return out;
 }
@@ -127,12 +86,9 @@ TEST_F(IsoNamesTimesWindow, RecordsCarryTheFoundTimesAndNamesAReaderCannotHoldAr
         case 15: m->btnNext->click(); break;
         case 16:
             if (!m->frmFinalAction->IsWorking() && m->btnNext->text() == TextOr(e_Controls[19], "Finish")) {
-                for (int i = 0; i < m->frmFinalAction->lvLog->topLevelItemCount(); ++i)
-                    log << m->frmFinalAction->lvLog->topLevelItem(i)->text(0);
+                log = WizardLog(m);
                 finalSuccess = m->frmFinalAction->FFinalSuccess;
-                const QString folder = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
-                if (!folder.isEmpty())
-                    m->grab().save(folder + QStringLiteral("/iso-names-times.png"));
+                Picture(m, "iso-names-times.png");
                 m->btnNext->click();
             }
             break;
@@ -167,7 +123,7 @@ TEST_F(IsoNamesTimesWindow, RecordsCarryTheFoundTimesAndNamesAReaderCannotHoldAr
     for (const TView &v : views) {
         SCOPED_TRACE(v.ReadFs);
         const std::map<QString, long long> got =
-            Extracted(Master_ISO_File, QLatin1String(v.ReadFs), dir.filePath(QLatin1String(v.ReadFs)));
+            IsoView(Master_ISO_File, QLatin1String(v.ReadFs), dir.filePath(QLatin1String(v.ReadFs)));
         for (const auto &[inImage, onVolume] : v.Names) {
             SCOPED_TRACE(inImage.toStdString());
             const auto it = got.find(inImage);

@@ -50,6 +50,15 @@ protected:
         ASSERT_TRUE(plendor::test::WaitUntil([&] { return !w->FLoading; }));
     }
 
+    // Saves a picture of Window when PLENDOR_SCREENSHOT_DIR names a folder (run under xvfb-run
+    // with the xcb platform to see what a user sees).
+    static void Picture(QWidget *Window, const char *Name)
+    {
+        const QString folder = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            Window->grab().save(folder + QLatin1Char('/') + QLatin1String(Name));
+    }
+
     // Call from TearDown.
     void CloseWindow()
     {

@@ -70,7 +70,7 @@ bool AnswersPostedEvent(QObject *Window)
     return plendor::test::WaitFor("an event posted to the window", [&] { return answered; });
 }
 
-class MarkupNamesWindow : public ::testing::Test, protected MainWindowFixture {
+class MarkupNamesWindow : public WizardWindowFixture {
 protected:
     void SetUp() override
     {
@@ -79,13 +79,8 @@ protected:
             GTEST_SKIP() << "python3, mkfs.vfat, mtools or mkntfs is not installed";
         ASSERT_TRUE(baits.Ok());
         ASSERT_TRUE(images.isValid() && target.isValid());
-        OpenWindow();
-        InstallRecoveryMaster(w.get());
-        Master_Recovery_Remember = false;
-        Master_Recovery_Folders = true;
         // The names hold symbols a folder of Windows may not: written with them replaced.
-        Master_Recovery_CanReplaceSymbols = true;
-        Master_AutoClose = false;
+        WizardWindowFixture::SetUp();
         properties = new TfProperties(w.get());
         fProperties = properties;
         w->OpenSlots.Properties = [](const TPropertiesInfo &Info) { return fProperties && fProperties->ShowFor(Info); };
@@ -94,11 +89,9 @@ protected:
     {
         if (!w)
             return;
-        RemoveRecoveryMaster();
-        OnRecoveryProgress = nullptr;
         fProperties = nullptr;
         Master_Recovery_CanReplaceSymbols = false;
-        CloseWindow();
+        WizardWindowFixture::TearDown();
     }
 
     // An image the fixture script writes ("fat" or "ntfs"); empty when it failed.
@@ -195,9 +188,7 @@ TEST_F(MarkupNamesWindow, NamesOffTheDiskShowAsTextAndOpenNothing)
             savingLine = l->toolTip().isEmpty() ? l->text() : Read(l->toolTip());
             savingFormat = l->textFormat();
             EXPECT_TRUE(AnswersPostedEvent(fRecoveryMaster));
-            const QString dir = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
-            if (!dir.isEmpty())
-                fRecoveryMaster->grab().save(dir + QStringLiteral("/saving-page-markup-name.png"));
+            Picture(fRecoveryMaster, "saving-page-markup-name.png");
         }
         return recovery(n, ads, name, below, replace);
     };
@@ -205,6 +196,14 @@ TEST_F(MarkupNamesWindow, NamesOffTheDiskShowAsTextAndOpenNothing)
     const QString folder = QStringLiteral("d") + kMark;
     const QString inner = QStringLiteral("i") + kMark + QStringLiteral(".txt");
     const QString cut = QStringLiteral("c") + kMark;
+    // The folder's node below the volume's root, or null.
+    const auto FolderNode = [&]() -> TTreeNode * {
+        TTreeNode *d = nullptr;
+        for (int i = 0; i < Node(root)->Count(); ++i)
+            if (Node(root)->Item(i)->Text == folder)
+                d = Node(root)->Item(i);
+        return d;
+    };
     const std::vector<TRoad> roads = {
         {"file list hint: the type made from the extension",
          [&] { return Read(ListHint(type)); }, Files.GetType(type)},
@@ -248,10 +247,7 @@ TEST_F(MarkupNamesWindow, NamesOffTheDiskShowAsTextAndOpenNothing)
          cut},
         {"Back and Forward hints",
          [&] {
-             TTreeNode *d = nullptr;
-             for (int i = 0; i < Node(root)->Count(); ++i)
-                 if (Node(root)->Item(i)->Text == folder)
-                     d = Node(root)->Item(i);
+             TTreeNode *d = FolderNode();
              if (!d)
                  return QStringLiteral("(no folder node)");
              w->SelectNode(d);
@@ -266,10 +262,7 @@ TEST_F(MarkupNamesWindow, NamesOffTheDiskShowAsTextAndOpenNothing)
          folder},
         {"saving page",
          [&] {
-             TTreeNode *d = nullptr;
-             for (int i = 0; i < Node(root)->Count(); ++i)
-                 if (Node(root)->Item(i)->Text == folder)
-                     d = Node(root)->Item(i);
+             TTreeNode *d = FolderNode();
              if (!d)
                  return QStringLiteral("(no folder node)");
              w->tvFolders->setCurrentIndex(Index(d));
@@ -312,9 +305,7 @@ TEST_F(MarkupNamesWindow, TheCutImageMessageQuotesTheLabelAsText)
             format = box->textFormat();
             (void)box->grab();
             EXPECT_TRUE(AnswersPostedEvent(box));
-            const QString dir = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
-            if (!dir.isEmpty())
-                box->grab().save(dir + QStringLiteral("/cut-image-markup-label.png"));
+            Picture(box, "cut-image-markup-label.png");
             box->accept();
         });
         return ShowMessageBox(Request, w.get());

@@ -145,15 +145,6 @@ protected:
             ADD_FAILURE() << f.Name.toStdString() << ": " << f.Reason.toStdString();
     }
 
-    // Saves a picture of the wizard when PLENDOR_SCREENSHOT_DIR names a folder (run under
-    // xvfb-run with the xcb platform to see what a user sees).
-    static void Picture(QWidget *Wizard, const char *Name)
-    {
-        const QString dir = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            Wizard->grab().save(dir + QLatin1Char('/') + QLatin1String(Name));
-    }
-
     // Shows a message box as the program does and saves a picture of the screen with it
     // when PLENDOR_SCREENSHOT_DIR names a folder; answers OK.
     static TMsgButton PictureOfBox(const TMsgRequest &Request, const char *Name)
@@ -699,17 +690,13 @@ TEST_F(WizardPages, OutputPagesNameTheirOutput)
             m->btnNext->click();
             break;
         case 15: {
-            const QString dir = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
-            if (!dir.isEmpty())
-                m->grab().save(dir + QStringLiteral("/wizard-iso-page15.png"));
+            Picture(m, "wizard-iso-page15.png");
             m->btnNext->click();
             break;
         }
         case 16:
             if (m->btnNext->text() == TextOr(e_Controls[19], "Finish")) {
-                const QString dir = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
-                if (!dir.isEmpty())
-                    m->grab().save(dir + QStringLiteral("/wizard-iso-page16.png"));
+                Picture(m, "wizard-iso-page16.png");
                 m->btnNext->click();
             }
             break;

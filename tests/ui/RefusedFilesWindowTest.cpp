@@ -25,27 +25,7 @@ namespace {
 
 using namespace plendor::test;
 
-class RefusedFilesWindow : public ::testing::Test, protected MainWindowFixture {
-protected:
-    void SetUp() override
-    {
-        OpenWindow();
-        InstallRecoveryMaster(w.get());
-        Master_Recovery_Remember = false;
-        Master_Recovery_Type = 2;  // an ISO image
-        Master_Recovery_Folders = true;
-        Master_Recovery_CanReplaceSymbols = true;
-        Master_AutoClose = false;
-        Master_ISO_File = target.filePath(QStringLiteral("recovered.iso"));
-    }
-    void TearDown() override
-    {
-        RemoveRecoveryMaster();
-        CloseWindow();
-    }
-
-    QTemporaryDir target;
-};
+class RefusedFilesWindow : public IsoWizardWindowFixture {};
 
 }  // namespace
 
@@ -81,15 +61,12 @@ TEST_F(RefusedFilesWindow, AnImageOfACutCopyLeavesOutTheFilesPastTheEndAndSaysWh
         case 15: m->btnNext->click(); break;
         case 16:
             if (!m->frmFinalAction->IsWorking() && m->btnNext->text() == TextOr(e_Controls[19], "Finish")) {
-                for (int i = 0; i < m->frmFinalAction->lvLog->topLevelItemCount(); ++i)
-                    log << m->frmFinalAction->lvLog->topLevelItem(i)->text(0);
+                log = WizardLog(m);
                 comment = m->lblComments->text();
                 finalSuccess = m->frmFinalAction->FFinalSuccess;
                 written = m->frmFinalAction->FWriteSucceeded;
                 notRecovered = m->frmFinalAction->FNotRecovered;
-                const QString folder = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
-                if (!folder.isEmpty())
-                    m->grab().save(folder + QStringLiteral("/iso-refused-files.png"));
+                Picture(m, "iso-refused-files.png");
                 m->btnNext->click();
             }
             break;

@@ -28,26 +28,10 @@ namespace {
 
 using namespace plendor::test;
 
-class UserVolumesWindow : public ::testing::Test, protected MainWindowFixture {
+// A deleted short name lost its first letter ("?03.txt"): it is written with the replacement
+// symbol instead of asking for a name.
+class UserVolumesWindow : public WizardWindowFixture {
 protected:
-    void SetUp() override
-    {
-        OpenWindow();
-        InstallRecoveryMaster(w.get());
-        Master_Recovery_Remember = false;
-        Master_Recovery_Folders = true;
-        // A deleted short name lost its first letter ("?03.txt"): it is written with the
-        // replacement symbol instead of asking for a name.
-        Master_Recovery_CanReplaceSymbols = true;
-        Master_AutoClose = false;
-    }
-    void TearDown() override
-    {
-        RemoveRecoveryMaster();
-        OnRecoveryProgress = nullptr;
-        CloseWindow();
-    }
-
     // A 96 MiB stick (MiB of it kept when less); empty when the tools are missing.
     QString Stick(int KeepMiB = 0)
     {
@@ -82,13 +66,6 @@ protected:
         ASSERT_TRUE(w->acttvFoldersRecovery->isEnabled());
         RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) { AnswerSaveInto(m, target.path()); });
         ASSERT_TRUE(fRecoveryMaster && !fRecoveryMaster->isVisible());
-    }
-
-    static void Picture(QWidget *Window, const char *Name)
-    {
-        const QString folder = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
-        if (!folder.isEmpty())
-            Window->grab().save(folder + QLatin1Char('/') + QLatin1String(Name));
     }
 
     std::vector<TStickFile> record;

@@ -3,6 +3,12 @@
 // shows the wizard modally and returns when it closes; meanwhile, every 10 ms, while the wizard
 // shows and no earlier answer is still running (a click may open a nested event loop), OnPage
 // answers the page the wizard is on.
+#include "MainWindowFixture.h"
+
+#include "app/uRecoveryLink.h"
+#include "core/uSettings.h"
+#include "engine/e_uGeneral.h"
+#include "recovery/uFinalAction.h"
 #include "recovery/uRecoveryMaster.h"
 #include "recovery/uSaveOptions.h"
 
@@ -11,7 +17,10 @@
 #include <QObject>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 
@@ -47,3 +56,47 @@ inline void AnswerSaveInto(TfRecoveryMaster *m, const QString &Target)
     default: break;
     }
 }
+
+// The lines the write page's log shows, in their order.
+inline QStringList WizardLog(TfRecoveryMaster *m)
+{
+    QStringList log;
+    for (int i = 0; i < m->frmFinalAction->lvLog->topLevelItemCount(); ++i)
+        log << m->frmFinalAction->lvLog->topLevelItem(i)->text(0);
+    return log;
+}
+
+// The main window with the recovery wizard installed as the program installs it, answered as
+// a user who keeps the folders, lets symbols a folder cannot hold be replaced, closes the
+// wizard himself and has it remember nothing.
+class WizardWindowFixture : public ::testing::Test, protected MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        OpenWindow();
+        InstallRecoveryMaster(w.get());
+        Master_Recovery_Remember = false;
+        Master_Recovery_Folders = true;
+        Master_Recovery_CanReplaceSymbols = true;
+        Master_AutoClose = false;
+    }
+    void TearDown() override
+    {
+        RemoveRecoveryMaster();
+        OnRecoveryProgress = nullptr;
+        CloseWindow();
+    }
+};
+
+// The same, recovering into target/recovered.iso.
+class IsoWizardWindowFixture : public WizardWindowFixture {
+protected:
+    void SetUp() override
+    {
+        WizardWindowFixture::SetUp();
+        Master_Recovery_Type = 2;  // an ISO image
+        Master_ISO_File = target.filePath(QStringLiteral("recovered.iso"));
+    }
+
+    QTemporaryDir target;
+};

@@ -50,15 +50,11 @@ class ContactFrameTest : public ::testing::Test, protected previewtest::MemoryFo
 protected:
     void SetUp() override
     {
-        qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
-        SetLanguageFolder(plendor::test::sourcePath(QStringLiteral("resources/Language")));
-        SetLanguage(QStringLiteral("English"));
-        SetUpFoundFiles();
+        SetUpPreviewInEnglish();
     }
     void TearDown() override
     {
-        SetLanguageFolder(QString());
-        TearDownFoundFiles();
+        TearDownPreviewInEnglish();
     }
 };
 

@@ -100,18 +100,14 @@ class MailFrameTest : public ::testing::Test, protected previewtest::MemoryFound
 protected:
     void SetUp() override
     {
-        qputenv("PLENDOR_DECODE_HELPER", PLENDOR_DECODE_HELPER_PATH);
-        SetLanguageFolder(plendor::test::sourcePath(QStringLiteral("resources/Language")));
-        SetLanguage(QStringLiteral("English"));
-        SetUpFoundFiles();
+        SetUpPreviewInEnglish();
         FPreviousMessages = SetMessageHandler([](const TMsgRequest &) { return TMsgButton{}; });
     }
     void TearDown() override
     {
         SetFileChooserHandler(nullptr);
-        SetLanguageFolder(QString());
         SetMessageHandler(FPreviousMessages);
-        TearDownFoundFiles();
+        TearDownPreviewInEnglish();
     }
     // Pumps events until Done holds; the failure names the condition and the bound.
     static ::testing::AssertionResult WaitFor(const std::function<bool()> &Done, int Ms = 60000)

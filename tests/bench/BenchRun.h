@@ -1,0 +1,44 @@
+#pragma once
+// plendor-bench as the bench tests run it: the tool built into bench/ of the same build tree
+// (the test programs are built into tests/), started and waited for.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace plendor::test {
+
+inline QString BenchTool()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench/plendor-bench"));
+}
+
+struct TBenchRun {
+    int ExitCode = -1;  // -1: did not start, crashed or hung
+    QByteArray Out, Err;
+    bool Ok() const { return ExitCode == 0; }
+};
+
+// Runs the tool with Args, in WorkingDirectory when one is given.
+inline TBenchRun RunBench(const QStringList &Args, const QString &WorkingDirectory = {})
+{
+    TBenchRun r;
+    QProcess p;
+    if (!WorkingDirectory.isEmpty())
+        p.setWorkingDirectory(WorkingDirectory);
+    p.start(BenchTool(), Args);
+    // Generous: the machine may be busy; the bound only keeps a hung tool from hanging the suite.
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Out = p.readAllStandardOutput();
+    r.Err = p.readAllStandardError();
+    return r;
+}
+
+}  // namespace plendor::test
