@@ -2,10 +2,12 @@
 // previewing a zip of 10,000 entries (request timer, the helper listing it through READ, the
 // table built, linked and its top level shown), with the bytes the helper read of it.
 //
-// The zip comes from PLENDOR_BENCH_ZIP (bench/archives.sh makes it with the fixtures' own
-// writer and times `bsdtar -tf` on it beside this); it is served from memory, so the figures
-// are the listing's, not a disk's.
+// The zip comes from PLENDOR_BENCH_ZIP (bench/peer_rows.sh and bench/archives.sh make it with
+// the fixtures' own writer); it is served from memory, so the figures are the listing's, not a
+// disk's. BM_BsdtarZip10000 runs `bsdtar -tf` on the same file, one whole process per
+// iteration, timed as the pane is.
 #include "bench/BenchSupport.h"
+#include "bench/PeerRuns.h"
 #include "engine/e_uFiles.h"
 #include "preview/frames/uPreviewArchive.h"
 #include "preview/host/uPreviewController.h"
@@ -110,5 +112,16 @@ void BM_PreviewZip10000(benchmark::State &state)
     Files.Clear(-1, true);
 }
 BENCHMARK(BM_PreviewZip10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_BsdtarZip10000(benchmark::State &state)
+{
+    const std::string zip = qEnvironmentVariable("PLENDOR_BENCH_ZIP").toStdString();
+    if (zip.empty()) {
+        state.SkipWithError("PLENDOR_BENCH_ZIP names no zip");
+        return;
+    }
+    bench::PeerRuns(state, {"bsdtar", "-tf", zip});
+}
+BENCHMARK(BM_BsdtarZip10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace

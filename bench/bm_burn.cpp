@@ -50,9 +50,10 @@ TTree &Tree()
 void BM_DiscWriterToStdio(benchmark::State &state)
 {
     TTree &t = Tree();
-    const std::string address = "stdio:" + t.Out("ours.iso").toStdString();
+    int run = 0;
     for (auto _ : state) {
-        QFile::remove(t.Out("ours.iso"));
+        // A new file per run: no run writes over the blocks another just freed.
+        const std::string address = "stdio:" + t.Out("ours").toStdString() + std::to_string(run++) + ".iso";
         DiscWriter w(std::make_unique<TFixedDiscScanner>(std::vector<std::string>{address}));
         QString err;
         if (!w.Grab(address, err)) {
@@ -79,15 +80,18 @@ BENCHMARK(BM_DiscWriterToStdio)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 void BM_XorrisoCdrecordToStdio(benchmark::State &state)
 {
     TTree &t = Tree();
-    const QString image = t.Out("image.iso"), out = t.Out("theirs.iso");
+    const QString image = t.Out("image.iso"), out = t.Out("theirs");
     const QString make = QStringLiteral("xorriso -as mkisofs -quiet -R -J -V BENCH -o '%1' '%2' 2>/dev/null").arg(image, t.Dir);
     if (std::system(make.toLocal8Bit().constData()) != 0) {
         state.SkipWithError("xorriso is missing");
         return;
     }
-    const QString burn = QStringLiteral("xorriso -as cdrecord -tao dev=stdio:'%1' '%2' >/dev/null 2>&1").arg(out, image);
+    int run = 0;
     for (auto _ : state) {
-        QFile::remove(out);
+        const QString burn = QStringLiteral("xorriso -as cdrecord -tao dev=stdio:'%1%2.iso' '%3' >/dev/null 2>&1")
+                                 .arg(out)
+                                 .arg(run++)
+                                 .arg(image);
         if (std::system(burn.toLocal8Bit().constData()) != 0)
             state.SkipWithError("xorriso -as cdrecord failed");
     }

@@ -2,7 +2,8 @@
 // use it:
 //
 // - first video frame: a 1080p H.264 clip opened by the pane's player until its first frame
-//   arrives, fitted to a 640 x 360 pane. Bar: 300 ms.
+//   arrives, fitted to a 640 x 360 pane. Bar: 300 ms. Beside it the same frame by `ffmpeg` and
+//   by `ffmpegthumbnailer`, one process per iteration.
 // - 100 video thumbnails (ten clips of different containers and codecs, ten times each, each
 //   a session of its own) in the thumbnail helper, fitted to 114 x 114; beside it the same
 //   100 thumbnails made by `ffmpegthumbnailer -s 114`, one process per file.
@@ -15,6 +16,7 @@
 // The clips are made once with ffmpeg in $TMPDIR/plendor_bm_media and read from memory, so the
 // figures are the decoder's and the protocol's, not a disk's.
 #include "bench/BenchSupport.h"
+#include "bench/PeerRuns.h"
 #include "preview/decode/uDecodeHelper.h"
 #include "preview/media/uMediaPlayer.h"
 #include "preview/source/ByteArraySource.h"
@@ -26,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -121,6 +124,26 @@ void BM_FirstVideoFrame1080p(benchmark::State &state)
 }
 BENCHMARK(BM_FirstVideoFrame1080p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The same frame of the same clip (a file in the page cache) by the usual tools, one whole
+// process per iteration: ffmpeg scaling it to 640 x 360, ffmpegthumbnailer to a 640-pixel PNG.
+void BM_FfmpegFirstFrame1080p(benchmark::State &state)
+{
+    if (!HaveClips())
+        return state.SkipWithError("ffmpeg could not make the clips");
+    const std::string clip = QDir(Folder()).filePath(QStringLiteral("hd1080.mp4")).toStdString();
+    bench::PeerRuns(state, {"ffmpeg", "-nostdin", "-i", clip, "-frames:v", "1", "-s", "640x360", "-f", "null", "-"});
+}
+BENCHMARK(BM_FfmpegFirstFrame1080p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_FfmpegthumbnailerFirstFrame1080p(benchmark::State &state)
+{
+    if (!HaveClips())
+        return state.SkipWithError("ffmpeg could not make the clips");
+    const std::string clip = QDir(Folder()).filePath(QStringLiteral("hd1080.mp4")).toStdString();
+    bench::PeerRuns(state, {"ffmpegthumbnailer", "-i", clip, "-o", "{out}/frame.png", "-s", "640", "-t", "0"});
+}
+BENCHMARK(BM_FfmpegthumbnailerFirstFrame1080p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_VideoThumbnails100(benchmark::State &state)
 {
     app();
@@ -149,24 +172,30 @@ void BM_VideoThumbnails100(benchmark::State &state)
         state.counters["made"] = made.load();
     }
 }
-BENCHMARK(BM_VideoThumbnails100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_VideoThumbnails100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_FfmpegThumbnailer100(benchmark::State &state)
 {
     if (!HaveClips())
         return state.SkipWithError("ffmpeg could not make the clips");
-    const QString out = QDir(Folder()).filePath(QStringLiteral("thumb.jpg"));
+    QTemporaryDir out;
+    int run = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = out.filePath(QString::number(run++));
+        QDir().mkpath(folder);
+        state.ResumeTiming();
         int made = 0;
         for (int i = 0; i < 100; ++i) {
             const QString in = QDir(Folder()).filePath(Clips()[size_t(i) % Clips().size()].first);
-            made += QProcess::execute(QStringLiteral("ffmpegthumbnailer"),
-                                      {"-i", in, "-o", out, "-s", "114", "-q", "7"}) == 0;
+            const QString thumb = QStringLiteral("%1/t%2.jpg").arg(folder).arg(i);
+            made += bench::RunTool({"ffmpegthumbnailer", "-i", in.toStdString(), "-o", thumb.toStdString(), "-s", "114",
+                                    "-q", "7"}) == 0;
         }
         state.counters["made"] = made;
     }
 }
-BENCHMARK(BM_FfmpegThumbnailer100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FfmpegThumbnailer100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_Play1080pToTheEnd(benchmark::State &state)
 {

@@ -4,6 +4,7 @@
 //   the pane's helper already running (warm), with its start (cold), and as the first preview
 //   after the program's start, the helpers started ahead as the main window does when it
 //   first shows (in a process of its own: --benchmark_filter=BM_PdfFirstPageAfterStart);
+//   beside it `pdftoppm -r 72` of page 1 of the same file (BM_PdfFirstPagePdftoppm);
 // - one page drawn by the helper at 150 dpi (the picture back in the program) against
 //   pdftoppm drawing the same page of the same file at the same resolution into a PPM file
 //   (a whole run: process start, parsing, drawing, writing);
@@ -13,6 +14,7 @@
 //
 // PLENDOR_FIXTURES names the folder of the unpacked fixtures (default: build/fixtures).
 #include "bench/BenchSupport.h"
+#include "bench/PeerRuns.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
@@ -34,7 +36,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -171,7 +172,9 @@ void BM_PdfPageHelper(benchmark::State &state)
     }
 }
 
-void BM_PdfPagePdftoppm(benchmark::State &state)
+// `pdftoppm -r Dpi` of page Page of the same file, extracted from the image beforehand, one
+// whole process per iteration.
+void Pdftoppm(benchmark::State &state, int Dpi, int Page)
 {
     const int n = FixtureFile(QStringLiteral("hundred.pdf"));
     QTemporaryDir dir;
@@ -184,17 +187,19 @@ void BM_PdfPagePdftoppm(benchmark::State &state)
         }
         f.write(ReadFileData(Files.List[size_t(n)], -1, 0, Files.List[size_t(n)].FileInfo.aSize));
     }
-    const QString page = QString::number(state.range(0));
-    for (auto _ : state) {
-        QProcess p;
-        p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-f"), page,
-                                             QStringLiteral("-l"), page, pdf,
-                                             dir.filePath(QStringLiteral("out"))});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-            state.SkipWithError("pdftoppm failed (poppler-utils installed?)");
-            return;
-        }
-    }
+    const std::string page = std::to_string(Page);
+    bench::PeerRuns(state, {"pdftoppm", "-r", std::to_string(Dpi), "-f", page, "-l", page, pdf.toStdString(), "{out}/page"});
+}
+
+void BM_PdfPagePdftoppm(benchmark::State &state)
+{
+    Pdftoppm(state, 150, int(state.range(0)));
+}
+
+// The peer of the first page on screen: page 1 at 72 dpi (595 x 842 pixels).
+void BM_PdfFirstPagePdftoppm(benchmark::State &state)
+{
+    Pdftoppm(state, 72, 1);
 }
 
 // An 8 MiB page of headings and paragraphs, with a small table after each when tables.
@@ -287,7 +292,8 @@ BENCHMARK(BM_PdfFirstPageCold)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfFirstPageWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PdfFirstPageAfterStart)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfPageHelper)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PdfPagePdftoppm)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PdfPagePdftoppm)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_PdfFirstPagePdftoppm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_HtmlBigPage)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)

@@ -4,10 +4,13 @@
 // them (with the longest time the user-interface thread was busy in one go), and a camera RAW
 // photo decoded at half size by the helper reading it through READ.
 //
-// Sources are in memory, so the figures are the decoders' and the helper's, not a disk's.
+// Sources are in memory, so the figures are the decoders' and the helper's, not a disk's. The
+// tools they are compared with (vipsthumbnail, dcraw_emu) run beside them in this program, one
+// whole process per iteration, on the same bytes in files in the page cache.
 // PLENDOR_BENCH_DIR, when set, receives the JPEG (photo.jpg) for comparisons with other tools;
 // PLENDOR_BENCH_DNG names a DNG for the RAW benchmark (bench/pictures.sh makes both).
 #include "bench/BenchSupport.h"
+#include "bench/PeerRuns.h"
 #include "engine/e_uFiles.h"
 #include "preview/decode/uDecodeHelper.h"
 #include "preview/frames/uPreviewImage.h"
@@ -24,6 +27,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -68,6 +72,30 @@ const QByteArray &Photo()
     }();
     return bytes;
 }
+
+// The photo as a file for the peer tools, under Count names (hard links), in a folder of its own.
+struct TPhotoFiles {
+    QTemporaryDir Dir;
+    std::vector<std::string> Names;
+    explicit TPhotoFiles(int Count)
+    {
+        const QString photo = Dir.filePath(QStringLiteral("photo.jpg"));
+        QFile f(photo);
+        if (!f.open(QIODevice::WriteOnly) || f.write(Photo()) != Photo().size())
+            return;
+        f.close();
+        for (int i = 0; i < Count; ++i) {
+            const QString name = Dir.filePath(QStringLiteral("p%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+            if (i == 0 ? QFile::rename(photo, name) : QFile::link(Dir.filePath(QStringLiteral("p0000.jpg")), name))
+                Names.push_back(name.toStdString());
+        }
+        for (const std::string &n : Names) {
+            QFile warm(QString::fromStdString(n));
+            warm.open(QIODevice::ReadOnly);
+            warm.readAll();
+        }
+    }
+};
 
 // Found files of the given bytes, served from memory through the preview link.
 struct TFiles {
@@ -151,6 +179,16 @@ void BM_PreviewPhoto12MP(benchmark::State &state)
 }
 BENCHMARK(BM_PreviewPhoto12MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
+// The same JPEG scaled into the same box by `vipsthumbnail`.
+void BM_VipsPhoto12MP(benchmark::State &state)
+{
+    TPhotoFiles photo(1);
+    if (photo.Names.empty())
+        return state.SkipWithError("the photo could not be written");
+    bench::PeerRuns(state, {"vipsthumbnail", "--size", "821x616", "-o", "{out}/%s.jpg", photo.Names[0]});
+}
+BENCHMARK(BM_VipsPhoto12MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
 // The thumbnails of 1,000 pictures, asked one after another as the file list asks them.
 void BM_Thumbnails1000(benchmark::State &state)
 {
@@ -188,6 +226,18 @@ void BM_Thumbnails1000(benchmark::State &state)
     state.counters["longest_ui_stall_ms"] = longest;
 }
 BENCHMARK(BM_Thumbnails1000)->Arg(20)->Arg(1000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// Thumbnails of as many names of the JPEG, by one `vipsthumbnail --size 114` run over them all.
+void BM_VipsThumbnails(benchmark::State &state)
+{
+    TPhotoFiles photos(int(state.range(0)));
+    if (photos.Names.size() != size_t(state.range(0)))
+        return state.SkipWithError("the photos could not be written");
+    std::vector<std::string> argv{"vipsthumbnail", "--size", "114", "-o", "{out}/%s.jpg"};
+    argv.insert(argv.end(), photos.Names.begin(), photos.Names.end());
+    bench::PeerRuns(state, argv);
+}
+BENCHMARK(BM_VipsThumbnails)->Arg(20)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 // A camera RAW photo at half size: the helper reads it through READ, develops it (camera white
 // balance, brightness 1.0) and scales it to the pane's box.
@@ -230,5 +280,17 @@ void BM_RawHalfSize(benchmark::State &state)
     state.counters["height"] = size.height();
 }
 BENCHMARK(BM_RawHalfSize)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The same DNG developed at half size by `dcraw_emu -h -T`, from the page cache.
+void BM_DcrawEmuHalfSize(benchmark::State &state)
+{
+    const QString path = qEnvironmentVariable("PLENDOR_BENCH_DNG");
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return state.SkipWithError("PLENDOR_BENCH_DNG names no readable DNG");
+    f.readAll();
+    bench::PeerRuns(state, {"dcraw_emu", "-h", "-T", "-Z", "{out}/raw.tiff", path.toStdString()});
+}
+BENCHMARK(BM_DcrawEmuHalfSize)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Sequential reads of a cached image file through ReadSectors, in the block sizes the
 // engine's scanners use, raw and compressed. The image is made once in the temporary
-// folder ($TMPDIR or /tmp) and read once before timing so that it sits in the page cache;
-// compare with `dd if=IMG of=/dev/null bs=1M` of the same file.
+// folder ($TMPDIR or /tmp) and read once before timing so that it sits in the page cache.
+// BM_ReadSectorsImage reads the whole raw image once per iteration in 1 MiB calls; beside it
+// BM_DdImage runs `dd if=IMG of=/dev/null bs=1M` of the same file, one process per iteration.
+#include "bench/PeerRuns.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uSectors.h"
 
@@ -104,6 +106,32 @@ void BM_ReadSectorsCompressed(benchmark::State &state)
 {
     ReadLoop(state, TheImages().packed, TheImages().packedDrive);
 }
+void BM_ReadSectorsImage(benchmark::State &state)
+{
+    const Images &images = TheImages();
+    std::vector<char> buf(1 << 20);
+    for (auto _ : state) {
+        Int64 at = 0;
+        for (Int64 got; (got = ReadSectors(images.raw, at / 512, 2048, buf.data(), 512, images.rawDrive)) > 0;)
+            at += got;
+        if (at != kImageBytes) {
+            state.SkipWithError("the image was not read whole");
+            break;
+        }
+        benchmark::DoNotOptimize(buf.data());
+    }
+    state.SetBytesProcessed(Int64(state.iterations()) * kImageBytes);
+}
+BENCHMARK(BM_ReadSectorsImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+void BM_DdImage(benchmark::State &state)
+{
+    TheImages();
+    bench::PeerRuns(state, {"dd", "if=" + ImagePath().toStdString(), "of=/dev/null", "bs=1M", "status=none"});
+    state.SetBytesProcessed(Int64(state.iterations()) * kImageBytes);
+}
+BENCHMARK(BM_DdImage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
 BENCHMARK(BM_ReadSectorsCompressed)->Arg(128 << 10)->Arg(1 << 20)->UseRealTime();
 
 }  // namespace
