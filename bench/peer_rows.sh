@@ -5,7 +5,7 @@
 #   bench/peer_rows.sh [-n RUNS] [-b BUILD_DIR] [SCRATCH] [ROW ...]
 #
 # SCRATCH (default: $TMPDIR or /tmp, then plendor-peer-rows) holds the inputs; each is made by the
-# bench script that owns it when missing and kept for the next call (about 17 GB; never
+# bench script that owns it when missing and kept for the next call (about 15 GB; never
 # committed), and the outputs of the runs (up to about 30 GB while the ISO row runs). ROW names
 # the rows to run (default: all, in the order below); the row "inputs" makes the inputs that need
 # no build and measures nothing. The table goes to stdout, progress to stderr, every run's figures
