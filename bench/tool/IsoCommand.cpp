@@ -1,18 +1,11 @@
 #include "bench/tool/IsoCommand.h"
 
-#include "bench/tool/TopLevelEntries.h"
-#include "core/uSettings.h"
-#include "engine/e_uFiles.h"
+#include "bench/tool/OutputTree.h"
 #include "recovery/uIsoImage.h"
 #include "recovery/uIsoImageWriter.h"
-#include "recovery/uRecoveryFileTree.h"
-#include "recovery/uRecoveryMasterLink.h"
-#include "recovery/uSaveWalk.h"
-#include "recovery/uSelectionWalk.h"
 
 #include <QElapsedTimer>
 #include <cstdio>
-#include <thread>
 
 namespace {
 
@@ -21,38 +14,14 @@ void say(const QString &line)
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
-// The files the selection walk hands an output: what the image should hold.
-int WalkedFiles(const TRecoveryMasterLink &Link)
-{
-    int files = 0;
-    TSelectionWalkHandler count;
-    count.Folder = [](int, const QString &, bool, int) { return 0; };
-    count.File = [&files](int, int) { ++files; };
-    TSelectionWalk(Link, count).Run(0);
-    return files;
-}
-
 }  // namespace
 
 int IsoCommand(const std::vector<int> &Volumes, const QString &Out)
 {
     QElapsedTimer timer;
     timer.start();
-    RecoveryMasterLink.ResetToDefaults();
-    const TSelectedFiles chosen = TopLevelEntries(Volumes, [](const TFile &f) { return !f.FileInfo.blnDeleted; });
-    RecoveryMasterLink.OnGetSelectedFiles = [&](TSelectedFiles &s, bool &e, bool &d) {
-        s = chosen;
-        e = true;
-        d = false;
-    };
     TRecoveryFileTree tree(RecoveryMasterLink);
-    // As the wizard's tree with "Replace characters not allowed in names" ticked: a name no
-    // file name may hold is repaired, and a clash is renamed "(2)".
-    tree.CanReplaceSymbols = true;
-    tree.UnknownSymbol = ReplacementSymbol(Master_Recovery_UnknownSymbols);
-    tree.Environment.FileExists = [](const QString &, const QString &, const QString &, QString &) { return rrRenameAll; };
-    tree.ClearTree(QStringLiteral("RECOVERED"));
-    tree.AddFilesToList();
+    FillOutputTree(tree, Volumes, QStringLiteral("RECOVERED"));
     TIsoImage image;
     if (!image.Build(tree, RecoveryMasterLink, {QStringLiteral("RECOVERED"), ifsJoliet})) {
         say(image.Error + image.Failed.join(u'\n'));
@@ -64,7 +33,7 @@ int IsoCommand(const std::vector<int> &Volumes, const QString &Out)
         say(line);
     for (const QString &line : image.Refused)
         say(line);
-    const int found = WalkedFiles(RecoveryMasterLink);
+    const int found = ChosenFiles();
     if (image.Files() + image.Refused.size() < found)
         say(QStringLiteral("%1 of the %2 files found are not in the image").arg(found - image.Files()).arg(found));
     const double built = timer.nsecsElapsed() / 1e9;

@@ -28,7 +28,8 @@
 //   plendor-bench upload IMAGE URL       sends the live top-level files and folders to the
 //                                        FTP server at URL (ftp:// or ftps://HOST:PORT/DIR,
 //                                        account in FTP_USER, FTP_PASSWORD) as the recovery
-//                                        wizard does
+//                                        wizard does, names repaired as for iso; exits 1
+//                                        when a found file is left out
 //   plendor-bench hexsearch IMAGE PATTERN [text] [nocase] [backward]
 //                                        searches the image's bytes for a byte pattern (hex
 //                                        digits) or a text as the hex viewer window does;
