@@ -215,7 +215,7 @@ const TCut kCuts[] = {
     // split off in the second (byte 1699840): the blocks before it name files of the second
     // round whose records lie past the end; each is named as not written.
     {"ntfs-rounds.img", 1660, {"/Big"}, true, {"ntfs-rounds"},
-     {{"Big/f0001.txt", false, "its MFT record lies past the end"}, {"Big/f0000.txt", true}}},
+     {{"Big/f0599.txt", false, "its MFT record lies past the end"}, {"Big/f0000.txt", true}}},
     // The NTFS partition of the whole-disk image (from 37 MiB on), cut in its MFT.
     {"disk.img", 37 * 1024 + 84, {"/", "/Documents", "/Pictures"}, true, {"disk.p1", "disk.p2"}},
 };
