@@ -315,6 +315,7 @@ TEST_F(UserVolumesWindow, CutImageFoldersReadInPartAreNamedAndNeverEmpty)
             QTimer::singleShot(0, properties, [&] {
                 status = properties->edFileStatus->text();
                 cursor = properties->edFileStatus->cursorPosition();
+                Picture(properties, "cut-ntfs-properties.png");
                 properties->reject();
             });
             w->actProperties->trigger();
