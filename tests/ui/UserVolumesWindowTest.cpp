@@ -229,8 +229,9 @@ TEST_F(UserVolumesWindow, CutNtfsImageShowsDamagedFolders)
 // and the recovery's finish page name the folder; a folder of which the image holds nothing
 // says it is damaged, never that it is empty; a folder whose index lies partly past the end
 // lists what its whole index blocks name, the files whose records are gone with prognosis
-// Bad, the whole reason in the list hint and the status bar, and Properties shows the start
-// of that status. Byte counts carry thousands separators.
+// Bad and the whole reason in the list hint and among the status bar's rows (a window as wide
+// as the test screen's cuts its label, whose room StatusBarTest measures), and Properties shows
+// the start of that status. Byte counts carry thousands separators.
 TEST_F(UserVolumesWindow, CutImageFoldersReadInPartAreNamedAndNeverEmpty)
 {
     const struct {
