@@ -209,6 +209,7 @@ void TfProperties::FillFilePage()
     if (!problem.isEmpty())
         status += QStringLiteral(". ") + FormatText(e_FilesText(17), {problem});
     edFileStatus->setText(status);
+    edFileStatus->setCursorPosition(0);  // a long status shows its start, the whole in the hint
     SetHintWhenWider(edFileStatus);
 
     const TDriveSystem system = Drives.IsWrongNumber(drive) ? dsUnknown : Drives.List[size_t(drive)].DriveSystem;

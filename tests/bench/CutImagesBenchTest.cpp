@@ -217,6 +217,14 @@ const TCut kCuts[] = {
     {"fat16.img", 512, {"/Many"}, true, {"fat16"}, {{"Frag/small01.bin", false, "its data lies past the end"}}},
     // Inside data and inside the clusters of High Folder.
     {"fat32.img", 3072, {"/High Folder"}, true, {"fat32"}},
+    // mkfs.vfat's 256 MB FAT32 cut at the first sector of the deleted folder Mail's directory
+    // (byte 4314112): the deleted Mail and the live Music after it are read in part, as alike.
+    {"fat32-cut.img", 4213, {"/Mail", "/Music"}, false, {"fat32-cut"}},
+    // NTFS whose folder Big was filled in two rounds, cut at the first of its index blocks
+    // split off in the second (byte 1699840): the blocks before it name files of the second
+    // round whose records lie past the end; each is named as not written.
+    {"ntfs-rounds.img", 1660, {"/Big"}, true, {"ntfs-rounds"},
+     {{"Big/f0599.txt", false, "its MFT record lies past the end"}, {"Big/f0000.txt", true}}},
     // The NTFS partition of the whole-disk image (from 37 MiB on), cut in its MFT.
     {"disk.img", 37 * 1024 + 84, {"/", "/Documents", "/Pictures"}, true, {"disk.p1", "disk.p2"}},
 };
