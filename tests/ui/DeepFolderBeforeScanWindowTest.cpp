@@ -50,7 +50,7 @@ protected:
         }));
         QLabel *note = List()->EmptyFolderNote();
         EXPECT_TRUE(note->isVisible());
-        EXPECT_EQ(note->text(), Main[19]);
+        EXPECT_EQ(note->text().toStdString(), Main[19].toStdString());
         EXPECT_FALSE(StatusRows().join(u'\n').contains(StatusBar[29])) << StatusRows().join(u'\n').toStdString();
         const QString shots = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
         if (!shots.isEmpty())
@@ -111,11 +111,7 @@ TEST_F(DeepFolderBeforeScan, AnExfatVolumeWhoseScanWasDeclined)
     Open();
     // The analysis offers the deep scan: No.
     Answer = [](const TMsgRequest &r) { return (r.Buttons & mbNo) ? mbNo : (r.Buttons & mbOK) ? mbOK : r.Default; };
-    w->RunCommand(QStringLiteral("dsk_file ") + volume);
-    int drive = -1;
-    for (int i = 0; i < Drives.Count(); ++i)
-        if (Drives.List[size_t(i)].Drive == volume)
-            drive = i;
+    const int drive = MountFile(volume);
     ASSERT_GE(drive, 0);
     TTreeNode *root = Folders.GetDriveRootNode(drive);
     ASSERT_NE(root, nullptr);

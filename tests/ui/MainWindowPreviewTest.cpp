@@ -558,11 +558,7 @@ TEST_F(MainWindowPreview, LongPagesOpenAtTheirTop)
                                            {QStringLiteral("-i"), stick, f.fileName(), QStringLiteral("::/Long/") + QString::fromLatin1(name)})
                         .Ok);
     }
-    w->RunCommand(QStringLiteral("dsk_file ") + stick);
-    int fat = -1;
-    for (int i = 0; i < Drives.Count(); ++i)
-        if (Drives.List[size_t(i)].Drive == stick)
-            fat = i;
+    const int fat = MountFile(stick);
     ASSERT_GE(fat, 0);
     const int documents = plendor::test::haveFixture(QStringLiteral("preview-documents.img"))
                               ? Mount(QStringLiteral("preview-documents.img"))
