@@ -89,7 +89,7 @@ extern TLanguageTexts MasterFTPClient;  // 64
 extern TLanguageTexts MasterFTPFinalAction;  // 9
 
 // Sections of the main file, in loading order.
-extern TLanguageTexts Main;  // 19
+extern TLanguageTexts Main;  // 20
 extern TLanguageTexts Menu;  // 87
 extern TLanguageTexts StatusBar;  // 41
 extern TLanguageTexts Message;  // 8 (5 and 6: an analysis that failed; 7: a command-line path that names no file)

@@ -64,7 +64,7 @@ TLanguageTexts MasterFTPFiles("MasterFTPFiles", 6);
 TLanguageTexts MasterFTPOptions("MasterFTPOptions", 12);
 TLanguageTexts MasterFTPClient("MasterFTPClient", 64);
 TLanguageTexts MasterFTPFinalAction("MasterFTPFinalAction", 9);
-TLanguageTexts Main("Main", 19);
+TLanguageTexts Main("Main", 20);
 TLanguageTexts Menu("Menu", 87);
 TLanguageTexts StatusBar("StatusBar", 41);
 TLanguageTexts Message("Message", 8);

@@ -320,7 +320,9 @@ void TfMain::ChangeHint()
     selection.Node = SelectedNode();
     if (GetListSelection)
         selection.Items = GetListSelection();
-    selection.ItemCount = list->Model()->rowCount();
+    // Before its scan the deep-scan folder holds nothing yet: no count is known.
+    const bool unscanned = selection.Node && TfrFileList::IsDeepScanNotRun(selection.Node->Data);
+    selection.ItemCount = unscanned ? -1 : list->Model()->rowCount();
     selection.SearchingText = FSearchText;
     frStatusBar->ChangeHint(selection);
 }
