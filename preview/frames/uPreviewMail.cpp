@@ -357,9 +357,9 @@ void TfrPreviewMail::ShowMail(int Mail)
     FShownMail = Mail;
     UpdateStatus(FModel->RowOfMail(Mail) + 1);
     const TMail &m = FMails[Mail];
-    edFrom->setText(CutLongLine(m.Header.sFrom));
-    edTo->setText(TMailListModel::JoinList(m.Header.ToList.isEmpty() ? QStringList{m.Header.sTo} : m.Header.ToList));
-    edSubject->setText(CutLongLine(m.Header.sTheme));
+    edFrom->setText(VisibleMarks(CutLongLine(m.Header.sFrom)));
+    edTo->setText(VisibleMarks(TMailListModel::JoinList(m.Header.ToList.isEmpty() ? QStringList{m.Header.sTo} : m.Header.ToList)));
+    edSubject->setText(VisibleMarks(CutLongLine(m.Header.sTheme)));
     edFrom->setCursorPosition(0);
     edTo->setCursorPosition(0);
     edSubject->setCursorPosition(0);
@@ -374,8 +374,8 @@ void TfrPreviewMail::ShowMail(int Mail)
     }
     TFileIcons &icons = FileIcons();
     for (const TMailAttachName &a : m.Attach.Names) {
-        auto *item = new QListWidgetItem(icons.Icon(icons.GetFileIconIndex(a.Text, false, false, false, false)), a.Text);
-        item->setToolTip(PlainToolTip(a.Text));
+        auto *item = new QListWidgetItem(icons.Icon(icons.GetFileIconIndex(a.Text, false, false, false, false)), VisibleMarks(a.Text));
+        item->setToolTip(PlainToolTip(VisibleMarks(a.Text)));
         lvAttach->addItem(item);
     }
     lvAttach->setVisible(!m.Attach.Names.isEmpty());
