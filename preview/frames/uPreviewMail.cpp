@@ -517,13 +517,13 @@ bool TfrPreviewMail::SaveAttachment(int Number)
     LastSaveFolder() = QFileInfo(path).absolutePath();
     QByteArray bytes;
     if (!FSession->Attachment(FShownMail, Number, bytes)) {
-        ShowError(FormatText(s_PreviewMain[63], {request.FileName}));
+        ShowError(FormatText(s_PreviewMain[63], {VisibleMarks(request.FileName)}));
         return true;
     }
     if (bytes.isEmpty())
         return true;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        ShowError(FormatText(s_PreviewMain[64], {path, file.errorString()}));
+        ShowError(FormatText(s_PreviewMain[64], {VisibleMarks(path), file.errorString()}));
     return true;
 }
