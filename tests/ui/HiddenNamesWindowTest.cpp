@@ -10,6 +10,7 @@
 #include "preview/frames/uPreviewMail.h"
 #include "preview/host/uPreviewHost.h"
 #include "preview/pane/uPreview.h"
+#include "tests/support/SleuthKit.h"
 #include "tests/support/Wait.h"
 #include "ui/uDiskManager.h"
 #include "ui/uDiskManagerDrive.h"
@@ -71,10 +72,11 @@ protected:
         const plendor::test::TToolRun r = plendor::test::RunTool(
             QStringLiteral("python3"), {plendor::test::sourcePath(QStringLiteral("tests/fixtures/make_hidden_names.py")), image});
         EXPECT_TRUE(r.Ok) << r.Err.toStdString();
-        root = r.Ok ? MountByCommand(image) : QPersistentModelIndex();
-        if (!root.isValid() || !Expand(root))
+        disk = r.Ok ? MountByCommand(image) : QPersistentModelIndex();
+        if (!disk.isValid() || !Expand(disk) || DriveRootsBelow(disk).size() != 1)
             return false;
-        return ShowFolder(root);
+        root = DriveRootsBelow(disk).front();
+        return Expand(root) && ShowFolder(root);
     }
 
     bool ShowFolder(const QPersistentModelIndex &Folder)
@@ -123,7 +125,7 @@ protected:
     }
 
     QTemporaryDir images;
-    QPersistentModelIndex root;
+    QPersistentModelIndex disk, root;  // the image's node, its partition's
 };
 
 // One place of the window: what the user reads there, and what it must be.
@@ -177,8 +179,12 @@ TEST_F(HiddenNamesWindow, EveryPlaceShowsTheHiddenCharactersAsMarks)
          [&] {
              Select(kPhoto);
              QStringList texts;
-             for (int r = 0; r < StatusRows; ++r)
-                 texts << w->frStatusBar->arCaptions[r]->text() << w->frStatusBar->arValues[r]->text();
+             WaitUntil([&] {
+                 texts.clear();
+                 for (int r = 0; r < StatusRows; ++r)
+                     texts << w->frStatusBar->arCaptions[r]->text() << w->frStatusBar->arValues[r]->text();
+                 return texts.join(u'|').contains(QStringLiteral("photo"));
+             });
              return texts.join(u'|');
          },
          QStringLiteral("photo<U+202E>gpj.exe")},
