@@ -1,5 +1,6 @@
 #include "disktools/uDiskChoice.h"
 
+#include "_shared_units/units/uPlainText.h"
 #include "engine/e_uDrives.h"
 
 #include <QComboBox>
@@ -29,7 +30,7 @@ void FillPhysicalDrives(QComboBox *Box, int aDriveNumber)
             continue;
         if (i == aDriveNumber)
             selected = Box->count();
-        Box->addItem(Drives.List[i].Caption, i);
+        Box->addItem(VisibleMarks(Drives.List[i].Caption), i);
     }
     Box->setCurrentIndex(Box->count() > 0 ? selected : -1);
 }

@@ -2,6 +2,7 @@
 
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/uPump.h"
 #include "_shared_units/units/widgets/uHelpWindow.h"
 #include "core/uLanguage.h"
@@ -263,7 +264,7 @@ void TfFindPartitions::Found(int aDriveNumber)
         if (lvPartitions->topLevelItem(i)->data(0, Qt::UserRole).toInt() == aDriveNumber)
             return;
     const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
-    QString name = d.Caption;
+    QString name = VisibleMarks(d.Caption);
     if (Drives.IsFound(aDriveNumber) || name.isEmpty())
         name = TextOr(s_FindPartitions[4], "Found partition %d").replace(QLatin1String("%d"), QString::number(Drives.FoundCount));
     auto *item = new QTreeWidgetItem(lvPartitions, {name, Drives.GetSystemNameBySystem(aDriveNumber, true),

@@ -4,6 +4,7 @@
 
 #include "_shared_units/units/uDates.h"
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "disktools/uHexViewerText.h"
 #include "engine/e_uDrives.h"
@@ -79,10 +80,10 @@ void TfHexViewer::FillPhysicalInfo(int Drive)
     const TDriveInfo &d = Drives.List[Drive];
     lblInfoIcon->setPixmap(DrivePixmap(d.DriveIcon));
     FSearchImage = QIcon(DrivePixmap(d.DriveIcon));
-    lblPhysName->setText(Text(::HexViewer, 42, "Disk %s").replace(QStringLiteral("%s"), d.Drive));
+    lblPhysName->setText(Text(::HexViewer, 42, "Disk %s").replace(QStringLiteral("%s"), VisibleMarks(d.Drive)));
     lblPhysType->setText(Drives.GetDriveTypeCaption(Drive));
-    lblPhysLabel->setText(Drives.GetVolumeName(Drive));
-    lblPhysSerial->setText(d.Serial.isEmpty() ? Text(::HexViewer, 31, "Unknown") : d.Serial);
+    lblPhysLabel->setText(VisibleMarks(Drives.GetVolumeName(Drive)));
+    lblPhysSerial->setText(d.Serial.isEmpty() ? Text(::HexViewer, 31, "Unknown") : VisibleMarks(d.Serial));
     lblPhysSize->setText(SizeWithHint(lblPhysSize, Drives.GetSize(Drive, false)));
     lblPhysSectors->setText(FormatNumber(d.SectorsCount));
     lblPhysBps->setText(QString::number(d.BytesPerSector));
@@ -94,9 +95,9 @@ void TfHexViewer::FillVolumeInfo(int Drive)
     const TDriveInfo &d = Drives.List[Drive];
     lblInfoIcon->setPixmap(DrivePixmap(d.DriveIcon));
     FSearchImage = QIcon(DrivePixmap(d.DriveIcon));
-    lblVolName->setText(d.Caption);
+    lblVolName->setText(VisibleMarks(d.Caption));
     lblVolType->setText(Drives.GetDriveTypeCaption(Drive));
-    lblVolLabel->setText(Drives.GetVolumeName(Drive));
+    lblVolLabel->setText(VisibleMarks(Drives.GetVolumeName(Drive)));
     lblVolSystem->setText(Drives.GetSystemNameBySystem(Drive, true));
     const std::int64_t total = Drives.GetSize(Drive, false);
     lblVolSize->setText(SizeWithHint(lblVolSize, total));
@@ -118,7 +119,7 @@ void TfHexViewer::FillVolumeInfo(int Drive)
     int parent = -1;
     if (Drives.GetParentPhysicalDriveNumber(Drive, parent) && !Drives.IsWrongNumber(parent)) {
         const TDriveInfo &p = Drives.List[parent];
-        lblVolDisk->setText(p.Caption + u'\n' + FormatSize(false, Drives.GetSize(parent, false)) + u'\n' +
+        lblVolDisk->setText(VisibleMarks(p.Caption) + u'\n' + FormatSize(false, Drives.GetSize(parent, false)) + u'\n' +
                             FormatNumber(p.SectorsCount));
         lblVolDisk->show();
     } else {
@@ -135,8 +136,8 @@ void TfHexViewer::FillFileInfo()
                                                                                                       : HexViewerInfo.DriveNumber];
     FSearchImage = FileIcons().Icon(FileIcons().GetFileIconIndex(i.strName, i.blnDeleted, i.blnFolder, false, false));
     lblInfoIcon->setPixmap(FSearchImage.pixmap(48, 48));
-    lblFileName->setText(i.strName);
-    lblFileType->setText(Files.GetType(i.strName));
+    lblFileName->setText(VisibleMarks(i.strName));
+    lblFileType->setText(VisibleMarks(Files.GetType(i.strName)));
     lblFileStatus->setText(Text(e_Files, i.blnDeleted ? 1 : 0, i.blnDeleted ? "Deleted" : "Existing"));
     lblFileLocation->setText(HexViewerInfo.Location);
     lblFileSize->setText(SizeWithHint(lblFileSize, i.aSize));

@@ -2,6 +2,7 @@
 
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 #include "_shared_units/units/uPump.h"
 #include "engine/e_uDrives.h"
@@ -355,7 +356,7 @@ QString CutVolumeText(int aDriveNumber)
     const TDriveInfo &d = Drives.List[aDriveNumber];
     if (d.MissingBytes <= 0 || d.BytesPerSector <= 0)
         return {};
-    return CutVolumeText(d.Caption.isEmpty() ? d.Drive : d.Caption, d.MissingBytes, d.SectorsCount * d.BytesPerSector);
+    return CutVolumeText(VisibleMarks(d.Caption.isEmpty() ? d.Drive : d.Caption), d.MissingBytes, d.SectorsCount * d.BytesPerSector);
 }
 
 QString CutVolumeText(const QString &Caption, Int64 MissingBytes, Int64 VolumeBytes)

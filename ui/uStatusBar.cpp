@@ -57,8 +57,9 @@ bool AnalyseProgressShowing()
 
 // The text shortened to the fitting width with an ellipsis; the full text is the hint,
 // shown only when something was cut.
-void SetFittedText(QLabel *Label, const QString &Text, int Width = FitWidth)
+void SetFittedText(QLabel *Label, const QString &Shown, int Width = FitWidth)
 {
+    const QString Text = VisibleMarks(Shown);  // a row holds names and labels off the disk
     QString s = Text;
     const bool cut = FitTextToWidth(s, Width, Label->fontMetrics(), true);
     Label->setText(s);
