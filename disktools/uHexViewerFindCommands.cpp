@@ -20,6 +20,8 @@ void TfHexViewer::PlaceFindPanel()
 {
     if (!frmFind)
         return;
+    // Its size follows the font and the texts, which may have changed since it last showed.
+    frmFind->adjustSize();
     const QRect v = HexViewer->geometry();
     frmFind->move(std::max(0, v.right() - frmFind->width() - 16), v.top());
 }
