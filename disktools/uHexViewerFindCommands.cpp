@@ -22,7 +22,9 @@ void TfHexViewer::PlaceFindPanel()
         return;
     // Its size follows the font and the texts, which may have changed since it last showed.
     frmFind->adjustSize();
-    const QRect v = HexViewer->geometry();
+    // At the view's top right corner, in the window's coordinates (the view lies in the
+    // splitter beside the structure panel).
+    const QRect v(HexViewer->mapTo(this, QPoint(0, 0)), HexViewer->size());
     frmFind->move(std::max(0, v.right() - frmFind->width() - 16), v.top());
 }
 
