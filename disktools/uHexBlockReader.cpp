@@ -4,9 +4,11 @@
 #include <system_error>
 
 namespace {
-// One block scanned, one read ahead, one being read: the reads never wait for the scan unless
-// the scan is the slower of the two.
-constexpr int kBuffers = 3;
+// One reading thread: the reads of a source take their turns inside the engine's reader (one
+// open file or device each), so a second thread would only wait for the first. It has a
+// block in hand, and two more wait: one scanned, one ready.
+constexpr int kThreads = 1;
+constexpr int kBuffers = kThreads + 2;
 }  // namespace
 
 THexBlockReader::THexBlockReader(THexSearchRead Read, int BytesPerSector, std::int64_t MaxBlock, TPlan Plan,
@@ -22,10 +24,15 @@ THexBlockReader::THexBlockReader(THexSearchRead Read, int BytesPerSector, std::i
         b.Data = FStore.back().get();
         FFree.push_back(&b);
     }
-    try {
-        FThread = std::thread([this] { Run(); });
-    } catch (const std::system_error &) {
-        // No thread to be had: Next reads each block itself.
+    const std::lock_guard<std::mutex> g(FLock);
+    for (int i = 0; i < kThreads; ++i) {
+        try {
+            FThreads.emplace_back([this] { Run(); });
+            ++FRunning;
+        } catch (const std::system_error &) {
+            // No thread to be had: the ones there are read; with none, Next reads itself.
+            break;
+        }
     }
 }
 
@@ -36,8 +43,8 @@ THexBlockReader::~THexBlockReader()
         FStop = true;
     }
     FChanged.notify_all();
-    if (FThread.joinable())
-        FThread.join();
+    for (std::thread &t : FThreads)
+        t.join();
 }
 
 bool THexBlockReader::Stopping() const
@@ -50,13 +57,11 @@ bool THexBlockReader::Fill(std::int64_t K, THexBlock &B)
     std::int64_t from = 0, to = 0;
     if (!FPlan(K, from, to) || to <= from)
         return false;
+    B.K = K;
     B.From = from;
     B.To = to;
     B.Segments.clear();
-    B.FailedSectors = 0;
-    B.FirstError.clear();
-    FFailedBefore.swap(FFailedNow);
-    FFailedNow.clear();
+    B.Failed.clear();
     std::int64_t at = from;
     while (at < to && !Stopping()) {
         std::int64_t got = 0;
@@ -72,50 +77,67 @@ bool THexBlockReader::Fill(std::int64_t K, THexBlock &B)
         if (!end.failed())
             break;  // all asked, or the data ends here
         const std::int64_t sector = at / FBytesPerSector;
-        FFailedNow.insert(sector);
-        if (!FFailedBefore.count(sector)) {
-            ++B.FailedSectors;
-            if (B.FirstError.isEmpty())
-                B.FirstError = end.Message;
-        }
+        B.Failed.push_back({sector, end.Message});
         at = (sector + 1) * FBytesPerSector;
     }
     return true;
 }
 
+void THexBlockReader::CountFailures(THexBlock &B)
+{
+    std::set<std::int64_t> now;
+    B.FailedSectors = 0;
+    B.FirstError.clear();
+    for (const auto &[sector, message] : B.Failed) {
+        now.insert(sector);
+        if (FFailedBefore.count(sector))
+            continue;
+        ++B.FailedSectors;
+        if (B.FirstError.isEmpty())
+            B.FirstError = message;
+    }
+    FFailedBefore.swap(now);
+}
+
 void THexBlockReader::Run()
 {
-    for (std::int64_t k = 0;; ++k) {
+    for (;;) {
         THexBlock *b = nullptr;
+        std::int64_t k = 0;
         {
             std::unique_lock<std::mutex> g(FLock);
             FChanged.wait(g, [this] { return !FFree.empty() || Stopping(); });
-            if (Stopping())
+            if (Stopping() || (FEnd >= 0 && FTake >= FEnd))
                 break;
             b = FFree.front();
             FFree.pop_front();
+            k = FTake++;
         }
         const bool more = Fill(k, *b);
         const std::lock_guard<std::mutex> g(FLock);
         if (!more || Stopping()) {
             FFree.push_back(b);
+            if (!more && (FEnd < 0 || k < FEnd))
+                FEnd = k;
+            FChanged.notify_all();
             break;
         }
         FFull.push_back(b);
         FChanged.notify_all();
     }
     const std::lock_guard<std::mutex> g(FLock);
-    FEnded = true;
+    --FRunning;
     FChanged.notify_all();
 }
 
 const THexBlock *THexBlockReader::Next()
 {
-    if (!FThread.joinable()) {
+    if (FThreads.empty()) {
         THexBlock &b = FBlocks.front();
-        if (Stopping() || !Fill(FNextK++, b))
+        if (Stopping() || !Fill(FWant++, b) || Stopping())
             return nullptr;
-        return Stopping() ? nullptr : &b;
+        CountFailures(b);
+        return &b;
     }
     std::unique_lock<std::mutex> g(FLock);
     if (FInHand) {
@@ -123,13 +145,23 @@ const THexBlock *THexBlockReader::Next()
         FInHand = nullptr;
         FChanged.notify_all();
     }
-    // Cancel is a flag the reading thread sees between reads: waking up to look at it now and
-    // then keeps a cancelled search from waiting on a block nobody wants.
-    while (FFull.empty() && !FEnded && !FCancelled.load(std::memory_order_relaxed))
+    for (;;) {
+        if (FCancelled.load(std::memory_order_relaxed))
+            return nullptr;
+        const auto it = std::find_if(FFull.begin(), FFull.end(), [this](const THexBlock *b) { return b->K == FWant; });
+        if (it != FFull.end()) {
+            FInHand = *it;
+            FFull.erase(it);
+            break;
+        }
+        if ((FEnd >= 0 && FWant >= FEnd) || FRunning == 0)
+            return nullptr;
+        // Cancel is a flag the reading threads see between reads: waking up to look at it
+        // now and then keeps a cancelled search from waiting on a block nobody wants.
         FChanged.wait_for(g, std::chrono::milliseconds(50));
-    if (FFull.empty() || FCancelled.load(std::memory_order_relaxed))
-        return nullptr;
-    FInHand = FFull.front();
-    FFull.pop_front();
+    }
+    ++FWant;
+    g.unlock();
+    CountFailures(*FInHand);
     return FInHand;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The hex search's reads, a block ahead of its scan: a thread of its own reads the blocks the
-// search will look at, in their order, into a few buffers, while the search scans the block
-// it has. Copying the bytes from the disk (or the page cache) and looking through them then
-// take the time of the slower of the two rather than of both.
+// The hex search's reads, ahead of its scan: a thread of their own reads the next blocks the
+// search will look at into a few buffers while the search scans the block it has, and hands
+// them over in their order. Copying the bytes from the disk (or the page cache) and looking
+// through them then take the time of the slower of the two rather than of both.
 //
 // Each block holds only the bytes its reads delivered: the stretches that arrived are listed,
 // and a sector whose read failed is skipped (the read goes on at the next sector) and counted
@@ -24,11 +24,14 @@
 #include <vector>
 
 struct THexBlock {
+    std::int64_t K = -1;             // its place in the plan
     std::int64_t From = 0, To = 0;  // the source's bytes [From, To) that were asked for
     unsigned char *Data = nullptr;   // Data[0] stands for byte From
     std::vector<std::pair<std::int64_t, std::int64_t>> Segments;  // [from, to) that arrived
-    std::int64_t FailedSectors = 0;  // sectors first found unreadable in this block
-    QString FirstError;              // the reader's message for the first of them
+    // The sectors whose reads failed, each with the reader's message.
+    std::vector<std::pair<std::int64_t, QString>> Failed;
+    std::int64_t FailedSectors = 0;  // of them, those the block before did not report
+    QString FirstError;              // the message of the first of those
 };
 
 class THexBlockReader {
@@ -53,6 +56,8 @@ private:
     bool Fill(std::int64_t K, THexBlock &B);
     void Run();
     bool Stopping() const;
+    // Failures that the block before did not report already.
+    void CountFailures(THexBlock &B);
 
     THexSearchRead FRead;
     int FBytesPerSector;
@@ -60,16 +65,19 @@ private:
     const std::atomic<bool> &FCancelled;
     std::vector<std::unique_ptr<unsigned char[]>> FStore;
     std::vector<THexBlock> FBlocks;
-    // Sectors of the block read last that failed: the next block, which overlaps it by less
-    // than a block, does not count them again.
-    std::set<std::int64_t> FFailedBefore, FFailedNow;
+    // Sectors that failed in the block handed over last: the next block, which overlaps it
+    // by less than a block, does not count them again.
+    std::set<std::int64_t> FFailedBefore;
 
     std::mutex FLock;
     std::condition_variable FChanged;
-    std::deque<THexBlock *> FFree, FFull;  // buffers to read into; blocks read, in order
-    THexBlock *FInHand = nullptr;          // the block Next gave out last
-    bool FEnded = false;                   // the reading thread has read its last block
+    std::deque<THexBlock *> FFree;    // buffers to read into
+    std::vector<THexBlock *> FFull;   // blocks read, in any order
+    THexBlock *FInHand = nullptr;     // the block Next gave out last
+    std::int64_t FTake = 0;           // the next block of the plan no thread has taken
+    std::int64_t FWant = 0;           // the block Next hands over next
+    std::int64_t FEnd = -1;           // the first block the plan does not have, once known
+    int FRunning = 0;                 // reading threads not yet ended
     std::atomic<bool> FStop{false};
-    std::int64_t FNextK = 0;               // read in Next when there is no thread
-    std::thread FThread;
+    std::vector<std::thread> FThreads;
 };
