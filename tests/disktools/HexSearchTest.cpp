@@ -36,6 +36,29 @@ THexSearchSource MemorySource(const QByteArray &Bytes, int BytesPerSector = 512)
     return s;
 }
 
+// Source, except that reads of the given 512-byte sectors fail with Message (after the bytes
+// before the first of them that a read reaches).
+THexSearchSource WithFailingSectors(THexSearchSource Source, std::vector<Int64> Sectors, QString Message)
+{
+    const THexSearchRead inner = Source.Read;
+    Source.Read = [inner, Sectors, Message](Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) {
+        for (Int64 sector : Sectors) {
+            const Int64 bad = sector * 512;
+            if (Offset < bad + 512 && Offset + Size > bad) {
+                Got = 0;
+                if (Offset < bad)
+                    inner(Offset, Buffer, bad - Offset, Got);
+                TReadEnd e;
+                e.Status = TReadStatus::Failed;
+                e.Message = Message;
+                return e;
+            }
+        }
+        return inner(Offset, Buffer, Size, Got);
+    };
+    return Source;
+}
+
 THexPattern Pattern(const QString &Text, bool Hex, TATEncoding Encoding = vEncANSI, bool CaseSensitive = true,
                     bool WholeWords = false)
 {
@@ -153,20 +176,8 @@ TEST(HexSearch, AFailedSectorBetweenTwoBlocksIsReportedOnce)
     QByteArray data(4 * k64K, '\0');
     const Int64 bad = k64K;  // the first sector of the second block
     data.replace(int(bad + 512), 4, "NEXT");
-    THexSearchSource s = MemorySource(data);
-    const THexSearchRead inner = s.Read;
-    s.Read = [inner, bad](Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) {
-        if (Offset < bad + 512 && Offset + Size > bad) {
-            Got = 0;
-            if (Offset < bad)
-                inner(Offset, Buffer, bad - Offset, Got);
-            TReadEnd e;
-            e.Status = TReadStatus::Failed;
-            e.Message = QStringLiteral("reading sector 128 failed: input/output error");
-            return e;
-        }
-        return inner(Offset, Buffer, Size, Got);
-    };
+    const THexSearchSource s =
+        WithFailingSectors(MemorySource(data), {bad / 512}, QStringLiteral("reading sector 128 failed: input/output error"));
     for (bool backward : {false, true}) {
         THexSearchProgress progress;
         const THexSearchResult r = HexSearch(s, Pattern(QStringLiteral("NEXT"), false), backward ? data.size() - 1 : 0,
@@ -281,24 +292,7 @@ TEST(HexSearch, ReadFailuresAreSkippedCountedAndNeverMatch)
     QByteArray data(400 * 512, '\0');
     data.replace(5 * 512, 4, "FIND");
     data.replace(300 * 512, 4, "LAST");
-    THexSearchSource s = MemorySource(data);
-    const THexSearchRead inner = s.Read;
-    s.Read = [inner](Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) {
-        for (Int64 bad : {Int64(3) * 512, Int64(200) * 512}) {
-            if (Offset < bad + 512 && Offset + Size > bad) {
-                if (Offset >= bad) {
-                    Got = 0;
-                } else {
-                    inner(Offset, Buffer, bad - Offset, Got);
-                }
-                TReadEnd e;
-                e.Status = TReadStatus::Failed;
-                e.Message = QStringLiteral("input/output error");
-                return e;
-            }
-        }
-        return inner(Offset, Buffer, Size, Got);
-    };
+    const THexSearchSource s = WithFailingSectors(MemorySource(data), {3, 200}, QStringLiteral("input/output error"));
     THexSearchProgress progress;
     THexSearchResult r = HexSearch(s, Pattern(QStringLiteral("FIND"), false), 0, false, progress, k64K);
     EXPECT_EQ(r.Status, THexSearchResult::TStatus::Found);

@@ -66,6 +66,18 @@ protected:
         Image = readWholeFile(fixturePath(fixture));
         return true;
     }
+    // Mounts and analyses a fixture image; its drive, or -1 without the fixture.
+    static int AnalyseFixture(const QString &fixture)
+    {
+        if (!haveFixture(fixture) || !Drives.Mount(fixturePath(fixture)))
+            return -1;
+        const int drive = Drives.Count() - 1;
+        Drives.GetInfo(drive, true, true, false);
+        blnAnalysing = true;
+        AnalyseDrive(drive);
+        blnAnalysing = false;
+        return drive;
+    }
     void Find(const QString &Text, bool Hex, bool Backward = false)
     {
         w->FFindOptions = THexViewerFindOptions();
@@ -313,13 +325,9 @@ TEST_F(HexViewerFind, CancelShowsNothingAndF3GoesOn)
 
 TEST_F(HexViewerFind, AFoundFileIsSearchedInItsOwnBytes)
 {
-    if (!haveFixture(QStringLiteral("fat16.img")) || !Drives.Mount(fixturePath(QStringLiteral("fat16.img"))))
+    const int drive = AnalyseFixture(QStringLiteral("fat16.img"));
+    if (drive < 0)
         GTEST_SKIP() << "fixture missing";
-    const int drive = Drives.Count() - 1;
-    Drives.GetInfo(drive, true, true, false);
-    blnAnalysing = true;
-    AnalyseDrive(drive);
-    blnAnalysing = false;
     const TFile *found = nullptr;
     for (const TFile &f : Files.List)
         if (!f.FileInfo.blnFolder && !f.FileInfo.blnDeleted &&
@@ -393,13 +401,9 @@ TEST_F(HexViewerFind, TextWithCaseIgnoredIsFoundInBothDirections)
 // without overlapping, every control stays inside the panel, and a file's times show whole.
 TEST_F(HexViewerFind, AtALargeFontThePanelsHoldTheirTextsWhole)
 {
-    if (!haveFixture(QStringLiteral("fat16.img")) || !Drives.Mount(fixturePath(QStringLiteral("fat16.img"))))
+    const int drive = AnalyseFixture(QStringLiteral("fat16.img"));
+    if (drive < 0)
         GTEST_SKIP() << "fixture missing";
-    const int drive = Drives.Count() - 1;
-    Drives.GetInfo(drive, true, true, false);
-    blnAnalysing = true;
-    AnalyseDrive(drive);
-    blnAnalysing = false;
     const TFile *found = nullptr;
     for (const TFile &f : Files.List)
         if (!f.FileInfo.blnFolder && f.FileInfo.TimeStamp.dtCreated != 0 && f.FileInfo.TimeStamp.dtModified != 0)
