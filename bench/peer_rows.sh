@@ -351,6 +351,24 @@ row_burn() {
     awk -v a="$(stat_of "$j" BM_DiscWriterToStdio x)" -v b="$(stat_of "$j" BM_XorrisoCdrecordToStdio x)" -v l="$l1" \
         'BEGIN { printf "%-14s ours %7.3f s (tree to stdio:, mean of 3)  peer %7.3f s (xorriso -as cdrecord, image made beforehand, mean of 3)  ratio %5.2f  load %s\n", "burn", a, b, a / b, l }'
 }
+# The hex search against grep in its fast form (the C locale), an 8-byte pattern that is absent:
+# on the benchmark's even bytes and on data like a disk's (hexsearch_grep.sh makes both).
+row_hexsearch() {
+    local even=$scratch/hex-even2g.img disk=$scratch/hex-disk2g.img pat=$scratch/hex-pattern
+    [ -s "$even" ] || "$top/bench/hexsearch_grep.sh" make-random "$even" 2 >&2
+    [ -s "$disk" ] || "$top/bench/hexsearch_grep.sh" make-disk "$disk" 2 >&2
+    printf '\x4d\x5a\x90\x00\x03\x00\x00\x01' >"$pat"
+    local img name
+    for img in "$even" "$disk"; do
+        name=$(basename "$img" .img)
+        cat "$img" >/dev/null
+        # grep -c exits 1 when it counts nothing, as here.
+        pair "$name" "" "'$pb' hexsearch '$img' '4D 5A 90 00 03 00 00 01'" \
+            "LC_ALL=C grep -c -F -a -f '$pat' '$img' || [ \$? -eq 1 ]"
+    done
+    pair hex-disk-case "" "'$pb' hexsearch '$disk' 'Searched Text' text nocase" \
+        "LC_ALL=C grep -c -F -a -i 'Searched Text' '$disk' || [ \$? -eq 1 ]"
+}
 row_read() {
     local j=$scratch/read.json
     TMPDIR="$scratch" gbench "$j" "$build/bench/bm_read" 'BM_ReadSectorsRaw/1048576'
@@ -367,7 +385,7 @@ row_inputs() {
     ftp_img >/dev/null; dsk_img >/dev/null; vmdk_img >/dev/null
 }
 
-all=(fat32 ntfs find cat deepscan save iso image sparse ftp archives pictures pdf video burn read)
+all=(fat32 ntfs find cat deepscan save iso image sparse ftp archives pictures pdf video burn read hexsearch)
 [ $# -gt 0 ] && all=("$@")
 echo "== $(date -u '+%F %T') UTC, $(nproc) cores, $(uptime | sed 's/.*load/load/'), runs $runs, $build" | tee -a "$log"
 for r in "${all[@]}"; do

@@ -98,7 +98,7 @@ extern TLanguageTexts Preview;  // 8
 extern TLanguageTexts RecoveryList;  // 23
 extern TLanguageTexts FindFile;  // 25
 extern TLanguageTexts DiskManager;  // 8
-extern TLanguageTexts HexViewer;  // 83
+extern TLanguageTexts HexViewer;  // 84
 extern TLanguageTexts ProgramSettings;  // 8
 extern TLanguageTexts WhereFiles;  // 11
 extern TLanguageTexts Master;  // 1

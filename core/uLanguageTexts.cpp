@@ -73,7 +73,7 @@ TLanguageTexts Preview("Preview", 8);
 TLanguageTexts RecoveryList("RecoveryList", 23);
 TLanguageTexts FindFile("FindFile", 25);
 TLanguageTexts DiskManager("DiskManager", 8);
-TLanguageTexts HexViewer("HexViewer", 83);
+TLanguageTexts HexViewer("HexViewer", 84);
 TLanguageTexts ProgramSettings("ProgramSettings", 8);
 TLanguageTexts WhereFiles("WhereFiles", 11);
 TLanguageTexts Master("Master", 1);
