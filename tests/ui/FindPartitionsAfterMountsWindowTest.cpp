@@ -59,11 +59,11 @@ protected:
     }
 
     // What one search showed: the disk the dialog offered, the page it ended on, and the disk
-    // and first sector of each partition it listed.
+    // and first sector of each partition it listed ("second.img 64").
     struct TSearch {
         QString Offered;
         TFindPartitionFrame Frame = frOptions;
-        std::vector<std::pair<QString, Int64>> Rows;
+        QStringList Rows;
     };
 
     // Selects the image's node in the tree, opens Find Lost Partitions (Ctrl+P), presses Find
@@ -82,7 +82,9 @@ protected:
             for (int i = 0; i < d->lvPartitions->topLevelItemCount(); ++i) {
                 const int n = d->lvPartitions->topLevelItem(i)->data(0, Qt::UserRole).toInt();
                 if (!Drives.IsWrongNumber(n))
-                    s.Rows.emplace_back(Drives.List[size_t(n)].Drive, Drives.List[size_t(n)].FirstSector);
+                    s.Rows << QStringLiteral("%1 %2")
+                                  .arg(QFileInfo(Drives.List[size_t(n)].Drive).fileName())
+                                  .arg(Drives.List[size_t(n)].FirstSector);
             }
             const QString folder = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
             if (Picture && !folder.isEmpty()) {
@@ -95,23 +97,25 @@ protected:
         return s;
     }
 
-    // The search found both partitions of the image, and nothing else.
-    static void ExpectFoundOn(const TSearch &s, const QString &Path)
+    // The dialog offered the image, searched it and listed these partitions of it ("" for
+    // none; by default both of a lost-partitions image).
+    static void ExpectSearched(const TSearch &s, const QString &Path, QString Rows = QStringLiteral("both"))
     {
-        EXPECT_EQ(s.Offered, Drives.List[size_t(DriveOfImage(Path))].Caption);
+        EXPECT_EQ(s.Offered.toStdString(), Drives.List[size_t(DriveOfImage(Path))].Caption.toStdString());
         EXPECT_EQ(s.Frame, frResults) << "the search did not run";
-        const std::vector<std::pair<QString, Int64>> both{{Path, kFat32Start}, {Path, kNtfsStart}};
-        EXPECT_EQ(s.Rows, both);
+        if (Rows == QLatin1String("both"))
+            Rows = QStringLiteral("%1 %2, %1 %3").arg(QFileInfo(Path).fileName()).arg(kFat32Start).arg(kNtfsStart);
+        EXPECT_EQ(s.Rows.join(QStringLiteral(", ")).toStdString(), Rows.toStdString());
     }
 
     // The found partitions in the drive list, by the image they lie on.
-    static QStringList FoundOn()
+    static std::string FoundOn()
     {
         QStringList r;
         for (int d = 0; d < Drives.Count(); ++d)
             if (Drives.IsFound(d))
                 r << QFileInfo(Drives.List[size_t(d)].Drive).fileName();
-        return r;
+        return r.join(QStringLiteral(", ")).toStdString();
     }
 
     QTemporaryDir out;
@@ -129,10 +133,10 @@ TEST_F(FindPartitionsAfterMounts, EachSearchActsOnTheSelectedImage)
     messages.clear();
     {
         SCOPED_TRACE("the first image");
-        ExpectFoundOn(SearchFrom(first), first);
+        ExpectSearched(SearchFrom(first), first);
     }
     EXPECT_FALSE(messages.filter(e_Message[5]).isEmpty()) << "the quick pass asked whether to search on";
-    EXPECT_EQ(FoundOn(), QStringList({QStringLiteral("first.img"), QStringLiteral("first.img")}));
+    EXPECT_EQ(FoundOn(), "first.img, first.img");
 
     // The second image comes after the partitions found on the first, which its search
     // removes: it moves down the list while the dialog and the window show it.
@@ -140,16 +144,36 @@ TEST_F(FindPartitionsAfterMounts, EachSearchActsOnTheSelectedImage)
     ASSERT_GE(DriveOfImage(second), 0);
     {
         SCOPED_TRACE("the second image");
-        ExpectFoundOn(SearchFrom(second, "find-partitions-second-image.png"), second);
+        ExpectSearched(SearchFrom(second, "find-partitions-second-image.png"), second);
     }
-    EXPECT_EQ(FoundOn(), QStringList({QStringLiteral("second.img"), QStringLiteral("second.img")}));
+    EXPECT_EQ(FoundOn(), "second.img, second.img");
     // The window still shows the second image, under its new number.
     EXPECT_EQ(Drives.Current, DriveOfImage(second));
     ASSERT_NE(w->SelectedNode(), nullptr);
     EXPECT_EQ(w->SelectedNode(), Folders.GetDriveRootNode(DriveOfImage(second)));
     {
         SCOPED_TRACE("the second image again");
-        ExpectFoundOn(SearchFrom(second), second);
+        ExpectSearched(SearchFrom(second), second);
+    }
+
+    // An empty disk image after the found partitions: its search removes them and finds
+    // nothing, so no drive is added that would make the window show its node again. The next
+    // search still starts on it.
+    const QString empty = out.filePath(QStringLiteral("empty.img"));
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(Int64(16) << 20));
+    }
+    MountImage(empty);
+    ASSERT_GE(DriveOfImage(empty), 0);
+    {
+        SCOPED_TRACE("an empty image");
+        ExpectSearched(SearchFrom(empty), empty, QString());
+    }
+    EXPECT_EQ(FoundOn(), "");
+    {
+        SCOPED_TRACE("the empty image again");
+        ExpectSearched(SearchFrom(empty), empty, QString());
     }
 
     // The first image leaves and comes back (after the second and its found partitions).
@@ -160,17 +184,17 @@ TEST_F(FindPartitionsAfterMounts, EachSearchActsOnTheSelectedImage)
     ASSERT_EQ(DriveOfImage(first), -1);
     {
         SCOPED_TRACE("the second image after the first was unmounted");
-        ExpectFoundOn(SearchFrom(second), second);
+        ExpectSearched(SearchFrom(second), second);
     }
     MountImage(first);
     ASSERT_GE(DriveOfImage(first), 0);
     {
         SCOPED_TRACE("the first image mounted again");
-        ExpectFoundOn(SearchFrom(first), first);
+        ExpectSearched(SearchFrom(first), first);
     }
     {
         SCOPED_TRACE("the second image once more");
-        ExpectFoundOn(SearchFrom(second), second);
+        ExpectSearched(SearchFrom(second), second);
     }
 }
 

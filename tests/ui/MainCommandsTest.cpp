@@ -278,7 +278,7 @@ TEST_F(MainCommands, AfterUnmountTheWindowFollowsTheNodeNowSelected)
     ASSERT_NE(node, nullptr);
     // The tree selects the other image's node, the sibling before the one that went.
     ASSERT_EQ(node, Folders.GetDriveRootNode(DriveOfImage(QStringLiteral("fat16.img"))));
-    EXPECT_EQ(w->cbPath->currentText(), GetNodePath(node));
+    EXPECT_EQ(w->cbPath->currentText().toStdString(), GetNodePath(node).toStdString());
     EXPECT_EQ(Drives.Current, DriveOfImage(QStringLiteral("fat16.img")));
     EXPECT_TRUE(w->actUnmountImage->isEnabled()) << "the image now selected can be unmounted";
     QStringList status;
