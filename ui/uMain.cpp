@@ -300,6 +300,7 @@ void TfMain::WireEngine()
             if (!current.isValid() || current == QModelIndex(SelectedFolder))
                 return false;
             OntvFoldersChange(false);
+            CheckDiskManagerVisible();
             return true;
         };
         MainEvents->Host.actRefresh = [this] { actRefreshExecute(); };
