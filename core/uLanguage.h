@@ -58,7 +58,7 @@ extern TLanguageTexts s_SaveAnalysisInfo;  // 12
 extern TLanguageTexts s_CreateImage;  // 13
 extern TLanguageTexts s_CreateVirtual;  // 3
 extern TLanguageTexts s_DiskSize;  // 10
-extern TLanguageTexts s_FindPartitions;  // 9
+extern TLanguageTexts s_FindPartitions;  // 10
 extern TLanguageTexts s_Goto;  // 10
 extern TLanguageTexts s_PreviewMain;  // 65
 extern TLanguageTexts s_PreviewDetails;  // 29

@@ -36,7 +36,7 @@ TLanguageTexts s_SaveAnalysisInfo("s_SaveAnalysisInfo", 12);
 TLanguageTexts s_CreateImage("s_CreateImage", 13);
 TLanguageTexts s_CreateVirtual("s_CreateVirtual", 3);
 TLanguageTexts s_DiskSize("s_DiskSize", 10);
-TLanguageTexts s_FindPartitions("s_FindPartitions", 9);
+TLanguageTexts s_FindPartitions("s_FindPartitions", 10);
 TLanguageTexts s_Goto("s_Goto", 10);
 TLanguageTexts s_PreviewMain("s_PreviewMain", 65);
 TLanguageTexts s_PreviewDetails("s_PreviewDetails", 29);
