@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# The hex viewer's search against grep -F, each as a whole process over the same image in the
-# page cache, the two run in turn; prints every run and the medians.
+# The hex viewer's search against grep in its fast form (LC_ALL=C grep -c -F -a), each as a
+# whole process over the same image in the page cache:
 #   bench/hexsearch_grep.sh make-random IMAGE [GIB]  the benchmark's own bytes (bm_hexsearch's
 #                                                   generator: pseudo-random even bytes)
 #   bench/hexsearch_grep.sh make-disk IMAGE [GIB]    data like a disk's: random bytes (old data
 #                                                   in free space) under a FAT32 volume filled
 #                                                   with programs, libraries, documents and
 #                                                   translations copied from /usr
-#   bench/hexsearch_grep.sh run IMAGE [RUNS] [BUILD_DIR]
-# run times, in turn: an 8-byte pattern that is absent (4D 5A 90 00 03 00 00 01) forward and
-# backward with `plendor-bench hexsearch`, a text with case ignored, and `grep -c -F -a` of the
-# same bytes (and `grep -c -F -a -i` of the text). Needs GNU time, mkfs.fat and mtools.
+#   bench/hexsearch_grep.sh run FOLDER [RUNS] [BUILD_DIR]
+# run measures the hexsearch row of bench/peer_rows.sh with FOLDER as its scratch folder (the
+# 2 GiB images hex-even2g.img and hex-disk2g.img are made there when missing): an 8-byte
+# pattern that is absent (4D 5A 90 00 03 00 00 01) with `plendor-bench hexsearch` against
+# `LC_ALL=C grep -c -F -a` of the same bytes on both images, and a text with case ignored
+# against `grep -i`; the two in turn after a warm-up pair, medians with their range and the
+# load. Needs mkfs.fat and mtools.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cmd="${1:?make-random, make-disk or run}"
-img="${2:?IMAGE}"
+img="${2:?IMAGE or FOLDER}"
 PATH="$PATH:/usr/sbin:/sbin"
 
 case "$cmd" in
@@ -61,35 +64,13 @@ make-disk)
   mdir -i "$img" ::/ | tail -2
   ;;
 run)
+  # The pairs are the hexsearch row of peer_rows.sh, run in FOLDER.
   runs="${3:-5}"
   build="${4:-$top/build}"
-  bench="$build/bench/plendor-bench"
-  work="$(mktemp -d)"
-  trap 'rm -rf "$work"' EXIT
-  printf '\x4d\x5a\x90\x00\x03\x00\x00\x01' > "$work/pattern"
-  cat "$img" > /dev/null
-  one() {  # label, command...
-    local label=$1; shift
-    /usr/bin/time -f "%e %U %S" -o "$work/t" "$@" > "$work/out" 2>/dev/null || true
-    echo "$label $(tail -n 1 "$work/t") $(head -c 40 "$work/out" | tr '\n' ' ')" | tee -a "$work/all"
-  }
-  for ((r = 0; r < runs; r++)); do
-    one forward "$bench" hexsearch "$img" "4D 5A 90 00 03 00 00 01"
-    one grep-F grep -c -F -a -f "$work/pattern" "$img"
-    one backward "$bench" hexsearch "$img" "4D 5A 90 00 03 00 00 01" backward
-    one nocase "$bench" hexsearch "$img" "Searched Text" text nocase
-    one grep-F-i grep -c -F -a -i "Searched Text" "$img"
-  done
-  echo "median wall / user / sys (s):"
-  for label in forward grep-F backward nocase grep-F-i; do
-    for col in 2 3 4; do
-      awk -v l="$label" -v c="$col" '$1 == l { print $c }' "$work/all" | sort -g | awk '{ a[NR] = $1 } END { printf "%s ", a[int((NR + 1) / 2)] }'
-    done | sed "s/^/$label: /"
-    echo
-  done
+  exec "$top/bench/peer_rows.sh" -n "$runs" -b "$build" "$img" hexsearch
   ;;
 *)
-  echo "usage: $0 make-random|make-disk IMAGE [GIB] | run IMAGE [RUNS] [BUILD_DIR]" >&2
+  echo "usage: $0 make-random|make-disk IMAGE [GIB] | run FOLDER [RUNS] [BUILD_DIR]" >&2
   exit 2
   ;;
 esac

@@ -199,8 +199,8 @@ vmdk_img() {
     echo "$img"
 }
 hex_imgs() {
-    [ -s "$scratch/hex-random.img" ] || "$top/bench/hexsearch_grep.sh" make-random "$scratch/hex-random.img" 2 >&2
-    [ -s "$scratch/hex-disk.img" ] || "$top/bench/hexsearch_grep.sh" make-disk "$scratch/hex-disk.img" 2 >&2
+    [ -s "$scratch/hex-even2g.img" ] || "$top/bench/hexsearch_grep.sh" make-random "$scratch/hex-even2g.img" 2 >&2
+    [ -s "$scratch/hex-disk2g.img" ] || "$top/bench/hexsearch_grep.sh" make-disk "$scratch/hex-disk2g.img" 2 >&2
     printf '\x4d\x5a\x90\x00\x03\x00\x00\x01' >"$scratch/hex-pattern"
 }
 zips() {
@@ -326,16 +326,22 @@ row_sparse() {
     measure proc "partition search, 2 TiB sparse VMware image: \`plendor-bench analyse\` / \`qemu-img map\`" \
         "'$pb' analyse '$img'" "qemu-img map --output=human '$img'"
 }
-row_hex() {
+# The hex search against grep in its fast form (the C locale), an 8-byte pattern that is absent,
+# on the benchmark's even bytes and on data like a disk's, and a text with case ignored.
+row_hexsearch() {
     hex_imgs
     local kind img
-    for kind in random disk; do
-        img=$scratch/hex-$kind.img
+    for kind in even disk; do
+        img=$scratch/hex-${kind}2g.img
         warm "$img"
-        measure proc "hex search of 2 GiB ($([ $kind = random ] && echo "the benchmark's even bytes" || echo "disk-like")), 8 absent bytes: \`plendor-bench hexsearch\` / \`LC_ALL=C grep -c -F -a\`" \
+        # grep -c exits 1 when it counts nothing, as here.
+        measure proc "hex search of 2 GiB ($([ $kind = even ] && echo "the benchmark's even bytes" || echo "disk-like")), 8 absent bytes: \`plendor-bench hexsearch\` / \`LC_ALL=C grep -c -F -a\`" \
             "'$pb' hexsearch '$img' '4D 5A 90 00 03 00 00 01'" \
-            "LC_ALL=C grep -c -F -a -f '$scratch/hex-pattern' '$img'; test \$? -le 1"
+            "LC_ALL=C grep -c -F -a -f '$scratch/hex-pattern' '$img' || [ \$? -eq 1 ]"
     done
+    measure proc "the disk-like 2 GiB, \"Searched Text\" with case ignored: \`plendor-bench hexsearch ... text nocase\` / \`LC_ALL=C grep -c -F -a -i\`" \
+        "'$pb' hexsearch '$scratch/hex-disk2g.img' 'Searched Text' text nocase" \
+        "LC_ALL=C grep -c -F -a -i 'Searched Text' '$scratch/hex-disk2g.img' || [ \$? -eq 1 ]"
 }
 row_archives() {
     zips
@@ -389,7 +395,7 @@ row_inputs() {
     iso_img >/dev/null; dsk_img >/dev/null; vmdk_img >/dev/null; hex_imgs; zips
 }
 
-all=(fat32 ntfs find cat deepscan save tiny iso image sparse hex archives pictures pdf video burn read)
+all=(fat32 ntfs find cat deepscan save tiny iso image sparse hexsearch archives pictures pdf video burn read)
 [ $# -gt 0 ] && all=("$@")
 began=$(date -u '+%F %H:%M')
 echo "== $began UTC, $(nproc) cores, $(uptime | sed 's/.*load/load/'), runs $runs, $build" >>"$log"

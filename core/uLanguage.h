@@ -58,7 +58,7 @@ extern TLanguageTexts s_SaveAnalysisInfo;  // 12
 extern TLanguageTexts s_CreateImage;  // 13
 extern TLanguageTexts s_CreateVirtual;  // 3
 extern TLanguageTexts s_DiskSize;  // 10
-extern TLanguageTexts s_FindPartitions;  // 9
+extern TLanguageTexts s_FindPartitions;  // 10
 extern TLanguageTexts s_Goto;  // 10
 extern TLanguageTexts s_PreviewMain;  // 65
 extern TLanguageTexts s_PreviewDetails;  // 29
@@ -89,7 +89,7 @@ extern TLanguageTexts MasterFTPClient;  // 64
 extern TLanguageTexts MasterFTPFinalAction;  // 9
 
 // Sections of the main file, in loading order.
-extern TLanguageTexts Main;  // 19
+extern TLanguageTexts Main;  // 20
 extern TLanguageTexts Menu;  // 87
 extern TLanguageTexts StatusBar;  // 41
 extern TLanguageTexts Message;  // 8 (5 and 6: an analysis that failed; 7: a command-line path that names no file)
@@ -98,7 +98,7 @@ extern TLanguageTexts Preview;  // 8
 extern TLanguageTexts RecoveryList;  // 23
 extern TLanguageTexts FindFile;  // 25
 extern TLanguageTexts DiskManager;  // 8
-extern TLanguageTexts HexViewer;  // 83
+extern TLanguageTexts HexViewer;  // 84
 extern TLanguageTexts ProgramSettings;  // 8
 extern TLanguageTexts WhereFiles;  // 11
 extern TLanguageTexts Master;  // 1

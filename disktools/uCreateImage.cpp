@@ -3,6 +3,7 @@
 #include "_shared_units/units/uFileChooser.h"
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/uPump.h"
 #include "_shared_units/units/widgets/uHelpWindow.h"
 #include "core/uLanguage.h"
@@ -135,7 +136,7 @@ void TfCreateImage::ChangeLanguage()
     gbSize->setTitle(QStringLiteral(" %1 ").arg(TextOr(s_CreateImage[6], "Size")));
     frDiskSize->SetTexts();
     if (!Drives.IsWrongNumber(aDriveNumber))
-        setWindowTitle(Fill(TextOr(s_CreateImage[0], "Create Image of %s"), Drives.List[size_t(aDriveNumber)].Caption));
+        setWindowTitle(Fill(TextOr(s_CreateImage[0], "Create Image of %s"), VisibleMarks(Drives.List[size_t(aDriveNumber)].Caption)));
     UpdateSpaceRequired();
 }
 
@@ -152,7 +153,7 @@ bool TfCreateImage::Prepare(int DriveNumber)
         return false;
     ChangeSavingStatus(false);
     const QString caption = Drives.List[size_t(DriveNumber)].Caption;
-    setWindowTitle(Fill(TextOr(s_CreateImage[0], "Create Image of %s"), caption));
+    setWindowTitle(Fill(TextOr(s_CreateImage[0], "Create Image of %s"), VisibleMarks(caption)));
     QString folder = MountImage_Create;
     if (!QFileInfo(folder).isDir())
         folder = QDir::homePath();

@@ -12,5 +12,6 @@ int PhysicalDiskOf(int aDriveNumber, bool &OnVolume);
 // and selects aDriveNumber's item, else the first. Signals are not sent.
 void FillPhysicalDrives(QComboBox *Box, int aDriveNumber);
 
-// The drive number of Box's selected item, -1 with none.
+// The drive number, as the list stands now, of the disk selected in Box; -1 with no selection
+// or when that disk has left the list.
 int SelectedDrive(const QComboBox *Box);

@@ -2,6 +2,7 @@
 
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/uPump.h"
 #include "_shared_units/units/widgets/uHelpWindow.h"
 #include "core/uLanguage.h"
@@ -170,7 +171,6 @@ int TfFindPartitions::Execute(int DriveNumber)
 void TfFindPartitions::cbDrivesChange()
 {
     FDriveNumber = SelectedDrive(cbDrives);
-    FDrive = FDriveNumber < 0 ? QString() : Drives.List[size_t(FDriveNumber)].Drive;
     const Int64 size = FDriveNumber < 0 ? 0 : Drives.GetSize(FDriveNumber, false);
     if (size > 0) {
         // FAT12 and FAT16 volumes are small; on a large disk they would mostly be noise.
@@ -217,13 +217,19 @@ void TfFindPartitions::btnFindClick()
 {
     switch (FFrame) {
     case frOptions: {
-        // The disk may have gone or moved while the options were shown.
-        if (Drives.IsWrongNumber(FDriveNumber) || Drives.List[size_t(FDriveNumber)].Drive != FDrive)
+        // The chosen disk is found by its Drive string each time: removing the partitions
+        // found before moves the drives after them down the list.
+        if (SelectedDrive(cbDrives) < 0) {
+            DiskGone();
             return;
+        }
         Drives.ClearFound();
         const int disk = SelectedDrive(cbDrives);
-        if (Drives.IsWrongNumber(disk))
+        if (disk < 0) {
+            DiskGone();
             return;
+        }
+        FDriveNumber = disk;
         TDriveSystems systems;
         if (cbFAT12->isChecked())
             systems.insert(dsFAT12);
@@ -255,6 +261,15 @@ void TfFindPartitions::btnFindClick()
     }
 }
 
+void TfFindPartitions::DiskGone()
+{
+    ShowError(FormatText(TextOr(s_FindPartitions[9], "The disk \"%s\" is no longer there: it was unmounted or "
+                                                     "removed. Choose a disk to search."),
+                         {cbDrives->currentText()}));
+    FillPhysicalDrives(cbDrives, -1);
+    cbDrivesChange();
+}
+
 void TfFindPartitions::Found(int aDriveNumber)
 {
     if (Drives.IsWrongNumber(aDriveNumber))
@@ -263,7 +278,7 @@ void TfFindPartitions::Found(int aDriveNumber)
         if (lvPartitions->topLevelItem(i)->data(0, Qt::UserRole).toInt() == aDriveNumber)
             return;
     const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
-    QString name = d.Caption;
+    QString name = VisibleMarks(d.Caption);
     if (Drives.IsFound(aDriveNumber) || name.isEmpty())
         name = TextOr(s_FindPartitions[4], "Found partition %d").replace(QLatin1String("%d"), QString::number(Drives.FoundCount));
     auto *item = new QTreeWidgetItem(lvPartitions, {name, Drives.GetSystemNameBySystem(aDriveNumber, true),

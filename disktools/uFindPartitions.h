@@ -70,10 +70,11 @@ private:
     void Found(int aDriveNumber);
     void ProgressChanged(double Fraction);
     void Pick();
+    // The chosen disk has left the drive list: says so and offers the disks there are.
+    void DiskGone();
 
     TFindPartitionFrame FFrame = frOptions;
     int FDriveNumber = -1;
-    QString FDrive;  // the chosen disk's Drive string: its number may change meanwhile
     bool FFirstShowing = true;
     int FLanguageHook = -1;
 };

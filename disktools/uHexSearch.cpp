@@ -1,10 +1,11 @@
 #include "disktools/uHexSearch.h"
 
+#include "disktools/uHexBlockReader.h"
+
 #include <QChar>
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <set>
 #include <vector>
 
 namespace {
@@ -36,13 +37,6 @@ char16_t FoldUnit(char16_t c)
 {
     return QChar(c).toLower().unicode();
 }
-
-// The bytes of the source in [From, To) as far as they could be read: contiguous stretches,
-// each searched on its own so that no match spans bytes that did not arrive.
-struct TBlock {
-    std::vector<unsigned char> Data;
-    std::vector<std::pair<std::int64_t, std::int64_t>> Segments;  // [from, to) source offsets
-};
 
 }  // namespace
 
@@ -351,42 +345,33 @@ THexSearchResult HexSearch(const THexSearchSource &Source, const THexPattern &Pa
     if (n == 0 || size < n || !Source.Read)
         return result;
 
-    // Sectors counted as unreadable near the blocks in hand: the overlap of two blocks is
-    // read twice, its failures are counted once.
-    std::set<std::int64_t> counted;
-    TBlock block;
-    auto readRange = [&](std::int64_t From, std::int64_t To) {
-        block.Segments.clear();
-        block.Data.resize(size_t(To - From));
-        std::int64_t at = From;
-        while (at < To && !Progress.Cancelled.load(std::memory_order_relaxed)) {
-            std::int64_t got = 0;
-            const TReadEnd end = Source.Read(at, block.Data.data() + (at - From), To - at, got);
-            got = std::clamp<std::int64_t>(got, 0, To - at);
-            if (got > 0) {
-                if (!block.Segments.empty() && block.Segments.back().second == at)
-                    block.Segments.back().second = at + got;
-                else
-                    block.Segments.push_back({at, at + got});
-            }
-            at += got;
-            if (!end.failed())
-                break;  // all asked, or the data ends here
-            const std::int64_t sector = at / bps;
-            if (counted.insert(sector).second) {
-                ++result.FailedSectors;
-                if (result.FirstError.isEmpty())
-                    result.FirstError = end.Message;
-            }
-            at = (sector + 1) * bps;
+    // The blocks in the order the search looks at them. Forward, block K holds the matches
+    // that start in [first + K x BlockSize, + BlockSize), and the pattern's length less one
+    // byte more, so that a match across two blocks is found; backward likewise from the
+    // last start allowed down.
+    const std::int64_t first = std::max<std::int64_t>(0, Start);
+    const std::int64_t last = std::min(Start, size - n);
+    auto owned = [&](std::int64_t K, std::int64_t &From, std::int64_t &To) {
+        if (!Backward) {
+            From = first + K * BlockSize;
+            To = std::min(size, From + BlockSize);
+            return From + n <= size;
         }
+        To = last - K * BlockSize + 1;
+        From = std::max<std::int64_t>(0, To - BlockSize);
+        return To > 0;
     };
-    auto trimCounted = [&](std::int64_t Near) {
-        const std::int64_t s = Near / bps;
-        const std::int64_t keep = (n + 2LL * bps) / bps + 1;
-        counted.erase(counted.begin(), counted.lower_bound(s - keep - (BlockSize / bps) - 1));
-        counted.erase(counted.upper_bound(s + keep + (BlockSize / bps) + 1), counted.end());
-    };
+    THexBlockReader reader(
+        Source.Read, bps, BlockSize + n - 1,
+        [&](std::int64_t K, std::int64_t &From, std::int64_t &To) {
+            std::int64_t own = 0;
+            if (!owned(K, From, own))
+                return false;
+            To = std::min(size, own + n - 1);
+            return true;
+        },
+        Progress.Cancelled);
+
     // Whether the character just outside a stretch is part of a word: read on its own.
     const int unit = Pattern.UnitSize();
     auto wordOutside = [&](std::int64_t Offset) {
@@ -397,59 +382,40 @@ THexSearchResult HexSearch(const THexSearchSource &Source, const THexPattern &Pa
         const TReadEnd e = Source.Read(Offset, b, unit, got);
         return !e.failed() && got == unit && Pattern.IsWordUnit(b);
     };
-    auto findIn = [&](const std::pair<std::int64_t, std::int64_t> &seg, std::int64_t blockFrom, std::int64_t From,
-                      std::int64_t To, bool Back) -> std::int64_t {
-        const unsigned char *data = block.Data.data() + (seg.first - blockFrom);
-        const std::int64_t len = seg.second - seg.first;
-        const std::int64_t m = Pattern.Find(data, len, From - seg.first, To - seg.first, Back, [&](bool Before) {
-            return wordOutside(Before ? seg.first - unit : seg.second);
+    auto findIn = [&](const THexBlock &Block, const std::pair<std::int64_t, std::int64_t> &Seg, std::int64_t From,
+                      std::int64_t To) -> std::int64_t {
+        const unsigned char *data = Block.Data + (Seg.first - Block.From);
+        const std::int64_t len = Seg.second - Seg.first;
+        const std::int64_t m = Pattern.Find(data, len, From - Seg.first, To - Seg.first, Backward, [&](bool Before) {
+            return wordOutside(Before ? Seg.first - unit : Seg.second);
         });
-        return m < 0 ? -1 : seg.first + m;
+        return m < 0 ? -1 : Seg.first + m;
     };
 
-    if (!Backward) {
-        std::int64_t pos = std::max<std::int64_t>(0, Start);
-        while (pos + n <= size) {
-            if (Progress.Cancelled.load()) {
-                result.Status = THexSearchResult::TStatus::Cancelled;
-                return result;
-            }
-            Progress.Sector.store(pos / bps);
-            const std::int64_t own = std::min(size, pos + BlockSize);  // matches that start here
-            readRange(pos, std::min(size, own + n - 1));
-            for (const auto &seg : block.Segments) {
-                const std::int64_t m = findIn(seg, pos, std::max(seg.first, pos), std::min(seg.second, own), false);
-                if (m >= 0) {
-                    result.Status = THexSearchResult::TStatus::Found;
-                    result.Position = m;
-                    result.Length = n;
-                    return result;
-                }
-            }
-            trimCounted(own);
-            pos = own;
+    for (std::int64_t k = 0;; ++k) {
+        std::int64_t from = 0, to = 0;
+        if (!owned(k, from, to))
+            break;
+        Progress.Sector.store((Backward ? to - 1 : from) / bps);
+        const THexBlock *block = reader.Next();
+        if (!block)
+            break;
+        result.FailedSectors += block->FailedSectors;
+        if (result.FirstError.isEmpty())
+            result.FirstError = block->FirstError;
+        std::int64_t m = -1;
+        if (!Backward) {
+            for (auto seg = block->Segments.begin(); m < 0 && seg != block->Segments.end(); ++seg)
+                m = findIn(*block, *seg, std::max(seg->first, from), std::min(seg->second, to));
+        } else {
+            for (auto seg = block->Segments.rbegin(); m < 0 && seg != block->Segments.rend(); ++seg)
+                m = findIn(*block, *seg, std::max(seg->first, from), std::min(seg->second, to));
         }
-    } else {
-        std::int64_t last = std::min(Start, size - n);  // the last start allowed
-        while (last >= 0) {
-            if (Progress.Cancelled.load()) {
-                result.Status = THexSearchResult::TStatus::Cancelled;
-                return result;
-            }
-            Progress.Sector.store(last / bps);
-            const std::int64_t lo = std::max<std::int64_t>(0, last - BlockSize + 1);
-            readRange(lo, std::min(size, last + n));
-            for (auto seg = block.Segments.rbegin(); seg != block.Segments.rend(); ++seg) {
-                const std::int64_t m = findIn(*seg, lo, std::max(seg->first, lo), std::min(seg->second, last + 1), true);
-                if (m >= 0) {
-                    result.Status = THexSearchResult::TStatus::Found;
-                    result.Position = m;
-                    result.Length = n;
-                    return result;
-                }
-            }
-            trimCounted(lo);
-            last = lo - 1;
+        if (m >= 0) {
+            result.Status = THexSearchResult::TStatus::Found;
+            result.Position = m;
+            result.Length = n;
+            return result;
         }
     }
     if (Progress.Cancelled.load())

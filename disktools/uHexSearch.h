@@ -3,7 +3,8 @@
 // sector, or a found file's data), forward or backward from a byte offset.
 //
 // The source is read in large blocks through a reader that is safe on any thread, so the
-// search runs on a worker while the busy box stays responsive. Consecutive blocks overlap by
+// search runs on a worker while the busy box stays responsive; a thread of the search's own
+// reads the next blocks while it scans one (uHexBlockReader.h). Consecutive blocks overlap by
 // the pattern's length less one byte, so a match that straddles two blocks is found. Only the
 // bytes a read delivered are searched: a short read at the end of the data, or a read that
 // failed part way, never lets bytes of an earlier block (or zeros) take part in a match. A

@@ -1,6 +1,7 @@
 #include "disktools/uHexStructureModel.h"
 
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
 #include "disktools/uHexViewerText.h"
@@ -333,7 +334,7 @@ QString THexStructureModel::Text(const QModelIndex &Index) const
     switch (FMode) {
     case rimDisk: {
         const int drive = FDiskVolumes[size_t(row)];
-        return Drives.IsWrongNumber(drive) ? QString() : Drives.List[size_t(drive)].Caption;
+        return Drives.IsWrongNumber(drive) ? QString() : VisibleMarks(Drives.List[size_t(drive)].Caption);
     }
     case rimFAT:
     case rimNTFS:
@@ -612,7 +613,7 @@ void THexVolumeDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Op
             Painter->setPen(c);
             Painter->drawText(QPoint(r.left() + x, r.top() + y + fm.ascent()), cut(s, w));
         };
-        line(30, 6, d.Caption, r.width() - 40, value);
+        line(30, 6, VisibleMarks(d.Caption), r.width() - 40, value);
         const QString system = Drives.GetSystemNameBySystem(drive, false);
         const QString size = FormatSize(false, Drives.GetSize(drive, false));
         line(10, 24, system.isEmpty() ? size : QStringLiteral("%1 [%2]").arg(size, system), r.width() - 20, grey);

@@ -127,7 +127,7 @@ TfHexViewer::TfHexViewer(QWidget *Parent) : QDialog(Parent)
     // Left information panel with its three sub-panels.
     pnInfo = new QWidget(this);
     pnInfo->setObjectName(QStringLiteral("pnInfo"));
-    pnInfo->setFixedWidth(270);
+    // Its width follows the font (FitInfoPanel).
     pnInfo->setAutoFillBackground(true);
     auto *iv = new QVBoxLayout(pnInfo);
     lblInfoIcon = new QLabel(pnInfo);
@@ -172,9 +172,9 @@ TfHexViewer::TfHexViewer(QWidget *Parent) : QDialog(Parent)
     lblFileLocation = AddRow(ff, 24, "Location:");
     lblFileSize = AddRow(ff, 25, "Size:");
     lblFileOnDisk = AddRow(ff, 26, "Size on disk:");
-    lblFileCreated = AddRow(ff, 27, "Created:");
-    lblFileModified = AddRow(ff, 28, "Modified:");
-    lblFileAccessed = AddRow(ff, 29, "Accessed:");
+    lblFileCreated = AddRow(ff, 27, "Created:", true);
+    lblFileModified = AddRow(ff, 28, "Modified:", true);
+    lblFileAccessed = AddRow(ff, 29, "Accessed:", true);
     lblFileAttributes = AddRow(ff, 30, "Attributes:");
     iv->addStretch();
 
@@ -343,6 +343,7 @@ void TfHexViewer::ChangeLanguage()
     UpdateRightInfoPanel();
     UpdateRightInfoActions();
     vstRightInfo->viewport()->update();
+    FitInfoPanel();
 }
 
 void TfHexViewer::ApplySettings(bool ToForm)
@@ -391,6 +392,7 @@ void TfHexViewer::Prepare(const THexViewerInfo &Info)
     HexViewer->OnReadBuffer = nullptr;
     FRead = nullptr;
     FSectorsCount = 0;
+    FTailBytes = 0;
     frmStatusBar->ChangeSector(0, 0);
     frmStatusBar->ChangeSelection(0, 0);
     const int drive = Info.DriveNumber;
@@ -406,19 +408,14 @@ void TfHexViewer::Prepare(const THexViewerInfo &Info)
     ShowGotoPosition();
     const int bps = Drives.List[drive].BytesPerSector;
     HexViewer->SetBytesPerSector(bps);
-    if (Info.HexViewerObject == hvoFile) {
-        THexViewerSources src = FileHexSources(Info.aFile);
-        HexViewer->OnReadBuffer = std::move(src.View);
-        FRead = std::move(src.Read);
-        HexViewer->OpenBuf(Info.aFile.FileInfo.aSize, true);
-        FSectorsCount = FileSectorsCount(Info.aFile.FileInfo.aSize, bps);
-    } else {
-        THexViewerSources src = DriveHexSources(drive);
-        HexViewer->OnReadBuffer = std::move(src.View);
-        FRead = std::move(src.Read);
-        HexViewer->OpenBuf(Drives.GetSize(drive, true), true);
-        FSectorsCount = Drives.List[drive].SectorsCount;
-    }
+    const bool file = Info.HexViewerObject == hvoFile;
+    THexViewerSources src = file ? FileHexSources(Info.aFile) : DriveHexSources(drive);
+    HexViewer->OnReadBuffer = std::move(src.View);
+    FRead = std::move(src.Read);
+    FTailBytes = src.TailBytes;
+    HexViewer->OpenBuf(src.Size, true);
+    // A drive's sectors, and the partial one after them that ends an image.
+    FSectorsCount = file ? FileSectorsCount(src.Size, bps) : Drives.List[drive].SectorsCount + (FTailBytes > 0 ? 1 : 0);
     frmStatusBar->ChangeSector(0, FSectorsCount);
     frmStatusBar->ChangeSelection(0, 0);
     FillInfoPanel();
@@ -567,6 +564,13 @@ void TfHexViewer::resizeEvent(QResizeEvent *e)
     // The go-to panel gives way to the code-page list and the buttons in a narrow window.
     pnGoto->setVisible(width() >= 900);
     CloseFindPanel();
+}
+
+void TfHexViewer::changeEvent(QEvent *e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::FontChange && pnInfo)
+        FitInfoPanel();
 }
 
 void TfHexViewer::moveEvent(QMoveEvent *e)

@@ -108,6 +108,7 @@ protected:
     void closeEvent(QCloseEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void moveEvent(QMoveEvent *) override;
+    void changeEvent(QEvent *) override;
     void reject() override;
 
 private:
@@ -115,6 +116,7 @@ private:
     void FillPhysicalInfo(int Drive);
     void FillVolumeInfo(int Drive);
     void FillFileInfo();
+    QString SectorsText(std::int64_t Count) const;
     void edGotoChange();
     void GoToPosition();
     void ShowGotoPosition();
@@ -134,12 +136,15 @@ private:
     void Search();
     bool eventFilter(QObject *, QEvent *) override;
     // Caption and value rows of an info panel: the value labels by row.
-    QLabel *AddRow(QFormLayout *Form, int CaptionText, const char *Fallback);
+    QLabel *AddRow(QFormLayout *Form, int CaptionText, const char *Fallback, bool Unbroken = false);
+    // The information panel as wide as its font and its values need.
+    void FitInfoPanel();
 
     bool blnInfo = true;
     bool blnTable = false;
     int FLanguageHook = -1;
     THexSearchRead FRead;  // the window's reader, for the search and the structure panel
+    std::int64_t FTailBytes = 0;  // bytes of an image after its drive's last whole sector
     TFile MFTRecordFile;
     QIcon FSearchImage;
     QAbstractItemDelegate *FDefaultDelegate = nullptr, *FVolumeDelegate = nullptr;

@@ -29,10 +29,13 @@ constexpr int kShadow = 6;
 TfrmHexViewerFind::TfrmHexViewerFind(QWidget *Parent) : QFrame(Parent)
 {
     setObjectName(QStringLiteral("frmFind"));
-    setFrameShape(QFrame::StyledPanel);
+    // No frame of the style's: its width would change the panel's size between the two looks
+    // below. The panel draws its own edge.
+    setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(true);
-    setFixedSize(340, 240);
     auto *g = new QGridLayout(this);
+    // As large as its controls need in the interface's font and language, and no larger.
+    g->setSizeConstraint(QLayout::SetFixedSize);
     // The controls stay inside the shadow.
     g->setContentsMargins(kShadow + 8, kShadow + 6, kShadow + 8, kShadow + 6);
     lblText = new QLabel(this);
@@ -40,6 +43,9 @@ TfrmHexViewerFind::TfrmHexViewerFind(QWidget *Parent) : QFrame(Parent)
     cmbText->setObjectName(QStringLiteral("cmbText"));
     cmbText->setEditable(true);
     cmbText->setInsertPolicy(QComboBox::NoInsert);
+    // Room for a pattern of a dozen bytes, in characters of the font.
+    cmbText->setMinimumContentsLength(36);
+    cmbText->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     lblText->setBuddy(cmbText);
     rbtnText = new QRadioButton(this);
     rbtnText->setChecked(true);
@@ -87,7 +93,6 @@ void TfrmHexViewerFind::PrepareInfo(const QImage &bmpBack)
 {
     if (bmpBack.isNull() || width() <= 2 * kShadow || height() <= 2 * kShadow) {
         FBack = QImage();
-        setFrameShape(QFrame::StyledPanel);
         setAutoFillBackground(true);
         update();
         return;
@@ -103,18 +108,19 @@ void TfrmHexViewerFind::PrepareInfo(const QImage &bmpBack)
     p.drawRect(inner.adjusted(0, 0, -1, -1));
     p.end();
     FBack = std::move(back);
-    setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(false);
     update();
 }
 
-void TfrmHexViewerFind::paintEvent(QPaintEvent *e)
+void TfrmHexViewerFind::paintEvent(QPaintEvent *)
 {
+    QPainter p(this);
     if (FBack.isNull()) {
-        QFrame::paintEvent(e);
+        // Without the window's pixels: a plain panel with an edge.
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
         return;
     }
-    QPainter p(this);
     p.drawImage(0, 0, FBack);
 }
 

@@ -20,7 +20,11 @@ void TfHexViewer::PlaceFindPanel()
 {
     if (!frmFind)
         return;
-    const QRect v = HexViewer->geometry();
+    // Its size follows the font and the texts, which may have changed since it last showed.
+    frmFind->adjustSize();
+    // At the view's top right corner, in the window's coordinates (the view lies in the
+    // splitter beside the structure panel).
+    const QRect v(HexViewer->mapTo(this, QPoint(0, 0)), HexViewer->size());
     frmFind->move(std::max(0, v.right() - frmFind->width() - 16), v.top());
 }
 

@@ -4,6 +4,7 @@
 
 #include "_shared_units/units/uDates.h"
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "disktools/uHexViewerText.h"
 #include "engine/e_uDrives.h"
@@ -34,7 +35,7 @@ QString SizeWithHint(QLabel *L, std::int64_t Size)
 }
 }  // namespace
 
-QLabel *TfHexViewer::AddRow(QFormLayout *Form, int CaptionText, const char *Fallback)
+QLabel *TfHexViewer::AddRow(QFormLayout *Form, int CaptionText, const char *Fallback, bool Unbroken)
 {
     auto *caption = new QLabel(Form->parentWidget());
     caption->setProperty("Tag", 1);
@@ -43,7 +44,8 @@ QLabel *TfHexViewer::AddRow(QFormLayout *Form, int CaptionText, const char *Fall
     // Values are names, labels and serials off the disk: shown as they stand.
     value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    value->setWordWrap(true);
+    // Names, paths and sizes wrap at blanks; a date and time is one value, never broken.
+    value->setWordWrap(!Unbroken);
     if (CaptionText >= 0) {
         FRows.push_back({caption, CaptionText, Fallback});
         Form->addRow(caption, value);
@@ -55,6 +57,14 @@ QLabel *TfHexViewer::AddRow(QFormLayout *Form, int CaptionText, const char *Fall
         Form->addRow(value);
     }
     return value;
+}
+
+void TfHexViewer::FitInfoPanel()
+{
+    // About forty-five characters of the interface's font, wider where a value that is never
+    // broken (a date and time) or a caption needs more.
+    const int usual = pnInfo->fontMetrics().averageCharWidth() * 45;
+    pnInfo->setFixedWidth(std::max(usual, pnInfo->layout()->minimumSize().width()));
 }
 
 void TfHexViewer::FillInfoPanel()
@@ -72,6 +82,15 @@ void TfHexViewer::FillInfoPanel()
         FillPhysicalInfo(drive);
     else
         FillVolumeInfo(drive);
+    FitInfoPanel();
+}
+
+// The drive's sectors, and the bytes of an image after the last whole one.
+QString TfHexViewer::SectorsText(std::int64_t Count) const
+{
+    if (FTailBytes <= 0)
+        return FormatNumber(Count);
+    return FormatText(Text(::HexViewer, 83, "%s and %s bytes"), {FormatNumber(Count), FormatNumber(FTailBytes)});
 }
 
 void TfHexViewer::FillPhysicalInfo(int Drive)
@@ -79,12 +98,12 @@ void TfHexViewer::FillPhysicalInfo(int Drive)
     const TDriveInfo &d = Drives.List[Drive];
     lblInfoIcon->setPixmap(DrivePixmap(d.DriveIcon));
     FSearchImage = QIcon(DrivePixmap(d.DriveIcon));
-    lblPhysName->setText(Text(::HexViewer, 42, "Disk %s").replace(QStringLiteral("%s"), d.Drive));
+    lblPhysName->setText(Text(::HexViewer, 42, "Disk %s").replace(QStringLiteral("%s"), VisibleMarks(d.Drive)));
     lblPhysType->setText(Drives.GetDriveTypeCaption(Drive));
-    lblPhysLabel->setText(Drives.GetVolumeName(Drive));
-    lblPhysSerial->setText(d.Serial.isEmpty() ? Text(::HexViewer, 31, "Unknown") : d.Serial);
-    lblPhysSize->setText(SizeWithHint(lblPhysSize, Drives.GetSize(Drive, false)));
-    lblPhysSectors->setText(FormatNumber(d.SectorsCount));
+    lblPhysLabel->setText(VisibleMarks(Drives.GetVolumeName(Drive)));
+    lblPhysSerial->setText(d.Serial.isEmpty() ? Text(::HexViewer, 31, "Unknown") : VisibleMarks(d.Serial));
+    lblPhysSize->setText(SizeWithHint(lblPhysSize, Drives.GetSize(Drive, false) + FTailBytes));
+    lblPhysSectors->setText(SectorsText(d.SectorsCount));
     lblPhysBps->setText(QString::number(d.BytesPerSector));
     pnPhysical->show();
 }
@@ -94,11 +113,11 @@ void TfHexViewer::FillVolumeInfo(int Drive)
     const TDriveInfo &d = Drives.List[Drive];
     lblInfoIcon->setPixmap(DrivePixmap(d.DriveIcon));
     FSearchImage = QIcon(DrivePixmap(d.DriveIcon));
-    lblVolName->setText(d.Caption);
+    lblVolName->setText(VisibleMarks(d.Caption));
     lblVolType->setText(Drives.GetDriveTypeCaption(Drive));
-    lblVolLabel->setText(Drives.GetVolumeName(Drive));
+    lblVolLabel->setText(VisibleMarks(Drives.GetVolumeName(Drive)));
     lblVolSystem->setText(Drives.GetSystemNameBySystem(Drive, true));
-    const std::int64_t total = Drives.GetSize(Drive, false);
+    const std::int64_t total = Drives.GetSize(Drive, false) + FTailBytes;
     lblVolSize->setText(SizeWithHint(lblVolSize, total));
     const std::int64_t free = Drives.GetFreeSize(Drive, false);
     if (free > 0)
@@ -106,7 +125,7 @@ void TfHexViewer::FillVolumeInfo(int Drive)
     else
         lblVolFree->setText(Text(::HexViewer, 31, "Unknown"));
     lblVolFirst->setText(FormatNumber(d.FirstSector));
-    lblVolSectors->setText(FormatNumber(d.SectorsCount));
+    lblVolSectors->setText(SectorsText(d.SectorsCount));
     lblVolBps->setText(QString::number(d.BytesPerSector));
     int spc = 0;
     if (d.DriveSystem == dsFAT12 || d.DriveSystem == dsFAT16 || d.DriveSystem == dsFAT32)
@@ -118,7 +137,7 @@ void TfHexViewer::FillVolumeInfo(int Drive)
     int parent = -1;
     if (Drives.GetParentPhysicalDriveNumber(Drive, parent) && !Drives.IsWrongNumber(parent)) {
         const TDriveInfo &p = Drives.List[parent];
-        lblVolDisk->setText(p.Caption + u'\n' + FormatSize(false, Drives.GetSize(parent, false)) + u'\n' +
+        lblVolDisk->setText(VisibleMarks(p.Caption) + u'\n' + FormatSize(false, Drives.GetSize(parent, false)) + u'\n' +
                             FormatNumber(p.SectorsCount));
         lblVolDisk->show();
     } else {
@@ -135,8 +154,8 @@ void TfHexViewer::FillFileInfo()
                                                                                                       : HexViewerInfo.DriveNumber];
     FSearchImage = FileIcons().Icon(FileIcons().GetFileIconIndex(i.strName, i.blnDeleted, i.blnFolder, false, false));
     lblInfoIcon->setPixmap(FSearchImage.pixmap(48, 48));
-    lblFileName->setText(i.strName);
-    lblFileType->setText(Files.GetType(i.strName));
+    lblFileName->setText(VisibleMarks(i.strName));
+    lblFileType->setText(VisibleMarks(Files.GetType(i.strName)));
     lblFileStatus->setText(Text(e_Files, i.blnDeleted ? 1 : 0, i.blnDeleted ? "Deleted" : "Existing"));
     lblFileLocation->setText(HexViewerInfo.Location);
     lblFileSize->setText(SizeWithHint(lblFileSize, i.aSize));

@@ -11,9 +11,16 @@
 
 // One reader made when the window opens, read by the view (its callback) and by the search
 // and the structure panel (Read), on any thread.
+//
+// A disk or volume image whose size is no whole number of sectors ends in a part of a sector
+// that belongs to no sector of the drive; the window shows and searches it as the drive's
+// last, partial sector. Its bytes are read once when the reader is made, exactly as many as
+// the image holds.
 struct THexViewerSources {
     TATBinHex::TReadBuffer View;
     THexSearchRead Read;
+    std::int64_t Size = 0;       // bytes shown: the drive's sectors and the partial one after them
+    std::int64_t TailBytes = 0;  // bytes of that partial sector; 0 when there is none
 };
 THexViewerSources DriveHexSources(int aDriveNumber);
 THexViewerSources FileHexSources(const TFile &aFile);

@@ -1,6 +1,7 @@
 // Mounting an image file as a drive and writing a drive's sectors to an image file, raw
 // (the sectors one after another) or in the compressed format of e_uCompressedImage.h.
 #include "engine/e_uDrives.h"
+#include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 
 #include "_shared_units/units/uMessages.h"
@@ -133,7 +134,7 @@ void WarnOfCutVolumes(TDrives &d, int From, Int64 ImageMissing, Int64 ImageDecla
     for (int i = From; i < d.Count(); ++i) {
         const TDriveInfo &r = d.List[i];
         if (i == From && ImageMissing > 0)
-            notes << CutVolumeText(r.Caption, ImageMissing, ImageDeclared);
+            notes << CutVolumeText(VisibleMarks(r.Caption), ImageMissing, ImageDeclared);
         else if (i != From && r.MissingBytes > 0)
             notes << CutVolumeText(i);
     }

@@ -102,6 +102,12 @@ void DeleteOne(TDrives &d, int Number)
     if (d.OnBeforeDeleted)
         d.OnBeforeDeleted(Number);
     d.List.erase(d.List.begin() + Number);
+    // The current drive keeps naming the same drive; once it is gone it names none until the
+    // window selects another.
+    if (d.Current == Number)
+        d.Current = -1;
+    else if (d.Current > Number)
+        --d.Current;
     for (int i = Number; i < d.Count(); ++i)
         for (auto &f : d.List[i].NTFSInfo.UnknownFirstClusterFiles)
             f.aDriveNumber = i;

@@ -1,5 +1,7 @@
 #include "engine/e_uFolderTree.h"
 
+#include "_shared_units/units/uPlainText.h"
+
 #include <algorithm>
 
 namespace {
@@ -256,7 +258,7 @@ QVariant TFolderTree::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return role == Qt::DisplayRole ? QVariant(n->Text) : QVariant();
+        return role == Qt::DisplayRole ? QVariant(VisibleMarks(n->Text)) : QVariant();
     case NodeDataRole:
         return n->Data;
     case ImageIndexRole:

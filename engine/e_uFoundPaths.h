@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -48,14 +49,18 @@ public:
 
     // PathOf(FileNumber) as a listing line shows it, appended to out: in UTF-8, each name
     // with its control characters, backslashes and halves of surrogate pairs escaped
-    // (EscapedName), so that one entry stays one line and says what its name holds.
+    // (EscapedName) and a "/" it holds as \x2F (ListedName), so that one entry stays one
+    // line, says what its name holds, and "/" stands only between folders.
     void AppendPathUtf8(int FileNumber, std::string &out) const
     {
         const TFile &f = Files.List[size_t(FileNumber)];
         const int parent = ParentOf(f);
         if (parent >= 0) {
             if (Folder(parent).Loops) {
-                const QByteArray walked = EscapedName(WalkedPath(FileNumber)).toUtf8();
+                QStringList names = WalkedNames(FileNumber);
+                for (QString &name : names)
+                    name = ListedName(name);
+                const QByteArray walked = names.join(QLatin1Char('/')).toUtf8();
                 out.append(walked.constData(), size_t(walked.size()));
                 return;
             }
@@ -77,6 +82,12 @@ private:
         S Path;
     };
 
+    // One name of a listed path: EscapedName, and a "/" of the name (a FAT or NTFS name may
+    // hold one; Linux cannot) as \x2F, as a control character is written.
+    static QString ListedName(const QString &s)
+    {
+        return EscapedName(s).replace(QLatin1Char('/'), QLatin1String("\\x2F"));
+    }
     static void appendName(const QString &s, QString &out) { out += s; }
     static void appendName(const QString &s, std::string &out)
     {
@@ -84,9 +95,9 @@ private:
         out.resize(at + size_t(s.size()));
         char *to = out.data() + at;
         for (QChar c : s) {
-            if (c.unicode() >= 0x7F || c.unicode() < 0x20 || c.unicode() == u'\\') {
+            if (c.unicode() >= 0x7F || c.unicode() < 0x20 || c.unicode() == u'\\' || c.unicode() == u'/') {
                 out.resize(at);
-                const QByteArray utf8 = EscapedName(s).toUtf8();
+                const QByteArray utf8 = ListedName(s).toUtf8();
                 out.append(utf8.constData(), size_t(utf8.size()));
                 return;
             }
@@ -159,7 +170,8 @@ private:
 
     // The walk from the entry itself, for folders that are each other's parents: it stops
     // where it would repeat.
-    QString WalkedPath(int FileNumber) const
+    QString WalkedPath(int FileNumber) const { return WalkedNames(FileNumber).join(QLatin1Char('/')); }
+    QStringList WalkedNames(int FileNumber) const
     {
         QStringList parts;
         std::unordered_set<int> seen;
@@ -168,7 +180,7 @@ private:
             parts.prepend(f.FileInfo.strName);
             n = ParentOf(f);
         }
-        return parts.join(QLatin1Char('/'));
+        return parts;
     }
 
     int FDrive;

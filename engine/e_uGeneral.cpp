@@ -2,6 +2,7 @@
 
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 #include "_shared_units/units/uPump.h"
 #include "engine/e_uDrives.h"
@@ -355,14 +356,14 @@ QString CutVolumeText(int aDriveNumber)
     const TDriveInfo &d = Drives.List[aDriveNumber];
     if (d.MissingBytes <= 0 || d.BytesPerSector <= 0)
         return {};
-    return CutVolumeText(d.Caption.isEmpty() ? d.Drive : d.Caption, d.MissingBytes, d.SectorsCount * d.BytesPerSector);
+    return CutVolumeText(VisibleMarks(d.Caption.isEmpty() ? d.Drive : d.Caption), d.MissingBytes, d.SectorsCount * d.BytesPerSector);
 }
 
 QString CutVolumeText(const QString &Caption, Int64 MissingBytes, Int64 VolumeBytes)
 {
     // Without a language (the command-line tools) the sizes keep their English units.
     const auto size = [](Int64 n) {
-        return e_General[0].isEmpty() ? QStringLiteral("%1 MB (%2 bytes)").arg(QString::number(double(n) / 1048576.0, 'f', 1)).arg(n)
+        return e_General[0].isEmpty() ? QStringLiteral("%1 MB (%2 bytes)").arg(QString::number(double(n) / 1048576.0, 'f', 1), FormatNumber(n))
                                       : FormatSize(true, n);
     };
     return FormatText(e_MessageText(22), {Caption, size(MissingBytes), size(VolumeBytes)});
@@ -381,9 +382,7 @@ QString FolderDamageText(int aFileNumber)
 QString PastEndReason(const QString &What, Int64 Present, Int64 Total)
 {
     return QStringLiteral("%1 lies past the end of the image, which holds only %2 of the volume's %3 bytes")
-        .arg(What)
-        .arg(Present)
-        .arg(Total);
+        .arg(What, FormatNumber(Present), FormatNumber(Total));
 }
 
 std::vector<TPartListedFolder> PartListedFolders(int aDriveNumber)

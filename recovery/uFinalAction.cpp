@@ -86,8 +86,9 @@ void TfrmFinalAction::LogNotRecovered()
                     litError);
 }
 
-void TfrmFinalAction::ActionEvent(const QString &Message, TsbLogItemType Type)
+void TfrmFinalAction::ActionEvent(const QString &Logged, TsbLogItemType Type)
 {
+    const QString Message = VisibleMarks(Logged);  // names, the drive's and the library's texts
     auto *item = new QTreeWidgetItem(lvLog, {Message, QTime::currentTime().toString(Qt::TextDate)});
     const QStyle::StandardPixmap icon = Type == litError     ? QStyle::SP_MessageBoxCritical
                                         : Type == litWarning ? QStyle::SP_MessageBoxWarning

@@ -1,5 +1,6 @@
 #include "recovery/uMasterAnalyseType.h"
 
+#include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
 
@@ -48,7 +49,7 @@ void TfrmMasterAnalyseType::PrepareInfo(int DriveNumber)
         rbNormal->setChecked(true);
         rbNormal->setText(FormatText(TextOr(MasterAnalyseType[7], "%s (recommended)"), {normal}));
         const QString caption = Drives.IsWrongNumber(DriveNumber) ? QString() : Drives.List[size_t(DriveNumber)].Caption;
-        lblAttention->setText(FormatText(TextOr(MasterAnalyseType[2], "How should %s be searched?"), {caption}));
+        lblAttention->setText(FormatText(TextOr(MasterAnalyseType[2], "How should %s be searched?"), {VisibleMarks(caption)}));
     }
     UpdateInfo();
 }

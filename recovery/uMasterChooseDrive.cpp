@@ -1,6 +1,7 @@
 #include "recovery/uMasterChooseDrive.h"
 
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
@@ -156,7 +157,7 @@ void TfrmMasterChooseDrive::Fill()
                     Model->item(Model->rowCount() - 1, c)->setFlags(Qt::ItemIsEnabled);
             }
             const TDriveInfo &info = Drives.List[size_t(d)];
-            auto *name = new QStandardItem(info.Caption);
+            auto *name = new QStandardItem(VisibleMarks(info.Caption));
             name->setData(d, DriveRole);
             const int icon = Drives.IsMounted(d)                           ? icons.Mounted
                              : (Drives.IsRemovable(d) || Drives.IsFloppy(d)) ? icons.Removable

@@ -1,5 +1,6 @@
 #include "recovery/uMasterReAnalyse.h"
 
+#include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
 
@@ -49,7 +50,7 @@ TfrmMasterReAnalyse::TfrmMasterReAnalyse(QWidget *parent) : QWidget(parent)
 void TfrmMasterReAnalyse::PrepareInfo(int DriveNumber, TAnalyseInformation AnalyseInformation)
 {
     const QString caption = Drives.IsWrongNumber(DriveNumber) ? QString() : Drives.List[size_t(DriveNumber)].Caption;
-    lblMessage->setText(FormatText(TextOr(MasterReAnalyse[2], "%s has been analysed before."), {caption}));
+    lblMessage->setText(FormatText(TextOr(MasterReAnalyse[2], "%s has been analysed before."), {VisibleMarks(caption)}));
     lblAttention->setText(TextOr(MasterReAnalyse[8], "The earlier analysis did not reach the end of the drive: "
                                                          "files it did not reach are not listed."));
     FAnalyseInformation = AnalyseInformation;

@@ -1,6 +1,7 @@
 #include "recovery/uMasterResult.h"
 
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
@@ -46,7 +47,7 @@ private:
 
 QString DriveCaption(int d)
 {
-    return Drives.IsWrongNumber(d) ? QString() : Drives.List[size_t(d)].Caption;
+    return Drives.IsWrongNumber(d) ? QString() : VisibleMarks(Drives.List[size_t(d)].Caption);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "_shared_units/units/uDates.h"
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
@@ -145,8 +146,8 @@ QVariant TMasterResultModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (c) {
-        case 0: return f.strName;
-        case 1: return Files.GetType(f.strName);
+        case 0: return VisibleMarks(f.strName);
+        case 1: return VisibleMarks(Files.GetType(f.strName));
         case 2:
             return FormatNumber(f.aSize / 1024) + u' ' + TextOr(e_General[1], "KB");
         case 3: return f.blnDeleted ? TextOr(e_Files[1], "Deleted") : TextOr(e_Files[0], "The file exists");

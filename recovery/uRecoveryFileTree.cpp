@@ -1,5 +1,6 @@
 #include "recovery/uRecoveryFileTree.h"
 
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uCheckTree.h"
 #include "core/uLanguage.h"
 #include "recovery/uSaveWalk.h"
@@ -366,7 +367,7 @@ QVariant TRecoveryFileTree::data(const QModelIndex &index, int role) const
         return {};
     const TFileTreeRow &r = FRows[size_t(n)];
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: return VisibleMarks(r.Name);
     case Qt::EditRole: return r.Name;
     case Qt::CheckStateRole: return r.HasCheck ? QVariant(int(r.Checked ? Qt::Checked : Qt::Unchecked)) : QVariant();
     case Qt::DecorationRole: return Decoration ? Decoration(r) : QVariant();

@@ -1,5 +1,6 @@
 #include "recovery/uSaveProgress.h"
 
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uTextWidth.h"
 #include "core/uLanguage.h"
 
@@ -57,7 +58,7 @@ void TfrmSaveProgress::SetCurrentFile(const QString &Name)
 
 void TfrmSaveProgress::ShowCurrentName()
 {
-    SetFittedLabelText(lblRecoveryFile, FormatText(MasterSaveProgress[3], {FCurrentName.trimmed()}),
+    SetFittedLabelText(lblRecoveryFile, FormatText(MasterSaveProgress[3], {VisibleMarks(FCurrentName).trimmed()}),
                        lblRecoveryFile->contentsRect().width());
 }
 

@@ -1,5 +1,6 @@
 #include "ui/uChangeFirstCluster.h"
 
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uHelpWindow.h"
 #include "core/uLanguage.h"
 #include "engine/e_uFiles.h"
@@ -197,7 +198,7 @@ void TfChangeFirstCluster::PrefillForm(TFile &aFile, bool DontShowSensitive, boo
     FOpenedFirstCluster = aFile.FileInfo.FirstCluster;
     QString caption = TextOr(s_ChangeFirstCluster[0], "Choose the first cluster of \"%s\"");
     if (const qsizetype at = caption.indexOf(QLatin1String("%s")); at >= 0)
-        caption.replace(at, 2, aFile.FileInfo.strName);
+        caption.replace(at, 2, VisibleMarks(aFile.FileInfo.strName));
     setWindowTitle(caption);
 
     FFilling = true;

@@ -120,7 +120,7 @@ void TfrDiskManagerDrive::SetPhysicalDriveNumber(int Value, const QString &Name)
     auto info = [](int n, bool disk) {
         const TDriveInfo &d = Drives.List[size_t(n)];
         TCellInfo c;
-        c.Caption = d.Caption;
+        c.Caption = VisibleMarks(d.Caption);
         c.DriveIcon = d.DriveIcon;
         c.Mark = FileSystemMark(d);
         const QString size = FormatSize(false, Drives.GetSize(n, false));

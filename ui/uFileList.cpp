@@ -172,6 +172,7 @@ QAbstractItemView *TfrFileList::CurrentView() const
 void TfrFileList::Clear()
 {
     FAllFilesDeleted = false;
+    FDeepScanNotRun = false;
     FPending.clear();
     tmrAddFiles->stop();
     tmrAddFiles->setInterval(kAddBatchMs);
@@ -242,6 +243,7 @@ void TfrFileList::AddFilesToList(int FileIndex, int CanSelectItemIndex, bool All
         FAllFilesDeleted = AllFilesDeleted;
         FModel->AllFilesDeleted = AllFilesDeleted;
         FFolderDamage = FolderDamageText(FileIndex);
+        FDeepScanNotRun = IsDeepScanNotRun(FileIndex);
         if (Files.IsWrongNumber(FileIndex)) {
             UpdateEmptyFolderNote(ShowExisting, ShowDeleted);
             return;
@@ -669,18 +671,28 @@ void TfrFileList::UpdateDriveGroupHeaders(bool IncludeSubDrives)
     lvIcons->SetGroupHeaders(DriveGroupHeaders(IncludeSubDrives, blnRightToLeft));
 }
 
+bool TfrFileList::IsDeepScanNotRun(int FileNumber)
+{
+    if (Files.IsWrongNumber(FileNumber) || !Files.IsDeepAnalyse(FileNumber))
+        return false;
+    const int d = Files.List[size_t(FileNumber)].FileInfo.aDriveNumber;
+    return !Drives.IsWrongNumber(d) && Drives.List[size_t(d)].DeepAnalysed == aiNone;
+}
+
 void TfrFileList::UpdateEmptyFolderNote(bool ShowExisting, bool ShowDeleted)
 {
     const int d = Drives.Current;
     const bool analysed = !Drives.IsWrongNumber(d)
                           && (Drives.List[size_t(d)].Analysed != aiNone || Drives.List[size_t(d)].DeepAnalysed != aiNone);
-    if (FModel->rowCount() > 0 || !analysed) {
+    if (FModel->rowCount() > 0 || (!analysed && !FDeepScanNotRun)) {
         stEmptyFolder->hide();
         return;
     }
-    // A folder of a cut image whose contents could not be read is damaged, not empty.
-    QString text = FFolderDamage.isEmpty() ? Main[7] : FFolderDamage;
-    if (!(ShowExisting && ShowDeleted)) {
+    // A folder of a cut image whose contents could not be read is damaged, not empty; the
+    // deep-scan folder before its scan says how to start the scan. No filter hides anything
+    // in either.
+    QString text = FDeepScanNotRun ? Main[19] : FFolderDamage.isEmpty() ? Main[7] : FFolderDamage;
+    if (!(ShowExisting && ShowDeleted) && !FDeepScanNotRun) {
         QString filter = Main[8];
         for (const QString &arg : {Main[2], Menu[48]}) {
             const qsizetype at = filter.indexOf(QLatin1String("%s"));

@@ -67,6 +67,7 @@ public:
     int FSelectedCount = 0;
     bool FAllFilesDeleted = false;
     QString FFolderDamage;  // why the shown folder lists nothing (a cut image), else empty
+    bool FDeepScanNotRun = false;  // the shown folder is a deep-scan folder whose scan has not run
     int ThumbnailFilesCount = 0;
     int ViewStyle = -1;
     int FilesSortIndex = 0;
@@ -147,6 +148,9 @@ public:
 
     // The empty-folder note.
     void UpdateEmptyFolderNote(bool ShowExisting, bool ShowDeleted);
+    // The entry is a drive's deep-scan folder and that drive has not been deep-scanned: the
+    // folder is not empty, its contents are not looked for yet.
+    static bool IsDeepScanNotRun(int FileNumber);
 
     TFileListModel *Model() const { return FModel; }
     QAbstractItemView *CurrentView() const;

@@ -6,6 +6,7 @@
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "ui/uFolderTreeIcons.h"
 #include "ui/uFileListTexts.h"
+#include "_shared_units/units/uPlainText.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -57,7 +58,7 @@ QVariant TFileListModel::data(const QModelIndex &index, int role) const
     const int n = FileNumberAt(row);
     switch (role) {
     case Qt::DisplayRole:
-        return Text(row, index.column());
+        return VisibleMarks(Text(row, index.column()));
     case Qt::DecorationRole:
         if (index.column() != 0 || n < 0)
             return {};
@@ -73,7 +74,7 @@ QVariant TFileListModel::data(const QModelIndex &index, int role) const
     case DeletedRole:
         return !FDrives && FileIcons().IsDeletedIcon(FItems[size_t(row)].ImageIndex);
     case TileLine1Role:
-        return n < 0 ? QString() : (FDrives ? DriveSubItem(n, 5) : FileSubItem(n, 5, AllFilesDeleted));
+        return n < 0 ? QString() : VisibleMarks(FDrives ? DriveSubItem(n, 5) : FileSubItem(n, 5, AllFilesDeleted));
     case TileLine2Role:
         return n < 0 ? QString() : (FDrives ? DriveSubItem(n, 6) : FileSubItem(n, 6, AllFilesDeleted));
     case GroupRole:

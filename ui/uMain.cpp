@@ -295,6 +295,14 @@ void TfMain::WireEngine()
         MainEvents->Host.IsMasterShowing = [this] { return IsMasterShowing(); };
         MainEvents->Host.RefreshFileListKeepSelection = list->Host.RefreshFileListKeepSelection;
         MainEvents->Host.SelectMyComputerNode = [this](int n) { SelectMyComputerNode(n); };
+        MainEvents->Host.ShowNodeSelectedInstead = [this] {
+            const QModelIndex current = tvFolders->currentIndex();
+            if (!current.isValid() || current == QModelIndex(SelectedFolder))
+                return false;
+            OntvFoldersChange(false);
+            CheckDiskManagerVisible();
+            return true;
+        };
         MainEvents->Host.actRefresh = [this] { actRefreshExecute(); };
         MainEvents->Host.ShowExisting = [this] { return ShowExisting; };
         MainEvents->Host.ShowDeleted = [this] { return ShowDeleted; };

@@ -1,6 +1,7 @@
 // Starting, following and stopping an analysis from the main window.
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDeepScan.h"
@@ -188,7 +189,7 @@ void TfMain::ShowAnalyseProgress(int aDriveNumber)
         QString name = Drives.IsWrongNumber(aDriveNumber) ? QString() : Drives.List[size_t(aDriveNumber)].Caption;
         {
             TClockPause pause;
-            ShowError(QString(Message[5]).replace(QLatin1String("%s"), name));
+            ShowError(QString(Message[5]).replace(QLatin1String("%s"), VisibleMarks(name)));
         }
         ChangeHint();
         frStatusBar->ReplaceInfo(1, Message[6], QString(), 0, 0);
@@ -320,7 +321,9 @@ void TfMain::ChangeHint()
     selection.Node = SelectedNode();
     if (GetListSelection)
         selection.Items = GetListSelection();
-    selection.ItemCount = list->Model()->rowCount();
+    // Before its scan the deep-scan folder holds nothing yet: no count is known.
+    const bool unscanned = selection.Node && TfrFileList::IsDeepScanNotRun(selection.Node->Data);
+    selection.ItemCount = unscanned ? -1 : list->Model()->rowCount();
     selection.SearchingText = FSearchText;
     frStatusBar->ChangeHint(selection);
 }

@@ -128,9 +128,12 @@ void TMainEvents::OnDriveDeleted(int)
             return;
         int entry = -1, drive = -1;
         Int64 firstCluster = 0;
-        if (!(Host.GetSelectedNode && Host.GetSelectedNode(entry, drive, firstCluster)))
+        // The node shown may have gone with its drive: then the address box, the list, the
+        // status bar and the commands follow the node the tree selects in its place.
+        const bool followed = Host.ShowNodeSelectedInstead && Host.ShowNodeSelectedInstead();
+        if (!followed && !(Host.GetSelectedNode && Host.GetSelectedNode(entry, drive, firstCluster)))
             call(Host.SelectMyComputerNode, 0);
-        if (CurrentViewCategory == vcDrives && Host.FileList) {
+        if (!followed && CurrentViewCategory == vcDrives && Host.FileList) {
             const int selected = Host.FileList->GetSelected();
             call(Host.RefreshFileListKeepSelection, selected < 0 ? 0 : selected);
         }

@@ -35,6 +35,10 @@ struct TMainEventsHost {
     std::function<bool(int &Entry, int &aDriveNumber, Int64 &FirstCluster)> GetSelectedNode;
     std::function<void(int FileNumber)> RefreshFileListKeepSelection;
     std::function<void(int FileNumber)> SelectMyComputerNode;
+    // The tree now selects another node than the window shows (the shown one went with its
+    // drive while drives were removed in one go): the window shows that node as a change of
+    // the selection would; false when it shows the selected node already.
+    std::function<bool()> ShowNodeSelectedInstead;
     std::function<void(int aDriveNumber)> UpdateDrives;  // the drive map re-reads the drives
     std::function<void()> actRefresh;
     std::function<void(int aDriveNumber)> RecoveryClearFiles;

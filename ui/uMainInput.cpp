@@ -1,6 +1,7 @@
 // The address box and the folder tree as the user works them: the go button while the box has
 // the focus and leaving the box, the tree's pop-up menu, keys and clicks, and opening an entry
 // of the list.
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "engine/e_uFiles.h"
@@ -67,7 +68,7 @@ void TfMain::cbPathExit()
             cbPath->setCurrentIndex(0);
         return;
     }
-    const QString path = GetNodePath(n);
+    const QString path = VisibleMarks(GetNodePath(n));  // as the box shows it
     if (cbPath->currentText() != path) {
         UpdatePathCombo();
         if (cbPath->currentText() != path && cbPath->currentIndex() >= 0)

@@ -2,6 +2,7 @@
 #include "_shared_units/units/uDates.h"
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDriveTexts.h"
@@ -86,13 +87,17 @@ TTreeNode *FindNodeByPath(const QString &Path)
     bool fileNode = false;
     TTreeNode *node = nullptr;
     qsizetype used = 0;
+    // A name is found as it is and as the window shows it (VisibleMarks): the address box
+    // holds the shown path, and a user may type either.
     auto consider = [&](TTreeNode *candidate) {
-        const QString part = GetNodePathPart(candidate, fileNode, false);
-        const bool whole =
-            Path.size() == part.size() || (Path.size() > part.size() && isSeparator(Path.at(part.size())));
-        if (part.size() > used && Path.startsWith(part) && whole) {
-            node = candidate;
-            used = part.size();
+        const QString real = GetNodePathPart(candidate, fileNode, false);
+        for (const QString &part : {real, VisibleMarks(real)}) {
+            const bool whole =
+                Path.size() == part.size() || (Path.size() > part.size() && isSeparator(Path.at(part.size())));
+            if (part.size() > used && Path.startsWith(part) && whole) {
+                node = candidate;
+                used = part.size();
+            }
         }
     };
     for (int i = 0; i < model->TopCount(); ++i)
@@ -123,7 +128,8 @@ TTreeNode *FindNodeByPath(const QString &Path)
             return nullptr;
         TTreeNode *next = nullptr;
         for (int c = 0; c < node->Count() && !next; ++c)
-            if (GetNodePathPart(node->Item(c), fileNode, false) == parts[p])
+            if (const QString name = GetNodePathPart(node->Item(c), fileNode, false);
+                name == parts[p] || VisibleMarks(name) == parts[p])
                 next = node->Item(c);
         node = next;
     }
@@ -140,7 +146,7 @@ void GoToPath(const QString &Path)
         TTreeNode *node = FindNodeByPath(Path);
         if (!node) {
             TMsgRequest w;
-            w.Text = FormatText(Message[3], {Path});
+            w.Text = FormatText(Message[3], {VisibleMarks(Path)});
             w.Icon = TMsgIcon::Warning;
             w.Buttons = mbOK;
             TClockPause pause;
@@ -218,7 +224,7 @@ QString ListLine(const QString &Text, const QStringList &Names, int Limit)
 {
     QString line = FormatText(Text, {FormatNumber(Names.size())});
     for (const QString &n : Names) {
-        line += u' ' + n + u',';
+        line += u' ' + VisibleMarks(n) + u',';
         if (line.size() > Limit) {
             line.chop(1);
             return line + QStringLiteral("...");
@@ -251,7 +257,7 @@ QString GetFileHint(int FileNumber, bool ShowLocation, bool ShowPrognosis, bool 
             if (!created.isEmpty())
                 lines << FormatText(Main[9], {created});
             if (ShowLocation)
-                lines << FormatText(Main[10], {GetFileLocation(file)});
+                lines << FormatText(Main[10], {VisibleMarks(GetFileLocation(file))});
             QStringList files, folders;
             Folders.GetFilesInside(FileNumber, fMain ? fMain->ShowExisting : true, fMain ? fMain->ShowDeleted : true,
                                    files, folders);
@@ -260,9 +266,9 @@ QString GetFileHint(int FileNumber, bool ShowLocation, bool ShowPrognosis, bool 
             if (!files.isEmpty())
                 lines << ListLine(Main[12], files, 60);
         } else {
-            lines << FormatText(Main[13], {Files.GetType(e.strName)}) << FormatText(Main[14], {FormatSize(false, e.aSize)});
+            lines << FormatText(Main[13], {VisibleMarks(Files.GetType(e.strName))}) << FormatText(Main[14], {FormatSize(false, e.aSize)});
             if (ShowLocation)
-                lines << FormatText(Main[10], {GetFileLocation(file)});
+                lines << FormatText(Main[10], {VisibleMarks(GetFileLocation(file))});
             if (ShowPrognosis) {
                 lines << FormatText(Main[15], {Files.GetState(FileNumber, AllFilesDeleted)});
                 // Why it is not written, as its save says.

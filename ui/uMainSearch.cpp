@@ -8,6 +8,7 @@
 // the list stops showing its results. Only a search that ran to its end says that nothing was
 // found.
 #include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "engine/e_uFileSearch.h"
@@ -115,7 +116,7 @@ void TfMain::RunFileSearch(const TFindCriteria &Criteria)
                     cbPath->removeItem(i);
             cbPath->insertItem(0, QIcon::fromTheme(QStringLiteral("edit-find"),
                                                    QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView)),
-                               Fmt(Main[3], where));
+                               Fmt(Main[3], VisibleMarks(where)));
             cbPath->setCurrentIndex(0);
             list->CurrentView()->setFocus();
 

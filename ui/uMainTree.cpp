@@ -227,7 +227,7 @@ void TfMain::UpdateNavigationControls()
     TTreeNode *n = SelectedNode();
     actNavigateUp->setEnabled(n && n->Parent());
     actNavigateDown->setEnabled(h.size() > 1);
-    auto pathOf = [&](int i) { return GetNodePath(FolderModel->NodeOf(h[size_t(i)])); };
+    auto pathOf = [&](int i) { return VisibleMarks(GetNodePath(FolderModel->NodeOf(h[size_t(i)]))); };
     auto fmt = [](QString text, const QString &arg) {
         const int at = text.indexOf(QLatin1String("%s"));
         return at < 0 ? text : text.replace(at, 2, arg);
@@ -250,7 +250,7 @@ void TfMain::UpdateNavigationControls()
             continue;
         const QIcon icon = FolderModel->data(h[size_t(i)], Qt::DecorationRole).value<QIcon>();
         for (QMenu *menu : {pmNavigate, miNavigate}) {
-            auto *item = new QAction(icon, node->Text, menu);
+            auto *item = new QAction(icon, VisibleMarks(node->Text), menu);
             item->setData(i);
             item->setCheckable(true);
             item->setChecked(i == current);
@@ -334,7 +334,7 @@ void TfMain::actRefreshExecute()
         // Not while an analysis or another look runs: a new-device look waits the same way.
         const TTreeNode *node = SelectedNode();
         if (node && (node->Data == ncMyComputer || node->Data == ncPhysicalDrives)
-            && GetNodePath(node) == cbPath->currentText().trimmed() && !blnAnalysing
+            && VisibleMarks(GetNodePath(node)) == cbPath->currentText().trimmed() && !blnAnalysing
             && WorkDepth() == 0 && !FDeviceInserting) {
             FDeviceInserting = true;
             Drives.Refresh();
@@ -379,7 +379,7 @@ void TfMain::UpdatePathCombo()
         cbPath->setCurrentIndex(match);
         return;
     }
-    cbPath->insertItem(0, FolderModel->data(index, Qt::DecorationRole).value<QIcon>(), GetNodePath(n),
+    cbPath->insertItem(0, FolderModel->data(index, Qt::DecorationRole).value<QIcon>(), VisibleMarks(GetNodePath(n)),
                        QVariant::fromValue(QPersistentModelIndex(index)));
     cbPath->setCurrentIndex(-1);
     cbPath->setCurrentIndex(0);

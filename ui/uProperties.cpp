@@ -95,7 +95,7 @@ void AddDriveRow(QTreeWidget *list, int drive)
 {
     const TDriveInfo &d = Drives.List[size_t(drive)];
     auto *item = new QTreeWidgetItem(list);
-    item->setText(0, d.Caption);
+    item->setText(0, VisibleMarks(d.Caption));
     item->setData(0, Qt::UserRole, drive);
     item->setIcon(0, FolderTreeIcon(d.DriveIcon));
     // A floppy is never read only to show its size.
@@ -399,7 +399,7 @@ void TfProperties::ShowPages(int A, int B, int C)
 
 void TfProperties::AddCaption(const QString &Caption)
 {
-    Captions << Caption;
+    Captions << VisibleMarks(Caption);  // "Properties of" a name or a label
 }
 
 void TfProperties::ApplyTabCaption()

@@ -7,6 +7,7 @@
 #include "ui/uPropertiesWidgets.h"
 
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uBitmaps.h"
 #include "core/uLanguage.h"
 #include "engine/e_uCompressedImage.h"
@@ -218,7 +219,7 @@ void TfProperties::FillHardDrivePage()
     const TVolumeGeometry g = FDefaultDrives.count(drive) ? DefaultGeometry(d) : RecordGeometry(d);
 
     imgHardIcon->setPixmap(FolderTreeIcon(d.DriveIcon).pixmap(32, 32));
-    edHardName->setText(Drives.GetVolumeName(drive));
+    edHardName->setText(VisibleMarks(Drives.GetVolumeName(drive)));
     edHardType->setText(Drives.GetDriveTypeCaption(drive));
 
     if (g.System >= dsFAT12 && g.System <= dsNTFS) {
@@ -265,7 +266,7 @@ void TfProperties::FillPhysicalDrivePage()
     const TDriveInfo &d = Drives.List[size_t(disk)];
     AddCaption(TextOr(s_Properties[0], "Properties of %s").replace(QStringLiteral("%s"), d.Caption));
     const bool defaults = FDefaultDrives.count(disk) > 0;
-    edPhysicalName->setText(Drives.GetVolumeName(disk));
+    edPhysicalName->setText(VisibleMarks(Drives.GetVolumeName(disk)));
     imgPhysicalIcon->setPixmap(FolderTreeIcon(d.DriveIcon).pixmap(32, 32));
     edPhysicalType->setText(Drives.GetDriveTypeCaption(disk));
     edPhysicalSize->setText(FormatSize(true, Drives.GetSize(disk, false)));

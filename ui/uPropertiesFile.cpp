@@ -9,6 +9,7 @@
 
 #include "_shared_units/units/uDates.h"
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
@@ -172,7 +173,7 @@ void TfProperties::FillFilePage()
 
     const int icon = FileIcons().GetFileIconIndex(f.strName, PropertiesInfo.IsFileDeleted, f.blnFolder, recycleBin, false);
     imgFileIcon->setPixmap(FileIcons().Icon(icon).pixmap(32, 32));
-    edFileName->setText(f.strName);
+    edFileName->setText(VisibleMarks(f.strName));
 
     if (f.blnFolder) {
         edFileType->setText(TextOr(e_General[6], "Folder"));
@@ -180,7 +181,7 @@ void TfProperties::FillFilePage()
         edFileOnDisk->clear();
         edChangeFileSize->clear();
     } else {
-        edFileType->setText(Files.GetType(f.strName));
+        edFileType->setText(VisibleMarks(Files.GetType(f.strName)));
         edFileSize->setText(FormatSize(true, f.aSize));
         edChangeFileSize->setText(FormatNumber(f.aSize));
         const Int64 cluster = ClusterBytes(drive);
@@ -190,7 +191,7 @@ void TfProperties::FillFilePage()
         else
             edFileOnDisk->clear();
     }
-    edFileLocation->setText(PropertiesInfo.Location);
+    edFileLocation->setText(VisibleMarks(PropertiesInfo.Location));
     for (QLineEdit *e : {edFileLocation, edFileSize, edFileOnDisk})
         SetHintWhenWider(e);
 
@@ -209,6 +210,7 @@ void TfProperties::FillFilePage()
     if (!problem.isEmpty())
         status += QStringLiteral(". ") + FormatText(e_FilesText(17), {problem});
     edFileStatus->setText(status);
+    edFileStatus->setCursorPosition(0);  // a long status shows its start, the whole in the hint
     SetHintWhenWider(edFileStatus);
 
     const TDriveSystem system = Drives.IsWrongNumber(drive) ? dsUnknown : Drives.List[size_t(drive)].DriveSystem;
@@ -344,9 +346,9 @@ void TfProperties::AddGeneralDetailsGroup()
         r->setText(0, caption);
         r->setText(1, value);
     };
-    row(TextOr(s_Properties[54], "Name"), f.strName);
-    row(TextOr(s_Properties[55], "Type"), Files.GetType(f.strName));
-    row(TextOr(s_Properties[56], "Location"), PropertiesInfo.Location);
+    row(TextOr(s_Properties[54], "Name"), VisibleMarks(f.strName));
+    row(TextOr(s_Properties[55], "Type"), VisibleMarks(Files.GetType(f.strName)));
+    row(TextOr(s_Properties[56], "Location"), VisibleMarks(PropertiesInfo.Location));
     row(TextOr(s_Properties[57], "Created"), FileDate(f.TimeStamp.dtCreated));
     row(TextOr(s_Properties[58], "Modified"), FileDate(f.TimeStamp.dtModified));
     row(TextOr(s_Properties[59], "Size"), FormatSize(false, f.aSize));
@@ -389,7 +391,7 @@ void TfProperties::AddDetailRows(const TDetails &Details)
             newGroup(QString());
         auto *r = new QTreeWidgetItem(group);
         r->setText(0, d.Caption);
-        r->setText(1, d.Value);
+        r->setText(1, VisibleMarks(d.Value));
     }
     for (int i = 0; i < lvDetails->topLevelItemCount(); ++i)
         lvDetails->topLevelItem(i)->setExpanded(true);

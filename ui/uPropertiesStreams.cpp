@@ -13,6 +13,7 @@
 #include "_shared_units/units/uFileChooser.h"
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uATBinHex.h"
 #include "_shared_units/units/widgets/uHexGoTo.h"
 #include "_shared_units/units/widgets/uProgress.h"
@@ -289,7 +290,7 @@ void TfProperties::FillStreamsList(bool Initial)
             row->setText(scID, QStringLiteral("0x%1").arg(QString::number(quint64(a.aType), 16).toUpper()));
             row->setData(scID, kStreamIndexRole, int(i));
             row->setToolTip(scID, QString::number(a.aType));
-            row->setText(scName, a.Name);
+            row->setText(scName, VisibleMarks(a.Name));
             row->setText(scSize, FormatSize(false, a.aSize));
             row->setTextAlignment(scSize, Qt::AlignRight | Qt::AlignVCenter);
             row->setToolTip(scSize, StreamSizeHint(a.aSize));

@@ -4,6 +4,7 @@
 #include "core/uLanguage.h"
 #include "engine/e_uFiles.h"
 #include "ui/uFileListTexts.h"
+#include "_shared_units/units/uPlainText.h"
 
 #include <QHash>
 #include <algorithm>
@@ -54,11 +55,11 @@ QVariant TRecoveryListModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return index.column() == 0 ? FileCaption(n) : FileSubItem(n, index.column() - 1, false);
+        return VisibleMarks(index.column() == 0 ? FileCaption(n) : FileSubItem(n, index.column() - 1, false));
     case Qt::DecorationRole:
         return index.column() == 0 ? QVariant(FileIcons().Icon(FItems[size_t(index.row())].ImageIndex)) : QVariant();
     case TypeRole:
-        return FileSubItem(n, 0, false);
+        return VisibleMarks(FileSubItem(n, 0, false));
     case SizeRole:
         return FileSubItem(n, 1, false);
     default:

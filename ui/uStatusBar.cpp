@@ -57,10 +57,11 @@ bool AnalyseProgressShowing()
 
 // The text shortened to the fitting width with an ellipsis; the full text is the hint,
 // shown only when something was cut.
-void SetFittedText(QLabel *Label, const QString &Text)
+void SetFittedText(QLabel *Label, const QString &Shown, int Width = FitWidth)
 {
+    const QString Text = VisibleMarks(Shown);  // a row holds names and labels off the disk
     QString s = Text;
-    const bool cut = FitTextToWidth(s, FitWidth, Label->fontMetrics(), true);
+    const bool cut = FitTextToWidth(s, Width, Label->fontMetrics(), true);
     Label->setText(s);
     Label->setToolTip(cut ? PlainToolTip(Text) : QString());
     Label->adjustSize();
@@ -324,6 +325,18 @@ void TfrStatusBar::Realign()
     // Information panels: the rows' captions, then their values or used-space bars.
     int x = ImageLeft + FImageWidth + FirstInfoMargin;
     for (int p = 0; p < 4; ++p) {
+        // The last panel's rows of text alone (a reason why a file cannot be recovered) may
+        // take the room left up to the progress panels, so that they are not cut short.
+        const int items = std::min<int>(int(FStatusItems.size()), StatusRows);
+        if (items > 2 * p && items <= 2 * p + 2) {
+            int room = pnMain->width() - x - StatusPanelMargin;
+            for (const QWidget *right : {pnStatus, pnThumbnails})
+                if (!right->isHidden())
+                    room -= LogicalRect(right).width();
+            for (int r = std::max(2, 2 * p); r < items; ++r)
+                if (FStatusItems[size_t(r)].sValue.isEmpty() && arSizes[r]->isHidden())
+                    SetFittedText(arCaptions[r], FStatusItems[size_t(r)].sCaption, std::max(FitWidth, room));
+        }
         QRect parts[2][3];  // per row: caption, value, bar
         int width = 0;
         for (int i = 0; i < 2; ++i) {

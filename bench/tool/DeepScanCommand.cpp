@@ -1,6 +1,7 @@
 // plendor-bench deepscan IMAGE: mounts the image, runs the engine's deep scan over the
-// whole of it and prints "start sector<TAB>size<TAB>extension" per carved file (512-byte
-// sectors, the extension with its dot), in carving order; the time taken goes to stderr.
+// whole of it (the whole disk, or the volume of a volume image) and prints
+// "start sector<TAB>size<TAB>extension" per carved file (512-byte sectors, the extension
+// with its dot), in carving order; the time taken goes to stderr.
 #include "bench/tool/DeepScanCommand.h"
 
 #include "_shared_units/units/uMessages.h"
@@ -25,6 +26,9 @@ int DeepScanCommand(const QString &image)
         std::fprintf(stderr, "%s: the image could not be mounted\n", image.toLocal8Bit().constData());
         return 1;
     }
+    // A volume image (no partition table) has no extent until its boot sector is read: the
+    // window learns it as it shows the drive's size, before any scan, and so does this.
+    Drives.GetSize(drive, true);
     QElapsedTimer timer;
     timer.start();
     blnAnalysing = true;

@@ -50,11 +50,13 @@ int HexSearchCommand(const QStringList &args)
     }
     // As the window opens a drive: its facts read first, then its size and sectors.
     Drives.GetInfo(drive, true, false, true);
+    // The bytes the window shows: the drive's sectors and the partial one that may end the image.
+    const THexViewerSources sources = DriveHexSources(drive);
     THexSearchSource source;
-    source.Read = DriveHexSources(drive).Read;
-    source.Size = Drives.GetSize(drive, true);
+    source.Read = sources.Read;
+    source.Size = sources.Size;
     source.BytesPerSector = Drives.List[drive].BytesPerSector > 0 ? Drives.List[drive].BytesPerSector : 512;
-    source.SectorsCount = Drives.List[drive].SectorsCount;
+    source.SectorsCount = Drives.List[drive].SectorsCount + (sources.TailBytes > 0 ? 1 : 0);
     QElapsedTimer timer;
     timer.start();
     THexSearchProgress progress;

@@ -1,11 +1,8 @@
 #include "bench/tool/UploadCommand.h"
 
-#include "bench/tool/TopLevelEntries.h"
-#include "engine/e_uFiles.h"
+#include "bench/tool/OutputTree.h"
 #include "recovery/ftp/uFtpNames.h"
 #include "recovery/ftp/uFtpUpload.h"
-#include "recovery/uRecoveryFileTree.h"
-#include "recovery/uRecoveryMasterLink.h"
 
 #include <QElapsedTimer>
 #include <QUrl>
@@ -23,18 +20,12 @@ int UploadCommand(const std::vector<int> &Volumes, const QString &Url)
     }
     QElapsedTimer timer;
     timer.start();
-    RecoveryMasterLink.ResetToDefaults();
-    const TSelectedFiles chosen = TopLevelEntries(Volumes, [](const TFile &f) { return !f.FileInfo.blnDeleted; });
-    RecoveryMasterLink.OnGetSelectedFiles = [&](TSelectedFiles &s, bool &e, bool &d) {
-        s = chosen;
-        e = true;
-        d = false;
-    };
     TRecoveryFileTree tree(RecoveryMasterLink);
-    tree.Environment.FileExists = [](const QString &, const QString &, const QString &, QString &) { return rrRenameAll; };
-    tree.ClearTree(QStringLiteral("/"));
-    tree.AddFilesToList();
+    FillOutputTree(tree, Volumes, QStringLiteral("/"));
     const std::vector<TFtpUploadItem> items = FtpUploadItems(tree);
+    const int found = ChosenFiles();
+    if (tree.FileCount() < found)
+        std::fprintf(stderr, "%d of the %d files found are not in the upload\n", found - tree.FileCount(), found);
 
     TFtpConnection c;
     c.Host = server.Host;
@@ -63,5 +54,5 @@ int UploadCommand(const std::vector<int> &Volumes, const QString &Url)
     std::fprintf(stderr, "uploaded %zu rows, %lld bytes in %.3f s (tree %.3f s): %.1f MB/s%s\n", items.size(),
                  (long long)tree.TreeSize(), s, built, double(tree.TreeSize()) / 1e6 / (s - built),
                  ok ? "" : " (failed)");
-    return ok && errors == 0 ? 0 : 1;
+    return ok && errors == 0 && tree.FileCount() >= found ? 0 : 1;
 }

@@ -2,12 +2,14 @@
 // results with other tools on the same image.
 //   plendor-bench analyse IMAGE          one line per found file or folder:
 //                                        f|d <TAB> 0|1 (deleted) <TAB> size <TAB> path,
-//                                        control characters in names as \xNN, a
-//                                        backslash as \\ (one entry, one line)
+//                                        control characters in names as \xNN, a "/" in a
+//                                        name as \x2F, a backslash as \\ (one entry, one
+//                                        line; "/" only between folders)
 //   plendor-bench recover IMAGE OUTDIR   recovers every volume's found files through the
 //                                        recovery wizard's save walk (folders kept, clashes
 //                                        renamed "(2)", refused characters replaced by "_"),
-//                                        into OUTDIR/volume<N> when the image holds several
+//                                        into OUTDIR/volume<N> when the image holds several;
+//                                        exits 1 as save does
 //   plendor-bench save IMAGE OUTDIR      the same walk over all volumes at once into OUTDIR;
 //                                        exits 1 when a file it found was not written or a
 //                                        folder could be read only in part (a cut image)
@@ -20,11 +22,14 @@
 //   plendor-bench cat IMAGE PATH         the data of the found file at PATH (as analyse
 //                                        lists it) to stdout, read as recovery reads it
 //   plendor-bench iso IMAGE OUT.iso      writes the live top-level files and folders into
-//                                        an ISO image as the recovery wizard does
+//                                        an ISO image as the recovery wizard does with
+//                                        "Replace characters" ticked (each repaired name
+//                                        logged); exits 1 when a found file is left out
 //   plendor-bench upload IMAGE URL       sends the live top-level files and folders to the
 //                                        FTP server at URL (ftp:// or ftps://HOST:PORT/DIR,
 //                                        account in FTP_USER, FTP_PASSWORD) as the recovery
-//                                        wizard does
+//                                        wizard does, names repaired as for iso; exits 1
+//                                        when a found file is left out
 //   plendor-bench hexsearch IMAGE PATTERN [text] [nocase] [backward]
 //                                        searches the image's bytes for a byte pattern (hex
 //                                        digits) or a text as the hex viewer window does;
@@ -89,6 +94,21 @@ void err(const QString &text)
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
+// What the engine says, on stderr, each paragraph once: mounting a cut image says what it
+// lacks, and the analysis of its volume says it again (with the folders read in part).
+void sayOnce(const QString &text)
+{
+    static QSet<QString> said;
+    QStringList fresh;
+    for (const QString &paragraph : text.split(QStringLiteral("\n\n")))
+        if (!said.contains(paragraph)) {
+            said.insert(paragraph);
+            fresh << paragraph;
+        }
+    if (!fresh.isEmpty())
+        err(fresh.join(QStringLiteral("\n\n")));
+}
+
 // Entries the engine made for its own tree (lost and found and its sub-folders) are not
 // found files; the files under them are.
 bool isFoundEntry(const TFile &f)
@@ -112,7 +132,7 @@ void findVolumes(int aDisk)
 bool mountAndAnalyse(const QString &image, std::vector<int> &volumes)
 {
     SetMessageHandler([](const TMsgRequest &r) {
-        err(r.Text);
+        sayOnce(r.Text);
         return r.Default;
     });
     InstallEngine();
@@ -289,9 +309,18 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
     return s;
 }
 
+// Whether a save walk wrote everything it found: anything it knew of and left out (a refused
+// target, a file not written in full, skipped, too large, without room, cleared, a cancel) or
+// a folder it could list only in part fails the command. recover and save decide alike.
+bool SavedWhole(const TSaveSummary &s)
+{
+    return s.Refused.isEmpty() && s.Failures.empty() && s.Skipped == 0 && s.NotFit.isEmpty() && !s.NoSpace
+           && s.TooLarge.isEmpty() && !s.Cancelled && s.Cleared == 0 && s.PartFolders.isEmpty();
+}
+
 // Every volume through the save walk, each into a folder of its own when the image holds
-// several (OUTDIR/volume<N>). Files that could not be written in full are listed on stderr
-// and do not fail the command; a refused target or a full disk does.
+// several (OUTDIR/volume<N>). What was not written in full is listed on stderr and fails the
+// command as it fails save.
 int recover(const QString &image, const QString &outDir)
 {
     QElapsedTimer timer;
@@ -301,7 +330,7 @@ int recover(const QString &image, const QString &outDir)
         return 1;
     const QString root = QDir(outDir).absolutePath();
     Int64 saved = 0, failed = 0, bytes = 0, part = 0;
-    bool stopped = false;
+    bool whole = true;
     for (int v : volumes) {
         const QString base = volumes.size() > 1 ? root + QStringLiteral("/volume%1").arg(v) : root;
         const TSaveSummary s = saveWalk({v}, base);
@@ -309,11 +338,11 @@ int recover(const QString &image, const QString &outDir)
         failed += Int64(s.Failures.size());
         bytes += s.BytesWritten;
         part += Int64(s.PartFolders.size());
-        stopped = stopped || !s.Refused.isEmpty() || s.NoSpace;
+        whole = whole && SavedWhole(s);
     }
     std::fprintf(stderr, "recovered %lld files (%lld bytes), %lld not in full, %lld folders read in part, in %.3f s\n",
                  (long long)saved, (long long)bytes, (long long)failed, (long long)part, timer.nsecsElapsed() / 1e9);
-    return stopped ? 1 : 0;
+    return whole ? 0 : 1;
 }
 
 // All volumes through one save walk into OUTDIR, as the wizard saves a selection of several.
@@ -333,22 +362,25 @@ int save(const QString &image, const QString &outDir)
                  "%.0f files/s)\n",
                  s.Written, (long long)s.BytesWritten, s.Skipped, s.Failures.size(), (long long)s.PartFolders.size(),
                  seconds, seconds > 0 ? s.BytesWritten / seconds / 1e6 : 0.0, seconds > 0 ? s.Written / seconds : 0.0);
-    // Anything it knew of and left out, or folders it could not list whole, fail the command.
-    const bool whole = s.Failures.empty() && s.Skipped == 0 && s.NotFit.isEmpty() && !s.NoSpace && s.TooLarge.isEmpty()
-                       && !s.Cancelled && s.Cleared == 0 && s.PartFolders.isEmpty();
-    return whole ? 0 : 1;
+    return SavedWhole(s) ? 0 : 1;
 }
 
 // The found file at a path of one of the image's volumes, written as analyse lists it (its
 // names escaped): a live one before a deleted one of the same path. -1 when there is none.
 int fileAt(const std::vector<int> &volumes, const QString &path)
 {
+    const std::string wanted = path.toStdString();
+    std::string listed;
     int deleted = -1;
     for (int v : volumes) {
         const TFoundPaths paths(v);
         for (size_t i = 0; i < Files.List.size(); ++i) {
             const TFile &f = Files.List[i];
-            if (f.FileInfo.aDriveNumber != v || f.FileInfo.blnFolder || !isFoundEntry(f) || EscapedName(paths.PathOf(int(i))) != path)
+            if (f.FileInfo.aDriveNumber != v || f.FileInfo.blnFolder || !isFoundEntry(f))
+                continue;
+            listed.clear();
+            paths.AppendPathUtf8(int(i), listed);
+            if (listed != wanted)
                 continue;
             if (!f.FileInfo.blnDeleted)
                 return int(i);

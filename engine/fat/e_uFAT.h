@@ -94,6 +94,8 @@ private:
     void QueueFolderCluster(Cardinal c);
     // A folder (by its children's parent number) whose clusters lie past the end of a cut image.
     void MarkFolderDamaged(Int64 Parent);
+    // Some of Count sectors from RelSector (relative to the volume) lie past the end of a cut image.
+    bool SectorsPastEnd(const TDriveInfo &d, Int64 RelSector, Int64 Count) const;
     void MarkClusterAnalysed(Cardinal c);
     void ProcessWaitingClusters();
     // Reads Count clusters from c into a buffer; empty on a failed or short read.

@@ -225,9 +225,15 @@ bool TFAT::RecoverFAT32FolderCluster(TFileInfo &Info)
         if (candidate > FATLastDataCluster(d))
             return false;
         if (candidate >= 2) {
-            const QByteArray sector = ReadVolumeSectors(d, d.FATInfo.DataFirstSector + (candidate - 2) * d.FATInfo.SectorsPerCluster, 1);
-            if (sector.size() < 64)
+            const Int64 at = d.FATInfo.DataFirstSector + (candidate - 2) * d.FATInfo.SectorsPerCluster;
+            const QByteArray sector = ReadVolumeSectors(d, at, 1);
+            if (sector.size() < 64) {
+                // This candidate and every later one lie past the end of a cut image: the
+                // folder's listing may be there, so it is damaged, not empty.
+                if (SectorsPastEnd(d, at, 1))
+                    MarkFolderDamaged(Info.FirstCluster);
                 return false;
+            }
             // A directory's "." entry names its own first cluster: that tells this
             // directory apart from any other one whose first cluster shares the low half.
             const Byte *p = bytesOf(sector);
@@ -360,6 +366,14 @@ void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
     } catch (...) {
         FileInfo.intPrognosis = prBad;
     }
+}
+
+bool TFAT::SectorsPastEnd(const TDriveInfo &d, Int64 RelSector, Int64 Count) const
+{
+    if (d.MissingBytes <= 0 || d.BytesPerSector <= 0)
+        return false;
+    const Int64 present = d.SectorsCount * d.BytesPerSector - d.MissingBytes;
+    return (RelSector + Count) * d.BytesPerSector > present;
 }
 
 bool TFAT::DataPastEnd(const TFileInfo &FileInfo) const

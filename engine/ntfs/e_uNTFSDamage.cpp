@@ -48,9 +48,10 @@ Int64 rootCode(const QString &Name)
 
 }  // namespace
 
-// Reads the in-use blocks of a folder's index allocation and appends their entries; true
-// when one of them lies past the end of the image. Blocks that cannot be read for another
-// reason (torn, never written, in a hole) give no entries and no verdict.
+// Reads the in-use blocks of a folder's index allocation and appends the entries of those
+// that are whole in the image; true when one of them lies past the end of the image. Blocks
+// that cannot be read for another reason (torn, never written, in a hole) give no entries
+// and no verdict.
 bool TNTFS::FolderIndexPastEnd(const TDriveInfo &d, int aDriveNumber, const TFolderIndex &f,
                                std::vector<TIndexEntry> &entries)
 {
@@ -80,6 +81,7 @@ bool TNTFS::FolderIndexPastEnd(const TDriveInfo &d, int aDriveNumber, const TFol
     std::vector<Byte> buf;
     std::vector<Int64> readBytes;  // per block of the piece: bytes read
     std::vector<Byte> pastEnd;     // per block of the piece: some of it lies past the end
+    bool anyPastEnd = false;
     for (Int64 from = 0; from < total; from += piece) {
         const Int64 to = std::min(total, from + piece);
         const Int64 firstBlock = from / block, endBlock = to / block;
@@ -118,15 +120,17 @@ bool TNTFS::FolderIndexPastEnd(const TDriveInfo &d, int aDriveNumber, const TFol
         for (Int64 b = firstBlock; b < endBlock; ++b) {
             if (!inUse(b))
                 continue;
-            if (pastEnd[std::size_t(b - firstBlock)])
-                return true;
+            if (pastEnd[std::size_t(b - firstBlock)]) {
+                anyPastEnd = true;
+                continue;
+            }
             if (readBytes[std::size_t(b - firstBlock)] != block)
                 continue;
             const std::span<Byte> node(buf.data() + (b * block - from), std::size_t(block));
             ParseIndexBlock(node, entries);
         }
     }
-    return false;
+    return anyPastEnd;
 }
 
 void TNTFS::MarkDamagedFolders(int aDriveNumber)
@@ -220,12 +224,10 @@ void TNTFS::MarkDamagedFolders(int aDriveNumber)
             if (freeRecordPastEnd && (!children || children->empty()))
                 mark(f.Record);
         }
-        if (FolderIndexPastEnd(d, aDriveNumber, f, entries)) {
-            // Its index cannot say whether a live file past the end was its own.
-            if (liveRecordPastEnd || f.PastEnd)
-                mark(isRoot ? Int64(pcDriveRoot) : f.Record);
-            continue;
-        }
+        // Its index cannot say whether a live file past the end was its own; what its whole
+        // blocks say still counts.
+        if (FolderIndexPastEnd(d, aDriveNumber, f, entries) && (liveRecordPastEnd || f.PastEnd))
+            mark(isRoot ? Int64(pcDriveRoot) : f.Record);
         for (const TIndexEntry &e : entries) {
             // The short name of a file listed under its long name adds nothing.
             if (e.NameSpace == 2 || e.Record < 0 || e.Record >= Int64(lost.size()))

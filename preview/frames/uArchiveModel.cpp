@@ -91,7 +91,7 @@ QVariant TArchiveModel::data(const QModelIndex &index, int role) const
                              : column == 1 ? LookOf(entry).strType
                                            : LookOf(entry).SizeInKb;
         // The entry's name (and its type, made from its extension) is the archive's text.
-        return role == Qt::ToolTipRole ? PlainToolTip(text) : text;
+        return role == Qt::ToolTipRole ? PlainToolTip(VisibleMarks(text)) : VisibleMarks(text);
     }
     if (role == Qt::DecorationRole && column == 0)
         return FileIcons().Icon(LookOf(entry).IconIndex);

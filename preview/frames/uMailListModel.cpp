@@ -82,7 +82,7 @@ QVariant TMailListModel::data(const QModelIndex &index, int role) const
         case 3: text = CutLongLine(m.Header.sTheme); break;
         }
         // Every field is the mail's own text.
-        return role == Qt::ToolTipRole ? PlainToolTip(text) : text;
+        return role == Qt::ToolTipRole ? PlainToolTip(VisibleMarks(text)) : VisibleMarks(text);
     }
     if (role == Qt::DecorationRole && index.column() == 0 && !m.Attach.Names.isEmpty())
         return FAttachMark;

@@ -282,8 +282,11 @@ bool TfrPreviewDocument::Show(const TPreviewInput &, const TPrepared &Prepared)
         return true;
     }
     ShowPassword(false);
+    // A new document comes with its cursor at its start. Moving the cursor there again asks
+    // the view to show it before the text is laid out, which scrolls the view off the top.
     SetDocument(p->Document.release());
-    reMain->moveCursor(QTextCursor::Start);
+    reMain->verticalScrollBar()->setValue(0);
+    reMain->horizontalScrollBar()->setValue(0);
     const quint64 generation = ++FGeneration;
     if (!p->Rest.isEmpty()) {
         QPointer<TfrPreviewDocument> self(this);

@@ -357,9 +357,9 @@ void TfrPreviewMail::ShowMail(int Mail)
     FShownMail = Mail;
     UpdateStatus(FModel->RowOfMail(Mail) + 1);
     const TMail &m = FMails[Mail];
-    edFrom->setText(CutLongLine(m.Header.sFrom));
-    edTo->setText(TMailListModel::JoinList(m.Header.ToList.isEmpty() ? QStringList{m.Header.sTo} : m.Header.ToList));
-    edSubject->setText(CutLongLine(m.Header.sTheme));
+    edFrom->setText(VisibleMarks(CutLongLine(m.Header.sFrom)));
+    edTo->setText(VisibleMarks(TMailListModel::JoinList(m.Header.ToList.isEmpty() ? QStringList{m.Header.sTo} : m.Header.ToList)));
+    edSubject->setText(VisibleMarks(CutLongLine(m.Header.sTheme)));
     edFrom->setCursorPosition(0);
     edTo->setCursorPosition(0);
     edSubject->setCursorPosition(0);
@@ -374,8 +374,8 @@ void TfrPreviewMail::ShowMail(int Mail)
     }
     TFileIcons &icons = FileIcons();
     for (const TMailAttachName &a : m.Attach.Names) {
-        auto *item = new QListWidgetItem(icons.Icon(icons.GetFileIconIndex(a.Text, false, false, false, false)), a.Text);
-        item->setToolTip(PlainToolTip(a.Text));
+        auto *item = new QListWidgetItem(icons.Icon(icons.GetFileIconIndex(a.Text, false, false, false, false)), VisibleMarks(a.Text));
+        item->setToolTip(PlainToolTip(VisibleMarks(a.Text)));
         lvAttach->addItem(item);
     }
     lvAttach->setVisible(!m.Attach.Names.isEmpty());
@@ -517,13 +517,13 @@ bool TfrPreviewMail::SaveAttachment(int Number)
     LastSaveFolder() = QFileInfo(path).absolutePath();
     QByteArray bytes;
     if (!FSession->Attachment(FShownMail, Number, bytes)) {
-        ShowError(FormatText(s_PreviewMain[63], {request.FileName}));
+        ShowError(FormatText(s_PreviewMain[63], {VisibleMarks(request.FileName)}));
         return true;
     }
     if (bytes.isEmpty())
         return true;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        ShowError(FormatText(s_PreviewMain[64], {path, file.errorString()}));
+        ShowError(FormatText(s_PreviewMain[64], {VisibleMarks(path), file.errorString()}));
     return true;
 }

@@ -2,12 +2,46 @@
 
 #include "preview/text/uNoLinkBrowser.h"
 
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <algorithm>
+
+namespace {
+
+// Where a browser stands in its document: how far it is scrolled and where its cursor and
+// selection are. A part put in at the end moves a cursor that stands there (the browser's
+// own, on the empty page the first part goes into), and the browser scrolls to its cursor:
+// the reader would land at the end of the first part. The place is kept over each part, so
+// the page opens at its top and a reader who scrolled stays where he scrolled to.
+class TViewPlace {
+public:
+    explicit TViewPlace(QTextEdit *View)
+        : FView(View), FVertical(View->verticalScrollBar()->value()), FHorizontal(View->horizontalScrollBar()->value()),
+          FAnchor(View->textCursor().anchor()), FPosition(View->textCursor().position())
+    {
+    }
+    void Restore() const
+    {
+        QTextCursor c = FView->textCursor();
+        if (c.anchor() != FAnchor || c.position() != FPosition) {
+            c.setPosition(FAnchor);
+            c.setPosition(FPosition, QTextCursor::KeepAnchor);
+            FView->setTextCursor(c);
+        }
+        FView->verticalScrollBar()->setValue(FVertical);
+        FView->horizontalScrollBar()->setValue(FHorizontal);
+    }
+
+private:
+    QTextEdit *FView;
+    int FVertical, FHorizontal, FAnchor, FPosition;
+};
+
+}  // namespace
 
 TDocumentFeeder::TDocumentFeeder(TNoLinkBrowser *Browser) : QObject(Browser), FBrowser(Browser)
 {
@@ -75,9 +109,11 @@ void TDocumentFeeder::FeedPart()
         QTextCursor from(FSource);
         from.setPosition(start);
         from.setPosition(std::min(end, FSource->characterCount() - 1), QTextCursor::KeepAnchor);
+        const TViewPlace place(FBrowser);
         QTextCursor to(FDocument);
         to.movePosition(QTextCursor::End);
         to.insertFragment(QTextDocumentFragment(from));
+        place.Restore();
     }
     if (FNext.atEnd())
         StopFeed();

@@ -57,8 +57,9 @@ void TfrmFTPFinalAction::PrepareInfo(const TFtpConnection &Connection, const QSt
     SetProgress(0);
 }
 
-void TfrmFTPFinalAction::AddLog(const QString &Text, TFtpLogKind Kind)
+void TfrmFTPFinalAction::AddLog(const QString &Logged, TFtpLogKind Kind)
 {
+    const QString Text = VisibleMarks(Logged);  // names and the server's replies
     auto *item = new QTreeWidgetItem(lvLog, {Text, QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))});
     const QStyle::StandardPixmap icon = Kind == TFtpLogKind::Error     ? QStyle::SP_MessageBoxCritical
                                         : Kind == TFtpLogKind::Warning ? QStyle::SP_MessageBoxWarning

@@ -3,8 +3,9 @@
 // inside folder clusters and inside the MFT): every file `analyse` finds is either written
 // with the bytes icat gives from the whole image or named on standard error with the reason
 // it was not written; the folders that could be read only in part are named; the exit status
-// says whether anything was left out. The same table holds the NTFS file named " " (saved
-// under a repaired name) and the resident stream of a file whose data lies past the end.
+// of save and of recover says whether anything was left out; the cut is said once. The same
+// table holds the NTFS file named " " (saved under a repaired name) and the resident stream
+// of a file whose data lies past the end.
 #include "engine/e_uGeneral.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/bench/BenchRun.h"
@@ -127,6 +128,14 @@ TEST_P(CutSave, WritesWhatIcatGivesOrNamesItAndSaysWhatWasReadInPart)
     EXPECT_EQ(!refused.empty(), c.Refuses);
     EXPECT_EQ(saved.ExitCode, refused.empty() && part.empty() ? 0 : 1);
     EXPECT_TRUE(err.contains(QStringLiteral("%1 folders read in part").arg(part.size())));
+    // recover, one walk per volume, fails whenever save does.
+    const TBenchRun recovered = RunBench({QStringLiteral("recover"), image, dir.filePath(QStringLiteral("recovered"))});
+    EXPECT_EQ(recovered.ExitCode, saved.ExitCode) << recovered.Err.right(4000).toStdString();
+    // A cut image is said to be cut once per run, though both its mounting and its
+    // analysis tell it.
+    const QString cutSaid = QStringLiteral("The image ends before the volume");
+    for (const TBenchRun *run : {&listing, &saved, &recovered})
+        EXPECT_EQ(QString::fromUtf8(run->Err).count(cutSaid), c.KiB > 0 ? 1 : 0) << run->Err.left(4000).toStdString();
 
     // Every file found is written with icat's bytes, or named with its reason.
     const std::map<QString, QString> written = filePathsBelow(outDir);
@@ -208,6 +217,14 @@ const TCut kCuts[] = {
     {"fat16.img", 512, {"/Many"}, true, {"fat16"}, {{"Frag/small01.bin", false, "its data lies past the end"}}},
     // Inside data and inside the clusters of High Folder.
     {"fat32.img", 3072, {"/High Folder"}, true, {"fat32"}},
+    // mkfs.vfat's 256 MB FAT32 cut at the first sector of the deleted folder Mail's directory
+    // (byte 4314112): the deleted Mail and the live Music after it are read in part, as alike.
+    {"fat32-cut.img", 4213, {"/Mail", "/Music"}, false, {"fat32-cut"}},
+    // NTFS whose folder Big was filled in two rounds, cut at the first of its index blocks
+    // split off in the second (byte 1699840): the blocks before it name files of the second
+    // round whose records lie past the end; each is named as not written.
+    {"ntfs-rounds.img", 1660, {"/Big"}, true, {"ntfs-rounds"},
+     {{"Big/f0599.txt", false, "its MFT record lies past the end"}, {"Big/f0000.txt", true}}},
     // The NTFS partition of the whole-disk image (from 37 MiB on), cut in its MFT.
     {"disk.img", 37 * 1024 + 84, {"/", "/Documents", "/Pictures"}, true, {"disk.p1", "disk.p2"}},
 };

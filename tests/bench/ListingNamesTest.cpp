@@ -1,8 +1,8 @@
 // plendor-bench on FAT volumes made by mkfs.vfat and mtools: analyse prints control
-// characters and backslashes in names escaped, so each entry stays one line, and cat takes a
-// path as analyse prints it; a deleted folder whose own entry was written over is not listed
-// (fls finds its files as orphans), and the deep scan finds those files by their contents,
-// where icat reads them, as the help says.
+// characters, backslashes and "/" in names escaped, so each entry stays one line and "/"
+// stands only between folders, and cat takes a path as analyse prints it; a deleted folder
+// whose own entry was written over is not listed (fls finds its files as orphans), and the
+// deep scan finds those files by their contents, where icat reads them, as the help says.
 #include "tests/bench/BenchRun.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
@@ -37,6 +37,8 @@ TEST(ListingNames, AnalyseEscapesControlCharactersAndCatTakesThePathAsListed)
         {"eXf.txt", "eXf", "e\\f", "e\\\\f.txt"},
         {"gXh.txt", "gXh", "g\nh", "g\\x0Ah.txt"},
         {"Xdel.txt", "Xde", "\x7F" "de", "\\x7Fdel.txt"},
+        // A "/" is no folder's end: written as a control character is.
+        {"iXj.txt", "iXj", "i/j", "i\\x2Fj.txt"},
     };
     std::vector<TMtoolsFile> files;
     for (const auto &c : cases)

@@ -45,7 +45,8 @@ TEST(BenchRecover, LinksInTheOutputFolderAreNeverFollowed)
     p.start(BenchTool(), {QStringLiteral("recover"), fixturePath(QStringLiteral("ntfs.img")), out});
     ASSERT_TRUE(p.waitForFinished(120000));
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
-    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    // Files it could not write fail the command, as they fail save.
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
 
     EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("victim.txt")});

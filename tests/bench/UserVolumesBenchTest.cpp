@@ -2,6 +2,7 @@
 // writes every file, deleted ones too, with the bytes the script wrote; a cut copy of the
 // stick is reported on standard error by `analyse`, and `save` writes no file with other bytes
 // than the lost ones; an image named by a relative path ("img") opens like any other.
+#include "_shared_units/units/uNumbers.h"
 #include "tests/bench/BenchRun.h"
 #include "tests/support/StickFixture.h"
 #include "tests/support/TestSupport.h"
@@ -85,7 +86,9 @@ TEST_F(BenchStick, CutCopyIsReportedAndSavesOnlyTheLostBytes)
     }
     const TBenchRun listing = RunBench({QStringLiteral("analyse"), cut});
     ASSERT_EQ(listing.ExitCode, 0) << listing.Err.toStdString();
-    EXPECT_TRUE(listing.Err.contains("84.0 MB (88080384 bytes) of its 96.0 MB (100663296 bytes) are missing"))
+    // Byte counts with thousands separators, as the program shows sizes elsewhere.
+    EXPECT_TRUE(QString::fromUtf8(listing.Err).contains(QStringLiteral("84.0 MB (%1 bytes) of its 96.0 MB (%2 bytes) are missing")
+                                         .arg(FormatNumber(88080384), FormatNumber(100663296))))
         << listing.Err.toStdString();
 
     const QString out = FDir.filePath(QStringLiteral("out"));

@@ -6,6 +6,7 @@
 #include "engine/e_uVMware.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -205,6 +206,40 @@ TEST_F(FindPartitions, APickDuringTheSearchStopsItAndReturnsThatDrive)
     EXPECT_EQ(returned, picked);
     EXPECT_EQ(Drives.List[size_t(picked)].FirstSector, 2048);
     EXPECT_FALSE(Drives.CanSearch);
+}
+
+// A disk that left the drive list while the options showed is not searched in silence: Find
+// says so and offers the disks there are, and the next Find searches the one chosen then.
+TEST_F(FindPartitions, FindOnADiskThatWentSaysSoAndOffersTheOthers)
+{
+    const int other = MountWiped(QStringLiteral("disk.img"));  // a second copy, after the first
+    ASSERT_GE(other, 0);
+    const QString gone = Drives.List[size_t(image)].Caption, stays = Drives.List[size_t(other)].Caption;
+    QStringList offered;
+    TFindPartitionFrame afterGone = frResults;
+    std::vector<std::pair<Int64, QString>> rows;
+    WhenShown<TfFindPartitions>([&](TfFindPartitions *d) {
+        EXPECT_EQ(d->cbDrives->currentText(), gone);
+        Drives.Delete(image);
+        messages.clear();
+        d->btnFind->click();
+        afterGone = d->Frame();
+        for (int i = 0; i < d->cbDrives->count(); ++i)
+            offered << d->cbDrives->itemText(i);
+        d->cbDrives->setCurrentIndex(d->cbDrives->findText(stays));
+        rows = Search(d);
+        d->btnClose->click();
+    });
+    w->ShowFindPartitionsForm(image);
+    EXPECT_EQ(afterGone, frOptions);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().contains(gone)) << messages.front().toStdString();
+    EXPECT_FALSE(offered.contains(gone));
+    EXPECT_TRUE(offered.contains(stays));
+    // disk.mmls: FAT32 at 2048, NTFS at 75776.
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].first, 2048);
+    EXPECT_EQ(rows[1].first, 75776);
 }
 
 // FAT32 and NTFS keep the user's choice from one showing to the next; FAT12 and FAT16 follow

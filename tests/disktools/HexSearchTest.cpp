@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 using Int64 = std::int64_t;
 
@@ -33,6 +34,29 @@ THexSearchSource MemorySource(const QByteArray &Bytes, int BytesPerSector = 512)
         return e;
     };
     return s;
+}
+
+// Source, except that reads of the given 512-byte sectors fail with Message (after the bytes
+// before the first of them that a read reaches).
+THexSearchSource WithFailingSectors(THexSearchSource Source, std::vector<Int64> Sectors, QString Message)
+{
+    const THexSearchRead inner = Source.Read;
+    Source.Read = [inner, Sectors, Message](Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) {
+        for (Int64 sector : Sectors) {
+            const Int64 bad = sector * 512;
+            if (Offset < bad + 512 && Offset + Size > bad) {
+                Got = 0;
+                if (Offset < bad)
+                    inner(Offset, Buffer, bad - Offset, Got);
+                TReadEnd e;
+                e.Status = TReadStatus::Failed;
+                e.Message = Message;
+                return e;
+            }
+        }
+        return inner(Offset, Buffer, Size, Got);
+    };
+    return Source;
 }
 
 THexPattern Pattern(const QString &Text, bool Hex, TATEncoding Encoding = vEncANSI, bool CaseSensitive = true,
@@ -116,6 +140,79 @@ TEST(HexSearch, MatchesAcrossBlockBoundariesAndAtTheirEdges)
                 << c.pattern << " from " << c.start << (c.backward ? " backward" : " forward") << " block " << block;
 }
 
+// The reads run a block ahead of the scan into a few buffers that are filled again and again:
+// ten blocks, a match across each boundary and one in the last bytes of a source whose size is
+// no whole number of sectors, found going either way and one after the other.
+TEST(HexSearch, ReadAheadFindsMatchesAcrossEveryBlockAndAtTheEnd)
+{
+    const Int64 size = 10 * k64K + 300;
+    QByteArray data(size, '.');
+    std::vector<Int64> at;
+    for (int k = 1; k < 10; ++k) {
+        at.push_back(k * k64K - 3);
+        data.replace(int(at.back()), 6, "MARK!!");
+    }
+    at.push_back(size - 6);
+    data.replace(int(at.back()), 6, "MARK!!");
+    const THexSearchSource s = MemorySource(data);
+    const THexPattern p = Pattern(QStringLiteral("MARK!!"), false);
+    for (Int64 block : {k64K, 3 * k64K}) {
+        EXPECT_EQ(Find(s, p, 0, false, block), at.front()) << block;
+        EXPECT_EQ(Find(s, p, size - 1, true, block), at.back()) << block;
+        // Find next, forward and back: every match in its turn, and none past the last.
+        for (size_t i = 0; i + 1 < at.size(); ++i) {
+            EXPECT_EQ(Find(s, p, at[i] + 1, false, block), at[i + 1]) << block << " after " << at[i];
+            EXPECT_EQ(Find(s, p, at[i + 1] - 1, true, block), at[i]) << block << " before " << at[i + 1];
+        }
+        EXPECT_EQ(Find(s, p, at.back() + 1, false, block), -1) << block;
+        EXPECT_EQ(Find(s, p, at.front() - 1, true, block), -1) << block;
+    }
+}
+
+// A sector that fails to read where two blocks overlap is met by the reads of both: it is
+// reported once, with the reader's message, and the search goes on after it.
+TEST(HexSearch, AFailedSectorBetweenTwoBlocksIsReportedOnce)
+{
+    QByteArray data(4 * k64K, '\0');
+    const Int64 bad = k64K;  // the first sector of the second block
+    data.replace(int(bad + 512), 4, "NEXT");
+    const THexSearchSource s =
+        WithFailingSectors(MemorySource(data), {bad / 512}, QStringLiteral("reading sector 128 failed: input/output error"));
+    for (bool backward : {false, true}) {
+        THexSearchProgress progress;
+        const THexSearchResult r = HexSearch(s, Pattern(QStringLiteral("NEXT"), false), backward ? data.size() - 1 : 0,
+                                             backward, progress, k64K);
+        EXPECT_EQ(r.Status, THexSearchResult::TStatus::Found) << backward;
+        EXPECT_EQ(r.Position, bad + 512) << backward;
+        EXPECT_EQ(r.FailedSectors, 1) << backward;
+        EXPECT_EQ(r.FirstError, QStringLiteral("reading sector 128 failed: input/output error")) << backward;
+    }
+    THexSearchProgress progress;
+    const THexSearchResult none = HexSearch(s, Pattern(QStringLiteral("NONE"), false), 0, false, progress, k64K);
+    EXPECT_EQ(none.Status, THexSearchResult::TStatus::NotFound);
+    EXPECT_EQ(none.FailedSectors, 1);
+}
+
+// Cancel stops the reads that run ahead too: a few more at most, never the rest of the source.
+TEST(HexSearch, CancelStopsTheReadsAhead)
+{
+    THexSearchProgress progress;
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    THexSearchSource s;
+    s.Size = Int64(1) << 40;
+    s.SectorsCount = s.Size / 512;
+    s.Read = [reads, &progress](Int64, void *Buffer, Int64 Size, Int64 &Got) {
+        if (++*reads == 5)
+            progress.Cancelled = true;
+        std::memset(Buffer, 0, size_t(Size));
+        Got = Size;
+        return TReadEnd{};
+    };
+    const THexSearchResult r = HexSearch(s, Pattern(QStringLiteral("FF"), true), 0, false, progress, k64K);
+    EXPECT_EQ(r.Status, THexSearchResult::TStatus::Cancelled);
+    EXPECT_LE(reads->load(), 8);
+}
+
 TEST(HexSearch, StartsAfterOrBeforeTheSelection)
 {
     EXPECT_EQ(HexSearchStart(100, 10, 0, false), 110);
@@ -195,24 +292,7 @@ TEST(HexSearch, ReadFailuresAreSkippedCountedAndNeverMatch)
     QByteArray data(400 * 512, '\0');
     data.replace(5 * 512, 4, "FIND");
     data.replace(300 * 512, 4, "LAST");
-    THexSearchSource s = MemorySource(data);
-    const THexSearchRead inner = s.Read;
-    s.Read = [inner](Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) {
-        for (Int64 bad : {Int64(3) * 512, Int64(200) * 512}) {
-            if (Offset < bad + 512 && Offset + Size > bad) {
-                if (Offset >= bad) {
-                    Got = 0;
-                } else {
-                    inner(Offset, Buffer, bad - Offset, Got);
-                }
-                TReadEnd e;
-                e.Status = TReadStatus::Failed;
-                e.Message = QStringLiteral("input/output error");
-                return e;
-            }
-        }
-        return inner(Offset, Buffer, Size, Got);
-    };
+    const THexSearchSource s = WithFailingSectors(MemorySource(data), {3, 200}, QStringLiteral("input/output error"));
     THexSearchProgress progress;
     THexSearchResult r = HexSearch(s, Pattern(QStringLiteral("FIND"), false), 0, false, progress, k64K);
     EXPECT_EQ(r.Status, THexSearchResult::TStatus::Found);

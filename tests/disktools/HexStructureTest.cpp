@@ -224,7 +224,8 @@ TEST(HexStructure, AHugeFAT32OpensWithinABound)
     view.scrollTo(m.index(100, 0, lastGroup));
     view.grab();
     EXPECT_LE(m.FATCachedBytes(), 2 * 32 * TFATEntryCache::kBlockBytes);
-    EXPECT_LT(mallinfo2().uordblks - before, size_t(16) << 20);
+    // Growth only: memory that an earlier test's threads hand back meanwhile makes it negative.
+    EXPECT_LT(Int64(mallinfo2().uordblks) - Int64(before), Int64(16) << 20);
 }
 
 TEST(HexStructure, FATEntryTexts)

@@ -1,5 +1,6 @@
 // The hex viewer window's find and structure panel on fixture images: what the user reaches
 // through the find panel, F3, the structure tree and its keys.
+#include "_shared_units/units/uDates.h"
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/widgets/uATBinHex.h"
 #include "disktools/uHexStructureModel.h"
@@ -17,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
@@ -61,6 +65,18 @@ protected:
         w->Prepare(info);
         Image = readWholeFile(fixturePath(fixture));
         return true;
+    }
+    // Mounts and analyses a fixture image; its drive, or -1 without the fixture.
+    static int AnalyseFixture(const QString &fixture)
+    {
+        if (!haveFixture(fixture) || !Drives.Mount(fixturePath(fixture)))
+            return -1;
+        const int drive = Drives.Count() - 1;
+        Drives.GetInfo(drive, true, true, false);
+        blnAnalysing = true;
+        AnalyseDrive(drive);
+        blnAnalysing = false;
+        return drive;
     }
     void Find(const QString &Text, bool Hex, bool Backward = false)
     {
@@ -309,13 +325,9 @@ TEST_F(HexViewerFind, CancelShowsNothingAndF3GoesOn)
 
 TEST_F(HexViewerFind, AFoundFileIsSearchedInItsOwnBytes)
 {
-    if (!haveFixture(QStringLiteral("fat16.img")) || !Drives.Mount(fixturePath(QStringLiteral("fat16.img"))))
+    const int drive = AnalyseFixture(QStringLiteral("fat16.img"));
+    if (drive < 0)
         GTEST_SKIP() << "fixture missing";
-    const int drive = Drives.Count() - 1;
-    Drives.GetInfo(drive, true, true, false);
-    blnAnalysing = true;
-    AnalyseDrive(drive);
-    blnAnalysing = false;
     const TFile *found = nullptr;
     for (const TFile &f : Files.List)
         if (!f.FileInfo.blnFolder && !f.FileInfo.blnDeleted &&
@@ -381,5 +393,81 @@ TEST_F(HexViewerFind, TextWithCaseIgnoredIsFoundInBothDirections)
         w->show();
         QTest::qWait(300);
         w->grab().save(shot);
+    }
+}
+
+// At a large interface font the find panel and the information panel grow with their texts:
+// the direction buttons and the Find and Cancel buttons keep their height side by side
+// without overlapping, every control stays inside the panel, and a file's times show whole.
+TEST_F(HexViewerFind, AtALargeFontThePanelsHoldTheirTextsWhole)
+{
+    const int drive = AnalyseFixture(QStringLiteral("fat16.img"));
+    if (drive < 0)
+        GTEST_SKIP() << "fixture missing";
+    const TFile *found = nullptr;
+    for (const TFile &f : Files.List)
+        if (!f.FileInfo.blnFolder && f.FileInfo.TimeStamp.dtCreated != 0 && f.FileInfo.TimeStamp.dtModified != 0)
+            found = &f;
+    ASSERT_NE(found, nullptr);
+
+    struct TFontBack {
+        QFont Font = QApplication::font();
+        ~TFontBack() { QApplication::setFont(Font); }
+    } back;
+    for (int points : {16, 22}) {
+        SCOPED_TRACE(points);
+        QFont big = back.Font;
+        big.setPointSize(points);
+        QApplication::setFont(big);
+        w = std::make_unique<TfHexViewer>();
+        THexViewerInfo info;
+        info.HexViewerObject = hvoFile;
+        info.DriveNumber = drive;
+        info.aFile = *found;
+        w->Prepare(info);
+        w->resize(1200, 800);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+
+        w->actFind->trigger();
+        TfrmHexViewerFind *f = w->frmFind;
+        ASSERT_TRUE(f->isVisible());
+        const QRect inside = f->rect();
+        for (QWidget *c : f->findChildren<QWidget *>()) {
+            if (!c->isVisible() || c->parentWidget() != f)
+                continue;
+            EXPECT_TRUE(inside.contains(c->geometry())) << c->metaObject()->className();
+            EXPECT_GE(c->height(), c->minimumSizeHint().height()) << c->metaObject()->className();
+        }
+        for (QWidget *c : std::initializer_list<QWidget *>{f->rbDirectionUp, f->rbDirectionDown, f->btnFind, f->btnCancel})
+            EXPECT_GE(c->height(), c->sizeHint().height()) << c->metaObject()->className();
+        EXPECT_FALSE(f->rbDirectionUp->geometry().intersects(f->rbDirectionDown->geometry()));
+        EXPECT_TRUE(f->gbDirection->contentsRect().contains(f->rbDirectionDown->geometry()));
+        EXPECT_FALSE(f->btnFind->geometry().intersects(f->btnCancel->geometry()));
+        w->actFind->trigger();
+
+        // The times as the panel shows them: whole, and inside the panel.
+        const QStringList times = {FormatFileDateTime(QStringLiteral("c"), found->FileInfo.TimeStamp.dtCreated),
+                                   FormatFileDateTime(QStringLiteral("c"), found->FileInfo.TimeStamp.dtModified)};
+        int seen = 0;
+        for (QLabel *l : w->pnFile->findChildren<QLabel *>()) {
+            if (!times.contains(l->text()))
+                continue;
+            ++seen;
+            EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+            EXPECT_GE(l->height(), l->fontMetrics().height()) << l->text().toStdString();
+            const QRect inPanel(l->mapTo(w->pnInfo, QPoint(0, 0)), l->size());
+            EXPECT_TRUE(w->pnInfo->rect().contains(inPanel)) << l->text().toStdString();
+        }
+        EXPECT_EQ(seen, 2);
+        // PLENDOR_SCREENSHOT=FILE.png: the window at the larger font with the find panel open.
+        const QString shot = qEnvironmentVariable("PLENDOR_SCREENSHOT");
+        if (!shot.isEmpty() && points == 16) {
+            w->actFind->trigger();
+            QTest::qWait(300);
+            w->grab().save(shot);
+            w->actFind->trigger();
+        }
+        w->hide();
     }
 }

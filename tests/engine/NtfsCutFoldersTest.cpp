@@ -5,6 +5,7 @@
 // and file data up to 32 MiB. Every file shown and saved equals icat of the whole image.
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFoundFileReader.h"
 #include "engine/e_uFoundPaths.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
@@ -71,6 +72,7 @@ struct TNtfsCut {
     bool FilesSaved = true;           // some file of the listing lies whole in the head
     const char *Image = "ntfs.img";
     const char *Listing = "ntfs";     // the fixture's listings of the NTFS volume
+    int PastEnd = -1;                 // entries listed from an index whose records are gone (-1: any)
 };
 
 void PrintTo(const TNtfsCut &c, std::ostream *os)
@@ -158,6 +160,16 @@ TEST_P(NtfsCut, MarksTheFoldersItCannotListWholeAndSavesOnlyRightBytes)
         ++saved;
     }
     EXPECT_EQ(saved > 0, c.FilesSaved);
+
+    // What a folder's whole index blocks name is listed, also where a later block is gone.
+    if (c.PastEnd >= 0) {
+        int listed = 0;
+        for (size_t i = 0; i < Files.List.size(); ++i)
+            if (Files.List[i].FileInfo.aDriveNumber == a.Volume
+                && FoundFileDataProblem(int(i)).contains(QLatin1String("its MFT record lies past the end")))
+                ++listed;
+        EXPECT_EQ(listed, c.PastEnd);
+    }
 }
 
 const TNtfsCut kNtfsCuts[] = {
@@ -191,6 +203,10 @@ const TNtfsCut kNtfsCuts[] = {
     {1652, {"/", "Late", "Many"}, true, "ntfs-mftfrag.img", "ntfs-mftfrag"},
     // After the MFT's last extent: every record is there; late files' data is not.
     {2048, {}, true, "ntfs-mftfrag.img", "ntfs-mftfrag"},
+    // ntfs-rounds.img cut at the first of Big's index blocks split off in the second round
+    // (byte 1699840): Big is damaged; the whole blocks before it still name the files of the
+    // second round whose records lie past the end, which are listed with a bad prognosis.
+    {1660, {"Big"}, true, "ntfs-rounds.img", "ntfs-rounds", 112},
 };
 INSTANTIATE_TEST_SUITE_P(Cuts, NtfsCut, ::testing::ValuesIn(kNtfsCuts));
 

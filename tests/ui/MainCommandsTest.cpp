@@ -5,8 +5,10 @@
 
 #include "_shared_units/units/uFileChooser.h"
 #include "engine/e_uAnalysisFileSave.h"
+#include "ui/uStatusBar.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -253,6 +255,37 @@ TEST_F(MainCommands, UnmountActsOnTheImageOfTheSelectedNode)
             EXPECT_NE(d.Drive, fixturePath(image)) << d.Caption.toStdString();
         ExpectTreeOfLiveDrives();
     }
+}
+
+// After Unmount Image on an image's own node the window shows the node the tree selects in
+// its place: the address box, the status bar, the current drive and the commands follow it.
+TEST_F(MainCommands, AfterUnmountTheWindowFollowsTheNodeNowSelected)
+{
+    Open();
+    const int stays = Mount(QStringLiteral("fat16.img"));
+    ASSERT_GE(stays, 0);
+    const int leaves = Mount(QStringLiteral("fat12.img"));
+    ASSERT_GE(leaves, 0);
+    const QString gone = Drives.List[size_t(leaves)].Caption;
+    w->SelectNode(Folders.GetDriveRootNode(leaves));
+    List()->SelectionModel()->clear();
+    w->CheckActionsEnabled();
+    ASSERT_TRUE(w->actUnmountImage->isEnabled());
+    w->actUnmountImage->trigger();
+    ASSERT_EQ(DriveOfImage(QStringLiteral("fat12.img")), -1);
+
+    TTreeNode *node = w->SelectedNode();
+    ASSERT_NE(node, nullptr);
+    // The tree selects the other image's node, the sibling before the one that went.
+    ASSERT_EQ(node, Folders.GetDriveRootNode(DriveOfImage(QStringLiteral("fat16.img"))));
+    EXPECT_EQ(w->cbPath->currentText().toStdString(), GetNodePath(node).toStdString());
+    EXPECT_EQ(Drives.Current, DriveOfImage(QStringLiteral("fat16.img")));
+    EXPECT_TRUE(w->actUnmountImage->isEnabled()) << "the image now selected can be unmounted";
+    QStringList status;
+    for (const TStatusItem &i : w->frStatusBar->StatusItems())
+        status << i.sCaption + QStringLiteral(": ") + i.sValue;
+    EXPECT_TRUE(status.filter(gone).isEmpty()) << Lines(status);
+    EXPECT_FALSE(status.filter(node->Text).isEmpty()) << Lines(status);
 }
 
 // Select All selects every item of the list, Invert Selection flips each one.

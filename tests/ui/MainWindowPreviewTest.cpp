@@ -6,12 +6,15 @@
 #include "tests/ui/WindowOnFakeMachine.h"
 
 #include "app/uPreviewWiring.h"
+#include "preview/frames/uPreviewHtml.h"
 #include "preview/frames/uPreviewIcon.h"
+#include "preview/frames/uPreviewMail.h"
 #include "preview/frames/uPreviewText.h"
 #include "preview/host/uPreviewController.h"
 #include "preview/host/uPreviewHost.h"
 #include "preview/pane/uPreview.h"
 #include "preview/pane/uPreviewFullWindow.h"
+#include "preview/text/uDocumentFeeder.h"
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/uFoundFileReaderSource.h"
 #include "preview/uPreviewLink.h"
@@ -27,6 +30,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTemporaryDir>
@@ -511,6 +516,89 @@ TEST_F(MainWindowPreview, FilesTheImageDoesNotHoldSayWhyWhereverTheyAreShown)
     ASSERT_TRUE(written.contains(QLatin1String("belongs to another file"))) << written.toStdString();
     expectWhy(taken, written);
     picture("taken-first-cluster-pane.png");
+}
+
+
+// Long pages go into their views by parts: a web page, a mail whose body is that page, a
+// long RTF letter (all written to a volume with mkfs.vfat and mtools) and a long document
+// each open at their top once every part is in, as plain text does.
+TEST_F(MainWindowPreview, LongPagesOpenAtTheirTop)
+{
+    if (!plendor::test::HaveTools({QStringLiteral("mkfs.vfat"), QStringLiteral("mmd"), QStringLiteral("mcopy")}))
+        GTEST_SKIP() << "mkfs.vfat or mtools is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray page = "<html><head><title>A long page</title></head><body><h1>Top of the page</h1>";
+    for (int i = 0; i < 600; ++i) {
+        page += "<h3>Section " + QByteArray::number(i) + "</h3><p>";
+        for (int k = 0; k < 4; ++k)
+            page += "Text of a long manual page that fills its section with words. ";
+        page += "</p>";
+        if (i % 10 == 0)
+            page += "<pre>code line one\ncode line two</pre><table border=1><tr><td>cell</td><td>"
+                    + QByteArray::number(i) + "</td></tr></table>";
+    }
+    page += "<p>End of the page</p></body></html>";
+    const QByteArray mail = "From: a@example.com\r\nTo: b@example.com\r\nSubject: A long page\r\nMIME-Version: 1.0\r\n"
+                            "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                            + page;
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Top of the letter\\par ";
+    for (int i = 0; i < 3000; ++i)
+        rtf += "Line " + QByteArray::number(i) + " of a long letter, long enough to show in parts.\\par ";
+    rtf += "End of the letter}";
+    const QString stick = dir.filePath(QStringLiteral("long pages.img"));
+    ASSERT_TRUE(plendor::test::RunTool(QStringLiteral("mkfs.vfat"), {QStringLiteral("-C"), stick, QStringLiteral("8192")}).Ok);
+    qputenv("MTOOLS_SKIP_CHECK", "1");
+    ASSERT_TRUE(plendor::test::RunTool(QStringLiteral("mmd"), {QStringLiteral("-i"), stick, QStringLiteral("::/Long")}).Ok);
+    for (const auto &[name, bytes] : {std::pair{"manual.html", page}, std::pair{"page.eml", mail}, std::pair{"letter.rtf", rtf}}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        ASSERT_TRUE(plendor::test::RunTool(QStringLiteral("mcopy"),
+                                           {QStringLiteral("-i"), stick, f.fileName(), QStringLiteral("::/Long/") + QString::fromLatin1(name)})
+                        .Ok);
+    }
+    const int fat = MountFile(stick);
+    ASSERT_GE(fat, 0);
+    const int documents = plendor::test::haveFixture(QStringLiteral("preview-documents.img"))
+                              ? Mount(QStringLiteral("preview-documents.img"))
+                              : -1;
+
+    const struct {
+        const char *Folder, *Name;
+        bool OnDocuments;
+        std::function<QTextEdit *()> View;
+        const char *Top, *End;
+    } cases[] = {
+        {"Long", "manual.html", false, [&] { return Host()->frPreviewHtml->hvMain; }, "Top of the page", "End of the page"},
+        {"Long", "page.eml", false, [&] { return Host()->frPreviewMail->hvMain; }, "Top of the page", "End of the page"},
+        {"Long", "letter.rtf", false, [&] { return Host()->frPreviewText->reMain; }, "Top of the letter", "End of the letter"},
+        {"Docs", "big.docx", true, [&]() -> QTextEdit * { return Host()->Frame(ptDocument)->Widget()->findChild<QTextEdit *>(); },
+         "00000 Lorem ipsum", "59999 Lorem ipsum"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.OnDocuments && documents < 0)
+            continue;  // the documents fixture is missing
+        ASSERT_TRUE(OpenFolder(QString::fromLatin1(c.Folder), c.OnDocuments ? documents : fat));
+        const int n = Shown(QString::fromLatin1(c.Name));
+        ASSERT_GE(n, 0);
+        ASSERT_TRUE(ChooseAndWait(n));
+        QTextEdit *view = c.View();
+        ASSERT_NE(view, nullptr);
+        const auto *feeder = view->findChild<TDocumentFeeder *>();
+        ASSERT_TRUE(WaitUntil([&] {
+            return view->isVisible() && view->toPlainText().contains(QLatin1String(c.End))
+                   && !(feeder && feeder->IsFeeding());
+        })) << "every part is in";
+        EXPECT_TRUE(view->toPlainText().startsWith(QLatin1String(c.Top))) << view->toPlainText().left(40).toStdString();
+        EXPECT_GT(view->verticalScrollBar()->maximum(), 0) << "the page is longer than the view";
+        EXPECT_EQ(view->verticalScrollBar()->value(), 0) << "the view left the top";
+        EXPECT_EQ(view->cursorForPosition(QPoint(0, 0)).block().position(), 0) << "the view shows the start";
+        const QString shots = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            w->grab().save(shots + QStringLiteral("/long-") + QString::fromLatin1(c.Name) + QStringLiteral(".png"));
+    }
 }
 
 }  // namespace

@@ -330,6 +330,32 @@ TEST_F(StatusBarTest, ALongTextIsShortenedWithItsFullTextAsHint)
     EXPECT_TRUE(bar->arCaptions[1]->toolTip().isEmpty());
 }
 
+// The last row's text alone (why a file of a cut image cannot be recovered) takes the room the
+// bar has left: whole in a wide bar, cut with the whole as its hint only where the room ends.
+TEST_F(StatusBarTest, TheLastRowsReasonTakesTheRoomLeft)
+{
+    const QString reason = QStringLiteral("Cannot be recovered: its MFT record lies past the end of the image, which "
+                                          "holds only 1,699,840 of the volume's 8,388,096 bytes");
+    const int c = AddDrive({"Local disk C", dkFixedVolume, 204800, 40 * MB, dsNTFS, "", 2048});
+    TFolderNode node = Node(QStringLiteral("Local disk C"), AddRoot(c), tiDrive);
+    bar->ChangeHint(Sel(&node, {}));  // eight rows: every panel has text
+    ASSERT_EQ(bar->StatusItems().size(), 8u);
+    bar->ReplaceInfo(7, reason, QString(), 0, 0);
+    QLabel *last = bar->arCaptions[7];
+    bar->resize(2000, 56);
+    bar->CheckPanelsVisible();
+    EXPECT_EQ(last->text(), reason);
+    EXPECT_TRUE(last->toolTip().isEmpty());
+    EXPECT_FALSE(bar->pnInfo[3]->isHidden());
+    // Narrower: cut at the bar's edge (still wider than a row's own limit), the whole in the hint.
+    bar->resize(bar->pnInfo[3]->geometry().left() + 400, 56);
+    bar->CheckPanelsVisible();
+    EXPECT_TRUE(last->text().endsWith(QLatin1String("..."))) << last->text().toStdString();
+    EXPECT_GT(last->width(), 250);
+    EXPECT_LE(bar->pnInfo[3]->geometry().right(), bar->width());
+    EXPECT_EQ(last->toolTip(), PlainToolTip(reason));
+}
+
 // ---- progress and time remaining -------------------------------------------------------------
 
 class StatusBarClockTest : public StatusBarTest {

@@ -14,6 +14,11 @@
 #include "tests/support/SleuthKit.h"
 #include "tests/ui/WizardDriver.h"
 #include "ui/uFileList.h"
+#include "ui/uProperties.h"
+#include "ui/uStatusBar.h"
+#include "engine/e_uEngineTexts.h"
+#include "engine/e_uFoundFileReader.h"
+#include "_shared_units/units/uNumbers.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -217,6 +222,117 @@ TEST_F(UserVolumesWindow, CutNtfsImageShowsDamagedFolders)
     ASSERT_TRUE(reports.isValid());
     ASSERT_TRUE(show(reports));
     EXPECT_FALSE(list->EmptyFolderNote()->isVisible());
+}
+
+// Folders of cut images that the image gives only in part, live or deleted, each from a
+// volume made as a user fills one (mkfs.vfat and mtools; mkntfs and ntfs-3g). The analysis
+// and the recovery's finish page name the folder; a folder of which the image holds nothing
+// says it is damaged, never that it is empty; a folder whose index lies partly past the end
+// lists what its whole index blocks name, the files whose records are gone with prognosis
+// Bad and the whole reason in the list hint and among the status bar's rows (a window as wide
+// as the test screen's cuts its label, whose room StatusBarTest measures), and Properties shows
+// the start of that status. Byte counts carry thousands separators.
+TEST_F(UserVolumesWindow, CutImageFoldersReadInPartAreNamedAndNeverEmpty)
+{
+    const struct {
+        const char *Image;
+        int KiB;               // the head kept
+        const char *Folder;    // below the root
+        int PastEnd;           // entries listed from its index whose records lie past the end
+        const char *Picture;
+    } cases[] = {
+        // 256 MB FAT32 cut at the first sector of the deleted folder Mail's directory (its
+        // files and the live Music after it are gone).
+        {"fat32-cut.img", 4213, "Mail", 0, "cut-fat32-deleted-folder.png"},
+        // NTFS cut at the first of Big's index blocks split off in the second round: the
+        // blocks before it name files whose records lie after it.
+        {"ntfs-rounds.img", 1660, "Big", 112, "cut-ntfs-index-entries.png"},
+    };
+    auto *properties = new TfProperties(w.get());
+    fProperties = properties;
+    w->OpenSlots.Properties = [](const TPropertiesInfo &Info) { return fProperties && fProperties->ShowFor(Info); };
+    w->resize(1500, 800);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Image);
+        if (!haveFixture(QString::fromLatin1(c.Image))) {
+            ADD_FAILURE() << "fixture " << c.Image << " not built";
+            continue;
+        }
+        const QString image = dir.filePath(QStringLiteral("cut ") + QString::fromLatin1(c.Image));
+        {
+            QFile in(fixturePath(QString::fromLatin1(c.Image))), out(image);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(out.write(in.read(Int64(c.KiB) << 10)), Int64(c.KiB) << 10);
+        }
+        questions.clear();
+        const QPersistentModelIndex root = MountByCommand(image);
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(Expand(root));
+        const QString folder = QString::fromLatin1(c.Folder);
+        const QString path = QLatin1Char('/') + folder;
+        const QStringList named = questions.filter(QStringLiteral("could be read only in part"));
+        ASSERT_EQ(named.size(), 1) << questions.join(u'\n').toStdString();
+        EXPECT_TRUE(named.front().contains(path)) << named.front().toStdString();
+
+        const QPersistentModelIndex node = Child(root, folder);
+        ASSERT_TRUE(node.isValid());
+        w->tvFolders->setCurrentIndex(node);
+        ASSERT_TRUE(WaitUntil([&] { return !w->IsFunctionWorking; }));
+        auto *list = static_cast<TfrFileList *>(w->frFileList);
+        if (c.PastEnd == 0) {
+            ASSERT_TRUE(WaitUntil([&] { return list->EmptyFolderNote()->isVisible(); })) << "the folder shows nothing at all";
+            EXPECT_EQ(list->EmptyFolderNote()->text().toStdString(), e_MessageText(26).toStdString());
+        } else {
+            w->actViewDetails->trigger();
+            ASSERT_TRUE(WaitUntil([&] { return list->Model()->rowCount() > c.PastEnd; }));
+            EXPECT_FALSE(list->EmptyFolderNote()->isVisible());
+            std::vector<int> gone;
+            for (const TShownItem &item : list->Model()->Items())
+                if (FoundFileDataProblem(item.FileNumber).contains(QLatin1String("its MFT record lies past the end")))
+                    gone.push_back(item.FileNumber);
+            ASSERT_EQ(int(gone.size()), c.PastEnd);
+            const int n = gone.front();
+            EXPECT_EQ(FileSubItem(n, 2, false), e_Files[4]) << "the list's prognosis";
+            const TDriveInfo &d = Drives.List[size_t(Files.List[size_t(n)].FileInfo.aDriveNumber)];
+            const QString reason = FormatText(e_Files[17], {FoundFileDataProblem(n)});
+            EXPECT_TRUE(reason.contains(FormatNumber(d.SectorsCount * d.BytesPerSector - d.MissingBytes)))
+                << reason.toStdString();
+            EXPECT_TRUE(GetFileHint(n, false, true, false).split(QStringLiteral("\r\n")).contains(reason));
+            // The status bar gives the reason (whole where the window is wide enough).
+            int row = 0;
+            while (list->Model()->FileNumberAt(row) != n)
+                ++row;
+            list->CurrentView()->selectionModel()->setCurrentIndex(list->Model()->index(row, 0),
+                                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            ASSERT_TRUE(WaitUntil([&] {
+                for (const TStatusItem &item : w->frStatusBar->StatusItems())
+                    if (item.sCaption == reason)
+                        return true;
+                return false;
+            })) << "the status bar does not give the reason";
+            // Properties: the status begins where it begins.
+            QString status;
+            int cursor = -1;
+            QTimer::singleShot(0, properties, [&] {
+                status = properties->edFileStatus->text();
+                cursor = properties->edFileStatus->cursorPosition();
+                Picture(properties, "cut-ntfs-properties.png");
+                properties->reject();
+            });
+            w->actProperties->trigger();
+            EXPECT_TRUE(status.endsWith(reason)) << status.toStdString();
+            EXPECT_EQ(cursor, 0) << "Properties shows the end of the status";
+        }
+        Picture(w.get(), c.Picture);
+
+        // The finish page names it among the folders read in part.
+        w->tvFolders->setCurrentIndex(root);
+        ASSERT_TRUE(WaitUntil([&] { return !w->IsFunctionWorking; }));
+        Recover();
+        EXPECT_TRUE(fRecoveryMaster->LastSummary.PartFolders.contains(path))
+            << fRecoveryMaster->LastSummary.PartFolders.join(u' ').toStdString();
+    }
+    fProperties = nullptr;
 }
 
 // An ext4 volume: opening it says which file system it holds and asks whether to run the deep

@@ -3,6 +3,7 @@
 // opens it (a whole disk's partitions too), and every folder of every volume is shown in the
 // file list. The rows of those lists, each with its path from the volume's root as the
 // address box gives it, must be the lines `plendor-bench analyse` prints for the same image.
+// The deep scan of a volume image carves what `plendor-bench deepscan` carves.
 #include "MainWindowFixture.h"
 
 #include "ui/uFileList.h"
@@ -45,11 +46,12 @@ bool IsListedByTheBenchTool(const TFile &f)
     return f.FileInfo.FirstCluster >= 0 && f.ParentCluster != pcLostAndFound && !f.FileInfo.aDeepAnalyse;
 }
 
-QStringList BenchListing(const QString &Image, QString &Error)
+// The lines plendor-bench prints for Command ("analyse", "deepscan") on the image, sorted.
+QStringList BenchListing(const QString &Image, QString &Error, const QString &Command = QStringLiteral("analyse"))
 {
 #ifdef PLENDOR_BENCH_TOOL
     QProcess p;
-    p.start(QStringLiteral(PLENDOR_BENCH_TOOL), {QStringLiteral("analyse"), Image});
+    p.start(QStringLiteral(PLENDOR_BENCH_TOOL), {Command, Image});
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();
@@ -71,7 +73,15 @@ QStringList BenchListing(const QString &Image, QString &Error)
 
 class WindowMatchesBench : public ::testing::TestWithParam<TImageCase>, protected MainWindowFixture {
 protected:
-    void SetUp() override { OpenWindow(); }
+    void SetUp() override
+    {
+        OpenWindow();
+        if (!haveFixture(QString::fromLatin1(GetParam().Image)))
+            GTEST_SKIP() << "fixture " << GetParam().Image << " missing";
+#ifndef PLENDOR_BENCH_TOOL
+        GTEST_SKIP() << "built without plendor-bench";
+#endif
+    }
     void TearDown() override { CloseWindow(); }
 
     TfrFileList *List() const { return static_cast<TfrFileList *>(w->frFileList); }
@@ -124,11 +134,6 @@ protected:
 TEST_P(WindowMatchesBench, EveryFolderListsWhatTheBenchToolLists)
 {
     const TImageCase &c = GetParam();
-    if (!haveFixture(QString::fromLatin1(c.Image)))
-        GTEST_SKIP() << "fixture " << c.Image << " missing";
-#ifndef PLENDOR_BENCH_TOOL
-    GTEST_SKIP() << "built without plendor-bench";
-#endif
     const QString image = fixturePath(QString::fromLatin1(c.Image));
     QString error;
     const QStringList expected = BenchListing(image, error);
@@ -175,5 +180,56 @@ const TImageCase kImages[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WindowMatchesBench, ::testing::ValuesIn(kImages));
+
+// The deep scan of a volume image (no partition table), opened from the volume's deep-scan
+// folder with every type chosen, carves what `plendor-bench deepscan` carves from the same
+// image: the same start sectors, sizes and kinds.
+class DeepScanMatchesBench : public WindowMatchesBench {};
+
+TEST_P(DeepScanMatchesBench, TheVolumesDeepScanCarvesWhatTheBenchToolCarves)
+{
+    const TImageCase &c = GetParam();
+    const QString image = fixturePath(QString::fromLatin1(c.Image));
+    QString error;
+    const QStringList expected = BenchListing(image, error, QStringLiteral("deepscan"));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    // Every fixture here holds pictures: an empty list would agree for the wrong reason.
+    ASSERT_TRUE(expected.join(u'\n').contains(QStringLiteral("\t.jpg")));
+
+    const QPersistentModelIndex volume = MountByCommand(image);
+    ASSERT_TRUE(volume.isValid());
+    ASSERT_TRUE(Expand(volume));
+    const int drive = Files.List[size_t(Node(volume)->Data)].FileInfo.aDriveNumber;
+    QPersistentModelIndex deep;
+    for (int i = 0; i < Node(volume)->Count(); ++i) {
+        const TTreeNode *child = Node(volume)->Item(i);
+        if (!Files.IsWrongNumber(child->Data) && Files.List[size_t(child->Data)].FileInfo.FirstCluster == pcDeepScanRoot)
+            deep = Index(child);
+    }
+    ASSERT_TRUE(deep.isValid()) << "no deep-scan folder below " << Node(volume)->Text.toStdString();
+    ASSERT_TRUE(Expand(deep));
+    ASSERT_EQ(Drives.List[size_t(drive)].DeepAnalysed, aiFull);
+    // What a user sees then: the pictures it carved.
+    QPersistentModelIndex pictures = deep;
+    for (int i = 0; i < Node(deep)->Count(); ++i)
+        if (Node(deep)->Item(i)->Text.contains(QLatin1String("(.jpg)")))
+            pictures = Index(Node(deep)->Item(i));
+    w->tvFolders->setCurrentIndex(pictures);
+    ASSERT_TRUE(WaitUntil([&] { return !w->IsFunctionWorking; }));
+    Picture(w.get(), QStringLiteral("deepscan-%1.png").arg(QLatin1String(c.Image)).toLatin1().constData());
+
+    QStringList carved;
+    for (const TFile &f : Files.List) {
+        const TFileInfo &i = f.FileInfo;
+        if (i.aDriveNumber == drive && i.aDeepAnalyse && !i.blnFolder)
+            carved << QStringLiteral("%1\t%2\t%3").arg(i.FirstCluster).arg(i.aSize).arg(i.strName.mid(i.strName.lastIndexOf(u'.')));
+    }
+    carved.sort();
+    EXPECT_EQ(carved.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+}
+
+const TImageCase kVolumes[] = {{"fat32.img", 0}, {"ntfs.img", 0}, {"demo.img", 0}};
+
+INSTANTIATE_TEST_SUITE_P(Volumes, DeepScanMatchesBench, ::testing::ValuesIn(kVolumes));
 
 }  // namespace

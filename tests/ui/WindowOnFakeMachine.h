@@ -90,11 +90,12 @@ protected:
     }
 
     // Mounts an image by the command a second copy hands over; its drive number or -1.
-    int Mount(const QString &fixture)
+    int Mount(const QString &fixture) { return MountFile(plendor::test::fixturePath(fixture)); }
+    int MountFile(const QString &Image)
     {
-        w->RunCommand(QStringLiteral("dsk_file ") + plendor::test::fixturePath(fixture));
+        w->RunCommand(QStringLiteral("dsk_file ") + Image);
         for (int i = 0; i < Drives.Count(); ++i)
-            if (Drives.List[size_t(i)].Drive == plendor::test::fixturePath(fixture))
+            if (Drives.List[size_t(i)].Drive == Image)
                 return i;
         return -1;
     }

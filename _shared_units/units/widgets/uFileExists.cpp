@@ -40,8 +40,9 @@ QString LocationText(const QString &path)
 }
 
 // The caption, with a hint only when the label cuts it.
-void SetLabelCaption(QLabel *label, const QString &caption)
+void SetLabelCaption(QLabel *label, const QString &name)
 {
+    const QString caption = VisibleMarks(name);  // a name as found, a folder of the target
     label->setText(caption);
     const bool cut = label->fontMetrics().horizontalAdvance(caption) > label->width();
     label->setToolTip(cut ? PlainToolTip(caption) : QString());
