@@ -28,6 +28,19 @@ TSystemFolder *SystemFolderOfNode(const TTreeNode *Node)
     return nullptr;
 }
 
+// A typed element names a node whose name holds a no-break space (the special folders'
+// "$ Deep analysis", "$ Lost and found" ...) when it holds a plain space there: the two look
+// alike, and only the plain one is on the keyboard.
+bool SameTypedName(const QString &Name, const QString &Typed)
+{
+    if (Name.size() != Typed.size() || !Name.contains(QChar(0x00A0)))
+        return false;
+    for (qsizetype i = 0; i < Name.size(); ++i)
+        if (Name.at(i) != Typed.at(i) && !(Name.at(i) == QChar(0x00A0) && Typed.at(i) == u' '))
+            return false;
+    return true;
+}
+
 // The tree is a real tree, but a damaged one must not hang a walk up its parents.
 constexpr int MaxTreeDepth = 4096;
 
@@ -129,7 +142,7 @@ TTreeNode *FindNodeByPath(const QString &Path)
         TTreeNode *next = nullptr;
         for (int c = 0; c < node->Count() && !next; ++c)
             if (const QString name = GetNodePathPart(node->Item(c), fileNode, false);
-                name == parts[p] || VisibleMarks(name) == parts[p])
+                name == parts[p] || VisibleMarks(name) == parts[p] || SameTypedName(name, parts[p]))
                 next = node->Item(c);
         node = next;
     }

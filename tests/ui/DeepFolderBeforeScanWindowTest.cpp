@@ -58,7 +58,8 @@ protected:
     }
 
     // The path the address box shows for the selected deep-scan folder, typed there from
-    // the drive's root and gone to as Enter does, leads back to the folder without a
+    // the drive's root as a keyboard types it (a plain space where the folder's name holds
+    // a no-break one) and gone to as Enter does, leads back to the folder without a
     // message; the deep scan's question that opening the folder asks is cancelled.
     void ExpectFoundByItsPath(TTreeNode *Root, TTreeNode *Deep)
     {
@@ -69,13 +70,17 @@ protected:
         messages.clear();
         DeepScanAnswer::TScoped cancel([](TfDeepAnalyseMessage &d) { d.reject(); });
         w->cbPath->setFocus();
-        w->cbPath->setEditText(path);
+        QString typed = path;
+        typed.replace(QChar(0x00A0), u' ');
+        ASSERT_NE(typed, path) << "the folder's name holds a no-break space";
+        w->cbPath->setEditText(typed);
         w->actRefresh->trigger();
         ASSERT_TRUE(WaitUntil([&] { return !w->IsFunctionWorking && !blnAnalysing; }));
         EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
         ASSERT_NE(w->SelectedNode(), nullptr);
         EXPECT_EQ(GetNodePath(w->SelectedNode()), path);
         EXPECT_EQ(FindNodeByPath(path), Deep);
+        EXPECT_EQ(FindNodeByPath(typed), Deep);
     }
 };
 
