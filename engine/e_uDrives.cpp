@@ -9,6 +9,7 @@
 #include "engine/e_uDriveTexts.h"
 #include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uFoundFileReader.h"
+#include "engine/e_uOtherFileSystems.h"
 #include "engine/e_uSectors.h"
 #include "platform/DriveNodes.h"
 #include "platform/LittleEndian.h"
@@ -253,6 +254,9 @@ void TDrives::GetInfo(int aDriveNumber, bool CanGetFloppy, bool CanGetIfAnalyzed
             }
         }
     }
+    // A volume in a file system the program does not read is named by its superblock.
+    if (d.DriveSystem == dsUnknown && !IsPhysical(aDriveNumber))
+        d.RecognisedSystemName = RecognisedFileSystemOfDrive(aDriveNumber);
 
     switch (d.DriveSystem) {
     case dsFAT12:
@@ -387,6 +391,14 @@ QString TDrives::GetSystemNameBySystem(int aDriveNumber, bool CanGetUnknown) con
     if (IsWrongNumber(aDriveNumber))
         return {};
     return SystemName(List[aDriveNumber].DriveSystem, CanGetUnknown);
+}
+
+QString TDrives::GetSystemName(int aDriveNumber, bool CanGetUnknown) const
+{
+    if (IsWrongNumber(aDriveNumber))
+        return {};
+    const QString other = OtherSystemNameOf(List[aDriveNumber]);
+    return other.isEmpty() ? GetSystemNameBySystem(aDriveNumber, CanGetUnknown) : other;
 }
 
 QString TDrives::SystemName(TDriveSystem System, bool CanGetUnknown)
