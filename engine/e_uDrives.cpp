@@ -255,8 +255,15 @@ void TDrives::GetInfo(int aDriveNumber, bool CanGetFloppy, bool CanGetIfAnalyzed
         }
     }
     // A volume in a file system the program does not read is named by its superblock.
-    if (d.DriveSystem == dsUnknown && !IsPhysical(aDriveNumber))
-        d.RecognisedSystemName = RecognisedFileSystemOfDrive(aDriveNumber);
+    if (d.DriveSystem == dsUnknown && !IsPhysical(aDriveNumber)) {
+        Int64 sectors = kOtherFileSystemHeadBytes / 512;
+        if (d.SectorsCount > 0)
+            sectors = std::min(sectors, d.SectorsCount);
+        std::vector<Byte> head(size_t(sectors) * 512);
+        const Int64 got = ReadSectors(d.Drive, d.FirstSector, int(sectors), head.data(), 512, aDriveNumber);
+        head.resize(size_t(std::max<Int64>(got, 0)));
+        d.RecognisedSystemName = OtherFileSystemName(head);
+    }
 
     switch (d.DriveSystem) {
     case dsFAT12:

@@ -51,22 +51,17 @@ QString OtherFileSystemName(std::span<const Byte> h)
     return {};
 }
 
-QString RecognisedFileSystemOfDrive(int aDriveNumber)
+QString OtherFileSystemNameOfDrive(int aDriveNumber)
 {
     if (Drives.IsWrongNumber(aDriveNumber))
         return {};
     const TDriveReader drive(aDriveNumber);
     const TReadBytes head = drive.Read(0, kOtherFileSystemHeadBytes);
-    return OtherFileSystemName(std::span<const Byte>(reinterpret_cast<const Byte *>(head.Data.constData()),
-                                                     size_t(head.Data.size())));
-}
-
-QString OtherFileSystemNameOfDrive(int aDriveNumber)
-{
-    const QString name = RecognisedFileSystemOfDrive(aDriveNumber);
-    if (!name.isEmpty() || Drives.IsWrongNumber(aDriveNumber))
-        return name;
-    return Drives.List[size_t(aDriveNumber)].SystemTypeName;
+    QString name = OtherFileSystemName(std::span<const Byte>(reinterpret_cast<const Byte *>(head.Data.constData()),
+                                                              size_t(head.Data.size())));
+    if (name.isEmpty())
+        name = Drives.List[size_t(aDriveNumber)].SystemTypeName;
+    return name;
 }
 
 QString OtherSystemNameOf(const TDriveInfo &Drive)

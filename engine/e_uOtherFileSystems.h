@@ -16,11 +16,8 @@ constexpr Int64 kOtherFileSystemHeadBytes = 65536 + 4096;
 // there are up to kOtherFileSystemHeadBytes) holds; empty when none of them is recognised.
 QString OtherFileSystemName(std::span<const Byte> Head);
 
-// The same for a drive of the drive list, read from its first sector.
-QString RecognisedFileSystemOfDrive(int aDriveNumber);
-
-// As RecognisedFileSystemOfDrive; the file-system type the system reports for a volume of this
-// machine is taken when the superblocks tell nothing.
+// The same for a drive of the drive list, read from its first sector; the file-system type the
+// system reports for a volume of this machine is taken when the superblocks tell nothing.
 QString OtherFileSystemNameOfDrive(int aDriveNumber);
 
 // The name of the file system a drive of unknown kind holds, as it was recognised when the

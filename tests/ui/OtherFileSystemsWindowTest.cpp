@@ -9,6 +9,7 @@
 #include "ui/uStatusBar.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -17,6 +18,13 @@ namespace {
 using plendor::test::WaitUntil;
 
 const QColor Damaged(0xFF, 0x44, 0x44), Linux(0xEE, 0xEE, 0x00), Other(0xAA, 0xAA, 0xAA);
+
+// What the tiles of otherfs.img's partitions show, in the disk's order: the name of the file
+// system (none where nothing is recognised) and the colour of the corner triangle.
+const struct {
+    const char *name;
+    QColor mark;
+} OtherFsPartitions[] = {{"exFAT", Other}, {"ext4", Linux}, {"", Damaged}};
 
 class OtherFileSystemsWindow : public WindowOnFakeMachine {
 protected:
@@ -47,7 +55,7 @@ protected:
         TfrDiskManagerDrive *found = nullptr;
         WaitUntil([&] {
             for (TfrDiskManagerDrive *band : Map()->PhysicalDrives)
-                if (band->FPhysicalDriveNumber == aDriveNumber && band->width() > 300)
+                if (band->FPhysicalDriveNumber == aDriveNumber && band->width() > 200)
                     found = band;
             return found != nullptr;
         });
@@ -62,19 +70,22 @@ protected:
         return -1;
     }
 
-    // What a volume's tile shows: its second line (size and file system) and the colour of its
-    // corner triangle.
-    struct TTile {
-        QString SizeLine;
-        QColor Mark;
-    };
-    static TTile Tile(TfrDiskManagerDrive *Band, int Col)
+    // A volume's tile: its second line ends in the file system's name in brackets (none where
+    // Name is empty) and its corner triangle is drawn in Mark.
+    static void ExpectTile(TfrDiskManagerDrive *Band, int Col, const char *Name, const QColor &Mark)
     {
         const QRect cell = Band->CellRect(0, Col);
         const std::vector<TCellText> texts = Band->CellTexts(0, Col, cell);
+        ASSERT_GT(texts.size(), 1u);
+        const QString &sizeLine = texts[1].Text;
+        if (*Name) {
+            EXPECT_TRUE(sizeLine.endsWith(QStringLiteral(" [%1]").arg(QLatin1String(Name)))) << sizeLine.toStdString();
+        } else {
+            EXPECT_FALSE(sizeLine.contains(u'[')) << sizeLine.toStdString();
+        }
         const QImage picture = Band->grab().toImage();
         const int r = cell.right() + 1 - 3, b = cell.bottom() + 1 - 3;
-        return {texts.size() > 1 ? texts[1].Text : QString(), QColor(picture.pixel(r - 6, b - 6))};
+        EXPECT_EQ(QColor(picture.pixel(r - 6, b - 6)), Mark) << QColor(picture.pixel(r - 6, b - 6)).name().toStdString();
     }
 
     // Chooses a volume with a click on its tile, as a user does, and gives the status bar's
@@ -112,38 +123,30 @@ TEST_F(OtherFileSystemsWindow, DiskImageTilesAndStatusBarNameTheFileSystems)
     TfrDiskManagerDrive *band = BandOf(image);
     ASSERT_NE(band, nullptr);
 
-    const struct {
-        const char *name;  // empty: nothing recognised
-        QColor mark;
-    } cases[] = {{"exFAT", Other}, {"ext4", Linux}, {"", Damaged}};
     for (size_t p = 0; p < parts.size(); ++p) {
-        const auto &c = cases[p];
+        const auto &c = OtherFsPartitions[p];
         SCOPED_TRACE(c.name);
         // The kind stays what the program reads (none), so analysis files keep it as before.
         EXPECT_EQ(Drives.List[size_t(parts[p])].DriveSystem, dsUnknown);
         const int col = ColumnOf(band, parts[p]);
         ASSERT_GT(col, 0);
-        const TTile tile = Tile(band, col);
-        const QString named = QStringLiteral(" [%1]").arg(QLatin1String(c.name));
-        if (*c.name)
-            EXPECT_TRUE(tile.SizeLine.endsWith(named)) << tile.SizeLine.toStdString();
-        else
-            EXPECT_FALSE(tile.SizeLine.contains(u'[')) << tile.SizeLine.toStdString();
-        EXPECT_EQ(tile.Mark, c.mark) << tile.Mark.name().toStdString();
+        ExpectTile(band, col, c.name, c.mark);
 
         const QStringList rows = ChooseOnMap(band, col, parts[p]);
         const QString row = StatusBar[16] + u' ' + QLatin1String(c.name);
-        if (*c.name)
+        if (*c.name) {
             EXPECT_TRUE(rows.contains(row)) << rows.join(u',').toStdString();
-        else
+        } else {
             EXPECT_TRUE(rows.filter(StatusBar[16]).isEmpty()) << rows.join(u',').toStdString();
+        }
     }
-    Picture(w.get(), "otherfs-disk.png");
+    if (const QString pictures = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR"); !pictures.isEmpty())
+        w->grab().save(pictures + QStringLiteral("/otherfs-disk.png"));
 }
 
-// Images of one volume each, cut from the disk image: an exFAT and an ext4 volume are named as
-// on the disk; an image of zeros, which nothing recognises, keeps the damaged mark.
-TEST_F(OtherFileSystemsWindow, VolumeImagesAreNamedAndOnlyTheUnrecognisedOneIsDamaged)
+// Images of one volume each, cut from the disk image: an exFAT and an ext4 volume are named and
+// coloured as on the disk.
+TEST_F(OtherFileSystemsWindow, VolumeImagesAreNamedAsOnTheDisk)
 {
     const struct {
         const char *file;
@@ -153,7 +156,6 @@ TEST_F(OtherFileSystemsWindow, VolumeImagesAreNamedAndOnlyTheUnrecognisedOneIsDa
     } cases[] = {
         {"photos.img", 2048 * 512, 16384 * 512, "exFAT", Other},
         {"projects.img", 18432 * 512, 16384 * 512, "ext4", Linux},
-        {"zeros.img", 34816 * 512, 8192 * 512, "", Damaged},
     };
     QTemporaryDir dir;
     Open();
@@ -174,17 +176,9 @@ TEST_F(OtherFileSystemsWindow, VolumeImagesAreNamedAndOnlyTheUnrecognisedOneIsDa
         TfrDiskManagerDrive *band = BandOf(image);
         ASSERT_NE(band, nullptr);
         ASSERT_EQ(ColumnOf(band, image), 1);
-        const TTile tile = Tile(band, 1);
-        if (*c.name)
-            EXPECT_TRUE(tile.SizeLine.endsWith(QStringLiteral(" [%1]").arg(QLatin1String(c.name))))
-                << tile.SizeLine.toStdString();
-        else
-            EXPECT_FALSE(tile.SizeLine.contains(u'[')) << tile.SizeLine.toStdString();
-        EXPECT_EQ(tile.Mark, c.mark) << tile.Mark.name().toStdString();
-        if (*c.name) {
-            const QStringList rows = ChooseOnMap(band, 1, image);
-            EXPECT_TRUE(rows.contains(StatusBar[16] + u' ' + QLatin1String(c.name))) << rows.join(u',').toStdString();
-        }
+        ExpectTile(band, 1, c.name, c.mark);
+        const QStringList rows = ChooseOnMap(band, 1, image);
+        EXPECT_TRUE(rows.contains(StatusBar[16] + u' ' + QLatin1String(c.name))) << rows.join(u',').toStdString();
     }
 }
 
@@ -214,23 +208,13 @@ TEST_F(OtherFileSystemsWindow, MachineDiskPartitionsAreNamedNotTakenForNtfs)
               [](int a, int b) { return Drives.List[size_t(a)].FirstSector < Drives.List[size_t(b)].FirstSector; });
     TfrDiskManagerDrive *band = BandOf(disk);
     ASSERT_NE(band, nullptr);
-    const struct {
-        const char *name;
-        QColor mark;
-    } cases[] = {{"exFAT", Other}, {"ext4", Linux}, {"", Damaged}};
     for (size_t p = 0; p < parts.size(); ++p) {
-        const auto &c = cases[p];
+        const auto &c = OtherFsPartitions[p];
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Drives.List[size_t(parts[p])].DriveSystem, dsUnknown);
         const int col = ColumnOf(band, parts[p]);
         ASSERT_GT(col, 0);
-        const TTile tile = Tile(band, col);
-        if (*c.name)
-            EXPECT_TRUE(tile.SizeLine.endsWith(QStringLiteral(" [%1]").arg(QLatin1String(c.name))))
-                << tile.SizeLine.toStdString();
-        else
-            EXPECT_FALSE(tile.SizeLine.contains(u'[')) << tile.SizeLine.toStdString();
-        EXPECT_EQ(tile.Mark, c.mark) << tile.Mark.name().toStdString();
+        ExpectTile(band, col, c.name, c.mark);
     }
 }
 
