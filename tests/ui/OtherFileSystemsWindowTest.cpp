@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -88,6 +89,20 @@ protected:
         EXPECT_EQ(QColor(picture.pixel(r - 6, b - 6)), Mark) << QColor(picture.pixel(r - 6, b - 6)).name().toStdString();
     }
 
+    // The tiles of otherfs.img's partitions (drive numbers in the disk's order) on its band;
+    // their kind stays what the program reads (none), so analysis files keep it as before.
+    static void ExpectPartitionTiles(TfrDiskManagerDrive *Band, const std::vector<int> &Parts)
+    {
+        ASSERT_EQ(Parts.size(), std::size(OtherFsPartitions));
+        for (size_t p = 0; p < Parts.size(); ++p) {
+            SCOPED_TRACE(OtherFsPartitions[p].name);
+            EXPECT_EQ(Drives.List[size_t(Parts[p])].DriveSystem, dsUnknown);
+            const int col = ColumnOf(Band, Parts[p]);
+            ASSERT_GT(col, 0);
+            ExpectTile(Band, col, OtherFsPartitions[p].name, OtherFsPartitions[p].mark);
+        }
+    }
+
     // Chooses a volume with a click on its tile, as a user does, and gives the status bar's
     // rows once it tells of that volume ("caption value").
     QStringList ChooseOnMap(TfrDiskManagerDrive *Band, int Col, int aDriveNumber)
@@ -123,16 +138,11 @@ TEST_F(OtherFileSystemsWindow, DiskImageTilesAndStatusBarNameTheFileSystems)
     TfrDiskManagerDrive *band = BandOf(image);
     ASSERT_NE(band, nullptr);
 
+    ExpectPartitionTiles(band, parts);
     for (size_t p = 0; p < parts.size(); ++p) {
         const auto &c = OtherFsPartitions[p];
         SCOPED_TRACE(c.name);
-        // The kind stays what the program reads (none), so analysis files keep it as before.
-        EXPECT_EQ(Drives.List[size_t(parts[p])].DriveSystem, dsUnknown);
-        const int col = ColumnOf(band, parts[p]);
-        ASSERT_GT(col, 0);
-        ExpectTile(band, col, c.name, c.mark);
-
-        const QStringList rows = ChooseOnMap(band, col, parts[p]);
+        const QStringList rows = ChooseOnMap(band, ColumnOf(band, parts[p]), parts[p]);
         const QString row = StatusBar[16] + u' ' + QLatin1String(c.name);
         if (*c.name) {
             EXPECT_TRUE(rows.contains(row)) << rows.join(u',').toStdString();
@@ -208,14 +218,7 @@ TEST_F(OtherFileSystemsWindow, MachineDiskPartitionsAreNamedNotTakenForNtfs)
               [](int a, int b) { return Drives.List[size_t(a)].FirstSector < Drives.List[size_t(b)].FirstSector; });
     TfrDiskManagerDrive *band = BandOf(disk);
     ASSERT_NE(band, nullptr);
-    for (size_t p = 0; p < parts.size(); ++p) {
-        const auto &c = OtherFsPartitions[p];
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(Drives.List[size_t(parts[p])].DriveSystem, dsUnknown);
-        const int col = ColumnOf(band, parts[p]);
-        ASSERT_GT(col, 0);
-        ExpectTile(band, col, c.name, c.mark);
-    }
+    ExpectPartitionTiles(band, parts);
 }
 
 }  // namespace
