@@ -287,10 +287,14 @@ void TSaveAnalysisInfo::Merge(TAnalysisFileContents &Contents, const std::vector
                 OnCollapseDriveNode(match);
             Files.Clear(match, false);
             TDriveInfo &live = Drives.List[match];
+            // What the file does not keep of the drive stays as the drive was listed.
             const QString drive = live.Drive, letter = live.DriveLetter;
+            QString typeName = live.SystemTypeName, recognised = live.RecognisedSystemName;
             live = std::move(s.Info);
             live.Drive = drive;
             live.DriveLetter = letter;
+            live.SystemTypeName = std::move(typeName);
+            live.RecognisedSystemName = std::move(recognised);
             FDrivesAdded.push_back({s.SavedNumber, match});
         } else if (CanBeAddedBack(s.Info.DriveType)) {
             const int n = Drives.Add(s.Info, true);

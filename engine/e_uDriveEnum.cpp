@@ -52,6 +52,17 @@ bool ReadDiskSector(const TVolumeInfo &disk, Int64 Sector, QByteArray &buf)
     return ReadSectors(DiskDrive(disk.PhysicalDriveNumber), Sector, 1, buf.data(), bps, -1) == bps;
 }
 
+bool IsFat(TDriveSystem s)
+{
+    return s == dsFAT12 || s == dsFAT16 || s == dsFAT32;
+}
+
+// Two kinds alike, or both FAT: the partition type tells which FAT the system's "vfat" is.
+bool SameKindOfSystem(TDriveSystem a, TDriveSystem b)
+{
+    return a == b || (IsFat(a) && IsFat(b));
+}
+
 TDriveSystem FsTypeToSystem(const std::string &type, const std::string &version)
 {
     if (type == "vfat" || type == "msdos" || type == "fat") {
@@ -77,7 +88,7 @@ TDriveSystem FsTypeToSystem(const std::string &type, const std::string &version)
 
 TDriveSystem DriveSystemOfTypeName(const QString &Type)
 {
-    return FsTypeToSystem(Type.toStdString(), std::string());
+    return FsTypeToSystem(Type.toLower().toStdString(), std::string());
 }
 
 namespace {
@@ -223,8 +234,7 @@ void MatchVolumeToPartition(TDrives &d, int n, const TMountedVolume &v)
     // a file system the system found (type 07 is NTFS and exFAT alike). A type that names no
     // file system we read (Linux, GPT vendor types) changes nothing.
     const TDriveSystem byType = TDrives::PartitionTypeToSystem(part->SystemIndicator);
-    auto isFat = [](TDriveSystem s) { return s == dsFAT12 || s == dsFAT16 || s == dsFAT32; };
-    if (byType != dsUnknown && (r.SystemTypeName.isEmpty() || (isFat(byType) && isFat(r.DriveSystem))))
+    if (byType != dsUnknown && (r.SystemTypeName.isEmpty() || (IsFat(byType) && IsFat(r.DriveSystem))))
         r.DriveSystem = byType;
     r.DefaultFirstSector = r.FirstSector;
     r.DefaultSectorsCount = r.SectorsCount;
@@ -329,6 +339,12 @@ void FillPartitionDrives(TDrives &d, bool CanAddToTreeView)
         r.ReceivedType = rtByMBR;
         r.DriveSystem = TDrives::PartitionTypeToSystem(p.SystemIndicator);
         r.SystemTypeName = PartitionTypeName(d, p);
+        // A partition type says only what the partitioning tool was told (type 07 is NTFS and
+        // exFAT alike): where the system reports a file system of another kind, the volume's
+        // own first sectors tell (GetInfo).
+        if (r.DriveSystem != dsUnknown && !r.SystemTypeName.isEmpty()
+            && !SameKindOfSystem(r.DriveSystem, DriveSystemOfTypeName(r.SystemTypeName)))
+            r.DriveSystem = dsUnknown;
         r.FirstSector = p.RelativeSector;
         r.SectorsCount = p.SectorCount;
         r.DefaultSystem = r.DriveSystem;

@@ -14,7 +14,8 @@ struct TPathOnDrive {
 
 TPathOnDrive LocatePathOnDrives(const TDrives &aDrives, const QString &Path);
 
-// The file-system family of a type name the system reports ("vfat", "ntfs3", "ext4"): FAT
-// (FAT32 when the name tells no more), NTFS, Linux, Mac OS or FreeBSD; dsUnknown for the
-// others (exFAT, swap, encrypted containers, ...) and for an empty name.
+// The file-system family of a type name the system reports or the program recognised ("vfat",
+// "ntfs3", "ext4", "XFS", in any letter case): FAT (FAT32 when the name tells no more), NTFS,
+// Linux, Mac OS or FreeBSD; dsUnknown for the others (exFAT, swap, encrypted containers, ...)
+// and for an empty name.
 TDriveSystem DriveSystemOfTypeName(const QString &Type);

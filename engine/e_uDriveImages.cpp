@@ -230,6 +230,11 @@ bool TDrives::Mount(const QString &GivenName)
             DriveHooks::ReadVMwareSectors(VMwares.back(), 0, 1, sector0.data(), 512, &error) != 512)
             sector0.fill('\0');
     }
+    // A volume in a file system this program does not read (ext4, XFS, btrfs ...) is one
+    // volume, named by its superblock, whose analysis says what it holds and offers the deep scan.
+    const QString otherSystem = !vmdk && !d.DiskImage.Compressed && !IsPartition(sector0, 0)
+                                    ? OtherFileSystemName(headOf(*file))
+                                    : QString();
     if (vmdk && !IsPartition(sector0, 0)) {
         d.DriveType = dkVMware;
         d.DriveSystem = dsUnknown;
@@ -239,11 +244,10 @@ bool TDrives::Mount(const QString &GivenName)
     } else if (IsPartition(sector0, 0)) {
         d.DriveType = dkPartitionImage;
         d.DriveSystem = DetectFileSystem(sector0, 0);
-    } else if (!vmdk && !d.DiskImage.Compressed && !OtherFileSystemName(headOf(*file)).isEmpty()) {
-        // A volume in a file system this program does not read (ext4, XFS, btrfs ...): one
-        // volume, whose analysis says what it holds and offers the deep scan.
+    } else if (!otherSystem.isEmpty()) {
         d.DriveType = dkPartitionImage;
         d.DriveSystem = dsUnknown;
+        d.RecognisedSystemName = otherSystem;
         d.BytesPerSector = 512;
         d.DefaultBytesPerSector = 512;
         d.SectorsCount = size / 512;

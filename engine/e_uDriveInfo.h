@@ -128,6 +128,10 @@ struct TDriveInfo {
     // The file-system type the system reports for a volume of this machine ("ext4", "exfat",
     // "swap", "crypto_LUKS"); empty where it reports none (images, found partitions).
     QString SystemTypeName;
+    // The file system the program recognised by its superblock on a volume it does not read
+    // ("exFAT", "ext4", "XFS"; e_uOtherFileSystems.h); empty where nothing was recognised.
+    // DriveSystem stays dsUnknown: it names the kinds the program reads and analysis files keep.
+    QString RecognisedSystemName;
     int DriveIcon = 0;
     TFATInfo FATInfo;
     TNTFSInfo NTFSInfo;

@@ -9,6 +9,7 @@
 #include "engine/e_uDriveTexts.h"
 #include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uFoundFileReader.h"
+#include "engine/e_uOtherFileSystems.h"
 #include "engine/e_uSectors.h"
 #include "platform/DriveNodes.h"
 #include "platform/LittleEndian.h"
@@ -259,6 +260,16 @@ void TDrives::GetInfo(int aDriveNumber, bool CanGetFloppy, bool CanGetIfAnalyzed
             }
         }
     }
+    // A volume in a file system the program does not read is named by its superblock.
+    if (d.DriveSystem == dsUnknown && !IsPhysical(aDriveNumber)) {
+        Int64 sectors = kOtherFileSystemHeadBytes / 512;
+        if (d.SectorsCount > 0)
+            sectors = std::min(sectors, d.SectorsCount);
+        std::vector<Byte> head(size_t(sectors) * 512);
+        const Int64 got = ReadSectors(d.Drive, d.FirstSector, int(sectors), head.data(), 512, aDriveNumber);
+        head.resize(size_t(std::max<Int64>(got, 0)));
+        d.RecognisedSystemName = OtherFileSystemName(head);
+    }
 
     switch (d.DriveSystem) {
     case dsFAT12:
@@ -393,6 +404,14 @@ QString TDrives::GetSystemNameBySystem(int aDriveNumber, bool CanGetUnknown) con
     if (IsWrongNumber(aDriveNumber))
         return {};
     return SystemName(List[aDriveNumber].DriveSystem, CanGetUnknown);
+}
+
+QString TDrives::GetSystemName(int aDriveNumber, bool CanGetUnknown) const
+{
+    if (IsWrongNumber(aDriveNumber))
+        return {};
+    const QString other = OtherSystemNameOf(List[aDriveNumber]);
+    return other.isEmpty() ? GetSystemNameBySystem(aDriveNumber, CanGetUnknown) : other;
 }
 
 QString TDrives::SystemName(TDriveSystem System, bool CanGetUnknown)

@@ -144,6 +144,9 @@ public:
     int PartRecGetSubDrivesCount() const;
     QString GetDriveTypeCaption(int aDriveNumber) const;
     QString GetSystemNameBySystem(int aDriveNumber, bool CanGetUnknown) const;
+    // The name of the drive's file system to show: GetSystemNameBySystem, or for a drive of
+    // unknown kind the name of the file system recognised on it (OtherSystemNameOf).
+    QString GetSystemName(int aDriveNumber, bool CanGetUnknown) const;
     // The name GetSystemNameBySystem gives a drive of that file system.
     static QString SystemName(TDriveSystem System, bool CanGetUnknown);
     QString GetVolumeName(int aDriveNumber) const;

@@ -40,7 +40,7 @@ QString fallback(TEngineTextSection section, int index)
         case 0: return QStringLiteral("The drive has been analysed completely.");
         case 7: return QStringLiteral("Reading disks directly requires administrator rights. Run the program as an administrator to get all results.");
         case 22: return QStringLiteral("The image ends before the volume \"%s\" does: %s of its %s are missing. Folders and files that lay in the missing part cannot be read: such folders are marked as damaged, and such files are not recovered.");
-        case 23: return QStringLiteral("The volume \"%s\" holds a %s file system. The program cannot read its folders, so none are listed; a deep scan finds files on it by their contents.");
+        case 23: return QStringLiteral("The file system of the volume \"%s\" is %s. The program cannot read its folders, so none are listed; a deep scan finds files on it by their contents.");
         case 24: return QStringLiteral("The program does not recognise the file system of the volume \"%s\" and cannot read its folders, so none are listed; a deep scan finds files on it by their contents.");
         case 25: return QStringLiteral("Do you want to start a deep scan of the volume now?");
         case 26: return QStringLiteral("This folder is damaged: its contents lie past the end of the image and cannot be read.");

@@ -63,3 +63,10 @@ QString OtherFileSystemNameOfDrive(int aDriveNumber)
         name = Drives.List[size_t(aDriveNumber)].SystemTypeName;
     return name;
 }
+
+QString OtherSystemNameOf(const TDriveInfo &Drive)
+{
+    if (Drive.DriveSystem != dsUnknown)
+        return {};
+    return Drive.RecognisedSystemName.isEmpty() ? Drive.SystemTypeName : Drive.RecognisedSystemName;
+}

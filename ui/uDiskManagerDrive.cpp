@@ -6,6 +6,7 @@
 #include "core/uLanguage.h"
 #include "engine/e_uDriveEnum.h"
 #include "engine/e_uDrives.h"
+#include "engine/e_uOtherFileSystems.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "ui/uFolderTreeIcons.h"
 
@@ -36,9 +37,11 @@ QString Joined(const QString &A, const QString &B)
 
 TFileSystemMark FileSystemMark(const TDriveInfo &Drive)
 {
+    // A volume whose file system was recognised, though not read, is drawn in its family's
+    // colour; only one that nothing recognises is marked damaged.
     TDriveSystem system = Drive.DriveSystem;
-    if (system == dsUnknown && !Drive.SystemTypeName.isEmpty()) {
-        system = DriveSystemOfTypeName(Drive.SystemTypeName);
+    if (const QString other = OtherSystemNameOf(Drive); !other.isEmpty()) {
+        system = DriveSystemOfTypeName(other);
         if (system == dsUnknown)
             return fmOther;
     }
@@ -129,9 +132,7 @@ void TfrDiskManagerDrive::SetPhysicalDriveNumber(int Value, const QString &Name)
             c.SizeLine = size;
             return c;
         }
-        QString system = Drives.GetSystemNameBySystem(n, false);
-        if (system.isEmpty())
-            system = d.SystemTypeName;
+        const QString system = Drives.GetSystemName(n, false);
         c.SizeLine = system.isEmpty() ? size : QStringLiteral("%1 [%2]").arg(size, system);
         if (d.IsSystem)
             c.TypeLine = Joined(c.TypeLine, DiskManager[4]);

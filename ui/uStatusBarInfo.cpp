@@ -61,7 +61,7 @@ void AddAnalysisInfo(TStatusItems &Items)
         }
     }
     if (!Drives.IsPhysical(d))
-        Add(Items, StatusBar[16], Drives.GetSystemNameBySystem(d, true));
+        Add(Items, StatusBar[16], Drives.GetSystemName(d, true));
 }
 
 void AddDriveInfo(TStatusItems &Items, const std::vector<int> &DriveNumbers)
@@ -100,7 +100,7 @@ void AddDriveInfo(TStatusItems &Items, const std::vector<int> &DriveNumbers)
             }
             Add(Items, StatusBar[12], FormatSize(false, size));
         }
-        if (const QString fs = Drives.GetSystemNameBySystem(d, false); !fs.isEmpty())
+        if (const QString fs = Drives.GetSystemName(d, false); !fs.isEmpty())
             Add(Items, StatusBar[16], fs);
         Add(Items, StatusBar[17], FormatNumber(info.FirstSector));
         Add(Items, StatusBar[18], FormatNumber(info.SectorsCount));
@@ -120,7 +120,7 @@ void AddDriveInfo(TStatusItems &Items, const std::vector<int> &DriveNumbers)
     const bool volumes = Drives.IsVolume(drives.front());
     Int64 totalSize = 0, totalFree = 0;
     bool mixed = false, freeValid = volumes;
-    QString fileSystem = physical ? QString() : Drives.GetSystemNameBySystem(drives.front(), false);
+    QString fileSystem = physical ? QString() : Drives.GetSystemName(drives.front(), false);
     for (int d : drives) {
         const Int64 size = Drives.GetSize(d, false);
         if (size == 0)
@@ -137,7 +137,7 @@ void AddDriveInfo(TStatusItems &Items, const std::vector<int> &DriveNumbers)
             else
                 freeValid = false;
         }
-        if (Drives.GetSystemNameBySystem(d, false) != fileSystem)
+        if (Drives.GetSystemName(d, false) != fileSystem)
             fileSystem.clear();
     }
     if (mixed)

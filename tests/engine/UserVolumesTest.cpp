@@ -352,6 +352,7 @@ TEST(OtherFileSystems, AnalysisSaysWhatTheVolumeHoldsAndOffersTheDeepScan)
         OnOfferDeepScan = nullptr;
         ASSERT_EQ(texts.size(), 1);
         EXPECT_TRUE(texts.front().contains(QLatin1String("ext4"))) << texts.front().toStdString();
+        EXPECT_FALSE(texts.front().contains(QLatin1String("a ext4"))) << texts.front().toStdString();
         EXPECT_TRUE(texts.front().contains(QLatin1String("deep scan"))) << texts.front().toStdString();
         EXPECT_FALSE(texts.front().contains(QLatin1String("analysed completely")));
         EXPECT_EQ(offered, canScan ? 0 : -1);

@@ -417,19 +417,29 @@ TEST_F(DiskManagerTest, FileSystemMarksAndSecondLines)
 {
     const struct {
         TDriveSystem system;
-        const char *typeName;
+        const char *typeName;    // as the system reports it
+        const char *recognised;  // by the volume's superblock
         TFileSystemMark mark;
         const char *secondLine;  // after the size
     } cases[] = {
-        {dsFAT16, "", fmFAT, " [FAT16]"},
-        {dsNTFS, "", fmNTFS, " [NTFS]"},
-        {dsLinux, "", fmLinux, " [Linux]"},
-        {dsMacOSX, "", fmOther, " [MacOSX]"},
-        {dsUnknown, "", fmDamaged, ""},  // nothing recognisable: the size alone
-        {dsUnknown, "swap", fmOther, " [swap]"},
-        {dsUnknown, "crypto_LUKS", fmOther, " [crypto_LUKS]"},
-        {dsUnknown, "exfat", fmOther, " [exfat]"},
-        {dsUnknown, "ext4", fmLinux, " [ext4]"},
+        {dsFAT16, "", "", fmFAT, " [FAT16]"},
+        {dsNTFS, "", "", fmNTFS, " [NTFS]"},
+        {dsLinux, "", "", fmLinux, " [Linux]"},
+        {dsMacOSX, "", "", fmOther, " [MacOSX]"},
+        {dsUnknown, "", "", fmDamaged, ""},  // nothing recognisable: the size alone
+        {dsUnknown, "swap", "", fmOther, " [swap]"},
+        {dsUnknown, "crypto_LUKS", "", fmOther, " [crypto_LUKS]"},
+        {dsUnknown, "exfat", "", fmOther, " [exfat]"},
+        {dsUnknown, "ext4", "", fmLinux, " [ext4]"},
+        {dsUnknown, "", "exFAT", fmOther, " [exFAT]"},
+        {dsUnknown, "", "ext3", fmLinux, " [ext3]"},
+        {dsUnknown, "", "XFS", fmLinux, " [XFS]"},
+        {dsUnknown, "", "btrfs", fmLinux, " [btrfs]"},
+        {dsUnknown, "", "F2FS", fmLinux, " [F2FS]"},
+        {dsUnknown, "", "HFS+", fmOther, " [HFS+]"},
+        {dsUnknown, "", "APFS", fmOther, " [APFS]"},
+        {dsUnknown, "exfat", "exFAT", fmOther, " [exFAT]"},  // the superblock's name first
+        {dsFAT32, "", "exFAT", fmFAT, " [FAT32]"},          // a kind the program reads wins
     };
     const std::map<TFileSystemMark, QColor> colours = {{fmDamaged, QColor(0xFF, 0x44, 0x44)},
                                                        {fmFAT, QColor(0x00, 0xCC, 0x00)},
@@ -441,7 +451,8 @@ TEST_F(DiskManagerTest, FileSystemMarksAndSecondLines)
         const int disk = Disk("marks.img", 100 * MB);
         const int v = Volume("marks.img", 0, 100 * MB, c.system);
         Drives.List[size_t(v)].SystemTypeName = QString::fromLatin1(c.typeName);
-        EXPECT_EQ(FileSystemMark(Drives.List[size_t(v)]), c.mark) << c.typeName << " " << c.system;
+        Drives.List[size_t(v)].RecognisedSystemName = QString::fromLatin1(c.recognised);
+        EXPECT_EQ(FileSystemMark(Drives.List[size_t(v)]), c.mark) << c.typeName << c.recognised << " " << c.system;
         const auto band = Band(disk, 400);
         const QRect cell = band->CellRect(0, 1);
         const std::vector<TCellText> texts = band->CellTexts(0, 1, cell);
@@ -451,7 +462,7 @@ TEST_F(DiskManagerTest, FileSystemMarksAndSecondLines)
         // The corner triangle in the system's colour, inside the cell's frame.
         const QImage picture = band->grab().toImage();
         const int r = cell.right() + 1 - 3, b = cell.bottom() + 1 - 3;
-        EXPECT_EQ(QColor(picture.pixel(r - 6, b - 6)), colours.at(c.mark)) << c.typeName << " " << c.system;
+        EXPECT_EQ(QColor(picture.pixel(r - 6, b - 6)), colours.at(c.mark)) << c.typeName << c.recognised << " " << c.system;
     }
 }
 

@@ -49,6 +49,20 @@ public:
                && QFile::link(image, Root() + QStringLiteral("/dev/") + name);
     }
 
+    // A partition of a plugged disk (number 1 and up, place in 512-byte sectors) as sysfs lists
+    // it, with the file-system type udev's record reports for it; none when Type is empty.
+    bool AddPartition(const QString &disk, int number, qint64 start, qint64 sectors, const QByteArray &Type)
+    {
+        const QString sys = QStringLiteral("sys/block/%1/%1%2").arg(disk).arg(number);
+        const QByteArray dev = "8:" + QByteArray::number(240 + number);
+        return Put(sys + QStringLiteral("/partition"), QByteArray::number(number) + '\n')
+               && Put(sys + QStringLiteral("/start"), QByteArray::number(start) + '\n')
+               && Put(sys + QStringLiteral("/size"), QByteArray::number(sectors) + '\n')
+               && Put(sys + QStringLiteral("/dev"), dev + '\n')
+               && (Type.isEmpty() || Put(QStringLiteral("run/udev/data/b") + QString::fromLatin1(dev),
+                                         "E:ID_FS_TYPE=" + Type + '\n'));
+    }
+
     void UnplugDisk(const QString &name)
     {
         QDir(Root() + QStringLiteral("/sys/block/") + name).removeRecursively();
