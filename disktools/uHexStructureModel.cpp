@@ -614,7 +614,7 @@ void THexVolumeDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Op
             Painter->drawText(QPoint(r.left() + x, r.top() + y + fm.ascent()), cut(s, w));
         };
         line(30, 6, VisibleMarks(d.Caption), r.width() - 40, value);
-        const QString system = Drives.GetSystemNameBySystem(drive, false);
+        const QString system = Drives.GetSystemName(drive, false);
         const QString size = FormatSize(false, Drives.GetSize(drive, false));
         line(10, 24, system.isEmpty() ? size : QStringLiteral("%1 [%2]").arg(size, system), r.width() - 20, grey);
         QString type = Drives.GetDriveTypeCaption(drive);

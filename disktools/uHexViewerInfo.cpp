@@ -116,7 +116,7 @@ void TfHexViewer::FillVolumeInfo(int Drive)
     lblVolName->setText(VisibleMarks(d.Caption));
     lblVolType->setText(Drives.GetDriveTypeCaption(Drive));
     lblVolLabel->setText(VisibleMarks(Drives.GetVolumeName(Drive)));
-    lblVolSystem->setText(Drives.GetSystemNameBySystem(Drive, true));
+    lblVolSystem->setText(Drives.GetSystemName(Drive, true));
     const std::int64_t total = Drives.GetSize(Drive, false) + FTailBytes;
     lblVolSize->setText(SizeWithHint(lblVolSize, total));
     const std::int64_t free = Drives.GetFreeSize(Drive, false);

@@ -123,7 +123,7 @@ QString DriveSubItem(int FileNumber, int SubItem)
             return {};
         if (Drives.IsFloppy(d) && Drives.List[size_t(d)].BytesPerSector <= 0)
             return {};
-        return Drives.GetSystemNameBySystem(d, false);
+        return Drives.GetSystemName(d, false);
     case 6:
         return DriveUsageText(d);
     default:
