@@ -4,20 +4,21 @@
 #include <system_error>
 
 namespace {
-// One reading thread: the reads of a source take their turns inside the engine's reader (one
-// open file or device each), so a second thread would only wait for the first. It has a
-// block in hand, and two more wait: one scanned, one ready.
-constexpr int kThreads = 1;
-constexpr int kBuffers = kThreads + 2;
+// A reading thread for each read handed in: the reads of one source take their turns inside
+// the engine's reader (one open file or device each), so a thread more than there are
+// sources would only wait. Each has a block in hand, and two more wait: one scanned, one
+// ready.
+constexpr int kWaiting = 2;
 }  // namespace
 
-THexBlockReader::THexBlockReader(THexSearchRead Read, int BytesPerSector, std::int64_t MaxBlock, TPlan Plan,
-                                 const std::atomic<bool> &Cancelled)
-    : FRead(std::move(Read)), FBytesPerSector(BytesPerSector > 0 ? BytesPerSector : 512), FPlan(std::move(Plan)),
+THexBlockReader::THexBlockReader(std::vector<THexSearchRead> Reads, int BytesPerSector, std::int64_t MaxBlock,
+                                 TPlan Plan, const std::atomic<bool> &Cancelled)
+    : FReads(std::move(Reads)), FBytesPerSector(BytesPerSector > 0 ? BytesPerSector : 512), FPlan(std::move(Plan)),
       FCancelled(Cancelled)
 {
     MaxBlock = std::max<std::int64_t>(MaxBlock, 1);
-    FBlocks.resize(kBuffers);
+    std::erase_if(FReads, [](const THexSearchRead &r) { return !r; });
+    FBlocks.resize(FReads.size() + kWaiting);
     for (THexBlock &b : FBlocks) {
         // Left uninitialised: only bytes a read delivered are ever looked at.
         FStore.push_back(std::make_unique_for_overwrite<unsigned char[]>(size_t(MaxBlock)));
@@ -25,9 +26,9 @@ THexBlockReader::THexBlockReader(THexSearchRead Read, int BytesPerSector, std::i
         FFree.push_back(&b);
     }
     const std::lock_guard<std::mutex> g(FLock);
-    for (int i = 0; i < kThreads; ++i) {
+    for (const THexSearchRead &read : FReads) {
         try {
-            FThreads.emplace_back([this] { Run(); });
+            FThreads.emplace_back([this, &read] { Run(read); });
             ++FRunning;
         } catch (const std::system_error &) {
             // No thread to be had: the ones there are read; with none, Next reads itself.
@@ -52,7 +53,7 @@ bool THexBlockReader::Stopping() const
     return FStop.load(std::memory_order_relaxed) || FCancelled.load(std::memory_order_relaxed);
 }
 
-bool THexBlockReader::Fill(std::int64_t K, THexBlock &B)
+bool THexBlockReader::Fill(const THexSearchRead &Read, std::int64_t K, THexBlock &B)
 {
     std::int64_t from = 0, to = 0;
     if (!FPlan(K, from, to) || to <= from)
@@ -65,7 +66,7 @@ bool THexBlockReader::Fill(std::int64_t K, THexBlock &B)
     std::int64_t at = from;
     while (at < to && !Stopping()) {
         std::int64_t got = 0;
-        const TReadEnd end = FRead(at, B.Data + (at - from), to - at, got);
+        const TReadEnd end = Read(at, B.Data + (at - from), to - at, got);
         got = std::clamp<std::int64_t>(got, 0, to - at);
         if (got > 0) {
             if (!B.Segments.empty() && B.Segments.back().second == at)
@@ -99,7 +100,7 @@ void THexBlockReader::CountFailures(THexBlock &B)
     FFailedBefore.swap(now);
 }
 
-void THexBlockReader::Run()
+void THexBlockReader::Run(const THexSearchRead &Read)
 {
     for (;;) {
         THexBlock *b = nullptr;
@@ -113,7 +114,7 @@ void THexBlockReader::Run()
             FFree.pop_front();
             k = FTake++;
         }
-        const bool more = Fill(k, *b);
+        const bool more = Fill(Read, k, *b);
         const std::lock_guard<std::mutex> g(FLock);
         if (!more || Stopping()) {
             FFree.push_back(b);
@@ -134,7 +135,7 @@ const THexBlock *THexBlockReader::Next()
 {
     if (FThreads.empty()) {
         THexBlock &b = FBlocks.front();
-        if (Stopping() || !Fill(FWant++, b) || Stopping())
+        if (FReads.empty() || Stopping() || !Fill(FReads.front(), FWant++, b) || Stopping())
             return nullptr;
         CountFailures(b);
         return &b;

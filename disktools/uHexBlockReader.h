@@ -39,8 +39,9 @@ public:
     // The K-th block to read (K from 0): false when there is none.
     using TPlan = std::function<bool(std::int64_t K, std::int64_t &From, std::int64_t &To)>;
 
-    // MaxBlock: the most bytes a block of the plan spans. Reading stops when Cancelled is set.
-    THexBlockReader(THexSearchRead Read, int BytesPerSector, std::int64_t MaxBlock, TPlan Plan,
+    // Reads: one reading thread for each (each its own open source; at least one). MaxBlock: the
+    // most bytes a block of the plan spans. Reading stops when Cancelled is set.
+    THexBlockReader(std::vector<THexSearchRead> Reads, int BytesPerSector, std::int64_t MaxBlock, TPlan Plan,
                     const std::atomic<bool> &Cancelled);
     // Stops reading; waits for a read under way to return.
     ~THexBlockReader();
@@ -53,13 +54,13 @@ public:
 
 private:
     // Reads block K of the plan into B; false when the plan has no block K.
-    bool Fill(std::int64_t K, THexBlock &B);
-    void Run();
+    bool Fill(const THexSearchRead &Read, std::int64_t K, THexBlock &B);
+    void Run(const THexSearchRead &Read);
     bool Stopping() const;
     // Failures that the block before did not report already.
     void CountFailures(THexBlock &B);
 
-    THexSearchRead FRead;
+    std::vector<THexSearchRead> FReads;
     int FBytesPerSector;
     TPlan FPlan;
     const std::atomic<bool> &FCancelled;

@@ -361,8 +361,11 @@ THexSearchResult HexSearch(const THexSearchSource &Source, const THexPattern &Pa
         From = std::max<std::int64_t>(0, To - BlockSize);
         return To > 0;
     };
+    std::vector<THexSearchRead> reads{Source.Read};
+    if (Source.SecondRead)
+        reads.push_back(Source.SecondRead);
     THexBlockReader reader(
-        Source.Read, bps, BlockSize + n - 1,
+        std::move(reads), bps, BlockSize + n - 1,
         [&](std::int64_t K, std::int64_t &From, std::int64_t &To) {
             std::int64_t own = 0;
             if (!owned(K, From, own))

@@ -84,6 +84,9 @@ using THexSearchRead = std::function<TReadEnd(std::int64_t Offset, void *Buffer,
 
 struct THexSearchSource {
     THexSearchRead Read;
+    // The same bytes through a source opened apart (empty when there is none): two reads then
+    // go at once, each copying from the disk or the page cache on a processor of its own.
+    THexSearchRead SecondRead;
     std::int64_t Size = 0;         // bytes of the source
     int BytesPerSector = 512;      // the source's sectors: progress and failures count in them
     std::int64_t SectorsCount = 0; // what the progress line counts to

@@ -412,6 +412,7 @@ void TfHexViewer::Prepare(const THexViewerInfo &Info)
     THexViewerSources src = file ? FileHexSources(Info.aFile) : DriveHexSources(drive);
     HexViewer->OnReadBuffer = std::move(src.View);
     FRead = std::move(src.Read);
+    FSecondRead = std::move(src.SecondRead);
     FTailBytes = src.TailBytes;
     HexViewer->OpenBuf(src.Size, true);
     // A drive's sectors, and the partial one after them that ends an image.

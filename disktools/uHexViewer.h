@@ -144,6 +144,7 @@ private:
     bool blnTable = false;
     int FLanguageHook = -1;
     THexSearchRead FRead;  // the window's reader, for the search and the structure panel
+    THexSearchRead FSecondRead;  // the search's second reader of a drive (empty for a file)
     std::int64_t FTailBytes = 0;  // bytes of an image after its drive's last whole sector
     TFile MFTRecordFile;
     QIcon FSearchImage;

@@ -99,6 +99,7 @@ void TfHexViewer::Search()
     }
     THexSearchSource source;
     source.Read = FRead;
+    source.SecondRead = FSecondRead;
     source.Size = HexViewer->FileSize();
     source.BytesPerSector = HexViewer->BytesPerSector() > 0 ? HexViewer->BytesPerSector() : 512;
     source.SectorsCount = FSectorsCount;

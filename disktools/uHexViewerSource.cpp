@@ -140,12 +140,15 @@ THexViewerSources DriveHexSources(int aDriveNumber)
     const int step = reader->BytesPerSector();
     THexViewerSources s;
     s.Read = ReadOver(reader);
+    // It opens its source on its first read: a window that never searches opens one file.
+    s.SecondRead = ReadOver(std::make_shared<TDriveReader>(aDriveNumber));
     s.Size = Drives.GetSize(aDriveNumber, true);
     const std::shared_ptr<const TTail> tail = ImageTail(aDriveNumber);
     if (tail && s.Size == tail->Start) {
         s.TailBytes = tail->Length;
         s.Size += tail->Length;
         s.Read = TailRead(std::move(s.Read), tail);
+        s.SecondRead = TailRead(std::move(s.SecondRead), tail);
     }
     s.View = ViewOver(s.Read, step);
     return s;

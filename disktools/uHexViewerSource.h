@@ -19,6 +19,7 @@
 struct THexViewerSources {
     TATBinHex::TReadBuffer View;
     THexSearchRead Read;
+    THexSearchRead SecondRead;   // a drive's bytes through a reader of its own, for the search
     std::int64_t Size = 0;       // bytes shown: the drive's sectors and the partial one after them
     std::int64_t TailBytes = 0;  // bytes of that partial sector; 0 when there is none
 };

@@ -54,6 +54,7 @@ int HexSearchCommand(const QStringList &args)
     const THexViewerSources sources = DriveHexSources(drive);
     THexSearchSource source;
     source.Read = sources.Read;
+    source.SecondRead = sources.SecondRead;
     source.Size = sources.Size;
     source.BytesPerSector = Drives.List[drive].BytesPerSector > 0 ? Drives.List[drive].BytesPerSector : 512;
     source.SectorsCount = Drives.List[drive].SectorsCount + (sources.TailBytes > 0 ? 1 : 0);

@@ -140,6 +140,14 @@ TEST(HexSearch, MatchesAcrossBlockBoundariesAndAtTheirEdges)
                 << c.pattern << " from " << c.start << (c.backward ? " backward" : " forward") << " block " << block;
 }
 
+// A drive's search reads through two readers at once, whose blocks arrive in any order.
+std::vector<std::pair<const char *, THexSearchSource>> OneAndTwoReaders(const THexSearchSource &S)
+{
+    THexSearchSource two = S;
+    two.SecondRead = S.Read;
+    return {{"one reader", S}, {"two readers", two}};
+}
+
 // The reads run a block ahead of the scan into a few buffers that are filled again and again:
 // ten blocks, a match across each boundary and one in the last bytes of a source whose size is
 // no whole number of sectors, found going either way and one after the other.
@@ -154,18 +162,20 @@ TEST(HexSearch, ReadAheadFindsMatchesAcrossEveryBlockAndAtTheEnd)
     }
     at.push_back(size - 6);
     data.replace(int(at.back()), 6, "MARK!!");
-    const THexSearchSource s = MemorySource(data);
     const THexPattern p = Pattern(QStringLiteral("MARK!!"), false);
-    for (Int64 block : {k64K, 3 * k64K}) {
-        EXPECT_EQ(Find(s, p, 0, false, block), at.front()) << block;
-        EXPECT_EQ(Find(s, p, size - 1, true, block), at.back()) << block;
-        // Find next, forward and back: every match in its turn, and none past the last.
-        for (size_t i = 0; i + 1 < at.size(); ++i) {
-            EXPECT_EQ(Find(s, p, at[i] + 1, false, block), at[i + 1]) << block << " after " << at[i];
-            EXPECT_EQ(Find(s, p, at[i + 1] - 1, true, block), at[i]) << block << " before " << at[i + 1];
+    for (const auto &[readers, s] : OneAndTwoReaders(MemorySource(data))) {
+        SCOPED_TRACE(readers);
+        for (Int64 block : {k64K, 3 * k64K}) {
+            EXPECT_EQ(Find(s, p, 0, false, block), at.front()) << block;
+            EXPECT_EQ(Find(s, p, size - 1, true, block), at.back()) << block;
+            // Find next, forward and back: every match in its turn, and none past the last.
+            for (size_t i = 0; i + 1 < at.size(); ++i) {
+                EXPECT_EQ(Find(s, p, at[i] + 1, false, block), at[i + 1]) << block << " after " << at[i];
+                EXPECT_EQ(Find(s, p, at[i + 1] - 1, true, block), at[i]) << block << " before " << at[i + 1];
+            }
+            EXPECT_EQ(Find(s, p, at.back() + 1, false, block), -1) << block;
+            EXPECT_EQ(Find(s, p, at.front() - 1, true, block), -1) << block;
         }
-        EXPECT_EQ(Find(s, p, at.back() + 1, false, block), -1) << block;
-        EXPECT_EQ(Find(s, p, at.front() - 1, true, block), -1) << block;
     }
 }
 
@@ -176,21 +186,24 @@ TEST(HexSearch, AFailedSectorBetweenTwoBlocksIsReportedOnce)
     QByteArray data(4 * k64K, '\0');
     const Int64 bad = k64K;  // the first sector of the second block
     data.replace(int(bad + 512), 4, "NEXT");
-    const THexSearchSource s =
+    const THexSearchSource failing =
         WithFailingSectors(MemorySource(data), {bad / 512}, QStringLiteral("reading sector 128 failed: input/output error"));
-    for (bool backward : {false, true}) {
+    for (const auto &[readers, s] : OneAndTwoReaders(failing)) {
+        SCOPED_TRACE(readers);
+        for (bool backward : {false, true}) {
+            THexSearchProgress progress;
+            const THexSearchResult r = HexSearch(s, Pattern(QStringLiteral("NEXT"), false),
+                                                 backward ? data.size() - 1 : 0, backward, progress, k64K);
+            EXPECT_EQ(r.Status, THexSearchResult::TStatus::Found) << backward;
+            EXPECT_EQ(r.Position, bad + 512) << backward;
+            EXPECT_EQ(r.FailedSectors, 1) << backward;
+            EXPECT_EQ(r.FirstError, QStringLiteral("reading sector 128 failed: input/output error")) << backward;
+        }
         THexSearchProgress progress;
-        const THexSearchResult r = HexSearch(s, Pattern(QStringLiteral("NEXT"), false), backward ? data.size() - 1 : 0,
-                                             backward, progress, k64K);
-        EXPECT_EQ(r.Status, THexSearchResult::TStatus::Found) << backward;
-        EXPECT_EQ(r.Position, bad + 512) << backward;
-        EXPECT_EQ(r.FailedSectors, 1) << backward;
-        EXPECT_EQ(r.FirstError, QStringLiteral("reading sector 128 failed: input/output error")) << backward;
+        const THexSearchResult none = HexSearch(s, Pattern(QStringLiteral("NONE"), false), 0, false, progress, k64K);
+        EXPECT_EQ(none.Status, THexSearchResult::TStatus::NotFound);
+        EXPECT_EQ(none.FailedSectors, 1);
     }
-    THexSearchProgress progress;
-    const THexSearchResult none = HexSearch(s, Pattern(QStringLiteral("NONE"), false), 0, false, progress, k64K);
-    EXPECT_EQ(none.Status, THexSearchResult::TStatus::NotFound);
-    EXPECT_EQ(none.FailedSectors, 1);
 }
 
 // Cancel stops the reads that run ahead too: a few more at most, never the rest of the source.
