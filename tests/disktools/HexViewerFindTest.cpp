@@ -13,6 +13,7 @@
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
+#include "tests/support/MountAndAnalyse.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -69,14 +70,7 @@ protected:
     // Mounts and analyses a fixture image; its drive, or -1 without the fixture.
     static int AnalyseFixture(const QString &fixture)
     {
-        if (!haveFixture(fixture) || !Drives.Mount(fixturePath(fixture)))
-            return -1;
-        const int drive = Drives.Count() - 1;
-        Drives.GetInfo(drive, true, true, false);
-        blnAnalysing = true;
-        AnalyseDrive(drive);
-        blnAnalysing = false;
-        return drive;
+        return haveFixture(fixture) ? MountAndAnalyse(fixturePath(fixture)) : -1;
     }
     void Find(const QString &Text, bool Hex, bool Backward = false)
     {

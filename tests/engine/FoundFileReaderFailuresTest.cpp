@@ -7,6 +7,7 @@
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "engine/fat/e_uFAT.h"
+#include "tests/support/MountAndAnalyse.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,18 +35,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-int mountAndAnalyse(const QString &image)
-{
-    if (!Drives.Mount(image))
-        return -1;
-    const int drive = Drives.Count() - 1;
-    Drives.GetInfo(drive, true, true, false);
-    blnAnalysing = true;
-    AnalyseDrive(drive);
-    blnAnalysing = false;
-    return drive;
 }
 
 // The live file of that name on the drive, or -1.
@@ -110,7 +99,7 @@ TEST(FoundFileReaderFailures, ReadsThatCannotGiveTheDataFailWithTheReason)
              resetEngine();
              const QString copy = dir.filePath(QStringLiteral("cut.img"));
              EXPECT_TRUE(writeFile(copy, fat16));
-             const int drive = mountAndAnalyse(copy);
+             const int drive = MountAndAnalyse(copy);
              const int file = fileNamed(drive, report);
              const QByteArray whole = TFoundFileReader(file).Read(0, 6000).Data;
              const Int64 second = clusterOffset(drive, Files.List[size_t(file)].FileInfo, 1);
@@ -148,13 +137,13 @@ TEST(FoundFileReaderFailures, ReadsThatCannotGiveTheDataFailWithTheReason)
              resetEngine();
              const QString copy = dir.filePath(QStringLiteral("packed-source.img"));
              EXPECT_TRUE(writeFile(copy, fat16));
-             const int source = mountAndAnalyse(copy);
+             const int source = MountAndAnalyse(copy);
              Drives.CanSave = true;
              const TSaveResult saved = Drives.Save(source, 0, Drives.List[size_t(source)].SectorsCount,
                                                    dir.filePath(QStringLiteral("packed")), true);
              EXPECT_EQ(saved.Status, TSaveStatus::Done) << saved.Message.toStdString();
              resetEngine();
-             const int drive = mountAndAnalyse(saved.FileName);
+             const int drive = MountAndAnalyse(saved.FileName);
              const int file = fileNamed(drive, report);
              const QByteArray whole = TFoundFileReader(file).Read(0, 6000).Data;
              // Garbage in place of the packed block that holds the file's first cluster.
@@ -171,7 +160,7 @@ TEST(FoundFileReaderFailures, ReadsThatCannotGiveTheDataFailWithTheReason)
          }, TReadStatus::Failed, EIO, "Input/output error"},
         {"the MFT record named by the entry is not a record", [&] {
              resetEngine();
-             const int drive = mountAndAnalyse(fixturePath(QStringLiteral("ntfs.img")));
+             const int drive = MountAndAnalyse(fixturePath(QStringLiteral("ntfs.img")));
              const int file = fileNamed(drive, QStringLiteral("q4.csv"));
              EXPECT_GE(file, 0);
              TFile moved = Files.List[size_t(std::max(file, 0))];
@@ -186,7 +175,7 @@ TEST(FoundFileReaderFailures, ReadsThatCannotGiveTheDataFailWithTheReason)
          }, TReadStatus::Failed, ENODEV, "not in the drive list"},
         {"a reader made outside the user-interface thread", [&] {
              resetEngine();
-             const int drive = mountAndAnalyse(fixturePath(QStringLiteral("fat16.img")));
+             const int drive = MountAndAnalyse(fixturePath(QStringLiteral("fat16.img")));
              const int file = fileNamed(drive, report);
              std::unique_ptr<TFoundFileReader> reader;
              QByteArray direct = "not called";
@@ -201,11 +190,11 @@ TEST(FoundFileReaderFailures, ReadsThatCannotGiveTheDataFailWithTheReason)
              resetEngine();
              const QString copy = dir.filePath(QStringLiteral("gone.img"));
              EXPECT_TRUE(writeFile(copy, fat16));
-             const int drive = mountAndAnalyse(copy);
+             const int drive = MountAndAnalyse(copy);
              const TFoundFileReader reader(fileNamed(drive, report));
              const QByteArray whole = reader.Read(0, 6000).Data;
              Drives.Delete(drive);
-             EXPECT_EQ(mountAndAnalyse(fixturePath(QStringLiteral("ntfs.img"))), 0);
+             EXPECT_EQ(MountAndAnalyse(fixturePath(QStringLiteral("ntfs.img"))), 0);
              return Outcome{reader.Read(0, 6000), whole};
          }, TReadStatus::Ok, 0, ""},
     };
@@ -230,7 +219,7 @@ TEST(FoundFileReaderFailures, WriteOutOfACutImageSaysTheReadFailed)
     ASSERT_TRUE(dir.isValid());
     const QString copy = dir.filePath(QStringLiteral("cut.img"));
     ASSERT_TRUE(writeFile(copy, readWholeFile(fixturePath(QStringLiteral("fat16.img")))));
-    const int drive = mountAndAnalyse(copy);
+    const int drive = MountAndAnalyse(copy);
     const int file = fileNamed(drive, QStringLiteral("Annual summary report 2023.txt"));
     ASSERT_GE(file, 0);
     const QByteArray whole = TFoundFileReader(file).Read(0, 6000).Data;
@@ -262,7 +251,7 @@ TEST(FoundFileReaderFailures, ReadFileDataTakesANewReaderOnceTheDriveIsReadAgain
     const QString path = dir.filePath(QStringLiteral("image.img"));
     QByteArray image = readWholeFile(fixturePath(QStringLiteral("fat16.img")));
     ASSERT_TRUE(writeFile(path, image));
-    int drive = mountAndAnalyse(path);
+    int drive = MountAndAnalyse(path);
     int file = fileNamed(drive, QStringLiteral("README.TXT"));
     ASSERT_GE(file, 0);
     const TFile before = Files.List[size_t(file)];
@@ -275,7 +264,7 @@ TEST(FoundFileReaderFailures, ReadFileDataTakesANewReaderOnceTheDriveIsReadAgain
     const QString other = dir.filePath(QStringLiteral("other.img"));
     ASSERT_TRUE(writeFile(other, image));
     ASSERT_TRUE(QFile::remove(path) && QFile::rename(other, path));  // another file, the same path
-    drive = mountAndAnalyse(path);
+    drive = MountAndAnalyse(path);
     file = fileNamed(drive, QStringLiteral("README.TXT"));
     ASSERT_GE(file, 0);
     EXPECT_EQ(ReadFileData(Files.List[size_t(file)], -1, 0, 400), QByteArray(400, 'X'));

@@ -11,6 +11,7 @@
 #include "recovery/uRecoveryFileTree.h"
 #include "recovery/uRecoveryMasterLink.h"
 #include "tests/support/FixtureRecord.h"
+#include "tests/support/MountAndAnalyse.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -33,18 +34,6 @@ void resetEngine()
     CloseDriveHandle();
 }
 
-int mountAndAnalyse(const QString &image)
-{
-    if (!Drives.Mount(image))
-        return -1;
-    const int drive = Drives.Count() - 1;
-    Drives.GetInfo(drive, true, true, false);
-    blnAnalysing = true;
-    AnalyseDrive(drive);
-    blnAnalysing = false;
-    return drive;
-}
-
 }  // namespace
 
 TEST(IsoFixture, ImagesOfTheFat16AndNtfsFixturesHoldTheRecordedBytesAndTimes)
@@ -55,7 +44,7 @@ TEST(IsoFixture, ImagesOfTheFat16AndNtfsFixturesHoldTheRecordedBytesAndTimes)
     for (const char *name : {"fat16", "ntfs"}) {
         SCOPED_TRACE(name);
         resetEngine();
-        const int drive = mountAndAnalyse(fixturePath(QStringLiteral("%1.img").arg(name)));
+        const int drive = MountAndAnalyse(fixturePath(QStringLiteral("%1.img").arg(name)));
         ASSERT_GE(drive, 0);
         TRecoveryMasterLink link;
         link.ResetToDefaults();
