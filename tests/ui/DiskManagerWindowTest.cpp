@@ -2,7 +2,7 @@
 // out, a drive chosen on the map is chosen in the list and comes back from the list without
 // being sent round again, a drive chosen in the list is marked on the map, the close button
 // hides the map and the legend's setting survives a restart.
-#include "tests/ui/WindowOnFakeMachine.h"
+#include "tests/ui/DriveMapWindow.h"
 
 #include "ui/uDiskManager.h"
 #include "ui/uDiskManagerDrive.h"
@@ -18,20 +18,8 @@ namespace {
 
 using plendor::test::WaitUntil;
 
-class DiskManagerWindowTest : public WindowOnFakeMachine {
+class DiskManagerWindowTest : public DriveMapWindow {
 protected:
-    // The window loaded the interface language: the suites after this one find none, as
-    // before it.
-    void TearDown() override
-    {
-        WindowOnFakeMachine::TearDown();
-        for (const auto *sections : {&CommonLanguageSections(), &MainLanguageSections()})
-            for (TLanguageTexts *texts : *sections)
-                texts->Clear();
-    }
-
-    TfrDiskManager *Map() const { return static_cast<TfrDiskManager *>(w->frDiskManager); }
-
     // The drive of the list's selected item; -1 when none.
     int ListDrive() const
     {

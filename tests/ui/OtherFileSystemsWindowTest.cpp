@@ -2,7 +2,7 @@
 // the window's own command: the drive map draws each with the name it recognised and the
 // legend's colour of its family, the status bar names the file system of the chosen volume,
 // and only a volume that nothing recognises keeps the damaged mark.
-#include "tests/ui/WindowOnFakeMachine.h"
+#include "tests/ui/DriveMapWindow.h"
 
 #include "ui/uDiskManager.h"
 #include "ui/uDiskManagerDrive.h"
@@ -27,28 +27,16 @@ const struct {
     QColor mark;
 } OtherFsPartitions[] = {{"exFAT", Other}, {"ext4", Linux}, {"", Damaged}};
 
-class OtherFileSystemsWindow : public WindowOnFakeMachine {
+class OtherFileSystemsWindow : public DriveMapWindow {
 protected:
     void SetUp() override
     {
-        WindowOnFakeMachine::SetUp();
+        DriveMapWindow::SetUp();
         if (IsSkipped())
             return;
         if (!plendor::test::haveFixture(QStringLiteral("otherfs.img")))
             GTEST_SKIP() << "fixture otherfs.img missing";
     }
-
-    // The window loaded the interface language: the suites after this one find none, as
-    // before it.
-    void TearDown() override
-    {
-        WindowOnFakeMachine::TearDown();
-        for (const auto *sections : {&CommonLanguageSections(), &MainLanguageSections()})
-            for (TLanguageTexts *texts : *sections)
-                texts->Clear();
-    }
-
-    TfrDiskManager *Map() const { return static_cast<TfrDiskManager *>(w->frDiskManager); }
 
     // The band of a disk or image once it is laid out; null when the map shows none.
     TfrDiskManagerDrive *BandOf(int aDriveNumber) const
