@@ -162,14 +162,19 @@ bool TFAT::ClusterHoldsOnlyZeros(const TDriveInfo &d, Int64 Cluster) const
 // Where a deleted FAT32 file's data begins.
 //
 // The entry's own first cluster (both halves as the entry stores them) is where the file
-// began unless another file took that cluster since: a free own start wins, whatever high
-// half it has, and nothing is searched. (mtools and Linux keep the high half of a deleted
-// entry; Windows clears it, so a file that lay above cluster 65535 shows a low start that
-// another file usually holds.) Only then are the other high halves guesses: h x 65536 + the
+// began unless the entry lost its high half or another file took that cluster since.
+// mtools and Linux keep the high half of a deleted entry; Windows clears it, so a file that
+// lay above cluster 65535 shows a low start inside whatever lay there before: another live
+// file, or (after "delete all") another deleted file's old bytes in free clusters. So the
+// own start is kept without a search only where nothing speaks against it: it is free and
+// either has a full cluster number above 65535, or begins as the file's type does, or the
+// file has no type row to tell. Otherwise the other high halves are guesses: h x 65536 + the
 // low half, for every h whose cluster is free. With a type row the guess must begin as the
 // type does; without one, each of the file's clusters from the guess must be free. A guess
 // whose first cluster holds only zeros comes after every guess that holds data (an empty
-// stretch of the volume is no file). The own start, in use, stays as the last choice.
+// stretch of the volume is no file). An own start in use stays as the last choice; a free
+// own start that does not begin as the type does is no choice, but is kept when no guess
+// is found.
 void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
 {
     try {
@@ -187,12 +192,18 @@ void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
         const Int64 cb = FATClusterBytes(d);
         if (cb <= 0 || d.FATInfo.FATTable.empty())
             return;
-        if (FATIsDataCluster(d, own) && !IsClusterInUse(d, own))
+        const int row = GetSignatureRowOfFileName(FileInfo.strName);
+        const bool hasRow = row >= 0 && row < int(Signatures.size());
+        const auto beginsAsType = [&](Int64 cluster) {
+            const QByteArray sector = ReadVolumeSectors(d, d.FATInfo.DataFirstSector + (cluster - 2) * d.FATInfo.SectorsPerCluster, 1);
+            return !sector.isEmpty()
+                && BeginMatches(Signatures[size_t(row)], std::span<const uint8_t>(bytesOf(sector), size_t(sector.size())));
+        };
+        const bool ownFree = FATIsDataCluster(d, own) && !IsClusterInUse(d, own);
+        if (ownFree && (own > 0xFFFF || !hasRow || beginsAsType(own)))
             return;
         const Int64 low = own & 0xFFFF;
         const Int64 count = (FileInfo.aSize + cb - 1) / cb;
-        const int row = GetSignatureRowOfFileName(FileInfo.strName);
-        const bool hasRow = row >= 0 && row < int(Signatures.size());
         std::vector<Int64> withData, zeros;
         for (int h = 0; h < kMaxHighHalves; ++h) {
             const Int64 candidate = Int64(h) * 65536 + low;
@@ -220,7 +231,7 @@ void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
         std::vector<Int64> &list = FileInfo.EditFirstClusters();
         list = withData;
         list.insert(list.end(), zeros.begin(), zeros.end());
-        if (FATIsDataCluster(d, own))
+        if (FATIsDataCluster(d, own) && !ownFree)
             list.push_back(own);
         FileInfo.FirstCluster = list.front();
     } catch (...) {

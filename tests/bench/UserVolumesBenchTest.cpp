@@ -4,6 +4,7 @@
 // than the lost ones; an image named by a relative path ("img") opens like any other.
 #include "_shared_units/units/uNumbers.h"
 #include "tests/bench/BenchRun.h"
+#include "tests/support/SleuthKit.h"
 #include "tests/support/StickFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -72,6 +73,51 @@ TEST_F(BenchStick, SaveWritesEveryFileDeletedOnesTooWithItsBytes)
         deleted += f.Deleted;
     }
     EXPECT_EQ(deleted, 10);
+}
+
+// A camera's card emptied the way Windows empties one (make_card.py): every deleted entry
+// kept only the low half of its first cluster. `recover` writes each file, the photos of
+// the deleted folder too, with the bytes the script wrote, and says so; it writes none with a
+// deleted video's bytes that its entry now points at.
+TEST(BenchCard, RecoverWritesEachPhotoFromWhereItWasWritten)
+{
+    if (!QFileInfo(BenchTool()).isExecutable())
+        GTEST_SKIP() << "plendor-bench is not built";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("card.img"));
+    std::vector<TCardFile> record;
+    const QString why = MakeCardImage(image, record);
+    if (why.contains(QLatin1String("not installed")))
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const TBenchRun r = RunBench({QStringLiteral("recover"), image, out});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QLatin1String("recovered 5 files"))) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QLatin1String(" 0 not in full"))) << r.Err.toStdString();
+    // By path below DCIM with every name's first letter left out (a deleted entry lost it).
+    const auto key = [](const QString &Path) {
+        QStringList parts = Path.split(u'/');
+        parts = parts.mid(parts.indexOf(QStringLiteral("DCIM")) + 1);
+        for (QString &p : parts)
+            p = p.mid(1).toLower();
+        return parts.join(u'/');
+    };
+    std::map<QString, QString> written;
+    for (const auto &[relative, path] : filePathsBelow(out))
+        written[key(QStringLiteral("DCIM/") + relative.mid(relative.indexOf(QStringLiteral("DCIM/")) + 5))] = path;
+    int files = 0;
+    for (const TCardFile &f : record) {
+        if (f.Sha256.isEmpty())
+            continue;
+        SCOPED_TRACE(f.Path.toStdString());
+        const auto it = written.find(key(f.Path));
+        ASSERT_NE(it, written.end()) << "not written";
+        EXPECT_EQ(sha256Of(it->second).toStdString(), f.Sha256.toStdString());
+        ++files;
+    }
+    EXPECT_EQ(files, 5);
 }
 
 // The 12 MiB head of the stick: the analysis says how much is missing, and whatever the save

@@ -33,6 +33,19 @@ struct TStickFile {
 // Writes the stick image (96 MiB unless MiB says otherwise); empty on success, else why not.
 QString MakeStickImage(const QString &Image, std::vector<TStickFile> &Record, int MiB = 96);
 
+// One file or folder that make_card.py wrote on the memory card, as it recorded it.
+struct TCardFile {
+    QString Path;  // from the volume's root, as written
+    long long Size = 0;
+    bool Deleted = false;
+    QString Sha256;  // empty for a folder
+    long long FirstCluster = 0;  // where it was written
+    long long EntryCluster = 0;  // what its entry says now (only the low half once deleted)
+};
+// Writes the memory card as Windows leaves it after "delete all" in DCIM (the video kept live
+// with KeepVideo); empty on success, else why not ("... not installed" when a tool is missing).
+QString MakeCardImage(const QString &Image, std::vector<TCardFile> &Record, bool KeepVideo = false);
+
 // A small FAT16 volume written by mkfs.vfat and mtools: each folder made by mmd, each file
 // copied by mcopy with its own modification time.
 struct TMtoolsFile {

@@ -8,6 +8,7 @@
 #include "app/uPreviewWiring.h"
 #include "preview/frames/uPreviewHtml.h"
 #include "preview/frames/uPreviewIcon.h"
+#include "preview/frames/uPreviewImage.h"
 #include "preview/frames/uPreviewMail.h"
 #include "preview/frames/uPreviewText.h"
 #include "preview/host/uPreviewController.h"
@@ -516,6 +517,63 @@ TEST_F(MainWindowPreview, FilesTheImageDoesNotHoldSayWhyWhereverTheyAreShown)
     ASSERT_TRUE(written.contains(QLatin1String("belongs to another file"))) << written.toStdString();
     expectWhy(taken, written);
     picture("taken-first-cluster-pane.png");
+}
+
+// A camera's card emptied the way Windows empties one (make_card.py): the photos' entries
+// kept only the low half of their first cluster, which points into a deleted video's old
+// bytes. Chosen in the list, each photo is previewed from where it was written, and the bytes
+// the pane reads are the photo's; so for a photo of a deleted folder found at its high half.
+TEST_F(MainWindowPreview, PhotosOfACardEmptiedByWindowsShowFromWhereTheyWereWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("card.img"));
+    std::vector<plendor::test::TCardFile> record;
+    const QString why = plendor::test::MakeCardImage(image, record);
+    if (why.contains(QLatin1String("not installed")))
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    const int card = MountFile(image);
+    ASSERT_GE(card, 0);
+    w->actViewDetails->trigger();
+    w->resize(1400, 800);
+    const struct {
+        const char *Folder, *Tail, *Path;
+    } cases[] = {
+        {"DCIM", "MG_0003.jpg", "DCIM/IMG_0003.JPG"},
+        {"DCIM\\?00TRIP", "MG_0102.jpg", "DCIM/100TRIP/IMG_0102.JPG"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Path);
+        QString sha;
+        for (const plendor::test::TCardFile &f : record)
+            if (f.Path == QLatin1String(c.Path))
+                sha = f.Sha256;
+        ASSERT_FALSE(sha.isEmpty());
+        ASSERT_TRUE(OpenFolder(QString::fromLatin1(c.Folder), card));
+        int n = -1;
+        for (const TShownItem &item : List()->Model()->Items())
+            if (Files.List[size_t(item.FileNumber)].FileInfo.blnDeleted
+                && Files.List[size_t(item.FileNumber)].FileInfo.strName.endsWith(QLatin1String(c.Tail)))
+                n = item.FileNumber;
+        ASSERT_GE(n, 0);
+        ASSERT_TRUE(ChooseAndWait(n));
+        TPreviewController *pc = Pane()->Controller();
+        ASSERT_TRUE(WaitUntil([&] { return pc->PreviewType() == ptImage && !pc->IsPrepearing(); }));
+        EXPECT_EQ(Host()->ShownFrame(), static_cast<TPreviewFrame *>(Host()->frPreviewImage));
+        EXPECT_TRUE(WaitUntil([&] { return Host()->frPreviewImage->FullSize() == QSize(320, 240); }))
+            << "the photo never showed";
+        EXPECT_NE(FileSubItem(n, 2, false), e_Files[4]) << "the list's prognosis";
+        // The bytes the pane reads.
+        const std::shared_ptr<plendor::FoundFileSource> source = PreviewLink.OpenReader(n);
+        ASSERT_TRUE(source);
+        QByteArray bytes(qsizetype(source->Size()), '\0');
+        ASSERT_EQ(source->Read(0, bytes.data(), size_t(bytes.size())).Bytes, size_t(bytes.size()));
+        EXPECT_EQ(plendor::test::sha256(bytes).toStdString(), sha.toStdString());
+    }
+    const QString folder = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        w->grab().save(folder + QStringLiteral("/card-deleted-folder-photo.png"));
 }
 
 

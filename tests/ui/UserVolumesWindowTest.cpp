@@ -135,6 +135,54 @@ TEST_F(UserVolumesWindow, RecoveryCommandBringsDeletedFilesBackAsIcatGivesThem)
     EXPECT_EQ(deleted, 10);
 }
 
+// A camera's card emptied the way Windows empties one (make_card.py): the recovery command on
+// DCIM writes every photo, also those of the deleted folder found at its high half, as the
+// script wrote it, though each entry kept only the low half of its first cluster, which
+// points into a deleted video's old bytes.
+TEST_F(UserVolumesWindow, RecoveryCommandWritesTheCardsPhotosFromWhereTheyWereWritten)
+{
+    const QString image = dir.filePath(QStringLiteral("card.img"));
+    std::vector<TCardFile> card;
+    const QString why = MakeCardImage(image, card);
+    if (why.contains(QLatin1String("not installed")))
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    const QPersistentModelIndex root = MountByCommand(image);
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(Expand(root));
+    const QPersistentModelIndex dcim = Child(root, QStringLiteral("DCIM"));
+    ASSERT_TRUE(dcim.isValid());
+    w->tvFolders->setCurrentIndex(dcim);
+    ASSERT_TRUE(WaitUntil([&] { return !w->IsFunctionWorking; }));
+    Recover();
+    for (const TSaveFailure &f : fRecoveryMaster->LastSummary.Failures)
+        ADD_FAILURE() << f.Name.toStdString() << ": " << f.Reason.toStdString();
+    // Written under their paths, each deleted name with its lost first letter replaced.
+    std::map<QString, QString> written;
+    QDirIterator it(target.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        QStringList parts = QDir(target.path()).relativeFilePath(p).split(u'/');
+        parts = parts.mid(parts.indexOf(QStringLiteral("DCIM")));
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            parts[i] = parts[i].mid(1).toUpper();
+        written[parts.join(u'/')] = sha256Of(p);
+    }
+    int photos = 0;
+    for (const TCardFile &f : card) {
+        if (f.Sha256.isEmpty())
+            continue;
+        QStringList parts = f.Path.split(u'/');
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            parts[i] = parts[i].mid(1);
+        const QString key = parts.join(u'/');
+        ASSERT_TRUE(written.count(key)) << f.Path.toStdString() << " not written";
+        EXPECT_EQ(written[key].toStdString(), f.Sha256.toStdString()) << f.Path.toStdString();
+        ++photos;
+    }
+    EXPECT_EQ(photos, 5);
+}
+
 // The first 2 MiB of the stick hold the root and its first folders' entries but not the
 // later folders' clusters: the mount and the analysis say how much is missing, and such a
 // folder says it is damaged where it would say it is empty.
