@@ -257,22 +257,16 @@ bool TDrives::Mount(const QString &GivenName)
     // A volume image whose boot sector is damaged is still a volume image when its backup
     // boot sector says so; its readers then take the geometry from that copy.
     QByteArray backup;
-    if (!IsPartition(sector0, 0)) {
-        const Int64 imageBytes = vmdk ? capacity : size;
+    if (!vmdk && !IsPartition(sector0, 0)) {
         DskImage::TBlockCache cache;
         backup = BackupBootSector(
             [&](Int64 Sector, QByteArray &Buf) {
                 const std::uint64_t at = std::uint64_t(Sector) * 512;
-                if (vmdk) {
-                    int error = 0;
-                    return DriveHooks::ReadVMwareSectors &&
-                           DriveHooks::ReadVMwareSectors(VMwares.back(), Sector, 1, Buf.data(), 512, &error) == 512;
-                }
                 if (d.DiskImage.Compressed)
                     return DskImage::Read(*file, d.DiskImage, at, Buf.data(), 512, cache).Bytes == 512;
                 return file->ReadAt(at, Buf.data(), 512).Bytes == 512;
             },
-            imageBytes / 512);
+            size / 512);
     }
     // A volume in a file system this program does not read (ext4, XFS, btrfs ...) is one
     // volume, named by its superblock, whose analysis says what it holds and offers the deep scan.
@@ -285,7 +279,7 @@ bool TDrives::Mount(const QString &GivenName)
         // The NTFS reader looks for the copy at the volume's last sector, which the count
         // names; a FAT reader looks at sector 6 and takes the count from the copy.
         if (d.DriveSystem == dsNTFS)
-            d.SectorsCount = (vmdk ? capacity : size) / 512;
+            d.SectorsCount = size / 512;
         sector0 = backup;
     } else if (vmdk && !IsPartition(sector0, 0)) {
         d.DriveType = dkVMware;
