@@ -198,4 +198,46 @@ TEST_F(FindPartitionsAfterMounts, EachSearchActsOnTheSelectedImage)
     }
 }
 
+// disk.img with its table gone and the first sector of each volume zeroed: Find Lost
+// Partitions finds the FAT32 and the NTFS volume at their real starts through their backup
+// boot sectors (not the FAT32 one 6 sectors late), and the found FAT32 volume lists its files.
+TEST_F(FindPartitionsAfterMounts, VolumesWithoutTheirFirstSectorsAreFoundAtTheirStarts)
+{
+    const QString path = out.filePath(QStringLiteral("lost.img"));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("disk.img")), path));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        for (const auto &[at, bytes] : {std::pair{Int64(446), 64}, {Int64(2048) * 512, 512}, {Int64(75776) * 512, 512}})
+            ASSERT_TRUE(f.seek(at) && f.write(QByteArray(bytes, '\0')) == bytes);
+    }
+    MountImage(path);
+    ASSERT_GE(DriveOfImage(path), 0);
+    ExpectSearched(SearchFrom(path, "find-partitions-backups.png"), path, QStringLiteral("lost.img 2048, lost.img 75776"));
+
+    int fat = -1;
+    for (int d = 0; d < Drives.Count(); ++d)
+        if (Drives.IsFound(d) && Drives.List[size_t(d)].FirstSector == 2048)
+            fat = d;
+    ASSERT_GE(fat, 0);
+    TTreeNode *root = Folders.GetDriveRootNode(fat);
+    ASSERT_NE(root, nullptr);
+    w->SelectNode(root);
+    w->Analyse(root->Data, false, false, false, root);
+    EXPECT_EQ(Drives.List[size_t(fat)].DriveSystem, dsFAT32);
+    EXPECT_EQ(Drives.List[size_t(fat)].Analysed, aiFull);
+    QStringList folders;
+    for (int c = 0; c < root->Count(); ++c)
+        folders << root->Item(c)->Text;
+    // The folders fls lists at the partition's root (disk.p1.fls), and the deep-scan folder.
+    EXPECT_TRUE(folders.contains(QStringLiteral("Documents")) && folders.contains(QStringLiteral("Pictures"))
+                && folders.contains(QStringLiteral("Old Projects")))
+        << folders.join(QStringLiteral(", ")).toStdString();
+    if (const QString shots = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        w->SelectNode(root);
+        w->tvFolders->expand(w->FolderModel->IndexOf(root));
+        w->grab().save(shots + QStringLiteral("/found-fat32-through-backup.png"));
+    }
+}
+
 }  // namespace

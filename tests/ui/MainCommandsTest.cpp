@@ -444,8 +444,12 @@ TEST_F(MainCommands, LoadedAnalysisDoesNotSelectTheDeepScanFolder)
         ASSERT_NE(w->SelectedNode(), nullptr);
         EXPECT_NE(w->SelectedNode(), deep) << "selected: " << w->SelectedNode()->Text.toStdString();
         EXPECT_TRUE(deep->HasChildren()) << "the deep-scan folder can be opened";
-        if (const QString shots = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR"); !shots.isEmpty() && unmountFirst)
-            w->grab().save(shots + QStringLiteral("/tree-after-load-analysis.png"));
+        if (const QString shots = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            // The drive's node opened, as a user would look for the folder.
+            w->tvFolders->expand(w->FolderModel->IndexOf(Folders.GetDriveRootNode(drive)));
+            w->grab().save(shots + (unmountFirst ? QStringLiteral("/tree-after-load-analysis-added-back.png")
+                                                 : QStringLiteral("/tree-after-load-analysis.png")));
+        }
     }
 }
 
