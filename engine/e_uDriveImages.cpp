@@ -132,10 +132,9 @@ Int64 DeclaredVolumeBytes(const QByteArray &Sector0)
 // of its boot sector: FAT32 at sector 6, NTFS at the volume's last sector. A copy counts only
 // where it places its volume at the image's start: a FAT32 copy names sector 6 as its own
 // place, and an NTFS copy at the image's last sector counts exactly the sectors before it.
-// A whole-disk image that lost its table keeps its partitions' copies further in (the
-// sector after a partition's start + 6, a partition's last sector before a gap or the disk's
-// end with the partition's start before its count), so it stays a disk. Empty when the
-// image holds no such copy.
+// A whole-disk image that lost its table is not taken for a volume: its partitions begin
+// further in, so a FAT32 copy lies past sector 6 and an NTFS copy at the disk's last sector
+// counts fewer sectors than lie before it. Empty when the image holds no such copy.
 QByteArray BackupBootSector(const std::function<bool(Int64 Sector, QByteArray &Buf)> &ReadSector, Int64 Sectors)
 {
     QByteArray b(512, '\0');
