@@ -196,6 +196,11 @@ bool ValidateFoundBootSector(TDrives &D, const QByteArray &buf, Int64 Start, Int
         if (d.Drive != searched.Drive)
             continue;
         if (d.FirstSector == SectorNumber) {
+            // A disk whose own first sector is a boot sector is that volume already; one whose
+            // volume lost that sector (a card without a partition table) holds it only as a
+            // partition found through the copy.
+            if (D.IsPhysical(i) && BootSector != SectorNumber)
+                continue;
             if (D.IsPhysical(i) || D.IsMounted(i))
                 return false;
             known = i;

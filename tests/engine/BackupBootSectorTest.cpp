@@ -92,13 +92,36 @@ void ExpectFlsFiles(const QMultiMap<QString, int> &Found, const std::map<QString
     }
 }
 
-void analyse(int Volume)
+// Analyses a volume and gives its found files by LoosePathKey.
+QMultiMap<QString, int> analyse(int Volume)
 {
     Drives.GetInfo(Volume, true, true, false);
     blnAnalysing = true;
     AnalyseDrive(Volume);
     blnAnalysing = false;
+    EXPECT_EQ(Drives.List[size_t(Volume)].Analysed, aiFull);
+    QMultiMap<QString, int> files;
+    const TFoundPaths paths(Volume);
+    for (size_t k = 0; k < Files.List.size(); ++k) {
+        const TFile &f = Files.List[k];
+        if (f.FileInfo.aDriveNumber == Volume && !f.FileInfo.blnFolder && f.FileInfo.FirstCluster >= 0
+            && f.ParentCluster != pcLostAndFound && !f.FileInfo.aDeepAnalyse)
+            files.insert(LoosePathKey(paths.PathOf(int(k))), int(k));
+    }
+    return files;
 }
+
+// The found partitions by first sector.
+std::map<Int64, TDriveSystem> FoundPartitions()
+{
+    std::map<Int64, TDriveSystem> found;
+    for (int i = 0; i < Drives.Count(); ++i)
+        if (Drives.IsFound(i))
+            found[Drives.List[size_t(i)].FirstSector] = Drives.List[size_t(i)].DriveSystem;
+    return found;
+}
+
+const TDriveSystems kAll = {dsFAT12, dsFAT16, dsFAT32, dsNTFS};
 
 enum class TDamage { ZeroedSector, NoSignature };
 
@@ -200,32 +223,52 @@ TEST(DriveSearch, LostVolumesAreFoundAtTheirStartsThroughTheirBackups)
         MessageRecorder messages(mbYes);
         ASSERT_TRUE(Drives.Mount(copy));
         ASSERT_EQ(Drives.Count(), 1) << "no table lists a partition";
-        Drives.Find(0, 0, Drives.List[0].SectorsCount, {dsFAT12, dsFAT16, dsFAT32, dsNTFS});
-        std::map<Int64, TDriveSystem> found;
-        for (int i = 0; i < Drives.Count(); ++i)
-            if (Drives.IsFound(i))
-                found[Drives.List[size_t(i)].FirstSector] = Drives.List[size_t(i)].DriveSystem;
-        EXPECT_EQ(found, (std::map<Int64, TDriveSystem>{{kFatStart, dsFAT32}, {kNtfsStart, dsNTFS}}));
+        Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
+        EXPECT_EQ(FoundPartitions(), (std::map<Int64, TDriveSystem>{{kFatStart, dsFAT32}, {kNtfsStart, dsNTFS}}));
 
         for (int i = 0; i < Drives.Count(); ++i) {
             if (!Drives.IsFound(i))
                 continue;
             const bool fat = Drives.List[size_t(i)].FirstSector == kFatStart;
             SCOPED_TRACE(fat ? "FAT32" : "NTFS");
-            analyse(i);
-            EXPECT_EQ(Drives.List[size_t(i)].Analysed, aiFull);
-            QMultiMap<QString, int> files;
-            const TFoundPaths paths(i);
-            for (size_t k = 0; k < Files.List.size(); ++k) {
-                const TFile &f = Files.List[k];
-                if (f.FileInfo.aDriveNumber == i && !f.FileInfo.blnFolder && f.FileInfo.FirstCluster >= 0
-                    && f.ParentCluster != pcLostAndFound && !f.FileInfo.aDeepAnalyse)
-                    files.insert(LoosePathKey(paths.PathOf(int(k))), int(k));
-            }
-            ExpectFlsFiles(files, FlsFiles(fat ? QStringLiteral("disk.p1") : QStringLiteral("disk.p2"), copy));
+            ExpectFlsFiles(analyse(i), FlsFiles(fat ? QStringLiteral("disk.p1") : QStringLiteral("disk.p2"), copy));
         }
         Files.List.clear();
     }
+}
+
+// A card formatted without a partition table (its volume begins at the disk's first sector)
+// whose boot sector was zeroed, as a VMware image of it brings it: the disk is no volume
+// itself, and the search finds the volume at sector 0 through its copy at sector 6.
+TEST(DriveSearch, CardWithoutATableIsFoundAtSectorZeroThroughItsBackup)
+{
+    if (!HaveTools({QStringLiteral("fls"), QStringLiteral("icat")}))
+        GTEST_SKIP() << "The Sleuth Kit is not installed";
+    QTemporaryDir dir;
+    const QString card = dir.filePath(QStringLiteral("card.img"));
+    std::vector<TStickFile> record;
+    const QString why = MakeStickImage(card, record);
+    if (why.contains(QLatin1String("not installed")))
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    ASSERT_TRUE(patch(card, 0, QByteArray(512, '\0')));
+    const QString vmdk = dir.filePath(QStringLiteral("card.vmdk"));
+    ASSERT_TRUE(writeFile(vmdk, QStringLiteral("# Extent description\nRW %1 FLAT \"card.img\" 0\n")
+                                    .arg(QFileInfo(card).size() / 512)
+                                    .toUtf8()));
+
+    DrivesReset reset;
+    InstallEngine();
+    MessageRecorder messages(mbYes);
+    ASSERT_TRUE(Drives.Mount(vmdk));
+    ASSERT_EQ(Drives.Count(), 1);
+    ASSERT_TRUE(Drives.IsPhysical(0));
+    Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
+    EXPECT_EQ(FoundPartitions(), (std::map<Int64, TDriveSystem>{{0, dsFAT32}}));
+    for (int i = 0; i < Drives.Count(); ++i)
+        if (Drives.IsFound(i))
+            ExpectFlsFiles(analyse(i), FlsFiles(QString(), card));
+    Files.List.clear();
 }
 
 }  // namespace
