@@ -5,6 +5,7 @@
 #include "tests/disktools/DiskToolsWindow.h"
 
 #include "disktools/uFindPartitions.h"
+#include "tests/support/SleuthKit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -238,6 +239,31 @@ TEST_F(FindPartitionsAfterMounts, VolumesWithoutTheirFirstSectorsAreFoundAtTheir
         w->tvFolders->expand(w->FolderModel->IndexOf(root));
         w->grab().save(shots + QStringLiteral("/found-fat32-through-backup.png"));
     }
+}
+
+// A card without a partition table whose boot sector was zeroed, brought as a VMware image:
+// the search finds its FAT32 volume at sector 0 through the copy at sector 6.
+TEST_F(FindPartitionsAfterMounts, CardWithoutATableIsFoundAtSectorZero)
+{
+    const QString card = out.filePath(QStringLiteral("card.img"));
+    std::vector<plendor::test::TStickFile> record;
+    const QString why = plendor::test::MakeStickImage(card, record);
+    if (why.contains(QLatin1String("not installed")))
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    {
+        QFile f(card);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.write(QByteArray(512, '\0')) == 512);
+    }
+    const QString vmdk = out.filePath(QStringLiteral("card.vmdk"));
+    {
+        QFile f(vmdk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("# Extent description\nRW %1 FLAT \"card.img\" 0\n").arg(QFileInfo(card).size() / 512).toUtf8());
+    }
+    MountImage(vmdk);
+    ASSERT_GE(DriveOfImage(vmdk), 0);
+    ExpectSearched(SearchFrom(vmdk, "find-partitions-card.png"), vmdk, QStringLiteral("card.vmdk 0"));
 }
 
 }  // namespace
