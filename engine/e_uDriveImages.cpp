@@ -22,6 +22,7 @@
 #include <QSaveFile>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -127,6 +128,28 @@ Int64 DeclaredVolumeBytes(const QByteArray &Sector0)
     return total * bps;
 }
 
+// Where a volume image whose first sector is damaged (zeroed, or its 55 AA gone) keeps a copy
+// of its boot sector: FAT32 at sector 6, NTFS at the volume's last sector. A copy counts only
+// where it places its volume at the image's start: a FAT32 copy names sector 6 as its own
+// place, and an NTFS copy at the image's last sector counts exactly the sectors before it.
+// A whole-disk image that lost its table is not taken for a volume: its partitions begin
+// further in, so a FAT32 copy lies past sector 6 and an NTFS copy at the disk's last sector
+// counts fewer sectors than lie before it. Empty when the image holds no such copy.
+QByteArray BackupBootSector(const std::function<bool(Int64 Sector, QByteArray &Buf)> &ReadSector, Int64 Sectors)
+{
+    QByteArray b(512, '\0');
+    const auto *p = reinterpret_cast<const unsigned char *>(b.constData());
+    if (Sectors > 6 && ReadSector(6, b) && TDrives::IsPartition(b, 0) && TDrives::DetectFileSystem(b, 0) == dsFAT32 &&
+        plendor::GetLE16(p + 50) == 6 && plendor::GetLE16(p + 14) > 6)
+        return b;
+    b.fill('\0');
+    if (Sectors > 1 && ReadSector(Sectors - 1, b) && TDrives::IsPartition(b, 0) &&
+        TDrives::DetectFileSystem(b, 0) == dsNTFS && plendor::GetLE16(p + 11) == 512 &&
+        plendor::GetLE64(p + 40) == std::uint64_t(Sectors - 1))
+        return b;
+    return {};
+}
+
 // The volumes of a newly mounted image that it holds only in part, said at once: their
 // folders and files past the end cannot be read.
 void WarnOfCutVolumes(TDrives &d, int From, Int64 ImageMissing, Int64 ImageDeclared, QStringList notes)
@@ -230,12 +253,34 @@ bool TDrives::Mount(const QString &GivenName)
             DriveHooks::ReadVMwareSectors(VMwares.back(), 0, 1, sector0.data(), 512, &error) != 512)
             sector0.fill('\0');
     }
+    // A volume image whose boot sector is damaged is still a volume image when its backup
+    // boot sector says so; its readers then take the geometry from that copy.
+    QByteArray backup;
+    if (!vmdk && !IsPartition(sector0, 0)) {
+        DskImage::TBlockCache cache;
+        backup = BackupBootSector(
+            [&](Int64 Sector, QByteArray &Buf) {
+                const std::uint64_t at = std::uint64_t(Sector) * 512;
+                if (d.DiskImage.Compressed)
+                    return DskImage::Read(*file, d.DiskImage, at, Buf.data(), 512, cache).Bytes == 512;
+                return file->ReadAt(at, Buf.data(), 512).Bytes == 512;
+            },
+            size / 512);
+    }
     // A volume in a file system this program does not read (ext4, XFS, btrfs ...) is one
     // volume, named by its superblock, whose analysis says what it holds and offers the deep scan.
-    const QString otherSystem = !vmdk && !d.DiskImage.Compressed && !IsPartition(sector0, 0)
+    const QString otherSystem = !vmdk && !d.DiskImage.Compressed && !IsPartition(sector0, 0) && backup.isEmpty()
                                     ? OtherFileSystemName(headOf(*file))
                                     : QString();
-    if (vmdk && !IsPartition(sector0, 0)) {
+    if (!backup.isEmpty()) {
+        d.DriveType = dkPartitionImage;
+        d.DriveSystem = DetectFileSystem(backup, 0);
+        // The NTFS reader looks for the copy at the volume's last sector, which the count
+        // names; a FAT reader looks at sector 6 and takes the count from the copy.
+        if (d.DriveSystem == dsNTFS)
+            d.SectorsCount = size / 512;
+        sector0 = backup;
+    } else if (vmdk && !IsPartition(sector0, 0)) {
         d.DriveType = dkVMware;
         d.DriveSystem = dsUnknown;
         d.BytesPerSector = 512;

@@ -57,10 +57,108 @@ const Byte *SectorAt(const QByteArray &buf, Int64 Start)
     return reinterpret_cast<const Byte *>(buf.constData()) + Start;
 }
 
+bool ReadOneSector(TDrives &D, int aDriveNumber, Int64 Sector, QByteArray &Buf)
+{
+    Buf.fill('\0', cSectorSize);
+    return Sector >= 0 &&
+           ReadSectors(D.List[aDriveNumber].Drive, Sector, 1, Buf.data(), cSectorSize, aDriveNumber) == cSectorSize;
+}
+
+// The first FAT sector begins with the media byte and two bytes of all ones.
+bool IsFATStart(const QByteArray &Sector, Byte Media)
+{
+    const auto *b = reinterpret_cast<const Byte *>(Sector.constData());
+    return Sector.size() >= 4 && b[0] == Media && b[1] == 0xFF && b[2] == 0xFF;
+}
+
+// Where the volume of an NTFS boot sector begins, when its MFT lies where the sector says:
+// the sector itself for a boot sector, or the backup's place less the volume's sector count
+// for the backup at the volume's last sector whose original is gone (overwritten, zeroed). A
+// backup whose original is still in place is left to be refused as that one's copy.
+Int64 NTFSVolumeStart(TDrives &D, int aDriveNumber, const Byte *b, Int64 SectorNumber)
+{
+    const quint64 mftCluster = GetLE64(b + 48);
+    const Int64 sectorsPerCluster = b[13];
+    if (sectorsPerCluster == 0 || mftCluster > quint64(INT64_MAX - SectorNumber) / quint64(sectorsPerCluster))
+        return -1;
+    const Int64 mftOffset = Int64(mftCluster) * sectorsPerCluster;
+    QByteArray sector;
+    const auto mftAt = [&](Int64 Start) {
+        // "FILE", or "BAAD" for a record that failed its fix-ups: either way the MFT is there.
+        return ReadOneSector(D, aDriveNumber, Start + mftOffset, sector) &&
+               ntfs::IsMFT(ntfs::Bytes(reinterpret_cast<const Byte *>(sector.constData()), std::size_t(sector.size())), 0);
+    };
+    if (mftAt(SectorNumber))
+        return SectorNumber;
+    const quint64 total = GetLE64(b + 40);
+    if (total == 0 || total > quint64(SectorNumber))
+        return -1;
+    const Int64 start = SectorNumber - Int64(total);
+    if (ReadOneSector(D, aDriveNumber, start, sector) && TDrives::IsPartition(sector, 0))
+        return -1;
+    return mftAt(start) ? start : -1;
+}
+
+// Where the volume of a FAT32 boot sector begins: the sector itself, or for a backup whose
+// original is gone, the place the backup-sector field (offset 50) puts before it. That the
+// sector is a backup and not a boot sector of its own is told by the hidden-sectors field
+// (offset 28, the volume's start on its disk as partitioners and Windows write it), or, where
+// that field was written for another place, by the first FAT, which lies the reserved
+// sectors after the volume's start and not after the copy's.
+Int64 FAT32VolumeStart(TDrives &D, int aDriveNumber, const Byte *b, Int64 SectorNumber)
+{
+    const Int64 backupAt = GetLE16(b + 50);
+    const Int64 reserved = GetLE16(b + 14);
+    if (backupAt <= 0 || backupAt >= reserved || backupAt > SectorNumber)
+        return SectorNumber;
+    const quint64 hidden = GetLE32(b + 28);
+    if (hidden == quint64(SectorNumber))
+        return SectorNumber;
+    const Int64 start = SectorNumber - backupAt;
+    QByteArray sector;
+    if (ReadOneSector(D, aDriveNumber, start, sector) && TDrives::IsPartition(sector, 0))
+        return SectorNumber;
+    if (hidden == quint64(start))
+        return start;
+    const Byte media = b[21];
+    if (ReadOneSector(D, aDriveNumber, start + reserved, sector) && IsFATStart(sector, media) &&
+        !(ReadOneSector(D, aDriveNumber, SectorNumber + reserved, sector) && IsFATStart(sector, media)))
+        return start;
+    return SectorNumber;
+}
+
+// The first sector of the volume whose boot sector, or backup boot sector, lies at offset
+// Start of buf (sector SectorNumber of the drive); -1 when it is no plausible FAT or NTFS
+// boot sector.
+Int64 FoundVolumeStart(TDrives &D, int aDriveNumber, const QByteArray &buf, Int64 SectorNumber, Int64 Start)
+{
+    if (!TDrives::IsPartition(buf, Start) || D.IsWrongNumber(aDriveNumber))
+        return -1;
+    const Byte *b = SectorAt(buf, Start);
+    if (!b)
+        return -1;
+    switch (TDrives::DetectFileSystem(buf, Start)) {
+    case dsFAT12:
+    case dsFAT16:
+    case dsFAT32: {
+        const bool oneTotal = (GetLE16(b + 19) == 0) != (GetLE32(b + 32) == 0);
+        if (GetLE16(b + 14) == 0 || b[16] < 1 || b[16] > 3 || !oneTotal)
+            return -1;
+        return GetLE16(b + 22) == 0 ? FAT32VolumeStart(D, aDriveNumber, b, SectorNumber) : SectorNumber;
+    }
+    case dsNTFS:
+        return NTFSVolumeStart(D, aDriveNumber, b, SectorNumber);
+    default:
+        return -1;
+    }
+}
+
 // Decides whether an accepted boot sector counts as a found partition and adds it (or finds
 // the drive that already stands for it). Size receives the partition's size in sectors.
+// SectorNumber is where the partition begins; BootSector where the sector lies, which is
+// later for a backup boot sector standing for its lost original.
 bool ValidateFoundBootSector(TDrives &D, const QByteArray &buf, Int64 Start, Int64 &Size,
-                             const TDriveSystems &Systems, Int64 SectorNumber, int aDriveNumber)
+                             const TDriveSystems &Systems, Int64 SectorNumber, int aDriveNumber, Int64 BootSector)
 {
     Size = 0;
     const Byte *b = SectorAt(buf, Start);
@@ -98,6 +196,11 @@ bool ValidateFoundBootSector(TDrives &D, const QByteArray &buf, Int64 Start, Int
         if (d.Drive != searched.Drive)
             continue;
         if (d.FirstSector == SectorNumber) {
+            // A disk whose own first sector is a boot sector is that volume already; one whose
+            // volume lost that sector (a card without a partition table) holds it only as a
+            // partition found through the copy.
+            if (D.IsPhysical(i) && BootSector != SectorNumber)
+                continue;
             if (D.IsPhysical(i) || D.IsMounted(i))
                 return false;
             known = i;
@@ -135,6 +238,12 @@ bool ValidateFoundBootSector(TDrives &D, const QByteArray &buf, Int64 Start, Int
                                                                               : DriveHooks::diDeletedDrive);
         d.FirstSector = SectorNumber;
         d.DefaultFirstSector = SectorNumber;
+        // The NTFS reader finds the backup at the volume's last sector by the sector count,
+        // which it otherwise takes from the (lost) boot sector.
+        if (system == dsNTFS && BootSector > SectorNumber) {
+            d.SectorsCount = BootSector - SectorNumber + 1;
+            d.DefaultSectorsCount = d.SectorsCount;
+        }
         known = D.Add(d, true);
         ++D.FoundCount;
     }
@@ -179,11 +288,14 @@ public:
                 const Int64 sector = s + i;
                 LastTested = sector;
                 Int64 size = 0;
-                if (D.IsPartitionWithMFTFile(DriveNumber, buf, sector, Int64(i) * cSectorSize) &&
-                    ValidateFoundBootSector(D, buf, Int64(i) * cSectorSize, size, Systems, sector, DriveNumber)) {
+                // A backup boot sector whose original is gone stands for its volume at the
+                // volume's start.
+                const Int64 start = FoundVolumeStart(D, DriveNumber, buf, sector, Int64(i) * cSectorSize);
+                if (start >= 0 &&
+                    ValidateFoundBootSector(D, buf, Int64(i) * cSectorSize, size, Systems, start, DriveNumber, sector)) {
                     found = true;
                     if (OnAccepted)
-                        OnAccepted(sector, size);
+                        OnAccepted(start, size);
                 }
                 if (EverySector && !D.CanSearch)
                     return found;
@@ -266,35 +378,7 @@ private:
 
 bool TDrives::IsPartitionWithMFTFile(int aDriveNumber, const QByteArray &buf, Int64 SectorNumber, Int64 Start)
 {
-    if (!IsPartition(buf, Start))
-        return false;
-    const Byte *b = SectorAt(buf, Start);
-    if (!b)
-        return false;
-    switch (DetectFileSystem(buf, Start)) {
-    case dsFAT12:
-    case dsFAT16:
-    case dsFAT32: {
-        const bool oneTotal = (GetLE16(b + 19) == 0) != (GetLE32(b + 32) == 0);
-        return GetLE16(b + 14) > 0 && b[16] >= 1 && b[16] <= 3 && oneTotal;
-    }
-    case dsNTFS: {
-        if (IsWrongNumber(aDriveNumber))
-            return false;
-        const quint64 mftCluster = GetLE64(b + 48);
-        const Int64 sectorsPerCluster = b[13];
-        if (sectorsPerCluster == 0 || mftCluster > quint64(INT64_MAX - SectorNumber) / quint64(sectorsPerCluster))
-            return false;
-        const Int64 mftSector = SectorNumber + Int64(mftCluster) * sectorsPerCluster;
-        QByteArray record(cSectorSize, '\0');
-        if (ReadSectors(List[aDriveNumber].Drive, mftSector, 1, record.data(), cSectorSize, aDriveNumber) != cSectorSize)
-            return false;
-        // "FILE", or "BAAD" for a record that failed its fix-ups: either way the MFT is there.
-        return ntfs::IsMFT(ntfs::Bytes(reinterpret_cast<const Byte *>(record.constData()), std::size_t(record.size())), 0);
-    }
-    default:
-        return false;
-    }
+    return FoundVolumeStart(*this, aDriveNumber, buf, SectorNumber, Start) >= 0;
 }
 
 void TDrives::Find(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount, const TDriveSystems &Systems)

@@ -1,6 +1,7 @@
 #include "engine/e_uFiles.h"
 
 #include "_shared_units/units/uPump.h"
+#include "engine/e_uAnalysisFileSave.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFoldersLink.h"
@@ -324,7 +325,10 @@ void TFiles::AddDeepAnalyseDir(int aDriveNumber, bool CanAddNil)
 {
     try {
         const bool canSelect = OnGetIsMasterShowing && !OnGetIsMasterShowing();
-        if (FoldersLink().ShowExistingDeepRoot(aDriveNumber, canSelect, false))
+        // While an analysis file is loaded the tree is being filled, not visited: the folder
+        // that is already there is not selected (the next Enter would start a deep scan) but
+        // made openable.
+        if (FoldersLink().ShowExistingDeepRoot(aDriveNumber, canSelect && !blnLoadingAnalysis, blnLoadingAnalysis))
             return;
         TFileInfo info;
         ClearInfo(info, aDriveNumber);

@@ -5,6 +5,7 @@
 #include "tests/disktools/DiskToolsWindow.h"
 
 #include "disktools/uFindPartitions.h"
+#include "tests/support/SleuthKit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -196,6 +197,73 @@ TEST_F(FindPartitionsAfterMounts, EachSearchActsOnTheSelectedImage)
         SCOPED_TRACE("the second image once more");
         ExpectSearched(SearchFrom(second), second);
     }
+}
+
+// disk.img with its table gone and the first sector of each volume zeroed: Find Lost
+// Partitions finds the FAT32 and the NTFS volume at their real starts through their backup
+// boot sectors (not the FAT32 one 6 sectors late), and the found FAT32 volume lists its files.
+TEST_F(FindPartitionsAfterMounts, VolumesWithoutTheirFirstSectorsAreFoundAtTheirStarts)
+{
+    const QString path = out.filePath(QStringLiteral("lost.img"));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("disk.img")), path));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        for (const auto &[at, bytes] : {std::pair{Int64(446), 64}, {Int64(2048) * 512, 512}, {Int64(75776) * 512, 512}})
+            ASSERT_TRUE(f.seek(at) && f.write(QByteArray(bytes, '\0')) == bytes);
+    }
+    MountImage(path);
+    ASSERT_GE(DriveOfImage(path), 0);
+    ExpectSearched(SearchFrom(path, "find-partitions-backups.png"), path, QStringLiteral("lost.img 2048, lost.img 75776"));
+
+    int fat = -1;
+    for (int d = 0; d < Drives.Count(); ++d)
+        if (Drives.IsFound(d) && Drives.List[size_t(d)].FirstSector == 2048)
+            fat = d;
+    ASSERT_GE(fat, 0);
+    TTreeNode *root = Folders.GetDriveRootNode(fat);
+    ASSERT_NE(root, nullptr);
+    w->SelectNode(root);
+    w->Analyse(root->Data, false, false, false, root);
+    EXPECT_EQ(Drives.List[size_t(fat)].DriveSystem, dsFAT32);
+    EXPECT_EQ(Drives.List[size_t(fat)].Analysed, aiFull);
+    QStringList folders;
+    for (int c = 0; c < root->Count(); ++c)
+        folders << root->Item(c)->Text;
+    // The folders fls lists at the partition's root (disk.p1.fls), and the deep-scan folder.
+    EXPECT_TRUE(folders.contains(QStringLiteral("Documents")) && folders.contains(QStringLiteral("Pictures"))
+                && folders.contains(QStringLiteral("Old Projects")))
+        << folders.join(QStringLiteral(", ")).toStdString();
+    if (const QString shots = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        w->SelectNode(root);
+        w->tvFolders->expand(w->FolderModel->IndexOf(root));
+        w->grab().save(shots + QStringLiteral("/found-fat32-through-backup.png"));
+    }
+}
+
+// A card without a partition table whose boot sector was zeroed, brought as a VMware image:
+// the search finds its FAT32 volume at sector 0 through the copy at sector 6.
+TEST_F(FindPartitionsAfterMounts, CardWithoutATableIsFoundAtSectorZero)
+{
+    const QString card = out.filePath(QStringLiteral("card.img"));
+    std::vector<plendor::test::TStickFile> record;
+    const QString why = plendor::test::MakeStickImage(card, record);
+    if (why.contains(QLatin1String("not installed")))
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    {
+        QFile f(card);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.write(QByteArray(512, '\0')) == 512);
+    }
+    const QString vmdk = out.filePath(QStringLiteral("card.vmdk"));
+    {
+        QFile f(vmdk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("# Extent description\nRW %1 FLAT \"card.img\" 0\n").arg(QFileInfo(card).size() / 512).toUtf8());
+    }
+    MountImage(vmdk);
+    ASSERT_GE(DriveOfImage(vmdk), 0);
+    ExpectSearched(SearchFrom(vmdk, "find-partitions-card.png"), vmdk, QStringLiteral("card.vmdk 0"));
 }
 
 }  // namespace

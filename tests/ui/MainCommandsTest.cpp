@@ -401,6 +401,58 @@ TEST_F(MainCommands, SaveAndLoadGiveBackTheSameFolders)
     }
 }
 
+// Loading an analysis fills the tree without visiting it: the drive's deep-scan folder is
+// not selected (the next Enter or click on it would offer to start a deep scan) but can be
+// opened, both when the file's drive is the one shown and when it is added back.
+TEST_F(MainCommands, LoadedAnalysisDoesNotSelectTheDeepScanFolder)
+{
+    Open();
+    const int image = Mount(QStringLiteral("fat16.img"));
+    ASSERT_GE(image, 0);
+    TTreeNode *root = Folders.GetDriveRootNode(image);
+    w->SelectNode(root);
+    w->Analyse(root->Data, false, false, false, root);
+    const QString saved = config.filePath(QStringLiteral("loaded.dai"));
+    SetFileChooserHandler([&](const TFileChooseRequest &) { return QStringList{saved}; });
+    w->actSaveAnalysisInfo->trigger();
+    ASSERT_TRUE(QFileInfo::exists(saved));
+
+    const auto deepFolderNode = [](int drive) -> TTreeNode * {
+        TTreeNode *r = Folders.GetDriveRootNode(drive);
+        for (int c = 0; r && c < r->Count(); ++c) {
+            const int n = r->Item(c)->Data;
+            if (!Files.IsWrongNumber(n) && Files.List[size_t(n)].FileInfo.FirstCluster == pcDeepScanRoot)
+                return r->Item(c);
+        }
+        return nullptr;
+    };
+    for (const bool unmountFirst : {false, true}) {
+        SCOPED_TRACE(unmountFirst ? "onto an image unmounted meanwhile" : "onto the image shown");
+        int drive = DriveOfImage(QStringLiteral("fat16.img"));
+        w->SelectNode(Folders.GetDriveRootNode(drive));
+        if (unmountFirst) {
+            w->actUnmountImage->trigger();
+            ASSERT_EQ(DriveOfImage(QStringLiteral("fat16.img")), -1);
+        }
+        Answer = [](const TMsgRequest &r) { return (r.Buttons & mbYes) ? mbYes : mbOK; };
+        w->actLoadAnalysisInfo->trigger();
+        Answer = nullptr;
+        drive = DriveOfImage(QStringLiteral("fat16.img"));
+        ASSERT_GE(drive, 0);
+        TTreeNode *deep = deepFolderNode(drive);
+        ASSERT_NE(deep, nullptr) << "the drive's nodes hold its deep-scan folder";
+        ASSERT_NE(w->SelectedNode(), nullptr);
+        EXPECT_NE(w->SelectedNode(), deep) << "selected: " << w->SelectedNode()->Text.toStdString();
+        EXPECT_TRUE(deep->HasChildren()) << "the deep-scan folder can be opened";
+        if (const QString shots = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            // The drive's node opened, as a user would look for the folder.
+            w->tvFolders->expand(w->FolderModel->IndexOf(Folders.GetDriveRootNode(drive)));
+            w->grab().save(shots + (unmountFirst ? QStringLiteral("/tree-after-load-analysis-added-back.png")
+                                                 : QStringLiteral("/tree-after-load-analysis.png")));
+        }
+    }
+}
+
 // A damaged or unreadable analysis file gives the failure message and changes nothing; a
 // cancelled dialog loads nothing and says nothing.
 TEST_F(MainCommands, DamagedAnalysisFileKeepsTheCurrentResults)

@@ -272,6 +272,65 @@ TEST_F(UserVolumesWindow, CutNtfsImageShowsDamagedFolders)
     EXPECT_FALSE(list->EmptyFolderNote()->isVisible());
 }
 
+// A volume image whose first boot sector was zeroed opens as the volume it is, read through
+// its backup boot sector (FAT32 at sector 6, NTFS at the volume's last sector): its folder
+// lists the files fls lists there (the FAT32 stick's through the same backup, the NTFS
+// partition's from the intact copy, which The Sleuth Kit alone can read).
+TEST_F(UserVolumesWindow, VolumeWithAZeroedBootSectorOpensThroughItsBackup)
+{
+    if (!HaveTools({QStringLiteral("fls")}))
+        GTEST_SKIP() << "The Sleuth Kit is not installed";
+    for (const bool ntfs : {false, true}) {
+        SCOPED_TRACE(ntfs ? "NTFS" : "FAT32");
+        QString image, listed;
+        if (ntfs) {
+            if (!haveFixture(QStringLiteral("disk.img")))
+                GTEST_SKIP() << "disk.img fixture not built";
+            listed = fixturePath(QStringLiteral("disk.img"));
+            image = dir.filePath(QStringLiteral("ntfs partition.img"));
+            QFile in(listed), out(image);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly) && in.seek(75776 * 512) && out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(out.write(in.read(49152 * 512)), 49152 * 512);
+        } else {
+            image = Stick();
+            if (image.isEmpty())
+                GTEST_SKIP() << "mkfs.vfat or mtools is not installed";
+            listed = image;
+        }
+        {
+            QFile f(image);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_EQ(f.write(QByteArray(512, '\0')), 512);
+        }
+        QStringList expected;
+        for (const TFlsEntry &e : Fls(listed, ntfs ? 75776 : 0))
+            if (e.Path.startsWith(QLatin1String("Documents/")) && !e.Path.mid(10).contains(u'/') && !e.Path.contains(u':'))
+                expected << LoosePathKey(e.Path.mid(10));
+        expected.sort();
+        ASSERT_FALSE(expected.isEmpty());
+
+        const QPersistentModelIndex root = MountByCommand(image);
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(Expand(root));
+        const int drive = Node(root)->Data < 0 ? -1 : Files.List[size_t(Node(root)->Data)].FileInfo.aDriveNumber;
+        ASSERT_FALSE(Drives.IsWrongNumber(drive));
+        EXPECT_EQ(Drives.List[size_t(drive)].DriveSystem, ntfs ? dsNTFS : dsFAT32);
+        const QPersistentModelIndex documents = Child(root, QStringLiteral("Documents"));
+        ASSERT_TRUE(documents.isValid()) << "the volume's folders are listed";
+        w->tvFolders->setCurrentIndex(documents);
+        ASSERT_TRUE(WaitUntil([&] { return !w->IsFunctionWorking; }));
+        auto *list = static_cast<TfrFileList *>(w->frFileList);
+        QStringList shown;
+        for (int row = 0; row < list->Model()->rowCount(); ++row) {
+            const TFileInfo &f = Files.List[size_t(list->Model()->FileNumberAt(row))].FileInfo;
+            shown << LoosePathKey(f.strName);
+        }
+        shown.sort();
+        EXPECT_EQ(shown.join(u'|').toStdString(), expected.join(u'|').toStdString());
+        Picture(w.get(), ntfs ? "backup-boot-ntfs.png" : "backup-boot-fat32.png");
+    }
+}
+
 // Folders of cut images that the image gives only in part, live or deleted, each from a
 // volume made as a user fills one (mkfs.vfat and mtools; mkntfs and ntfs-3g). The analysis
 // and the recovery's finish page name the folder; a folder of which the image holds nothing

@@ -1,0 +1,274 @@
+// Volumes whose first boot sector is damaged (zeroed, or its closing 55 AA gone), read through
+// the copy their file system keeps: FAT32 at sector 6, NTFS at the volume's last sector. Bare
+// volume images (a dd of one partition, an image the program saved) open as volumes, and the
+// lost-partition search places such a copy at its volume's start. The volumes are made as
+// users' are (mkfs.vfat and mtools, mkntfs and ntfs-3g); what the program finds is compared
+// with The Sleuth Kit's listing of the same volume.
+#include "DriveTestImages.h"
+#include "tests/engine/AnalysedImage.h"
+#include "tests/support/TestSupport.h"
+
+#include "engine/e_uFoundFileReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace plendor::test;
+using namespace drivetest;
+
+namespace {
+
+// disk.img's partitions (make_disk.sh).
+constexpr Int64 kFatStart = 2048, kFatSectors = 73728;
+constexpr Int64 kNtfsStart = 75776, kNtfsSectors = 49152;
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+// Overwrites bytes of a file in place.
+bool patch(const QString &path, Int64 at, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.seek(at) && f.write(bytes) == bytes.size();
+}
+
+QByteArray diskSectors(Int64 first, Int64 count)
+{
+    QFile f(fixturePath(QStringLiteral("disk.img")));
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(first * 512))
+        return {};
+    return f.read(count * 512);
+}
+
+// The files fls lists for a volume, by LoosePathKey, with the sha256 icat gives where known
+// (empty where not): a committed listing of disk.img's partition, or fls and icat run on the
+// image itself.
+std::map<QString, QString> FlsFiles(const QString &Listing, const QString &Image)
+{
+    std::map<QString, QString> shas;
+    std::vector<TFlsEntry> entries;
+    if (!Listing.isEmpty()) {
+        for (const QString &line : QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/%1.icat.sha256").arg(Listing))))
+                                       .split(u'\n', Qt::SkipEmptyParts))
+            shas[line.section(u'\t', 0, 0)] = line.section(u'\t', 1, 1);
+        entries = FlsFromText(QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/%1.fls").arg(Listing)))));
+    } else {
+        entries = Fls(Image);
+    }
+    std::map<QString, QString> out;
+    for (const TFlsEntry &e : entries) {
+        // Named streams and the volume label are no files of their own in the list.
+        if (e.Folder || e.Path.contains(u':') || e.Path.endsWith(QLatin1String("(Volume Label Entry)")))
+            continue;
+        QString sha = shas.count(e.Address) ? shas[e.Address] : QString();
+        if (Listing.isEmpty()) {
+            const TToolRun icat = Icat(Image, e.Address);
+            if (icat.Ok)
+                sha = sha256(icat.Out);
+        }
+        out[LoosePathKey(e.Path)] = sha;
+    }
+    return out;
+}
+
+// Every file fls lists is found once on the volume, and reads as icat gives it.
+void ExpectFlsFiles(const QMultiMap<QString, int> &Found, const std::map<QString, QString> &Listed)
+{
+    ASSERT_FALSE(Listed.empty());
+    for (const auto &[path, sha] : Listed) {
+        SCOPED_TRACE(path.toStdString());
+        const QList<int> hits = Found.values(path);
+        ASSERT_EQ(hits.size(), 1) << "not found once";
+        const TFile &f = Files.List[size_t(hits.front())];
+        if (!sha.isEmpty())
+            EXPECT_EQ(sha256(ReadFileData(f, -1, 0, f.FileInfo.aSize)), sha);
+    }
+}
+
+// Analyses a volume and gives its found files by LoosePathKey.
+QMultiMap<QString, int> analyse(int Volume)
+{
+    Drives.GetInfo(Volume, true, true, false);
+    blnAnalysing = true;
+    AnalyseDrive(Volume);
+    blnAnalysing = false;
+    EXPECT_EQ(Drives.List[size_t(Volume)].Analysed, aiFull);
+    QMultiMap<QString, int> files;
+    const TFoundPaths paths(Volume);
+    for (size_t k = 0; k < Files.List.size(); ++k) {
+        const TFile &f = Files.List[k];
+        if (f.FileInfo.aDriveNumber == Volume && !f.FileInfo.blnFolder && f.FileInfo.FirstCluster >= 0
+            && f.ParentCluster != pcLostAndFound && !f.FileInfo.aDeepAnalyse)
+            files.insert(LoosePathKey(paths.PathOf(int(k))), int(k));
+    }
+    return files;
+}
+
+// The found partitions by first sector.
+std::map<Int64, TDriveSystem> FoundPartitions()
+{
+    std::map<Int64, TDriveSystem> found;
+    for (int i = 0; i < Drives.Count(); ++i)
+        if (Drives.IsFound(i))
+            found[Drives.List[size_t(i)].FirstSector] = Drives.List[size_t(i)].DriveSystem;
+    return found;
+}
+
+const TDriveSystems kAll = {dsFAT12, dsFAT16, dsFAT32, dsNTFS};
+
+enum class TDamage { ZeroedSector, NoSignature };
+
+struct TVolumeCase {
+    const char *Volume;  // "stick" (mkfs.vfat + mtools), or "disk.p1" / "disk.p2" of disk.img
+    TDamage Damage;
+    bool SavedByTheProgram;  // the damaged image saved compressed by the program, then opened
+};
+
+void PrintTo(const TVolumeCase &c, std::ostream *os)
+{
+    *os << c.Volume << (c.Damage == TDamage::ZeroedSector ? ", sector 0 zeroed" : ", 55 AA gone")
+        << (c.SavedByTheProgram ? ", saved as .dsk" : "");
+}
+
+class DamagedVolumeImage : public ::testing::TestWithParam<TVolumeCase> {};
+
+TEST_P(DamagedVolumeImage, IsReadThroughItsBackupBootSector)
+{
+    const TVolumeCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString image = dir.filePath(QStringLiteral("volume.img"));
+    const bool stick = QLatin1String(c.Volume) == QLatin1String("stick");
+    const bool ntfs = QLatin1String(c.Volume) == QLatin1String("disk.p2");
+    if (!HaveTools({QStringLiteral("fls"), QStringLiteral("icat")}))
+        GTEST_SKIP() << "The Sleuth Kit is not installed";
+    if (stick) {
+        std::vector<TStickFile> record;
+        const QString why = MakeStickImage(image, record);
+        if (why.contains(QLatin1String("not installed")))
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    } else {
+        if (!haveFixture(QStringLiteral("disk.img")))
+            GTEST_SKIP() << "disk.img fixture not built";
+        ASSERT_TRUE(writeFile(image, ntfs ? diskSectors(kNtfsStart, kNtfsSectors) : diskSectors(kFatStart, kFatSectors)));
+    }
+    if (c.Damage == TDamage::ZeroedSector)
+        ASSERT_TRUE(patch(image, 0, QByteArray(512, '\0')));
+    else
+        ASSERT_TRUE(patch(image, 510, QByteArray(2, '\0')));
+    // The Sleuth Kit reads a FAT volume through its backup as well; not an NTFS one, whose
+    // listing is that of the intact partition.
+    const std::map<QString, QString> listed = FlsFiles(stick ? QString() : QString::fromLatin1(c.Volume), image);
+
+    if (c.SavedByTheProgram) {
+        DrivesReset reset;
+        ASSERT_TRUE(Drives.Mount(image));
+        Drives.CanSave = true;
+        const TSaveResult r = Drives.Save(0, 0, QFileInfo(image).size() / 512, dir.filePath(QStringLiteral("saved")), true);
+        ASSERT_EQ(r.Status, TSaveStatus::Done) << r.Message.toStdString();
+        image = r.FileName;
+    }
+
+    const TAnalysedImage o(image);
+    ASSERT_EQ(o.Volumes.size(), 1u) << o.Messages.join(u'\n').toStdString();
+    const int v = o.Volumes.front();
+    const TDriveInfo &d = Drives.List[size_t(v)];
+    EXPECT_EQ(d.DriveType, dkPartitionImage);
+    EXPECT_EQ(d.DriveSystem, ntfs ? dsNTFS : dsFAT32);
+    EXPECT_EQ(d.Analysed, aiFull);
+    EXPECT_EQ(d.MissingBytes, 0);
+    ExpectFlsFiles(o.FilesOf(v), listed);
+}
+
+const TVolumeCase kVolumes[] = {
+    {"stick", TDamage::ZeroedSector, false},
+    {"stick", TDamage::NoSignature, false},
+    {"disk.p1", TDamage::ZeroedSector, true},
+    {"disk.p2", TDamage::ZeroedSector, false},
+    {"disk.p2", TDamage::NoSignature, false},
+    {"disk.p2", TDamage::ZeroedSector, true},
+};
+INSTANTIATE_TEST_SUITE_P(Volumes, DamagedVolumeImage, ::testing::ValuesIn(kVolumes));
+
+// A disk whose partition table is gone and whose volumes lost their first sectors: the
+// search finds each volume at its real start through its backup boot sector, and each then
+// reads as fls lists it. The FAT32 copy is told from a boot sector of its own by its
+// hidden-sectors field, or, where that field was written for another place (a volume made
+// apart and copied in), by where its first FAT lies.
+TEST(DriveSearch, LostVolumesAreFoundAtTheirStartsThroughTheirBackups)
+{
+    if (!haveFixture(QStringLiteral("disk.img")))
+        GTEST_SKIP() << "disk.img fixture not built";
+    for (const bool hiddenSectorsKept : {true, false}) {
+        SCOPED_TRACE(hiddenSectorsKept ? "hidden sectors as a partitioner writes them" : "hidden sectors 0");
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("lost.img"));
+        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("disk.img")), copy));
+        ASSERT_TRUE(patch(copy, 446, QByteArray(64, '\0')));
+        ASSERT_TRUE(patch(copy, kFatStart * 512, QByteArray(512, '\0')));
+        ASSERT_TRUE(patch(copy, kNtfsStart * 512, QByteArray(512, '\0')));
+        if (!hiddenSectorsKept)
+            ASSERT_TRUE(patch(copy, (kFatStart + 6) * 512 + 28, QByteArray(4, '\0')));
+
+        DrivesReset reset;
+        InstallEngine();
+        MessageRecorder messages(mbYes);
+        ASSERT_TRUE(Drives.Mount(copy));
+        ASSERT_EQ(Drives.Count(), 1) << "no table lists a partition";
+        Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
+        EXPECT_EQ(FoundPartitions(), (std::map<Int64, TDriveSystem>{{kFatStart, dsFAT32}, {kNtfsStart, dsNTFS}}));
+
+        for (int i = 0; i < Drives.Count(); ++i) {
+            if (!Drives.IsFound(i))
+                continue;
+            const bool fat = Drives.List[size_t(i)].FirstSector == kFatStart;
+            SCOPED_TRACE(fat ? "FAT32" : "NTFS");
+            ExpectFlsFiles(analyse(i), FlsFiles(fat ? QStringLiteral("disk.p1") : QStringLiteral("disk.p2"), copy));
+        }
+        Files.List.clear();
+    }
+}
+
+// A card formatted without a partition table (its volume begins at the disk's first sector)
+// whose boot sector was zeroed, as a VMware image of it brings it: the disk is no volume
+// itself, and the search finds the volume at sector 0 through its copy at sector 6.
+TEST(DriveSearch, CardWithoutATableIsFoundAtSectorZeroThroughItsBackup)
+{
+    if (!HaveTools({QStringLiteral("fls"), QStringLiteral("icat")}))
+        GTEST_SKIP() << "The Sleuth Kit is not installed";
+    QTemporaryDir dir;
+    const QString card = dir.filePath(QStringLiteral("card.img"));
+    std::vector<TStickFile> record;
+    const QString why = MakeStickImage(card, record);
+    if (why.contains(QLatin1String("not installed")))
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    ASSERT_TRUE(patch(card, 0, QByteArray(512, '\0')));
+    const QString vmdk = dir.filePath(QStringLiteral("card.vmdk"));
+    ASSERT_TRUE(writeFile(vmdk, QStringLiteral("# Extent description\nRW %1 FLAT \"card.img\" 0\n")
+                                    .arg(QFileInfo(card).size() / 512)
+                                    .toUtf8()));
+
+    DrivesReset reset;
+    InstallEngine();
+    MessageRecorder messages(mbYes);
+    ASSERT_TRUE(Drives.Mount(vmdk));
+    ASSERT_EQ(Drives.Count(), 1);
+    ASSERT_TRUE(Drives.IsPhysical(0));
+    Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
+    EXPECT_EQ(FoundPartitions(), (std::map<Int64, TDriveSystem>{{0, dsFAT32}}));
+    for (int i = 0; i < Drives.Count(); ++i)
+        if (Drives.IsFound(i))
+            ExpectFlsFiles(analyse(i), FlsFiles(QString(), card));
+    Files.List.clear();
+}
+
+}  // namespace
