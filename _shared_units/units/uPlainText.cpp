@@ -226,7 +226,7 @@ QString Marks(const QString &Text, bool KeepLines)
             continue;
         }
         if (Hides(u) && !((u == kZWNJ || u == kZWJ) && JoinsLetters(units, i))
-            && !(KeepLines && u_charType(UChar32(u)) == U_SPACE_SEPARATOR)) {
+            && !(KeepLines && u_charType(UChar32(u)) == U_SPACE_SEPARATOR) && !(u == 0xA0 && i == 1 && units[0] == u'$')) {
             change(i);
             AppendMark(s, u);
             done = i + length;

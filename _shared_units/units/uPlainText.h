@@ -15,7 +15,9 @@ QString PlainToolTip(const QString &Text);
 //   characters, variation selectors, tags, fillers, the soft hyphen...), asked of ICU;
 // - every control character (C0 with its line breaks and tabs, DEL, C1), the line and
 //   paragraph separators, and every space other than the plain one and the ideographic one
-//   (a no-break space reads as a space);
+//   (a no-break space reads as a space), save the no-break space of the program's own special
+//   folders ("$", no-break space, "Deep analysis"), which tells them from a disk's "$ Deep
+//   analysis";
 // - a UTF-16 unit that is half of no pair (every lone surrogate would draw as the same box);
 // - a literal "<" that begins a mark's form ("<U+" and four to six hex digits and ">", in
 //   either case), so no name's own letters can pass for a mark: "a<U+200B>.txt" spelled out

@@ -252,6 +252,17 @@ TEST_F(HiddenNamesWindow, EveryPlaceShowsTheHiddenCharactersAsMarks)
     Picture(w.get(), "details-hidden-names.png");
     List()->ChangeViewStyle(lvsIcons);
     Picture(w.get(), "icons-hidden-names.png");
+    if (!qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR").isEmpty()) {
+        // The program's card and the mail's card, drawn by the list's thumbnails.
+        List()->ChangeViewStyle(lvsThumbnails);
+        auto received = [&](const QString &Name) {
+            const int row = RowOf(Name);
+            return row >= 0 && Files.List[size_t(List()->Model()->Items()[size_t(row)].FileNumber)].FileInfo.Thumbnail().Received;
+        };
+        WaitUntil([&] { return received(kPhoto) && received(QStringLiteral("letter.eml")); }, kWaitMs);
+        QTest::qWait(300);
+        Picture(w.get(), "thumbnails-hidden-names.png");
+    }
     List()->ChangeViewStyle(lvsDetails);
 }
 
@@ -386,6 +397,7 @@ TEST_F(HiddenNamesWindow, ANameThatSpellsAMarkReadsApartFromTheMarkedName)
     });
     w->actProperties->trigger();
     EXPECT_EQ(properties.toStdString(), "a<U+003C>U+200B>.txt");
+    List()->ChangeViewStyle(lvsDetails);
     Picture(w.get(), "details-spelled-mark.png");
 }
 

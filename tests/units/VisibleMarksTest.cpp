@@ -53,6 +53,8 @@ TEST(VisibleMarks, MarksWhatHidesAndKeepsWhatReads)
          QStringLiteral("a<U+E0001>b<U+E0041>c<U+E0100>d<U+E0FFF>e<U+1BCA0>f<U+1D173>g")},
         {"spaces that pass for the space", QStringLiteral("a\u00A0b\u2002c\u2009d\u202Fe\u205Ff\u1680g h"),
          QStringLiteral("a<U+00A0>b<U+2002>c<U+2009>d<U+202F>e<U+205F>f<U+1680>g h")},
+        {"the special folders' no-break space stays, and only theirs", QStringLiteral("$\u00A0Deep analysis \u00A0$\u00A0"),
+         QStringLiteral("$\u00A0Deep analysis <U+00A0>$<U+00A0>")},
         {"the ideographic space stays", QStringLiteral("\u65E5\u672C\u3000\u8A9E.txt"), QStringLiteral("\u65E5\u672C\u3000\u8A9E.txt")},
         {"lone surrogates by their code", Units({u'a', 0xD800, u'b', 0xDC00, u'c', 0xDBFF}), QStringLiteral("a<U+D800>b<U+DC00>c<U+DBFF>")},
         {"a low surrogate before its high one", Units({0xDC00, 0xD800}), QStringLiteral("<U+DC00><U+D800>")},
