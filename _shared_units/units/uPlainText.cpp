@@ -170,6 +170,13 @@ qsizetype EmojiSequenceAt(QStringView Units, qsizetype i)
     return 0;
 }
 
+// The no-break space of the program's own special folders ("$", no-break space, "Deep
+// analysis"), at the start of a name or of a path's part.
+bool SpecialFolderSpace(QStringView Units, qsizetype i)
+{
+    return Units[i] == QChar(0xA0) && i >= 1 && Units[i - 1] == u'$' && (i == 1 || Units[i - 2] == u'\\');
+}
+
 void AppendMark(QString &s, char32_t u)
 {
     s += QStringLiteral("<U+%1>").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper();
@@ -226,7 +233,7 @@ QString Marks(const QString &Text, bool KeepLines)
             continue;
         }
         if (Hides(u) && !((u == kZWNJ || u == kZWJ) && JoinsLetters(units, i))
-            && !(KeepLines && u_charType(UChar32(u)) == U_SPACE_SEPARATOR) && !(u == 0xA0 && i == 1 && units[0] == u'$')) {
+            && !(KeepLines && u_charType(UChar32(u)) == U_SPACE_SEPARATOR) && !SpecialFolderSpace(units, i)) {
             change(i);
             AppendMark(s, u);
             done = i + length;

@@ -16,8 +16,7 @@ QString PlainToolTip(const QString &Text);
 // - every control character (C0 with its line breaks and tabs, DEL, C1), the line and
 //   paragraph separators, and every space other than the plain one and the ideographic one
 //   (a no-break space reads as a space), save the no-break space of the program's own special
-//   folders ("$", no-break space, "Deep analysis"), which tells them from a disk's "$ Deep
-//   analysis";
+//   folders ("$", no-break space, "Deep analysis") at the start of a name or of a path's part;
 // - a UTF-16 unit that is half of no pair (every lone surrogate would draw as the same box);
 // - a literal "<" that begins a mark's form ("<U+" and four to six hex digits and ">", in
 //   either case), so no name's own letters can pass for a mark: "a<U+200B>.txt" spelled out

@@ -17,6 +17,7 @@
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
 #include "ui/uFileListTypes.h"
+#include "ui/uFind.h"
 #include "preview/frames/uPreviewExe.h"
 #include "ui/uProperties.h"
 #include "ui/uStatusBar.h"
@@ -29,6 +30,7 @@
 #include <QListWidget>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -300,6 +302,32 @@ TEST_F(HiddenNamesWindow, TheAddressBoxGoesByTheShownPathAndByTheRealOne)
         if (!c.Found && !questions.isEmpty())
             EXPECT_TRUE(questions.last().contains(VisibleMarks(c.Typed))) << questions.last().toStdString();
     }
+}
+
+// A search that finds nothing says so in a message titled with the folder's name: the title
+// shows the name's marks.
+TEST_F(HiddenNamesWindow, TheNoMatchMessageTitlesTheFolderWithItsMarks)
+{
+    ASSERT_TRUE(OpenVolume());
+    TTreeNode *folder = FolderNode();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(ShowFolder(Index(folder)));
+    QStringList titles;
+    Answer = [&](const TMsgRequest &r) {
+        titles << r.Caption;
+        return (r.Buttons & mbOK) ? mbOK : r.Default;
+    };
+    QTimer::singleShot(0, w.get(), [] {
+        ASSERT_TRUE(fFind && fFind->isVisible());
+        fFind->cmbText->setEditText(QStringLiteral("no name is like this one"));
+        fFind->btnFind->click();
+    });
+    w->actFindFile->trigger();
+    const bool said = WaitUntil([&] { return !blnSearching && !titles.isEmpty(); }, kWaitMs);
+    const QString title = titles.value(0);
+    Answer = nullptr;
+    ASSERT_TRUE(said) << "no message that nothing was found";
+    EXPECT_TRUE(title.contains(QStringLiteral("Fold<U+2067>er<U+2069>"))) << title.toStdString();
 }
 
 // The Back and Forward history menus show a folder's name as it stands: an "&" in it is no
