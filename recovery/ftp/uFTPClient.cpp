@@ -460,10 +460,10 @@ void TfrmFTPClient::StartRename()
     const std::vector<QTreeWidgetItem *> rows = SelectedRows();
     if (!FControlsEnabled || FBusy || rows.size() != 1 || lvFiles->topLevelItem(0)->isSelected())
         return;
-    FEditItem = rows.front();
-    const TFtpEntry *e = EntryOf(FEditItem);
+    const TFtpEntry *e = EntryOf(rows.front());
     if (!e)
         return;
+    FEditItem = rows.front();
     FEditOld = e->FileName;
     lvFiles->editItem(FEditItem, 0);
 }
@@ -516,7 +516,7 @@ void TfrmFTPClient::DeleteSelected()
     int failureText = 37;
     if (rows.size() == 1) {
         const TFtpEntry *e = EntryOf(rows.front());
-        question = FtpClientText(e->IsDirectory() ? 38 : 32, {e->FileName});
+        question = FtpClientText(e->IsDirectory() ? 38 : 32, {VisibleMarks(e->FileName)});
         failureText = e->IsDirectory() ? 41 : 35;
     } else {
         question = FtpClientText(36);

@@ -259,4 +259,17 @@ TEST(FtpBrowser, NamesShowTheirMarksAndRenameAsListed)
     EXPECT_TRUE(plendor::test::WaitFor("the list read again after the rename",
                                        [&] { return row(l, "photo<U+202E>gpj.exe2") != nullptr; }))
         << captions(l).join('|').toStdString();
+    // The question before deleting names the file with its marks.
+    QStringList asked;
+    THandlers h(
+        [&](const TMsgRequest &r) {
+            asked << r.Text;
+            return mbCancel;
+        },
+        nullptr);
+    select(l, {"photo<U+202E>gpj.exe2"});
+    b.Page.actDelete->trigger();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.front().contains("photo<U+202E>gpj.exe2")) << asked.front().toStdString();
+    EXPECT_EQ(QDir(b.Server.Home()).entryList(QDir::Files), QStringList{photo + "2"});
 }
