@@ -52,6 +52,15 @@ void select(QTreeWidget *l, const QStringList &Captions)
     }
 }
 
+// The editor of the row being renamed (the focus may lie elsewhere on a virtual display).
+QLineEdit *openEditor(const QTreeWidget *l)
+{
+    for (QLineEdit *e : l->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            return e;
+    return nullptr;
+}
+
 struct TBrowser {
     TFtpTestServer Server{TFtpTestServer::Plain};
     TfrmFTPClient Page;
@@ -234,10 +243,12 @@ TEST(FtpBrowser, NamesShowTheirMarksAndRenameAsListed)
     select(l, {"R&D<U+200B>"});
     EXPECT_EQ(b.Page.DestPath(), '/' + folder);
     EXPECT_EQ(b.Page.edDestPath->text(), "/R&D<U+200B>");
+    if (const QString shots = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR"); !shots.isEmpty())
+        b.Page.grab().save(shots + "/ftp-browser-marks.png");
 
     select(l, {"photo<U+202E>gpj.exe"});
     b.Page.actRename->trigger();
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    auto *editor = openEditor(l);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), photo);  // as listed, not as shown
     // Left as it was: the row shows the marks again and nothing is renamed.
@@ -249,7 +260,7 @@ TEST(FtpBrowser, NamesShowTheirMarksAndRenameAsListed)
     // Renamed: the file it names is renamed.
     select(l, {"photo<U+202E>gpj.exe"});
     b.Page.actRename->trigger();
-    editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    editor = openEditor(l);
     ASSERT_NE(editor, nullptr);
     editor->setText(photo + "2");
     QTest::keyClick(editor, Qt::Key_Return);
