@@ -8,6 +8,7 @@
 #include "_shared_units/units/uPlainText.h"
 #include "app/uPreviewWiring.h"
 #include "preview/frames/uPreviewMail.h"
+#include "preview/pane/uPreviewFullWindow.h"
 #include "preview/host/uPreviewHost.h"
 #include "preview/pane/uPreview.h"
 #include "tests/support/SleuthKit.h"
@@ -222,6 +223,23 @@ TEST_F(HiddenNamesWindow, EveryPlaceShowsTheHiddenCharactersAsMarks)
              return name->text();
          },
          QStringLiteral("photo<U+202E>gpj.exe")},
+        {"full-window preview: the heading",
+         [&] {
+             Select(kPhoto);
+             WaitUntil([&] { return w->actPreviewFullScreen->isEnabled(); }, kWaitMs);
+             auto *full = w->findChild<TfPreviewFullWindow *>();
+             if (!full)
+                 return QStringLiteral("(no full window)");
+             QString heading;
+             QTimer::singleShot(0, full, [&] {
+                 WaitUntil([&] { return full->frPreview->lblHeader->text().contains(u'['); }, kWaitMs);
+                 heading = full->frPreview->lblHeader->text();
+                 full->done(0);
+             });
+             w->actPreviewFullScreen->trigger();
+             return heading;
+         },
+         QStringLiteral("[photo<U+202E>gpj.exe]")},
         {"mail preview: the subject",
          [&] {
              Select(QStringLiteral("letter.eml"));
