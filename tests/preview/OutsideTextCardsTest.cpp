@@ -6,6 +6,7 @@
 #include "preview/frames/uArchiveThumbnail.h"
 #include "preview/frames/uContactCard.h"
 #include "preview/frames/uPreviewExe.h"
+#include "preview/uDecodeWait.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -70,6 +71,13 @@ TEST(OutsideTextCards, NoCardDrawsANameAsTheOneItImitates)
         ASSERT_FALSE(hiding.isNull());
         EXPECT_NE(hiding, lookAlike);
     }
+}
+
+// A decoder's reason for stopping may quote the file: the note shows it with its marks.
+TEST(OutsideTextCards, AStoppedPreviewsNoteShowsTheReasonsMarks)
+{
+    const QString note = HelperStopNote(QStringLiteral("cannot read entry \"invoice\u202Efdp.scr\"\nhere"));
+    EXPECT_TRUE(note.contains(QStringLiteral("invoice<U+202E>fdp.scr\"<U+000A>here"))) << note.toStdString();
 }
 
 }  // namespace
