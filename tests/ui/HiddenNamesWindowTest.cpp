@@ -322,6 +322,38 @@ TEST_F(HiddenNamesWindow, TheAddressBoxGoesByTheShownPathAndByTheRealOne)
     }
 }
 
+// Beside a folder that spells out a mark, the path the address box shows for either folder
+// goes to that folder.
+TEST_F(HiddenNamesWindow, TheAddressBoxGoesWhereItsPathShowsBesideASpelledMark)
+{
+    ASSERT_TRUE(OpenVolume());
+    const struct {
+        QString Name, Shown;
+    } folders[] = {
+        {QStringLiteral("d<U+200B>"), QStringLiteral("\\d<U+003C>U+200B>")},
+        {QStringLiteral("d\u200B"), QStringLiteral("\\d<U+200B>")},
+    };
+    for (const auto &f : folders) {
+        SCOPED_TRACE(f.Shown.toStdString());
+        TTreeNode *folder = nullptr;
+        for (int i = 0; i < Node(root)->Count(); ++i)
+            if (Node(root)->Item(i)->Text == f.Name)
+                folder = Node(root)->Item(i);
+        ASSERT_NE(folder, nullptr);
+        const QPersistentModelIndex at = Index(folder);
+        ASSERT_TRUE(ShowFolder(at));
+        const QString shown = w->cbPath->currentText();
+        EXPECT_TRUE(shown.endsWith(f.Shown)) << shown.toStdString();
+        ASSERT_TRUE(ShowFolder(root));
+        questions.clear();
+        w->cbPath->setEditText(shown);
+        w->actRefresh->trigger();
+        WaitUntil([&] { return !w->IsFunctionWorking; });
+        EXPECT_EQ(w->SelectedNode(), Node(at));
+        EXPECT_TRUE(questions.isEmpty()) << questions.join(u'\n').toStdString();
+    }
+}
+
 // A search that finds nothing says so in a message titled with the folder's name: the title
 // shows the name's marks.
 TEST_F(HiddenNamesWindow, TheNoMatchMessageTitlesTheFolderWithItsMarks)
