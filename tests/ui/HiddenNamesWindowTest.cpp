@@ -1,8 +1,10 @@
 // Names and a label off a disk that hold characters which hide, reorder or break text (a
 // right-to-left override, zero-width characters, isolates, a line break), shown by the
 // running window: wherever the window shows such a name it draws those characters as marks
-// (VisibleMarks), so "photo<U+202E>gpj.exe" never reads as "photoexe.jpg"; the address box
-// still goes to a folder by the path it shows and by the real one.
+// (VisibleMarks), so "photo<U+202E>gpj.exe" never reads as "photoexe.jpg"; names that differ
+// only by such a character read apart, and so does a name that spells out a mark; a menu
+// shows an "&" as itself; the address box still goes to a folder by the path it shows and by
+// the real one.
 #include "MainWindowFixture.h"
 
 #include "_shared_units/units/uPlainText.h"
