@@ -1,5 +1,6 @@
 #include "preview/uDecodeWait.h"
 
+#include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 
 #include <chrono>
@@ -24,5 +25,6 @@ TDecodeResult WaitForDecode(TDecodeHelper &Helper, quint64 Session, const TDecod
 
 QString HelperStopNote(const QString &Reason)
 {
-    return FormatText(TextOr(Preview[5], "The preview stopped: %s."), {Reason});
+    // A decoder's reason may quote the file (an entry's name): shown with its marks.
+    return FormatText(TextOr(Preview[5], "The preview stopped: %s."), {VisibleMarks(Reason)});
 }

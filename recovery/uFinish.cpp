@@ -1,6 +1,7 @@
 #include "recovery/uFinish.h"
 
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 
@@ -139,14 +140,16 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
     }
     lblSummary->setText(lines.join(QLatin1Char('\n')));
     lvFailures->clear();
+    // Each line names a found file or folder: shown with its marks.
+    const auto add = [this](const QString &Line) { lvFailures->addItem(VisibleMarks(Line)); };
     for (const QString &f : s.PartFolders)
-        lvFailures->addItem(FormatText(TextOr(MasterFinish[23], "%s: read only in part"), {f}));
+        add(FormatText(TextOr(MasterFinish[23], "%s: read only in part"), {f}));
     for (const TSaveFailure &f : s.Failures)
-        lvFailures->addItem(FormatText(MasterFinish[15], {f.Name, f.Reason}));
+        add(FormatText(MasterFinish[15], {f.Name, f.Reason}));
     for (const QString &f : s.TooLarge)
-        lvFailures->addItem(FormatText(MasterFinish[10], {f}));
+        add(FormatText(MasterFinish[10], {f}));
     for (const QString &f : s.NotFit)
-        lvFailures->addItem(FormatText(MasterFinish[15], {f, MasterFinish[11]}));
+        add(FormatText(MasterFinish[15], {f, MasterFinish[11]}));
     lvFailures->setVisible(lvFailures->count() > 0);
     if (auto *l = qobject_cast<QVBoxLayout *>(layout()))
         l->setStretch(3, lvFailures->isVisibleTo(this) ? 0 : 1);

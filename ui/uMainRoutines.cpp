@@ -139,11 +139,15 @@ TTreeNode *FindNodeByPath(const QString &Path)
         node = model->NodeOf(keep);
         if (!node || !node->HasChildren() || (node->Count() == 1 && node->Item(0)->Data == ncNil))
             return nullptr;
+        // The name as the window shows it first, so that the shown path goes where it shows:
+        // "d<U+200B>" is the folder "d" U+200B even beside a folder spelled "d<U+200B>" (shown
+        // "d<U+003C>U+200B>"); then the name as it is, or typed with a plain space.
         TTreeNode *next = nullptr;
-        for (int c = 0; c < node->Count() && !next; ++c)
-            if (const QString name = GetNodePathPart(node->Item(c), fileNode, false);
-                name == parts[p] || VisibleMarks(name) == parts[p] || SameTypedName(name, parts[p]))
-                next = node->Item(c);
+        for (int pass = 0; pass < 2 && !next; ++pass)
+            for (int c = 0; c < node->Count() && !next; ++c)
+                if (const QString name = GetNodePathPart(node->Item(c), fileNode, false);
+                    pass == 0 ? VisibleMarks(name) == parts[p] : name == parts[p] || SameTypedName(name, parts[p]))
+                    next = node->Item(c);
         node = next;
     }
     return node;

@@ -148,7 +148,7 @@ void TfMain::RunFileSearch(const TFindCriteria &Criteria)
         const TTreeNode *node = SelectedNode();
         TMsgRequest m;
         m.Text = Fmt(Message[0], Criteria.Text.trimmed());
-        m.Caption = node ? Fmt(Message[1], node->Text) : ProductCaption();
+        m.Caption = node ? Fmt(Message[1], VisibleMarks(node->Text)) : ProductCaption();  // a folder's name in the title
         m.Icon = TMsgIcon::Information;
         m.Buttons = mbOK;
         TClockPause pause;

@@ -250,7 +250,7 @@ void TfMain::UpdateNavigationControls()
             continue;
         const QIcon icon = FolderModel->data(h[size_t(i)], Qt::DecorationRole).value<QIcon>();
         for (QMenu *menu : {pmNavigate, miNavigate}) {
-            auto *item = new QAction(icon, VisibleMarks(node->Text), menu);
+            auto *item = new QAction(icon, PlainMenuText(node->Text), menu);
             item->setData(i);
             item->setCheckable(true);
             item->setChecked(i == current);

@@ -2,6 +2,8 @@
 
 #include <QStringView>
 
+#include <unicode/uchar.h>
+
 QString PlainToolTip(const QString &Text)
 {
     if (Text.isEmpty())
@@ -15,23 +17,29 @@ QString PlainToolTip(const QString &Text)
 
 namespace {
 
-// A character that draws nothing, moves the text around it, or breaks the line.
+constexpr char32_t kZWNJ = 0x200C, kZWJ = 0x200D;
+
+// A character that draws nothing, moves the text around it, breaks the line, or draws as
+// another one does (a space that is not the space).
 bool Hides(char32_t u)
 {
     if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
         return true;
-    if (u < 0xAD)
+    if (u < 0xA0)
         return false;
-    switch (u) {
-    case 0x00AD:  // soft hyphen
-    case 0x061C:  // Arabic letter mark
-    case 0x180E:  // Mongolian vowel separator
-    case 0xFEFF:  // zero-width no-break space
+    if (u == 0x3000)
+        return false;  // the ideographic space: as wide as a letter, at home in CJK names
+    if (u >= 0xFFF9 && u <= 0xFFFB)
+        return true;  // interlinear annotation: invisible where not supported
+    switch (u_charType(UChar32(u))) {
+    case U_SPACE_SEPARATOR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
         return true;
     default:
         break;
     }
-    return (u >= 0x200B && u <= 0x200F) || (u >= 0x2028 && u <= 0x202E) || (u >= 0x2060 && u <= 0x206F);
+    return u_hasBinaryProperty(UChar32(u), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
 // Scripts whose letters a zero-width joiner or non-joiner visibly shapes.
@@ -59,14 +67,17 @@ bool JoiningScript(QChar::Script s)
     }
 }
 
-// The code point that starts at Units[i], or the one that ends just before it.
-char32_t At(QStringView Units, qsizetype i)
+// The code point that starts at Units[i] (a lone surrogate stands for itself), and how many
+// units it takes.
+char32_t At(QStringView Units, qsizetype i, qsizetype *Length = nullptr)
 {
     const QChar c = Units[i];
-    if (c.isHighSurrogate() && i + 1 < Units.size() && Units[i + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(c, Units[i + 1]);
-    return c.unicode();
+    const bool pair = c.isHighSurrogate() && i + 1 < Units.size() && Units[i + 1].isLowSurrogate();
+    if (Length)
+        *Length = pair ? 2 : 1;
+    return pair ? QChar::surrogateToUcs4(c, Units[i + 1]) : c.unicode();
 }
+// The code point that ends just before Units[i]; i moves to its start.
 char32_t Before(QStringView Units, qsizetype &i)
 {
     --i;
@@ -75,49 +86,181 @@ char32_t Before(QStringView Units, qsizetype &i)
     return At(Units, i);
 }
 
-// A joiner at Units[i] that shows: between two pictographs (with their variation selectors
-// and skin tones), or between two letters of one joining script.
-bool Joins(QStringView Units, qsizetype i)
+bool LoneSurrogate(QStringView Units, qsizetype i)
+{
+    const QChar c = Units[i];
+    if (c.isHighSurrogate())
+        return !(i + 1 < Units.size() && Units[i + 1].isLowSurrogate());
+    if (c.isLowSurrogate())
+        return !(i > 0 && Units[i - 1].isHighSurrogate());
+    return false;
+}
+
+// A joiner or non-joiner at Units[i] between two letters of one joining script (with the
+// marks on the letter before it).
+bool JoinsLetters(QStringView Units, qsizetype i)
 {
     if (i == 0 || i + 1 >= Units.size())
         return false;
     const char32_t next = At(Units, i + 1);
     qsizetype j = i;
     char32_t prev = Before(Units, j);
-    const bool zwj = Units[i] == u'\u200D';
-    if (zwj && QChar::category(next) == QChar::Symbol_Other) {
-        while (j > 0 && (prev == 0xFE0F || QChar::category(prev) == QChar::Symbol_Modifier))
-            prev = Before(Units, j);
-        return QChar::category(prev) == QChar::Symbol_Other;
-    }
     while (j > 0 && QChar::script(prev) == QChar::Script_Inherited)
         prev = Before(Units, j);
     return JoiningScript(QChar::script(next)) && QChar::script(prev) == QChar::script(next);
 }
 
-bool Marked(QStringView Units, qsizetype i, char32_t u)
+// A "<" at Units[i] that begins what reads as a mark: "<U+", four to six hex digits, ">".
+bool BeginsMarkForm(QStringView Units, qsizetype i)
 {
-    return Hides(u) && !((u == 0x200C || u == 0x200D) && Joins(Units, i));
+    const qsizetype n = Units.size();
+    if (i + 7 >= n || (Units[i + 1] != u'U' && Units[i + 1] != u'u') || Units[i + 2] != u'+')
+        return false;
+    qsizetype digits = 0;
+    for (qsizetype k = i + 3; k < n && digits <= 6; ++k, ++digits) {
+        const char16_t c = Units[k].unicode();
+        if (c == u'>')
+            return digits >= 4;
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return false;
+}
+
+// A character that may stand inside an emoji sequence after its first one.
+bool EmojiSequencePart(char32_t u)
+{
+    return u == kZWJ || u == 0xFE0E || u == 0xFE0F || u == 0x20E3 || (u >= 0xE0020 && u <= 0xE007F)
+           || u_hasBinaryProperty(UChar32(u), UCHAR_EMOJI) || u_hasBinaryProperty(UChar32(u), UCHAR_EXTENDED_PICTOGRAPHIC)
+           || u_hasBinaryProperty(UChar32(u), UCHAR_EMOJI_COMPONENT);
+}
+
+// The length in units of the longest recommended emoji sequence of two or more characters that
+// starts at Units[i] and holds a character that draws nothing on its own; 0 when none does.
+qsizetype EmojiSequenceAt(QStringView Units, qsizetype i)
+{
+    const char32_t first = At(Units, i);
+    if (first < 0x20 || !(u_hasBinaryProperty(UChar32(first), UCHAR_EMOJI)
+                          || u_hasBinaryProperty(UChar32(first), UCHAR_EXTENDED_PICTOGRAPHIC)))
+        return 0;
+    constexpr int kLongest = 16;  // code points: the longest recommended sequences have 10
+    qsizetype ends[kLongest];
+    bool hidden[kLongest];
+    int count = 0;
+    qsizetype at = i, length = 0;
+    At(Units, at, &length);
+    at += length;
+    bool anyHidden = false;
+    while (at < Units.size() && count < kLongest) {
+        if (LoneSurrogate(Units, at))
+            break;
+        const char32_t u = At(Units, at, &length);
+        if (!EmojiSequencePart(u))
+            break;
+        at += length;
+        anyHidden = anyHidden || Hides(u);
+        hidden[count] = anyHidden;
+        ends[count++] = at;
+    }
+    for (int k = count - 1; k >= 0 && hidden[k]; --k) {
+        const qsizetype n = ends[k] - i;
+        if (u_stringHasBinaryProperty(reinterpret_cast<const UChar *>(Units.utf16() + i), int32_t(n), UCHAR_RGI_EMOJI))
+            return n;
+    }
+    return 0;
+}
+
+// The no-break space of the program's own special folders ("$", no-break space, "Deep
+// analysis"), at the start of a name or of a path's part.
+bool SpecialFolderSpace(QStringView Units, qsizetype i)
+{
+    return Units[i] == QChar(0xA0) && i >= 1 && Units[i - 1] == u'$' && (i == 1 || Units[i - 2] == u'\\');
+}
+
+void AppendMark(QString &s, char32_t u)
+{
+    s += QStringLiteral("<U+%1>").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString Marks(const QString &Text, bool KeepLines)
+{
+    const QStringView units(Text);
+    const qsizetype n = units.size();
+    QString s;
+    bool changed = false;
+    // Up to "done" the text is the same as Text and not yet copied.
+    qsizetype done = 0;
+    auto change = [&](qsizetype i) {
+        if (!changed) {
+            s.reserve(n + 16);
+            s.append(units.left(i));
+            changed = true;
+        } else {
+            s.append(units.mid(done, i - done));
+        }
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t c = units[i].unicode();
+        if (c >= 0x20 && c < 0x7F) {  // the common case: printable ASCII
+            if (c == u'<' && BeginsMarkForm(units, i)) {
+                change(i);
+                AppendMark(s, c);
+                done = i + 1;
+            } else if (i + 1 < n && (units[i + 1] == u'\uFE0F' || units[i + 1] == u'\u20E3')) {
+                if (const qsizetype keycap = EmojiSequenceAt(units, i)) {  // "1", U+FE0F, U+20E3
+                    i += keycap;
+                    continue;
+                }
+            }
+            ++i;
+            continue;
+        }
+        if (KeepLines && (c == u'\n' || c == u'\r' || c == u'\t')) {
+            ++i;
+            continue;
+        }
+        if (LoneSurrogate(units, i)) {
+            change(i);
+            AppendMark(s, c);
+            done = ++i;
+            continue;
+        }
+        qsizetype length = 0;
+        const char32_t u = At(units, i, &length);
+        if (const qsizetype sequence = EmojiSequenceAt(units, i)) {
+            i += sequence;
+            continue;
+        }
+        if (Hides(u) && !((u == kZWNJ || u == kZWJ) && JoinsLetters(units, i))
+            && !(KeepLines && u_charType(UChar32(u)) == U_SPACE_SEPARATOR) && !SpecialFolderSpace(units, i)) {
+            change(i);
+            AppendMark(s, u);
+            done = i + length;
+        }
+        i += length;
+    }
+    if (!changed)
+        return Text;  // nothing to mark: no copy
+    s.append(units.mid(done));
+    return s;
 }
 
 }  // namespace
 
 QString VisibleMarks(const QString &Text)
 {
-    const QStringView units(Text);
-    qsizetype first = 0;
-    while (first < units.size() && !Marked(units, first, units[first].unicode()))
-        ++first;
-    if (first == units.size())
-        return Text;  // the common case: nothing to mark, no copy
-    QString s = Text.left(first);
-    s.reserve(Text.size() + 16);
-    for (qsizetype i = first; i < units.size(); ++i) {
-        const char16_t u = units[i].unicode();
-        if (Marked(units, i, u))
-            s += QStringLiteral("<U+%1>").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper();
-        else
-            s += QChar(u);
-    }
+    return Marks(Text, false);
+}
+
+QString VisibleMarksInLines(const QString &Text)
+{
+    return Marks(Text, true);
+}
+
+QString PlainMenuText(const QString &Text)
+{
+    QString s = VisibleMarks(Text);
+    s.replace(u'&', QStringLiteral("&&"));
     return s;
 }

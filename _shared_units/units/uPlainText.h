@@ -9,16 +9,31 @@
 // "\n" or "\r") a new line, runs of spaces kept. Empty for an empty Text (no tip).
 QString PlainToolTip(const QString &Text);
 
-// Text with every character that would hide, reorder or break what the user reads drawn as a
-// visible mark "<U+XXXX>" (its code in four or more capital hex digits): the direction
-// controls (U+202A-U+202E, U+2066-U+2069, U+200E, U+200F, U+061C), the invisible format
-// characters (U+00AD, U+180E, U+200B-U+200D, U+2060-U+2064, U+206A-U+206F, U+FEFF), the line
-// and paragraph separators and every control character (C0 with its line breaks and tabs, DEL,
-// C1). So "photo<U+202E>gpj.exe" never reads as "photoexe.jpg", and a label holding a line
-// break stays one line. "<" and ">" stand in no name a FAT, NTFS or exFAT volume is meant to
-// hold, so a mark does not pass for a name's own letters there. Letters of every script,
-// combining marks and characters beyond the first plane (emoji) stay as they are, and so does
-// a joiner (U+200C, U+200D) that visibly joins: inside an emoji sequence, or between two
-// letters of a script whose letters it shapes (Arabic, Syriac, the Indic scripts...).
+// Text with every character that would hide, reorder, break or pass for another drawn as a
+// visible mark "<U+XXXX>" (its code in four to six capital hex digits):
+// - every default-ignorable code point as Unicode defines it (direction controls, zero-width
+//   characters, variation selectors, tags, fillers, the soft hyphen...), asked of ICU;
+// - every control character (C0 with its line breaks and tabs, DEL, C1), the line and
+//   paragraph separators, and every space other than the plain one and the ideographic one
+//   (a no-break space reads as a space), save the no-break space of the program's own special
+//   folders ("$", no-break space, "Deep analysis") at the start of a name or of a path's part;
+// - a UTF-16 unit that is half of no pair (every lone surrogate would draw as the same box);
+// - a literal "<" that begins a mark's form ("<U+" and four to six hex digits and ">", in
+//   either case), so no name's own letters can pass for a mark: "a<U+200B>.txt" spelled out
+//   shows "a<U+003C>U+200B>.txt", "a" U+200B ".txt" shows "a<U+200B>.txt".
+// So "photo<U+202E>gpj.exe" never reads as "photoexe.jpg", and a label holding a line break
+// stays one line. Letters of every script, combining marks and characters beyond the first
+// plane stay as they are; so do a joiner or non-joiner between two letters of a script whose
+// letters it shapes (Arabic, Persian, Syriac, the Indic scripts...), and every character of a
+// recommended emoji sequence (a family joined by joiners, a flag of tags, a keycap).
 // For display only: the name stays as it is everywhere it is looked up, sorted or saved.
 QString VisibleMarks(const QString &Text);
+
+// Running text that keeps its lines: as VisibleMarks, but each line break ("\r\n", "\n", "\r"),
+// tab and space (a no-break space among them) stays as it is. For a text drawn over several
+// lines, not for a name (a text file's or a mail's card).
+QString VisibleMarksInLines(const QString &Text);
+
+// Text as the text of a menu item, an action or a button: VisibleMarks, and each "&" doubled
+// so that it shows as itself and makes no shortcut ("R&D" shows "R&D", not "RD").
+QString PlainMenuText(const QString &Text);

@@ -1,5 +1,7 @@
 #include "preview/frames/uArchiveThumbnail.h"
 
+#include "_shared_units/units/uPlainText.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -29,7 +31,8 @@ QImage DrawArchiveThumbnail(const TArchiveEntries &Entries, int Width, int Heigh
         if (!icon.isNull())
             p.drawImage(QRect(iconX, y, 16, 16), icon);
         const QRect textRect = RightToLeft ? QRect(0, y + 2, innerW - 19, kRow - 2) : QRect(19, y + 2, innerW - 19, kRow - 2);
-        const QString name = metrics.elidedText(e.strName, Qt::ElideRight, std::max(textRect.width(), 0));
+        // An entry's name comes from the archive: drawn with its marks.
+        const QString name = metrics.elidedText(VisibleMarks(e.strName), Qt::ElideRight, std::max(textRect.width(), 0));
         p.drawText(textRect, (RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine, name);
     }
     return out;

@@ -1,6 +1,7 @@
 #include "preview/frames/uContactCard.h"
 
 #include "_shared_units/units/uColors.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uBitmaps.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
 #include "core/uLanguage.h"
@@ -86,13 +87,15 @@ QImage DrawContactCard(const TContactInfo &Contact, const QImage &Picture, int W
     p.setPen(light);
     const int side = blnRightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     const QRect name = mirrored(QRect(QPoint(52, kMargin), QPoint(Width - kMargin - 1, 45)));
+    // Every field comes from the card's file: drawn with its marks.
     if (name.width() > 0) {
         // A name longer than the band's lines shows its start, cut at the band.
-        const QRect needed = p.fontMetrics().boundingRect(name, Qt::TextWordWrap, Contact.sFormattedName);
+        const QString shown = VisibleMarks(Contact.sFormattedName);
+        const QRect needed = p.fontMetrics().boundingRect(name, Qt::TextWordWrap, shown);
         p.save();
         p.setClipRect(name);
         p.drawText(name, side | (needed.height() > name.height() ? Qt::AlignTop : Qt::AlignVCenter) | Qt::TextWordWrap,
-                   Contact.sFormattedName);
+                   shown);
         p.restore();
     }
 
@@ -110,7 +113,7 @@ QImage DrawContactCard(const TContactInfo &Contact, const QImage &Picture, int W
         const QRect r = mirrored(QRect(QPoint(kMargin, y), QPoint(Width - kMargin - 1, bottom - 1)));
         if (r.width() > 0 && r.height() > 0)
             p.drawText(r, side | Qt::AlignTop | Qt::TextSingleLine,
-                       p.fontMetrics().elidedText(s, Qt::ElideRight, r.width()));
+                       p.fontMetrics().elidedText(VisibleMarks(s), Qt::ElideRight, r.width()));
         y += 11;
     };
     bool any = false;
@@ -143,7 +146,7 @@ QImage DrawContactCard(const TContactInfo &Contact, const QImage &Picture, int W
             p.setPen(light);
             const QRect r = mirrored(QRect(QPoint(kMargin, y), QPoint(Width - kMargin - 1, bottom - 1)));
             if (r.width() > 0 && r.height() > 0)
-                p.drawText(r, side | Qt::AlignTop | Qt::TextWordWrap, Contact.sNotes.trimmed());
+                p.drawText(r, side | Qt::AlignTop | Qt::TextWordWrap, VisibleMarksInLines(Contact.sNotes.trimmed()));
         }
     }
     p.end();

@@ -1,5 +1,6 @@
 #include "preview/frames/uPreviewExe.h"
 
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uBitmaps.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
@@ -55,10 +56,11 @@ QImage DrawProgramCard(const QString &FileName, const QString &TypeText, const T
     }
     p.setPen(ToQColor(LightenWindowTextColor()));
     const int align = (blnRightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine;
+    // Names and version texts come from the file: each is drawn with its marks.
     auto text = [&](const QRect &r, const QString &s) {
         if (r.width() <= 0 || r.height() <= 0)
             return;
-        const QString cut = p.fontMetrics().elidedText(s, Qt::ElideRight, r.width());
+        const QString cut = p.fontMetrics().elidedText(VisibleMarks(s), Qt::ElideRight, r.width());
         p.drawText(r, align, cut);
     };
     auto mirrored = [&](QRect r) {
@@ -182,13 +184,13 @@ bool TfrPreviewExe::Show(const TPreviewInput &Input, const TPrepared &Prepared)
         icon = FileIcons().Icon(index).pixmap(kIconSide, kIconSide).toImage();
     }
     imgIcon->setPixmap(QPixmap::fromImage(icon));
-    lblName->setText(Input.FileName);
-    lblType->setText(Files.GetType(Input.FileName));
+    lblName->setText(VisibleMarks(Input.FileName));
+    lblType->setText(VisibleMarks(Files.GetType(Input.FileName)));
     lvMain->clear();
     lvMain->setHeaderLabels({s_PreviewMain[41], s_PreviewMain[42]});
     for (int i = 0; i < 12; ++i)
         lvMain->addTopLevelItem(
-            new QTreeWidgetItem(QStringList{s_PreviewMain[kFirstCaption + i], facts->Values[size_t(i)]}));
+            new QTreeWidgetItem(QStringList{s_PreviewMain[kFirstCaption + i], VisibleMarks(facts->Values[size_t(i)])}));
     FitColumns();
     return true;
 }

@@ -4,6 +4,7 @@
 #include "_shared_units/units/uColors.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 #include "preview/host/uPreviewController.h"
 #include "preview/frames/uPreviewArchive.h"
@@ -382,7 +383,7 @@ void TfrPreview::StatusChanged(int Status)
         pgMain->hide();
         const int n = PreviewedFileIndex();
         if (IsFullScreen && !PreviewLink.IsFileWrongNumber(n))
-            SetHeader(QStringLiteral("%1   [%2]").arg(Preview[0], PreviewLink.GetFileName(n)));
+            SetHeader(QStringLiteral("%1   [%2]").arg(Preview[0], VisibleMarks(PreviewLink.GetFileName(n))));
     } else if (IsFullScreen) {
         SetHeader(Preview[0]);
     }

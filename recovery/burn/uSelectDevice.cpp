@@ -97,7 +97,7 @@ void TfrmSelectDevice::PrepareInfo(const std::vector<TBurnDevice> &Devices, cons
             continue;  // no disc: the device's columns only
         item->setText(1, d.ProfileName);
         item->setText(2, FormatSize(true, d.FreeBytes));
-        item->setText(3, d.Label);
+        item->setText(3, VisibleMarks(d.Label));  // the disc's own label
     }
     // The same drive stays chosen after a rescan, found by its address.
     const int row = ReselectDevice(FDevices, remembered);

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTime>
 #include <QTimer>
 #include <QToolBar>
@@ -35,6 +36,22 @@ namespace {
 // Rows keep the index of their entry in the list; the parent row has none.
 constexpr int kIndexRole = Qt::UserRole + 1;
 constexpr int kParentRow = -1;
+// A row's name as the server listed it; the row shows it with its marks (VisibleMarks).
+constexpr int kNameRole = Qt::UserRole + 2;
+
+// The editor of a name starts from the name as it stands, not from the marks it is shown with.
+class TRawNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setEditorData(QWidget *Editor, const QModelIndex &Index) const override
+    {
+        const QVariant raw = Index.data(kNameRole);
+        if (auto *line = qobject_cast<QLineEdit *>(Editor); line && raw.isValid())
+            line->setText(raw.toString());
+        else
+            QStyledItemDelegate::setEditorData(Editor, Index);
+    }
+};
 
 // The order of two rows (nullptr: the parent row, first in both directions); folders before
 // files, both turned round in descending order; equal sizes and times by name.
@@ -80,6 +97,7 @@ TfrmFTPClient::TfrmFTPClient(QWidget *parent) : QWidget(parent)
     l->addWidget(tbMain);
     lvFiles = new QTreeWidget(this);
     lvFiles->setObjectName(QStringLiteral("lvFiles"));
+    lvFiles->setItemDelegate(new TRawNameDelegate(lvFiles));
     lvFiles->setRootIsDecorated(false);
     lvFiles->setColumnCount(3);
     lvFiles->setColumnWidth(0, 300);
@@ -173,10 +191,12 @@ void TfrmFTPClient::PrepareInfo()
 
 void TfrmFTPClient::AddHistory(const QString &Text)
 {
-    auto *item = new QListWidgetItem(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + Text,
+    // The lines hold names and replies of the server.
+    const QString shown = VisibleMarks(Text);
+    auto *item = new QListWidgetItem(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + shown,
                                      lvHistory);
     // A line wider than the list wraps; its hint holds it whole as well.
-    item->setToolTip(PlainToolTip(Text));
+    item->setToolTip(PlainToolTip(shown));
     lvHistory->scrollToBottom();
     ProcessMessages();
 }
@@ -296,7 +316,8 @@ bool TfrmFTPClient::RefreshList(const QString &Select)
         for (size_t i = 0; i < FRetrievedFiles.size(); ++i) {
             const TFtpEntry &e = FRetrievedFiles[i];
             auto *item = new QTreeWidgetItem(lvFiles);
-            item->setText(0, e.FileName);
+            item->setText(0, VisibleMarks(e.FileName));  // the server's names are outside text
+            item->setData(0, kNameRole, e.FileName);
             item->setFlags(item->flags() | Qt::ItemIsEditable);
             item->setIcon(0, style()->standardIcon(e.IsDirectory()                 ? QStyle::SP_DirIcon
                                                    : e.Kind == TFtpEntryKind::Link ? QStyle::SP_FileLinkIcon
@@ -439,8 +460,11 @@ void TfrmFTPClient::StartRename()
     const std::vector<QTreeWidgetItem *> rows = SelectedRows();
     if (!FControlsEnabled || FBusy || rows.size() != 1 || lvFiles->topLevelItem(0)->isSelected())
         return;
+    const TFtpEntry *e = EntryOf(rows.front());
+    if (!e)
+        return;
     FEditItem = rows.front();
-    FEditOld = FEditItem->text(0);
+    FEditOld = e->FileName;
     lvFiles->editItem(FEditItem, 0);
 }
 
@@ -455,10 +479,10 @@ void TfrmFTPClient::Renamed(QTreeWidgetItem *Item)
     const QString old = FEditOld;
     auto restore = [&] {
         const QSignalBlocker block(lvFiles);
-        Item->setText(0, old);
+        Item->setText(0, VisibleMarks(old));
     };
     if (now == old)
-        return;
+        return restore();
     QString refused = now.isEmpty() ? QString() : CheckRemoteName(now);
     if (now.isEmpty() || !refused.isEmpty()) {
         restore();
@@ -492,7 +516,7 @@ void TfrmFTPClient::DeleteSelected()
     int failureText = 37;
     if (rows.size() == 1) {
         const TFtpEntry *e = EntryOf(rows.front());
-        question = FtpClientText(e->IsDirectory() ? 38 : 32, {e->FileName});
+        question = FtpClientText(e->IsDirectory() ? 38 : 32, {VisibleMarks(e->FileName)});
         failureText = e->IsDirectory() ? 41 : 35;
     } else {
         question = FtpClientText(36);
@@ -627,7 +651,7 @@ void TfrmFTPClient::UpdateDestPath()
     if (const TFtpEntry *e = EntryOf(first); e && e->IsDirectory())
         path = RemoteJoin(path.isEmpty() ? QStringLiteral("/") : path, e->FileName);
     FDestPath = FClient.IsConnected() ? path : QString();
-    edDestPath->setText(FDestPath);
+    edDestPath->setText(VisibleMarks(FDestPath));
     edDestPath->setVisible(!FDestPath.isEmpty());
 }
 

@@ -290,3 +290,13 @@ TEST(BurnFileSelection, TheImageWithItsMarginMustFitTheDisc)
         EXPECT_EQ(page.Image != nullptr, c.Accepted) << c.What;
     }
 }
+
+// The label a disc holds is outside text: the list shows it with its marks.
+TEST(SelectDevicePage, ADiscsLabelShowsItsMarks)
+{
+    TfrmSelectDevice page;
+    TBurnDevice d = Disc("/dev/sr0", TDiscState::Appendable, 0x0a);
+    d.Label = QString::fromUtf8("PHOTOS\u202EGPJ");
+    page.PrepareInfo({d});
+    EXPECT_EQ(page.lvDevices->topLevelItem(0)->text(3), "PHOTOS<U+202E>GPJ");
+}

@@ -1,6 +1,7 @@
 // The full wizard's small pages and their rules: the drive order and the drive chosen at the
 // start, the analysis type a disk allows, the re-analysis answer kept per drive, the
 // start-up setting, the options a deep scan forces, and the file-type page refusing Next.
+#include "recovery/uFinish.h"
 #include "recovery/uMasterAnalyseType.h"
 #include "recovery/uMasterChooseDrive.h"
 #include "recovery/uMasterFileOptions.h"
@@ -16,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -252,3 +254,22 @@ TEST_F(MasterPages, FileTypePageRefusesNothingCheckedAndAnUnreadableMask)
 }
 
 }  // namespace
+
+// The finish page lists the files and folders it could not write by their names, with marks.
+TEST_F(MasterPages, TheFinishPageListsNamesWithTheirMarks)
+{
+    TSaveSummary s;
+    s.Written = 1;
+    s.PartFolders = {QString::fromUtf8("Fold\u2067er\u2069")};
+    s.Failures = {{QString::fromUtf8("photo\u202Egpj.exe"), QStringLiteral("no room")}};
+    s.TooLarge = {QString::fromUtf8("big\u200B.iso")};
+    s.NotFit = {QString::fromUtf8("line\nbreak.txt")};
+    TfrmFinish page;
+    page.PrepareInfo(s);
+    QStringList lines;
+    for (int i = 0; i < page.lvFailures->count(); ++i)
+        lines << page.lvFailures->item(i)->text();
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'|').toStdString();
+    for (const char *shown : {"Fold<U+2067>er<U+2069>", "photo<U+202E>gpj.exe", "big<U+200B>.iso", "line<U+000A>break.txt"})
+        EXPECT_TRUE(lines.join(u'|').contains(QString::fromUtf8(shown))) << shown << " in " << lines.join(u'|').toStdString();
+}

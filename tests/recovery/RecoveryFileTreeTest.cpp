@@ -153,7 +153,7 @@ TEST(FileTree, OnlyFoldersWithFilesAndTheProgramsFoldersGetPlainSpaces)
     disk.Entries[5] = {"f.txt", false, "f"};
     disk.Entries[6] = {"empty", true, {}, {7}};
     disk.Entries[7] = {"inner", true, {}, {}};
-    disk.Entries[8] = {"a" + nbsp + "b", true, {}, {9}};  // a disk's own name keeps its space
+    disk.Entries[8] = {"a" + nbsp + "b", true, {}, {9}};  // a disk's own name keeps its space (shown as its mark)
     disk.Entries[9] = {"g.txt", false, "g"};
     disk.Select(1);
     TRecoveryFileTree t(disk.Link);
@@ -163,7 +163,7 @@ TEST(FileTree, OnlyFoldersWithFilesAndTheProgramsFoldersGetPlainSpaces)
     t.AddFilesToList();
     EXPECT_EQ(childNames(t, t.TopRow()), (QStringList{"disk", "mine"}));
     const QModelIndex top = child(t, t.TopRow(), "disk");
-    EXPECT_EQ(childNames(t, top), (QStringList{"$ Lost and found", "a" + nbsp + "b"}));
+    EXPECT_EQ(childNames(t, top), (QStringList{"$ Lost and found", "a<U+00A0>b"}));
     EXPECT_EQ(childNames(t, child(t, child(t, top, "$ Lost and found"), "Folder 12")), QStringList{"f.txt"});
     EXPECT_EQ(t.FolderCount(), 5);
 }

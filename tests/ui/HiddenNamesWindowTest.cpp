@@ -1,13 +1,16 @@
 // Names and a label off a disk that hold characters which hide, reorder or break text (a
 // right-to-left override, zero-width characters, isolates, a line break), shown by the
 // running window: wherever the window shows such a name it draws those characters as marks
-// (VisibleMarks), so "photo<U+202E>gpj.exe" never reads as "photoexe.jpg"; the address box
-// still goes to a folder by the path it shows and by the real one.
+// (VisibleMarks), so "photo<U+202E>gpj.exe" never reads as "photoexe.jpg"; names that differ
+// only by such a character read apart, and so does a name that spells out a mark; a menu
+// shows an "&" as itself; the address box still goes to a folder by the path it shows and by
+// the real one.
 #include "MainWindowFixture.h"
 
 #include "_shared_units/units/uPlainText.h"
 #include "app/uPreviewWiring.h"
 #include "preview/frames/uPreviewMail.h"
+#include "preview/pane/uPreviewFullWindow.h"
 #include "preview/host/uPreviewHost.h"
 #include "preview/pane/uPreview.h"
 #include "tests/support/SleuthKit.h"
@@ -17,6 +20,8 @@
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
 #include "ui/uFileListTypes.h"
+#include "ui/uFind.h"
+#include "preview/frames/uPreviewExe.h"
 #include "ui/uProperties.h"
 #include "ui/uStatusBar.h"
 #include "ui/uStatusBarInfo.h"
@@ -26,6 +31,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -65,17 +74,23 @@ protected:
         CloseWindow();
     }
 
-    // The volume the fixture script writes, mounted and analysed, its root shown in the list.
-    bool OpenVolume()
+    // The volume the fixture script writes (Kind: "" for the FAT disk, "lookalikes" for the
+    // NTFS volume), mounted and analysed, its root shown in the list.
+    bool OpenVolume(const QString &Kind = QString())
     {
-        const QString image = images.filePath(QStringLiteral("hidden.img"));
-        const plendor::test::TToolRun r = plendor::test::RunTool(
-            QStringLiteral("python3"), {plendor::test::sourcePath(QStringLiteral("tests/fixtures/make_hidden_names.py")), image});
+        const QString image = images.filePath(Kind.isEmpty() ? QStringLiteral("hidden.img") : Kind + QStringLiteral(".img"));
+        QStringList args{plendor::test::sourcePath(QStringLiteral("tests/fixtures/make_hidden_names.py"))};
+        if (!Kind.isEmpty())
+            args << Kind;
+        const plendor::test::TToolRun r = plendor::test::RunTool(QStringLiteral("python3"), args << image);
         EXPECT_TRUE(r.Ok) << r.Err.toStdString();
         disk = r.Ok ? MountByCommand(image) : QPersistentModelIndex();
-        if (!disk.isValid() || !Expand(disk) || DriveRootsBelow(disk).size() != 1)
+        if (!disk.isValid() || !Expand(disk))
             return false;
-        root = DriveRootsBelow(disk).front();
+        const std::vector<QPersistentModelIndex> roots = DriveRootsBelow(disk);
+        if (roots.size() > 1)
+            return false;
+        root = roots.empty() ? disk : roots.front();  // a volume without a partition table is its own root
         return Expand(root) && ShowFolder(root);
     }
 
@@ -200,6 +215,42 @@ TEST_F(HiddenNamesWindow, EveryPlaceShowsTheHiddenCharactersAsMarks)
              return shown;
          },
          QStringLiteral("photo<U+202E>gpj.exe")},
+        {"program preview: the heading",
+         [&] {
+             Select(kPhoto);
+             QLabel *name = Pane()->frPreview_main->frPreviewExe->lblName;
+             if (!WaitUntil([&] { return !name->text().isEmpty(); }, kWaitMs))
+                 return QStringLiteral("(no program preview)");
+             Picture(w.get(), "program-preview-hidden-name.png");
+             return name->text();
+         },
+         QStringLiteral("photo<U+202E>gpj.exe")},
+        {"full-window preview: the heading",
+         [&] {
+             Select(kPhoto);
+             WaitUntil([&] { return w->actPreviewFullScreen->isEnabled(); }, kWaitMs);
+             auto *full = w->findChild<TfPreviewFullWindow *>();
+             if (!full)
+                 return QStringLiteral("(no full window)");
+             QString heading;
+             QTimer::singleShot(0, full, [&] {
+                 WaitUntil([&] { return full->frPreview->lblHeader->text().contains(u'['); }, kWaitMs);
+                 heading = full->frPreview->lblHeader->text();
+                 full->done(0);
+             });
+             w->actPreviewFullScreen->trigger();
+             return heading;
+         },
+         QStringLiteral("[photo<U+202E>gpj.exe]")},
+        {"mail preview: the subject",
+         [&] {
+             Select(QStringLiteral("letter.eml"));
+             TfrPreviewMail *mail = Pane()->frPreview_main->frPreviewMail;
+             if (!WaitUntil([&] { return !mail->edSubject->text().isEmpty(); }, kWaitMs))
+                 return QStringLiteral("(no subject shown)");
+             return mail->edSubject->text();
+         },
+         QStringLiteral("Holiday pic <U+202E>gnp.exe")},
         {"mail preview: the attachment's name",
          [&] {
              Select(QStringLiteral("letter.eml"));
@@ -223,6 +274,17 @@ TEST_F(HiddenNamesWindow, EveryPlaceShowsTheHiddenCharactersAsMarks)
     Picture(w.get(), "details-hidden-names.png");
     List()->ChangeViewStyle(lvsIcons);
     Picture(w.get(), "icons-hidden-names.png");
+    if (!qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR").isEmpty()) {
+        // The program's card and the mail's card, drawn by the list's thumbnails.
+        List()->ChangeViewStyle(lvsThumbnails);
+        auto received = [&](const QString &Name) {
+            const int row = RowOf(Name);
+            return row >= 0 && Files.List[size_t(List()->Model()->Items()[size_t(row)].FileNumber)].FileInfo.Thumbnail().Received;
+        };
+        WaitUntil([&] { return received(kPhoto) && received(QStringLiteral("letter.eml")); }, kWaitMs);
+        QTest::qWait(300);
+        Picture(w.get(), "thumbnails-hidden-names.png");
+    }
     List()->ChangeViewStyle(lvsDetails);
 }
 
@@ -258,8 +320,165 @@ TEST_F(HiddenNamesWindow, TheAddressBoxGoesByTheShownPathAndByTheRealOne)
         EXPECT_EQ(w->SelectedNode() == Node(at), c.Found);
         EXPECT_EQ(questions.isEmpty(), c.Found) << questions.join(u'\n').toStdString();
         if (!c.Found && !questions.isEmpty())
-            EXPECT_TRUE(questions.last().contains(c.Typed)) << questions.last().toStdString();
+            EXPECT_TRUE(questions.last().contains(VisibleMarks(c.Typed))) << questions.last().toStdString();
     }
+}
+
+// Beside a folder that spells out a mark, the path the address box shows for either folder
+// goes to that folder.
+TEST_F(HiddenNamesWindow, TheAddressBoxGoesWhereItsPathShowsBesideASpelledMark)
+{
+    ASSERT_TRUE(OpenVolume());
+    const struct {
+        QString Name, Shown;
+    } folders[] = {
+        {QStringLiteral("d<U+200B>"), QStringLiteral("\\d<U+003C>U+200B>")},
+        {QStringLiteral("d\u200B"), QStringLiteral("\\d<U+200B>")},
+    };
+    for (const auto &f : folders) {
+        SCOPED_TRACE(f.Shown.toStdString());
+        TTreeNode *folder = nullptr;
+        for (int i = 0; i < Node(root)->Count(); ++i)
+            if (Node(root)->Item(i)->Text == f.Name)
+                folder = Node(root)->Item(i);
+        ASSERT_NE(folder, nullptr);
+        const QPersistentModelIndex at = Index(folder);
+        ASSERT_TRUE(ShowFolder(at));
+        const QString shown = w->cbPath->currentText();
+        EXPECT_TRUE(shown.endsWith(f.Shown)) << shown.toStdString();
+        ASSERT_TRUE(ShowFolder(root));
+        questions.clear();
+        w->cbPath->setEditText(shown);
+        w->actRefresh->trigger();
+        WaitUntil([&] { return !w->IsFunctionWorking; });
+        EXPECT_EQ(w->SelectedNode(), Node(at));
+        EXPECT_TRUE(questions.isEmpty()) << questions.join(u'\n').toStdString();
+    }
+}
+
+// A search that finds nothing says so in a message titled with the folder's name: the title
+// shows the name's marks.
+TEST_F(HiddenNamesWindow, TheNoMatchMessageTitlesTheFolderWithItsMarks)
+{
+    ASSERT_TRUE(OpenVolume());
+    TTreeNode *folder = FolderNode();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(ShowFolder(Index(folder)));
+    QStringList titles;
+    Answer = [&](const TMsgRequest &r) {
+        titles << r.Caption;
+        return (r.Buttons & mbOK) ? mbOK : r.Default;
+    };
+    QTimer::singleShot(0, w.get(), [] {
+        ASSERT_TRUE(fFind && fFind->isVisible());
+        fFind->cmbText->setEditText(QStringLiteral("no name is like this one"));
+        fFind->btnFind->click();
+    });
+    w->actFindFile->trigger();
+    const bool said = WaitUntil([&] { return !blnSearching && !titles.isEmpty(); }, kWaitMs);
+    const QString title = titles.value(0);
+    Answer = nullptr;
+    ASSERT_TRUE(said) << "no message that nothing was found";
+    EXPECT_TRUE(title.contains(QStringLiteral("Fold<U+2067>er<U+2069>"))) << title.toStdString();
+}
+
+// The Back and Forward history menus show a folder's name as it stands: an "&" in it is no
+// shortcut mark.
+TEST_F(HiddenNamesWindow, TheHistoryMenusShowAnAmpersandAsItself)
+{
+    ASSERT_TRUE(OpenVolume());
+    TTreeNode *rd = nullptr;
+    for (int i = 0; i < Node(root)->Count(); ++i)
+        if (Node(root)->Item(i)->Text == QStringLiteral("R&D"))
+            rd = Node(root)->Item(i);
+    ASSERT_NE(rd, nullptr);
+    ASSERT_TRUE(ShowFolder(Index(rd)));
+    w->tvFolders->setCurrentIndex(root);
+    ASSERT_TRUE(WaitUntil([&] { return !w->IsFunctionWorking; }, kWaitMs));
+    for (QMenu *menu : {w->pmNavigate, w->miNavigate}) {
+        SCOPED_TRACE(menu->objectName().toStdString());
+        QStringList texts;
+        for (const QAction *a : menu->actions())
+            if (a->data().isValid())
+                texts << a->text();
+        EXPECT_TRUE(texts.contains(QStringLiteral("R&&D"))) << texts.join(u'|').toStdString();
+        EXPECT_FALSE(texts.contains(QStringLiteral("R&D"))) << texts.join(u'|').toStdString();
+        for (const QString &t : texts)
+            EXPECT_TRUE(QKeySequence::mnemonic(t).isEmpty()) << t.toStdString();
+    }
+    if (!qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR").isEmpty()) {
+        w->pmNavigate->popup(w->mapToGlobal(QPoint(40, 80)));
+        WaitUntil([&] { return w->pmNavigate->isVisible(); });
+        QTest::qWait(200);
+        Picture(w->pmNavigate, "history-menu-ampersand.png");
+        w->pmNavigate->hide();
+    }
+}
+
+// Names that differ only by a character that draws nothing, or by a no-break space for a
+// space, or by a lone surrogate, read apart in the list and in Properties.
+TEST_F(HiddenNamesWindow, TwinsReadApartInTheListAndInProperties)
+{
+    ASSERT_TRUE(OpenVolume());
+    const QString smile = QStringLiteral("\U0001F600");
+    auto units = [](std::initializer_list<char16_t> List) {
+        return QString(reinterpret_cast<const QChar *>(std::data(List)), qsizetype(List.size()));
+    };
+    const struct {
+        QString Name, Shown;
+    } twins[] = {
+        {QStringLiteral("twin.txt"), QStringLiteral("twin.txt")},
+        {QStringLiteral("twin\u034F.txt"), QStringLiteral("twin<U+034F>.txt")},
+        {QStringLiteral("twin\uFE0F.txt"), QStringLiteral("twin<U+FE0F>.txt")},
+        {QStringLiteral("twin\U000E0001.txt"), QStringLiteral("twin<U+E0001>.txt")},
+        {QStringLiteral("twin") + units({0xD800}) + QStringLiteral(".txt"), QStringLiteral("twin<U+D800>.txt")},
+        {QStringLiteral("twin") + units({0xDC00}) + QStringLiteral(".txt"), QStringLiteral("twin<U+DC00>.txt")},
+        {QStringLiteral("twin\u17B4.txt"), QStringLiteral("twin<U+17B4>.txt")},
+        {QStringLiteral("twin\u180B.txt"), QStringLiteral("twin<U+180B>.txt")},
+        {QStringLiteral("tw in.txt"), QStringLiteral("tw in.txt")},
+        {QStringLiteral("tw\u00A0in.txt"), QStringLiteral("tw<U+00A0>in.txt")},
+        {smile + smile + QStringLiteral(".txt"), smile + smile + QStringLiteral(".txt")},
+        {smile + QStringLiteral("\u200D") + smile + QStringLiteral(".txt"), smile + QStringLiteral("<U+200D>") + smile + QStringLiteral(".txt")},
+    };
+    for (const auto &t : twins) {
+        SCOPED_TRACE(t.Shown.toStdString());
+        EXPECT_EQ(ShownName(t.Name).toStdString(), t.Shown.toStdString());
+        Select(t.Name);
+        QString properties;
+        QTimer::singleShot(0, fProperties, [&] {
+            properties = fProperties->edFileName->text();
+            fProperties->reject();
+        });
+        w->actProperties->trigger();
+        EXPECT_EQ(properties.toStdString(), t.Shown.toStdString());
+    }
+    List()->ChangeViewStyle(lvsDetails);
+    Select(twins[0].Name);
+    Picture(w.get(), "details-twins.png");
+}
+
+// On NTFS a name may spell out a mark: it never reads as the name whose character the mark
+// stands for, in the list or in Properties.
+TEST_F(HiddenNamesWindow, ANameThatSpellsAMarkReadsApartFromTheMarkedName)
+{
+    if (!plendor::test::HaveTools({QStringLiteral("mkntfs"), QStringLiteral("ntfscp")}))
+        GTEST_SKIP() << "mkntfs or ntfscp is not installed";
+    ASSERT_TRUE(OpenVolume(QStringLiteral("lookalikes")));
+    const QString spelled = QStringLiteral("a<U+200B>.txt"), hidden = QStringLiteral("a\u200B.txt");
+    const QString shownSpelled = ShownName(spelled), shownHidden = ShownName(hidden);
+    EXPECT_EQ(shownHidden.toStdString(), "a<U+200B>.txt");
+    EXPECT_EQ(shownSpelled.toStdString(), "a<U+003C>U+200B>.txt");
+    EXPECT_NE(shownSpelled, shownHidden);
+    Select(spelled);
+    QString properties;
+    QTimer::singleShot(0, fProperties, [&] {
+        properties = fProperties->edFileName->text();
+        fProperties->reject();
+    });
+    w->actProperties->trigger();
+    EXPECT_EQ(properties.toStdString(), "a<U+003C>U+200B>.txt");
+    List()->ChangeViewStyle(lvsDetails);
+    Picture(w.get(), "details-spelled-mark.png");
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include "_shared_units/units/uFileChooser.h"
 #include "_shared_units/units/uMessages.h"
 #include "recovery/ftp/uFTPClient.h"
+#include "tests/support/Wait.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDirIterator>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -48,6 +50,15 @@ void select(QTreeWidget *l, const QStringList &Captions)
         l->setCurrentItem(row(l, c), 0, QItemSelectionModel::NoUpdate);
         row(l, c)->setSelected(true);
     }
+}
+
+// The editor of the row being renamed (the focus may lie elsewhere on a virtual display).
+QLineEdit *openEditor(const QTreeWidget *l)
+{
+    for (QLineEdit *e : l->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            return e;
+    return nullptr;
 }
 
 struct TBrowser {
@@ -215,4 +226,61 @@ TEST(FtpBrowser, AnEndlessPlainListingStopsAtItsBound)
     EXPECT_TRUE(history.join('\n').contains(QString("larger than %1 bytes").arg(64 * 1024 * 1024)))
         << history.join('\n').toStdString();
     EXPECT_EQ(captions(page.lvFiles), QStringList{".."});
+}
+
+// The server's names are outside text: a row shows a name with its marks, the destination too,
+// and renaming starts from the name as listed and renames the file it names.
+TEST(FtpBrowser, NamesShowTheirMarksAndRenameAsListed)
+{
+    const QString photo = QString::fromUtf8("photo\u202Egpj.exe"), folder = QString::fromUtf8("R&D\u200B");
+    TBrowser b([&](const QString &h) {
+        writeFile(h + '/' + photo, "MZ");
+        QDir().mkpath(h + '/' + folder);
+    });
+    QTreeWidget *l = b.Page.lvFiles;
+    ASSERT_TRUE(b.Page.IsConnected());
+    EXPECT_EQ(captions(l), (QStringList{"..", "R&D<U+200B>", "photo<U+202E>gpj.exe"}));
+    select(l, {"R&D<U+200B>"});
+    EXPECT_EQ(b.Page.DestPath(), '/' + folder);
+    EXPECT_EQ(b.Page.edDestPath->text(), "/R&D<U+200B>");
+    if (const QString shots = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR"); !shots.isEmpty())
+        b.Page.grab().save(shots + "/ftp-browser-marks.png");
+
+    select(l, {"photo<U+202E>gpj.exe"});
+    b.Page.actRename->trigger();
+    auto *editor = openEditor(l);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), photo);  // as listed, not as shown
+    // Left as it was: the row shows the marks again and nothing is renamed.
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(QDir(b.Server.Home()).entryList(QDir::Files), QStringList{photo});
+    EXPECT_TRUE(row(l, "photo<U+202E>gpj.exe")) << captions(l).join('|').toStdString();
+    // Renamed: the file it names is renamed.
+    select(l, {"photo<U+202E>gpj.exe"});
+    b.Page.actRename->trigger();
+    editor = openEditor(l);
+    ASSERT_NE(editor, nullptr);
+    editor->setText(photo + "2");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(QDir(b.Server.Home()).entryList(QDir::Files), QStringList{photo + "2"});
+    EXPECT_TRUE(plendor::test::WaitFor("the list read again after the rename",
+                                       [&] { return row(l, "photo<U+202E>gpj.exe2") != nullptr; }))
+        << captions(l).join('|').toStdString();
+    // The question before deleting names the file with its marks.
+    QStringList asked;
+    THandlers h(
+        [&](const TMsgRequest &r) {
+            asked << r.Text;
+            return mbCancel;
+        },
+        nullptr);
+    select(l, {"photo<U+202E>gpj.exe2"});
+    b.Page.actDelete->trigger();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.front().contains("photo<U+202E>gpj.exe2")) << asked.front().toStdString();
+    EXPECT_EQ(QDir(b.Server.Home()).entryList(QDir::Files), QStringList{photo + "2"});
 }
