@@ -90,7 +90,13 @@ private:
     void WalkDirectoryChain(const QByteArray &First, Cardinal F);
     // Processes one entry; false when it was rejected (AllZeros tells why).
     bool ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros);
-    bool RecoverFAT32FolderCluster(TFileInfo &Info);
+    // Whether a deleted folder's first cluster still holds its own directory: Own (its
+    // FirstCluster set, on FAT32 to the high half found), Gone (no directory of its own
+    // is there, or the cluster is impossible), PastEnd (past the end of a cut image: the
+    // folder is marked damaged).
+    enum class TFolderListing { Own, Gone, PastEnd };
+    TFolderListing DeletedFolderListing(TFileInfo &Info, Int64 Parent);
+    bool IsOwnDirectory(const TDriveInfo &d, const QByteArray &Sector, Int64 Cluster, Int64 Parent) const;
     void QueueFolderCluster(Cardinal c);
     // A folder (by its children's parent number) whose clusters lie past the end of a cut image.
     void MarkFolderDamaged(Int64 Parent);
