@@ -96,6 +96,9 @@ private:
     // folder is marked damaged).
     enum class TFolderListing { Own, Gone, PastEnd };
     TFolderListing DeletedFolderListing(TFileInfo &Info, Int64 Parent);
+    // A deleted FAT32 folder whose first cluster lost its high half: the candidate that holds
+    // its own directory.
+    TFolderListing RecoverFAT32FolderCluster(TFileInfo &Info, Int64 Parent);
     bool IsOwnDirectory(const TDriveInfo &d, const QByteArray &Sector, Int64 Cluster, Int64 Parent) const;
     void QueueFolderCluster(Cardinal c);
     // A folder (by its children's parent number) whose clusters lie past the end of a cut image.

@@ -245,6 +245,9 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
     return accepted;
 }
 
+// A deleted folder's directory is its own when its "." entry names the cluster, its ".." entry
+// names the folder's parent and no live entry holds the cluster in the table: a folder made
+// later in the freed cluster holds it, and names its own parent.
 bool TFAT::IsOwnDirectory(const TDriveInfo &d, const QByteArray &Sector, Int64 Cluster, Int64 Parent) const
 {
     if (Sector.size() < 64 || IsClusterInUse(d, Cluster))
@@ -262,12 +265,31 @@ bool TFAT::IsOwnDirectory(const TDriveInfo &d, const QByteArray &Sector, Int64 C
 
 TFAT::TFolderListing TFAT::DeletedFolderListing(TFileInfo &Info, Int64 Parent)
 {
-    const TDriveInfo &d0 = Drives.List[FDrive];
-    // On FAT32 the high half of a deleted folder's first cluster is lost (Windows clears
-    // it): the candidates h x 65536 + low are tried in turn.
-    const bool search = d0.DriveSystem == dsFAT32 && Info.FirstCluster <= 0xFFFF;
+    const TDriveInfo &d = Drives.List[FDrive];
+    if (d.DriveSystem == dsFAT32 && Info.FirstCluster <= 0xFFFF)
+        return RecoverFAT32FolderCluster(Info, Parent);
+    if (!FATIsDataCluster(d, Info.FirstCluster))
+        return TFolderListing::Gone;
+    const Int64 at = d.FATInfo.DataFirstSector + (Info.FirstCluster - 2) * d.FATInfo.SectorsPerCluster;
+    const QByteArray sector = ReadVolumeSectors(d, at, 1);
+    if (sector.size() < 64) {
+        // Its directory lies past the end of a cut image: damaged, not empty. A sector that
+        // cannot be read otherwise is left to the walk, which tries the directory.
+        if (SectorsPastEnd(d, at, 1)) {
+            MarkFolderDamaged(Info.FirstCluster);
+            return TFolderListing::PastEnd;
+        }
+        return TFolderListing::Own;
+    }
+    return IsOwnDirectory(d, sector, Info.FirstCluster, Parent) ? TFolderListing::Own : TFolderListing::Gone;
+}
+
+TFAT::TFolderListing TFAT::RecoverFAT32FolderCluster(TFileInfo &Info, Int64 Parent)
+{
+    // Windows clears the high half of a deleted FAT32 entry's first cluster: the candidates
+    // h x 65536 + low are tried in turn.
     const Int64 low = Info.FirstCluster;
-    for (int h = 0; h < (search ? kMaxHighHalves : 1); ++h) {
+    for (int h = 0; h < kMaxHighHalves; ++h) {
         if (Drives.IsWrongNumber(FDrive))
             return TFolderListing::Gone;
         const TDriveInfo &d = Drives.List[FDrive];
@@ -284,15 +306,10 @@ TFAT::TFolderListing TFAT::DeletedFolderListing(TFileInfo &Info, Int64 Parent)
                     MarkFolderDamaged(Info.FirstCluster);
                     return TFolderListing::PastEnd;
                 }
-                // A sector that cannot be read: the walk tries the directory and says so.
-                if (!search)
-                    return TFolderListing::Own;
                 break;
             }
-            // The directory is the folder's own when its "." entry names the cluster, its
-            // ".." entry names the folder's parent and no live entry holds the cluster: a
-            // folder made later in the freed cluster names its own parent, or holds the
-            // cluster in the table.
+            // The "." entry names the directory's own first cluster, which tells it apart
+            // from another directory whose first cluster shares the low half.
             if (IsOwnDirectory(d, sector, candidate, Parent)) {
                 Info.FirstCluster = candidate;
                 return TFolderListing::Own;
@@ -300,8 +317,7 @@ TFAT::TFolderListing TFAT::DeletedFolderListing(TFileInfo &Info, Int64 Parent)
         }
         if (!blnAnalysing)
             break;
-        if (search)
-            ProcessMessages();
+        ProcessMessages();
     }
     return TFolderListing::Gone;
 }
