@@ -14,7 +14,9 @@
 
 #include <QAction>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QAbstractItemView>
 
 namespace {
 
@@ -117,13 +119,22 @@ TEST_F(FatFoldersWindow, ARootCutShortListsWhatTheImageHoldsAndIsNamedAsReadInPa
     ASSERT_TRUE(WaitUntil([&] { return list->EmptyFolderNote()->isVisible(); }));
     EXPECT_EQ(list->EmptyFolderNote()->text().toStdString(), e_MessageText(26).toStdString());
 
-    // The finish page names the root among the folders read in part.
-    Show(root);
-    ASSERT_TRUE(w->acttvFoldersRecovery->isEnabled());
-    RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) { AnswerSaveInto(m, target.path()); });
+    // Recovering README.txt alone, the finish page names every folder read in part, also
+    // Old Folder, in which no chosen file lies.
+    list = Show(root);
+    int row = 0;
+    while (row < list->Model()->rowCount()
+           && Files.List[size_t(list->Model()->FileNumberAt(row))].FileInfo.strName != QLatin1String("README.txt"))
+        ++row;
+    ASSERT_LT(row, list->Model()->rowCount());
+    list->CurrentView()->selectionModel()->setCurrentIndex(list->Model()->index(row, 0),
+                                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_TRUE(WaitUntil([&] { return w->actRecovery->isEnabled(); }));
+    RunWizardCommand(w->actRecovery, [&](TfRecoveryMaster *m) { AnswerSaveInto(m, target.path()); });
     ASSERT_TRUE(fRecoveryMaster && !fRecoveryMaster->isVisible());
-    EXPECT_TRUE(fRecoveryMaster->LastSummary.PartFolders.contains(QStringLiteral("/")))
-        << fRecoveryMaster->LastSummary.PartFolders.join(u' ').toStdString();
+    QStringList part = fRecoveryMaster->LastSummary.PartFolders;
+    part.sort();
+    EXPECT_EQ(part, (QStringList{QStringLiteral("/"), QStringLiteral("/Old Folder")}));
 }
 
 }  // namespace
