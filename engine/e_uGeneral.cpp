@@ -376,6 +376,9 @@ QString FolderDamageText(int aFileNumber)
     const TFileInfo &f = Files.List[size_t(aFileNumber)].FileInfo;
     if (!f.blnFolder || Drives.IsWrongNumber(f.aDriveNumber))
         return {};
+    // A deleted folder whose first cluster holds no directory of its own any more.
+    if (f.FirstCluster == pcUnknownFirstCluster && f.blnDeleted)
+        return e_MessageText(29);
     return Drives.List[size_t(f.aDriveNumber)].DamagedFolders.count(f.FirstCluster) ? e_MessageText(26) : QString();
 }
 

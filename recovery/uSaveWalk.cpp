@@ -242,8 +242,13 @@ void TSaveWalk::Walk(bool DryRun)
     FShowExisting = true;
     FShowDeleted = true;
     FLink.GetSelectedFiles(selection, FShowExisting, FShowDeleted);
-    if (selection.empty())
+    if (selection.empty()) {
+        if (!DryRun) {
+            FTouched = {FOptions.WholeDrives.begin(), FOptions.WholeDrives.end()};
+            NamePartFolders();
+        }
         return;
+    }
     if (!DryRun) {
         FSummary.Refused = CheckTarget(selection);
         if (!FSummary.Refused.isEmpty())
@@ -264,11 +269,11 @@ void TSaveWalk::Walk(bool DryRun)
     // all are the target when the folders are not kept. A folder is made by the engine with
     // the first file written in it, so no folder without a recovered file is left behind.
     std::vector<QString> places{QString()};
-    FTouched.clear();
+    FTouched = {FOptions.WholeDrives.begin(), FOptions.WholeDrives.end()};
     TSelectionWalkHandler h;
     h.Folder = [&](int n, const QString &Name, bool, int Parent) {
         if (!DryRun)
-            Touch(n, Parent == 0);
+            Touch(n);
         QString name = Name;
         if (!DryRun && FOptions.Folders) {
             if (!SettleName(name, true)) {
@@ -283,7 +288,7 @@ void TSaveWalk::Walk(bool DryRun)
     };
     h.File = [&](int n, int Parent) {
         if (!DryRun && Parent == 0)
-            Touch(n, true);
+            Touch(n);
         // A file chosen on the wizard's results page goes below the folders it lay in.
         if (!DryRun && FOptions.IsMasterResults && FOptions.Folders && Parent == 0) {
             QStringList parts;
@@ -312,24 +317,19 @@ void TSaveWalk::Walk(bool DryRun)
     }
 }
 
-void TSaveWalk::Touch(int FileNumber, bool Chosen)
+void TSaveWalk::Touch(int FileNumber)
 {
-    std::set<Int64> &folders = FTouched[FLink.GetFileDriveNumber(FileNumber)];
-    if (FLink.GetFileIsFolder(FileNumber))
-        folders.insert(FLink.GetFileFirstCluster(FileNumber));
-    if (Chosen)
-        folders.insert(FLink.GetFileParent(FileNumber));
+    FTouched.insert(FLink.GetFileDriveNumber(FileNumber));
 }
 
+// Every folder the analysis of a drive read in part is named, not only those the chosen
+// entries lie in: a folder whose listing is gone may be the one that held the files wanted,
+// and one past the end of a cut image may have no entry to choose at all.
 void TSaveWalk::NamePartFolders()
 {
-    for (const auto &[drive, folders] : FTouched) {
-        if (folders.empty())
-            continue;
+    for (const int drive : FTouched)
         for (const TPartListedFolder &f : FLink.GetPartListedFolders(drive))
-            if (folders.count(f.Folder))
-                FSummary.PartFolders << f.Path;
-    }
+            FSummary.PartFolders << f.Path;
     FTouched.clear();
 }
 

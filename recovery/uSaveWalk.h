@@ -32,6 +32,9 @@ struct TSaveOptions {
     bool CanReplaceSymbols = false;
     QChar UnknownSymbol = QLatin1Char('_');
     bool IsMasterResults = false;
+    // Volumes saved as a whole (the bench's save and recover): their folders read in part
+    // are named also where nothing of them was listed, so nothing was chosen.
+    std::vector<int> WholeDrives;
 };
 
 struct TSaveFailure {
@@ -50,8 +53,9 @@ struct TSaveSummary {
     bool NoSpace = false;         // the target filled up (NotFit holds what was left out)
     bool Cancelled = false;
     QString Refused;              // the run did not start: why
-    // Folders the chosen entries lie in or below whose listing the source gave only in part
-    // (a cut image): files of them may be missing from the run. Paths on their volume.
+    // Folders whose listing the source gave only in part (a cut image), every one the
+    // analysis found on the volumes the run took entries from: files of them may be missing
+    // from the run. Paths on their volume.
     QStringList PartFolders;
 };
 
@@ -149,9 +153,8 @@ private:
     // folded; and the folders looked at.
     QHash<QString, QSet<QString>> FFresh;
     QSet<QString> FLooked;
-    // The folders the run took entries from, by drive: those walked and those the chosen
-    // entries lie in.
-    std::map<int, std::set<Int64>> FTouched;
-    void Touch(int FileNumber, bool Chosen);
+    // The drives the run took entries from.
+    std::set<int> FTouched;
+    void Touch(int FileNumber);
     void NamePartFolders();
 };

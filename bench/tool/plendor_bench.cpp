@@ -110,10 +110,12 @@ void sayOnce(const QString &text)
 }
 
 // Entries the engine made for its own tree (lost and found and its sub-folders) are not
-// found files; the files under them are.
+// found files; the files under them are, and so is a deleted folder whose first cluster is
+// unknown.
 bool isFoundEntry(const TFile &f)
 {
-    return f.FileInfo.FirstCluster >= 0 && f.ParentCluster != pcLostAndFound && !f.FileInfo.aDeepAnalyse;
+    return (f.FileInfo.FirstCluster >= 0 || f.FileInfo.FirstCluster == pcUnknownFirstCluster)
+           && f.ParentCluster != pcLostAndFound && !f.FileInfo.aDeepAnalyse;
 }
 
 // A whole-disk image whose partition table lists no volume is searched for lost partitions,
@@ -291,6 +293,7 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
     TSaveOptions options;
     options.Target = QDir(target).absolutePath();
     options.CanReplaceSymbols = true;
+    options.WholeDrives = volumes;
     TSaveEnvironment env = SystemSaveEnvironment();
     env.FileExists = [](const QString &, const QString &, const QString &, QString &) { return rrRenameAll; };
     env.Pump = [] {};

@@ -5,9 +5,10 @@
 // the allocation table into memory (one 32-bit value per cluster). The analysis then walks
 // the root directory and every directory it reaches, breadth-first, live or deleted, and
 // adds each entry to the found-file list under its parent's first cluster. A deleted
-// folder is walked while its first cluster still begins with "." and ".."; on FAT32 the
-// high half of a deleted entry's first cluster is lost (Windows clears it), so it is
-// searched for. Found files' data is read through the cluster chain; a deleted file's
+// folder is walked while its first cluster still holds its own directory (free in the
+// table, "." naming the cluster, ".." naming the folder's parent); otherwise its listing is
+// gone and the folder is kept without a first cluster. On FAT32 the high half of a deleted
+// entry's first cluster is lost (Windows clears it), so it is searched for. Found files' data is read through the cluster chain; a deleted file's
 // chain is free, so its data is taken from its first cluster and the free clusters after
 // it (e_uFATData.cpp). No file's data is longer than its size, nor than the data area,
 // and no chain visits a cluster twice.
@@ -90,7 +91,16 @@ private:
     void WalkDirectoryChain(const QByteArray &First, Cardinal F);
     // Processes one entry; false when it was rejected (AllZeros tells why).
     bool ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros);
-    bool RecoverFAT32FolderCluster(TFileInfo &Info);
+    // Whether a deleted folder's first cluster still holds its own directory: Own (its
+    // FirstCluster set, on FAT32 to the high half found), Gone (no directory of its own
+    // is there, or the cluster is impossible), PastEnd (past the end of a cut image: the
+    // folder is marked damaged).
+    enum class TFolderListing { Own, Gone, PastEnd };
+    TFolderListing DeletedFolderListing(TFileInfo &Info, Int64 Parent);
+    // A deleted FAT32 folder whose first cluster lost its high half: the candidate that holds
+    // its own directory.
+    TFolderListing RecoverFAT32FolderCluster(TFileInfo &Info, Int64 Parent);
+    bool IsOwnDirectory(const TDriveInfo &d, const QByteArray &Sector, Int64 Cluster, Int64 Parent) const;
     void QueueFolderCluster(Cardinal c);
     // A folder (by its children's parent number) whose clusters lie past the end of a cut image.
     void MarkFolderDamaged(Int64 Parent);

@@ -11,6 +11,7 @@
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
+#include "engine/e_uSectors.h"
 #include "engine/e_uSignatures.h"
 
 #include <algorithm>
@@ -119,7 +120,23 @@ void TFAT::WalkFixedRoot(TDriveInfo &d)
     if (maxFiles == 0)
         return;
     const Int64 sectors = (maxFiles * 32 + d.BytesPerSector - 1) / d.BytesPerSector;
-    const QByteArray buf = ReadVolumeSectors(d, d.FATInfo.RootDirFirstSector, sectors);
+    QByteArray buf;
+    if (SectorsPastEnd(d, d.FATInfo.RootDirFirstSector, sectors)) {
+        // A cut image that ends inside the root: the entries it holds (to its last byte, which
+        // may lie inside a sector) are listed, and the root is named as read in part.
+        MarkFolderDamaged(pcDriveRoot);
+        const Int64 start = Int64(d.FATInfo.RootDirFirstSector) * d.BytesPerSector;
+        const Int64 present = d.SectorsCount * d.BytesPerSector - d.MissingBytes - start;
+        const Int64 have = std::min<Int64>((present + d.BytesPerSector - 1) / d.BytesPerSector, sectors);
+        if (have <= 0)
+            return;
+        buf.resize(have * d.BytesPerSector);
+        const Int64 got = ReadSectors(d.Drive, d.FirstSector + d.FATInfo.RootDirFirstSector, int(have), buf.data(),
+                                      d.BytesPerSector, FDrive);
+        buf.truncate(std::clamp<Int64>(std::min(got, present), 0, buf.size()) / 32 * 32);
+    } else {
+        buf = ReadVolumeSectors(d, d.FATInfo.RootDirFirstSector, sectors);
+    }
     if (!IsDirectoryCluster(d, bytesOf(buf), buf.size(), true))
         return;
     FParts.clear();
@@ -200,8 +217,25 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
         if (!longName.isEmpty())
             info.strName = longName;
         FParts.clear();
-        if (info.blnFolder && RecoverFAT32FolderCluster(info) && FATIsDataCluster(Drives.List[FDrive], info.FirstCluster))
-            QueueFolderCluster(Cardinal(info.FirstCluster));
+        if (info.blnFolder && !info.blnDeleted) {
+            if (FATIsDataCluster(Drives.List[FDrive], info.FirstCluster))
+                QueueFolderCluster(Cardinal(info.FirstCluster));
+        } else if (info.blnFolder) {
+            switch (DeletedFolderListing(info, Parent)) {
+            case TFolderListing::Own:
+                QueueFolderCluster(Cardinal(info.FirstCluster));
+                break;
+            case TFolderListing::Gone:
+                // Its first cluster holds no directory of its own: another folder's (a new
+                // folder took the freed cluster), a file's, or none at all. Listing what lies
+                // there would give another folder's files as this one's, so the folder is
+                // kept without a first cluster and says that its listing could not be read.
+                info.FirstCluster = pcUnknownFirstCluster;
+                break;
+            case TFolderListing::PastEnd:
+                break;
+            }
+        }
         ChangeFilePrognosis(info, false);
         Files.Add(info, Parent, true);
     } else {
@@ -211,42 +245,81 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
     return accepted;
 }
 
-bool TFAT::RecoverFAT32FolderCluster(TFileInfo &Info)
+// A deleted folder's directory is its own when its "." entry names the cluster, its ".." entry
+// names the folder's parent and no live entry holds the cluster in the table: a folder made
+// later in the freed cluster holds it, and names its own parent.
+bool TFAT::IsOwnDirectory(const TDriveInfo &d, const QByteArray &Sector, Int64 Cluster, Int64 Parent) const
 {
-    const TDriveInfo &d0 = Drives.List[FDrive];
-    if (d0.DriveSystem != dsFAT32 || !Info.blnDeleted || Info.FirstCluster > 0xFFFF)
-        return true;
+    if (Sector.size() < 64 || IsClusterInUse(d, Cluster))
+        return false;
+    const Byte *p = bytesOf(Sector);
+    if (!IsDotEntry({p, 32}) || !IsDotDotEntry({p + 32, 32}) || entryCluster(p) != Cluster)
+        return false;
+    // ".." names the parent's first cluster; 0 names the root (FAT32 writers may also give
+    // the root's own cluster).
+    const Int64 up = entryCluster(p + 32);
+    if (Parent == pcDriveRoot)
+        return up == 0 || (d.DriveSystem == dsFAT32 && up == Int64(d.FATInfo.RootDirFirstCluster));
+    return up == Parent;
+}
+
+TFAT::TFolderListing TFAT::DeletedFolderListing(TFileInfo &Info, Int64 Parent)
+{
+    const TDriveInfo &d = Drives.List[FDrive];
+    if (d.DriveSystem == dsFAT32 && Info.FirstCluster <= 0xFFFF)
+        return RecoverFAT32FolderCluster(Info, Parent);
+    if (!FATIsDataCluster(d, Info.FirstCluster))
+        return TFolderListing::Gone;
+    const Int64 at = d.FATInfo.DataFirstSector + (Info.FirstCluster - 2) * d.FATInfo.SectorsPerCluster;
+    const QByteArray sector = ReadVolumeSectors(d, at, 1);
+    if (sector.size() < 64) {
+        // Its directory lies past the end of a cut image: damaged, not empty. A sector that
+        // cannot be read otherwise is left to the walk, which tries the directory.
+        if (SectorsPastEnd(d, at, 1)) {
+            MarkFolderDamaged(Info.FirstCluster);
+            return TFolderListing::PastEnd;
+        }
+        return TFolderListing::Own;
+    }
+    return IsOwnDirectory(d, sector, Info.FirstCluster, Parent) ? TFolderListing::Own : TFolderListing::Gone;
+}
+
+TFAT::TFolderListing TFAT::RecoverFAT32FolderCluster(TFileInfo &Info, Int64 Parent)
+{
+    // Windows clears the high half of a deleted FAT32 entry's first cluster: the candidates
+    // h x 65536 + low are tried in turn.
     const Int64 low = Info.FirstCluster;
     for (int h = 0; h < kMaxHighHalves; ++h) {
         if (Drives.IsWrongNumber(FDrive))
-            return false;
+            return TFolderListing::Gone;
         const TDriveInfo &d = Drives.List[FDrive];
         const Int64 candidate = Int64(h) * 65536 + low;
         if (candidate > FATLastDataCluster(d))
-            return false;
+            break;
         if (candidate >= 2) {
             const Int64 at = d.FATInfo.DataFirstSector + (candidate - 2) * d.FATInfo.SectorsPerCluster;
             const QByteArray sector = ReadVolumeSectors(d, at, 1);
             if (sector.size() < 64) {
                 // This candidate and every later one lie past the end of a cut image: the
                 // folder's listing may be there, so it is damaged, not empty.
-                if (SectorsPastEnd(d, at, 1))
+                if (SectorsPastEnd(d, at, 1)) {
                     MarkFolderDamaged(Info.FirstCluster);
-                return false;
+                    return TFolderListing::PastEnd;
+                }
+                break;
             }
-            // A directory's "." entry names its own first cluster: that tells this
-            // directory apart from any other one whose first cluster shares the low half.
-            const Byte *p = bytesOf(sector);
-            if (IsDotEntry({p, 32}) && IsDotDotEntry({p + 32, 32}) && entryCluster(p) == candidate) {
+            // The "." entry names the directory's own first cluster, which tells it apart
+            // from another directory whose first cluster shares the low half.
+            if (IsOwnDirectory(d, sector, candidate, Parent)) {
                 Info.FirstCluster = candidate;
-                return true;
+                return TFolderListing::Own;
             }
         }
         if (!blnAnalysing)
-            return false;
+            break;
         ProcessMessages();
     }
-    return false;
+    return TFolderListing::Gone;
 }
 
 void TFAT::MarkFolderDamaged(Int64 Parent)

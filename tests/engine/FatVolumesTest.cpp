@@ -80,7 +80,7 @@ Analysed analyseImage(const QString &image)
     const TFoundPaths paths(0);
     for (size_t i = 0; i < Files.List.size(); ++i) {
         const TFile &f = Files.List[i];
-        if (f.FileInfo.FirstCluster < 0 || f.ParentCluster == pcLostAndFound)
+        if ((f.FileInfo.FirstCluster < 0 && f.FileInfo.FirstCluster != pcUnknownFirstCluster) || f.ParentCluster == pcLostAndFound)
             continue;
         const QString path = paths.PathOf(int(i));
         const Found found{int(i), f.FileInfo.blnFolder, f.FileInfo.blnDeleted, f.FileInfo.aSize};
@@ -203,7 +203,8 @@ TEST_P(FatVolumes, FindsEveryListedEntryOnceAndRecoversTheBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FatVolumes,
-                         ::testing::Values("fat12", "fat16", "fat32", "fat16-loop", "fat16-selfparent", "fat32-hiword"),
+                         ::testing::Values("fat12", "fat16", "fat32", "fat16-loop", "fat16-selfparent", "fat32-hiword",
+                                           "fat16-reused"),
                          [](const auto &info) {
                              std::string s = info.param;
                              std::replace(s.begin(), s.end(), '-', '_');
