@@ -7,6 +7,9 @@
 
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFoundFileReader.h"
+#include "preview/host/uPreviewController.h"
+#include "preview/host/uPreviewHost.h"
+#include "preview/pane/uPreview.h"
 #include "ui/uFileListTexts.h"
 #include "ui/uProperties.h"
 #include "ui/uStatusBar.h"
@@ -92,6 +95,19 @@ protected:
         return status;
     }
 
+    // A picture of the window in the details view, once the preview shows file N.
+    void WindowShot(int N, const char *Name)
+    {
+        w->actViewDetails->trigger();
+        auto *pane = static_cast<TfrPreview *>(w->frPreview);
+        WaitUntil([&] {
+            TPreviewController *c = pane->Controller();
+            return pane->PreviewedFileIndex() == N && !c->IsPrepearing()
+                && pane->frPreview_main->ShownFrame() == pane->frPreview_main->Frame(c->PreviewType());
+        }, 10000);
+        Shot(w.get(), Name);
+    }
+
     static void Shot(QWidget *Window, const char *Name)
     {
         const QString folder = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
@@ -158,12 +174,11 @@ TEST_F(NtfsPrognosisWindow, DeletedFilesShowTheirPrognosisAndATornRecordItsReaso
         EXPECT_TRUE(rows.contains(line)) << rows.join(u'|').toStdString();
         EXPECT_TRUE(hint.contains(line)) << hint.join(u'|').toStdString();
         EXPECT_EQ(status, FormatText(s_Properties[60], {prognosis}) + QStringLiteral(". ") + line);
-        Shot(w.get(), "h-ntfs-torn-record.png");
+        WindowShot(n, "h-ntfs-torn-record.png");
     }
-    SelectFile(drive, QStringLiteral("Photos"), QStringLiteral("forest.jpg"));
-    Shot(w.get(), "h-ntfs-prognosis-photos.png");
-    SelectFile(drive, QStringLiteral("Documents"), QStringLiteral("letter.docx"));
-    Shot(w.get(), "h-ntfs-prognosis-documents.png");
+    WindowShot(SelectFile(drive, QStringLiteral("Photos"), QStringLiteral("forest.jpg")), "h-ntfs-prognosis-photos.png");
+    WindowShot(SelectFile(drive, QStringLiteral("Documents"), QStringLiteral("letter.docx")),
+               "h-ntfs-prognosis-documents.png");
 }
 
 }  // namespace
