@@ -33,6 +33,7 @@ QString fallback(TEngineTextSection section, int index)
         case 9: return QStringLiteral("Compressed");
         case 10: return QStringLiteral("Encrypted");
         case 17: return QStringLiteral("Cannot be recovered: %s");
+        case 18: return QStringLiteral("Damaged record: %s");
         default: return {};
         }
     case TEngineTextSection::Message:

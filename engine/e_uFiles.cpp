@@ -379,7 +379,8 @@ QString TFiles::GetState(int FileNumber, bool AsDeleted)
     if (IsWrongNumber(FileNumber))
         return {};
     const TFileInfo &f = List[size_t(FileNumber)].FileInfo;
-    if (f.blnDeleted || AsDeleted || f.intPrognosis == prBad)
+    // A live file whose prognosis is below good (its record is damaged) shows the prognosis.
+    if (f.blnDeleted || AsDeleted || f.intPrognosis == prBad || f.intPrognosis == prUncertain)
         return GetPrognosis(FileNumber);
     return e_FilesText(0);
 }

@@ -470,6 +470,17 @@ QString FoundFileDataProblem(int aFileNumber)
     return TFoundFileReader(aFileNumber).Damage();
 }
 
+QString FoundFileRecordProblem(int aFileNumber)
+{
+    if (!OnOwnerThread() || Files.IsWrongNumber(aFileNumber))
+        return {};
+    const TFile &f = Files.List[size_t(aFileNumber)];
+    if (f.FileInfo.blnFolder || f.FileInfo.aDeepAnalyse || f.FileInfo.FirstCluster < 0 ||
+        Drives.IsWrongNumber(f.FileInfo.aDriveNumber) || Drives.List[size_t(f.FileInfo.aDriveNumber)].DriveSystem != dsNTFS)
+        return {};
+    return NTFS.TornRecordReason(f);
+}
+
 TFoundFileReader::~TFoundFileReader() = default;
 
 void TFoundFileReader::Prepare()

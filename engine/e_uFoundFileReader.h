@@ -137,6 +137,13 @@ private:
 // User-interface thread.
 QString FoundFileDataProblem(int aFileNumber);
 
+// Why what the found file aFileNumber's own record says may be wrong although its data is
+// written out as it lies: an NTFS record written only in part (its prognosis is then no better
+// than uncertain). Shown by the list's hint, the status bar and the properties beside the
+// prognosis. Empty for a folder, a wrong number and a file whose records are whole.
+// User-interface thread.
+QString FoundFileRecordProblem(int aFileNumber);
+
 class TDriveReader {
 public:
     // Made on the user-interface thread from the drive list's record aDriveNumber. A number

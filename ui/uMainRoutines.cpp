@@ -291,6 +291,8 @@ QString GetFileHint(int FileNumber, bool ShowLocation, bool ShowPrognosis, bool 
                 // Why it is not written, as its save says.
                 if (const QString why = FoundFileDataProblem(FileNumber); !why.isEmpty())
                     lines << FormatText(e_FilesText(17), {why});
+                else if (const QString record = FoundFileRecordProblem(FileNumber); !record.isEmpty())
+                    lines << FormatText(e_FilesText(18), {record});
             }
         }
     } catch (...) {

@@ -197,8 +197,11 @@ void TfProperties::FillFilePage()
 
     // A file whose data the image does not give whole says why, as its save does.
     const QString problem = f.blnFolder || byBuffer ? QString() : FoundFileDataProblem(PropertiesInfo.FileNumber);
+    // One whose record was written only in part is written out, with a prognosis that says so.
+    const QString recordProblem =
+        f.blnFolder || byBuffer || !problem.isEmpty() ? QString() : FoundFileRecordProblem(PropertiesInfo.FileNumber);
     QString status;
-    if (!PropertiesInfo.IsFileDeleted && problem.isEmpty() && f.intPrognosis != prBad)
+    if (!PropertiesInfo.IsFileDeleted && problem.isEmpty() && recordProblem.isEmpty() && f.intPrognosis != prBad)
         status = TextOr(e_Files[0], "The file exists");
     else if (!PropertiesInfo.IsFileDeleted && !f.blnFolder && !byBuffer)
         status = FormatText(TextOr(s_Properties[60], "The file exists, prognosis: %s"),
@@ -209,6 +212,8 @@ void TfProperties::FillFilePage()
         status = FormatText(TextOr(s_Properties[23], "Deleted, prognosis: %s"), {Files.GetPrognosis(PropertiesInfo.FileNumber)});
     if (!problem.isEmpty())
         status += QStringLiteral(". ") + FormatText(e_FilesText(17), {problem});
+    if (!recordProblem.isEmpty())
+        status += QStringLiteral(". ") + FormatText(e_FilesText(18), {recordProblem});
     edFileStatus->setText(status);
     edFileStatus->setCursorPosition(0);  // a long status shows its start, the whole in the hint
     SetHintWhenWider(edFileStatus);

@@ -241,10 +241,13 @@ int AddFileInfo(TStatusItems &Items, const std::vector<int> &FileNumbers, bool D
         Add(Items, StatusBar[35], StatusBar[36]);
     }
     const bool deleted = DeletedFolder || e.blnDeleted;
+    // A file whose record was written only in part is written out, but what its record says
+    // may be wrong: the prognosis says so, with the reason.
+    const QString recordProblem = e.blnFolder || !problem.isEmpty() ? QString() : FoundFileRecordProblem(n);
     if (!e.blnFolder && problem.isEmpty())
         Add(Items, StatusBar[31], FormatSize(false, e.aSize));
     Add(Items, StatusBar[22], deleted ? StatusBar[24] : StatusBar[23]);
-    if (!e.blnFolder && (deleted || !problem.isEmpty() || e.intPrognosis == prBad))
+    if (!e.blnFolder && (deleted || !problem.isEmpty() || !recordProblem.isEmpty() || e.intPrognosis == prBad))
         Add(Items, StatusBar[25], Files.GetState(n, deleted));
     // The status and the prognosis share a panel, which a narrow window still shows; the
     // long reason comes last.
@@ -252,6 +255,8 @@ int AddFileInfo(TStatusItems &Items, const std::vector<int> &FileNumbers, bool D
         Add(Items, StatusBar[31], FormatSize(false, e.aSize));
         Add(Items, FormatText(e_FilesText(17), {problem}));
     }
+    if (!recordProblem.isEmpty())
+        Add(Items, FormatText(e_FilesText(18), {recordProblem}));
     if (ItemCount != -1)
         Add(Items, StatusBar[29], FormatNumber(ItemCount));
     if (CurrentViewCategory == vcSearchResults)

@@ -11,7 +11,7 @@ bool IsMFT(Bytes buf, Int64 offset)
            (p[0] == 'B' && p[1] == 'A' && p[2] == 'A' && p[3] == 'D');
 }
 
-TFixupResult ApplyFixups(std::span<Byte> record, int MinArrayOffset)
+TFixupResult ApplyFixups(std::span<Byte> record, int MinArrayOffset, int *FirstTorn)
 {
     const Bytes r(record.data(), record.size());
     const Int64 size = Int64(record.size());
@@ -21,17 +21,20 @@ TFixupResult ApplyFixups(std::span<Byte> record, int MinArrayOffset)
         usa < MinArrayOffset || usa % 2 != 0 || !Fits(size, usa, Int64(count) * 2) || usa + Int64(count) * 2 > FixupStride - 2)
         return TFixupResult::BadLayout;
     const Byte u0 = record[usa], u1 = record[usa + 1];
+    int torn = 0;
     for (Int64 f = 1; f < count; ++f) {
         const Int64 end = f * FixupStride - 2;
-        if (record[end] != u0 || record[end + 1] != u1)
-            return TFixupResult::Mismatch;
-    }
-    for (Int64 f = 1; f < count; ++f) {
-        const Int64 end = f * FixupStride - 2;
+        if (record[end] != u0 || record[end + 1] != u1) {
+            if (torn == 0)
+                torn = int(f);
+            continue;
+        }
         record[end] = record[usa + 2 * f];
         record[end + 1] = record[usa + 2 * f + 1];
     }
-    return TFixupResult::Ok;
+    if (FirstTorn)
+        *FirstTorn = torn;
+    return torn == 0 ? TFixupResult::Ok : TFixupResult::Mismatch;
 }
 
 TRecordResult ParseRecordHeader(Bytes record, TRecordHeader &out)

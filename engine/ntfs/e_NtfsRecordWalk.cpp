@@ -54,14 +54,17 @@ Int64 TNTFSWalk::ReadVolumeInto(const TDriveInfo &d, int aDriveNumber, Int64 Sec
     return done * bps;
 }
 
-bool TNTFSWalk::ReadRecord(const TDriveInfo &d, int aDriveNumber, Int64 Sector, std::vector<Byte> &record)
+bool TNTFSWalk::ReadRecord(const TDriveInfo &d, int aDriveNumber, Int64 Sector, std::vector<Byte> &record,
+                           int *FirstTorn)
 {
+    if (FirstTorn)
+        *FirstTorn = 0;
     const Int64 size = d.NTFSInfo.MFTRecordSize;
     if (d.BytesPerSector <= 0 || size <= 0 || size % d.BytesPerSector != 0)
         return false;
     if (ReadVolume(d, aDriveNumber, Sector, size / d.BytesPerSector, record) < size)
         return false;
-    return IsMFT(record, 0) && ApplyFixups(record) == TFixupResult::Ok;
+    return IsMFT(record, 0) && ApplyFixups(record, 42, FirstTorn) != TFixupResult::BadLayout;
 }
 
 std::vector<Byte> TNTFSWalk::ReadRuns(const TDriveInfo &d, int aDriveNumber, const std::vector<TRun> &runs, Int64 size)
@@ -109,7 +112,8 @@ bool TNTFSWalk::PastEnd(const TDriveInfo &d, Int64 Sector, Int64 Count)
 }
 
 TNTFSWalk::TResult TNTFSWalk::Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveNumber, Int64 BaseNumber,
-                                   Int64 BaseSector, Bytes FirstRecord, const TVisitor &visit, bool *PastEnd)
+                                   Int64 BaseSector, Bytes FirstRecord, const TVisitor &visit, bool *PastEnd,
+                                   TTorn *Torn)
 {
     // Record numbers of the extension records, in the order the attribute list names them;
     // those before `next` have been read. Most files have none, so nothing is allocated.
@@ -130,14 +134,17 @@ TNTFSWalk::TResult TNTFSWalk::Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveN
             Int64 sector = BaseSector;
             if (pass > 0 && !ntfs.RecordSector(d, aDriveNumber, sector, false, number))
                 return TResult::LaterUnreadable;
-            if (!ReadRecord(d, aDriveNumber, sector, own)) {
+            int torn = 0;
+            if (!ReadRecord(d, aDriveNumber, sector, own, &torn)) {
                 if (pass == 0)
                     return TResult::FirstUnreadable;
                 if (PastEnd && d.BytesPerSector > 0 &&
                     TNTFSWalk::PastEnd(d, sector, d.NTFSInfo.MFTRecordSize / d.BytesPerSector))
                     *PastEnd = true;
-                continue;  // a torn extension record: its attributes are not trusted
+                continue;
             }
+            if (torn > 0 && Torn && Torn->Record < 0)
+                *Torn = {number, torn};
             record = own;
         }
         TRecordHeader h;

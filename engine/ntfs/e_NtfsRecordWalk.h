@@ -43,8 +43,11 @@ struct TNTFSWalk {
     // they were. Returns the bytes read.
     static Int64 ReadVolumeInto(const TDriveInfo &d, int aDriveNumber, Int64 Sector, Int64 Count, Byte *Out);
     // Reads one record at its volume-relative sector and undoes its fix-ups; false when the
-    // record cannot be read, is not a record or is torn.
-    static bool ReadRecord(const TDriveInfo &d, int aDriveNumber, Int64 Sector, std::vector<Byte> &record);
+    // record cannot be read or is not a record. A torn record is read with the ends of the
+    // strides that were not written as they lie; FirstTorn (when given) names the first of
+    // them from 1, 0 when the record is whole.
+    static bool ReadRecord(const TDriveInfo &d, int aDriveNumber, Int64 Sector, std::vector<Byte> &record,
+                           int *FirstTorn = nullptr);
     // The first `size` bytes of a non-resident attribute's data (sparse runs as zeros).
     static std::vector<Byte> ReadRuns(const TDriveInfo &d, int aDriveNumber, const std::vector<ntfs::TRun> &runs,
                                       Int64 size);
@@ -56,10 +59,18 @@ struct TNTFSWalk {
     // True when Count sectors at volume-relative Sector reach past the end of a cut image.
     static bool PastEnd(const TDriveInfo &d, Int64 Sector, Int64 Count);
 
+    // A record of the walk that was written only in part (see ApplyFixups).
+    struct TTorn {
+        Int64 Record = -1;  // -1: every record read was whole
+        int Stride = 0;     // its first stride not written, from 1
+    };
+
     // Walks record BaseNumber. FirstRecord, when not empty, is the base record already read
     // and fixed up; else it is read at BaseSector. PastEnd, when given, is set when part of
     // the file's attributes could not be visited because its attribute list or an extension
-    // record lies past the end of a cut image.
+    // record lies past the end of a cut image. Torn, when given, names the first record read
+    // here that was written only in part (its attributes are visited as they lie).
     static TResult Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveNumber, Int64 BaseNumber, Int64 BaseSector,
-                        ntfs::Bytes FirstRecord, const TVisitor &visit, bool *PastEnd = nullptr);
+                        ntfs::Bytes FirstRecord, const TVisitor &visit, bool *PastEnd = nullptr,
+                        TTorn *Torn = nullptr);
 };

@@ -69,6 +69,9 @@ public:
                           TFile &aFile, bool &HaveMainRecord, QString &sVolumeName, Int64 MFTNumber,
                           Int64 SectorNumber);
     void ChangeFilePrognosis(int FileIndex);
+    // Why what a found file's records say may be wrong although they are read: one of them
+    // was written only in part. Empty when they are whole or cannot be read.
+    QString TornRecordReason(const TFile &aFile);
     TADSDynArray FillADS(const TFile &aFile);
     static QString GetAttributeNameByType(Int64 aType);
 
@@ -132,7 +135,7 @@ private:
     void MarkDamagedFolders(int aDriveNumber);
     void AddEntriesPastEnd(int aDriveNumber, const std::vector<std::pair<Int64, ntfs::TIndexEntry>> &Named);
     bool FolderIndexPastEnd(const TDriveInfo &d, int aDriveNumber, const TFolderIndex &f,
-                            std::vector<ntfs::TIndexEntry> &entries);
+                            std::vector<ntfs::TIndexEntry> &entries, bool &Unreadable);
     TStreamFind FindStream(int aDriveNumber, const TFile &aFile, Int64 RecordSector, int ADSNumber, TStreamMap &out);
 
     std::map<int, TVolumeState> m_volumes;

@@ -10,8 +10,9 @@
 //   - its index names a record that lies past the end, or a name that it does not show of a
 //     file whose names could not all be read (the extension records still there say where
 //     such a file's other names were);
-//   - its index lies (partly) past the end while a record in use, by the MFT's bitmap,
-//     lies past the end too, so that it cannot tell whether that file was its own;
+//   - its index lies (partly) past the end, or one of its blocks in use cannot be read or
+//     parsed, while a record in use, by the MFT's bitmap, lies past the end, so that it
+//     cannot tell whether that file was its own;
 //   - its own record lies past the end while entries found elsewhere name it (they are
 //     shown under lost and found), or it is the root and its record is missing;
 //   - it is a deleted folder in which no file was found while records that may hold
@@ -49,25 +50,34 @@ Int64 rootCode(const QString &Name)
 }  // namespace
 
 // Reads the in-use blocks of a folder's index allocation and appends the entries of those
-// that are whole in the image; true when one of them lies past the end of the image. Blocks
-// that cannot be read for another reason (torn, never written, in a hole) give no entries
-// and no verdict.
+// that are whole in the image; true when one of them lies past the end of the image.
+// Unreadable is set when the index cannot be read whole for another reason: its root or an
+// in-use block cannot be read or parsed (torn by a power cut, never written, in a hole), so
+// that the names it held are unknown.
 bool TNTFS::FolderIndexPastEnd(const TDriveInfo &d, int aDriveNumber, const TFolderIndex &f,
-                               std::vector<TIndexEntry> &entries)
+                               std::vector<TIndexEntry> &entries, bool &Unreadable)
 {
+    Unreadable = false;
     if (f.Root.empty())  // the root was in an extension record past the end, or is missing
         return f.PastEnd;
     TIndexRoot root;
-    const TIndexResult rootResult = ParseIndexRoot(f.Root, root, entries);
-    if (f.AllocationRuns.empty() || f.AllocationSize <= 0)
-        // A root pointing to sub-nodes whose allocation was in a record past the end.
-        return f.PastEnd && rootResult == TIndexResult::Ok && root.HasSubNodes;
+    Unreadable = ParseIndexRoot(f.Root, root, entries) != TIndexResult::Ok;
+    if (f.AllocationRuns.empty() || f.AllocationSize <= 0) {
+        // A root pointing to sub-nodes whose allocation was in a record past the end, or is
+        // gone.
+        Unreadable = Unreadable || (root.HasSubNodes && !f.PastEnd);
+        return f.PastEnd && root.HasSubNodes;
+    }
     const Int64 bps = d.BytesPerSector;
     const Int64 spc = GetSectorsPerCluster(d);
     const Int64 cs = spc * bps;
     const Int64 block = root.BlockBytes;
-    if (bps <= 0 || block < bps || block % bps != 0 || block > kMaxBlockBytes || f.AllocationSize > kMaxIndexBytes)
+    // Blocks of a size NTFS never writes, or an allocation too large to read for the check:
+    // what the blocks name is not known.
+    if (bps <= 0 || block < bps || block % bps != 0 || block > kMaxBlockBytes || f.AllocationSize > kMaxIndexBytes) {
+        Unreadable = true;
         return false;
+    }
     const Int64 total = f.AllocationSize / block * block;
     const auto inUse = [&](Int64 b) {
         if (!f.BitmapKnown)
@@ -124,10 +134,14 @@ bool TNTFS::FolderIndexPastEnd(const TDriveInfo &d, int aDriveNumber, const TFol
                 anyPastEnd = true;
                 continue;
             }
-            if (readBytes[std::size_t(b - firstBlock)] != block)
+            if (readBytes[std::size_t(b - firstBlock)] != block) {
+                Unreadable = true;
                 continue;
+            }
             const std::span<Byte> node(buf.data() + (b * block - from), std::size_t(block));
-            ParseIndexBlock(node, entries);
+            // A damaged block still gives the entries before the damage; the rest are unknown.
+            if (ParseIndexBlock(node, entries) != TIndexResult::Ok)
+                Unreadable = true;
         }
     }
     return anyPastEnd;
@@ -224,9 +238,12 @@ void TNTFS::MarkDamagedFolders(int aDriveNumber)
             if (freeRecordPastEnd && (!children || children->empty()))
                 mark(f.Record);
         }
-        // Its index cannot say whether a live file past the end was its own; what its whole
-        // blocks say still counts.
-        if (FolderIndexPastEnd(d, aDriveNumber, f, entries) && (liveRecordPastEnd || f.PastEnd))
+        // An index not read whole cannot say whether a live file past the end was its own;
+        // what its whole blocks say still counts. A deleted folder's blocks may hold anything
+        // since it was deleted: only those past the end count for it.
+        bool unreadable = false;
+        const bool indexPastEnd = FolderIndexPastEnd(d, aDriveNumber, f, entries, unreadable);
+        if ((indexPastEnd || (unreadable && !f.Deleted)) && (liveRecordPastEnd || f.PastEnd))
             mark(isRoot ? Int64(pcDriveRoot) : f.Record);
         for (const TIndexEntry &e : entries) {
             // The short name of a file listed under its long name adds nothing.

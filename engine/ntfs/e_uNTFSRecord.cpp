@@ -97,9 +97,13 @@ TDateTime NtfsFileTimeToDateTime(std::uint64_t FileTime)
     return fileTimeToDateTime(FileTime);
 }
 
-// Sizes, compression and the prognosis from a file's main $DATA (its first extent).
-static void analyseDataAttribute(TNTFS &ntfs, TFileInfo &f, const TDriveInfo &d, Bytes record, const TAttribute &a,
-                                 Int64 MFTNumber, bool CanCheckSignature)
+// Sizes, compression and the prognosis from a file's main $DATA (its first extent). A
+// deleted file with data in runs is judged by its type: while its name is not yet known
+// (NameKnown false: the record walk meets $DATA before it has chosen among the names) the
+// prognosis stays pending and true is returned, so that the caller looks the type up once
+// the name is there.
+static bool analyseDataAttribute(TFileInfo &f, const TDriveInfo &d, Bytes record, const TAttribute &a,
+                                 Int64 MFTNumber, bool CanCheckSignature, bool NameKnown)
 {
     f.Atributes.blnCompressed = a.Flags & afCompressed;
     f.Atributes.blnEncrypted = a.Flags & afEncrypted;
@@ -109,19 +113,19 @@ static void analyseDataAttribute(TNTFS &ntfs, TFileInfo &f, const TDriveInfo &d,
         f.DefaultSize = f.aSize;
         if (!f.blnFolder)
             f.intPrognosis = prGood;
-        return;
+        return false;
     }
     f.aSize = a.RealSize;
     f.DefaultSize = f.aSize;
     if (f.blnFolder)
-        return;
+        return false;
     if (MFTNumber >= 0 && !f.blnDeleted) {
         f.intPrognosis = prGood;
-        return;
+        return false;
     }
     if (f.aSize == 0) {
         f.intPrognosis = prBad;
-        return;
+        return false;
     }
     const std::vector<TRun> runs = TNTFSWalk::DecodeRuns(d, record, a);
     Int64 firstCluster = -1;
@@ -132,29 +136,31 @@ static void analyseDataAttribute(TNTFS &ntfs, TFileInfo &f, const TDriveInfo &d,
         }
     if (runs.empty()) {
         f.intPrognosis = prBad;
-        return;
+        return false;
     }
     if (firstCluster >= 0)
         f.DataStartingSector = firstCluster * TNTFS::GetSectorsPerCluster(d);
+    if (!NameKnown)
+        return true;
     const int row = signatureRow(f.strName);
     if (row < 0) {
         f.intPrognosis = prUncertain;
-        return;
+        return false;
     }
     if (!CanCheckSignature)
-        return;
+        return false;
     // Every cluster sparse: no data to look at, so nothing says the file is intact.
     if (f.DataStartingSector < 0) {
         f.intPrognosis = prBad;
-        return;
+        return false;
     }
     std::vector<Byte> sector;
     if (TNTFSWalk::ReadVolume(d, f.aDriveNumber, f.DataStartingSector, 1, sector) <= 0) {
         f.intPrognosis = prBad;
-        return;
+        return false;
     }
     f.intPrognosis = BeginMatches(Signatures[std::size_t(row)], sector) ? prGood : prBad;
-    (void)ntfs;
+    return false;
 }
 
 bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int aDriveNumber,
@@ -182,10 +188,15 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
         names.clear();
         TFileInfo &f = aFile.FileInfo;
         TFiles::ClearInfo(f, aDriveNumber);
-        // A torn record (fix-ups not matching) holds sectors of different writes: its
-        // attributes are not trusted, so it gives no entry.
-        if (ApplyFixups(record) != TFixupResult::Ok)
+        // A torn record (a stride whose end does not match, as a power cut leaves it) is
+        // read as it lies: the strides that were written give what they hold. Its entry is
+        // listed, with a prognosis no better than uncertain.
+        TNTFSWalk::TTorn torn;
+        int firstTorn = 0;
+        if (ApplyFixups(record, 42, &firstTorn) == TFixupResult::BadLayout)
             return false;
+        if (firstTorn > 0)
+            torn = {MFTNumber, firstTorn};
         TRecordHeader h;
         if (ParseRecordHeader(record, h) != TRecordResult::Ok)
             return false;
@@ -218,6 +229,7 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
         }
         Int64 indexBlockSize = 0;
         bool haveData = false;
+        bool typePending = false;
         // On a cut volume the walk keeps each folder's index (see MarkDamagedFolders).
         const bool collect = m_collectFolders && CanCheckForAnalysing && f.blnFolder;
         TFolderIndex index;
@@ -289,7 +301,7 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
                     // Later extents carry no sizes; the first one describes the stream.
                     if (!haveData && a.FirstVCN == 0 && isMainDataStream(rec, a)) {
                         haveData = true;
-                        analyseDataAttribute(*this, f, d, rec, a, MFTNumber, false);
+                        typePending = analyseDataAttribute(f, d, rec, a, MFTNumber, false, false);
                     }
                     break;
                 case atIndexRoot: {
@@ -313,7 +325,7 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
                     return TNTFSWalk::TVisit::Stop;
                 return TNTFSWalk::TVisit::Next;
             },
-            m_collectFolders && CanCheckForAnalysing ? &pastEnd : nullptr);
+            m_collectFolders && CanCheckForAnalysing ? &pastEnd : nullptr, &torn);
         if (result != TNTFSWalk::TResult::Done)
             return false;
         if (pastEnd)
@@ -340,6 +352,16 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
             f.aSize = chosen->RealSize;
             f.DefaultSize = f.aSize;
         }
+        // A deleted file of a type the signature table does not know cannot be checked; one
+        // it knows stays pending until its first data sector is read (ChangeFilePrognosis).
+        if (typePending && signatureRow(f.strName) < 0)
+            f.intPrognosis = prUncertain;
+        // What a torn record says of the file may be a mix of two writes: no better than
+        // uncertain. A pending prognosis is capped when it is worked out, so that data
+        // another file took still shows as bad.
+        if (torn.Record >= 0 && !f.blnFolder && f.intPrognosis > prUncertain &&
+            !(typePending && f.intPrognosis == prNotComputed))
+            f.intPrognosis = prUncertain;
         if (!f.blnFolder)
             for (const TFileNameInfo &n : names) {
                 if (&n == chosen || n.NameSpace == nsDos || n.Name.isEmpty())
@@ -368,15 +390,47 @@ void TNTFS::ChangeFilePrognosis(int FileIndex)
             return;
         const int drive = file.FileInfo.aDriveNumber;
         const TDriveInfo &d = Drives.List[drive];
-        TNTFSWalk::Walk(*this, d, drive, file.FileInfo.FirstCluster, sector, {}, [&](Bytes rec, const TAttribute &a) {
-            if (a.Type == atData && a.FirstVCN == 0 && isMainDataStream(rec, a)) {
-                if (!Files.IsWrongNumber(FileIndex))
-                    analyseDataAttribute(*this, Files.List[std::size_t(FileIndex)].FileInfo, d, rec, a, -1, true);
-                return TNTFSWalk::TVisit::Stop;
-            }
-            return TNTFSWalk::TVisit::Next;
-        });
+        TNTFSWalk::TTorn torn;
+        TNTFSWalk::Walk(
+            *this, d, drive, file.FileInfo.FirstCluster, sector, {},
+            [&](Bytes rec, const TAttribute &a) {
+                if (a.Type == atData && a.FirstVCN == 0 && isMainDataStream(rec, a)) {
+                    if (!Files.IsWrongNumber(FileIndex)) {
+                        TFileInfo &f = Files.List[std::size_t(FileIndex)].FileInfo;
+                        analyseDataAttribute(f, d, rec, a, -1, true, true);
+                        if (torn.Record >= 0 && f.intPrognosis == prGood)
+                            f.intPrognosis = prUncertain;
+                    }
+                    return TNTFSWalk::TVisit::Stop;
+                }
+                return TNTFSWalk::TVisit::Next;
+            },
+            nullptr, &torn);
     } catch (...) {
+    }
+}
+
+QString TNTFS::TornRecordReason(const TFile &aFile)
+{
+    try {
+        Int64 sector = 0;
+        if (aFile.FileInfo.aDeepAnalyse || !GetFileRecordSector(aFile, sector))
+            return {};
+        const int drive = aFile.FileInfo.aDriveNumber;
+        TNTFSWalk::TTorn torn;
+        TNTFSWalk::Walk(
+            *this, Drives.List[drive], drive, aFile.FileInfo.FirstCluster, sector, {},
+            [](Bytes, const TAttribute &) { return TNTFSWalk::TVisit::Next; }, nullptr, &torn);
+        if (torn.Record < 0)
+            return {};
+        const Int64 from = Int64(torn.Stride - 1) * FixupStride;
+        return QStringLiteral("its MFT record %1 was written only in part (bytes %2 to %3 are from another write, "
+                              "as a power cut leaves them), so what it says of the file may be wrong")
+            .arg(torn.Record)
+            .arg(from)
+            .arg(from + FixupStride - 1);
+    } catch (...) {
+        return {};
     }
 }
 

@@ -9,6 +9,10 @@
 #include "engine/e_uFoundPaths.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
+#include "engine/ntfs/e_NtfsAttribute.h"
+#include "engine/ntfs/e_NtfsRecordHeader.h"
+#include "engine/ntfs/e_NtfsRunList.h"
+#include "engine/ntfs/e_uNTFS.h"
 #include "_shared_units/units/uMessages.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
@@ -73,7 +77,50 @@ struct TNtfsCut {
     const char *Image = "ntfs.img";
     const char *Listing = "ntfs";     // the fixture's listings of the NTFS volume
     int PastEnd = -1;                 // entries listed from an index whose records are gone (-1: any)
+    const char *TornIndex = nullptr;  // a folder ("/": the root) whose first index block is torn
 };
+
+// The byte of the image where the first block of the index of the folder at Path lies (the
+// root's for "/"), from the engine's map of the whole image; -1 when it has none.
+Int64 firstIndexBlockByte(const QString &Image, const QString &Path)
+{
+    const TAnalysedImage a(Image);
+    int volume = -1;
+    for (int v : a.Volumes)
+        if (volume < 0 && Drives.List[size_t(v)].DriveSystem == dsNTFS)
+            volume = v;
+    if (volume < 0)
+        return -1;
+    Int64 record = Path == QLatin1String("/") ? 5 : -1;
+    const TFoundPaths paths(volume);
+    for (size_t i = 0; i < Files.List.size() && record < 0; ++i)
+        if (Files.List[i].FileInfo.aDriveNumber == volume && Files.List[i].FileInfo.blnFolder
+            && paths.PathOf(int(i)) == Path)
+            record = Files.List[i].FileInfo.FirstCluster;
+    const TDriveInfo &d = Drives.List[size_t(volume)];
+    Int64 sector = 0;
+    if (record < 0 || !NTFS.GetMFTRecordSector(volume, sector, false, record))
+        return -1;
+    QFile img(Image);
+    if (!img.open(QIODevice::ReadOnly) || !img.seek((d.FirstSector + sector) * d.BytesPerSector))
+        return -1;
+    const QByteArray raw = img.read(d.NTFSInfo.MFTRecordSize);
+    std::vector<Byte> rec(raw.begin(), raw.end());
+    ntfs::TRecordHeader h;
+    if (ntfs::ApplyFixups(rec) != ntfs::TFixupResult::Ok || ntfs::ParseRecordHeader(rec, h) != ntfs::TRecordResult::Ok)
+        return -1;
+    ntfs::TAttributeWalker walker(rec, h.FirstAttribute);
+    ntfs::TAttribute at;
+    while (walker.Next(at)) {
+        if (at.Type != ntfs::atIndexAllocation || !at.NonResident)
+            continue;
+        std::vector<ntfs::TRun> runs;
+        ntfs::DecodeRunList(at.RunList(rec), at.FirstVCN, at.LastVCN, 0, runs);
+        if (!runs.empty() && !runs.front().Sparse())
+            return (d.FirstSector + runs.front().LCN * TNTFS::GetSectorsPerCluster(d)) * d.BytesPerSector;
+    }
+    return -1;
+}
 
 void PrintTo(const TNtfsCut &c, std::ostream *os)
 {
@@ -95,6 +142,16 @@ TEST_P(NtfsCut, MarksTheFoldersItCannotListWholeAndSavesOnlyRightBytes)
         QFile in(fixturePath(image)), out(cut);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
         ASSERT_TRUE(out.write(in.read(Int64(c.KiB) << 10)) == Int64(c.KiB) << 10);
+    }
+    if (c.TornIndex) {
+        // The end of the block's first 512-byte stride no longer matches the others: a write
+        // torn by a power cut, below the end of the cut image.
+        const Int64 at = firstIndexBlockByte(fixturePath(image), QString::fromUtf8(c.TornIndex));
+        ASSERT_GE(at, 0);
+        ASSERT_LT(at + 512, Int64(c.KiB) << 10);
+        QFile out(cut);
+        ASSERT_TRUE(out.open(QIODevice::ReadWrite) && out.seek(at + 510));
+        ASSERT_EQ(out.write("\x5A\xA5", 2), 2);
     }
     const TAnalysed a(cut);
     ASSERT_GE(a.Volume, 0);
@@ -207,6 +264,9 @@ const TNtfsCut kNtfsCuts[] = {
     // (byte 1699840): Big is damaged; the whole blocks before it still name the files of the
     // second round whose records lie past the end, which are listed with a bad prognosis.
     {1660, {"Big"}, true, "ntfs-rounds.img", "ntfs-rounds", 112},
+    // The same cut with the root's one index block (cluster 261, below the end) torn: what it
+    // named cannot be told, while records lie past the end, so the root is read in part too.
+    {1660, {"/", "Big"}, true, "ntfs-rounds.img", "ntfs-rounds", 112, "/"},
 };
 INSTANTIATE_TEST_SUITE_P(Cuts, NtfsCut, ::testing::ValuesIn(kNtfsCuts));
 

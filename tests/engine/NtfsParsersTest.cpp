@@ -130,27 +130,46 @@ TEST(NtfsFixups, StrideIs512BytesWhateverTheRecordSize)
     }
 }
 
-TEST(NtfsFixups, TornOrMalformedRecordIsRejectedUntouched)
+// A torn record (a stride written by another write than the rest) keeps the torn strides'
+// ends as they lie and has the others restored, so that what was written reads as usual; a
+// record whose array does not fit is left untouched.
+TEST(NtfsFixups, TornRecordKeepsTornStrideEndsAndMalformedIsUntouched)
 {
     struct Case {
         const char *what;
         void (*spoil)(std::vector<Byte> &);
         TFixupResult expected;
+        int firstTorn;  // stride from 1; 0 = none
     } cases[] = {
-        {"second stride torn", [](std::vector<Byte> &r) { r[1022] = 0x99; }, TFixupResult::Mismatch},
-        {"last stride torn", [](std::vector<Byte> &r) { r[4095] = 0x99; }, TFixupResult::Mismatch},
+        {"second stride torn", [](std::vector<Byte> &r) { r[1022] = 0x99; }, TFixupResult::Mismatch, 2},
+        {"first and last strides torn", [](std::vector<Byte> &r) { r[510] = 0x99; r[4095] = 0x99; },
+         TFixupResult::Mismatch, 1},
         {"count of a 512-byte-sector record read as 4096",
-         [](std::vector<Byte> &r) { put(r, 6, 3, 2); }, TFixupResult::BadLayout},
-        {"array outside the first stride", [](std::vector<Byte> &r) { put(r, 4, 1000, 2); }, TFixupResult::BadLayout},
-        {"array inside the header", [](std::vector<Byte> &r) { put(r, 4, 2, 2); }, TFixupResult::BadLayout},
-        {"no array", [](std::vector<Byte> &r) { put(r, 6, 0, 2); }, TFixupResult::BadLayout},
+         [](std::vector<Byte> &r) { put(r, 6, 3, 2); }, TFixupResult::BadLayout, 0},
+        {"array outside the first stride", [](std::vector<Byte> &r) { put(r, 4, 1000, 2); }, TFixupResult::BadLayout, 0},
+        {"array inside the header", [](std::vector<Byte> &r) { put(r, 4, 2, 2); }, TFixupResult::BadLayout, 0},
+        {"no array", [](std::vector<Byte> &r) { put(r, 6, 0, 2); }, TFixupResult::BadLayout, 0},
     };
     for (const Case &c : cases) {
         auto r = protectedRecord(4096);
         c.spoil(r);
         const auto before = r;
-        EXPECT_EQ(ApplyFixups(r), c.expected) << c.what;
-        EXPECT_EQ(r, before) << c.what;
+        int firstTorn = -1;
+        EXPECT_EQ(ApplyFixups(r, 42, &firstTorn), c.expected) << c.what;
+        if (c.expected == TFixupResult::BadLayout) {
+            EXPECT_EQ(r, before) << c.what;
+            continue;
+        }
+        EXPECT_EQ(firstTorn, c.firstTorn) << c.what;
+        for (int f = 1; f <= 8; ++f) {
+            const std::size_t end = std::size_t(f) * 512 - 2;
+            const bool torn = before[end] != before[48] || before[end + 1] != before[49];
+            const int now = r[end] | (r[end + 1] << 8);
+            if (torn)
+                EXPECT_EQ(now, before[end] | (before[end + 1] << 8)) << c.what << ": stride " << f << " kept";
+            else
+                EXPECT_EQ(now, 0x1100 + f) << c.what << ": stride " << f << " restored";
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 // must come back byte for byte through the engine's read and write-out routines.
 #include "_shared_units/units/uMessages.h"
 #include "engine/e_uDrives.h"
+#include "engine/e_uEngineTexts.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "engine/ntfs/e_NtfsAttribute.h"
@@ -234,9 +236,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, NtfsVolumes, ::testing::Values("ntfs", "ntfs4
 
 namespace {
 
-// A torn record gives no entry, and a folder whose record was reused (its sequence number
-// moved on) takes no children that named its older self: they go to lost and found.
-TEST(NtfsDamage, TornRecordSkippedAndStaleParentGoesToLostAndFound)
+// A torn record still gives its entry, no better than uncertain, and a folder whose record was
+// reused (its sequence number moved on) takes no children that named its older self: they go
+// to lost and found.
+TEST(NtfsDamage, TornRecordListedUncertainAndStaleParentGoesToLostAndFound)
 {
     if (!haveFixture(QStringLiteral("ntfs.img")))
         GTEST_SKIP() << "fixture missing";
@@ -294,7 +297,10 @@ TEST(NtfsDamage, TornRecordSkippedAndStaleParentGoesToLostAndFound)
     v = analyse(copy);
     ASSERT_EQ(v.drives.size(), 1u);
     EXPECT_EQ(Drives.List[std::size_t(v.drives[0])].Analysed, aiFull);
-    EXPECT_FALSE(v.byPath.contains(filePath)) << filePath.toStdString();
+    ASSERT_TRUE(v.byPath.contains(filePath)) << filePath.toStdString();
+    const int torn = v.byPath.value(filePath).file;
+    EXPECT_EQ(Files.GetState(torn, false), e_FilesText(2));
+    EXPECT_TRUE(FoundFileRecordProblem(torn).contains(QLatin1String("bytes 0 to 511"))) << filePath.toStdString();
     EXPECT_TRUE(v.byPath.contains(folderPath)) << folderPath.toStdString();
     for (const QString &child : children)
         EXPECT_FALSE(v.byPath.contains(child)) << child.toStdString() << " still under its stale parent";

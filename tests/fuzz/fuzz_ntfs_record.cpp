@@ -34,9 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         record[0] = 'F', record[1] = 'I', record[2] = 'L', record[3] = 'E';
 
     const std::vector<Byte> before = record;
-    const TFixupResult fix = ApplyFixups(record);
-    if (fix != TFixupResult::Ok)
+    int firstTorn = -1;
+    const TFixupResult fix = ApplyFixups(record, 42, &firstTorn);
+    if (fix == TFixupResult::BadLayout)
         check(record == before);
+    else
+        check((fix == TFixupResult::Mismatch) == (firstTorn > 0) && firstTorn * 512 <= int(record.size()));
+    // A torn record is parsed as it lies, like a whole one.
 
     TRecordHeader h;
     if (ParseRecordHeader(record, h) != TRecordResult::Ok)
