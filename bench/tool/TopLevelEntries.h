@@ -8,6 +8,13 @@
 #include <functional>
 #include <vector>
 
+// Entries the engine made for its own tree (lost and found and its sub-folders) are not
+// found files; the files under them are.
+inline bool IsFoundEntry(const TFile &f)
+{
+    return f.FileInfo.FirstCluster >= 0 && f.ParentCluster != pcLostAndFound && !f.FileInfo.aDeepAnalyse;
+}
+
 inline TSelectedFiles TopLevelEntries(const std::vector<int> &Volumes, const std::function<bool(const TFile &)> &Take)
 {
     TSelectedFiles chosen;
