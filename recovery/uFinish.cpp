@@ -1,6 +1,7 @@
 #include "recovery/uFinish.h"
 
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 
@@ -152,7 +153,8 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
     for (const QString &f : s.NotFit)
         lvFailures->addItem(FormatText(MasterFinish[15], {f, MasterFinish[11]}));
     for (const TSaveRenamed &r : s.Renamed)
-        lvFailures->addItem(FormatText(TextOr(MasterFinish[26], "%s: written as %s"), {r.Found, r.Written}));
+        lvFailures->addItem(
+            FormatText(TextOr(MasterFinish[26], "%s: written as %s"), {VisibleMarks(r.Found), VisibleMarks(r.Written)}));
     lvFailures->setVisible(lvFailures->count() > 0);
     if (auto *l = qobject_cast<QVBoxLayout *>(layout()))
         l->setStretch(3, lvFailures->isVisibleTo(this) ? 0 : 1);
