@@ -77,7 +77,7 @@ bool TOutputNames::Repair(QString &Name, bool IsFolder, bool *Typed)
     return !Name.isEmpty();
 }
 
-void TOutputNames::Keep(const QString &Place, int Owner, const QString &FoundName, bool Deleted)
+void TOutputNames::Keep(const QString &Place, int Owner, const QString &FoundName, bool Deleted, bool IsFolder)
 {
     if (Owner < 0 || FoundName.isEmpty() || HasRefusedSymbol(FoundName) || RepairFileName(FoundName, UnknownSymbol) != FoundName)
         return;
@@ -91,9 +91,9 @@ void TOutputNames::Keep(const QString &Place, int Owner, const QString &FoundNam
             return;
         // A live entry takes the name from a deleted one.
         FKeptOf.remove(it->Owner);
-        *it = {Owner, Deleted};
+        *it = {Owner, Deleted, IsFolder};
     } else {
-        kept.insert(key, {Owner, Deleted});
+        kept.insert(key, {Owner, Deleted, IsFolder});
     }
     Forget(Owner);
     FKeptOf.insert(Owner, {Place, key});
@@ -119,21 +119,28 @@ bool TOutputNames::Given(const QString &Place, const QString &Name) const
     return given != FGiven.constEnd() && given->contains(Name.toCaseFolded());
 }
 
-bool TOutputNames::Held(const QString &Place, int Owner, const QString &Name) const
+TOutputNames::THeld TOutputNames::Held(const QString &Place, int Owner, const QString &Name) const
 {
-    if (Given(Place, Name))
-        return true;
+    const QString key = Name.toCaseFolded();
+    const auto given = FGiven.constFind(Place);
+    if (given != FGiven.constEnd()) {
+        const auto it = given->constFind(key);
+        if (it != given->constEnd())
+            return *it ? THeld::Folder : THeld::File;
+    }
     const auto place = FKept.constFind(Place);
     if (place == FKept.constEnd())
-        return false;
-    const auto kept = place->constFind(Name.toCaseFolded());
-    return kept != place->constEnd() && kept->Owner != Owner;
+        return THeld::No;
+    const auto kept = place->constFind(key);
+    if (kept == place->constEnd() || kept->Owner == Owner)
+        return THeld::No;
+    return kept->Folder ? THeld::Folder : THeld::File;
 }
 
-void TOutputNames::Give(const QString &Place, int Owner, const QString &Name)
+void TOutputNames::Give(const QString &Place, int Owner, const QString &Name, bool IsFolder)
 {
     Forget(Owner);
-    FGiven[Place].insert(Name.toCaseFolded());
+    FGiven[Place].insert(Name.toCaseFolded(), IsFolder);
 }
 
 TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Name, const QString &Location,
@@ -141,13 +148,15 @@ TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Nam
 {
     bool typed = false;
     const auto standing = [&Before](const QString &n) { return Before ? Before(n) : TStanding::Nothing; };
-    const auto taken = [&](const QString &n) { return Held(Place, Owner, n) || standing(n) != TStanding::Nothing; };
+    const auto taken = [&](const QString &n) {
+        return Held(Place, Owner, n) != THeld::No || standing(n) != TStanding::Nothing;
+    };
     const auto skip = [&] {
         Forget(Owner);
         return TNameStep::Skip;
     };
     const auto take = [&](TNameStep Step) {
-        Give(Place, Owner, Name);
+        Give(Place, Owner, Name, false);
         if (Typed)
             *Typed = typed;
         return Step;
@@ -157,7 +166,7 @@ TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Nam
     for (int round = 0; round < 1000; ++round) {
         if (Name.isEmpty())
             return skip();
-        if (Held(Place, Owner, Name)) {
+        if (Held(Place, Owner, Name) != THeld::No) {
             // The run's own: never written over, never asked about.
             const QString proposal = FileExistsProposal(Name, taken);
             if (proposal.isEmpty())
@@ -215,18 +224,26 @@ TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Nam
     return skip();
 }
 
-bool TOutputNames::SettleFolder(const QString &Place, int Owner, QString &Name, const TBefore &Before)
+bool TOutputNames::SettleFolder(const QString &Place, int Owner, QString &Name, const TBefore &Before,
+                                bool EnterRunFolders)
 {
     const auto standing = [&Before](const QString &n) { return Before ? Before(n) : TStanding::Nothing; };
-    const auto taken = [&](const QString &n) { return Held(Place, Owner, n) || standing(n) != TStanding::Nothing; };
+    const auto taken = [&](const QString &n) {
+        return Held(Place, Owner, n) != THeld::No || standing(n) != TStanding::Nothing;
+    };
     if (Name.isEmpty()) {
         Forget(Owner);
         return false;
     }
-    if (!Held(Place, Owner, Name)) {
+    const THeld held = Held(Place, Owner, Name);
+    if (held == THeld::Folder && EnterRunFolders) {
+        Give(Place, Owner, Name, true);
+        return true;
+    }
+    if (held == THeld::No) {
         const TStanding before = standing(Name);
         if (before == TStanding::Nothing || before == TStanding::Folder) {
-            Give(Place, Owner, Name);
+            Give(Place, Owner, Name, true);
             return true;
         }
     }
@@ -236,6 +253,6 @@ bool TOutputNames::SettleFolder(const QString &Place, int Owner, QString &Name, 
         return false;
     }
     Name = proposal;
-    Give(Place, Owner, Name);
+    Give(Place, Owner, Name, true);
     return true;
 }

@@ -16,14 +16,15 @@
 // - a name that stood in the place before the run goes to the file-exists prompt: Replace
 //   and Replace All write over what was there before, and only over a file.
 // A folder's name is never asked about: a folder that stood there before is entered, and a
-// name the run gave, a name kept for another entry or a file standing there takes "(n)".
+// name the run gave to a file, a name kept for another file or a file standing there takes
+// "(n)". A folder of the run of that name is entered where the output merges folders of one
+// name (the folder output), else it takes "(n)" too (a tree whose rows never share a name).
 //
 // Names are compared without regard to case, as the targets that Windows readers use (FAT,
 // NTFS, Joliet, most FTP servers) compare them.
 #include "_shared_units/units/widgets/uFileExists.h"
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <functional>
 #include <utility>
@@ -80,10 +81,10 @@ public:
     // name in the dialog.
     bool Repair(QString &Name, bool IsFolder, bool *Typed = nullptr);
 
-    // Keeps FoundName in Place for the entry Owner when it needs no repair: its own name.
-    // Of two entries with one own name the first keeps it, but a live entry before a deleted
-    // one.
-    void Keep(const QString &Place, int Owner, const QString &FoundName, bool Deleted);
+    // Keeps FoundName in Place for the entry Owner (a file, or a folder with IsFolder) when it
+    // needs no repair: its own name. Of two entries with one own name the first keeps it, but
+    // a live entry before a deleted one.
+    void Keep(const QString &Place, int Owner, const QString &FoundName, bool Deleted, bool IsFolder = false);
     // The entry's turn ended without a name: what was kept for it is free again.
     void Forget(int Owner);
 
@@ -93,8 +94,9 @@ public:
     // the final name. The name is the run's from then on unless the step skips.
     TNameStep SettleFile(const QString &Place, int Owner, QString &Name, const QString &Location, const TBefore &Before,
                          bool *Typed = nullptr);
-    // The same for a folder, never asking; false when no name is free.
-    bool SettleFolder(const QString &Place, int Owner, QString &Name, const TBefore &Before);
+    // The same for a folder, never asking; EnterRunFolders: a folder the run gave the name
+    // is entered. False when no name is free.
+    bool SettleFolder(const QString &Place, int Owner, QString &Name, const TBefore &Before, bool EnterRunFolders);
 
     // Whether the run gave Name in Place.
     bool Given(const QString &Place, const QString &Name) const;
@@ -103,17 +105,19 @@ public:
     TRenameResult ExistsAnswer() const { return FExistsAnswer; }
 
 private:
-    // Name is the run's in Place, or kept there for an entry other than Owner.
-    bool Held(const QString &Place, int Owner, const QString &Name) const;
-    void Give(const QString &Place, int Owner, const QString &Name);
+    enum class THeld { No, File, Folder };
+    // Name is the run's in Place, or kept there for an entry other than Owner: for what.
+    THeld Held(const QString &Place, int Owner, const QString &Name) const;
+    void Give(const QString &Place, int Owner, const QString &Name, bool IsFolder);
 
     struct TKept {
         int Owner = -1;
         bool Deleted = false;
+        bool Folder = false;
     };
     int FRenameAnswer = 1;
     TRenameResult FExistsAnswer = rrSkip;
-    QHash<QString, QSet<QString>> FGiven;       // place: case-folded names the run gave
+    QHash<QString, QHash<QString, bool>> FGiven;  // place: case-folded names the run gave, folder or not
     QHash<QString, QHash<QString, TKept>> FKept;  // place: case-folded own name -> its entry
     QHash<int, std::pair<QString, QString>> FKeptOf;  // entry: its place and kept name
 };

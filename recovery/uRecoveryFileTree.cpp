@@ -102,7 +102,7 @@ void TRecoveryFileTree::KeepOwnNames(int Parent, const std::vector<int> &FileNum
         if (folder && !Folders)
             continue;
         const QString name = FLink.GetFileName(n);
-        FNames.Keep(placeOf(Parent), n, folder ? OutputFolderName(name) : name, FLink.GetFileDeleted(n));
+        FNames.Keep(placeOf(Parent), n, folder ? OutputFolderName(name) : name, FLink.GetFileDeleted(n), folder);
     }
 }
 
@@ -118,7 +118,9 @@ int TRecoveryFileTree::AddFolderRow(int FileNumber, const QString &Name, bool De
         FNames.Forget(FileNumber);
         return -1;
     }
-    if (!FNames.SettleFolder(placeOf(Parent), FileNumber, name, [&](const QString &n) { return Before(Parent, n); }))
+    // Two rows never share a name: a folder of this fill's name takes "(n)" too.
+    if (!FNames.SettleFolder(placeOf(Parent), FileNumber, name, [&](const QString &n) { return Before(Parent, n); },
+                             false))
         return -1;
     TFileTreeRow r;
     r.Name = name;

@@ -266,7 +266,7 @@ void TSaveWalk::Walk(bool DryRun)
             if (fromResults && Token == 0 && !folder)
                 place = resultsPath(n, found);
             const QString name = FLink.GetFileName(n);
-            FNames.Keep(place, n, folder ? OutputFolderName(name) : name, FLink.GetFileDeleted(n));
+            FNames.Keep(place, n, folder ? OutputFolderName(name) : name, FLink.GetFileDeleted(n), folder);
         }
     };
     h.Folder = [&](int n, const QString &Name, bool Deleted, int Parent) {
@@ -375,7 +375,8 @@ bool TSaveWalk::SettleFolder(int FileNumber, QString &Name, const QString &Paren
         return false;
     }
     LookAt(Parent);
-    if (!FNames.SettleFolder(Parent, FileNumber, Name, [&](const QString &n) { return Before(Parent, n); }))
+    // Folders of one name are one folder here, as they were on the disk's own paths.
+    if (!FNames.SettleFolder(Parent, FileNumber, Name, [&](const QString &n) { return Before(Parent, n); }, true))
         return false;
     const QString place = joinRelative(Parent, Name);
     FoundParent = joinRelative(FoundParent, own);

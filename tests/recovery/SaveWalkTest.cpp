@@ -289,6 +289,28 @@ TEST(SaveWalk, FilesAndFoldersOfOneNameBothComeOut)
     }
 }
 
+// Folders of one name are one folder in the target, as on the disk's own paths; their files
+// of one name never write over each other.
+TEST(SaveWalk, FoldersOfOneNameAreMergedAndTheirFilesNumbered)
+{
+    RecoveringOn on;
+    QTemporaryDir dir;
+    TFakeDisk disk;
+    disk.Entries[1] = {"docs", true, 0, {}, {3}};
+    disk.Entries[2] = {"Docs", true, 0, {}, {4}, true};
+    disk.Entries[3] = {"a.txt", false, 1, "1", {}};
+    disk.Entries[4] = {"a.txt", false, 1, "2", {}};
+    disk.Select(1);
+    disk.Select(2);
+    TSaveOptions o;
+    o.Target = dir.path();
+    const TSaveSummary s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
+    EXPECT_EQ(s.Written, 2);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"docs"});
+    EXPECT_EQ(plendor::test::readWholeFile(dir.filePath("docs/a.txt")), "1");
+    EXPECT_EQ(plendor::test::readWholeFile(dir.filePath("docs/a (2).txt")), "2");
+}
+
 // A named stream written beside its file meets the collision step too: it never takes the
 // name of a real file of the folder, nor writes over one.
 TEST(SaveWalk, StreamsBesideTheirFileNeverTakeAFilesName)
