@@ -126,7 +126,7 @@ TOutputNames::THeld TOutputNames::Held(const QString &Place, int Owner, const QS
     if (given != FGiven.constEnd()) {
         const auto it = given->constFind(key);
         if (it != given->constEnd())
-            return *it ? THeld::Folder : THeld::File;
+            return it->Folder ? THeld::Folder : THeld::File;
     }
     const auto place = FKept.constFind(Place);
     if (place == FKept.constEnd())
@@ -140,7 +140,10 @@ TOutputNames::THeld TOutputNames::Held(const QString &Place, int Owner, const QS
 void TOutputNames::Give(const QString &Place, int Owner, const QString &Name, bool IsFolder)
 {
     Forget(Owner);
-    FGiven[Place].insert(Name.toCaseFolded(), IsFolder);
+    QHash<QString, TGiven> &given = FGiven[Place];
+    const QString key = Name.toCaseFolded();
+    if (!given.contains(key))
+        given.insert(key, {Name, IsFolder});
 }
 
 TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Name, const QString &Location,
@@ -238,6 +241,7 @@ bool TOutputNames::SettleFolder(const QString &Place, int Owner, QString &Name, 
     const THeld held = Held(Place, Owner, Name);
     if (held == THeld::Folder && EnterRunFolders) {
         Give(Place, Owner, Name, true);
+        Name = FGiven[Place][Name.toCaseFolded()].Name;
         return true;
     }
     if (held == THeld::No) {

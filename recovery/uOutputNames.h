@@ -95,7 +95,7 @@ public:
     TNameStep SettleFile(const QString &Place, int Owner, QString &Name, const QString &Location, const TBefore &Before,
                          bool *Typed = nullptr);
     // The same for a folder, never asking; EnterRunFolders: a folder the run gave the name
-    // is entered. False when no name is free.
+    // is entered (Name becomes its spelling). False when no name is free.
     bool SettleFolder(const QString &Place, int Owner, QString &Name, const TBefore &Before, bool EnterRunFolders);
 
     // Whether the run gave Name in Place.
@@ -117,7 +117,11 @@ private:
     };
     int FRenameAnswer = 1;
     TRenameResult FExistsAnswer = rrSkip;
-    QHash<QString, QHash<QString, bool>> FGiven;  // place: case-folded names the run gave, folder or not
+    struct TGiven {
+        QString Name;  // as given
+        bool Folder = false;
+    };
+    QHash<QString, QHash<QString, TGiven>> FGiven;  // place: case-folded name -> what the run gave
     QHash<QString, QHash<QString, TKept>> FKept;  // place: case-folded own name -> its entry
     QHash<int, std::pair<QString, QString>> FKeptOf;  // entry: its place and kept name
 };
