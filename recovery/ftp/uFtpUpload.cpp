@@ -191,6 +191,10 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
                 unmade.push_back(f);
             for (auto it = unmade.rbegin(); it != unmade.rend(); ++it) {
                 Log(FtpClientText(23, {Items[size_t(*it)].Name}));
+                if (const QString &found = Items[size_t(*it)].FoundName; !found.isEmpty())
+                    Log(QStringLiteral("\"%1\" is uploaded as \"%2\".")
+                            .arg(EscapedName(found), EscapedName(paths[size_t(*it)])),
+                        TFtpLogKind::Warning);
                 // A folder that already exists refuses MKD; entering it decides.
                 FClient.MakeDir(paths[size_t(*it)]);
                 made[size_t(*it)] = true;

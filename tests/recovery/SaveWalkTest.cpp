@@ -167,6 +167,33 @@ TEST(SaveWalk, ClashesWithinTheRunAreNumberedAndAnswersApplyToWhatStoodBefore)
     }
 }
 
+// What cannot be written over (a folder standing at a file's name) is asked about without
+// Replace, and under Replace All the file takes the next free name.
+TEST(SaveWalk, WhatCannotBeReplacedIsAskedWithoutReplace)
+{
+    RecoveringOn on;
+    for (const TRenameResult answer : {rrRenameAll, rrReplaceAll}) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("a.txt")));
+        TFakeDisk disk;
+        disk.Entries[1] = {"a.txt", false, 1, "1", {}};
+        disk.Select(1);
+        TSaveOptions o;
+        o.Target = dir.path();
+        QList<bool> canReplace;
+        TSaveEnvironment env = quietEnvironment();
+        env.FileExists = [&](const QString &, const QString &, const QString &, bool CanReplace, QString &) {
+            canReplace << CanReplace;
+            return answer;
+        };
+        const TSaveSummary s = TSaveWalk(disk.Link, o, env).Run();
+        EXPECT_EQ(canReplace, QList<bool>{false}) << answer;
+        EXPECT_EQ(s.Written, 1) << answer;
+        EXPECT_EQ(plendor::test::readWholeFile(dir.filePath("a (2).txt")), "1") << answer;
+        EXPECT_TRUE(QFileInfo(dir.filePath("a.txt")).isDir()) << answer;
+    }
+}
+
 TEST(SaveWalk, SkipAllLastsOneRun)
 {
     RecoveringOn on;
