@@ -209,7 +209,12 @@ TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Nam
         case rrReplaceAll:
             if (canReplace)
                 return take(TNameStep::Replace);
-            return skip();
+            // Not offered for what cannot be written over: the proposal, as Replace All takes it.
+            if (proposal.isEmpty())
+                return skip();
+            Name = proposal;
+            typed = false;
+            break;
         case rrRename:
             Name = newName.trimmed().isEmpty() ? QString() : RepairFileName(newName.trimmed(), UnknownSymbol);
             typed = true;

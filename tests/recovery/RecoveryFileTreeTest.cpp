@@ -60,7 +60,7 @@ TEST(FileTree, ClashesGetNumberedProposalsWithoutReplace)
         {"a.txt", true, {rrRenameAll}, {"a.txt", "a (2).txt", "a (3).txt", "a (4).txt"}, 1},
         {"a.txt", true, {rrSkipAll}, {"a.txt"}, 1},
         // Replace is not offered; an answer that still says so never writes over a row.
-        {"a.txt", true, {rrReplace, rrReplaceAll}, {"a.txt", "a (2).txt"}, 2},
+        {"a.txt", true, {rrReplace, rrReplaceAll}, {"a.txt", "a (2).txt", "a (3).txt", "a (4).txt"}, 2},
     };
     for (const Case &c : cases) {
         TFakeLink disk;
