@@ -14,7 +14,9 @@
 //   kept for them (Keep): a repaired name, or another entry, that would take one takes the
 //   "(n)" form instead, so that no file loses its name to a repaired one;
 // - a name that stood in the place before the run goes to the file-exists prompt: Replace
-//   and Replace All write over what was there before, and only over a file.
+//   and Replace All write over what was there before, and only over a file; what cannot be
+//   written over (a folder, a link, an earlier session's row) is asked about without Replace,
+//   and a Replace answer there takes the proposal.
 // A folder's name is never asked about: a folder that stood there before is entered, and a
 // name the run gave to a file, a name kept for another file or a file standing there takes
 // "(n)". A folder of the run of that name is entered where the output merges folders of one
