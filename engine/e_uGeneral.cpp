@@ -597,8 +597,8 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 result.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
                 stop = true;
             }
-            if (!stream)
-                setFileTimes(fd, copy.FileInfo.TimeStamp);
+            // A stream written beside its file as a file of its own takes the file's times.
+            setFileTimes(fd, copy.FileInfo.TimeStamp);
             // A cancelled or failed write leaves no file that looks complete under its name.
             if (result.Status == TFileSaveStatus::Cancelled || result.Status == TFileSaveStatus::WriteFailed) {
                 out.Discard();
@@ -657,7 +657,7 @@ QString SafeFileName(const QString &aName)
         if (c.isHighSurrogate() && i + 1 < aName.size() && aName[i + 1].isLowSurrogate()) {
             s += c;
             s += aName[++i];
-        } else if (u < 0x20 || u == 0x7F || u == '/' || u == '\\' || c.isSurrogate()) {
+        } else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == '/' || u == '\\' || c.isSurrogate()) {
             // A half of a surrogate pair has no UTF-8 form: the name could not be created.
             s += QLatin1Char('_');
         } else {

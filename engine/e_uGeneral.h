@@ -139,7 +139,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
 void UpdatePrognosis(int aFileNumber);
 
 // A file name from a disk made safe to create inside a chosen folder: no path separators,
-// no control characters nor halves of surrogate pairs, not "." or "..", not empty nor blanks only (each blank
+// no control characters (C0, DEL, C1) nor halves of surrogate pairs, not "." or "..", not empty nor blanks only (each blank
 // becomes "_"), at most 255 bytes in UTF-8 (the extension is kept when the name is cut).
 QString SafeFileName(const QString &aName);
 

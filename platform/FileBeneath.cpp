@@ -246,17 +246,17 @@ bool TFileBeneath::OpenFolders(const QString &Folder, const QStringList &Parts, 
     return true;
 }
 
-bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QString &Problem)
+namespace {
+// The names of a path below a chosen folder; false with Problem for a name that would lead
+// elsewhere or would be cut short.
+bool splitBelow(const QString &Folder, const QString &Relative, QStringList &Parts, QString &Problem)
 {
-    m_error = 0;
-    Discard();
-    CloseFolder();
-    QStringList parts = Relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.isEmpty()) {
+    Parts = Relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (Parts.isEmpty()) {
         Problem = QStringLiteral("no file name below %1").arg(Folder);
         return false;
     }
-    for (const QString &p : parts) {
+    for (const QString &p : Parts) {
         if (p == QLatin1String(".") || p == QLatin1String("..")) {
             Problem = QStringLiteral("%1 leaves the folder %2").arg(Relative, Folder);
             return false;
@@ -267,6 +267,30 @@ bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QStrin
             return false;
         }
     }
+    return true;
+}
+}  // namespace
+
+bool TFileBeneath::MakeFolders(const QString &Folder, const QString &Relative, QString &Problem)
+{
+    m_error = 0;
+    Discard();
+    CloseFolder();
+    QStringList parts;
+    if (!splitBelow(Folder, Relative, parts, Problem) || !OpenFolders(Folder, parts, Problem))
+        return false;
+    CloseFolder();
+    return true;
+}
+
+bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QString &Problem)
+{
+    m_error = 0;
+    Discard();
+    CloseFolder();
+    QStringList parts;
+    if (!splitBelow(Folder, Relative, parts, Problem))
+        return false;
     const QString fileName = parts.takeLast();
     if (!OpenFolders(Folder, parts, Problem))
         return false;

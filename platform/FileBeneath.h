@@ -80,6 +80,9 @@ public:
     // and names holding a zero, are refused. False with Problem saying what stood in the way.
     // In a batch, folders the batch keeps open are not opened again.
     bool Create(const QString &Folder, const QString &Relative, QString &Problem);
+    // Opens or makes the folders of Relative below Folder the same way, and no file: a folder
+    // that is restored though it holds no file. False with Problem saying what stood in the way.
+    bool MakeFolders(const QString &Folder, const QString &Relative, QString &Problem);
 
     // The new file, open for writing.
     int Handle() const { return m_fd; }

@@ -137,6 +137,10 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
             lines << CountText(s.PartFolders.size(),
                                TextOr(MasterFinish[21], "%s folder could be read only in part, so files in it may be missing:"),
                                TextOr(MasterFinish[22], "%s folders could be read only in part, so files in them may be missing:"));
+        if (!s.Renamed.empty())
+            lines << CountText(Int64(s.Renamed.size()),
+                               TextOr(MasterFinish[24], "%s file or folder was written under another name than its own:"),
+                               TextOr(MasterFinish[25], "%s files or folders were written under other names than their own:"));
     }
     lblSummary->setText(lines.join(QLatin1Char('\n')));
     lvFailures->clear();
@@ -150,6 +154,8 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
         add(FormatText(MasterFinish[10], {f}));
     for (const QString &f : s.NotFit)
         add(FormatText(MasterFinish[15], {f, MasterFinish[11]}));
+    for (const TSaveRenamed &r : s.Renamed)
+        add(FormatText(TextOr(MasterFinish[26], "%s: written as %s"), {r.Found, r.Written}));
     lvFailures->setVisible(lvFailures->count() > 0);
     if (auto *l = qobject_cast<QVBoxLayout *>(layout()))
         l->setStretch(3, lvFailures->isVisibleTo(this) ? 0 : 1);

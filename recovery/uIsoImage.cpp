@@ -228,9 +228,9 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
         }
         // A name the tree repaired on its own is said once, with the name as it was found.
         if (!r.FoundName.isEmpty() && p.Hide != LIBISO_HIDE_ON_RR)
-            Notes << QStringLiteral("\"%1\" is written as \"%2\": a file name holds no control characters, no "
-                                    "\\ / : * ? \" < > | and at most 255 bytes.")
-                         .arg(EscapedName(r.FoundName), EscapedName(Tree.NodePath(p.Row)));
+            Notes << QStringLiteral("\"%1\" is written as \"%2\": %3.")
+                         .arg(EscapedName(r.FoundName), EscapedName(Tree.NodePath(p.Row)),
+                              RenameReason(r.FoundName, r.Name, Tree.UnknownSymbol));
         for (const auto &[hide, shown] : views) {
             const QByteArray name = shown.toUtf8();
             if (!r.IsFile) {

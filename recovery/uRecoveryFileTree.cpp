@@ -79,27 +79,31 @@ QModelIndex TRecoveryFileTree::AddFolder(const QString &Name, const QModelIndex 
     return IndexOfRow(n);
 }
 
-bool TRecoveryFileTree::SettleName(QString &Name, bool IsFolder, QString &FoundName)
+namespace {
+// The place of a row's children among the names of a fill.
+QString placeOf(int Row)
 {
-    FoundName.clear();
-    const QString found = Name;
-    bool asked = false;
-    if (HasRefusedSymbol(Name)) {
-        if (FRenameAnswer == 9)
-            return false;
-        if (!CanReplaceSymbols) {
-            FRenameAnswer = Environment.ValidName ? Environment.ValidName(Name, IsFolder) : 7;
-            if (FRenameAnswer != 1)
-                return false;
-            asked = true;
-        }
+    return QString::number(Row);
+}
+}  // namespace
+
+TStanding TRecoveryFileTree::Before(int Parent, const QString &Name) const
+{
+    // Rows of this fill are the fill's own names; any other row cannot be written over.
+    return FindChild(Parent, Name) >= 0 ? TStanding::Other : TStanding::Nothing;
+}
+
+void TRecoveryFileTree::KeepOwnNames(int Parent, const std::vector<int> &FileNumbers)
+{
+    if (FRows[size_t(Parent)].IsFile)
+        return;
+    for (const int n : FileNumbers) {
+        const bool folder = FLink.GetFileIsFolder(n);
+        if (folder && !Folders)
+            continue;
+        const QString name = FLink.GetFileName(n);
+        FNames.Keep(placeOf(Parent), n, folder ? OutputFolderName(name) : name, FLink.GetFileDeleted(n), folder);
     }
-    Name = RepairFileName(Name, UnknownSymbol);
-    // A repair the user was not asked about is kept with the name as found, so that the
-    // outputs can say what they wrote in its place.
-    if (!asked && Name != found)
-        FoundName = found;
-    return true;
 }
 
 int TRecoveryFileTree::AddFolderRow(int FileNumber, const QString &Name, bool Deleted, int Parent)
@@ -109,10 +113,21 @@ int TRecoveryFileTree::AddFolderRow(int FileNumber, const QString &Name, bool De
     if (FRows[size_t(Parent)].IsFile)
         return -1;
     QString name = Name;
-    TFileTreeRow r;
-    if (!SettleName(name, true, r.FoundName))
+    bool typed = false;
+    if (!FNames.Repair(name, true, &typed)) {
+        FNames.Forget(FileNumber);
         return -1;
-    r.Name = UniqueName(Parent, name, QStringLiteral("%1 (%2)"));
+    }
+    // Two rows never share a name: a folder of this fill's name takes "(n)" too.
+    if (!FNames.SettleFolder(placeOf(Parent), FileNumber, name, [&](const QString &n) { return Before(Parent, n); },
+                             false))
+        return -1;
+    TFileTreeRow r;
+    r.Name = name;
+    // A name the tree chose on its own is kept with the name as found, so that the outputs
+    // can say what they wrote in its place.
+    if (!typed && name != Name)
+        r.FoundName = Name;
     r.Deleted = Deleted;
     r.FileId = FLink.GetFileId(FileNumber);
     return AddRow(Parent, r);
@@ -122,38 +137,21 @@ void TRecoveryFileTree::AddFileRow(int FileNumber, int Parent)
 {
     if (FRows[size_t(Parent)].IsFile)
         return;
-    QString name = FLink.GetFileName(FileNumber);
-    QString foundName;
-    if (!SettleName(name, false, foundName))
+    const QString found = FLink.GetFileName(FileNumber);
+    QString name = found;
+    bool typed = false, typedAgain = false;
+    if (!FNames.Repair(name, false, &typed)) {
+        FNames.Forget(FileNumber);
         return;
-    auto taken = [&](const QString &n) { return FindChild(Parent, n) >= 0; };
-    // Each answer is asked again while the name it gives is taken; the bound keeps a prompt
-    // that keeps giving taken names from asking for ever.
-    for (int guard = 0; taken(name); ++guard) {
-        if (FExistsAnswer == rrSkipAll || guard >= 100)
-            return;
-        const QString proposal = FileExistsProposal(name, taken);
-        if (proposal.isEmpty())
-            return;
-        if (FExistsAnswer == rrRenameAll) {
-            name = proposal;
-            break;
-        }
-        QString typed;
-        const TRenameResult answer = Environment.FileExists
-                                         ? Environment.FileExists(name, NodePath(Parent), proposal, typed)
-                                         : rrSkip;
-        FExistsAnswer = answer;
-        if (answer == rrRenameAll)
-            name = proposal;
-        else if (answer == rrRename)
-            name = RepairFileName(typed.trimmed(), UnknownSymbol);
-        else  // Skip, Skip All; Replace is not offered: two rows of one folder never share a name
-            return;
     }
+    if (FNames.SettleFile(placeOf(Parent), FileNumber, name, NodePath(Parent),
+                          [&](const QString &n) { return Before(Parent, n); }, &typedAgain)
+        != TNameStep::Write)
+        return;
     TFileTreeRow r;
     r.Name = name;
-    r.FoundName = foundName;
+    if (!typed && !typedAgain && name != found)
+        r.FoundName = found;
     r.IsFile = true;
     r.Deleted = FLink.GetFileDeleted(FileNumber);
     r.FileId = FLink.GetFileId(FileNumber);
@@ -182,9 +180,17 @@ TSelectionWalkResult TRecoveryFileTree::AddFilesToList(const QModelIndex &Parent
     if (parent < 0 || FRows[size_t(parent)].IsFile)
         parent = 0;
     beginResetModel();
-    FRenameAnswer = 1;
-    FExistsAnswer = rrSkip;
+    FNames.CanReplaceSymbols = CanReplaceSymbols;
+    FNames.UnknownSymbol = UnknownSymbol;
+    FNames.ValidName = Environment.ValidName;
+    // The prompt offers no Replace: a row is never written over.
+    FNames.FileExists = [this](const QString &Name, const QString &Location, const QString &Proposal, bool,
+                               QString &NewName) {
+        return Environment.FileExists ? Environment.FileExists(Name, Location, Proposal, NewName) : rrSkip;
+    };
+    FNames.StartRun();
     TSelectionWalkHandler h;
+    h.Entries = [this](int Parent, const std::vector<int> &Numbers) { KeepOwnNames(Parent, Numbers); };
     h.Folder = [this](int n, const QString &Name, bool Deleted, int Parent) { return AddFolderRow(n, Name, Deleted, Parent); };
     h.File = [this](int n, int Parent) { AddFileRow(n, Parent); };
     h.Stopped = Environment.Stopped;

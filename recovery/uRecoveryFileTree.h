@@ -7,9 +7,12 @@
 // another file.
 //
 // Two rows of one folder never carry one name (compared without regard to case, as Joliet
-// and the Windows readers of a disc do): a clash while filling is settled by the
-// file-exists answers ("a (2).txt", "(3)", ...), never by Replace, and a rename that would
-// make one is refused.
+// and the Windows readers of a disc do). Names are settled by the outputs' one road
+// (uOutputNames) while filling: a clash with a row of this fill takes "a (2).txt", "(3)",
+// ... without a question, a name that needs no repair is kept for its own row, and a clash
+// with a row from before (an earlier session's, a folder the user made) is settled by the
+// file-exists answers, never by Replace. A rename that would make a clash is refused.
+#include "recovery/uOutputNames.h"
 #include "recovery/uRecoveryMasterLink.h"
 #include "recovery/uSelectionWalk.h"
 #include "_shared_units/units/widgets/uFileExists.h"
@@ -37,8 +40,9 @@ struct TFileTreeRow {
     int Parent = -1;          // row index of the parent; -1 for the top row
     std::vector<int> Children;
     QString Name;             // shown, and the name in the image
-    // The name as found, when Name is the repair the tree made of it on its own (characters
-    // no file name may hold replaced, cut to the longest name); empty otherwise.
+    // The name as found, when Name is another that the user did not type (characters no
+    // file name may hold replaced, cut to the longest name, "(n)" after a clash); empty
+    // otherwise.
     QString FoundName;
     bool IsFile = false;
     bool HasCheck = true;     // the top row has none
@@ -110,17 +114,18 @@ private:
     int AddRow(int Parent, TFileTreeRow Row);
     int FindChild(int Parent, const QString &Name, int Except = -1) const;
     QString UniqueName(int Parent, const QString &Name, const QString &Pattern) const;
-    bool SettleName(QString &Name, bool IsFolder, QString &FoundName);
+    void KeepOwnNames(int Parent, const std::vector<int> &FileNumbers);
     int AddFolderRow(int FileNumber, const QString &Name, bool Deleted, int Parent);
     void AddFileRow(int FileNumber, int Parent);
+    // What stood at Name below Parent before this fill.
+    TStanding Before(int Parent, const QString &Name) const;
     void RemoveEmptyFolders(int FirstNew);
     void Sort();
     void UpdateCounters();
 
     const TRecoveryMasterLink &FLink;
     std::vector<TFileTreeRow> FRows;  // FRows[0] is the top row; removed rows are unlinked
-    int FRenameAnswer = 1;
-    TRenameResult FExistsAnswer = rrSkip;
+    TOutputNames FNames;
     bool FPropagating = false;
     Int64 FTreeSize = 0;
     int FFileCount = 0, FFolderCount = 0;

@@ -132,10 +132,11 @@ TfRecoveryMaster::TfRecoveryMaster(QWidget *parent) : QDialog(parent)
     connect(btnHelp, &QPushButton::clicked, this,
             [this] { ShowHelpTopic(QString::fromLatin1(PageHelpTopic(FActivePage, FRoute.IsISO))); });
     Environment = SystemSaveEnvironment();
-    Environment.FileExists = [](const QString &Name, const QString &Folder, const QString &Proposal, QString &NewName) {
+    Environment.FileExists = [](const QString &Name, const QString &Folder, const QString &Proposal, bool CanReplace,
+                                QString &NewName) {
         if (!fFileExists)
             return rrSkip;
-        fFileExists->FillData(Name, Folder, Proposal, true);
+        fFileExists->FillData(Name, Folder, Proposal, CanReplace);
         fFileExists->exec();
         if (fFileExists->RenameResult == rrRename)
             NewName = fFileExists->NewFileName();

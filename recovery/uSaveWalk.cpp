@@ -24,7 +24,6 @@
 
 namespace {
 
-const QString kRefused = QStringLiteral("\\/:*?\"<>|");
 // statfs's magic number of the FAT file systems (vfat, msdos).
 constexpr long kMsdosSuperMagic = 0x4d44;
 
@@ -54,37 +53,10 @@ QString joinRelative(const QString &a, const QString &b)
 
 }  // namespace
 
-bool HasRefusedSymbol(const QString &Name)
-{
-    for (QChar c : Name)
-        if (kRefused.contains(c))
-            return true;
-    return false;
-}
-
-QString RepairFileName(const QString &Name, QChar Replacement)
-{
-    QString s = Name;
-    for (QChar &c : s)
-        if (kRefused.contains(c))
-            c = Replacement;
-    return SafeFileName(s);
-}
-
-QChar ReplacementSymbol(const QString &Setting)
-{
-    if (Setting.isEmpty())
-        return QLatin1Char('_');
-    const QChar c = Setting.front();
-    if (kRefused.contains(c) || c.unicode() < 0x20 || c.isSurrogate() || c == QLatin1Char('.') || c.isSpace())
-        return QLatin1Char('_');
-    return c;
-}
-
 TSaveEnvironment SystemSaveEnvironment()
 {
     TSaveEnvironment env;
-    env.FileExists = [](const QString &, const QString &, const QString &, QString &) { return rrSkip; };
+    env.FileExists = [](const QString &, const QString &, const QString &, bool, QString &) { return rrSkip; };
     env.ValidName = [](QString &, bool) { return 7; };
     env.PathLiesOnSource = [](const std::string &Path, const std::string &Source) {
         return plendor::PathLiesOnSource(Path, Source);
@@ -236,8 +208,6 @@ QString TSaveWalk::FolderPath(const QString &Relative) const
 
 void TSaveWalk::Walk(bool DryRun)
 {
-    FRenameAnswer = 1;
-    FExistsAnswer = rrSkip;
     TSelectedFiles selection;
     FShowExisting = true;
     FShowDeleted = true;
@@ -262,44 +232,78 @@ void TSaveWalk::Walk(bool DryRun)
         ReadSpace();
         FFresh.clear();
         FLooked.clear();
+        FLooked.insert(QString());
         if (!existed)
-            FFresh.insert(QString(), {});
+            FFresh.insert(QString());
+        FNames.CanReplaceSymbols = FOptions.CanReplaceSymbols;
+        FNames.UnknownSymbol = FOptions.UnknownSymbol;
+        FNames.ValidName = FEnv.ValidName;
+        FNames.FileExists = FEnv.FileExists;
+        FNames.StartRun();
     }
     // The folders files go to below the target, by the walk's tokens: 0 is the target itself;
-    // all are the target when the folders are not kept. A folder is made by the engine with
-    // the first file written in it, so no folder without a recovered file is left behind.
-    std::vector<QString> places{QString()};
+    // all are the target when the folders are not kept. Each also as it was found, for what
+    // is said of names written in another form.
+    FPlaces.assign(1, QString());
+    FFoundPlaces.assign(1, QString());
     FTouched = {FOptions.WholeDrives.begin(), FOptions.WholeDrives.end()};
+    // A file chosen on the wizard's results page goes below the folders it lay in.
+    const auto resultsPath = [&](int n, QString &Found) {
+        QStringList parts, found;
+        for (const QString &part : FLink.GetFilePath(n).split(u'/', Qt::SkipEmptyParts)) {
+            found << OutputFolderName(part);
+            parts << RepairFileName(found.back(), FOptions.UnknownSymbol);
+        }
+        Found = found.join(u'/');
+        return parts.join(u'/');
+    };
+    const bool fromResults = !DryRun && FOptions.IsMasterResults && FOptions.Folders;
     TSelectionWalkHandler h;
-    h.Folder = [&](int n, const QString &Name, bool, int Parent) {
+    h.Entries = [&](int Token, const std::vector<int> &Numbers) {
+        if (DryRun)
+            return;
+        // The own names of what is about to go into a folder are kept for it.
+        for (const int n : Numbers) {
+            const bool folder = FLink.GetFileIsFolder(n);
+            if (folder && !FOptions.Folders)
+                continue;
+            QString place = FPlaces[size_t(Token)], found;
+            if (fromResults && Token == 0 && !folder)
+                place = resultsPath(n, found);
+            const QString name = FLink.GetFileName(n);
+            FNames.Keep(place, n, folder ? OutputFolderName(name) : name, FLink.GetFileDeleted(n), folder);
+        }
+    };
+    h.Folder = [&](int n, const QString &Name, bool Deleted, int Parent) {
         if (!DryRun)
             Touch(n);
-        QString name = Name;
+        QString name = Name, found = FFoundPlaces[size_t(Parent)];
         if (!DryRun && FOptions.Folders) {
-            if (!SettleName(name, true)) {
-                ++FSummary.Skipped;
+            if (!SettleFolder(n, name, FPlaces[size_t(Parent)], found, Parent == 0, Deleted)) {
+                // Nothing below it is written: each of its files counts as skipped.
+                FSummary.Skipped +=
+                    TSelectionWalk::CountFiles(FLink, n, Deleted, FShowExisting, FShowDeleted, FEnv.Pump);
                 return -1;
             }
         } else {
             name = RepairFileName(name, FOptions.UnknownSymbol);
         }
-        places.push_back(FOptions.Folders ? joinRelative(places[size_t(Parent)], name) : QString());
-        return int(places.size() - 1);
+        FPlaces.push_back(FOptions.Folders ? joinRelative(FPlaces[size_t(Parent)], name) : QString());
+        FFoundPlaces.push_back(FOptions.Folders ? found : QString());
+        return int(FPlaces.size() - 1);
     };
     h.File = [&](int n, int Parent) {
         if (!DryRun && Parent == 0)
             Touch(n);
-        // A file chosen on the wizard's results page goes below the folders it lay in.
-        if (!DryRun && FOptions.IsMasterResults && FOptions.Folders && Parent == 0) {
-            QStringList parts;
-            for (const QString &part : FLink.GetFilePath(n).split(u'/', Qt::SkipEmptyParts))
-                parts << RepairFileName(OutputFolderName(part), FOptions.UnknownSymbol);
-            if (!parts.isEmpty()) {
-                RecoverFile(n, parts.join(u'/'), DryRun);
+        if (fromResults && Parent == 0) {
+            QString found;
+            const QString place = resultsPath(n, found);
+            if (!place.isEmpty()) {
+                RecoverFile(n, place, found, DryRun);
                 return;
             }
         }
-        RecoverFile(n, places[size_t(Parent)], DryRun);
+        RecoverFile(n, FPlaces[size_t(Parent)], FFoundPlaces[size_t(Parent)], DryRun);
     };
     h.Stopped = [&] {
         if (DryRun)
@@ -333,24 +337,67 @@ void TSaveWalk::NamePartFolders()
     FTouched.clear();
 }
 
-bool TSaveWalk::SettleName(QString &Name, bool IsFolder)
+void TSaveWalk::NoteRenamed(const QString &Found, const QString &Written, const QString &Own, const QString &Name)
 {
-    if (HasRefusedSymbol(Name)) {
-        if (FRenameAnswer == 9)
-            return false;
-        if (FOptions.CanReplaceSymbols) {
-            FRenameAnswer = 1;
-        } else {
-            FRenameAnswer = FEnv.ValidName ? FEnv.ValidName(Name, IsFolder) : 7;
-            if (FRenameAnswer != 1)
-                return false;
-        }
+    FSummary.Renamed.push_back({Found, Written, RenameReason(Own, Name, FOptions.UnknownSymbol)});
+}
+
+void TSaveWalk::LookAt(const QString &Folder)
+{
+    // A folder is looked at once, when the first name is settled in it: one that is not there
+    // yet is made by this run, and in it only names the run gave can stand in the way.
+    if (FLooked.contains(Folder))
+        return;
+    FLooked.insert(Folder);
+    if (!existsNoFollow(FolderPath(Folder)))
+        FFresh.insert(Folder);
+}
+
+TStanding TSaveWalk::Before(const QString &Folder, const QString &Name) const
+{
+    if (FFresh.contains(Folder))
+        return TStanding::Nothing;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(FolderPath(Folder) + QLatin1Char('/') + Name).constData(), &st) != 0)
+        return TStanding::Nothing;
+    if (S_ISREG(st.st_mode))
+        return TStanding::File;
+    return S_ISDIR(st.st_mode) ? TStanding::Folder : TStanding::Other;
+}
+
+bool TSaveWalk::SettleFolder(int FileNumber, QString &Name, const QString &Parent, QString &FoundParent, bool Chosen,
+                             bool Deleted)
+{
+    const QString own = Name;
+    bool typed = false;
+    if (!FNames.Repair(Name, true, &typed)) {
+        FNames.Forget(FileNumber);
+        return false;
     }
-    Name = RepairFileName(Name, FOptions.UnknownSymbol);
+    LookAt(Parent);
+    // Folders of one name are one folder here, as they were on the disk's own paths.
+    if (!FNames.SettleFolder(Parent, FileNumber, Name, [&](const QString &n) { return Before(Parent, n); }, true))
+        return false;
+    const QString place = joinRelative(Parent, Name);
+    FoundParent = joinRelative(FoundParent, own);
+    if (Name != own && !typed)
+        NoteRenamed(FoundParent, place, own, Name);
+    LookAt(place);
+    // A found folder the filter shows is made at its turn, also when no file of it is written;
+    // any other (the program's own folders too) only with its first file, so that no folder of
+    // files all filtered out is left.
+    const bool deleted = Chosen ? Deleted : FLink.GetFileDeleted(FileNumber);
+    const bool found = FLink.GetFileFirstCluster(FileNumber) >= 0;  // not one of the program's own
+    if (found && FLink.IsFiltered(deleted, false, FShowExisting, FShowDeleted)) {
+        // What stands in the way fails the folder's files, each with its reason.
+        plendor::TFileBeneath folder;
+        QString problem;
+        folder.MakeFolders(FOptions.Target, place, problem);
+    }
     return true;
 }
 
-void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, bool DryRun)
+void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, const QString &FoundFolder, bool DryRun)
 {
     const Int64 size = FLink.GetFileSize(FileNumber);
     if (DryRun) {
@@ -362,111 +409,72 @@ void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, bool DryRun)
     }
     if (FEnv.OnFile)
         FEnv.OnFile(FileNumber);
-    QString name = FLink.GetFileName(FileNumber);
-    if (!SettleName(name, false)) {
+    const QString own = FLink.GetFileName(FileNumber);
+    QString name = own;
+    bool typed = false;
+    if (!FNames.Repair(name, false, &typed)) {
+        FNames.Forget(FileNumber);
         ++FSummary.Skipped;
         return;
     }
     if (FFatTarget && size > kFatFileLimit) {
         // Written there, the file would be cut short at 4 GiB.
+        FNames.Forget(FileNumber);
         FSummary.TooLarge << joinRelative(Folder, name);
         ++FSummary.Skipped;
         return;
     }
     if (!Fits(size)) {
         // Left out without a try; smaller files after it may still fit.
+        FNames.Forget(FileNumber);
         FSummary.NotFit << joinRelative(Folder, name);
         FSummary.NoSpace = true;
         ++FSummary.Skipped;
         return;
     }
-    RecoverFileToFolder(FileNumber, name, Folder);
-}
-
-bool TSaveWalk::Exists(const QString &Folder, const QString &Name)
-{
-    // A folder is looked at once, when its first file comes: one that is not there yet is
-    // made by this run, and in it only names the run wrote there can stand in the way.
-    if (!Folder.isEmpty() && !FLooked.contains(Folder)) {
-        FLooked.insert(Folder);
-        if (!existsNoFollow(FolderPath(Folder))) {
-            FFresh.insert(Folder, {});
-            // The new folder's name stands in its parent's way as a file's would.
-            const qsizetype slash = Folder.lastIndexOf(QLatin1Char('/'));
-            Written(slash < 0 ? QString() : Folder.left(slash), Folder.mid(slash + 1));
-            return false;
-        }
+    LookAt(Folder);
+    bool typedAgain = false;
+    const TNameStep step = FNames.SettleFile(Folder, FileNumber, name, FolderPath(Folder),
+                                             [&](const QString &n) { return Before(Folder, n); }, &typedAgain);
+    if (step == TNameStep::Skip) {
+        ++FSummary.Skipped;
+        return;
     }
-    const auto fresh = FFresh.constFind(Folder);
-    if (fresh != FFresh.constEnd() && !fresh->contains(Name.toCaseFolded()))
-        return false;
-    return existsNoFollow(FolderPath(Folder) + QLatin1Char('/') + Name);
+    const bool streams = RecoverFileToFolder(FileNumber, name, Folder, step == TNameStep::Replace);
+    if (name != own && !typed && !typedAgain)
+        NoteRenamed(joinRelative(FoundFolder, own), joinRelative(Folder, name), own, name);
+    if (FOptions.ADS && streams)
+        WriteStreams(FileNumber, Folder, name, joinRelative(FoundFolder, own));
 }
 
-void TSaveWalk::Written(const QString &Folder, const QString &Name)
+bool TSaveWalk::RecoverFileToFolder(int FileNumber, const QString &Name, const QString &Folder, bool Replace)
 {
-    const auto fresh = FFresh.find(Folder);
-    if (fresh != FFresh.end())
-        fresh->insert(Name.toCaseFolded());
-}
-
-void TSaveWalk::RecoverFileToFolder(int FileNumber, QString Name, const QString &Folder)
-{
-    const QString folder = FolderPath(Folder);
-    bool replace = false;
-    if (Exists(Folder, Name)) {
-        if (FExistsAnswer == rrSkipAll) {
-            ++FSummary.Skipped;
-            return;
-        }
-        if (FExistsAnswer == rrReplaceAll) {
-            replace = true;
-        } else {
-            for (int guard = 0; guard < 1000 && Exists(Folder, Name); ++guard) {
-                const QString proposal = FileExistsProposal(Name, [&](const QString &p) { return Exists(Folder, p); });
-                if (FExistsAnswer == rrRenameAll && !proposal.isEmpty()) {
-                    Name = proposal;
-                    break;
-                }
-                QString typed;
-                const TRenameResult answer = FEnv.FileExists ? FEnv.FileExists(Name, folder, proposal, typed) : rrSkip;
-                FExistsAnswer = answer;
-                if (answer == rrReplace || answer == rrReplaceAll) {
-                    replace = true;
-                    break;
-                }
-                if (answer == rrSkip || answer == rrSkipAll || (answer == rrRenameAll && proposal.isEmpty())) {
-                    ++FSummary.Skipped;
-                    return;
-                }
-                Name = answer == rrRenameAll ? proposal : RepairFileName(typed.trimmed(), FOptions.UnknownSymbol);
-            }
-        }
-    }
-    const QString relative = joinRelative(Folder, Name);
-    const TFileSaveResult r = FLink.Recovery(FileNumber, folder + QLatin1Char('/') + Name, FOptions.Target, replace);
-    // A failed write may have left the name taken too (a second copy of several candidates).
-    Written(Folder, Name);
+    const TFileSaveResult r = FLink.Recovery(FileNumber, FolderPath(Folder) + QLatin1Char('/') + Name, FOptions.Target, Replace);
     // The streams are written also where the main data is not: a stream whole inside the
     // file's record is there when its data lies past the end of a cut image.
-    if ((Record(r, relative, true, FLink.GetFileSize(FileNumber)) || r.Status == TFileSaveStatus::Damaged) && FOptions.ADS)
-        WriteStreams(FileNumber, relative);
+    return Record(r, joinRelative(Folder, Name), true, FLink.GetFileSize(FileNumber))
+           || r.Status == TFileSaveStatus::Damaged;
 }
 
-void TSaveWalk::WriteStreams(int FileNumber, const QString &Relative)
+void TSaveWalk::WriteStreams(int FileNumber, const QString &Folder, const QString &Name, const QString &Found)
 {
-    const qsizetype slash = Relative.lastIndexOf(QLatin1Char('/'));
-    const QString parent = slash < 0 ? QString() : Relative.left(slash);
-    const QString folder = FolderPath(parent);
     for (const TRecoveryStream &s : FLink.GetFileStreams(FileNumber)) {
         if (Stopped())
             return;
-        // A sidecar beside the file: extended attributes would bound the stream's size.
-        const QString name = RepairFileName(Relative.mid(slash + 1) + QLatin1Char('~') + s.Name, FOptions.UnknownSymbol);
-        const TFileSaveResult r =
-            FLink.Recovery(FileNumber, folder + QLatin1Char('/') + name, FOptions.Target, false, s.ADSNumber);
-        Written(parent, name);
-        Record(r, joinRelative(parent, name), false, 0);
+        // A sidecar beside the file (extended attributes would bound the stream's size),
+        // settled as any file: it never takes a name of the run or one kept for a file.
+        const QString usual = RepairFileName(Name + QLatin1Char('~') + s.Name, FOptions.UnknownSymbol);
+        QString name = usual;
+        bool typed = false;
+        const TNameStep step = FNames.SettleFile(Folder, -1, name, FolderPath(Folder),
+                                                 [&](const QString &n) { return Before(Folder, n); }, &typed);
+        if (step == TNameStep::Skip)
+            continue;
+        const TFileSaveResult r = FLink.Recovery(FileNumber, FolderPath(Folder) + QLatin1Char('/') + name,
+                                                 FOptions.Target, step == TNameStep::Replace, s.ADSNumber);
+        if (Record(r, joinRelative(Folder, name), false, 0) && name != usual && !typed)
+            NoteRenamed(Found + QLatin1Char(':') + s.Name, joinRelative(Folder, name), Name + QLatin1Char('~') + s.Name,
+                        name);
     }
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 // The walk of the save-to-folder output: every chosen entry, folders breadth-first through
 // their recorded children, files taken by the same filter that decided what the user saw,
-// each file written below the target folder under a repaired name, collisions settled by
-// the file-exists answers of this run. A dry run only totals the sizes.
+// each file written below the target folder under a name settled by the outputs' one road
+// (uOutputNames): repaired, never taking a name the run gave or keeps for another file, a
+// name standing there before settled by the file-exists answers of this run. A folder that
+// passes the filter is made at its turn, also when no file of it is written. A dry run only
+// totals the sizes.
 //
 // Every file ends written, skipped or failed with a reason. A file that does not fit in the
 // space left on the target is skipped and listed, and the run goes on with the files that
 // do. A target on a device that holds any chosen file, or one where nothing can be written,
 // is refused before anything is written.
 #include "_shared_units/units/widgets/uFileExists.h"
+#include "recovery/uOutputNames.h"
 #include "recovery/uRecoveryMasterLink.h"
 #include "recovery/uSelectionWalk.h"
 
@@ -42,12 +46,22 @@ struct TSaveFailure {
     QString Reason;
 };
 
+// A file, a stream or a folder written under another name than its own.
+struct TSaveRenamed {
+    QString Found;    // its path as found, below the target
+    QString Written;  // its path as written, below the target
+    QString Reason;   // why (RenameReason)
+};
+
 struct TSaveSummary {
     int Written = 0;
     int Skipped = 0;
     int Cleared = 0;              // chosen entries the engine no longer holds
     Int64 BytesWritten = 0;
     std::vector<TSaveFailure> Failures;
+    // Written under another name than their own (a name no file name may hold, one another
+    // file of the run has), but for the names the user typed.
+    std::vector<TSaveRenamed> Renamed;
     QStringList TooLarge;         // skipped: a FAT target cannot hold 4 GiB or more
     QStringList NotFit;           // skipped: no room left for them on the target
     bool NoSpace = false;         // the target filled up (NotFit holds what was left out)
@@ -67,9 +81,11 @@ struct TSaveDryRun {
 
 // What the walk asks and the system below it, injectable for tests.
 struct TSaveEnvironment {
-    // The file-exists prompt: Name collides in Folder, Proposal is offered; returns the
-    // answer and, for rrRename, the new name.
-    std::function<TRenameResult(const QString &Name, const QString &Folder, const QString &Proposal, QString &NewName)>
+    // The file-exists prompt: Name stood in Folder before the run, Proposal is offered,
+    // Replace only with CanReplace (a file stands there); returns the answer and, for
+    // rrRename, the new name.
+    std::function<TRenameResult(const QString &Name, const QString &Folder, const QString &Proposal, bool CanReplace,
+                                QString &NewName)>
         FileExists;
     // A name holding a refused character: 1 go on with the changed Name, 7 skip, 9 skip all.
     std::function<int(QString &Name, bool IsFolder)> ValidName;
@@ -84,15 +100,6 @@ struct TSaveEnvironment {
     std::function<void(int FileNumber)> OnFile;  // the file being written
 };
 
-// The nine characters Windows names refuse, the order TFiles::RightName uses.
-bool HasRefusedSymbol(const QString &Name);
-// A name from a disk repaired for any output: refused characters by Replacement, then no
-// control characters, halves of surrogate pairs, "." or "..", empty name or more than 255
-// bytes (SafeFileName).
-QString RepairFileName(const QString &Name, QChar Replacement);
-// The replacement character as the settings hold it: its first character, "_" when that is
-// empty or itself refused.
-QChar ReplacementSymbol(const QString &Setting);
 // The default environment: the system's device test, statfs, the event pump.
 TSaveEnvironment SystemSaveEnvironment();
 // Why nothing can be written in Folder (or, while it does not exist, the nearest folder above
@@ -122,10 +129,21 @@ public:
 
 private:
     void Walk(bool DryRun);
-    bool SettleName(QString &Name, bool IsFolder);
-    void RecoverFile(int FileNumber, const QString &Folder, bool DryRun);
-    void RecoverFileToFolder(int FileNumber, QString Name, const QString &Folder);
-    void WriteStreams(int FileNumber, const QString &Relative);
+    // Folder: the file's folder below the target as written, FoundFolder as found.
+    void RecoverFile(int FileNumber, const QString &Folder, const QString &FoundFolder, bool DryRun);
+    // Writes the file; true when its streams are to be written too.
+    bool RecoverFileToFolder(int FileNumber, const QString &Name, const QString &Folder, bool Replace);
+    // The named streams of the file written as Folder/Name, each beside it; Found: the file's
+    // path as found.
+    void WriteStreams(int FileNumber, const QString &Folder, const QString &Name, const QString &Found);
+    // A folder's turn in a real run with the folders kept: its name settled below Parent
+    // (a path below the target); false when it is left out with everything in it.
+    bool SettleFolder(int FileNumber, QString &Name, const QString &Parent, QString &FoundParent, bool Chosen,
+                      bool Deleted);
+    // What stood at Name in Folder (below the target) before the run.
+    TStanding Before(const QString &Folder, const QString &Name) const;
+    // Found and Written are paths below the target; Own and Name the last names of the two.
+    void NoteRenamed(const QString &Found, const QString &Written, const QString &Own, const QString &Name);
     bool Record(const TFileSaveResult &r, const QString &Relative, bool Counts, Int64 Size);
     // The space left on the target, as far as it is known.
     void ReadSpace();
@@ -133,10 +151,8 @@ private:
     Int64 Blocks(Int64 Size) const;
     bool Stopped() const;
     QString FolderPath(const QString &Relative) const;
-    // Whether Name stands in Folder (below the target); asked of the disk only where this run
-    // did not make the folder or wrote a name like it there.
-    bool Exists(const QString &Folder, const QString &Name);
-    void Written(const QString &Folder, const QString &Name);
+    // The folder's place, looked at once: a folder this run makes holds nothing from before.
+    void LookAt(const QString &Folder);
 
     const TRecoveryMasterLink &FLink;
     TSaveOptions FOptions;
@@ -144,15 +160,15 @@ private:
     TSaveDryRun FDry;
     TSaveSummary FSummary;
     bool FShowExisting = true, FShowDeleted = true;
-    int FRenameAnswer = 1;
-    TRenameResult FExistsAnswer = rrSkip;
+    TOutputNames FNames;
     bool FFatTarget = false;
     bool FSpaceKnown = false;
     Int64 FSpaceLeft = 0, FBlock = 1;
-    // The folders below the target this run made, with the names written there, case
-    // folded; and the folders looked at.
-    QHash<QString, QSet<QString>> FFresh;
+    // The folders below the target that did not exist before this run, and those looked at.
+    QSet<QString> FFresh;
     QSet<QString> FLooked;
+    // Each walk token's folder below the target: as written, and as found.
+    std::vector<QString> FPlaces, FFoundPlaces;
     // The drives the run took entries from.
     std::set<int> FTouched;
     void Touch(int FileNumber);

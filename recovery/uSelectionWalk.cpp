@@ -32,21 +32,60 @@ TSelectionWalkResult TSelectionWalk::Run(int RootToken)
     TSelectedFiles selection;
     FLink.GetSelectedFiles(selection, FResult.ShowExisting, FResult.ShowDeleted);
     FResult.Chosen = int(selection.size());
+    // The chosen entries that will be handed on, folders first marked as such.
+    struct TChosen {
+        int FileNumber;
+        bool Deleted;
+        bool Folder;
+    };
+    std::vector<TChosen> chosen;
+    chosen.reserve(selection.size());
     for (const TSelectedFile &s : selection) {
         const int n = FLink.GetFileNumber(s.Id);
-        if (n < 0 || FLink.IsFileWrongNumber(n)) {
+        if (n < 0 || FLink.IsFileWrongNumber(n))
             ++FResult.Cleared;
-        } else if (FLink.GetFileIsFolder(n)) {
-            if (!WalkFolder(n, s.blnDeleted, RootToken))
+        else if (FLink.GetFileIsFolder(n))
+            chosen.push_back({n, s.blnDeleted, true});
+        else if (FLink.IsFiltered(n, s.blnDeleted, FResult.ShowExisting, FResult.ShowDeleted))
+            chosen.push_back({n, s.blnDeleted, false});
+    }
+    if (FHandler.Entries) {
+        std::vector<int> numbers;
+        numbers.reserve(chosen.size());
+        for (const TChosen &c : chosen)
+            numbers.push_back(c.FileNumber);
+        FHandler.Entries(RootToken, numbers);
+    }
+    for (const TChosen &c : chosen) {
+        if (c.Folder) {
+            if (!WalkFolder(c.FileNumber, c.Deleted, RootToken))
                 break;
-        } else if (FLink.IsFiltered(n, s.blnDeleted, FResult.ShowExisting, FResult.ShowDeleted)) {
-            if (FHandler.File)
-                FHandler.File(n, RootToken);
+        } else if (FHandler.File) {
+            FHandler.File(c.FileNumber, RootToken);
         }
         if (Stop())
             break;
     }
     return FResult;
+}
+
+int TSelectionWalk::CountFiles(const TRecoveryMasterLink &Link, int FileNumber, bool Deleted, bool ShowExisting,
+                               bool ShowDeleted, const std::function<void()> &Pump)
+{
+    int files = 0;
+    TSelectionWalkHandler count;
+    count.Folder = [](int, const QString &, bool, int) { return 0; };
+    count.File = [&files](int, int) { ++files; };
+    count.Stopped = [&Pump] {
+        if (Pump)
+            Pump();
+        return false;
+    };
+    TSelectionWalk walk(Link, count);
+    walk.FResult.ShowExisting = ShowExisting;
+    walk.FResult.ShowDeleted = ShowDeleted;
+    walk.WalkFolder(FileNumber, Deleted, 0);
+    return files;
 }
 
 bool TSelectionWalk::WalkFolder(int FileNumber, bool Deleted, int ParentToken)
@@ -71,15 +110,32 @@ bool TSelectionWalk::WalkFolder(int FileNumber, bool Deleted, int ParentToken)
                                           : f.ParentToken;
         if (token < 0)
             continue;
+        // The entries handed on, in the order recorded: subfolders (negative: -1 - number)
+        // go to the queue, files to the handler.
+        std::vector<int> entries;
         for (const Int64 child : FLink.GetParentClusters(drive, cluster)) {
             const int n = int(child & 0xFFFFFFFF);
             if (n == f.FileNumber || FLink.IsFileWrongNumber(n))
                 continue;
             if (FLink.GetFileIsFolder(n)) {
                 if (f.Depth + 1 <= kMaxDepth)
-                    queue.push_back({n, false, token, f.Depth + 1});
-            } else if (FLink.IsFiltered(n, f.Deleted, FResult.ShowExisting, FResult.ShowDeleted) && FHandler.File) {
-                FHandler.File(n, token);
+                    entries.push_back(-1 - n);
+            } else if (FLink.IsFiltered(n, f.Deleted, FResult.ShowExisting, FResult.ShowDeleted)) {
+                entries.push_back(n);
+            }
+        }
+        if (FHandler.Entries) {
+            std::vector<int> numbers;
+            numbers.reserve(entries.size());
+            for (const int e : entries)
+                numbers.push_back(e < 0 ? -1 - e : e);
+            FHandler.Entries(token, numbers);
+        }
+        for (const int e : entries) {
+            if (e < 0) {
+                queue.push_back({-1 - e, false, token, f.Depth + 1});
+            } else if (FHandler.File) {
+                FHandler.File(e, token);
                 // A folder can hold thousands of files: a stop is taken between any two.
                 if (Stop())
                     return false;

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 // The name a folder takes in what an output writes. The program's own folders (lost and
 // found, deep analysis, system data) are named "$", a no-break space and their text, so that
@@ -27,6 +28,10 @@ struct TSelectionWalkHandler {
     std::function<int(int FileNumber, const QString &Name, bool Deleted, int ParentToken)> Folder;
     // A file that passes the filter, to go under ParentToken.
     std::function<void(int FileNumber, int ParentToken)> File;
+    // Before the entries of a folder, or the chosen entries under the walk's root token, are
+    // handed on: all of them that will be (files that pass the filter, subfolders not too
+    // deep), so that a handler can keep their own names for them.
+    std::function<void(int Token, const std::vector<int> &FileNumbers)> Entries;
     // Asked after each entry: true stops the walk (the user cancelled). It may pump events.
     std::function<bool()> Stopped;
 };
@@ -43,6 +48,10 @@ public:
     static constexpr int kMaxDepth = 256;
     TSelectionWalk(const TRecoveryMasterLink &Link, TSelectionWalkHandler Handler);
     TSelectionWalkResult Run(int RootToken);
+    // The files the walk would hand on from the folder FileNumber and below, filtered with the
+    // show flags given; Pump, when set, is called between folders.
+    static int CountFiles(const TRecoveryMasterLink &Link, int FileNumber, bool Deleted, bool ShowExisting,
+                          bool ShowDeleted, const std::function<void()> &Pump = {});
 
 private:
     bool WalkFolder(int FileNumber, bool Deleted, int ParentToken);

@@ -1,8 +1,9 @@
 #pragma once
 // The file tree the bench's iso and upload commands hand the recovery wizard's outputs: the
-// live top-level files and folders of the volumes, chosen as in the file list, filled as the
-// wizard fills it with "Replace characters not allowed in names" ticked (a name no file name
-// may hold is repaired, a clash renamed "(2)"), so that every found file has its row.
+// top-level found files and folders of the volumes, live and deleted, chosen as in the file
+// list with both shown (the found tree, as save writes it), filled as the wizard fills it
+// with "Replace characters not allowed in names" ticked (a name no file name may hold is
+// repaired, a clash renamed "(2)"), so that every found file has its row.
 #include "bench/tool/TopLevelEntries.h"
 #include "core/uSettings.h"
 #include "recovery/uRecoveryFileTree.h"
@@ -12,16 +13,16 @@
 
 #include <vector>
 
-// Chooses the volumes' live top-level entries and fills Tree from them under a top row
+// Chooses the volumes' top-level found entries and fills Tree from them under a top row
 // named Label.
 inline void FillOutputTree(TRecoveryFileTree &Tree, const std::vector<int> &Volumes, const QString &Label)
 {
     RecoveryMasterLink.ResetToDefaults();
-    const TSelectedFiles chosen = TopLevelEntries(Volumes, [](const TFile &f) { return !f.FileInfo.blnDeleted; });
+    const TSelectedFiles chosen = TopLevelEntries(Volumes, IsFoundEntry);
     RecoveryMasterLink.OnGetSelectedFiles = [chosen](TSelectedFiles &s, bool &e, bool &d) {
         s = chosen;
         e = true;
-        d = false;
+        d = true;
     };
     Tree.CanReplaceSymbols = true;
     Tree.UnknownSymbol = ReplacementSymbol(Master_Recovery_UnknownSymbols);

@@ -8,6 +8,14 @@
 #include <functional>
 #include <vector>
 
+// Entries the engine made for its own tree (lost and found and its sub-folders) are not
+// found files; the files under them are, and so is a deleted folder whose first cluster is
+// unknown.
+inline bool IsFoundEntry(const TFile &f)
+{
+    return (f.FileInfo.FirstCluster >= 0 || f.FileInfo.FirstCluster == pcUnknownFirstCluster) && f.ParentCluster != pcLostAndFound && !f.FileInfo.aDeepAnalyse;
+}
+
 inline TSelectedFiles TopLevelEntries(const std::vector<int> &Volumes, const std::function<bool(const TFile &)> &Take)
 {
     TSelectedFiles chosen;

@@ -37,14 +37,15 @@ int UploadCommand(const std::vector<int> &Volumes, const QString &Url)
     client.SetConnection(c);
     TFtpUploadEnvironment env;
     int errors = 0;
+    // Errors and warnings (a file sent under another name than its own, ...) are said.
     env.Log = [&](const QString &Text, TFtpLogKind Kind) {
-        if (Kind == TFtpLogKind::Error) {
+        if (Kind == TFtpLogKind::Error)
             ++errors;
+        if (Kind != TFtpLogKind::Information)
             std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData());
-        }
     };
     // Names already on the server are replaced, as a repeated run should.
-    env.FileExists = [](const QString &, const QString &, const QString &, QString &) { return rrReplaceAll; };
+    env.FileExists = [](const QString &, const QString &, const QString &, bool, QString &) { return rrReplaceAll; };
     TFtpUploadRun run(client, RecoveryMasterLink, env);
     run.RemoteDir = url.path().isEmpty() ? QStringLiteral("/") : url.path();
     run.SizeToUpload = tree.TreeSize();

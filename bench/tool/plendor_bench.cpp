@@ -7,7 +7,8 @@
 //                                        line; "/" only between folders)
 //   plendor-bench recover IMAGE OUTDIR   recovers every volume's found files through the
 //                                        recovery wizard's save walk (folders kept, clashes
-//                                        renamed "(2)", refused characters replaced by "_"),
+//                                        renamed "(2)", refused characters replaced by "_",
+//                                        each name written in another form said),
 //                                        into OUTDIR/volume<N> when the image holds several;
 //                                        exits 1 as save does
 //   plendor-bench save IMAGE OUTDIR      the same walk over all volumes at once into OUTDIR;
@@ -21,15 +22,16 @@
 //                                        prints it, in the order of the search
 //   plendor-bench cat IMAGE PATH         the data of the found file at PATH (as analyse
 //                                        lists it) to stdout, read as recovery reads it
-//   plendor-bench iso IMAGE OUT.iso      writes the live top-level files and folders into
-//                                        an ISO image as the recovery wizard does with
-//                                        "Replace characters" ticked (each repaired name
-//                                        logged); exits 1 when a found file is left out
-//   plendor-bench upload IMAGE URL       sends the live top-level files and folders to the
-//                                        FTP server at URL (ftp:// or ftps://HOST:PORT/DIR,
-//                                        account in FTP_USER, FTP_PASSWORD) as the recovery
-//                                        wizard does, names repaired as for iso; exits 1
-//                                        when a found file is left out
+//   plendor-bench iso IMAGE OUT.iso      writes the found tree (live and deleted entries, as
+//                                        save writes it) into an ISO image as the recovery
+//                                        wizard does with "Replace characters" ticked (each
+//                                        name written in another form logged); exits 1 when
+//                                        a found file is left out
+//   plendor-bench upload IMAGE URL       sends the found tree to the FTP server at URL
+//                                        (ftp:// or ftps://HOST:PORT/DIR, account in
+//                                        FTP_USER, FTP_PASSWORD) as the recovery wizard
+//                                        does, names settled as for iso; exits 1 when a
+//                                        found file is left out
 //   plendor-bench hexsearch IMAGE PATTERN [text] [nocase] [backward]
 //                                        searches the image's bytes for a byte pattern (hex
 //                                        digits) or a text as the hex viewer window does;
@@ -109,13 +111,9 @@ void sayOnce(const QString &text)
         err(fresh.join(QStringLiteral("\n\n")));
 }
 
-// Entries the engine made for its own tree (lost and found and its sub-folders) are not
-// found files; the files under them are, and so is a deleted folder whose first cluster is
-// unknown.
 bool isFoundEntry(const TFile &f)
 {
-    return (f.FileInfo.FirstCluster >= 0 || f.FileInfo.FirstCluster == pcUnknownFirstCluster)
-           && f.ParentCluster != pcLostAndFound && !f.FileInfo.aDeepAnalyse;
+    return IsFoundEntry(f);
 }
 
 // A whole-disk image whose partition table lists no volume is searched for lost partitions,
@@ -295,7 +293,7 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
     options.CanReplaceSymbols = true;
     options.WholeDrives = volumes;
     TSaveEnvironment env = SystemSaveEnvironment();
-    env.FileExists = [](const QString &, const QString &, const QString &, QString &) { return rrRenameAll; };
+    env.FileExists = [](const QString &, const QString &, const QString &, bool, QString &) { return rrRenameAll; };
     env.Pump = [] {};
     blnRecovering = true;
     TSaveWalk walk(link, options, env);
@@ -309,6 +307,8 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
         err(f + QStringLiteral(": did not fit in the space left on the target"));
     for (const QString &f : s.PartFolders)
         err(f + QStringLiteral(": read only in part, files of it may be missing"));
+    for (const TSaveRenamed &r : s.Renamed)
+        err(QStringLiteral("\"%1\" is written as \"%2\": %3").arg(EscapedName(r.Found), EscapedName(r.Written), r.Reason));
     return s;
 }
 

@@ -91,10 +91,11 @@ bool TfrmFTPFinalAction::DoActions(const TRecoveryMasterLink &Link, const std::v
     TFtpUploadEnvironment env;
     env.Log = [this](const QString &t, TFtpLogKind k) { AddLog(t, k); };
     env.Progress = [this](double x) { SetProgress(x); };
-    env.FileExists = [](const QString &Name, const QString &Location, const QString &Proposal, QString &NewName) {
+    env.FileExists = [](const QString &Name, const QString &Location, const QString &Proposal, bool CanReplace,
+                        QString &NewName) {
         if (!fFileExists)
             return rrSkip;
-        fFileExists->FillData(Name, Location, Proposal, true);
+        fFileExists->FillData(Name, Location, Proposal, CanReplace);
         fFileExists->exec();
         if (fFileExists->RenameResult == rrRename)
             NewName = fFileExists->NewFileName();

@@ -1,5 +1,6 @@
 #include "recovery/ftp/uFtpUpload.h"
 
+#include "_shared_units/units/uFileNames.h"
 #include "core/uLanguage.h"
 #include "recovery/ftp/uFtpNames.h"
 #include "recovery/ftp/uFtpTexts.h"
@@ -43,43 +44,6 @@ bool TFtpUploadRun::EnterFolder(const QString &Path, bool First)
     return true;
 }
 
-bool TFtpUploadRun::SettleName(QString &Target, bool &Skip)
-{
-    Skip = false;
-    for (int guard = 0; Listed(Target) && guard < 1000; ++guard) {
-        if (FAnswer == rrSkipAll) {
-            Skip = true;
-            return true;
-        }
-        if (FAnswer == rrReplaceAll)
-            return true;
-        const QString proposal = FileExistsProposal(Target, [this](const QString &n) { return Listed(n); });
-        if (FAnswer == rrRenameAll && !proposal.isEmpty()) {
-            Target = proposal;
-            continue;
-        }
-        if (FAborted)
-            return false;
-        QString newName;
-        FAnswer = FEnv.FileExists ? FEnv.FileExists(Target, FClient.Connection().Host + FCurrentDir, proposal, newName)
-                                  : rrSkip;
-        if (FAborted)
-            return false;
-        switch (FAnswer) {
-        case rrReplace:
-        case rrReplaceAll: return true;
-        case rrRename: Target = newName.trimmed(); break;
-        case rrRenameAll: Target = proposal; break;
-        default: Skip = true; return true;
-        }
-        if (Target.isEmpty()) {
-            Skip = true;
-            return true;
-        }
-    }
-    return true;
-}
-
 bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item, const std::function<bool(const TFtpUploadItem &)> &EnterItsFolder)
 {
     const int number = Item.FileId ? FLink.GetFileNumber(Item.FileId) : Item.FileNumber;
@@ -120,15 +84,25 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item, const std::function<b
             return false;
     }
     QString target = Item.Name;
-    const bool existed = Listed(target);
-    bool skip = false;
-    if (!SettleName(target, skip) || FAborted)
+    const bool existed = Listed(target) || FNames.Given(FCurrentDir, target);
+    bool typed = false;
+    // What stood on the server before the run; the names this run sent are the run's own.
+    const TNameStep step = FNames.SettleFile(
+        FCurrentDir, -1, target, FClient.Connection().Host + FCurrentDir,
+        [this](const QString &n) { return Listed(n) ? TStanding::File : TStanding::Nothing; }, &typed);
+    if (FAborted)
         return false;
+    const bool skip = step == TNameStep::Skip;
     if (existed)
         Log(skip ? FtpClientText(49) : target == Item.Name ? FtpClientText(46) : FtpClientText(47),
             skip ? TFtpLogKind::Warning : TFtpLogKind::Information);
     if (skip)
         return true;
+    const QString own = Item.FoundName.isEmpty() ? Item.Name : Item.FoundName;
+    if (target != own && !typed)
+        Log(QStringLiteral("\"%1\" is uploaded as \"%2\".")
+                .arg(EscapedName(own), EscapedName(RemoteJoin(FCurrentDir, target))),
+            TFtpLogKind::Warning);
     const QString refused = CheckRemoteName(target);
     if (!refused.isEmpty()) {
         // A name the server cannot take as one name is never sent; the rest goes on.
@@ -165,7 +139,6 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item, const std::function<b
         FFinalSuccess = false;
         return false;
     }
-    FListing.insert(target.toCaseFolded());
     Log(FtpClientText(53));
     return true;
 }
@@ -177,7 +150,8 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
     FCurrentDir.clear();
     FCachedDir.clear();
     FListing.clear();
-    FAnswer = rrSkip;
+    FNames.FileExists = FEnv.FileExists;
+    FNames.StartRun();
     FUploadedSize = 0;
     FRefused = 0;
     bool completed = false;
@@ -217,6 +191,10 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
                 unmade.push_back(f);
             for (auto it = unmade.rbegin(); it != unmade.rend(); ++it) {
                 Log(FtpClientText(23, {Items[size_t(*it)].Name}));
+                if (const QString &found = Items[size_t(*it)].FoundName; !found.isEmpty())
+                    Log(QStringLiteral("\"%1\" is uploaded as \"%2\".")
+                            .arg(EscapedName(found), EscapedName(paths[size_t(*it)])),
+                        TFtpLogKind::Warning);
                 // A folder that already exists refuses MKD; entering it decides.
                 FClient.MakeDir(paths[size_t(*it)]);
                 made[size_t(*it)] = true;
@@ -297,6 +275,7 @@ std::vector<TFtpUploadItem> FtpUploadItems(const TRecoveryFileTree &Tree)
         item.IsFolder = !r.IsFile;
         item.FileId = r.IsFile ? r.FileId : 0;
         item.Name = r.Name;
+        item.FoundName = r.FoundName;
         item.Parent = s.ParentItem;
         items.push_back(item);
         const int index = int(items.size()) - 1;

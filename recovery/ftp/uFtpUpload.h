@@ -1,12 +1,15 @@
 #pragma once
 // The upload run of the FTP output: log in, enter the destination folder, and for every row of
 // the upload plan (parents before children) make the remote folder or send the file, read from
-// the disk through the recovery link. A name already on the server is settled with the
-// file-exists answers of this run (compared without regard to case, the folder listed once).
+// the disk through the recovery link. Names are settled by the outputs' one road
+// (uOutputNames): a name already on the server before the run goes to the file-exists
+// answers of this run (compared without regard to case, the folder listed once); a name this
+// run sent is never written over. A file sent under another name than its own is logged.
 // Every step is logged; the run ends at the first failure of a file, or when stopped. A file
 // whose data is known to be wrong is not sent: its line says why and the run goes on.
 #include "_shared_units/units/widgets/uFileExists.h"
 #include "recovery/ftp/uFtpConnection.h"
+#include "recovery/uOutputNames.h"
 #include "recovery/uRecoveryFileTree.h"
 #include "recovery/uRecoveryMasterLink.h"
 
@@ -22,6 +25,7 @@ struct TFtpUploadItem {
     QString Name;        // the name on the server
     int Parent = -1;
     int FileNumber = -1;  // file rows without an id: the number in the found-file list
+    QString FoundName;    // the name as found, when Name is another the user did not type
 };
 
 enum class TFtpLogKind { Information = 0, Error = 1, Warning = 2 };
@@ -29,9 +33,10 @@ enum class TFtpLogKind { Information = 0, Error = 1, Warning = 2 };
 struct TFtpUploadEnvironment {
     std::function<void(const QString &Text, TFtpLogKind Kind)> Log;
     std::function<void(double Fraction)> Progress;
-    // Name exists in Location; Proposal offered; Replace offered. Returns the answer and, for
-    // rrRename, the new name.
-    std::function<TRenameResult(const QString &Name, const QString &Location, const QString &Proposal, QString &NewName)>
+    // Name was on the server in Location before the run; Proposal offered; Replace offered
+    // with CanReplace. Returns the answer and, for rrRename, the new name.
+    std::function<TRenameResult(const QString &Name, const QString &Location, const QString &Proposal, bool CanReplace,
+                                QString &NewName)>
         FileExists;
 };
 
@@ -53,7 +58,6 @@ public:
 private:
     void Log(const QString &Text, TFtpLogKind Kind = TFtpLogKind::Information);
     bool EnterFolder(const QString &Path, bool First);
-    bool SettleName(QString &Target, bool &Skip);
     // Enters the file's folder (making the folders above it not made yet) only once the file
     // is known to be sent.
     bool UploadFile(const TFtpUploadItem &Item, const std::function<bool(const TFtpUploadItem &)> &EnterItsFolder);
@@ -67,8 +71,8 @@ private:
     bool FLastLogError = false;
     QString FCurrentDir;
     QString FCachedDir;
-    std::set<QString> FListing;  // case-folded names of FCachedDir
-    TRenameResult FAnswer = rrSkip;
+    std::set<QString> FListing;  // case-folded names of FCachedDir as listed
+    TOutputNames FNames;
     Int64 FUploadedSize = 0;
     int FRefused = 0;
 };

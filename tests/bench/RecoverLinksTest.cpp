@@ -1,7 +1,7 @@
-// plendor-bench recover into a folder that already holds symbolic links: each file below a
-// folder a link stands in the way of fails with the reason on stderr, a link at a file's own
-// name counts as a name taken (the file gets the next free name, as the save walk renames any
-// clash), the rest is recovered, and nothing outside the folder is written.
+// plendor-bench recover into a folder that already holds symbolic links: a link at a folder's
+// or a file's own name counts as a name taken (the folder or file gets the next free name, as
+// the save walk renames any clash, and says so), every file is recovered, the links stay as
+// they were and nothing outside the folder is written.
 #include "tests/bench/BenchRun.h"
 #include "tests/support/FixtureRecord.h"
 #include "tests/support/TestSupport.h"
@@ -45,25 +45,31 @@ TEST(BenchRecover, LinksInTheOutputFolderAreNeverFollowed)
     p.start(BenchTool(), {QStringLiteral("recover"), fixturePath(QStringLiteral("ntfs.img")), out});
     ASSERT_TRUE(p.waitForFinished(120000));
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
-    // Files it could not write fail the command, as they fail save.
-    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    // Nothing is left out for a link in the way.
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
 
     EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("victim.txt")});
     EXPECT_EQ(readWholeFile(outside + QStringLiteral("/victim.txt")), victimText);
-    for (const char *said : {"Documents is a symbolic link", "Music is a symbolic link"})
+    for (const char *said : {"\"Documents\" is written as \"Documents (2)\"", "\"Music\" is written as \"Music (2)\"",
+                             "\"Sparse/sparse.bin\" is written as \"Sparse/sparse (2).bin\""})
         EXPECT_TRUE(err.contains(QLatin1String(said))) << said << "\n" << err.toStdString();
     // The links stay as they were; files beside them are recovered.
     EXPECT_TRUE(QFileInfo(out + QStringLiteral("/Documents")).isSymLink());
+    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/Music")).isSymLink());
     EXPECT_TRUE(QFileInfo(out + QStringLiteral("/Sparse/sparse.bin")).isSymLink());
     const QFileInfo renamed(out + QStringLiteral("/Sparse/sparse (2).bin"));
     EXPECT_TRUE(renamed.isFile() && !renamed.isSymLink());
     int recovered = 0;
     for (const FixtureEntry &e : ReadFixtureRecord(QStringLiteral("ntfs"))) {
         if (e.folder || e.deleted || e.path.contains(QLatin1Char(':')) ||
-            !(e.path.startsWith(QLatin1String("Pictures/")) || e.path.startsWith(QLatin1String("Sparse/all"))))
+            !(e.path.startsWith(QLatin1String("Pictures/")) || e.path.startsWith(QLatin1String("Sparse/all"))
+              || e.path.startsWith(QLatin1String("Documents/"))))
             continue;
-        const QByteArray data = readWholeFile(out + QLatin1Char('/') + e.path);
+        QString path = e.path;
+        if (path.startsWith(QLatin1String("Documents/")))
+            path.replace(0, 9, QStringLiteral("Documents (2)"));
+        const QByteArray data = readWholeFile(out + QLatin1Char('/') + path);
         EXPECT_EQ(QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex()), e.sha)
             << e.path.toStdString();
         ++recovered;

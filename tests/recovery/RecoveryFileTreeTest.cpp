@@ -42,21 +42,25 @@ TFileTreeEnvironment answering(std::vector<TRenameResult> answers, int *asked = 
 
 }  // namespace
 
+// Rows of one fill never share a name: a clash among them takes "(n)" without a question; a
+// clash with a row from before the fill (an earlier session's) asks, without Replace.
 TEST(FileTree, ClashesGetNumberedProposalsWithoutReplace)
 {
     struct Case {
         const char *name;
+        bool earlier;  // the tree holds a row of that name from an earlier session
         std::vector<TRenameResult> answers;
         QStringList expected;
         int asked;
     };
     const Case cases[] = {
-        {"a.txt", {rrRename, rrRename}, {"a (2).txt", "a (3).txt", "a.txt"}, 2},
-        {"a.txt", {rrRenameAll}, {"a (2).txt", "a (3).txt", "a.txt"}, 1},
-        {"README", {rrRenameAll}, {"README", "README (2)", "README (3)"}, 1},
-        {"a.txt", {rrSkipAll}, {"a.txt"}, 1},
-        // Replace is not offered; an answer that still says so keeps the tree free of twins.
-        {"a.txt", {rrReplace, rrReplaceAll}, {"a.txt"}, 2},
+        {"a.txt", false, {rrReplaceAll}, {"a.txt", "a (2).txt", "a (3).txt"}, 0},
+        {"README", false, {rrSkipAll}, {"README", "README (2)", "README (3)"}, 0},
+        {"a.txt", true, {rrRename, rrRename, rrRename}, {"a.txt", "a (2).txt", "a (3).txt", "a (4).txt"}, 3},
+        {"a.txt", true, {rrRenameAll}, {"a.txt", "a (2).txt", "a (3).txt", "a (4).txt"}, 1},
+        {"a.txt", true, {rrSkipAll}, {"a.txt"}, 1},
+        // Replace is not offered; an answer that still says so never writes over a row.
+        {"a.txt", true, {rrReplace, rrReplaceAll}, {"a.txt", "a (2).txt", "a (3).txt", "a (4).txt"}, 2},
     };
     for (const Case &c : cases) {
         TFakeLink disk;
@@ -71,13 +75,46 @@ TEST(FileTree, ClashesGetNumberedProposalsWithoutReplace)
         TRecoveryFileTree t(disk.Link);
         t.Environment = answering(c.answers, &asked);
         t.ClearTree("DISC");
+        if (c.earlier)
+            t.AddImportedRow(0, QString::fromLatin1(c.name), true);
         t.AddFilesToList();
         QStringList names = childNames(t, t.TopRow());
         EXPECT_EQ(names.size(), c.expected.size()) << c.name << " " << names.join(',').toStdString();
         for (const QString &e : c.expected)
-            EXPECT_TRUE(names.contains(e, Qt::CaseInsensitive)) << e.toStdString();
+            EXPECT_TRUE(names.contains(e, Qt::CaseInsensitive)) << e.toStdString() << " in " << names.join(',').toStdString();
         EXPECT_EQ(asked, c.asked) << c.name;
     }
+}
+
+// The tree settles names as the folder output does: a name that needs no repair stays its
+// file's or folder's, the repaired one takes "(n)" and keeps its name as found.
+TEST(FileTree, RepairedNamesTakeNumbersAndKeepTheirFoundNames)
+{
+    TFakeLink disk;
+    disk.Entries[1] = {"top", true, {}, {2, 3, 4, 5, 6}};
+    disk.Entries[2] = {"a:b.txt", false, "1"};
+    disk.Entries[3] = {"a*b.txt", false, "2"};
+    disk.Entries[4] = {"a_b.txt", false, "3"};
+    disk.Entries[5] = {"foo", false, "deleted"};
+    disk.Entries[5].Deleted = true;
+    disk.Entries[6] = {"foo", true, {}, {7}};
+    disk.Entries[7] = {"one.txt", false, "one"};
+    disk.Select(1);
+    TRecoveryFileTree t(disk.Link);
+    t.Environment = answering({}, nullptr);
+    t.CanReplaceSymbols = true;
+    t.ClearTree("DISC");
+    t.AddFilesToList();
+    const QModelIndex top = child(t, t.TopRow(), "top");
+    ASSERT_TRUE(top.isValid());
+    std::map<QString, QString> rows;  // name -> name as found (empty: its own)
+    for (int r = 0; r < t.rowCount(top); ++r) {
+        const TFileTreeRow &row = t.Row(t.RowIndexOf(t.index(r, 0, top)));
+        rows[row.Name] = row.FoundName;
+    }
+    EXPECT_EQ(rows, (std::map<QString, QString>{{"a_b.txt", ""}, {"a_b (2).txt", "a:b.txt"}, {"a_b (3).txt", "a*b.txt"},
+                                                {"foo", ""}, {"foo (2)", "foo"}}));
+    EXPECT_TRUE(child(t, child(t, top, "foo"), "one.txt").isValid()) << "the live folder keeps its name";
 }
 
 TEST(FileTree, FoldersBreadthFirstWithNumberedTwinsAndTheTopRowIsTheDisc)

@@ -23,6 +23,7 @@ struct TFakeEntry {
     Int64 Size = 0;
     QByteArray Data;
     std::vector<Int64> Children;
+    bool Deleted = false;
 };
 
 // A fake link: entries by number (id = number + 100), written by copying Data; Failure
@@ -31,6 +32,7 @@ struct TFakeDisk {
     std::map<int, TFakeEntry> Entries;
     TSelectedFiles Selection;
     std::map<QString, int> Failure;  // name -> errno
+    std::map<int, std::vector<std::pair<QString, QByteArray>>> Streams;  // named streams by file
     std::string Source = "/dev/fake";
     TRecoveryMasterLink Link;
 
@@ -48,7 +50,14 @@ struct TFakeDisk {
         Link.OnGetParentClusters = [this](int, Int64 c) { return Entries.at(int(c)).Children; };
         Link.OnGetFileSource = [this](int) { return Source; };
         Link.OnGetSelectedFiles = [this](TSelectedFiles &s, bool &, bool &) { s = Selection; };
-        Link.OnRecovery = [this](int n, int, const QString &FileName, const QString &, bool Replace) {
+        Link.OnGetFileDeleted = [this](int n) { return Entries.at(n).Deleted; };
+        Link.OnGetFileStreams = [this](int n) {
+            std::vector<TRecoveryStream> out;
+            for (size_t i = 0; i < Streams[n].size(); ++i)
+                out.push_back({int(i), Streams[n][i].first});
+            return out;
+        };
+        Link.OnRecovery = [this](int n, int ADSNumber, const QString &FileName, const QString &, bool Replace) {
             TFileSaveResult r;
             const QString name = QFileInfo(FileName).fileName();
             if (Failure.count(name)) {
@@ -65,8 +74,9 @@ struct TFakeDisk {
             QDir().mkpath(QFileInfo(FileName).path());
             QFile f(FileName);
             f.open(QIODevice::WriteOnly);
-            f.write(Entries.at(n).Data);
-            r.BytesWritten = Entries.at(n).Data.size();
+            const QByteArray &data = ADSNumber >= 0 ? Streams[n][size_t(ADSNumber)].second : Entries.at(n).Data;
+            f.write(data);
+            r.BytesWritten = data.size();
             return r;
         };
     }
@@ -76,7 +86,7 @@ struct TFakeDisk {
 TSaveEnvironment quietEnvironment()
 {
     TSaveEnvironment env;
-    env.FileExists = [](const QString &, const QString &, const QString &, QString &) { return rrSkip; };
+    env.FileExists = [](const QString &, const QString &, const QString &, bool, QString &) { return rrSkip; };
     env.ValidName = [](QString &, bool) { return 7; };
     env.PathLiesOnSource = [](const std::string &, const std::string &) { return false; };
     env.IsFatTarget = [](const QString &) { return false; };
@@ -102,40 +112,285 @@ const auto *const kEnglish = ::testing::AddGlobalTestEnvironment(new EnglishText
 
 }  // namespace
 
-TEST(SaveWalk, RenameAllNumbersEveryLaterClashAndSkipAllLastsOneRun)
+// The files of one run never write over each other, whatever the answers: a clash among
+// them takes "(n)" without a question, and the answers apply to what stood there before.
+TEST(SaveWalk, ClashesWithinTheRunAreNumberedAndAnswersApplyToWhatStoodBefore)
+{
+    RecoveringOn on;
+    struct Case {
+        const char *what;
+        bool before;  // the target holds a.txt ("old") before the run
+        TRenameResult answer;
+        std::map<QString, QByteArray> expected;  // every file in the target afterwards
+        int asked, written, skipped;
+    };
+    const Case cases[] = {
+        {"empty target, Replace All", false, rrReplaceAll, {{"a.txt", "1"}, {"a (2).txt", "2"}, {"a (3).txt", "3"}}, 0, 3, 0},
+        {"a.txt before, Replace All", true, rrReplaceAll, {{"a.txt", "1"}, {"a (2).txt", "2"}, {"a (3).txt", "3"}}, 1, 3, 0},
+        {"a.txt before, Replace", true, rrReplace, {{"a.txt", "1"}, {"a (2).txt", "2"}, {"a (3).txt", "3"}}, 1, 3, 0},
+        {"a.txt before, Rename All", true, rrRenameAll,
+         {{"a.txt", "old"}, {"a (2).txt", "1"}, {"a (3).txt", "2"}, {"a (4).txt", "3"}}, 1, 3, 0},
+        {"a.txt before, Skip All", true, rrSkipAll, {{"a.txt", "old"}}, 1, 0, 3},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        if (c.before) {
+            QFile old(dir.filePath("a.txt"));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        TFakeDisk disk;
+        for (int n : {1, 2, 3}) {
+            disk.Entries[n] = {"a.txt", false, 1, QByteArray::number(n), {}};
+            disk.Select(n);
+        }
+        TSaveOptions o;
+        o.Target = dir.path();
+        int asked = 0;
+        TSaveEnvironment env = quietEnvironment();
+        env.FileExists = [&](const QString &, const QString &, const QString &, bool CanReplace, QString &) {
+            EXPECT_TRUE(CanReplace) << c.what;
+            ++asked;
+            return c.answer;
+        };
+        const TSaveSummary s = TSaveWalk(disk.Link, o, env).Run();
+        EXPECT_EQ(asked, c.asked) << c.what;
+        EXPECT_EQ(s.Written, c.written) << c.what;
+        EXPECT_EQ(s.Skipped, c.skipped) << c.what;
+        std::map<QString, QByteArray> found;
+        for (const QFileInfo &f : QDir(dir.path()).entryInfoList(QDir::Files)) {
+            QFile in(f.filePath());
+            in.open(QIODevice::ReadOnly);
+            found[f.fileName()] = in.readAll();
+        }
+        EXPECT_EQ(found, c.expected) << c.what;
+    }
+}
+
+// What cannot be written over (a folder standing at a file's name) is asked about without
+// Replace, and under Replace All the file takes the next free name.
+TEST(SaveWalk, WhatCannotBeReplacedIsAskedWithoutReplace)
+{
+    RecoveringOn on;
+    for (const TRenameResult answer : {rrRenameAll, rrReplaceAll}) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("a.txt")));
+        TFakeDisk disk;
+        disk.Entries[1] = {"a.txt", false, 1, "1", {}};
+        disk.Select(1);
+        TSaveOptions o;
+        o.Target = dir.path();
+        QList<bool> canReplace;
+        TSaveEnvironment env = quietEnvironment();
+        env.FileExists = [&](const QString &, const QString &, const QString &, bool CanReplace, QString &) {
+            canReplace << CanReplace;
+            return answer;
+        };
+        const TSaveSummary s = TSaveWalk(disk.Link, o, env).Run();
+        EXPECT_EQ(canReplace, QList<bool>{false}) << answer;
+        EXPECT_EQ(s.Written, 1) << answer;
+        EXPECT_EQ(plendor::test::readWholeFile(dir.filePath("a (2).txt")), "1") << answer;
+        EXPECT_TRUE(QFileInfo(dir.filePath("a.txt")).isDir()) << answer;
+    }
+}
+
+TEST(SaveWalk, SkipAllLastsOneRun)
 {
     RecoveringOn on;
     QTemporaryDir dir;
     TFakeDisk disk;
     disk.Entries[1] = {"a.txt", false, 1, "1", {}};
-    disk.Entries[2] = {"a.txt", false, 1, "2", {}};
-    disk.Entries[3] = {"a.txt", false, 1, "3", {}};
-    for (int n : {1, 2, 3})
-        disk.Select(n);
+    disk.Select(1);
     TSaveOptions o;
     o.Target = dir.path();
     int asked = 0;
     TSaveEnvironment env = quietEnvironment();
-    env.FileExists = [&](const QString &, const QString &, const QString &, QString &) {
-        ++asked;
-        return rrRenameAll;
-    };
-    TSaveSummary s = TSaveWalk(disk.Link, o, env).Run();
-    EXPECT_EQ(s.Written, 3);
-    EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(QFile::exists(dir.filePath("a (2).txt")));
-    EXPECT_TRUE(QFile::exists(dir.filePath("a (3).txt")));
-
-    asked = 0;
-    env.FileExists = [&](const QString &, const QString &, const QString &, QString &) {
+    env.FileExists = [&](const QString &, const QString &, const QString &, bool, QString &) {
         ++asked;
         return rrSkipAll;
     };
-    s = TSaveWalk(disk.Link, o, env).Run();
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(s.Skipped, 3);
-    s = TSaveWalk(disk.Link, o, env).Run();
+    EXPECT_EQ(TSaveWalk(disk.Link, o, env).Run().Written, 1);
+    EXPECT_EQ(TSaveWalk(disk.Link, o, env).Run().Skipped, 1);
+    EXPECT_EQ(TSaveWalk(disk.Link, o, env).Run().Skipped, 1);
     EXPECT_EQ(asked, 2) << "the next run asks again";
+}
+
+// A repaired name never costs a file its own name or its data: a file whose name needs no
+// repair keeps it wherever it comes in its folder, the repaired ones take "(n)", each said.
+TEST(SaveWalk, RepairedNamesTakeNumbersAndLeaveOwnNamesToTheirFiles)
+{
+    RecoveringOn on;
+    struct Case {
+        const char *what;
+        std::vector<QString> names;  // the folder's files, in the order recorded
+        std::map<QString, QString> expected;  // written name -> the found name whose data it holds
+    };
+    const QString c1 = QStringLiteral("c") + QChar(0x85) + QStringLiteral("d.txt");
+    const Case cases[] = {
+        {"real one last", {"a:b.txt", "a*b.txt", "a_b.txt"},
+         {{"a_b.txt", "a_b.txt"}, {"a_b (2).txt", "a:b.txt"}, {"a_b (3).txt", "a*b.txt"}}},
+        {"real one first", {"a_b.txt", "a:b.txt", "a?b.txt"},
+         {{"a_b.txt", "a_b.txt"}, {"a_b (2).txt", "a:b.txt"}, {"a_b (3).txt", "a?b.txt"}}},
+        {"the proposal of the real name", {"a:b.txt", "a_b (2).txt", "a_b.txt"},
+         {{"a_b.txt", "a_b.txt"}, {"a_b (2).txt", "a_b (2).txt"}, {"a_b (3).txt", "a:b.txt"}}},
+        {"C1 control character", {c1, "c_d.txt"}, {{"c_d.txt", "c_d.txt"}, {"c_d (2).txt", c1}}},
+        {"case only", {"A:B.TXT", "a_b.txt"}, {{"a_b.txt", "a_b.txt"}, {"A_B (2).TXT", "A:B.TXT"}}},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        TFakeDisk disk;
+        disk.Entries[1] = {"Clash", true, 0, {}, {}};
+        int n = 2;
+        for (const QString &name : c.names) {
+            disk.Entries[n] = {name, false, 1, name.toUtf8(), {}};
+            disk.Entries[1].Children.push_back(n++);
+        }
+        disk.Select(1);
+        TSaveOptions o;
+        o.Target = dir.path();
+        o.CanReplaceSymbols = true;
+        int asked = 0;
+        TSaveEnvironment env = quietEnvironment();
+        env.FileExists = [&](const QString &, const QString &, const QString &, bool, QString &) {
+            ++asked;
+            return rrReplaceAll;
+        };
+        const TSaveSummary s = TSaveWalk(disk.Link, o, env).Run();
+        EXPECT_EQ(asked, 0) << c.what;
+        EXPECT_EQ(s.Written, int(c.names.size())) << c.what;
+        std::map<QString, QString> found;
+        for (const QFileInfo &f : QDir(dir.filePath("Clash")).entryInfoList(QDir::Files)) {
+            QFile in(f.filePath());
+            in.open(QIODevice::ReadOnly);
+            found[f.fileName()] = QString::fromUtf8(in.readAll());
+        }
+        EXPECT_EQ(found, c.expected) << c.what;
+        // Each file written under another name than its own is said, with its path as found.
+        std::map<QString, QString> expectedRenamed;
+        for (const auto &[written, from] : c.expected)
+            if (written != from)
+                expectedRenamed["Clash/" + from] = "Clash/" + written;
+        std::map<QString, QString> said;
+        for (const TSaveRenamed &r : s.Renamed)
+            said[r.Found] = r.Written;
+        EXPECT_EQ(said, expectedRenamed) << c.what;
+    }
+}
+
+// A folder's name meets the same step: a deleted file beside a live folder of its name costs
+// no live file anything, whichever comes first; a repaired folder name meets a file's own.
+TEST(SaveWalk, FilesAndFoldersOfOneNameBothComeOut)
+{
+    RecoveringOn on;
+    struct Case {
+        const char *what;
+        bool folderFirst;
+        QString folderName, fileName;
+        QString folderWritten, fileWritten;
+    };
+    const Case cases[] = {
+        {"deleted file listed first", false, "foo", "foo", "foo", "foo (2)"},
+        {"live folder listed first", true, "foo", "foo", "foo", "foo (2)"},
+        {"repaired folder name", false, "a:b", "a_b", "a_b (2)", "a_b"},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        TFakeDisk disk;
+        disk.Entries[1] = {"top", true, 0, {}, {}};
+        disk.Entries[2] = {c.fileName, false, 7, "deleted", {}, true};
+        disk.Entries[3] = {c.folderName, true, 0, {}, {4, 5}};
+        disk.Entries[4] = {"one.txt", false, 3, "one", {}};
+        disk.Entries[5] = {"two.txt", false, 3, "two", {}};
+        disk.Entries[1].Children = c.folderFirst ? std::vector<Int64>{3, 2} : std::vector<Int64>{2, 3};
+        disk.Select(1);
+        TSaveOptions o;
+        o.Target = dir.path();
+        o.CanReplaceSymbols = true;
+        const TSaveSummary s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
+        EXPECT_TRUE(s.Failures.empty()) << c.what << ": " << s.Failures.front().Reason.toStdString();
+        EXPECT_EQ(s.Written, 3) << c.what;
+        EXPECT_TRUE(QFileInfo(dir.filePath("top/" + c.fileWritten)).isFile()) << c.what;
+        EXPECT_TRUE(QFileInfo(dir.filePath("top/" + c.folderWritten + "/one.txt")).isFile()) << c.what;
+        EXPECT_TRUE(QFileInfo(dir.filePath("top/" + c.folderWritten + "/two.txt")).isFile()) << c.what;
+        EXPECT_EQ(s.Renamed.size(), 1u) << c.what;
+    }
+}
+
+// Folders of one name are one folder in the target, as on the disk's own paths; their files
+// of one name never write over each other.
+TEST(SaveWalk, FoldersOfOneNameAreMergedAndTheirFilesNumbered)
+{
+    RecoveringOn on;
+    QTemporaryDir dir;
+    TFakeDisk disk;
+    disk.Entries[1] = {"docs", true, 0, {}, {3}};
+    disk.Entries[2] = {"Docs", true, 0, {}, {4}, true};
+    disk.Entries[3] = {"a.txt", false, 1, "1", {}};
+    disk.Entries[4] = {"a.txt", false, 1, "2", {}};
+    disk.Select(1);
+    disk.Select(2);
+    TSaveOptions o;
+    o.Target = dir.path();
+    const TSaveSummary s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
+    EXPECT_EQ(s.Written, 2);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"docs"});
+    EXPECT_EQ(plendor::test::readWholeFile(dir.filePath("docs/a.txt")), "1");
+    EXPECT_EQ(plendor::test::readWholeFile(dir.filePath("docs/a (2).txt")), "2");
+}
+
+// A named stream written beside its file meets the collision step too: it never takes the
+// name of a real file of the folder, nor writes over one.
+TEST(SaveWalk, StreamsBesideTheirFileNeverTakeAFilesName)
+{
+    RecoveringOn on;
+    for (const bool realFirst : {false, true}) {
+        QTemporaryDir dir;
+        TFakeDisk disk;
+        disk.Entries[1] = {"Clash", true, 0, {}, {}};
+        disk.Entries[2] = {"s.txt", false, 4, "main", {}};
+        disk.Entries[3] = {"s.txt~x", false, 4, "real", {}};
+        disk.Streams[2] = {{"x", "stream"}};
+        disk.Entries[1].Children = realFirst ? std::vector<Int64>{3, 2} : std::vector<Int64>{2, 3};
+        disk.Select(1);
+        TSaveOptions o;
+        o.Target = dir.path();
+        TSaveEnvironment env = quietEnvironment();
+        env.FileExists = [](const QString &, const QString &, const QString &, bool, QString &) { return rrReplaceAll; };
+        const TSaveSummary s = TSaveWalk(disk.Link, o, env).Run();
+        EXPECT_TRUE(s.Failures.empty()) << realFirst;
+        const auto read = [&](const QString &name) {
+            QFile in(dir.filePath("Clash/" + name));
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("(missing)");
+        };
+        EXPECT_EQ(read("s.txt"), "main");
+        EXPECT_EQ(read("s.txt~x"), "real") << realFirst;
+        EXPECT_EQ(read("s (2).txt~x"), "stream") << realFirst;
+        ASSERT_EQ(s.Renamed.size(), 1u);
+        EXPECT_EQ(s.Renamed[0].Found, "Clash/s.txt:x");
+        EXPECT_EQ(s.Renamed[0].Written, "Clash/s (2).txt~x");
+    }
+}
+
+// A folder left out (its name skipped in the rename dialog) counts each file below it as
+// skipped, not itself as one.
+TEST(SaveWalk, ASkippedFolderCountsItsFiles)
+{
+    RecoveringOn on;
+    QTemporaryDir dir;
+    TFakeDisk disk;
+    disk.Entries[1] = {"top", true, 0, {}, {2, 6}};
+    disk.Entries[2] = {"a:b", true, 0, {}, {3, 4, 5}};
+    disk.Entries[3] = {"one.txt", false, 1, "1", {}};
+    disk.Entries[4] = {"two.txt", false, 1, "2", {}};
+    disk.Entries[5] = {"sub", true, 0, {}, {7}};
+    disk.Entries[6] = {"kept.txt", false, 1, "k", {}};
+    disk.Entries[7] = {"three.txt", false, 1, "3", {}};
+    disk.Select(1);
+    TSaveOptions o;
+    o.Target = dir.path();
+    const TSaveSummary s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
+    EXPECT_EQ(s.Written, 1);
+    EXPECT_EQ(s.Skipped, 3);
 }
 
 TEST(SaveWalk, HostileNamesLandUnderTheTarget)
@@ -334,15 +589,26 @@ TEST(SaveWalk, FolderWithoutWritePermissionIsRefused)
     ::chmod(QFile::encodeName(locked).constData(), 0755);
 }
 
-// Only folders that lead to a written file come out; the program's own folders, whose names
-// hold a no-break space, come out with plain spaces.
-TEST(SaveWalk, OnlyFoldersWithFilesAreWrittenAndTheProgramsFoldersGetPlainSpaces)
+// A found folder the filter shows is made at its turn, empty or not; the program's own
+// folders and folders the filter hides come out only with a file, and with plain spaces for
+// the no-break spaces of the program's names.
+TEST(SaveWalk, FoundFoldersAreMadeAndTheProgramsFoldersOnlyWithFilesAndPlainSpaces)
 {
     RecoveringOn on;
     QTemporaryDir dir;
     TFakeDisk disk;
+    // The program's own folders have no place on the disk (a negative first cluster).
+    disk.Link.OnGetFileFirstCluster = [](int n) { return n == 2 || n == 3 ? Int64(-n) : Int64(n); };
+    disk.Link.OnGetParentClusters = [&disk](int, Int64 c) { return disk.Entries.at(int(c < 0 ? -c : c)).Children; };
+    // Deleted entries are hidden.
+    disk.Link.OnGetIsFiltered2 = [](bool f, bool p, bool e, bool d) { return (f || p) ? d : e; };
+    disk.Link.OnGetSelectedFiles = [&disk](TSelectedFiles &s, bool &e, bool &d) {
+        s = disk.Selection;
+        e = true;
+        d = false;
+    };
     const QString nbsp(QChar(0x00A0));
-    disk.Entries[1] = {"disk", true, 0, {}, {2, 3, 6, 8, 9}};
+    disk.Entries[1] = {"disk", true, 0, {}, {2, 3, 6, 8, 9, 11}};
     disk.Entries[2] = {"$" + nbsp + "Deep analysis", true, 0, {}, {}};
     disk.Entries[3] = {"$" + nbsp + "Lost and found", true, 0, {}, {4}};
     disk.Entries[4] = {"Folder 12", true, 0, {}, {5}};
@@ -352,6 +618,7 @@ TEST(SaveWalk, OnlyFoldersWithFilesAreWrittenAndTheProgramsFoldersGetPlainSpaces
     disk.Entries[8] = {"a" + nbsp + "b", true, 0, {}, {10}};  // a disk's own name keeps its space
     disk.Entries[9] = {"full.bin", false, 500, QByteArray(500, 'x'), {}};
     disk.Entries[10] = {"g.txt", false, 1, "g", {}};
+    disk.Entries[11] = {"gone", true, 0, {}, {}, true};
     disk.Select(1);
     TSaveOptions o;
     o.Target = dir.path();
@@ -370,7 +637,7 @@ TEST(SaveWalk, OnlyFoldersWithFilesAreWrittenAndTheProgramsFoldersGetPlainSpaces
     found.sort();
     EXPECT_EQ(found, (QStringList{"disk", "disk/$ Lost and found", "disk/$ Lost and found/Folder 12",
                                   "disk/$ Lost and found/Folder 12/f.txt", "disk/a" + nbsp + "b",
-                                  "disk/a" + nbsp + "b/g.txt"}));
+                                  "disk/a" + nbsp + "b/g.txt", "disk/empty", "disk/empty/inner"}));
 }
 
 TEST(SaveWalk, FatTargetsSkipFilesOf4GiBAndMoreOnly)

@@ -623,6 +623,85 @@ TEST_F(WizardPages, EnterOnTheFinishPageAfterTheQuestionsFinishes)
     EXPECT_EQ(int(filePathsBelow(target.path()).size()), 2 * first) << "each file a second time, renamed";
 }
 
+// A folder whose names meet once repaired (a:b.txt, a*b.txt, ... beside the real a_b.txt),
+// saved with "Replace characters" ticked into a target that already holds a_b.txt: the one
+// question is about that file, Replace All writes over it alone, every file of the folder is
+// there afterwards with its bytes, the real names stay their files' and the finish page counts
+// what is there and names each file written under another name.
+TEST_F(WizardPages, RepairedNamesCostNoFileAndTheFinishPageNamesThem)
+{
+    if (!haveFixture(QStringLiteral("ntfs-clash.img")))
+        GTEST_SKIP() << "fixture ntfs-clash.img missing";
+    ASSERT_TRUE(SelectFolder(QStringLiteral("ntfs-clash.img"), QStringLiteral("Clash")));
+    Master_Recovery_CanReplaceSymbols = true;
+    Master_Recovery_UnknownSymbols = QStringLiteral("_");
+    ASSERT_TRUE(QDir().mkpath(target.filePath(QStringLiteral("Clash"))));
+    QFile old(target.filePath(QStringLiteral("Clash/a_b.txt")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older a_b.txt");
+    old.close();
+    TfFileExists prompt(w.get());
+    fFileExists = &prompt;
+    QStringList asked;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != &prompt || !prompt.isVisible())
+            return;
+        asked << prompt.lblName->text();
+        prompt.btnReplaceAll->click();
+    });
+    answer.start();
+    QString summary;
+    QStringList listed;
+    RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) {
+        if (m->ActivePage() != 8) {
+            AnswerSaveInto(m, target.path());
+            return;
+        }
+        summary = m->frmFinish->lblSummary->text();
+        for (int i = 0; i < m->frmFinish->lvFailures->count(); ++i)
+            listed << m->frmFinish->lvFailures->item(i)->text();
+        Picture(m, "recovery-finish-renamed.png");
+        m->btnNext->click();
+    });
+    fFileExists = nullptr;
+    EXPECT_EQ(asked, QStringList{QStringLiteral("a_b.txt")}) << "only the file that stood there before";
+
+    // Every file of the folder, by its bytes, under its own name or a numbered repair (in the
+    // order the folder lists them), the stream beside its file.
+    const std::map<QString, QString> expected = {
+        {"a*b.txt", "a_b (2).txt"}, {"a?b.txt", "a_b (3).txt"}, {"a|b.txt", "a_b (4).txt"},
+        {"a\"b.txt", "a_b (5).txt"}, {"a<b.txt", "a_b (6).txt"}, {"a>b.txt", "a_b (7).txt"},
+        {"a\\b.txt", "a_b (8).txt"}, {"a:b.txt", "a_b (9).txt"}, {"a_b.txt", "a_b.txt"},
+        {"c" + QString(QChar(0x85)) + "d.txt", "c_d (2).txt"}, {"c_d.txt", "c_d.txt"}, {"s.txt", "s.txt"},
+        {"s.txt~x", "s.txt~x"}, {"s.txt:x", "s (2).txt~x"}};
+    const auto written = filePathsBelow(target.path());
+    int files = 0;
+    for (const auto &e : plendor::test::ReadFixtureRecord(QStringLiteral("ntfs-clash"))) {
+        if (e.folder || !e.path.startsWith(QStringLiteral("Clash/")))
+            continue;
+        SCOPED_TRACE(e.path.toStdString());
+        const auto to = expected.find(e.path.mid(6));
+        ASSERT_NE(to, expected.end());
+        const auto file = written.find("Clash/" + to->second);
+        ASSERT_NE(file, written.end()) << "not recovered as " << to->second.toStdString();
+        EXPECT_EQ(sha256Of(file->second), e.sha);
+        ++files;
+    }
+    EXPECT_EQ(files, 14);  // 13 files and the stream beside s.txt
+    EXPECT_EQ(int(filePathsBelow(target.path()).size()), 14) << "nothing else, the older a_b.txt replaced";
+    const TSaveSummary &s = fRecoveryMaster->LastSummary;
+    EXPECT_EQ(s.Written, 13);
+    EXPECT_TRUE(s.Failures.empty());
+    EXPECT_EQ(s.Renamed.size(), 10u);
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("13 files recovered"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("10 files or folders were written under other names than their own:")))
+        << summary.toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("Clash/a:b.txt: written as Clash/a_b (9).txt"))) << listed.join(u'\n').toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("Clash/s.txt:x: written as Clash/s (2).txt~x"))) << listed.join(u'\n').toStdString();
+}
+
 // The recovery type's picture fades into the heading; Next pressed within the fade leaves the
 // whole picture of the chosen type there, not a blend, on every page that follows.
 TEST_F(WizardPages, HeadingPictureIsWholeAfterNextWithinTheFade)

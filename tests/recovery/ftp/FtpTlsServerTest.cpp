@@ -69,7 +69,7 @@ struct TUploadLog {
             Lines << t;
             Errors += k == TFtpLogKind::Error;
         };
-        e.FileExists = [this](const QString &Name, const QString &, const QString &Proposal, QString &NewName) {
+        e.FileExists = [this](const QString &Name, const QString &, const QString &Proposal, bool, QString &NewName) {
             Prompts << Name;
             NewName = Proposal;
             return Answer;

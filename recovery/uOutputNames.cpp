@@ -1,0 +1,267 @@
+#include "recovery/uOutputNames.h"
+
+#include "engine/e_uGeneral.h"
+
+namespace {
+
+const QString kRefused = QStringLiteral("\\/:*?\"<>|");
+
+}  // namespace
+
+bool HasRefusedSymbol(const QString &Name)
+{
+    for (QChar c : Name)
+        if (kRefused.contains(c))
+            return true;
+    return false;
+}
+
+QString RepairFileName(const QString &Name, QChar Replacement)
+{
+    QString s = Name;
+    for (QChar &c : s)
+        if (kRefused.contains(c))
+            c = Replacement;
+    return SafeFileName(s);
+}
+
+QChar ReplacementSymbol(const QString &Setting)
+{
+    if (Setting.isEmpty())
+        return QLatin1Char('_');
+    const QChar c = Setting.front();
+    if (kRefused.contains(c) || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F) || c.isSurrogate()
+        || c == QLatin1Char('.') || c.isSpace())
+        return QLatin1Char('_');
+    return c;
+}
+
+QString RenameReason(const QString &Found, const QString &Written, QChar Replacement)
+{
+    const QString repaired = RepairFileName(Found, Replacement);
+    const QString repair = QStringLiteral("a file name holds no control characters, no \\ / : * ? \" < > | and at most "
+                                          "255 bytes");
+    const QString clash = QStringLiteral("another entry of the folder has the name");
+    if (repaired == Found)
+        return clash;
+    return repaired.compare(Written, Qt::CaseInsensitive) == 0 ? repair : repair + QStringLiteral(", and ") + clash;
+}
+
+void TOutputNames::StartRun()
+{
+    FRenameAnswer = 1;
+    FExistsAnswer = rrSkip;
+    FGiven.clear();
+    FKept.clear();
+    FKeptOf.clear();
+}
+
+bool TOutputNames::Repair(QString &Name, bool IsFolder, bool *Typed)
+{
+    if (Typed)
+        *Typed = false;
+    if (HasRefusedSymbol(Name)) {
+        if (FRenameAnswer == 9)
+            return false;
+        if (CanReplaceSymbols) {
+            FRenameAnswer = 1;
+        } else {
+            FRenameAnswer = ValidName ? ValidName(Name, IsFolder) : 7;
+            if (FRenameAnswer != 1)
+                return false;
+            if (Typed)
+                *Typed = true;
+        }
+    }
+    Name = RepairFileName(Name, UnknownSymbol);
+    return !Name.isEmpty();
+}
+
+void TOutputNames::Keep(const QString &Place, int Owner, const QString &FoundName, bool Deleted, bool IsFolder)
+{
+    if (Owner < 0 || FoundName.isEmpty() || HasRefusedSymbol(FoundName) || RepairFileName(FoundName, UnknownSymbol) != FoundName)
+        return;
+    const QString key = FoundName.toCaseFolded();
+    if (FGiven.value(Place).contains(key))
+        return;
+    QHash<QString, TKept> &kept = FKept[Place];
+    const auto it = kept.find(key);
+    if (it != kept.end()) {
+        if (Deleted || !it->Deleted || it->Owner == Owner)
+            return;
+        // A live entry takes the name from a deleted one.
+        FKeptOf.remove(it->Owner);
+        *it = {Owner, Deleted, IsFolder};
+    } else {
+        kept.insert(key, {Owner, Deleted, IsFolder});
+    }
+    Forget(Owner);
+    FKeptOf.insert(Owner, {Place, key});
+}
+
+void TOutputNames::Forget(int Owner)
+{
+    const auto it = FKeptOf.find(Owner);
+    if (it == FKeptOf.end())
+        return;
+    const auto place = FKept.find(it->first);
+    if (place != FKept.end()) {
+        const auto kept = place->find(it->second);
+        if (kept != place->end() && kept->Owner == Owner)
+            place->erase(kept);
+    }
+    FKeptOf.erase(it);
+}
+
+bool TOutputNames::Given(const QString &Place, const QString &Name) const
+{
+    const auto given = FGiven.constFind(Place);
+    return given != FGiven.constEnd() && given->contains(Name.toCaseFolded());
+}
+
+TOutputNames::THeld TOutputNames::Held(const QString &Place, int Owner, const QString &Name) const
+{
+    const QString key = Name.toCaseFolded();
+    const auto given = FGiven.constFind(Place);
+    if (given != FGiven.constEnd()) {
+        const auto it = given->constFind(key);
+        if (it != given->constEnd())
+            return it->Folder ? THeld::Folder : THeld::File;
+    }
+    const auto place = FKept.constFind(Place);
+    if (place == FKept.constEnd())
+        return THeld::No;
+    const auto kept = place->constFind(key);
+    if (kept == place->constEnd() || kept->Owner == Owner)
+        return THeld::No;
+    return kept->Folder ? THeld::Folder : THeld::File;
+}
+
+void TOutputNames::Give(const QString &Place, int Owner, const QString &Name, bool IsFolder)
+{
+    Forget(Owner);
+    QHash<QString, TGiven> &given = FGiven[Place];
+    const QString key = Name.toCaseFolded();
+    if (!given.contains(key))
+        given.insert(key, {Name, IsFolder});
+}
+
+TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Name, const QString &Location,
+                                   const TBefore &Before, bool *Typed)
+{
+    bool typed = false;
+    const auto standing = [&Before](const QString &n) { return Before ? Before(n) : TStanding::Nothing; };
+    const auto taken = [&](const QString &n) {
+        return Held(Place, Owner, n) != THeld::No || standing(n) != TStanding::Nothing;
+    };
+    const auto skip = [&] {
+        Forget(Owner);
+        return TNameStep::Skip;
+    };
+    const auto take = [&](TNameStep Step) {
+        Give(Place, Owner, Name, false);
+        if (Typed)
+            *Typed = typed;
+        return Step;
+    };
+    // Each round either ends the step or changes the name; the bound keeps a prompt that
+    // keeps giving taken names from asking for ever.
+    for (int round = 0; round < 1000; ++round) {
+        if (Name.isEmpty())
+            return skip();
+        if (Held(Place, Owner, Name) != THeld::No) {
+            // The run's own: never written over, never asked about.
+            const QString proposal = FileExistsProposal(Name, taken);
+            if (proposal.isEmpty())
+                return skip();
+            Name = proposal;
+            typed = false;
+            continue;
+        }
+        const TStanding before = standing(Name);
+        if (before == TStanding::Nothing)
+            return take(TNameStep::Write);
+        const bool canReplace = before == TStanding::File;
+        if (FExistsAnswer == rrSkipAll)
+            return skip();
+        const QString proposal = FileExistsProposal(Name, taken);
+        if (FExistsAnswer == rrReplaceAll) {
+            if (canReplace)
+                return take(TNameStep::Replace);
+            // What stands there cannot be written over: the name a Rename All would give.
+            if (proposal.isEmpty())
+                return skip();
+            Name = proposal;
+            typed = false;
+            continue;
+        }
+        if (FExistsAnswer == rrRenameAll) {
+            if (proposal.isEmpty())
+                return skip();
+            Name = proposal;
+            typed = false;
+            continue;
+        }
+        QString newName;
+        FExistsAnswer = FileExists ? FileExists(Name, Location, proposal, canReplace, newName) : rrSkip;
+        switch (FExistsAnswer) {
+        case rrReplace:
+        case rrReplaceAll:
+            if (canReplace)
+                return take(TNameStep::Replace);
+            // Not offered for what cannot be written over: the proposal, as Replace All takes it.
+            if (proposal.isEmpty())
+                return skip();
+            Name = proposal;
+            typed = false;
+            break;
+        case rrRename:
+            Name = newName.trimmed().isEmpty() ? QString() : RepairFileName(newName.trimmed(), UnknownSymbol);
+            typed = true;
+            break;
+        case rrRenameAll:
+            if (proposal.isEmpty())
+                return skip();
+            Name = proposal;
+            typed = false;
+            break;
+        default:
+            return skip();
+        }
+    }
+    return skip();
+}
+
+bool TOutputNames::SettleFolder(const QString &Place, int Owner, QString &Name, const TBefore &Before,
+                                bool EnterRunFolders)
+{
+    const auto standing = [&Before](const QString &n) { return Before ? Before(n) : TStanding::Nothing; };
+    const auto taken = [&](const QString &n) {
+        return Held(Place, Owner, n) != THeld::No || standing(n) != TStanding::Nothing;
+    };
+    if (Name.isEmpty()) {
+        Forget(Owner);
+        return false;
+    }
+    const THeld held = Held(Place, Owner, Name);
+    if (held == THeld::Folder && EnterRunFolders) {
+        Give(Place, Owner, Name, true);
+        Name = FGiven[Place][Name.toCaseFolded()].Name;
+        return true;
+    }
+    if (held == THeld::No) {
+        const TStanding before = standing(Name);
+        if (before == TStanding::Nothing || before == TStanding::Folder) {
+            Give(Place, Owner, Name, true);
+            return true;
+        }
+    }
+    const QString proposal = FileExistsProposal(Name, taken);
+    if (proposal.isEmpty()) {
+        Forget(Owner);
+        return false;
+    }
+    Name = proposal;
+    Give(Place, Owner, Name, true);
+    return true;
+}

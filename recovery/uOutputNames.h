@@ -1,0 +1,129 @@
+#pragma once
+// The names one run of an output gives what it writes: the folder output, the file tree of
+// a disc, an image or an upload, and the upload run. One road for all of them.
+//
+// A name as found is repaired first (Repair): a character Windows names refuse is replaced
+// without asking when the user chose so, else the rename dialog asks; control characters,
+// halves of surrogate pairs, "." and ".." and names of more than 255 bytes are then made
+// safe (RepairFileName).
+//
+// It is then settled in its place, a folder of what the output writes:
+// - a name the run gave before in the place is never written over, whatever the file-exists
+//   answers: the newcomer takes the first free "name (n).ext" without a question;
+// - the own names of the entries about to go into a place, those that need no repair, are
+//   kept for them (Keep): a repaired name, or another entry, that would take one takes the
+//   "(n)" form instead, so that no file loses its name to a repaired one;
+// - a name that stood in the place before the run goes to the file-exists prompt: Replace
+//   and Replace All write over what was there before, and only over a file; what cannot be
+//   written over (a folder, a link, an earlier session's row) is asked about without Replace,
+//   and a Replace answer there takes the proposal.
+// A folder's name is never asked about: a folder that stood there before is entered, and a
+// name the run gave to a file, a name kept for another file or a file standing there takes
+// "(n)". A folder of the run of that name is entered where the output merges folders of one
+// name (the folder output), else it takes "(n)" too (a tree whose rows never share a name).
+//
+// Names are compared without regard to case, as the targets that Windows readers use (FAT,
+// NTFS, Joliet, most FTP servers) compare them.
+#include "_shared_units/units/widgets/uFileExists.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <utility>
+
+// The nine characters Windows names refuse, the order TFiles::RightName uses.
+bool HasRefusedSymbol(const QString &Name);
+// A name from a disk repaired for any output: refused characters by Replacement, then no
+// control characters (C0, DEL and C1), halves of surrogate pairs, "." or "..", empty name or
+// more than 255 bytes (SafeFileName).
+QString RepairFileName(const QString &Name, QChar Replacement);
+// The replacement character as the settings hold it: its first character, "_" when that is
+// empty or itself refused.
+QChar ReplacementSymbol(const QString &Setting);
+
+// Why an entry found as Found is written as Written (names, not paths) when the user did not
+// type it: the repair, a clash with another name of its folder, or both.
+QString RenameReason(const QString &Found, const QString &Written, QChar Replacement);
+
+// What a settled file name is for.
+enum class TNameStep {
+    Write,    // a name free in its place
+    Replace,  // the name of a file that stood there before the run; the user chose to write over it
+    Skip,     // not written (the user's answer, or no free name)
+};
+
+// What stood at a name in a place before the run.
+enum class TStanding {
+    Nothing,
+    File,    // a file that Replace may write over
+    Folder,  // a folder: a folder of the run enters it, a file cannot replace it
+    Other,   // anything else that cannot be replaced (a link, a row of an earlier session)
+};
+
+class TOutputNames {
+public:
+    using TBefore = std::function<TStanding(const QString &Name)>;
+
+    bool CanReplaceSymbols = false;
+    QChar UnknownSymbol = QLatin1Char('_');
+    // The rename dialog for a name holding a refused character: 1 go on with the changed
+    // Name, 7 skip, 9 skip all.
+    std::function<int(QString &Name, bool IsFolder)> ValidName;
+    // The file-exists prompt: Name stands in Location, Proposal is offered, Replace only with
+    // CanReplace. Returns the answer and, for rrRename, the new name.
+    std::function<TRenameResult(const QString &Name, const QString &Location, const QString &Proposal, bool CanReplace,
+                                QString &NewName)>
+        FileExists;
+
+    // A new run: the answers asked again, every name free.
+    void StartRun();
+
+    // The first step: Name as found becomes the name repaired. False when the entry is to be
+    // skipped (the rename dialog's answer now or Skip All before). Typed: the user typed the
+    // name in the dialog.
+    bool Repair(QString &Name, bool IsFolder, bool *Typed = nullptr);
+
+    // Keeps FoundName in Place for the entry Owner (a file, or a folder with IsFolder) when it
+    // needs no repair: its own name. Of two entries with one own name the first keeps it, but
+    // a live entry before a deleted one.
+    void Keep(const QString &Place, int Owner, const QString &FoundName, bool Deleted, bool IsFolder = false);
+    // The entry's turn ended without a name: what was kept for it is free again.
+    void Forget(int Owner);
+
+    // The collision step of a file (Owner: its number, or -1 for what was not announced):
+    // Name, repaired, becomes the name to write it under. Before tells what stood at a name
+    // before the run; Location is the place as the prompt shows it. Typed: the user typed
+    // the final name. The name is the run's from then on unless the step skips.
+    TNameStep SettleFile(const QString &Place, int Owner, QString &Name, const QString &Location, const TBefore &Before,
+                         bool *Typed = nullptr);
+    // The same for a folder, never asking; EnterRunFolders: a folder the run gave the name
+    // is entered (Name becomes its spelling). False when no name is free.
+    bool SettleFolder(const QString &Place, int Owner, QString &Name, const TBefore &Before, bool EnterRunFolders);
+
+    // Whether the run gave Name in Place.
+    bool Given(const QString &Place, const QString &Name) const;
+
+    int RenameAnswer() const { return FRenameAnswer; }
+    TRenameResult ExistsAnswer() const { return FExistsAnswer; }
+
+private:
+    enum class THeld { No, File, Folder };
+    // Name is the run's in Place, or kept there for an entry other than Owner: for what.
+    THeld Held(const QString &Place, int Owner, const QString &Name) const;
+    void Give(const QString &Place, int Owner, const QString &Name, bool IsFolder);
+
+    struct TKept {
+        int Owner = -1;
+        bool Deleted = false;
+        bool Folder = false;
+    };
+    int FRenameAnswer = 1;
+    TRenameResult FExistsAnswer = rrSkip;
+    struct TGiven {
+        QString Name;  // as given
+        bool Folder = false;
+    };
+    QHash<QString, QHash<QString, TGiven>> FGiven;  // place: case-folded name -> what the run gave
+    QHash<QString, QHash<QString, TKept>> FKept;  // place: case-folded own name -> its entry
+    QHash<int, std::pair<QString, QString>> FKeptOf;  // entry: its place and kept name
+};
