@@ -331,6 +331,14 @@ TDriveExtent TDrives::HeldExtent(int aDriveNumber) const
                         .arg(d.BytesPerSector);
         return e;
     }
+    // Only image files are cut short or hold more than their boot sector says; the machine's
+    // devices are not opened for this (the kernel gives their sizes).
+    if (!QFileInfo(d.Drive).isFile()) {
+        e.Bytes = wholeImage ? std::max<Int64>(0, d.SectorsCount) * e.BytesPerSector : d.SectorsCount * d.BytesPerSector;
+        if (e.Bytes <= 0)
+            e.Problem = QStringLiteral("its size is not known");
+        return e;
+    }
     int error = 0;
     const std::unique_ptr<plendor::DataSource> source = OpenDriveAccess(GetDriveAccess(d.Drive, aDriveNumber), &error);
     if (!source) {

@@ -205,7 +205,7 @@ public:
     // kept in the record's MissingBytes by GetInfo).
     Int64 DriveMissingBytes(int aDriveNumber) const;
     // The bytes of the drive that its disk or image really holds (what a scan of every
-    // sector reads), whatever its boot sector claims; opens the source to learn its size.
+    // sector reads), whatever its boot sector claims; opens an image file to learn its size.
     TDriveExtent HeldExtent(int aDriveNumber) const;
     bool Mount(const QString &FileName);
     TSaveResult Save(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount, const QString &FileName, bool Compressed);
