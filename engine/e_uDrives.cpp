@@ -332,11 +332,13 @@ TDriveExtent TDrives::HeldExtent(int aDriveNumber) const
         return e;
     }
     // Only image files are cut short or hold more than their boot sector says; the machine's
-    // devices are not opened for this (the kernel gives their sizes).
-    if (!QFileInfo(d.Drive).isFile()) {
+    // devices are not opened for this (the kernel gives their sizes), and a file that tells no
+    // size (one of /proc) is taken at its record's word.
+    const QFileInfo file(d.Drive);
+    if (!file.isFile() || file.size() <= 0) {
         e.Bytes = wholeImage ? std::max<Int64>(0, d.SectorsCount) * e.BytesPerSector : d.SectorsCount * d.BytesPerSector;
         if (e.Bytes <= 0)
-            e.Problem = QStringLiteral("its size is not known");
+            e.Problem = file.isFile() ? QStringLiteral("the image %1 is empty").arg(d.Drive) : QStringLiteral("its size is not known");
         return e;
     }
     int error = 0;
