@@ -14,7 +14,9 @@ TAllFS AllFS;
 
 bool TAllFS::DoBeforeDeepAnalyse(int aDriveNumber, const TDriveExtent &Extent, QString &Problem)
 {
-    if (Signatures.empty() || Drives.IsWrongNumber(aDriveNumber)) {
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return false;
+    if (Signatures.empty()) {
         Problem = QStringLiteral("there are no file types to look for");
         return false;
     }

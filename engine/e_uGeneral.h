@@ -53,10 +53,10 @@ std::vector<TPartListedFolder> PartListedFolders(int aDriveNumber);
 // What the analysis says of them: the paths, the first few of many; empty when none.
 QString PartListedFoldersText(int aDriveNumber);
 
-// Where the deep scan plugs in: the carver installs these three steps. Without them a
-// deep scan does nothing.
 struct TDriveExtent;
 
+// Where the deep scan plugs in: the carver installs these three steps. Without them a
+// deep scan does nothing.
 struct TDeepScanHooks {
     // Prepares a scan of the drive's Extent (the bytes its disk or image holds); false
     // cancels it, with the reason in Problem.
