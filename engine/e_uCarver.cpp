@@ -42,10 +42,10 @@ bool isOpenDocument(const QString &ext)
 
 }  // namespace
 
-bool TSignatureCarver::Begin(const TSignatures &rows, Int64 totalUnits)
+bool TSignatureCarver::Begin(const TSignatures &rows, Int64 totalBytes)
 {
     FRows.clear();
-    FTotalUnits = totalUnits;
+    FTotalBytes = totalBytes;
     FOpen = false;
     FStart = 0;
     FPredRow = 0;
@@ -114,8 +114,9 @@ void TSignatureCarver::Add(Int64 start, Int64 size, int row)
         size = FEOFSize;
     if (FRows[R].MinSize > 0 && FRows[R].MinSize > size)
         return;
-    // An icon directory may claim more than the drive holds.
-    size = std::min({size, kMaxCarvedSize, (FTotalUnits - start) * kCarveUnit});
+    // An icon directory may claim more than the drive holds, and a file open at the end
+    // of the scan ends at the drive's last byte.
+    size = std::min({size, kMaxCarvedSize, FTotalBytes - start * kCarveUnit});
     if (size <= 0)
         return;
     if (OnFileCarved)

@@ -45,12 +45,12 @@ public:
     // Told of every carved file.
     std::function<void(const TCarvedFile &)> OnFileCarved;
 
-    // Prepares a scan over the rows of a drive of totalUnits units (no carved file runs past
-    // its end); false when there are no rows.
-    bool Begin(const TSignatures &rows, Int64 totalUnits);
+    // Prepares a scan over the rows of a drive of totalBytes bytes (no carved file runs past
+    // its last byte, also where that lies inside the last unit); false when there are no rows.
+    bool Begin(const TSignatures &rows, Int64 totalBytes);
     // Examines unit U: unit.size() bytes of which the first 512 are the unit and the rest
     // (up to kCarveLookahead) the bytes that follow it on the drive. Units shorter than 512
-    // bytes are ignored.
+    // bytes are ignored: a partial last unit is passed with zeros after the drive's end.
     void Examine(std::span<const uint8_t> unit, Int64 U);
     // Closes the scan after the last examined unit: an open file runs to its end.
     void Finish(Int64 LastUnit);
@@ -83,7 +83,7 @@ private:
     void CheckEndPattern(std::span<const uint8_t> unit, Int64 U);
 
     std::vector<TRow> FRows;
-    Int64 FTotalUnits = 0;
+    Int64 FTotalBytes = 0;
     TSignatureIndex FIndex;
     std::vector<int> FMatches;
 

@@ -12,18 +12,28 @@
 
 TAllFS AllFS;
 
-bool TAllFS::DoBeforeDeepAnalyse(int aDriveNumber)
+bool TAllFS::DoBeforeDeepAnalyse(int aDriveNumber, const TDriveExtent &Extent, QString &Problem)
 {
-    if (Signatures.empty() || Drives.IsWrongNumber(aDriveNumber))
+    if (Drives.IsWrongNumber(aDriveNumber))
         return false;
+    if (Signatures.empty()) {
+        Problem = QStringLiteral("there are no file types to look for");
+        return false;
+    }
     TDriveInfo &drive = Drives.List[aDriveNumber];
     drive.DeepAnalysed = aiPartial;
     Files.AddDeepAnalyseDir(aDriveNumber, false);
-    // The carver works in 512-byte units; a sector size of 0 (not yet known) or one that
-    // is no whole number of units would put every carved file in the wrong place.
-    const int bps = drive.BytesPerSector;
-    if (drive.SectorsCount <= 0 || bps <= 0 || bps % kCarveUnit != 0)
+    if (!Extent.Problem.isEmpty() || Extent.Bytes <= 0) {
+        Problem = Extent.Problem.isEmpty() ? QStringLiteral("the drive holds no bytes") : Extent.Problem;
         return false;
+    }
+    // The carver works in 512-byte units; a sector size that is no whole number of units
+    // would put every carved file in the wrong place.
+    const int bps = Extent.BytesPerSector;
+    if (bps <= 0 || bps % kCarveUnit != 0) {
+        Problem = QStringLiteral("its sectors of %1 bytes are no whole number of 512-byte units").arg(bps);
+        return false;
+    }
     DeepAnalyseInfo.aDriveNumber = aDriveNumber;
     DeepAnalyseInfo.UnitsPerSector = bps / kCarveUnit;
     DeepAnalyseInfo.FileTypes.assign(Signatures.size(), 0);
@@ -31,7 +41,7 @@ bool TAllFS::DoBeforeDeepAnalyse(int aDriveNumber)
         return !OnCanFileBeAdded || OnCanFileBeAdded(Signatures[row].Ext);
     };
     FCarver.OnFileCarved = [this](const TCarvedFile &f) { AddFoundFile(f); };
-    return FCarver.Begin(Signatures, drive.SectorsCount * DeepAnalyseInfo.UnitsPerSector);
+    return FCarver.Begin(Signatures, Extent.Bytes);
 }
 
 void TAllFS::DeepAnalyseSystem(std::span<const Byte> buf, Int64 iStart, Int64 SectorNumber)
@@ -130,7 +140,9 @@ QString TDeepScanTypeFilter::TypeKey(QStringView Ext)
 
 void InstallDeepScan()
 {
-    DeepScanHooks.DoBeforeDeepAnalyse = [](int d) { return AllFS.DoBeforeDeepAnalyse(d); };
+    DeepScanHooks.DoBeforeDeepAnalyse = [](int d, const TDriveExtent &e, QString &problem) {
+        return AllFS.DoBeforeDeepAnalyse(d, e, problem);
+    };
     DeepScanHooks.DeepAnalyseSystem = [](std::span<const Byte> buf, Int64 offset, Int64 sector) {
         AllFS.DeepAnalyseSystem(buf, offset, sector);
     };

@@ -9,6 +9,7 @@
 // FirstCluster is the 512-byte unit where it starts, relative to the drive's first byte,
 // so its data is read from its true place on drives with 4096-byte sectors too.
 #include "engine/e_uCarver.h"
+#include "engine/e_uDrives.h"
 #include "engine/e_uFileInfo.h"
 
 #include <QByteArray>
@@ -32,9 +33,10 @@ public:
     // Asked before a carved file is added, with its extension (".jpg"); false drops it.
     std::function<bool(const QString &Ext)> OnCanFileBeAdded;
 
-    // Prepares a scan of the drive; false when there is nothing to scan (no signatures, no
-    // sectors, or a sector size that is not a whole number of 512-byte units).
-    bool DoBeforeDeepAnalyse(int aDriveNumber);
+    // Prepares a scan of the drive's Extent (what its disk or image holds); false when there
+    // is nothing to scan (no signatures, no bytes, or a sector size that is not a whole
+    // number of 512-byte units), with the reason in Problem.
+    bool DoBeforeDeepAnalyse(int aDriveNumber, const TDriveExtent &Extent, QString &Problem);
     // Examines the drive sector SectorNumber found at iStart of buf; the bytes after it in
     // buf (the next sector, when the drive has one) may be looked at too.
     void DeepAnalyseSystem(std::span<const Byte> buf, Int64 iStart, Int64 SectorNumber);

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 TDrives Drives;
 
@@ -309,6 +310,54 @@ Int64 TDrives::DriveMissingBytes(int aDriveNumber) const
     const Int64 first = d.FirstSector * d.BytesPerSector;
     const Int64 end = first + d.SectorsCount * d.BytesPerSector;
     return std::max<Int64>(0, end - std::max(size, first));
+}
+
+TDriveExtent TDrives::HeldExtent(int aDriveNumber) const
+{
+    TDriveExtent e;
+    if (IsWrongNumber(aDriveNumber)) {
+        e.Problem = QStringLiteral("the drive is no longer in the drive list");
+        return e;
+    }
+    const TDriveInfo &d = List[aDriveNumber];
+    const bool wholeImage = (d.DriveType == dkDiskImage || d.DriveType == dkPartitionImage || d.DriveType == dkVMware)
+        && d.FirstSector == 0 && !d.IsSubDrive;
+    e.BytesPerSector = d.BytesPerSector > 0 ? d.BytesPerSector : 512;
+    if (!wholeImage && (d.BytesPerSector <= 0 || d.SectorsCount <= 0 || d.FirstSector < 0
+                        || d.FirstSector > INT64_MAX / d.BytesPerSector - d.SectorsCount)) {
+        e.Problem = QStringLiteral("its place on the disk is not known (sector %1, %2 sectors of %3 bytes)")
+                        .arg(d.FirstSector)
+                        .arg(d.SectorsCount)
+                        .arg(d.BytesPerSector);
+        return e;
+    }
+    // Only image files are cut short or hold more than their boot sector says; the machine's
+    // devices are not opened for this (the kernel gives their sizes), and a file that tells no
+    // size (one of /proc) is taken at its record's word.
+    const QFileInfo file(d.Drive);
+    if (!file.isFile() || file.size() <= 0) {
+        e.Bytes = wholeImage ? std::max<Int64>(0, d.SectorsCount) * e.BytesPerSector : d.SectorsCount * d.BytesPerSector;
+        if (e.Bytes <= 0)
+            e.Problem = file.isFile() ? QStringLiteral("the image %1 is empty").arg(d.Drive) : QStringLiteral("its size is not known");
+        return e;
+    }
+    int error = 0;
+    const std::unique_ptr<plendor::DataSource> source = OpenDriveAccess(GetDriveAccess(d.Drive, aDriveNumber), &error);
+    if (!source) {
+        e.Problem = QStringLiteral("%1 cannot be opened: %2").arg(d.Drive, QString::fromLocal8Bit(std::strerror(error)));
+        return e;
+    }
+    const Int64 size = Int64(std::min<std::uint64_t>(source->Size(), std::uint64_t(INT64_MAX)));
+    if (wholeImage) {
+        e.Bytes = size;
+    } else {
+        const Int64 first = d.FirstSector * d.BytesPerSector;
+        e.Bytes = std::clamp<Int64>(size - first, 0, d.SectorsCount * d.BytesPerSector);
+    }
+    if (e.Bytes <= 0)
+        e.Problem = wholeImage ? QStringLiteral("the image %1 is empty").arg(d.Drive)
+                               : QStringLiteral("%1 ends before the drive's first sector %2").arg(d.Drive).arg(d.FirstSector);
+    return e;
 }
 
 // ---------------------------------------------------------------------------------------------

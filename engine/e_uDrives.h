@@ -87,6 +87,16 @@ struct TSaveResult {
 // File systems a partition search looks for.
 using TDriveSystems = std::set<TDriveSystem>;
 
+// What a drive's disk or image holds of it, counted from the drive's first byte. An image
+// mounted as a whole (a disk or volume image, from its first byte) is all of its file: its
+// last sector may be partial, and a boot sector that claims more or fewer sectors, or none,
+// changes nothing. Any other drive is its claimed sectors, cut where its disk or image ends.
+struct TDriveExtent {
+    Int64 Bytes = 0;         // 0 when nothing can be read; then Problem says why
+    int BytesPerSector = 0;  // the drive's sector size, 512 where its record knows none
+    QString Problem;
+};
+
 class TDrives {
 public:
     using TDriveEvent = std::function<void(int Number)>;
@@ -194,6 +204,9 @@ public:
     // Bytes of the drive's declared size that its disk or image does not hold (a cut image;
     // kept in the record's MissingBytes by GetInfo).
     Int64 DriveMissingBytes(int aDriveNumber) const;
+    // The bytes of the drive that its disk or image really holds (what a scan of every
+    // sector reads), whatever its boot sector claims; opens an image file to learn its size.
+    TDriveExtent HeldExtent(int aDriveNumber) const;
     bool Mount(const QString &FileName);
     TSaveResult Save(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount, const QString &FileName, bool Compressed);
 

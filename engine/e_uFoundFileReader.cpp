@@ -220,6 +220,12 @@ TDriveReader::TDriveReader(int aDriveNumber) : m_driveNumber(aDriveNumber), m_so
     s.Kept = TKeptSources::Current();
 }
 
+TDriveReader::TDriveReader(int aDriveNumber, Int64 Bytes) : TDriveReader(aDriveNumber)
+{
+    if (!m_source->Unusable.failed())
+        m_size = std::max<Int64>(0, Bytes);
+}
+
 TDriveReader::~TDriveReader()
 {
     Release();
@@ -498,19 +504,23 @@ void TFoundFileReader::Prepare()
     }
     m_drive = std::make_unique<TDriveReader>(drive);
     const TDriveInfo &d = Drives.List[size_t(drive)];
-    const Int64 driveSize = m_drive->Size();
     try {
         if (f.aDeepAnalyse) {
+            // The scan read what the disk or image holds, whatever the boot sector claims.
+            const TDriveExtent held = Drives.HeldExtent(drive);
+            if (!held.Problem.isEmpty()) {
+                m.Unusable = Failure(EIO, held.Problem);
+                return;
+            }
             Int64 offset = 0;
-            if (!TAllFS::GetFileOffset(f, d.BytesPerSector, offset)) {
+            if (!TAllFS::GetFileOffset(f, held.BytesPerSector, offset)) {
                 m.Unusable = Failure(EINVAL, QStringLiteral("carved files cannot be read from a drive with sectors of %1 bytes")
-                                                 .arg(d.BytesPerSector));
+                                                 .arg(held.BytesPerSector));
                 return;
             }
             m_size = std::max<Int64>(0, f.aSize);
-            // Never past the drive: there the scan found nothing.
-            const Int64 length = driveSize >= 0 ? std::min(m_size, std::max<Int64>(0, driveSize - offset)) : m_size;
-            m.Add(length, offset);
+            // Never past what the scan read: there it found nothing.
+            m.Add(std::min(m_size, std::max<Int64>(0, held.Bytes - offset)), offset);
             return;
         }
         if (f.blnFolder && m_ads < 0)

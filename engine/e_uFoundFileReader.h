@@ -149,6 +149,9 @@ public:
     // Made on the user-interface thread from the drive list's record aDriveNumber. A number
     // that names no drive makes a reader whose reads fail.
     explicit TDriveReader(int aDriveNumber);
+    // The same over the first Bytes bytes of the drive, whatever its record claims: the
+    // extent its disk or image holds (TDrives::HeldExtent), partial last sector included.
+    TDriveReader(int aDriveNumber, Int64 Bytes);
     ~TDriveReader();
     TDriveReader(const TDriveReader &) = delete;
     TDriveReader &operator=(const TDriveReader &) = delete;

@@ -286,30 +286,44 @@ void DeepAnalyseDrive(int aDriveNumber)
     bool normalEnd = false;
     try {
         Files.ClearDeep(aDriveNumber);
-        if (!DeepScanHooks.DoBeforeDeepAnalyse || !DeepScanHooks.DoBeforeDeepAnalyse(aDriveNumber))
+        // What the disk or image holds, whatever the boot sector says: a count past the
+        // image's end is never read, a broken count does not keep the bytes from the scan.
+        const TDriveExtent extent = Drives.HeldExtent(aDriveNumber);
+        QString problem;
+        if (!DeepScanHooks.DoBeforeDeepAnalyse || !DeepScanHooks.DoBeforeDeepAnalyse(aDriveNumber, extent, problem)) {
+            if (!problem.isEmpty()) {
+                const TDriveInfo &d = Drives.List[aDriveNumber];
+                warn(QStringLiteral("The deep scan cannot read %1: %2.")
+                         .arg(VisibleMarks(d.Caption.isEmpty() ? d.Drive : d.Caption), problem));
+            }
             return;
-        const TDriveReader drive(aDriveNumber);
-        const Int64 sectors = Drives.List[aDriveNumber].SectorsCount;
-        const int bps = drive.BytesPerSector();
+        }
+        const TDriveReader drive(aDriveNumber, extent.Bytes);
+        const Int64 total = extent.Bytes;
+        const int bps = extent.BytesPerSector;
+        // The last sector may be partial: its bytes past the image's end read as zeros, and
+        // the carver ends no file past the image's last byte.
+        const Int64 sectors = total / bps + (total % bps ? 1 : 0);
         const int n = kDeepScanChunkSectors;
         // One sector more than a chunk: the look-ahead of the chunk's last sector.
         QByteArray buffer(Int64(n + 1) * bps, '\0');
         Int64 lastSector = -1;
         bool cancelled = false;
         for (Int64 c = 0; c * n < sectors && !cancelled; ++c) {
+            const Int64 at = c * n * bps;
             const Int64 wanted = std::min<Int64>(n + 1, sectors - c * n);
+            const Int64 wantedBytes = std::min<Int64>(wanted * bps, total - at);
             std::fill(buffer.begin(), buffer.end(), '\0');
             Int64 got = 0;
-            drive.ReadInto(c * n * bps, buffer.data(), wanted * bps, got);
+            drive.ReadInto(at, buffer.data(), wantedBytes, got);
             // Sectors the read did not deliver are read one by one; those that still fail
             // are skipped, never examined as data, and end the look-ahead of the one before.
             std::vector<char> readable(size_t(wanted), 0);
             for (Int64 e = 0; e < wanted; ++e) {
+                const Int64 bytes = std::min<Int64>(bps, wantedBytes - e * bps);
                 Int64 one = 0;
-                readable[size_t(e)] = (e + 1) * bps <= got
-                    || (!drive.ReadInto((c * n + e) * bps, buffer.data() + e * bps,
-                                        bps, one).failed()
-                        && one >= bps);
+                readable[size_t(e)] = e * bps + bytes <= got
+                    || (!drive.ReadInto(at + e * bps, buffer.data() + e * bps, bytes, one).failed() && one >= bytes);
             }
             for (int e = 0; e < n && c * n + e < sectors; ++e) {
                 if (!readable[size_t(e)])
@@ -361,12 +375,7 @@ QString CutVolumeText(int aDriveNumber)
 
 QString CutVolumeText(const QString &Caption, Int64 MissingBytes, Int64 VolumeBytes)
 {
-    // Without a language (the command-line tools) the sizes keep their English units.
-    const auto size = [](Int64 n) {
-        return e_General[0].isEmpty() ? QStringLiteral("%1 MB (%2 bytes)").arg(QString::number(double(n) / 1048576.0, 'f', 1), FormatNumber(n))
-                                      : FormatSize(true, n);
-    };
-    return FormatText(e_MessageText(22), {Caption, size(MissingBytes), size(VolumeBytes)});
+    return FormatText(e_MessageText(22), {Caption, FormatSize(true, MissingBytes), FormatSize(true, VolumeBytes)});
 }
 
 QString FolderDamageText(int aFileNumber)

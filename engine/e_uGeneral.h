@@ -54,11 +54,14 @@ std::vector<TPartListedFolder> PartListedFolders(int aDriveNumber);
 // What the analysis says of them: the paths, the first few of many; empty when none.
 QString PartListedFoldersText(int aDriveNumber);
 
+struct TDriveExtent;
+
 // Where the deep scan plugs in: the carver installs these three steps. Without them a
 // deep scan does nothing.
 struct TDeepScanHooks {
-    // Prepares a scan of the drive; false cancels it.
-    std::function<bool(int aDriveNumber)> DoBeforeDeepAnalyse;
+    // Prepares a scan of the drive's Extent (the bytes its disk or image holds); false
+    // cancels it, with the reason in Problem.
+    std::function<bool(int aDriveNumber, const TDriveExtent &Extent, QString &Problem)> DoBeforeDeepAnalyse;
     // Looks at one sector: the sector at Offset of Buffer, SectorNumber relative to the
     // drive. Buffer also holds the sector after it whenever the drive has one, whatever the
     // batching of the reads.

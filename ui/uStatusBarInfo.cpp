@@ -49,7 +49,10 @@ void AddAnalysisInfo(TStatusItems &Items)
     else
         Add(Items, QString());
     Add(Items, StatusBar[11], Drives.GetDriveTypeCaption(d));
-    const Int64 size = Drives.GetSize(d, false);
+    // What the analysis and the deep scan read: the bytes the disk or image holds, not a
+    // size its boot sector claims past the image's end.
+    Drives.GetSize(d, false);  // reads the drive's boot sector when it is not read yet
+    const Int64 size = Drives.HeldExtent(d).Bytes;
     if (size > 0) {
         Add(Items, StatusBar[12], FormatSize(false, size));
         if (Drives.IsVolume(d) || Drives.IsFound(d)) {

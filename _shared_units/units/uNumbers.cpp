@@ -119,9 +119,20 @@ QString FloatToShortStr(int Precision, int Digits, bool IntegerOnly, long double
     return S;
 }
 
+namespace {
+// The size units of the interface language (bytes, KB, MB, GB, TB); the English ones where no
+// language is loaded (the command-line tools).
+QString unitText(int i)
+{
+    static const char *const english[] = {"bytes", "KB", "MB", "GB", "TB"};
+    const QString t = e_General[i];
+    return t.isEmpty() ? QString::fromLatin1(english[i]) : t;
+}
+}  // namespace
+
 QString FormatBytes(std::int64_t Size)
 {
-    return FormatNumber(Size) + u' ' + e_General[0];
+    return FormatNumber(Size) + u' ' + unitText(0);
 }
 
 QString FormatSize(bool WithBytes, std::int64_t Size)
@@ -131,27 +142,27 @@ QString FormatSize(bool WithBytes, std::int64_t Size)
     const long double v = static_cast<long double>(size);
     QString S;
     if (size < 1024) {
-        S = QString::number(size) + u' ' + e_General[0];
+        S = QString::number(size) + u' ' + unitText(0);
     } else {
         QString number;
         QString unit;
         if (size < 1048576ull) {
             number = FloatToShortStr(15, 2, false, v / 1024);
-            unit = e_General[1];
+            unit = unitText(1);
         } else if (size < (1ull << 30)) {
             number = FloatToShortStr(15, 2, false, v / 1048576);
-            unit = e_General[2];
+            unit = unitText(2);
         } else if (v / 1024 < 1073741824.0L) {
             number = FloatToShortStr(15, 2, false, v / 1073741824.0L);
-            unit = e_General[3];
+            unit = unitText(3);
         } else {
             number = FloatToShortStr(15, 2, false, v / 1024 / 1073741824.0L);
-            unit = e_General[4];
+            unit = unitText(4);
         }
         S = number + u' ' + unit;
     }
     if (WithBytes && size != 0)
-        S = S + QStringLiteral(" (") + formatUnsigned(size) + u' ' + e_General[0] + u')';
+        S = S + QStringLiteral(" (") + formatUnsigned(size) + u' ' + unitText(0) + u')';
     return S;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Numbers and sizes as interface text. Separators come from FormatSettings(); size
-// units are the interface texts e_General[0..4] (bytes, KB, MB, GB, TB).
+// units are the interface texts e_General[0..4] (bytes, KB, MB, GB, TB), English ones where
+// no language is loaded (the command-line tools).
 #include <QString>
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // plendor-bench deepscan IMAGE: mounts the image, runs the engine's deep scan over the
-// whole of it (the whole disk, or the volume of a volume image) and prints
+// whole of it (every byte the image holds, whatever its boot sector says) and prints
 // "start sector<TAB>size<TAB>extension" per carved file (512-byte sectors, the extension
 // with its dot), in carving order; the time taken goes to stderr.
 #include "bench/tool/DeepScanCommand.h"
@@ -47,7 +47,8 @@ int DeepScanCommand(const QString &image)
         ++count;
     }
     std::fflush(stdout);
-    const Int64 bytes = Drives.List[drive].SectorsCount * Drives.List[drive].BytesPerSector;
+    // What the scan read: the bytes the image holds, whatever its boot sector claims.
+    const Int64 bytes = Drives.HeldExtent(drive).Bytes;
     std::fprintf(stderr, "deep scan: %lld files carved from %lld bytes in %.3f s (%.0f MB/s)%s\n",
                  static_cast<long long>(count), static_cast<long long>(bytes), seconds,
                  seconds > 0 ? bytes / seconds / 1e6 : 0.0, complete ? "" : ", scan incomplete");

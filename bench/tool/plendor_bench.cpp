@@ -460,8 +460,12 @@ int image(const QStringList &a)
         err(QStringLiteral("%1: the image could not be mounted").arg(a[0]));
         return 1;
     }
-    if (first + count > Drives.List[drive].SectorsCount) {
-        err(QStringLiteral("%1: the range ends past the drive's %2 sectors").arg(a[0]).arg(Drives.List[drive].SectorsCount));
+    // A volume image has no extent until its boot sector is read: the create-image dialog
+    // learns it as it shows the drive's size, and so does this. The range counts 512-byte
+    // sectors, as the save does.
+    const Int64 sectors = Drives.GetSize(drive, false) / 512;
+    if (first > sectors || count > sectors - first) {
+        err(QStringLiteral("%1: the range ends past the drive's %2 sectors").arg(a[0]).arg(sectors));
         return 1;
     }
     QElapsedTimer timer;

@@ -132,8 +132,8 @@ TEST_F(BenchStick, CutCopyIsReportedAndSavesOnlyTheLostBytes)
     }
     const TBenchRun listing = RunBench({QStringLiteral("analyse"), cut});
     ASSERT_EQ(listing.ExitCode, 0) << listing.Err.toStdString();
-    // Byte counts with thousands separators, as the program shows sizes elsewhere.
-    EXPECT_TRUE(QString::fromUtf8(listing.Err).contains(QStringLiteral("84.0 MB (%1 bytes) of its 96.0 MB (%2 bytes) are missing")
+    // Sizes as the program shows them elsewhere.
+    EXPECT_TRUE(QString::fromUtf8(listing.Err).contains(QStringLiteral("84 MB (%1 bytes) of its 96 MB (%2 bytes) are missing")
                                          .arg(FormatNumber(88080384), FormatNumber(100663296))))
         << listing.Err.toStdString();
 

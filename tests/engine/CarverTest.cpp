@@ -76,7 +76,7 @@ std::vector<Carved> carve(const Drive &d)
     carver.OnFileCarved = [&](const TCarvedFile &f) {
         out.push_back({f.StartUnit, f.Size, Signatures[f.Row].Ext.toStdString()});
     };
-    EXPECT_TRUE(carver.Begin(Signatures, d.units()));
+    EXPECT_TRUE(carver.Begin(Signatures, d.units() * 512));
     feed(carver, d);
     return out;
 }
@@ -223,7 +223,7 @@ TEST(SignatureCarver, FilterAndEmptyTable)
     std::vector<int> rows;
     carver.OnCanFileBeAdded = [](int row) { return Signatures[row].Ext == QLatin1String(".gif"); };
     carver.OnFileCarved = [&](const TCarvedFile &f) { rows.push_back(f.Row); };
-    ASSERT_TRUE(carver.Begin(Signatures, d.units()));
+    ASSERT_TRUE(carver.Begin(Signatures, d.units() * 512));
     feed(carver, d);
     EXPECT_EQ(rows, std::vector<int>{22});
     EXPECT_FALSE(carver.Begin({}, 10));
@@ -238,7 +238,7 @@ TEST(SignatureCarver, UnitsNotExaminedAreNotCarved)
     TSignatureCarver carver;
     std::vector<Carved> out;
     carver.OnFileCarved = [&](const TCarvedFile &f) { out.push_back({f.StartUnit, f.Size, ""}); };
-    ASSERT_TRUE(carver.Begin(Signatures, d.units()));
+    ASSERT_TRUE(carver.Begin(Signatures, d.units() * 512));
     for (Int64 u = 0; u < 8; ++u)
         carver.Examine(std::span<const uint8_t>(d.bytes.data() + u * 512, 1024), u);
     EXPECT_TRUE(carver.IsFileOpen());
@@ -246,7 +246,7 @@ TEST(SignatureCarver, UnitsNotExaminedAreNotCarved)
 
     d.badUnits = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     out.clear();
-    ASSERT_TRUE(carver.Begin(Signatures, d.units()));
+    ASSERT_TRUE(carver.Begin(Signatures, d.units() * 512));
     feed(carver, d);
     EXPECT_EQ(out, (std::vector<Carved>{{1, 4 * 512, ""}}));
 }

@@ -1,6 +1,7 @@
 // The deep scan through the engine: the driver reads an image, the carver adds entries to
 // the found-file list under per-type folders, and the carved data reads back from where it
 // lies, also on drives with 4096-byte sectors and on the carving fixture.
+#include "_shared_units/units/uMessages.h"
 #include "engine/e_uDeepScan.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uEngineTexts.h"
@@ -14,9 +15,12 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -40,6 +44,39 @@ QByteArray gifBytes(int size, char fill)
     b.replace(0, 6, "GIF89a");
     b[size - 1] = ';';
     return b;
+}
+
+// A ZIP archive of one stored entry, total bytes long (above 100): local header, data,
+// central directory and end record, as zip programs write them.
+QByteArray zipBytes(int total)
+{
+    const QByteArray name = "a.txt";
+    const int data = total - (30 + name.size()) - (46 + name.size()) - 22;
+    QByteArray payload(data, 'z');
+    for (int i = 0; i < data; ++i)
+        payload[i] = char('a' + i % 23);
+    const auto le = [](QByteArray &b, quint32 v, int n) {
+        for (int i = 0; i < n; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    QByteArray z;
+    le(z, 0x04034B50, 4), le(z, 20, 2), le(z, 0, 2), le(z, 0, 2), le(z, 0, 4), le(z, 0, 4);
+    le(z, quint32(data), 4), le(z, quint32(data), 4), le(z, quint32(name.size()), 2), le(z, 0, 2);
+    z += name + payload;
+    const int central = int(z.size());
+    le(z, 0x02014B50, 4), le(z, 20, 2), le(z, 20, 2), le(z, 0, 2), le(z, 0, 2), le(z, 0, 4), le(z, 0, 4);
+    le(z, quint32(data), 4), le(z, quint32(data), 4), le(z, quint32(name.size()), 2), le(z, 0, 2), le(z, 0, 2);
+    le(z, 0, 2), le(z, 0, 2), le(z, 0, 4), le(z, 0, 4);
+    z += name;
+    le(z, 0x06054B50, 4), le(z, 0, 2), le(z, 0, 2), le(z, 1, 2), le(z, 1, 2);
+    le(z, quint32(z.size() - central), 4), le(z, quint32(central), 4), le(z, 0, 2);
+    return z;
+}
+
+void putLE(QByteArray &b, qsizetype at, quint64 v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
 }
 
 class DeepScan : public ::testing::Test {
@@ -85,6 +122,31 @@ protected:
         blnAnalysing = true;
         DeepAnalyseDrive(drive);
         blnAnalysing = false;
+    }
+
+    // Mounts an image file as the window does and scans its first drive.
+    int mountAndScan(const QByteArray &image)
+    {
+        const QString path = dir.filePath(QStringLiteral("image%1.img").arg(images++));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(image);
+        f.close();
+        const int drive = Drives.Count();
+        EXPECT_TRUE(Drives.Mount(path));
+        Drives.GetSize(drive, true);
+        scan(drive);
+        return drive;
+    }
+
+    // start, size, extension of each carved file of the drive, in carving order.
+    std::vector<std::tuple<Int64, Int64, QString>> carvedList(int drive) const
+    {
+        std::vector<std::tuple<Int64, Int64, QString>> out;
+        for (const TFile *f : carvedFiles(drive))
+            out.emplace_back(f->FileInfo.FirstCluster, f->FileInfo.aSize,
+                             f->FileInfo.strName.mid(f->FileInfo.strName.lastIndexOf(u'.')));
+        return out;
     }
 
     std::vector<const TFile *> carvedFiles(int drive) const
@@ -231,12 +293,23 @@ TEST_F(DeepScan, PatternsAcrossReadChunksAreFound)
 
 TEST_F(DeepScan, RefusedOrUnreadableSectorsAreNotCarved)
 {
-    // A drive record whose sector size is unknown (0) is not scanned at all.
+    // A partition whose place on its disk is unknown (sector size 0) is not scanned at all,
+    // and the user is told why.
+    std::vector<QString> told;
+    SetMessageHandler([&](const TMsgRequest &r) {
+        told.push_back(r.Text);
+        return r.Default;
+    });
     const QString path = writeImage(8 * 512, {{512, jpegBytes(1000, 'j')}});
     const int unknownSize = addDrive(path, 0, 8);
+    Drives.List[unknownSize].DriveType = dkFoundOnImage;
     scan(unknownSize);
+    SetMessageHandler(nullptr);
     EXPECT_TRUE(carvedFiles(unknownSize).empty());
     EXPECT_NE(Drives.List[unknownSize].DeepAnalysed, aiFull);
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(told.front().contains(QLatin1String("The deep scan cannot read"))) << told.front().toStdString();
+    EXPECT_TRUE(told.front().contains(QLatin1String("is not known"))) << told.front().toStdString();
 
     // A drive that claims more sectors than can be read: the missing ones are skipped, not
     // taken as zeros (the JPEG without an end marker ends with the last readable sector).
@@ -349,4 +422,98 @@ TEST_F(DeepScan, BitmapsOfEveryHeaderVersion)
     }
     EXPECT_EQ(headerSizes, (std::set<Cardinal>{12, 40, 108, 124})) << "the fixture lacks a header version";
     EXPECT_EQ(byStart.size(), rows.size()) << "something else was carved";
+}
+
+// A file that ends in an image's partial last sector is carved to the image's last byte and
+// reads back whole: 1,024 zero bytes and then a ZIP archive of 11,207 bytes.
+TEST_F(DeepScan, PartialLastSectorCarvedToTheImagesLastByte)
+{
+    const QByteArray zip = zipBytes(11207);
+    ASSERT_EQ(zip.size(), 11207);
+    for (const int before : {1024, 1024 + 512 * 300}) {
+        SCOPED_TRACE(before);
+        const int drive = mountAndScan(QByteArray(before, '\0') + zip);
+        const auto carved = carvedFiles(drive);
+        ASSERT_EQ(carved.size(), 1u);
+        EXPECT_EQ(carved[0]->FileInfo.FirstCluster, before / 512);
+        EXPECT_EQ(carved[0]->FileInfo.aSize, zip.size());
+        EXPECT_TRUE(carved[0]->FileInfo.strName.endsWith(QLatin1String(".zip")));
+        EXPECT_EQ(ReadFileData(*carved[0], -1, 0, zip.size() + 100), zip);
+        EXPECT_EQ(Drives.HeldExtent(drive).Bytes, before + zip.size());
+        EXPECT_EQ(Drives.List[drive].DeepAnalysed, aiFull);
+    }
+}
+
+// A boot sector whose counts are broken, or that claims far more sectors than the image
+// holds, changes nothing about what the deep scan reads: every byte of the image, and only
+// those. Each damaged copy of a FAT16 and an NTFS volume made by mkfs carves the files
+// planted in it, exactly as the same image with its boot sector zeroed does, and a claim of
+// 2^32 or 2^40 sectors ends at the image's end.
+TEST_F(DeepScan, BrokenBootSectorCountsScanTheBytesTheImageHolds)
+{
+    if (!plendor::test::haveFixture(QStringLiteral("fat16.img")) || !plendor::test::haveFixture(QStringLiteral("ntfs-cut.img")))
+        GTEST_SKIP() << "fixtures fat16.img and ntfs-cut.img not built";
+    const struct {
+        const char *What;
+        const char *Image;
+        std::function<void(QByteArray &)> Break;
+    } cases[] = {
+        {"FAT16 total sectors 0", "fat16.img", [](QByteArray &b) { putLE(b, 19, 0, 2), putLE(b, 32, 0, 4); }},
+        {"FAT16 total sectors 1", "fat16.img", [](QByteArray &b) { putLE(b, 19, 1, 2), putLE(b, 32, 0, 4); }},
+        {"FAT16 FAT size 0", "fat16.img", [](QByteArray &b) { putLE(b, 22, 0, 2); }},
+        {"FAT16 reserved sectors 0", "fat16.img", [](QByteArray &b) { putLE(b, 14, 0, 2); }},
+        {"NTFS total sectors 0", "ntfs-cut.img", [](QByteArray &b) { putLE(b, 0x28, 0, 8); }},
+        {"NTFS total sectors 1", "ntfs-cut.img", [](QByteArray &b) { putLE(b, 0x28, 1, 8); }},
+        {"NTFS MFT cluster 2^40", "ntfs-cut.img", [](QByteArray &b) { putLE(b, 0x30, 1ULL << 40, 8); }},
+        {"NTFS record-size byte 0", "ntfs-cut.img", [](QByteArray &b) { putLE(b, 0x40, 0, 1); }},
+        {"NTFS total sectors 2^32 - 1", "ntfs-cut.img", [](QByteArray &b) { putLE(b, 0x28, 0xFFFFFFFFULL, 8); }},
+        {"NTFS total sectors 2^40", "ntfs-cut.img", [](QByteArray &b) { putLE(b, 0x28, 1ULL << 40, 8); }},
+    };
+    // Planted in the image's last MiB, each at a sector boundary and followed by zeros.
+    const QByteArray zip = zipBytes(11207);
+    QByteArray gif = gifBytes(4928, 'g');
+    std::vector<std::tuple<Int64, Int64, QString>> planted;
+    const auto plant = [&](QByteArray &image) {
+        planted.clear();
+        Int64 at = image.size() - (1 << 20);
+        for (const auto &[bytes, ext] : {std::pair{jpegBytes(27346, 'j'), ".jpg"}, std::pair{gif, ".gif"}, std::pair{zip, ".zip"}}) {
+            image.replace(at, bytes.size(), bytes);
+            const Int64 end = at + bytes.size();
+            const Int64 pad = (512 - end % 512) % 512 + 1024;
+            image.replace(end, pad, QByteArray(pad, '\0'));
+            planted.emplace_back(at / 512, bytes.size(), QString::fromLatin1(ext));
+            at = end + pad;
+        }
+    };
+    std::vector<QString> told;
+    SetMessageHandler([&](const TMsgRequest &r) {
+        told.push_back(r.Text);
+        return r.Default;
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QByteArray image = plendor::test::readWholeFile(plendor::test::fixturePath(QString::fromLatin1(c.Image)));
+        ASSERT_EQ(image.size(), 16 << 20);
+        plant(image);
+        QByteArray zeroed = image;
+        zeroed.replace(0, 512, QByteArray(512, '\0'));
+        c.Break(image);
+
+        const int reference = mountAndScan(zeroed);
+        const auto want = carvedList(reference);
+        const int drive = mountAndScan(image);
+        EXPECT_EQ(Drives.HeldExtent(drive).Bytes, image.size());
+        EXPECT_EQ(Drives.List[drive].DeepAnalysed, aiFull);
+        const auto got = carvedList(drive);
+        EXPECT_EQ(got, want);
+        for (const auto &p : planted)
+            EXPECT_NE(std::find(got.begin(), got.end(), p), got.end()) << "not carved whole: sector " << std::get<0>(p);
+        for (const TFile *f : carvedFiles(drive))
+            if (f->FileInfo.FirstCluster == std::get<0>(planted.back()))
+                EXPECT_EQ(ReadFileData(*f, -1, 0, f->FileInfo.aSize), zip);
+        for (const QString &t : told)
+            EXPECT_FALSE(t.contains(QLatin1String("deep scan"))) << t.toStdString();
+        told.clear();
+    }
+    SetMessageHandler(nullptr);
 }

@@ -32,7 +32,7 @@ std::vector<Carved> carve(const std::vector<uint8_t> &drive, Int64 lookahead)
     TSignatureCarver carver;
     std::vector<Carved> out;
     carver.OnFileCarved = [&](const TCarvedFile &f) { out.push_back({f.StartUnit, f.Size, f.Row}); };
-    if (!carver.Begin(Signatures, units))
+    if (!carver.Begin(Signatures, units * 512))
         abort();
     for (Int64 u = 0; u < units; ++u) {
         const Int64 avail = std::min<Int64>(512 + lookahead, (units - u) * 512);
