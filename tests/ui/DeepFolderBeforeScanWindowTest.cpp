@@ -19,25 +19,6 @@ using plendor::test::WaitUntil;
 
 class DeepFolderBeforeScan : public WindowOnFakeMachine {
 protected:
-    // The node of the drive's deep-scan folder below its root, or nullptr.
-    static TTreeNode *DeepNode(int Drive)
-    {
-        TTreeNode *root = Folders.GetDriveRootNode(Drive);
-        for (int i = 0; root && i < root->Count(); ++i)
-            if (!Files.IsWrongNumber(root->Item(i)->Data) && Files.IsDeepAnalyse(root->Item(i)->Data))
-                return root->Item(i);
-        return nullptr;
-    }
-
-    // Every row the status bar shows, caption and value.
-    QStringList StatusRows() const
-    {
-        QStringList rows;
-        for (int r = 0; r < ::StatusRows && r < int(w->frStatusBar->StatusItems().size()); ++r)
-            rows << (w->frStatusBar->arCaptions[r]->text() + u' ' + w->frStatusBar->arValues[r]->text()).trimmed();
-        return rows;
-    }
-
     // Selects the node and waits until the list and the status bar show it; then the list
     // says what the folder holds.
     void ExpectNotScannedYet(TTreeNode *Deep, const char *Picture)
@@ -51,7 +32,7 @@ protected:
         QLabel *note = List()->EmptyFolderNote();
         EXPECT_TRUE(note->isVisible());
         EXPECT_EQ(note->text().toStdString(), Main[19].toStdString());
-        EXPECT_FALSE(StatusRows().join(u'\n').contains(StatusBar[29])) << StatusRows().join(u'\n').toStdString();
+        EXPECT_FALSE(StatusBarRows().join(u'\n').contains(StatusBar[29])) << StatusBarRows().join(u'\n').toStdString();
         const QString shots = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
         if (!shots.isEmpty())
             w->grab().save(shots + u'/' + QLatin1String(Picture));

@@ -19,25 +19,7 @@ namespace {
 
 using plendor::test::WaitUntil;
 
-class DeepScanImageEnd : public WindowOnFakeMachine {
-protected:
-    static TTreeNode *DeepNode(int Drive)
-    {
-        TTreeNode *root = Folders.GetDriveRootNode(Drive);
-        for (int i = 0; root && i < root->Count(); ++i)
-            if (!Files.IsWrongNumber(root->Item(i)->Data) && Files.IsDeepAnalyse(root->Item(i)->Data))
-                return root->Item(i);
-        return nullptr;
-    }
-
-    QStringList StatusRows() const
-    {
-        QStringList rows;
-        for (int r = 0; r < ::StatusRows && r < int(w->frStatusBar->StatusItems().size()); ++r)
-            rows << (w->frStatusBar->arCaptions[r]->text() + u' ' + w->frStatusBar->arValues[r]->text()).trimmed();
-        return rows;
-    }
-};
+class DeepScanImageEnd : public WindowOnFakeMachine {};
 
 QByteArray Jpeg(int size)
 {
@@ -88,7 +70,7 @@ TEST_F(DeepScanImageEnd, ClaimOfTwoTerabytesScansTheSixteenMegabytesThere)
             progress(p);
         if (during.isEmpty() && p >= 0.5) {
             w->frStatusBar->repaint();
-            during = StatusRows();
+            during = StatusBarRows();
             const QString shots = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
             if (!shots.isEmpty())
                 w->grab().save(shots + QStringLiteral("/h-carve-deepscan-2TB-claim.png"));

@@ -17,8 +17,10 @@
 #include "ui/uFileListModel.h"
 #include "ui/uMain.h"
 #include "ui/uMainEvents.h"
+#include "ui/uStatusBar.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -70,6 +72,25 @@ protected:
 
     TfrFileList *List() const { return static_cast<TfrFileList *>(w->frFileList); }
     plendor::BlockDeviceMonitor *Monitor() const { return w->findChild<plendor::BlockDeviceMonitor *>(); }
+
+    // The node of the drive's deep-scan folder below its root, or nullptr.
+    static TTreeNode *DeepNode(int Drive)
+    {
+        TTreeNode *root = Folders.GetDriveRootNode(Drive);
+        for (int i = 0; root && i < root->Count(); ++i)
+            if (!Files.IsWrongNumber(root->Item(i)->Data) && Files.IsDeepAnalyse(root->Item(i)->Data))
+                return root->Item(i);
+        return nullptr;
+    }
+
+    // Every row the status bar shows, caption and value.
+    QStringList StatusBarRows() const
+    {
+        QStringList rows;
+        for (int r = 0; r < ::StatusRows && r < int(w->frStatusBar->StatusItems().size()); ++r)
+            rows << (w->frStatusBar->arCaptions[r]->text() + u' ' + w->frStatusBar->arValues[r]->text()).trimmed();
+        return rows;
+    }
 
     // Plugs the disk in and reports it as the device monitor does; true once its drives
     // (the disk and its two partitions) are in the list.
