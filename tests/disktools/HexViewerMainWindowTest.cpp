@@ -237,7 +237,7 @@ TEST_F(HexViewerFromTheMainWindow, AtALargerFontTheWindowFitsTheScreen)
         // Closed whatever is seen, so that a failure cannot leave the window open.
         EXPECT_TRUE(plendor::test::WaitFor("the window to settle on the screen", [&] {
             return v->screen()->availableGeometry().contains(v->frameGeometry());
-        }, 5000)) << "the window lies off the screen";
+        })) << "the window lies off the screen";
         seen.Area = v->screen()->availableGeometry();
         seen.Frame = v->frameGeometry();
         seen.Least = std::max(v->minimumWidth(), v->minimumSizeHint().width());
