@@ -182,8 +182,11 @@ TEST_F(DiskImageTree, TilesOfTwoImagesOfOneLayoutNameTheirImages)
     EXPECT_EQ(a.data(TFileListModel::TileLine1Role).toString(), QStringLiteral("first.img"));
     EXPECT_EQ(b.data(TFileListModel::TileLine1Role).toString(), QStringLiteral("second.img"));
     // The tiles as drawn differ.
-    const QImage tileA = view->viewport()->grab(view->visualRect(a)).toImage();
-    const QImage tileB = view->viewport()->grab(view->visualRect(b)).toImage();
+    const auto tile = [view](const QModelIndex &i) {
+        view->scrollTo(i);
+        return view->viewport()->grab(view->visualRect(i)).toImage();
+    };
+    const QImage tileA = tile(a), tileB = tile(b);
     ASSERT_FALSE(tileA.isNull());
     EXPECT_EQ(tileA.size(), tileB.size());
     EXPECT_NE(tileA, tileB) << "the two tiles look the same";
