@@ -344,6 +344,7 @@ void TfHexViewer::ChangeLanguage()
     UpdateRightInfoActions();
     vstRightInfo->viewport()->update();
     FitInfoPanel();
+    FitGotoPanel();
 }
 
 void TfHexViewer::ApplySettings(bool ToForm)
@@ -562,16 +563,75 @@ void TfHexViewer::resizeEvent(QResizeEvent *e)
     QDialog::resizeEvent(e);
     if (isVisible())
         tmrSetWindowPos->start();
-    // The go-to panel gives way to the code-page list and the buttons in a narrow window.
-    pnGoto->setVisible(width() >= 900);
+    FitGotoPanel();
     CloseFindPanel();
+}
+
+void TfHexViewer::FitGotoPanel()
+{
+    if (!cbMain || !pnGoto)
+        return;
+    auto *band = static_cast<QBoxLayout *>(cbMain->layout());
+    // The band's least width without the go-to panel: what the layout asks, less the panel's
+    // share while it is in.
+    const int spacing = std::max(0, band->spacing());
+    int least = band->minimumSize().width();
+    if (!pnGoto->isHidden())
+        least -= pnGoto->minimumSizeHint().width() + spacing;
+    cbMain->setMinimumWidth(least);
+    // The panel's right edge may not pass the left edge of the buttons.
+    const bool room = width() >= least + pnGoto->sizeHint().width() + spacing;
+    if (pnGoto->isHidden() == room)
+        pnGoto->setVisible(room);
+}
+
+void TfHexViewer::KeepOnScreen(const QRect &Wish)
+{
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QRect area = s->availableGeometry();
+    // The frame's title bar and edges once the window manager has drawn them; before, room
+    // for a title bar of the style's height.
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    QMargins edges(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                   frame.bottom() - inner.bottom());
+    if (!frame.contains(inner) || edges.isNull()) {
+        const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        edges = QMargins(4, title + 4, 4, 4);
+    }
+    const QRect room = area.marginsRemoved(edges);
+    QRect g = Wish.isValid() ? Wish : inner;
+    g.setWidth(std::max(minimumWidth(), std::min(g.width(), room.width())));
+    g.setHeight(std::max(minimumHeight(), std::min(g.height(), room.height())));
+    g.moveLeft(std::clamp(g.left(), room.left(), std::max(room.left(), room.right() + 1 - g.width())));
+    g.moveTop(std::clamp(g.top(), room.top(), std::max(room.top(), room.bottom() + 1 - g.height())));
+    if (g != inner)
+        setGeometry(g);
+}
+
+void TfHexViewer::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    FitGotoPanel();
+    // The bounds the user last gave the window (the settings), inside the screen; the least
+    // size may have grown the window since they were applied.
+    KeepOnScreen(QRect(HexViewer_Left, HexViewer_Top, HexViewer_Width, HexViewer_Height));
+    // Once the window manager has framed the window its title bar is known.
+    QTimer::singleShot(250, this, [this] {
+        if (isVisible())
+            KeepOnScreen({});
+    });
 }
 
 void TfHexViewer::changeEvent(QEvent *e)
 {
     QDialog::changeEvent(e);
-    if (e->type() == QEvent::FontChange && pnInfo)
+    if (e->type() == QEvent::FontChange && pnInfo) {
         FitInfoPanel();
+        FitGotoPanel();
+    }
 }
 
 void TfHexViewer::moveEvent(QMoveEvent *e)

@@ -109,6 +109,7 @@ protected:
     void resizeEvent(QResizeEvent *) override;
     void moveEvent(QMoveEvent *) override;
     void changeEvent(QEvent *) override;
+    void showEvent(QShowEvent *) override;
     void reject() override;
 
 private:
@@ -139,6 +140,12 @@ private:
     QLabel *AddRow(QFormLayout *Form, int CaptionText, const char *Fallback, bool Unbroken = false);
     // The information panel as wide as its font and its values need.
     void FitInfoPanel();
+    // The go-to panel shows only where the tool band has room for it beside the code-page list
+    // and the buttons; the band's least width leaves it out, so the window can be made narrow.
+    void FitGotoPanel();
+    // The window inside the screen's free area at the bounds Wish (invalid: where it is), as
+    // small as its least size allows.
+    void KeepOnScreen(const QRect &Wish);
 
     bool blnInfo = true;
     bool blnTable = false;

@@ -115,7 +115,7 @@ void TfHexViewer::FillVolumeInfo(int Drive)
     FSearchImage = QIcon(DrivePixmap(d.DriveIcon));
     lblVolName->setText(VisibleMarks(d.Caption));
     lblVolType->setText(Drives.GetDriveTypeCaption(Drive));
-    lblVolLabel->setText(VisibleMarks(Drives.GetVolumeName(Drive)));
+    lblVolLabel->setText(VisibleMarks(Drives.GetVolumeLabel(Drive)));
     lblVolSystem->setText(Drives.GetSystemName(Drive, true));
     const std::int64_t total = Drives.GetSize(Drive, false) + FTailBytes;
     lblVolSize->setText(SizeWithHint(lblVolSize, total));
@@ -139,9 +139,11 @@ void TfHexViewer::FillVolumeInfo(int Drive)
         const TDriveInfo &p = Drives.List[parent];
         lblVolDisk->setText(VisibleMarks(p.Caption) + u'\n' + FormatSize(false, Drives.GetSize(parent, false)) + u'\n' +
                             FormatNumber(p.SectorsCount));
-        lblVolDisk->show();
+        static_cast<QFormLayout *>(pnVolume->layout())->setRowVisible(lblVolDisk, true);
     } else {
         lblVolDisk->setText(QString());
+        // No disk holds the volume (an image of one volume): the row goes.
+        static_cast<QFormLayout *>(pnVolume->layout())->setRowVisible(lblVolDisk, false);
     }
     pnVolume->show();
 }

@@ -481,6 +481,38 @@ QString TDrives::GetVolumeName(int aDriveNumber) const
     return d.VolumeName.isEmpty() ? d.Caption : d.VolumeName;
 }
 
+QString TDrives::GetVolumeLabel(int aDriveNumber) const
+{
+    if (IsWrongNumber(aDriveNumber))
+        return {};
+    const TDriveInfo &d = List[aDriveNumber];
+    if (d.DriveType != dkPartitionImage || d.VolumeName != d.DriveLetter)
+        return GetVolumeName(aDriveNumber);
+    // The file system's reader fills the label of a record that has none; a record of its
+    // own keeps the drive's tables as they are.
+    TDriveInfo probe;
+    probe.Drive = d.Drive;
+    probe.DriveType = d.DriveType;
+    probe.DriveSystem = d.DriveSystem;
+    probe.FirstSector = d.FirstSector;
+    probe.SectorsCount = d.SectorsCount;
+    switch (d.DriveSystem) {
+    case dsFAT12:
+    case dsFAT16:
+    case dsFAT32:
+        if (DriveHooks::FATGetDriveInfo)
+            DriveHooks::FATGetDriveInfo(probe);
+        break;
+    case dsNTFS:
+        if (DriveHooks::NTFSGetDriveInfo)
+            DriveHooks::NTFSGetDriveInfo(probe, false, false);
+        break;
+    default:
+        break;
+    }
+    return probe.VolumeName.isEmpty() ? GetVolumeName(aDriveNumber) : probe.VolumeName;
+}
+
 Int64 TDrives::GetSize(int aDriveNumber, bool CanGetFloppy)
 {
     if (IsWrongNumber(aDriveNumber))

@@ -160,6 +160,10 @@ public:
     // The name GetSystemNameBySystem gives a drive of that file system.
     static QString SystemName(TDriveSystem System, bool CanGetUnknown);
     QString GetVolumeName(int aDriveNumber) const;
+    // The label the volume holds in its file system. An image of one volume is named by its
+    // file (its VolumeName, by which analysis files match it): its own label is read from it
+    // here, without changing the record. GetVolumeName when the volume tells none.
+    QString GetVolumeLabel(int aDriveNumber) const;
     Int64 GetSize(int aDriveNumber, bool CanGetFloppy);
     Int64 GetFreeSize(int aDriveNumber, bool CanGetFloppy);
     bool IsDiskIn(int aDriveNumber, bool CanShowMessages);

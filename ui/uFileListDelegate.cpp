@@ -71,12 +71,16 @@ void TFileListDelegate::PaintTile(QPainter &Painter, const QStyleOptionViewItem 
             item.Caption.clear();
         } else {
             item.InfoLine = Index.data(TFileListModel::TileLine2Role).toString();
-            item.UsageBar = [this, d](int Width) {
-                const int i = GetTileDiskSizeIndex(FDiskSizes, d, Width, [d] {
-                    return TTileDriveUsage{Drives.IsPhysical(d), Drives.GetSize(d, false), Drives.GetFreeSize(d, false)};
-                });
-                return i < 0 ? QPixmap() : FDiskSizes[size_t(i)].Bitmap;
-            };
+            // A partition of a mounted image names its image on line 2, which tells it from the
+            // same partition of another image; the usage bar takes the line otherwise.
+            item.TypeLine = Index.data(TFileListModel::TileLine1Role).toString();
+            if (item.TypeLine.isEmpty())
+                item.UsageBar = [this, d](int Width) {
+                    const int i = GetTileDiskSizeIndex(FDiskSizes, d, Width, [d] {
+                        return TTileDriveUsage{Drives.IsPhysical(d), Drives.GetSize(d, false), Drives.GetFreeSize(d, false)};
+                    });
+                    return i < 0 ? QPixmap() : FDiskSizes[size_t(i)].Bitmap;
+                };
         }
     } else {
         item.TypeLine = Index.data(TFileListModel::TileLine1Role).toString();

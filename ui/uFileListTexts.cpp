@@ -5,6 +5,7 @@
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFolders.h"
 
 namespace {
 
@@ -124,6 +125,13 @@ QString DriveSubItem(int FileNumber, int SubItem)
         if (Drives.IsFloppy(d) && Drives.List[size_t(d)].BytesPerSector <= 0)
             return {};
         return Drives.GetSystemName(d, false);
+    case 5:
+        // A partition listed from a mounted image's table: the tree shows it under the image's
+        // node, and its tile names that image (two images of one layout hold partitions of one
+        // caption).
+        if (const TTreeNode *image = Folders.GetImageNodeOf(d))
+            return image->Text;
+        return {};
     case 6:
         return DriveUsageText(d);
     default:

@@ -592,6 +592,9 @@ void TfMain::closeEvent(QCloseEvent *event)
 // them does, and tmrCommandWait looks again every 100 ms meanwhile. A modal window is what
 // Qt counts as one (QApplication::activeModalWidget): every dialog, question and wizard shown
 // with exec() or as application-modal, whoever built it, without each taking a guard.
+// Work that lets events through (ProcessMessages) holds drive numbers too, also after its
+// window has gone (a search the user stopped, a mount adding a drive and its node, a drive
+// leaving): a command runs only from the event loop itself, never inside such a pump.
 bool TfMain::IsModalWindowOpen() const
 {
     return IsMasterShowing() || QApplication::activeModalWidget() != nullptr;
@@ -599,7 +602,7 @@ bool TfMain::IsModalWindowOpen() const
 
 bool TfMain::CanRunCommandNow() const
 {
-    return !blnAnalysing && !blnRecovering && FWorkDepth == 0 && !IsModalWindowOpen();
+    return !blnAnalysing && !blnRecovering && FWorkDepth == 0 && PumpDepth() == 0 && !IsModalWindowOpen();
 }
 
 void TfMain::BringToForeground()

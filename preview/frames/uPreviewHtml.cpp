@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -35,11 +36,11 @@ struct THtmlPrepared {
     std::unique_ptr<TNoResourceDocument> Document;
 };
 
-std::unique_ptr<TNoResourceDocument> BuildDocument(const QString &Html)
+std::unique_ptr<TNoResourceDocument> BuildDocument(const QString &Html, const QPalette &Own)
 {
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(11);
-    return BoundedHtmlDocument(Html, font);
+    return BoundedHtmlDocument(Html, font, Own);
 }
 
 }  // namespace
@@ -67,12 +68,13 @@ TPreviewRecipe TfrPreviewHtml::PreviewRecipe(TPreviewTable, const QString &)
 {
     TPreviewRecipe r;
     r.Preload = 0;  // the whole page; its kind's limit (8 MiB) keeps larger files out
-    r.Prepare = [](const TPreviewInput &Input, const plendor::CancelToken &Token) -> TPrepared {
+    // The program's colours, for the note over a page that was cut.
+    r.Prepare = [own = QGuiApplication::palette()](const TPreviewInput &Input, const plendor::CancelToken &Token) -> TPrepared {
         auto p = std::make_shared<THtmlPrepared>();
         const QString html = DecodePage(Input.Data);
         if (Token.Cancelled())
             return nullptr;
-        p->Document = BuildDocument(html);
+        p->Document = BuildDocument(html, own);
         // Made here; shown and destroyed by the window.
         if (QCoreApplication *app = QCoreApplication::instance())
             p->Document->moveToThread(app->thread());
@@ -129,10 +131,10 @@ TDetailsRecipe TfrPreviewHtml::DetailsRecipe(TPreviewTable, const QString &)
 {
     TDetailsRecipe r;
     r.Preload = kHeadBytes;
-    r.Make = [](const TPreviewInput &Input, const plendor::CancelToken &) {
+    r.Make = [own = QGuiApplication::palette()](const TPreviewInput &Input, const plendor::CancelToken &) {
         const QByteArrayView head = QByteArrayView(Input.Data).first(std::min<qsizetype>(Input.Data.size(), kHeadBytes));
         const QString source = DecodePage(head, Input.FileSize > head.size());
-        const std::unique_ptr<TNoResourceDocument> doc = BuildDocument(source);
+        const std::unique_ptr<TNoResourceDocument> doc = BuildDocument(source, own);
         return PreviewDetails.GetHTMLDetails(doc->metaInformation(QTextDocument::DocumentTitle), source);
     };
     return r;

@@ -33,6 +33,7 @@
 #include <QSaveFile>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QGuiApplication>
 #include <QThreadPool>
 #include <QTextDocument>
 #include <QToolButton>
@@ -446,8 +447,9 @@ void TfrPreviewMail::ShowBody()
         // long lines held the window while it was parsed and laid out here.
         const quint64 request = FBodyRequest;
         QPointer<TfrPreviewMail> self(this);
-        QThreadPool::globalInstance()->start([self, request, html = PreparedHtml(FBody.Text.Body), font = hvMain->font()] {
-            TNoResourceDocument *doc = BoundedHtmlDocument(html, font).release();
+        QThreadPool::globalInstance()->start([self, request, html = PreparedHtml(FBody.Text.Body), font = hvMain->font(),
+                                              own = QGuiApplication::palette()] {
+            TNoResourceDocument *doc = BoundedHtmlDocument(html, font, own).release();
             if (QCoreApplication *app = QCoreApplication::instance())
                 doc->moveToThread(app->thread());
             QMetaObject::invokeMethod(QCoreApplication::instance(), [self, request, doc] {

@@ -50,7 +50,7 @@ bool SplitLongParagraphs(QTextDocument &Document)
     return true;
 }
 
-std::unique_ptr<TNoResourceDocument> BoundedHtmlDocument(const QString &Html, const QFont &Font)
+std::unique_ptr<TNoResourceDocument> BoundedHtmlDocument(const QString &Html, const QFont &Font, const QPalette &Own)
 {
     auto doc = std::make_unique<TNoResourceDocument>();
     doc->setDefaultFont(Font);
@@ -62,10 +62,15 @@ std::unique_ptr<TNoResourceDocument> BoundedHtmlDocument(const QString &Html, co
         top.movePosition(QTextCursor::Start);
         top.insertBlock();
         top.movePosition(QTextCursor::Start);
-        QTextCharFormat grey;
-        grey.setForeground(QColor(0x70, 0x70, 0x70));
-        grey.setFontItalic(true);
-        top.insertText(LayoutCutNote(), grey);
+        // A band of the program's own colours: the page's background may be any colour.
+        QTextBlockFormat band;
+        band.setBackground(Own.color(QPalette::Active, QPalette::Window));
+        top.setBlockFormat(band);
+        QTextCharFormat note;
+        note.setForeground(Own.color(QPalette::Active, QPalette::WindowText));
+        note.setBackground(Own.color(QPalette::Active, QPalette::Window));
+        note.setFontItalic(true);
+        top.insertText(LayoutCutNote(), note);
     }
     return doc;
 }

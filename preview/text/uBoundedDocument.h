@@ -7,10 +7,13 @@
 #include "preview/text/uNoResourceDocument.h"
 
 #include <QFont>
+#include <QPalette>
 #include <memory>
 
 // The page's document: its markup bounded, long paragraphs broken, a note when anything was cut.
-std::unique_ptr<TNoResourceDocument> BoundedHtmlDocument(const QString &Html, const QFont &Font);
+// The note is the program's, not the page's: it is drawn in Own's window colours (the
+// program's palette, taken on the user-interface thread), whatever colours the page has.
+std::unique_ptr<TNoResourceDocument> BoundedHtmlDocument(const QString &Html, const QFont &Font, const QPalette &Own);
 
 // Breaks every paragraph of the document longer than kMaxLineChars into paragraphs of at
 // most that many characters; true when one was broken.

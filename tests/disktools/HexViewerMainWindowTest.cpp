@@ -5,20 +5,26 @@
 #include "_shared_units/units/widgets/uATBinHex.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
 #include "core/uLanguage.h"
+#include "core/uSettings.h"
 #include "_shared_units/units/uNumbers.h"
 #include "disktools/uHexStructureModel.h"
 #include "disktools/uHexViewer.h"
 #include "disktools/uHexViewerFind.h"
+#include "tests/support/Wait.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -140,4 +146,130 @@ TEST_F(HexViewerFromTheMainWindow, TheBytesAfterAnImagesLastWholeSectorAreShownA
     EXPECT_EQ(seen.SectorOfTail, FormatText(HexViewer[8], {FormatNumber(seen.TopAfterGoTo / 512), FormatNumber(2049)}));
     EXPECT_EQ(seen.Sectors, FormatNumber(2048) + QStringLiteral(" and 300 bytes"));
     EXPECT_TRUE(seen.Total.startsWith(FormatNumber(size))) << seen.Total.toStdString();
+}
+
+namespace {
+
+// The value of the row whose caption is Caption in the shown sub-panel of the information panel.
+QString InfoRow(QWidget *Panel, const QString &Caption)
+{
+    auto *form = qobject_cast<QFormLayout *>(Panel->layout());
+    if (!form)
+        return {};
+    for (int row = 0; row < form->rowCount(); ++row) {
+        auto *caption = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)
+                                                   ? form->itemAt(row, QFormLayout::LabelRole)->widget()
+                                                   : nullptr);
+        auto *value = form->itemAt(row, QFormLayout::FieldRole)
+                          ? qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::FieldRole)->widget())
+                          : nullptr;
+        if (caption && value && caption->text() == Caption)
+            return value->text();
+    }
+    return {};
+}
+
+bool OnScreen(QWidget *W)
+{
+    const QRect area = W->screen()->availableGeometry();
+    return W->isVisible() && area.contains(QRect(W->mapToGlobal(QPoint(0, 0)), W->size()));
+}
+
+}  // namespace
+
+// An image of one volume is named by its file in the drive list; the Label row shows the
+// label its file system holds.
+TEST_F(HexViewerFromTheMainWindow, TheLabelRowOfAVolumeImageShowsItsFileSystemsLabel)
+{
+    const struct {
+        const char *Fixture, *Label;
+    } cases[] = {{"fat16.img", "VOLUME16"}, {"ntfs.img", "NTFSFIX"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Fixture);
+        if (!plendor::test::haveFixture(QString::fromLatin1(c.Fixture)))
+            GTEST_SKIP() << "fixture " << c.Fixture << " missing";
+        const int image = Mount(QString::fromLatin1(c.Fixture));
+        ASSERT_GE(image, 0);
+        // Analysis files match the image by its name: that stays.
+        EXPECT_EQ(Drives.List[size_t(image)].VolumeName.toStdString(), c.Fixture);
+        w->SelectNode(Folders.GetDriveRootNode(image));
+        QString label, disk = QStringLiteral("not looked at");
+        WhenShown<TfHexViewer>([&](TfHexViewer *v) {
+            label = InfoRow(v->pnVolume, HexViewer[11]);
+            auto *form = qobject_cast<QFormLayout *>(v->pnVolume->layout());
+            for (int row = 0; row < form->rowCount(); ++row)
+                if (auto *item = form->itemAt(row, QFormLayout::LabelRole))
+                    if (auto *l = qobject_cast<QLabel *>(item->widget()); l && l->text() == HexViewer[22])
+                        disk = form->isRowVisible(row) ? QStringLiteral("shown") : QStringLiteral("hidden");
+            v->close();
+        });
+        w->acttvFoldersHexViewer->trigger();
+        EXPECT_EQ(label.toStdString(), c.Label);
+        // No disk holds an image of one volume: its row is not shown empty.
+        EXPECT_EQ(disk.toStdString(), "hidden");
+    }
+}
+
+// Under a font half as large again (a desktop's larger font setting) the window opens inside
+// the screen and may be made as narrow as the screen: the go-to panel gives way, and the
+// buttons, the find panel's buttons and the status bar stay on the screen.
+TEST_F(HexViewerFromTheMainWindow, AtALargerFontTheWindowFitsTheScreen)
+{
+    const QFont designed = QApplication::font();
+    QFont larger = designed;
+    larger.setPointSizeF(designed.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
+    // Stored bounds wider than the screen, as a larger screen left them.
+    HexViewer_Left = 40;
+    HexViewer_Top = 40;
+    HexViewer_Width = 3000;
+    fHexViewer->ApplySettings(true);
+    const int image = Mount(QStringLiteral("fat16.img"));
+    ASSERT_GE(image, 0);
+    w->SelectNode(Folders.GetDriveRootNode(image));
+    struct {
+        QRect Area, Frame;
+        int Least = 0;
+        bool GotoAtLeast = true, GotoWide = false;
+        QStringList OffScreen;
+    } seen;
+    WhenShown<TfHexViewer>([&](TfHexViewer *v) {
+        // Closed whatever is seen, so that a failure cannot leave the window open.
+        EXPECT_TRUE(plendor::test::WaitFor("the window to settle on the screen", [&] {
+            return v->screen()->availableGeometry().contains(v->frameGeometry());
+        })) << "the window lies off the screen";
+        seen.Area = v->screen()->availableGeometry();
+        seen.Frame = v->frameGeometry();
+        seen.Least = std::max(v->minimumWidth(), v->minimumSizeHint().width());
+        const auto look = [&](const QString &When) {
+            for (QToolButton *b : v->cbMain->findChildren<QToolButton *>())
+                if (b->defaultAction() && !OnScreen(b))
+                    seen.OffScreen << When + u' ' + b->defaultAction()->text();
+            if (!OnScreen(v->frmStatusBar))
+                seen.OffScreen << When + QStringLiteral(" status bar");
+            v->actFind->trigger();
+            for (QPushButton *b : {v->frmFind->btnFind, v->frmFind->btnCancel})
+                if (!OnScreen(b))
+                    seen.OffScreen << When + u' ' + b->text();
+            v->actFind->trigger();
+        };
+        look(QStringLiteral("opened:"));
+        // As narrow as it may be made.
+        v->resize(seen.Least, v->height());
+        QApplication::processEvents();
+        seen.GotoAtLeast = v->pnGoto->isVisible();
+        look(QStringLiteral("narrowest:"));
+        // Wide again: the go-to panel comes back where the band has room for it.
+        v->resize(seen.Area.width() * 2, v->height());
+        QApplication::processEvents();
+        seen.GotoWide = v->pnGoto->isVisible();
+        v->close();
+    });
+    w->acttvFoldersHexViewer->trigger();
+    QApplication::setFont(designed);
+    EXPECT_LE(seen.Least, seen.Area.width());
+    EXPECT_TRUE(seen.Area.contains(seen.Frame));
+    EXPECT_FALSE(seen.GotoAtLeast);
+    EXPECT_TRUE(seen.GotoWide);
+    EXPECT_TRUE(seen.OffScreen.isEmpty()) << seen.OffScreen.join(QStringLiteral(", ")).toStdString();
 }

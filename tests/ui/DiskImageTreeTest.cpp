@@ -10,7 +10,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
+#include <map>
 #include <set>
 
 namespace {
@@ -143,6 +146,50 @@ TEST_F(DiskImageTree, UnmountingTheImageTakesItsPartitionsOutOfTheTree)
     for (const TFile &f : Files.List)
         EXPECT_LT(f.FileInfo.aDriveNumber, before) << f.FileInfo.strName.toStdString();
     ExpectConsistentTree();
+}
+
+// Two images of one layout hold partitions of one caption ("Partition 1 (...)"). The tree
+// tells them apart by the image each lies under; in the list's tiles each names its image.
+TEST_F(DiskImageTree, TilesOfTwoImagesOfOneLayoutNameTheirImages)
+{
+    QStringList images;
+    for (const char *name : {"first.img", "second.img"}) {
+        const QString copy = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("disk.img")), copy));
+        images << copy;
+        ASSERT_TRUE(MountByCommand(copy).isValid());
+    }
+    w->SelectNode(Folders.GetRootGroupNode(ncMountedPartitions));
+    w->actViewTile->trigger();
+    auto *list = static_cast<TfrFileList *>(w->frFileList);
+    QAbstractItemView *view = list->CurrentView();
+    ASSERT_NE(view, nullptr);
+    view->clearSelection();
+    view->setCurrentIndex({});
+    const TFileListModel *rows = list->Model();
+    // The rows of the first partition of each image: same caption, each naming its image.
+    std::map<QString, QModelIndex> firstPartitions;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        const QModelIndex i = rows->index(r, 0);
+        const int d = Files.List[size_t(rows->data(i, TFileListModel::FileNumberRole).toInt())].FileInfo.aDriveNumber;
+        if (Drives.IsPhysical(d) || Drives.List[size_t(d)].FirstSector != 2048)
+            continue;
+        firstPartitions[QFileInfo(Drives.List[size_t(d)].Drive).fileName()] = i;
+    }
+    ASSERT_EQ(firstPartitions.size(), 2u);
+    const QModelIndex a = firstPartitions.at(QStringLiteral("first.img")), b = firstPartitions.at(QStringLiteral("second.img"));
+    EXPECT_EQ(a.data().toString(), b.data().toString());
+    EXPECT_EQ(a.data(TFileListModel::TileLine1Role).toString(), QStringLiteral("first.img"));
+    EXPECT_EQ(b.data(TFileListModel::TileLine1Role).toString(), QStringLiteral("second.img"));
+    // The tiles as drawn differ.
+    const auto tile = [view](const QModelIndex &i) {
+        view->scrollTo(i);
+        return view->viewport()->grab(view->visualRect(i)).toImage();
+    };
+    const QImage tileA = tile(a), tileB = tile(b);
+    ASSERT_FALSE(tileA.isNull());
+    EXPECT_EQ(tileA.size(), tileB.size());
+    EXPECT_NE(tileA, tileB) << "the two tiles look the same";
 }
 
 }  // namespace

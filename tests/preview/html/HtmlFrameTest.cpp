@@ -7,6 +7,7 @@
 #include "preview/host/uPreviewController.h"
 #include "preview/host/uPreviewHost.h"
 #include "preview/pane/uPreview.h"
+#include "preview/text/uBoundedDocument.h"
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/uPreviewLink.h"
 #include "tests/preview/PreviewTestSources.h"
@@ -16,6 +17,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPalette>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -179,6 +182,53 @@ TEST_F(HtmlFrameTest, ADarkPaletteLeavesThePageReadable)
         }
     }
     QApplication::setPalette(previous);
+}
+
+// A page that was cut says so in a note above it. The note is the program's: it is drawn in the
+// program's window colours, on a dark page as on a light one, not in a grey over the page.
+TEST_F(HtmlFrameTest, TheNoteAboveACutPageIsInTheProgramsColours)
+{
+    // A paragraph longer than a line may be is broken, and the note says so.
+    const QByteArray longLine = QByteArray("word ").repeated(kMaxLineChars / 5 + 100);
+    const QPalette own = QApplication::palette();
+    const QColor back = own.color(QPalette::Active, QPalette::Window), text = own.color(QPalette::Active, QPalette::WindowText);
+    const struct {
+        const char *Name;
+        QByteArray Html;
+    } cases[] = {
+        {"dark page", "<html><body style=\"background:#101010; color:#f0f0f0\"><p>" + longLine + "</p></body></html>"},
+        {"light page", "<html><body bgcolor=\"white\"><p>" + longLine + "</p></body></html>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Preview(Add(c.Html));
+        ASSERT_TRUE(WaitFor([&] { return !Frame()->IsFeeding(); }));
+        QTextDocument *shown = Frame()->hvMain->document();
+        const QTextBlock note = shown->begin();
+        ASSERT_EQ(note.text(), LayoutCutNote());
+        EXPECT_EQ(note.blockFormat().background().color(), back);
+        ASSERT_FALSE(note.textFormats().isEmpty());
+        EXPECT_EQ(note.textFormats().front().format.foreground().color(), text);
+        // Under the note's first letters the window colour and the window's text colour are
+        // drawn, whatever the page's background.
+        const QRect line = Frame()->hvMain->cursorRect(QTextCursor(note)).united(
+            Frame()->hvMain->cursorRect([&] {
+                QTextCursor end(note);
+                end.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 8);
+                return end;
+            }()));
+        const QImage shownPixels = Frame()->hvMain->viewport()->grab(line).toImage();
+        ASSERT_FALSE(shownPixels.isNull());
+        bool windowColour = false, textColour = false;
+        for (int y = 0; y < shownPixels.height(); ++y)
+            for (int x = 0; x < shownPixels.width(); ++x) {
+                const QColor p = shownPixels.pixelColor(x, y);
+                windowColour = windowColour || p == back;
+                textColour = textColour || qAbs(qGray(p.rgb()) - qGray(text.rgb())) < 24;
+            }
+        EXPECT_TRUE(windowColour) << "the note is not on the window's colour";
+        EXPECT_TRUE(textColour) << "the note is not in the window's text colour";
+    }
 }
 
 }  // namespace
