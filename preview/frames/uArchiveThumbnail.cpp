@@ -31,7 +31,7 @@ QImage DrawArchiveThumbnail(const TArchiveEntries &Entries, int Width, int Heigh
         const QRect textRect = RightToLeft ? QRect(0, y + 2, innerW - 19, kRow - 2) : QRect(19, y + 2, innerW - 19, kRow - 2);
         // An entry's name comes from the archive.
         DrawOutsideText(p, textRect, (RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine,
-                        e.strName, Qt::ElideRight);
+                        e.strName, TOutsideTextForm::Name, Qt::ElideRight);
     }
     return out;
 }

@@ -90,11 +90,12 @@ QImage DrawContactCard(const TContactInfo &Contact, const QImage &Picture, int W
     // Every field comes from the card's file; the headings are the program's own.
     if (name.width() > 0) {
         // A name longer than the band's lines shows its start, cut at the band.
-        const QRect needed = OutsideTextBounds(p.fontMetrics(), name, Qt::TextWordWrap, Contact.sFormattedName);
+        const QRect needed = OutsideTextBounds(p.fontMetrics(), name, Qt::TextWordWrap, Contact.sFormattedName,
+                                              TOutsideTextForm::Name);
         p.save();
         p.setClipRect(name);
         DrawOutsideText(p, name, side | (needed.height() > name.height() ? Qt::AlignTop : Qt::AlignVCenter) | Qt::TextWordWrap,
-                        Contact.sFormattedName);
+                        Contact.sFormattedName, TOutsideTextForm::Name);
         p.restore();
     }
 
@@ -112,7 +113,7 @@ QImage DrawContactCard(const TContactInfo &Contact, const QImage &Picture, int W
         const QRect r = mirrored(QRect(QPoint(kMargin, y), QPoint(Width - kMargin - 1, bottom - 1)));
         const int flags = side | Qt::AlignTop | Qt::TextSingleLine;
         if (outside)
-            DrawOutsideText(p, r, flags, s, Qt::ElideRight);
+            DrawOutsideText(p, r, flags, s, TOutsideTextForm::Name, Qt::ElideRight);
         else if (r.width() > 0 && r.height() > 0)
             p.drawText(r, flags, p.fontMetrics().elidedText(s, Qt::ElideRight, r.width()));
         y += 11;
@@ -146,7 +147,8 @@ QImage DrawContactCard(const TContactInfo &Contact, const QImage &Picture, int W
         if (y <= bottom) {
             p.setPen(light);
             const QRect r = mirrored(QRect(QPoint(kMargin, y), QPoint(Width - kMargin - 1, bottom - 1)));
-            DrawOutsideText(p, r, side | Qt::AlignTop | Qt::TextWordWrap, Contact.sNotes.trimmed());
+            DrawOutsideText(p, r, side | Qt::AlignTop | Qt::TextWordWrap, Contact.sNotes.trimmed(),
+                            TOutsideTextForm::RunningText);
         }
     }
     p.end();

@@ -58,7 +58,7 @@ QImage DrawProgramCard(const QString &FileName, const QString &TypeText, const T
     p.setPen(ToQColor(LightenWindowTextColor()));
     const int align = (blnRightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine;
     // Names and version texts come from the file; the row captions are the program's own.
-    auto text = [&](const QRect &r, const QString &s) { DrawOutsideText(p, r, align, s, Qt::ElideRight); };
+    auto text = [&](const QRect &r, const QString &s) { DrawOutsideText(p, r, align, s, TOutsideTextForm::Name, Qt::ElideRight); };
     auto caption = [&](const QRect &r, const QString &s) {
         if (r.width() > 0 && r.height() > 0)
             p.drawText(r, align, p.fontMetrics().elidedText(s, Qt::ElideRight, r.width()));

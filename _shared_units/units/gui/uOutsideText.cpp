@@ -5,22 +5,28 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-QString OutsideTextShown(int Flags, const QString &Text)
+namespace {
+
+QString Shown(const QString &Text, TOutsideTextForm Form)
 {
-    return (Flags & Qt::TextWordWrap) ? VisibleMarksInLines(Text) : VisibleMarks(Text);
+    return Form == TOutsideTextForm::RunningText ? VisibleMarksInLines(Text) : VisibleMarks(Text);
 }
 
-void DrawOutsideText(QPainter &Painter, const QRect &Rect, int Flags, const QString &Text, Qt::TextElideMode Elide)
+}  // namespace
+
+void DrawOutsideText(QPainter &Painter, const QRect &Rect, int Flags, const QString &Text, TOutsideTextForm Form,
+                     Qt::TextElideMode Elide)
 {
     if (Rect.width() <= 0 || Rect.height() <= 0 || Text.isEmpty())
         return;
-    QString shown = OutsideTextShown(Flags, Text);
+    QString shown = Shown(Text, Form);
     if (Elide != Qt::ElideNone && !(Flags & Qt::TextWordWrap))
         shown = Painter.fontMetrics().elidedText(shown, Elide, Rect.width());
     Painter.drawText(Rect, Flags, shown);
 }
 
-QRect OutsideTextBounds(const QFontMetrics &Metrics, const QRect &Rect, int Flags, const QString &Text)
+QRect OutsideTextBounds(const QFontMetrics &Metrics, const QRect &Rect, int Flags, const QString &Text,
+                        TOutsideTextForm Form)
 {
-    return Metrics.boundingRect(Rect, Flags, OutsideTextShown(Flags, Text));
+    return Metrics.boundingRect(Rect, Flags, Shown(Text, Form));
 }

@@ -148,6 +148,7 @@ QImage TextThumbnail(const QString &Text, const QSize &Size, const QPalette &Pal
     p.setPen(ToQColor(DarkenColor(FromQColor(Palette.color(QPalette::Text)), -30)));
     const QRect text(kCardMargin, kCardMargin, Size.width() - 2 * kCardMargin, Size.height() - 2 * kCardMargin);
     // A text file's or a mail's first lines: outside text, kept on its lines.
-    DrawOutsideText(p, text, Qt::TextWordWrap | Qt::AlignTop | QStyle::visualAlignment(Direction, Qt::AlignLeft), Text);
+    DrawOutsideText(p, text, Qt::TextWordWrap | Qt::AlignTop | QStyle::visualAlignment(Direction, Qt::AlignLeft), Text,
+                    TOutsideTextForm::RunningText);
     return card;
 }

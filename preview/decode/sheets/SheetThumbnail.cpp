@@ -52,7 +52,7 @@ QImage DrawSheetThumbnail(const Sheet &sheet, int width, int height, bool rightT
             const QRect cell(col * colWidth + 3, row.Index * rowHeight, colWidth - 6, rowHeight);
             // A cell's text comes from the file: its first line, cut at the cell's edge.
             DrawOutsideText(p, cell, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                            text.section(QLatin1Char('\n'), 0, 0));
+                            text.section(QLatin1Char('\n'), 0, 0), TOutsideTextForm::RunningText);
         }
     }
     p.end();
