@@ -1,9 +1,8 @@
 #include "preview/frames/uArchiveThumbnail.h"
 
-#include "_shared_units/units/uPlainText.h"
+#include "_shared_units/units/gui/uOutsideText.h"
 
 #include <QFont>
-#include <QFontMetrics>
 #include <QPainter>
 
 QImage DrawArchiveThumbnail(const TArchiveEntries &Entries, int Width, int Height, QColor Background, QColor Text,
@@ -22,7 +21,6 @@ QImage DrawArchiveThumbnail(const TArchiveEntries &Entries, int Width, int Heigh
     p.setClipRect(kMargin, kMargin, innerW, innerH);
     p.translate(kMargin, kMargin);
     p.setPen(Text);
-    const QFontMetrics metrics(p.font());
     for (std::size_t i = 0; i < top.size() && int(i) * kRow < innerH; ++i) {
         const TArchiveEntry &e = Entries[std::size_t(top[i])];
         const int y = int(i) * kRow;
@@ -31,9 +29,9 @@ QImage DrawArchiveThumbnail(const TArchiveEntries &Entries, int Width, int Heigh
         if (!icon.isNull())
             p.drawImage(QRect(iconX, y, 16, 16), icon);
         const QRect textRect = RightToLeft ? QRect(0, y + 2, innerW - 19, kRow - 2) : QRect(19, y + 2, innerW - 19, kRow - 2);
-        // An entry's name comes from the archive: drawn with its marks.
-        const QString name = metrics.elidedText(VisibleMarks(e.strName), Qt::ElideRight, std::max(textRect.width(), 0));
-        p.drawText(textRect, (RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine, name);
+        // An entry's name comes from the archive.
+        DrawOutsideText(p, textRect, (RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine,
+                        e.strName, TOutsideTextForm::Name, Qt::ElideRight);
     }
     return out;
 }

@@ -1,7 +1,7 @@
 #include "preview/frames/uContactCard.h"
 
+#include "_shared_units/units/gui/uOutsideText.h"
 #include "_shared_units/units/uColors.h"
-#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uBitmaps.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
 #include "core/uLanguage.h"
@@ -87,15 +87,15 @@ QImage DrawContactCard(const TContactInfo &Contact, const QImage &Picture, int W
     p.setPen(light);
     const int side = blnRightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     const QRect name = mirrored(QRect(QPoint(52, kMargin), QPoint(Width - kMargin - 1, 45)));
-    // Every field comes from the card's file: drawn with its marks.
+    // Every field comes from the card's file; the headings are the program's own.
     if (name.width() > 0) {
         // A name longer than the band's lines shows its start, cut at the band.
-        const QString shown = VisibleMarks(Contact.sFormattedName);
-        const QRect needed = p.fontMetrics().boundingRect(name, Qt::TextWordWrap, shown);
+        const QRect needed = OutsideTextBounds(p.fontMetrics(), name, Qt::TextWordWrap, Contact.sFormattedName,
+                                              TOutsideTextForm::Name);
         p.save();
         p.setClipRect(name);
-        p.drawText(name, side | (needed.height() > name.height() ? Qt::AlignTop : Qt::AlignVCenter) | Qt::TextWordWrap,
-                   shown);
+        DrawOutsideText(p, name, side | (needed.height() > name.height() ? Qt::AlignTop : Qt::AlignVCenter) | Qt::TextWordWrap,
+                        Contact.sFormattedName, TOutsideTextForm::Name);
         p.restore();
     }
 
@@ -103,7 +103,7 @@ QImage DrawContactCard(const TContactInfo &Contact, const QImage &Picture, int W
     p.setFont(font);
     int y = 52;
     const int bottom = Height - kMargin;
-    auto line = [&](const QString &s, const QColor &colour, bool underline) {
+    auto line = [&](const QString &s, const QColor &colour, bool underline, bool outside) {
         if (y > bottom)
             return;
         QFont f = p.font();
@@ -111,15 +111,17 @@ QImage DrawContactCard(const TContactInfo &Contact, const QImage &Picture, int W
         p.setFont(f);
         p.setPen(colour);
         const QRect r = mirrored(QRect(QPoint(kMargin, y), QPoint(Width - kMargin - 1, bottom - 1)));
-        if (r.width() > 0 && r.height() > 0)
-            p.drawText(r, side | Qt::AlignTop | Qt::TextSingleLine,
-                       p.fontMetrics().elidedText(VisibleMarks(s), Qt::ElideRight, r.width()));
+        const int flags = side | Qt::AlignTop | Qt::TextSingleLine;
+        if (outside)
+            DrawOutsideText(p, r, flags, s, TOutsideTextForm::Name, Qt::ElideRight);
+        else if (r.width() > 0 && r.height() > 0)
+            p.drawText(r, flags, p.fontMetrics().elidedText(s, Qt::ElideRight, r.width()));
         y += 11;
     };
     bool any = false;
     for (const QString &s : {Contact.sNickName, Contact.sCompany, Contact.sJobTitle})
         if (!s.trimmed().isEmpty()) {
-            line(s, light, false);
+            line(s, light, false, true);
             any = true;
         }
     if (any)
@@ -135,18 +137,18 @@ QImage DrawContactCard(const TContactInfo &Contact, const QImage &Picture, int W
     for (const auto &l : lists) {
         if (l.Lines.isEmpty())
             continue;
-        line(s_PreviewMain[l.Heading], lighter, false);
+        line(s_PreviewMain[l.Heading], lighter, false, false);
         for (const QString &s : l.Lines)
-            line(s, l.Link ? link : light, l.Link);
+            line(s, l.Link ? link : light, l.Link, true);
         y += 4;
     }
     if (!Contact.sNotes.trimmed().isEmpty()) {
-        line(s_PreviewMain[61], lighter, false);
+        line(s_PreviewMain[61], lighter, false, false);
         if (y <= bottom) {
             p.setPen(light);
             const QRect r = mirrored(QRect(QPoint(kMargin, y), QPoint(Width - kMargin - 1, bottom - 1)));
-            if (r.width() > 0 && r.height() > 0)
-                p.drawText(r, side | Qt::AlignTop | Qt::TextWordWrap, VisibleMarksInLines(Contact.sNotes.trimmed()));
+            DrawOutsideText(p, r, side | Qt::AlignTop | Qt::TextWordWrap, Contact.sNotes.trimmed(),
+                            TOutsideTextForm::RunningText);
         }
     }
     p.end();

@@ -1,5 +1,6 @@
 #include "preview/frames/uPreviewExe.h"
 
+#include "_shared_units/units/gui/uOutsideText.h"
 #include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uBitmaps.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
@@ -56,12 +57,11 @@ QImage DrawProgramCard(const QString &FileName, const QString &TypeText, const T
     }
     p.setPen(ToQColor(LightenWindowTextColor()));
     const int align = (blnRightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine;
-    // Names and version texts come from the file: each is drawn with its marks.
-    auto text = [&](const QRect &r, const QString &s) {
-        if (r.width() <= 0 || r.height() <= 0)
-            return;
-        const QString cut = p.fontMetrics().elidedText(VisibleMarks(s), Qt::ElideRight, r.width());
-        p.drawText(r, align, cut);
+    // Names and version texts come from the file; the row captions are the program's own.
+    auto text = [&](const QRect &r, const QString &s) { DrawOutsideText(p, r, align, s, TOutsideTextForm::Name, Qt::ElideRight); };
+    auto caption = [&](const QRect &r, const QString &s) {
+        if (r.width() > 0 && r.height() > 0)
+            p.drawText(r, align, p.fontMetrics().elidedText(s, Qt::ElideRight, r.width()));
     };
     auto mirrored = [&](QRect r) {
         return blnRightToLeft ? QRect(Width - r.right() - 1, r.top(), r.width(), r.height()) : r;
@@ -77,7 +77,7 @@ QImage DrawProgramCard(const QString &FileName, const QString &TypeText, const T
         const int y = 36 + 12 * i;
         if (y > Height - 6)
             break;
-        text(mirrored(QRect(QPoint(6, y), QPoint(49, Height - 7))), s_PreviewMain[kFirstCaption + i]);
+        caption(mirrored(QRect(QPoint(6, y), QPoint(49, Height - 7))), s_PreviewMain[kFirstCaption + i]);
         text(mirrored(QRect(QPoint(58, y), QPoint(Width - 7, Height - 7))), Facts.Values[size_t(i)]);
     }
     p.end();

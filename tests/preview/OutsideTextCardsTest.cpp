@@ -1,8 +1,9 @@
 // The cards the list and the pane draw (a program's, a text file's or a mail's, an archive's,
-// a contact's) show names and fields from the file with their marks: a name holding a
+// a contact's, a workbook's) show names and fields from the file with their marks: a name holding a
 // right-to-left override or a character that draws nothing never draws as the name it imitates.
 #include "_shared_units/units/widgets/uThumbnailItem.h"
 #include "preview/contacts/uContactReaders.h"
+#include "preview/decode/sheets/SheetThumbnail.h"
 #include "preview/frames/uArchiveThumbnail.h"
 #include "preview/frames/uContactCard.h"
 #include "preview/frames/uPreviewExe.h"
@@ -64,6 +65,13 @@ TEST(OutsideTextCards, NoCardDrawsANameAsTheOneItImitates)
              return DrawContactCard(c, QImage(), w, h, back);
          },
          QStringLiteral("ann@\u202Emoc.knab"), QStringLiteral("ann@bank.com")},
+        {"workbook card: a cell",
+         [&](const QString &s) {
+             plendor::decode::sheets::Sheet sheet;
+             sheet.Rows = {{0, {{0, s}}}};
+             return plendor::decode::sheets::DrawSheetThumbnail(sheet, w, h);
+         },
+         QStringLiteral("pay\u202Efdp.exe"), QStringLiteral("payexe.pdf")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -18,5 +18,6 @@ QStringList IconItemNameLines(const QString &Name, const QFont &Font, int Width,
 QSize IconItemSize(int IconSide, const QFont &Font);
 
 // Paints one item into Option.rect: the background of its state, the picture centred at the
-// top and the name's lines centred below it.
+// top and the name's lines centred below it. The name is the model's display text, marked
+// there, and is drawn as it stands.
 void DrawListViewIconItem(QPainter &Canvas, const QStyleOptionViewItem &Option, int IconSide);

@@ -1,6 +1,6 @@
 #include "_shared_units/units/widgets/uThumbnailItem.h"
 
-#include "_shared_units/units/uPlainText.h"
+#include "_shared_units/units/gui/uOutsideText.h"
 #include "_shared_units/units/widgets/uBitmaps.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
 
@@ -147,8 +147,8 @@ QImage TextThumbnail(const QString &Text, const QSize &Size, const QPalette &Pal
     p.setFont(Font);
     p.setPen(ToQColor(DarkenColor(FromQColor(Palette.color(QPalette::Text)), -30)));
     const QRect text(kCardMargin, kCardMargin, Size.width() - 2 * kCardMargin, Size.height() - 2 * kCardMargin);
-    // A text file's or a mail's first lines: outside text, drawn with its marks and its lines.
-    p.drawText(text, Qt::TextWordWrap | Qt::AlignTop | QStyle::visualAlignment(Direction, Qt::AlignLeft),
-               VisibleMarksInLines(Text));
+    // A text file's or a mail's first lines: outside text, kept on its lines.
+    DrawOutsideText(p, text, Qt::TextWordWrap | Qt::AlignTop | QStyle::visualAlignment(Direction, Qt::AlignLeft), Text,
+                    TOutsideTextForm::RunningText);
     return card;
 }

@@ -16,7 +16,7 @@ class QPainter;
 class QStyleOptionViewItem;
 
 struct TThumbnailItem {
-    QString Caption;
+    QString Caption;    // the model's display text, marked there; drawn as it stands
     QIcon Icon;         // the 48-pixel image, shown when there is no picture
     QPixmap Picture;    // the thumbnail ready to paint; null: the image instead
     bool Deleted = false;
@@ -39,6 +39,6 @@ void DrawFileThumbnail(QPainter &Canvas, const QRect &IconRect, const TThumbnail
 
 // A text thumbnail: Size filled with the window colour darkened by 2.5 %, the text wrapped
 // at words inside a 6-pixel margin in the text colour lightened by 30 %, right-aligned right
-// to left.
+// to left. Text is the file's own, drawn with its marks.
 QImage TextThumbnail(const QString &Text, const QSize &Size, const QPalette &Palette, const QFont &Font,
                      Qt::LayoutDirection Direction);

@@ -39,7 +39,8 @@ int GetTileDiskSizeIndex(TTileInfoDiskSizes &DiskSizes, int aDriveNumber, int Wi
                          const std::function<TTileDriveUsage()> &Usage);
 void ClearTileDiskSizes(TTileInfoDiskSizes &DiskSizes);
 
-// One tile's contents.
+// One tile's contents. Its texts are a list model's display texts, drawn as they stand: the
+// model has marked any outside text in them (uOutsideText.h).
 struct TTileItem {
     QString Caption;
     QIcon Icon;

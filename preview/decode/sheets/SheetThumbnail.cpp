@@ -1,5 +1,7 @@
 #include "preview/decode/sheets/SheetThumbnail.h"
 
+#include "_shared_units/units/gui/uOutsideText.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -48,8 +50,9 @@ QImage DrawSheetThumbnail(const Sheet &sheet, int width, int height, bool rightT
             if (col >= cols)
                 break;
             const QRect cell(col * colWidth + 3, row.Index * rowHeight, colWidth - 6, rowHeight);
-            p.drawText(cell, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                       fm.elidedText(text.section(QLatin1Char('\n'), 0, 0), Qt::ElideNone, cell.width()));
+            // A cell's text comes from the file: its first line, cut at the cell's edge.
+            DrawOutsideText(p, cell, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                            text.section(QLatin1Char('\n'), 0, 0), TOutsideTextForm::RunningText);
         }
     }
     p.end();

@@ -164,6 +164,18 @@ TEST_F(DocumentsFixtureTest, ThumbnailsAndDetailsOfDocuments)
     }
 }
 
+// A workbook's card is drawn by the confined helper, its cells with their marks: the helper
+// answers with the picture rather than stopping.
+TEST_F(DocumentsFixtureTest, AWorkbooksCardComesFromTheHelper)
+{
+    TfrPreviewSpreadsheet frame(nullptr);
+    plendor::CancelToken token;
+    const TPreviewInput in = Input(QStringLiteral("figures.xlsx"), TPreviewTable::Spreadsheet);
+    const TThumbnailContent thumb = frame.ThumbnailRecipe(in.Table, in.Key).Make(in, token);
+    EXPECT_TRUE(thumb.Ok);
+    EXPECT_FALSE(thumb.Image.isNull());
+}
+
 TEST_F(DocumentsFixtureTest, WorkbooksOpenOnTheirActiveSheet)
 {
     struct Case {
