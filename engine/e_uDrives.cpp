@@ -291,6 +291,16 @@ void TDrives::GetInfo(int aDriveNumber, bool CanGetFloppy, bool CanGetIfAnalyzed
     d.MissingBytes = DriveMissingBytes(aDriveNumber);
 }
 
+// The bytes the image file behind a drive holds, as its data source reads them (a
+// compressed or VMware image's data, not its file's size); -1 when it cannot be opened.
+Int64 TDrives::ImageBytes(int aDriveNumber, int &Error) const
+{
+    Error = 0;
+    const std::unique_ptr<plendor::DataSource> source =
+        OpenDriveAccess(GetDriveAccess(List[aDriveNumber].Drive, aDriveNumber), &Error);
+    return source ? Int64(std::min<std::uint64_t>(source->Size(), std::uint64_t(INT64_MAX))) : -1;
+}
+
 Int64 TDrives::DriveMissingBytes(int aDriveNumber) const
 {
     if (IsWrongNumber(aDriveNumber))
@@ -303,8 +313,7 @@ Int64 TDrives::DriveMissingBytes(int aDriveNumber) const
     if (!QFileInfo(d.Drive).isFile())
         return 0;
     int error = 0;
-    const std::unique_ptr<plendor::DataSource> source = OpenDriveAccess(GetDriveAccess(d.Drive, aDriveNumber), &error);
-    const Int64 size = source ? Int64(source->Size()) : -1;
+    const Int64 size = ImageBytes(aDriveNumber, error);
     if (size < 0)
         return 0;
     const Int64 first = d.FirstSector * d.BytesPerSector;
@@ -342,12 +351,11 @@ TDriveExtent TDrives::HeldExtent(int aDriveNumber) const
         return e;
     }
     int error = 0;
-    const std::unique_ptr<plendor::DataSource> source = OpenDriveAccess(GetDriveAccess(d.Drive, aDriveNumber), &error);
-    if (!source) {
+    const Int64 size = ImageBytes(aDriveNumber, error);
+    if (size < 0) {
         e.Problem = QStringLiteral("%1 cannot be opened: %2").arg(d.Drive, QString::fromLocal8Bit(std::strerror(error)));
         return e;
     }
-    const Int64 size = Int64(std::min<std::uint64_t>(source->Size(), std::uint64_t(INT64_MAX)));
     if (wholeImage) {
         e.Bytes = size;
     } else {

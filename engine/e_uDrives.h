@@ -211,6 +211,9 @@ public:
     // The bytes of the drive that its disk or image really holds (what a scan of every
     // sector reads), whatever its boot sector claims; opens an image file to learn its size.
     TDriveExtent HeldExtent(int aDriveNumber) const;
+    // The bytes the image file behind a drive holds as its data source reads them; -1 (and
+    // Error) when it cannot be opened. The drive number must be valid.
+    Int64 ImageBytes(int aDriveNumber, int &Error) const;
     bool Mount(const QString &FileName);
     TSaveResult Save(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount, const QString &FileName, bool Compressed);
 

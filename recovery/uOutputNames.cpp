@@ -1,6 +1,7 @@
 #include "recovery/uOutputNames.h"
 
 #include "engine/e_uGeneral.h"
+#include "recovery/uSelectionWalk.h"
 
 namespace {
 
@@ -99,6 +100,18 @@ void TOutputNames::Keep(const QString &Place, int Owner, const QString &FoundNam
     FKeptOf.insert(Owner, {Place, key});
 }
 
+void TOutputNames::KeepEntries(const TRecoveryMasterLink &Link, const std::vector<int> &Numbers, bool FoldersKept,
+                               const std::function<QString(int FileNumber, bool IsFolder)> &PlaceOf)
+{
+    for (const int n : Numbers) {
+        const bool folder = Link.GetFileIsFolder(n);
+        if (folder && !FoldersKept)
+            continue;
+        const QString name = Link.GetFileName(n);
+        Keep(PlaceOf(n, folder), n, folder ? OutputFolderName(name) : name, Link.GetFileDeleted(n), folder);
+    }
+}
+
 void TOutputNames::Forget(int Owner)
 {
     const auto it = FKeptOf.find(Owner);
@@ -182,28 +195,11 @@ TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Nam
         if (before == TStanding::Nothing)
             return take(TNameStep::Write);
         const bool canReplace = before == TStanding::File;
-        if (FExistsAnswer == rrSkipAll)
-            return skip();
         const QString proposal = FileExistsProposal(Name, taken);
-        if (FExistsAnswer == rrReplaceAll) {
-            if (canReplace)
-                return take(TNameStep::Replace);
-            // What stands there cannot be written over: the name a Rename All would give.
-            if (proposal.isEmpty())
-                return skip();
-            Name = proposal;
-            typed = false;
-            continue;
-        }
-        if (FExistsAnswer == rrRenameAll) {
-            if (proposal.isEmpty())
-                return skip();
-            Name = proposal;
-            typed = false;
-            continue;
-        }
+        // An answer "for all" stands for the rest of the run; any other is asked each time.
         QString newName;
-        FExistsAnswer = FileExists ? FileExists(Name, Location, proposal, canReplace, newName) : rrSkip;
+        if (FExistsAnswer != rrReplaceAll && FExistsAnswer != rrRenameAll && FExistsAnswer != rrSkipAll)
+            FExistsAnswer = FileExists ? FileExists(Name, Location, proposal, canReplace, newName) : rrSkip;
         switch (FExistsAnswer) {
         case rrReplace:
         case rrReplaceAll:

@@ -25,11 +25,13 @@
 // Names are compared without regard to case, as the targets that Windows readers use (FAT,
 // NTFS, Joliet, most FTP servers) compare them.
 #include "_shared_units/units/widgets/uFileExists.h"
+#include "recovery/uRecoveryMasterLink.h"
 
 #include <QHash>
 #include <QString>
 #include <functional>
 #include <utility>
+#include <vector>
 
 // The nine characters Windows names refuse, the order TFiles::RightName uses.
 bool HasRefusedSymbol(const QString &Name);
@@ -87,6 +89,11 @@ public:
     // needs no repair: its own name. Of two entries with one own name the first keeps it, but
     // a live entry before a deleted one.
     void Keep(const QString &Place, int Owner, const QString &FoundName, bool Deleted, bool IsFolder = false);
+    // Keep for each of the entries about to go into a folder: files, and folders where the
+    // output keeps folders (FoldersKept), under the name they go out with. PlaceOf gives an
+    // entry's place.
+    void KeepEntries(const TRecoveryMasterLink &Link, const std::vector<int> &Numbers, bool FoldersKept,
+                     const std::function<QString(int FileNumber, bool IsFolder)> &PlaceOf);
     // The entry's turn ended without a name: what was kept for it is free again.
     void Forget(int Owner);
 
@@ -102,9 +109,6 @@ public:
 
     // Whether the run gave Name in Place.
     bool Given(const QString &Place, const QString &Name) const;
-
-    int RenameAnswer() const { return FRenameAnswer; }
-    TRenameResult ExistsAnswer() const { return FExistsAnswer; }
 
 private:
     enum class THeld { No, File, Folder };

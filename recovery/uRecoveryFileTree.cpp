@@ -97,13 +97,7 @@ void TRecoveryFileTree::KeepOwnNames(int Parent, const std::vector<int> &FileNum
 {
     if (FRows[size_t(Parent)].IsFile)
         return;
-    for (const int n : FileNumbers) {
-        const bool folder = FLink.GetFileIsFolder(n);
-        if (folder && !Folders)
-            continue;
-        const QString name = FLink.GetFileName(n);
-        FNames.Keep(placeOf(Parent), n, folder ? OutputFolderName(name) : name, FLink.GetFileDeleted(n), folder);
-    }
+    FNames.KeepEntries(FLink, FileNumbers, Folders, [Parent](int, bool) { return placeOf(Parent); });
 }
 
 int TRecoveryFileTree::AddFolderRow(int FileNumber, const QString &Name, bool Deleted, int Parent)

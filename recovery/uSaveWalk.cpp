@@ -263,16 +263,10 @@ void TSaveWalk::Walk(bool DryRun)
         if (DryRun)
             return;
         // The own names of what is about to go into a folder are kept for it.
-        for (const int n : Numbers) {
-            const bool folder = FLink.GetFileIsFolder(n);
-            if (folder && !FOptions.Folders)
-                continue;
-            QString place = FPlaces[size_t(Token)], found;
-            if (fromResults && Token == 0 && !folder)
-                place = resultsPath(n, found);
-            const QString name = FLink.GetFileName(n);
-            FNames.Keep(place, n, folder ? OutputFolderName(name) : name, FLink.GetFileDeleted(n), folder);
-        }
+        FNames.KeepEntries(FLink, Numbers, FOptions.Folders, [&](int n, bool IsFolder) {
+            QString found;
+            return fromResults && Token == 0 && !IsFolder ? resultsPath(n, found) : FPlaces[size_t(Token)];
+        });
     };
     h.Folder = [&](int n, const QString &Name, bool Deleted, int Parent) {
         if (!DryRun)

@@ -111,11 +111,6 @@ void sayOnce(const QString &text)
         err(fresh.join(QStringLiteral("\n\n")));
 }
 
-bool isFoundEntry(const TFile &f)
-{
-    return IsFoundEntry(f);
-}
-
 // A whole-disk image whose partition table lists no volume is searched for lost partitions,
 // as a user of the program would then do; the full pass always runs, so a volume behind a
 // gap is not missed.
@@ -188,7 +183,7 @@ int analyse(const QString &image)
         const TFoundPaths paths(v);
         for (size_t i = 0; i < Files.List.size(); ++i) {
             const TFile &f = Files.List[i];
-            if (f.FileInfo.aDriveNumber != v || !isFoundEntry(f))
+            if (f.FileInfo.aDriveNumber != v || !IsFoundEntry(f))
                 continue;
             out += f.FileInfo.blnFolder ? 'd' : 'f';
             out += '\t';
@@ -286,7 +281,7 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
     link.ResetToDefaults();
     link.OnGetSelectedFiles = [&volumes](TSelectedFiles &Selection, bool &Existing, bool &Deleted) {
         Existing = Deleted = true;
-        Selection = TopLevelEntries(volumes, isFoundEntry);
+        Selection = TopLevelEntries(volumes, IsFoundEntry);
     };
     TSaveOptions options;
     options.Target = QDir(target).absolutePath();
@@ -379,7 +374,7 @@ int fileAt(const std::vector<int> &volumes, const QString &path)
         const TFoundPaths paths(v);
         for (size_t i = 0; i < Files.List.size(); ++i) {
             const TFile &f = Files.List[i];
-            if (f.FileInfo.aDriveNumber != v || f.FileInfo.blnFolder || !isFoundEntry(f))
+            if (f.FileInfo.aDriveNumber != v || f.FileInfo.blnFolder || !IsFoundEntry(f))
                 continue;
             listed.clear();
             paths.AppendPathUtf8(int(i), listed);

@@ -8,9 +8,9 @@
 // folder is walked while its first cluster still holds its own directory (free in the
 // table, "." naming the cluster, ".." naming the folder's parent); otherwise its listing is
 // gone and the folder is kept without a first cluster. On FAT32 the high half of a deleted
-// entry's first cluster is lost (Windows clears it), so it is searched for. Found files' data is read through the cluster chain; a deleted file's
-// chain is free, so its data is taken from its first cluster and the free clusters after
-// it (e_uFATData.cpp). No file's data is longer than its size, nor than the data area,
+// entry's first cluster is lost (Windows clears it), so it is searched for. Found files'
+// data is read through the cluster chain; a deleted file's chain is free, so its data is
+// taken from its first cluster and the free clusters after it (e_uFATData.cpp). No file's data is longer than its size, nor than the data area,
 // and no chain visits a cluster twice.
 //
 // Every value from the disk is checked before use: directory clusters are walked once per

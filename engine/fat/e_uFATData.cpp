@@ -194,13 +194,15 @@ void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
             return;
         const int row = GetSignatureRowOfFileName(FileInfo.strName);
         const bool hasRow = row >= 0 && row < int(Signatures.size());
-        const auto beginsAsType = [&](Int64 cluster) {
-            const QByteArray sector = ReadVolumeSectors(d, d.FATInfo.DataFirstSector + (cluster - 2) * d.FATInfo.SectorsPerCluster, 1);
+        const auto firstSector = [&](Int64 cluster) {
+            return ReadVolumeSectors(d, d.FATInfo.DataFirstSector + (cluster - 2) * d.FATInfo.SectorsPerCluster, 1);
+        };
+        const auto beginsAsType = [&](const QByteArray &sector) {
             return !sector.isEmpty()
                 && BeginMatches(Signatures[size_t(row)], std::span<const uint8_t>(bytesOf(sector), size_t(sector.size())));
         };
         const bool ownFree = FATIsDataCluster(d, own) && !IsClusterInUse(d, own);
-        if (ownFree && (own > 0xFFFF || !hasRow || beginsAsType(own)))
+        if (ownFree && (own > 0xFFFF || !hasRow || beginsAsType(firstSector(own))))
             return;
         const Int64 low = own & 0xFFFF;
         const Int64 count = (FileInfo.aSize + cb - 1) / cb;
@@ -212,10 +214,10 @@ void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
             if (candidate == own || !FATIsDataCluster(d, candidate) || IsClusterInUse(d, candidate))
                 continue;
             if (hasRow) {
-                const QByteArray sector = ReadVolumeSectors(d, d.FATInfo.DataFirstSector + (candidate - 2) * d.FATInfo.SectorsPerCluster, 1);
+                const QByteArray sector = firstSector(candidate);
                 if (sector.isEmpty())
                     break;
-                if (!BeginMatches(Signatures[size_t(row)], std::span<const uint8_t>(bytesOf(sector), size_t(sector.size()))))
+                if (!beginsAsType(sector))
                     continue;
             } else {
                 bool allFree = true;
