@@ -55,9 +55,14 @@ void TfMain::ConnectPreview()
         if (Main_PreviewInStatusBar)
             frStatusBar->SetPhotoPreview(anImage, FullSize);
     };
-    pane->OnChangeFirstCluster = [](int FileNumber) {
-        if (!Files.IsWrongNumber(FileNumber))
-            ShowChangeFirstClusterForm(Files.List[size_t(FileNumber)], false, true);
+    // The dialog is made after this window (and may be made again): each pick it makes from
+    // here is shown in the preview at once, through the dialog as it is when asked.
+    pane->OnChangeFirstCluster = [this](int FileNumber) {
+        if (Files.IsWrongNumber(FileNumber))
+            return;
+        if (fChangeFirstCluster)
+            fChangeFirstCluster->OnChangePreview = [this] { ChangePreview(); };
+        ShowChangeFirstClusterForm(Files.List[size_t(FileNumber)], false, true);
     };
     pane->OnSuspendShortcuts = [this](bool Suspended) {
         actNavigateUp->setShortcut(Suspended ? QKeySequence() : QKeySequence(Qt::Key_Backspace));
@@ -73,8 +78,6 @@ void TfMain::ConnectPreview()
     frStatusBar->IsFilePreviewedImage = [](const QString &FileName) {
         return TfrPreview::IsFilePreviewedImage(FileName);
     };
-    if (fChangeFirstCluster)
-        fChangeFirstCluster->OnChangePreview = [this] { ChangePreview(); };
 }
 
 void TfMain::ChangePreview()

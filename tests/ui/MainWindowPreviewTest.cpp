@@ -21,6 +21,8 @@
 #include "preview/uPreviewLink.h"
 #include "engine/e_uFoundFileReader.h"
 #include "tests/support/SleuthKit.h"
+#include "tests/support/Wait.h"
+#include "ui/uChangeFirstCluster.h"
 #include "ui/uFileListTexts.h"
 #include "ui/uFileListThumbnails.h"
 #include "ui/uProperties.h"
@@ -29,6 +31,12 @@
 #include "ui/uStatusBarPictures.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QtEndian>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -660,3 +668,146 @@ TEST_F(MainWindowPreview, LongPagesOpenAtTheirTop)
 }
 
 }  // namespace
+
+// A card emptied the way Windows empties one: two deleted photos lost the high halves of their
+// first clusters, and the low half of each names a cluster a live photo holds. The search finds
+// both photos' starts for either entry; picking one in the first-cluster dialog opened from the
+// preview shows that photo in the preview at once, and picking the other shows the other.
+TEST_F(MainWindowPreview, EachFirstClusterPickedFromThePreviewShowsAtOnce)
+{
+    if (!plendor::test::HaveTools({QStringLiteral("mkfs.vfat"), QStringLiteral("mcopy"), QStringLiteral("mdel")}))
+        GTEST_SKIP() << "mkfs.vfat or mtools is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString card = dir.filePath(QStringLiteral("card.img"));
+    {
+        QFile f(card);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(qint64(70) << 20));
+    }
+    // 512-byte clusters: the data area begins at cluster 2 (the root), the first file at 3.
+    ASSERT_TRUE(plendor::test::RunTool(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("32"),
+                                                                     QStringLiteral("-s"), QStringLiteral("1"), card})
+                    .Ok);
+    qputenv("MTOOLS_SKIP_CHECK", "1");
+    auto photo = [](QSize Size, Qt::GlobalColor Colour) {
+        QImage picture(Size, QImage::Format_RGB32);
+        picture.fill(Colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPG");
+        return bytes;
+    };
+    const Int64 clusterBytes = 512;
+    const QByteArray live = photo({320, 240}, Qt::darkGreen);
+    // Each file lands right after the one before: the fillers put the two photos at clusters
+    // 0x10003 and 0x20003, whose low half is 3, where the live photo begins.
+    const Int64 liveClusters = (live.size() + clusterBytes - 1) / clusterBytes;
+    const struct {
+        const char *Name;
+        QByteArray Data;
+    } files[] = {
+        {"LIVE.JPG", live},
+        {"FILL1.BIN", QByteArray((0x10003 - 3 - liveClusters) * clusterBytes, 'F')},
+        {"BLUE.JPG", photo({200, 100}, Qt::blue)},
+        {"FILL2.BIN", QByteArray(0, 'G')},
+        {"RED.JPG", photo({160, 120}, Qt::red)},
+    };
+    Int64 next = 3;
+    for (const auto &file : files) {
+        QByteArray data = file.Data;
+        if (QLatin1String(file.Name) == QLatin1String("FILL2.BIN"))
+            data = QByteArray((0x20003 - next) * clusterBytes, 'G');
+        const QString local = dir.filePath(QString::fromLatin1(file.Name));
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(data) == data.size());
+        f.close();
+        ASSERT_TRUE(plendor::test::RunTool(QStringLiteral("mcopy"),
+                                           {QStringLiteral("-i"), card, local, QStringLiteral("::/") + QLatin1String(file.Name)})
+                        .Ok);
+        next += (data.size() + clusterBytes - 1) / clusterBytes;
+    }
+    ASSERT_TRUE(plendor::test::RunTool(QStringLiteral("mdel"), {QStringLiteral("-i"), card, QStringLiteral("::/BLUE.JPG"),
+                                                                QStringLiteral("::/RED.JPG")})
+                    .Ok);
+    // Windows clears the high half (bytes 20-21) of a deleted short entry.
+    {
+        QFile f(card);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray boot = f.read(512);
+        const qint64 reserved = qFromLittleEndian<quint16>(boot.constData() + 14);
+        const qint64 fatSectors = qFromLittleEndian<quint32>(boot.constData() + 36);
+        const qint64 root = (reserved + uchar(boot[16]) * fatSectors) * 512;
+        ASSERT_TRUE(f.seek(root));
+        QByteArray entries = f.read(512);
+        int cleared = 0;
+        for (qsizetype at = 0; at + 32 <= entries.size(); at += 32)
+            if (uchar(entries[at]) == 0xE5 && entries[at + 11] != 0x0F) {
+                entries[at + 20] = entries[at + 21] = 0;
+                ++cleared;
+            }
+        ASSERT_EQ(cleared, 2);
+        ASSERT_TRUE(f.seek(root) && f.write(entries) == entries.size());
+    }
+
+    const int drive = MountFile(card);
+    ASSERT_GE(drive, 0);
+    w->resize(1400, 800);
+    TTreeNode *root = Folders.GetDriveRootNode(drive);
+    ASSERT_TRUE(root);
+    w->SelectNode(root);
+    w->Analyse(root->Data, false, false, false, root);
+    ASSERT_TRUE(plendor::test::WaitFor("the card's five entries in the list", [&] { return List()->Model()->rowCount() >= 5; }));
+    int red = -1;
+    for (const TShownItem &item : List()->Model()->Items()) {
+        const TFileInfo &f = Files.List[size_t(item.FileNumber)].FileInfo;
+        if (f.blnDeleted && f.strName.endsWith(QLatin1String("ED.jpg")))
+            red = item.FileNumber;
+    }
+    ASSERT_GE(red, 0);
+    ASSERT_TRUE(ChooseAndWait(red));
+    TPreviewController *pc = Pane()->Controller();
+    ASSERT_TRUE(plendor::test::WaitFor("the first candidate's photo", [&] {
+        return pc->PreviewType() == ptImage && !pc->IsPrepearing() && Host()->frPreviewImage->FullSize().isValid();
+    }));
+    ASSERT_TRUE(Pane()->actChangeFirstCluster->isVisible());
+    ASSERT_EQ(Files.List[size_t(red)].FileInfo.FirstClusters(), (std::vector<Int64>{0x10003, 0x20003, 3}));
+
+    TfChangeFirstCluster dialog(w.get());
+    TfChangeFirstCluster *previous = fChangeFirstCluster;
+    fChangeFirstCluster = &dialog;
+    QStringList shown;
+    const QString folder = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR");
+    QTimer::singleShot(0, &dialog, [&] {
+        EXPECT_TRUE(plendor::test::WaitFor("the dialog to show", [&] { return dialog.isVisible(); }));
+        const struct {
+            int Row;
+            QSize Size;
+            const char *Picture;
+        } picks[] = {{1, {160, 120}, "first-cluster-second.png"}, {0, {200, 100}, "first-cluster-first.png"}};
+        for (const auto &pick : picks) {
+            const QRect row = dialog.lbClusters->visualItemRect(dialog.lbClusters->item(pick.Row));
+            QTest::mouseClick(dialog.lbClusters->viewport(), Qt::LeftButton, {}, row.center());
+            EXPECT_TRUE(plendor::test::WaitFor("the preview to show the picked candidate's photo", [&] {
+                return !pc->IsPrepearing() && !pc->tmrPreview->isActive()
+                       && Host()->frPreviewImage->FullSize() == pick.Size;
+            }));
+            shown << QStringLiteral("%1x%2").arg(Host()->frPreviewImage->FullSize().width())
+                         .arg(Host()->frPreviewImage->FullSize().height());
+            if (!folder.isEmpty()) {
+                QImage both(w->size() + QSize(dialog.width() + 8, 0), QImage::Format_RGB32);
+                both.fill(Qt::white);
+                QPainter p(&both);
+                p.drawPixmap(0, 0, w->grab());
+                p.drawPixmap(w->width() + 8, 0, dialog.grab());
+                p.end();
+                both.save(folder + QLatin1Char('/') + QLatin1String(pick.Picture));
+            }
+        }
+        dialog.btnOk->click();
+    });
+    Pane()->actChangeFirstCluster->trigger();
+    fChangeFirstCluster = previous;
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("160x120"), QStringLiteral("200x100")}));
+    EXPECT_EQ(Files.List[size_t(red)].FileInfo.FirstCluster, 0x10003) << "the list keeps the last pick";
+}
