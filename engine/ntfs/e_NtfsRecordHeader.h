@@ -40,9 +40,9 @@ enum class TFixupResult { Ok, Mismatch, BadLayout };
 // Checks and undoes the fix-ups of a record in place. Mismatch: a stride's end does not
 // match; every stride's end is restored from the array all the same, and FirstTorn (when
 // given) is set to the number of the first stride that did not match, from 1 (its bytes are
-// (FirstTorn - 1) * 512 to FirstTorn * 512 - 1). BadLayout, and nothing is changed: the array does not fit the
-// record, starts before MinArrayOffset (inside the header: 42 for MFT records, 40 for index
-// blocks) or its count does not match the record's size.
+// (FirstTorn - 1) * 512 to FirstTorn * 512 - 1). BadLayout, and nothing is changed: the
+// array does not fit the record, starts before MinArrayOffset (inside the header: 42 for MFT
+// records, 40 for index blocks) or its count does not match the record's size.
 TFixupResult ApplyFixups(std::span<Byte> record, int MinArrayOffset = 42, int *FirstTorn = nullptr);
 
 enum class TRecordResult { Ok, NotRecord, Damaged };
