@@ -4,6 +4,7 @@
 #include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
+#include "engine/e_uEngineTexts.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -137,6 +138,10 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
             lines << CountText(s.PartFolders.size(),
                                TextOr(MasterFinish[21], "%s folder could be read only in part, so files in it may be missing:"),
                                TextOr(MasterFinish[22], "%s folders could be read only in part, so files in them may be missing:"));
+        if (!s.Uncertain.empty())
+            lines << CountText(Int64(s.Uncertain.size()),
+                               TextOr(MasterFinish[27], "%s file was written from a record written only in part, so what it holds may be wrong:"),
+                               TextOr(MasterFinish[28], "%s files were written from records written only in part, so what they hold may be wrong:"));
         if (!s.Renamed.empty())
             lines << CountText(Int64(s.Renamed.size()),
                                TextOr(MasterFinish[24], "%s file or folder was written under another name than its own:"),
@@ -154,6 +159,9 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
         add(FormatText(MasterFinish[10], {f}));
     for (const QString &f : s.NotFit)
         add(FormatText(MasterFinish[15], {f, MasterFinish[11]}));
+    // As the status bar names the reason.
+    for (const TSaveDoubt &d : s.Uncertain)
+        add(FormatText(MasterFinish[15], {d.Name, FormatText(e_FilesText(18), {d.Reason})}));
     for (const TSaveRenamed &r : s.Renamed)
         add(FormatText(TextOr(MasterFinish[26], "%s: written as %s"), {r.Found, r.Written}));
     lvFailures->setVisible(lvFailures->count() > 0);

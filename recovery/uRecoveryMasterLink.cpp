@@ -137,6 +137,11 @@ std::vector<TPartListedFolder> TRecoveryMasterLink::GetPartListedFolders(int aDr
 
 std::string TRecoveryMasterLink::GetFileSource(int n) const { return guarded(OnGetFileSource, std::string(), n); }
 
+QString TRecoveryMasterLink::GetFileRecordProblem(int n) const
+{
+    return guarded(OnGetFileRecordProblem, QString(), n);
+}
+
 void TRecoveryMasterLink::GetSelectedFiles(TSelectedFiles &SelectedFiles, bool &RecoveryExisting,
                                            bool &RecoveryDeleted) const
 {
@@ -250,4 +255,5 @@ void TRecoveryMasterLink::ResetToDefaults()
     };
     OnGetFileParent = [](int n) { return Files.IsWrongNumber(n) ? Int64(pcNoParent) : Files.List[size_t(n)].ParentCluster; };
     OnGetPartListedFolders = &PartListedFolders;
+    OnGetFileRecordProblem = &FoundFileRecordProblem;
 }

@@ -88,6 +88,9 @@ public:
     // part (a cut image): files of them may be missing from any selection.
     std::function<Int64(int FileNumber)> OnGetFileParent;
     std::function<std::vector<TPartListedFolder>(int aDriveNumber)> OnGetPartListedFolders;
+    // Why what the file's own record says may be wrong although its data is written out as
+    // it lies (an NTFS record written only in part); empty when nothing speaks against it.
+    std::function<QString(int FileNumber)> OnGetFileRecordProblem;
 
     int GetFileNumber(TFileId Id) const;
     TFileId GetFileId(int FileNumber) const;
@@ -114,6 +117,7 @@ public:
     QString GetFilePath(int FileIndex) const;
     Int64 GetFileParent(int FileNumber) const;
     std::vector<TPartListedFolder> GetPartListedFolders(int aDriveNumber) const;
+    QString GetFileRecordProblem(int FileNumber) const;
 
     // Binds every event but the selection and the path to the engine's found-file list,
     // drive list and readers.

@@ -446,8 +446,11 @@ bool TSaveWalk::RecoverFileToFolder(int FileNumber, const QString &Name, const Q
     const TFileSaveResult r = FLink.Recovery(FileNumber, FolderPath(Folder) + QLatin1Char('/') + Name, FOptions.Target, Replace);
     // The streams are written also where the main data is not: a stream whole inside the
     // file's record is there when its data lies past the end of a cut image.
-    return Record(r, joinRelative(Folder, Name), true, FLink.GetFileSize(FileNumber))
-           || r.Status == TFileSaveStatus::Damaged;
+    const bool written = Record(r, joinRelative(Folder, Name), true, FLink.GetFileSize(FileNumber));
+    if (written)
+        if (const QString why = FLink.GetFileRecordProblem(FileNumber); !why.isEmpty())
+            FSummary.Uncertain.push_back({joinRelative(Folder, Name), why});
+    return written || r.Status == TFileSaveStatus::Damaged;
 }
 
 void TSaveWalk::WriteStreams(int FileNumber, const QString &Folder, const QString &Name, const QString &Found)

@@ -46,6 +46,13 @@ struct TSaveFailure {
     QString Reason;
 };
 
+// A file written whose own record may say wrong things of it (an NTFS record written only in
+// part): its data was written as the record gives it.
+struct TSaveDoubt {
+    QString Name;    // its path below the target
+    QString Reason;  // why, as the list and the status bar say it
+};
+
 // A file, a stream or a folder written under another name than its own.
 struct TSaveRenamed {
     QString Found;    // its path as found, below the target
@@ -62,6 +69,8 @@ struct TSaveSummary {
     // Written under another name than their own (a name no file name may hold, one another
     // file of the run has), but for the names the user typed.
     std::vector<TSaveRenamed> Renamed;
+    // Written, but from a record written only in part: what it says may be wrong.
+    std::vector<TSaveDoubt> Uncertain;
     QStringList TooLarge;         // skipped: a FAT target cannot hold 4 GiB or more
     QStringList NotFit;           // skipped: no room left for them on the target
     bool NoSpace = false;         // the target filled up (NotFit holds what was left out)

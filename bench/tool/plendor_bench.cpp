@@ -304,6 +304,9 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
         err(f + QStringLiteral(": read only in part, files of it may be missing"));
     for (const TSaveRenamed &r : s.Renamed)
         err(QStringLiteral("\"%1\" is written as \"%2\": %3").arg(EscapedName(r.Found), EscapedName(r.Written), r.Reason));
+    // Written, as the window shows them: uncertain, with the reason.
+    for (const TSaveDoubt &d : s.Uncertain)
+        err(EscapedName(d.Name) + QStringLiteral(": written from a damaged record: ") + d.Reason);
     return s;
 }
 

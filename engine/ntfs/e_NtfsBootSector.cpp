@@ -42,6 +42,14 @@ TBootResult ParseBootSector(Bytes sector, TBootSector &out, QString *why)
     for (int i = 0; i < 8; ++i)
         if (sector[3 + i] != Byte(oem[i]))
             return fail(TBootResult::NotNTFS, QStringLiteral("no NTFS signature at offset 3"));
+    // A boot sector ends with 55 AA. One that names NTFS without it was written in part or
+    // over (the other values may be as stale): it is not used, so that the volume's backup
+    // boot sector is read instead.
+    if (sector[510] != 0x55 || sector[511] != 0xAA)
+        return fail(TBootResult::Damaged,
+                    QStringLiteral("the boot-sector mark at offset 510 is %1 %2, not 55 AA")
+                        .arg(QString::number(sector[510], 16).rightJustified(2, QChar('0')).toUpper(),
+                             QString::number(sector[511], 16).rightJustified(2, QChar('0')).toUpper()));
     TBootSector b;
     b.BytesPerSector = Le16(sector, 11);
     if (!IsPowerOfTwo(b.BytesPerSector) || b.BytesPerSector < 256 || b.BytesPerSector > 4096)

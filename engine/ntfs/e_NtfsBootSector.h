@@ -26,7 +26,8 @@ Int64 DecodeSectorsPerCluster(Byte b);
 Int64 DecodeRecordBytes(Byte b, Int64 clusterBytes);
 
 // Decodes a boot sector (at least 512 bytes). NotNTFS when the sector does not claim to be
-// NTFS; Damaged (with a reason in why) when it does but a value is impossible.
+// NTFS; Damaged (with a reason in why) when it does but lacks the mark 55 AA at 510 or a
+// value is impossible.
 TBootResult ParseBootSector(Bytes sector, TBootSector &out, QString *why = nullptr);
 
 }  // namespace ntfs

@@ -24,11 +24,10 @@ TFixupResult ApplyFixups(std::span<Byte> record, int MinArrayOffset, int *FirstT
     int torn = 0;
     for (Int64 f = 1; f < count; ++f) {
         const Int64 end = f * FixupStride - 2;
-        if (record[end] != u0 || record[end + 1] != u1) {
-            if (torn == 0)
-                torn = int(f);
-            continue;
-        }
+        if ((record[end] != u0 || record[end + 1] != u1) && torn == 0)
+            torn = int(f);
+        // A torn stride's end too: whatever write left it there, those two bytes were an
+        // update-sequence number, never the record's own; the array holds the best there is.
         record[end] = record[usa + 2 * f];
         record[end + 1] = record[usa + 2 * f + 1];
     }

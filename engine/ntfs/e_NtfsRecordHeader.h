@@ -5,7 +5,9 @@
 // number; the real two bytes are kept in the update-sequence array. The stride is 512 bytes
 // whatever the medium's sector size. A stride whose end does not match was not written with
 // the others: a write torn by a power cut. Its bytes are kept as they lie, so the strides
-// that were written still give what they hold; the caller says that the record is torn.
+// that were written still give what they hold, but for its last two bytes: the writer of
+// that stride put a sequence number there too, so they are taken from the array as for the
+// other strides. The caller says that the record is torn.
 #include "engine/ntfs/e_NtfsBytes.h"
 
 #include <span>
@@ -35,12 +37,12 @@ bool IsMFT(Bytes buf, Int64 offset);
 
 enum class TFixupResult { Ok, Mismatch, BadLayout };
 
-// Checks and undoes the fix-ups of a record in place. Mismatch: the strides whose end
-// matches are restored, the others are left as they lie, and FirstTorn (when given) is set
-// to the number of the first of those from 1 (its bytes are (FirstTorn - 1) * 512 to
-// FirstTorn * 512 - 1). BadLayout, and nothing is changed: the array does not fit the
-// record, starts before MinArrayOffset (inside the header: 42 for MFT records, 40 for index
-// blocks) or its count does not match the record's size.
+// Checks and undoes the fix-ups of a record in place. Mismatch: a stride's end does not
+// match; every stride's end is restored from the array all the same, and FirstTorn (when
+// given) is set to the number of the first stride that did not match, from 1 (its bytes are
+// (FirstTorn - 1) * 512 to FirstTorn * 512 - 1). BadLayout, and nothing is changed: the
+// array does not fit the record, starts before MinArrayOffset (inside the header: 42 for MFT
+// records, 40 for index blocks) or its count does not match the record's size.
 TFixupResult ApplyFixups(std::span<Byte> record, int MinArrayOffset = 42, int *FirstTorn = nullptr);
 
 enum class TRecordResult { Ok, NotRecord, Damaged };

@@ -43,9 +43,10 @@ struct TNTFSWalk {
     // they were. Returns the bytes read.
     static Int64 ReadVolumeInto(const TDriveInfo &d, int aDriveNumber, Int64 Sector, Int64 Count, Byte *Out);
     // Reads one record at its volume-relative sector and undoes its fix-ups; false when the
-    // record cannot be read or is not a record. A torn record is read with the ends of the
-    // strides that were not written as they lie; FirstTorn (when given) names the first of
-    // them from 1, 0 when the record is whole.
+    // record cannot be read or is not a record. A torn record is read as it lies, every
+    // stride's end taken from the update-sequence array (see ApplyFixups); FirstTorn (when
+    // given) names the first stride that was not written with the others, from 1, 0 when the
+    // record is whole.
     static bool ReadRecord(const TDriveInfo &d, int aDriveNumber, Int64 Sector, std::vector<Byte> &record,
                            int *FirstTorn = nullptr);
     // The first `size` bytes of a non-resident attribute's data (sparse runs as zeros).

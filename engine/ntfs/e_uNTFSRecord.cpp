@@ -6,6 +6,7 @@
 #include "_shared_units/units/uDates.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSignatures.h"
 #include "engine/ntfs/e_NtfsRecordHeader.h"
@@ -15,7 +16,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <span>
 
 using namespace ntfs;
 
@@ -101,9 +104,13 @@ TDateTime NtfsFileTimeToDateTime(std::uint64_t FileTime)
 // deleted file with data in runs is judged by its type: while its name is not yet known
 // (NameKnown false: the record walk meets $DATA before it has chosen among the names) the
 // prognosis stays pending and true is returned, so that the caller looks the type up once
-// the name is there.
+// the name is there. With CanCheckSignature the type's begin pattern is compared with the
+// file's first data sector, or, for compressed data, with FirstBytes: the first bytes of
+// the data as the file's reader gives them (its first sector on the disk holds LZNT1
+// blocks, not the file's own bytes); empty when they could not be read.
 static bool analyseDataAttribute(TFileInfo &f, const TDriveInfo &d, Bytes record, const TAttribute &a,
-                                 Int64 MFTNumber, bool CanCheckSignature, bool NameKnown)
+                                 Int64 MFTNumber, bool CanCheckSignature, bool NameKnown,
+                                 const std::function<QByteArray()> &FirstBytes = {})
 {
     f.Atributes.blnCompressed = a.Flags & afCompressed;
     f.Atributes.blnEncrypted = a.Flags & afEncrypted;
@@ -152,6 +159,15 @@ static bool analyseDataAttribute(TFileInfo &f, const TDriveInfo &d, Bytes record
     // Every cluster sparse: no data to look at, so nothing says the file is intact.
     if (f.DataStartingSector < 0) {
         f.intPrognosis = prBad;
+        return false;
+    }
+    if (f.Atributes.blnCompressed && FirstBytes) {
+        const QByteArray first = FirstBytes();
+        f.intPrognosis = !first.isEmpty() && BeginMatches(Signatures[std::size_t(row)],
+                                                          std::span(reinterpret_cast<const uint8_t *>(first.constData()),
+                                                                    std::size_t(first.size())))
+                             ? prGood
+                             : prBad;
         return false;
     }
     std::vector<Byte> sector;
@@ -390,6 +406,11 @@ void TNTFS::ChangeFilePrognosis(int FileIndex)
             return;
         const int drive = file.FileInfo.aDriveNumber;
         const TDriveInfo &d = Drives.List[drive];
+        // The first sector of the data as a save would write it (decompressed).
+        const auto firstBytes = [&file, &d] {
+            const TReadBytes r = TFoundFileReader(file, -1, file.Id).Read(0, std::max(d.BytesPerSector, 512));
+            return r.End.failed() ? QByteArray() : r.Data;
+        };
         TNTFSWalk::TTorn torn;
         TNTFSWalk::Walk(
             *this, d, drive, file.FileInfo.FirstCluster, sector, {},
@@ -397,7 +418,7 @@ void TNTFS::ChangeFilePrognosis(int FileIndex)
                 if (a.Type == atData && a.FirstVCN == 0 && isMainDataStream(rec, a)) {
                     if (!Files.IsWrongNumber(FileIndex)) {
                         TFileInfo &f = Files.List[std::size_t(FileIndex)].FileInfo;
-                        analyseDataAttribute(f, d, rec, a, -1, true, true);
+                        analyseDataAttribute(f, d, rec, a, -1, true, true, firstBytes);
                         if (torn.Record >= 0 && f.intPrognosis == prGood)
                             f.intPrognosis = prUncertain;
                     }

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 using namespace ntfs;
@@ -118,6 +120,16 @@ TEST(NtfsBootSector, TellsForeignFromDamaged)
             << c.bps << " " << int(c.spc) << " " << int(c.record);
         EXPECT_FALSE(why.isEmpty());
     }
+
+    // Every value sound but the mark 55 AA at 510 (a sector written in part): not used, so
+    // that the backup is read instead.
+    for (const auto &mark : {std::pair<Byte, Byte>{0, 0}, {0x55, 0}, {0, 0xAA}, {0xAA, 0x55}}) {
+        auto sector = bootSector(512, 8, 1 << 20, 4, 0xF6);
+        sector[510] = mark.first;
+        sector[511] = mark.second;
+        EXPECT_EQ(ParseBootSector(sector, b, &why), TBootResult::Damaged) << int(mark.first) << " " << int(mark.second);
+        EXPECT_TRUE(why.contains(QLatin1String("55 AA"))) << why.toStdString();
+    }
 }
 
 TEST(NtfsFixups, StrideIs512BytesWhateverTheRecordSize)
@@ -130,10 +142,11 @@ TEST(NtfsFixups, StrideIs512BytesWhateverTheRecordSize)
     }
 }
 
-// A torn record (a stride written by another write than the rest) keeps the torn strides'
-// ends as they lie and has the others restored, so that what was written reads as usual; a
-// record whose array does not fit is left untouched.
-TEST(NtfsFixups, TornRecordKeepsTornStrideEndsAndMalformedIsUntouched)
+// A torn record (a stride written by another write than the rest) is restored stride by
+// stride as a whole one: a torn stride's last two bytes were a sequence number of some
+// write, never the record's own, so they too come from the array; only the result and the
+// first torn stride tell it apart. A record whose array does not fit is left untouched.
+TEST(NtfsFixups, TornStrideEndsComeFromTheArrayAndMalformedIsUntouched)
 {
     struct Case {
         const char *what;
@@ -142,6 +155,9 @@ TEST(NtfsFixups, TornRecordKeepsTornStrideEndsAndMalformedIsUntouched)
         int firstTorn;  // stride from 1; 0 = none
     } cases[] = {
         {"second stride torn", [](std::vector<Byte> &r) { r[1022] = 0x99; }, TFixupResult::Mismatch, 2},
+        // The previous write's sequence number, as a power cut between two writes leaves it.
+        {"first stride from the write before", [](std::vector<Byte> &r) { put(r, 510, 0x0A0A, 2); },
+         TFixupResult::Mismatch, 1},
         {"first and last strides torn", [](std::vector<Byte> &r) { r[510] = 0x99; r[4095] = 0x99; },
          TFixupResult::Mismatch, 1},
         {"count of a 512-byte-sector record read as 4096",
@@ -163,12 +179,10 @@ TEST(NtfsFixups, TornRecordKeepsTornStrideEndsAndMalformedIsUntouched)
         EXPECT_EQ(firstTorn, c.firstTorn) << c.what;
         for (int f = 1; f <= 8; ++f) {
             const std::size_t end = std::size_t(f) * 512 - 2;
-            const bool torn = before[end] != before[48] || before[end + 1] != before[49];
-            const int now = r[end] | (r[end + 1] << 8);
-            if (torn)
-                EXPECT_EQ(now, before[end] | (before[end + 1] << 8)) << c.what << ": stride " << f << " kept";
-            else
-                EXPECT_EQ(now, 0x1100 + f) << c.what << ": stride " << f << " restored";
+            EXPECT_EQ(r[end] | (r[end + 1] << 8), 0x1100 + f) << c.what << ": stride " << f << " restored";
+            // Nothing else of the stride changes.
+            EXPECT_TRUE(std::equal(r.begin() + (f - 1) * 512, r.begin() + end, before.begin() + (f - 1) * 512))
+                << c.what << ": stride " << f;
         }
     }
 }

@@ -1,8 +1,9 @@
 // The recovery prognosis of NTFS files on ntfs-prognosis.img (tests/fixtures/make_ntfs_prognosis.sh:
 // mkntfs and ntfs-3g, two JPEGs, a PDF, a DOCX and a text file deleted, one JPEG's clusters
-// written over afterwards), and records torn by a power cut (the update-sequence check of a
-// stride failing): their files are still listed, as fls lists them, read as their records lie,
-// and say that their record was written only in part.
+// written over afterwards) and of compressed ones on ntfs-compressed.img, and records torn by
+// a power cut (the update-sequence check of a stride failing): their files are still listed,
+// as fls lists them, read as their records lie, and say that their record was written only in
+// part.
 #include "engine/e_uDrives.h"
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFiles.h"
@@ -27,10 +28,11 @@ namespace {
 const QString kImage = QStringLiteral("ntfs-prognosis.img");
 
 // The script's record: path -> its columns (size, deleted, sha256, contiguous, intact, ...).
-std::map<QString, QStringList> fixtureRecord()
+std::map<QString, QStringList> fixtureRecord(const QString &Name = QStringLiteral("ntfs-prognosis"))
 {
     std::map<QString, QStringList> rows;
-    const QString text = QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/ntfs-prognosis.files.tsv"))));
+    const QString text =
+        QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/%1.files.tsv").arg(Name))));
     for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList f = line.split(u'\t');
         if (!line.startsWith(u'#') && f.size() >= 7 && f[6] == QLatin1String("f"))
@@ -106,6 +108,59 @@ TEST_P(NtfsPrognosis, DeletedFilesAreJudgedByTheirFirstDataSector)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, NtfsPrognosis, ::testing::ValuesIn(kPrognosis));
+
+// Deleted files of a compressed folder on ntfs-compressed.img (make_ntfs_compressed.sh): their
+// first sector on the disk holds LZNT1 blocks, so they are judged by the first bytes of their
+// data as a save writes it. A text PDF and a one-colour bitmap whose first units did compress
+// are good; a PDF whose clusters another file took is bad, as is its twin outside the folder.
+const TPrognosisCase kCompressed[] = {
+    {"Compressed/report.pdf", prNotComputed, prGood},
+    {"Compressed/plain.bmp", prNotComputed, prGood},
+    {"Compressed/photo.jpg", prNotComputed, prGood},
+    {"Compressed/gone.pdf", prNotComputed, prBad},  // another file's bytes now
+    {"Plain/report.pdf", prNotComputed, prGood},
+    {"Compressed/kept.pdf", prGood, prGood},
+};
+
+class NtfsCompressedPrognosis : public ::testing::TestWithParam<TPrognosisCase> {};
+
+TEST_P(NtfsCompressedPrognosis, IsJudgedByTheDecompressedData)
+{
+    const TPrognosisCase &c = GetParam();
+    const QString image = QStringLiteral("ntfs-compressed.img");
+    if (!haveFixture(image))
+        GTEST_SKIP() << "fixture missing";
+    const QString path = QString::fromUtf8(c.Path);
+    const std::map<QString, QStringList> record = fixtureRecord(QStringLiteral("ntfs-compressed"));
+    ASSERT_TRUE(record.count(path));
+    const bool deleted = record.at(path)[1] == QLatin1String("1");
+    const bool intact = !deleted || record.at(path)[4] == QLatin1String("1");
+    EXPECT_EQ(intact, c.Shown != prBad) << "the script's record agrees";
+
+    const TAnalysedImage a(fixturePath(image));
+    const int volume = ntfsVolume(a);
+    ASSERT_GE(volume, 0);
+    const int n = fileAt(a, volume, path);
+    ASSERT_GE(n, 0);
+    const TFileInfo &f = Files.List[size_t(n)].FileInfo;
+    EXPECT_EQ(f.blnDeleted, deleted);
+    EXPECT_EQ(f.Atributes.blnCompressed, path.startsWith(QLatin1String("Compressed/")));
+    EXPECT_EQ(f.intPrognosis, c.AfterAnalysis);
+    EXPECT_EQ(Files.GetPrognosis(n), prognosisText(c.Shown));
+    if (!intact)
+        return;
+    // Good means what it says: the file comes back as it was written.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("out"));
+    blnRecovering = true;
+    const TFileSaveResult r = SaveFileToDisk(Files.List[size_t(n)], target);
+    blnRecovering = false;
+    ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+    EXPECT_EQ(sha256Of(target), record.at(path)[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NtfsCompressedPrognosis, ::testing::ValuesIn(kCompressed));
 
 // A copy of the fixture with the record of one file torn: the two bytes at Offset of the
 // record (the end of one of its 512-byte strides) changed, as a write cut off by a power

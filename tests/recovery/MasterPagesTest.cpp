@@ -16,6 +16,7 @@
 #include "engine/e_uFiles.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -272,4 +273,24 @@ TEST_F(MasterPages, TheFinishPageListsNamesWithTheirMarks)
     ASSERT_EQ(lines.size(), 4) << lines.join(u'|').toStdString();
     for (const char *shown : {"Fold<U+2067>er<U+2069>", "photo<U+202E>gpj.exe", "big<U+200B>.iso", "line<U+000A>break.txt"})
         EXPECT_TRUE(lines.join(u'|').contains(QString::fromUtf8(shown))) << shown << " in " << lines.join(u'|').toStdString();
+}
+
+// A file written from a record written only in part: counted in the summary and named on a
+// line of its own with the reason, as the status bar says it; the recovery is still complete.
+TEST_F(MasterPages, TheFinishPageNamesFilesWrittenFromTornRecords)
+{
+    TSaveSummary s;
+    s.Written = 3;
+    s.Uncertain = {{QStringLiteral("Music/song.wav"), QStringLiteral("its MFT record 78 was written only in part")},
+                   {QString::fromUtf8("a\u202Eb.txt"), QStringLiteral("its MFT record 80 was written only in part")}};
+    TfrmFinish page;
+    page.PrepareInfo(s);
+    EXPECT_TRUE(TfrmFinish::IsSuccess(s));
+    EXPECT_TRUE(page.lblSummary->text().contains(QStringLiteral("2 files were written from records written only in part")))
+        << page.lblSummary->text().toStdString();
+    ASSERT_EQ(page.lvFailures->count(), 2);
+    EXPECT_EQ(page.lvFailures->item(0)->text(),
+              QStringLiteral("Music/song.wav: Damaged record: its MFT record 78 was written only in part"));
+    EXPECT_TRUE(page.lvFailures->item(1)->text().startsWith(QString::fromUtf8("a<U+202E>b.txt: Damaged record:")))
+        << page.lvFailures->item(1)->text().toStdString();
 }

@@ -472,6 +472,34 @@ TEST(SaveWalk, LoopingFoldersEndAndFailuresAreReported)
     EXPECT_EQ(s.NotFit, QStringList{"top/sub/full.txt"});
 }
 
+// A file written from a record written only in part is named with the reason, as the status
+// bar gives it; one that could not be written is a failure, not an uncertain file, and its
+// streams say nothing of the record.
+TEST(SaveWalk, FilesWrittenFromTornRecordsAreNamed)
+{
+    RecoveringOn on;
+    QTemporaryDir dir;
+    TFakeDisk disk;
+    disk.Entries[1] = {"top", true, 0, {}, {2, 3, 4}};
+    disk.Entries[2] = {"torn.bin", false, 2, "tb", {}};
+    disk.Entries[3] = {"whole.bin", false, 2, "wb", {}};
+    disk.Entries[4] = {"denied.bin", false, 1, "d", {}};
+    disk.Streams[2] = {{"Zone.Identifier", "zi"}};
+    disk.Failure["denied.bin"] = EACCES;
+    disk.Link.OnGetFileRecordProblem = [](int n) {
+        return n == 2 || n == 4 ? QStringLiteral("its MFT record %1 was written only in part").arg(n) : QString();
+    };
+    disk.Select(1);
+    TSaveOptions o;
+    o.Target = dir.path();
+    const TSaveSummary s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
+    EXPECT_EQ(s.Written, 2);
+    ASSERT_EQ(s.Uncertain.size(), 1u);
+    EXPECT_EQ(s.Uncertain[0].Name, QStringLiteral("top/torn.bin"));
+    EXPECT_EQ(s.Uncertain[0].Reason, QStringLiteral("its MFT record 2 was written only in part"));
+    EXPECT_EQ(s.Failures.size(), 1u);
+}
+
 // A target that fills up: a file that does not fit is skipped and listed, and the files
 // after it that fit are still written, whether the space was known before the run or only
 // the engine's failure told.

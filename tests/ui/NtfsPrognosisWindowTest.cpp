@@ -181,4 +181,34 @@ TEST_F(NtfsPrognosisWindow, DeletedFilesShowTheirPrognosisAndATornRecordItsReaso
                "h-ntfs-prognosis-documents.png");
 }
 
+// A deleted text PDF and a one-colour bitmap of a compressed folder (ntfs-compressed.img: ntfs-3g
+// with its compression option, the folder's compressed attribute set): their first units did
+// compress, so their first sectors on the disk hold LZNT1 blocks; judged by their data as a
+// save writes it, they are good, and the one whose clusters another file took is bad.
+TEST_F(NtfsPrognosisWindow, DeletedCompressedFilesAreJudgedByTheirData)
+{
+    if (!plendor::test::haveFixture(QStringLiteral("ntfs-compressed.img")))
+        GTEST_SKIP() << "fixture missing";
+    Open();
+    w->resize(1500, 800);
+    const int drive = MountFile(plendor::test::fixturePath(QStringLiteral("ntfs-compressed.img")));
+    ASSERT_GE(drive, 0);
+    w->actViewDetails->trigger();
+    struct Case {
+        const char *Name;
+        int Prognosis;  // e_Files entry of the text
+    } cases[] = {{"plain.bmp", 3}, {"gone.pdf", 4}, {"report.pdf", 3}};
+    int pdf = -1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int n = SelectFile(drive, QStringLiteral("Compressed"), QString::fromLatin1(c.Name));
+        ASSERT_GE(n, 0) << "not listed";
+        EXPECT_TRUE(Files.List[size_t(n)].FileInfo.blnDeleted);
+        EXPECT_EQ(FileSubItem(n, 2, false), e_Files[c.Prognosis]) << "the list's prognosis";
+        EXPECT_TRUE(StatusRows().contains(StatusBar[25] + u' ' + e_Files[c.Prognosis])) << StatusRows().join(u'|').toStdString();
+        pdf = n;
+    }
+    WindowShot(pdf, "h-ntfs-compressed-pdf-good.png");
+}
+
 }  // namespace

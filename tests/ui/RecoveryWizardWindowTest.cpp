@@ -319,6 +319,69 @@ protected:
     void TearDown() override { Close(); }
 };
 
+// A folder whose file lies in a torn record (ntfs-torn.img with Small/resident.txt's record
+// 80 holding the previous write's sequence number at bytes 510-511, across its resident
+// data): the main window's recover command writes it with the bytes the script wrote, and
+// the finish page names it on a line of its own with the reason the status bar gives.
+TEST_F(WizardPages, TheFinishPageNamesAFileWrittenFromATornRecord)
+{
+    if (!haveFixture(QStringLiteral("ntfs-torn.img")))
+        GTEST_SKIP() << "fixture ntfs-torn.img missing";
+    QTemporaryDir source;
+    ASSERT_TRUE(source.isValid());
+    const QString image = source.filePath(QStringLiteral("torn.img"));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("ntfs-torn.img")), image));
+    QFile::setPermissions(image, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        QFile f(image);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray boot = f.read(512);
+        const auto le = [](const QByteArray &b, qint64 at, int n) {
+            quint64 v = 0;
+            for (int i = n - 1; i >= 0; --i)
+                v = (v << 8) | quint8(b[at + i]);
+            return v;
+        };
+        const qint64 record = qint64(le(boot, 48, 8)) * le(boot, 11, 2) * quint8(boot[13]) + 80 * 1024;
+        ASSERT_TRUE(f.seek(record));
+        const QByteArray head = f.read(512);
+        ASSERT_TRUE(head.startsWith("FILE"));
+        const quint64 before = (le(head, qint64(le(head, 4, 2)), 2) - 1) & 0xFFFF;
+        ASSERT_TRUE(f.seek(record + 510));
+        const char two[] = {char(before & 0xFF), char(before >> 8)};
+        ASSERT_EQ(f.write(two, 2), 2);
+    }
+    ASSERT_TRUE(SelectFolder(image, QStringLiteral("Small")));
+    QString summary;
+    QStringList listed;
+    OnPage = [&](int page) {
+        if (page != 8 || !summary.isEmpty())
+            return;
+        TfrmFinish *f = fRecoveryMaster->frmFinish;
+        summary = f->lblSummary->text();
+        for (int i = 0; i < f->lvFailures->count(); ++i)
+            listed << f->lvFailures->item(i)->text();
+        Picture(fRecoveryMaster, "h-ntfs-finish-torn-record.png");
+        if (const QString dir = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR"); !dir.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/h-ntfs-finish-torn-record-screen.png"));
+    };
+    Recover(w->acttvFoldersRecovery);
+    const auto files = filePathsBelow(target.path());
+    for (const auto &e : plendor::test::ReadFixtureRecord(QStringLiteral("ntfs-torn"))) {
+        if (e.folder || e.sha.size() != 64 || !e.path.startsWith(QStringLiteral("Small/")))
+            continue;
+        ASSERT_TRUE(files.count(e.path)) << e.path.toStdString();
+        EXPECT_EQ(sha256Of(files.at(e.path)).toStdString(), e.sha.toStdString()) << e.path.toStdString();
+    }
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("2 files recovered"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("1 file was written from a record written only in part")))
+        << summary.toStdString();
+    ASSERT_EQ(listed.size(), 1) << listed.join(u'|').toStdString();
+    EXPECT_TRUE(listed[0].startsWith(QStringLiteral("Small/resident.txt: Damaged record: its MFT record 80 was written "
+                                                    "only in part (bytes 0 to 511")))
+        << listed[0].toStdString();
+}
+
 // The target page refuses a folder where nothing can be written, with the reason, and stays;
 // another folder then takes the files.
 TEST_F(WizardPages, TargetWhereNothingCanBeWrittenIsRefusedOnItsPage)
