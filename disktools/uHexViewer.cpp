@@ -7,6 +7,7 @@
 #include "_shared_units/units/widgets/uATBinHex.h"
 #include "_shared_units/units/widgets/uHelpWindow.h"
 #include "_shared_units/units/widgets/uHexGoTo.h"
+#include "_shared_units/units/widgets/uScreenRoom.h"
 #include "_shared_units/units/widgets/uSystemColors.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
@@ -587,28 +588,7 @@ void TfHexViewer::FitGotoPanel()
 
 void TfHexViewer::KeepOnScreen(const QRect &Wish)
 {
-    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        return;
-    const QRect area = s->availableGeometry();
-    // The frame's title bar and edges once the window manager has drawn them; before, room
-    // for a title bar of the style's height.
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    QMargins edges(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                   frame.bottom() - inner.bottom());
-    if (!frame.contains(inner) || edges.isNull()) {
-        const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-        edges = QMargins(4, title + 4, 4, 4);
-    }
-    const QRect room = area.marginsRemoved(edges);
-    QRect g = Wish.isValid() ? Wish : inner;
-    g.setWidth(std::max(minimumWidth(), std::min(g.width(), room.width())));
-    g.setHeight(std::max(minimumHeight(), std::min(g.height(), room.height())));
-    g.moveLeft(std::clamp(g.left(), room.left(), std::max(room.left(), room.right() + 1 - g.width())));
-    g.moveTop(std::clamp(g.top(), room.top(), std::max(room.top(), room.bottom() + 1 - g.height())));
-    if (g != inner)
-        setGeometry(g);
+    KeepWindowOnScreen(this, Wish);
 }
 
 void TfHexViewer::showEvent(QShowEvent *e)

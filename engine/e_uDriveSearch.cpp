@@ -11,6 +11,11 @@
 // full are tested: a failed read never yields a partition. Within one pass each sector is
 // tested once, however the windows of the quick pass overlap.
 //
+// A disk may hold many copies of one boot sector (stray backups, a boot sector saved into a
+// file): a copy whose volume would overlap the volume of a partition the search found with
+// the same boot sector is that volume's copy, not another partition, so each volume is
+// reported once however many copies lie in it or beside it.
+//
 // Stretches that hold no data are not read: no boot sector lies in what was never written.
 // The source says where data may lie (holes of a sparse file, unallocated grains of a VMware
 // image, blocks a cancelled save left empty), so a disk image of terabytes with a few GiB
@@ -33,6 +38,8 @@
 #include <climits>
 #include <functional>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 using plendor::GetLE16;
 using plendor::GetLE32;
@@ -153,12 +160,44 @@ Int64 FoundVolumeStart(TDrives &D, int aDriveNumber, const QByteArray &buf, Int6
     }
 }
 
+// The boot sectors of the partitions one search found or found again, with the sectors each
+// partition spans.
+class TFoundBootSectors {
+public:
+    // The partition of Sector's boot sector that spans [First, First + Size), found before.
+    bool Overlaps(const Byte *Sector, Int64 First, Int64 Size) const
+    {
+        const auto it = FSpans.find(Key(Sector));
+        if (it == FSpans.end())
+            return false;
+        return std::any_of(it->second.begin(), it->second.end(), [&](const TSpan &s) {
+            return First < s.First + s.Size && s.First < First + Size;
+        });
+    }
+    void Add(const Byte *Sector, Int64 First, Int64 Size) { FSpans[Key(Sector)].push_back({First, Size}); }
+
+private:
+    struct TSpan {
+        Int64 First, Size;
+    };
+    // The sector's bytes without its hidden-sectors field (offset 28), which names where
+    // the copy's volume begins and so differs between copies of one boot sector.
+    static std::string Key(const Byte *Sector)
+    {
+        std::string k(reinterpret_cast<const char *>(Sector), cSectorSize);
+        std::fill(k.begin() + 28, k.begin() + 32, '\0');
+        return k;
+    }
+    std::unordered_map<std::string, std::vector<TSpan>> FSpans;
+};
+
 // Decides whether an accepted boot sector counts as a found partition and adds it (or finds
 // the drive that already stands for it). Size receives the partition's size in sectors.
 // SectorNumber is where the partition begins; BootSector where the sector lies, which is
 // later for a backup boot sector standing for its lost original.
 bool ValidateFoundBootSector(TDrives &D, const QByteArray &buf, Int64 Start, Int64 &Size,
-                             const TDriveSystems &Systems, Int64 SectorNumber, int aDriveNumber, Int64 BootSector)
+                             const TDriveSystems &Systems, Int64 SectorNumber, int aDriveNumber, Int64 BootSector,
+                             TFoundBootSectors &Found)
 {
     Size = 0;
     const Byte *b = SectorAt(buf, Start);
@@ -219,6 +258,13 @@ bool ValidateFoundBootSector(TDrives &D, const QByteArray &buf, Int64 Start, Int
             return false;
     }
 
+    // A copy of the boot sector of a partition found before, lying in that partition or
+    // naming a volume that overlaps it.
+    if (!Found.Overlaps(b, SectorNumber, Size))
+        Found.Add(b, SectorNumber, Size);
+    else if (known < 0)
+        return false;
+
     if (known < 0) {
         TDriveInfo d;
         TDrives::ClearInfo(d);
@@ -261,9 +307,11 @@ bool IsOpenError(int Error)
 
 class TSearch {
 public:
-    TSearch(TDrives &D, int aDriveNumber, Int64 First, Int64 Count, const TDriveSystems &Systems)
+    TSearch(TDrives &D, int aDriveNumber, Int64 First, Int64 Count, const TDriveSystems &Systems,
+            TFoundBootSectors &Found)
         : D(D), DriveNumber(aDriveNumber), DriveString(D.List[aDriveNumber].Drive), First(First),
-          End(Count > INT64_MAX - First ? INT64_MAX : First + Count), Systems(Systems), LastTested(First - 1)
+          End(Count > INT64_MAX - First ? INT64_MAX : First + Count), Systems(Systems), Found(Found),
+          LastTested(First - 1)
     {
     }
 
@@ -292,7 +340,8 @@ public:
                 // volume's start.
                 const Int64 start = FoundVolumeStart(D, DriveNumber, buf, sector, Int64(i) * cSectorSize);
                 if (start >= 0 &&
-                    ValidateFoundBootSector(D, buf, Int64(i) * cSectorSize, size, Systems, start, DriveNumber, sector)) {
+                    ValidateFoundBootSector(D, buf, Int64(i) * cSectorSize, size, Systems, start, DriveNumber, sector,
+                                            Found)) {
                     found = true;
                     if (OnAccepted)
                         OnAccepted(start, size);
@@ -370,6 +419,7 @@ private:
     QString DriveString;
     Int64 First, End;
     const TDriveSystems &Systems;
+    TFoundBootSectors &Found;
     Int64 LastTested;
     Int64 DataEnd = 0;  // where the stretch of data the source last reported ends
 };
@@ -386,7 +436,8 @@ void TDrives::Find(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount, con
     if (SectorsCount <= 0 || aFirstSector < 0 || IsWrongNumber(aDriveNumber))
         return;
     CanSearch = true;
-    TSearch search(*this, aDriveNumber, aFirstSector, SectorsCount, Systems);
+    TFoundBootSectors found;
+    TSearch search(*this, aDriveNumber, aFirstSector, SectorsCount, Systems, found);
     const Int64 end = SectorsCount > INT64_MAX - aFirstSector ? INT64_MAX : aFirstSector + SectorsCount;
     const QString drive = List[aDriveNumber].Drive;
 
@@ -446,7 +497,7 @@ void TDrives::Find(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount, con
     }
 
     if (fullPass) {
-        TSearch full(*this, aDriveNumber, aFirstSector, SectorsCount, Systems);
+        TSearch full(*this, aDriveNumber, aFirstSector, SectorsCount, Systems, found);
         full.OnProgress = [this](double f) {
             if (OnFindProgressChanged)
                 OnFindProgressChanged(f);

@@ -7,6 +7,7 @@
 #include "_shared_units/units/uPump.h"
 #include "_shared_units/units/uSystemInfo.h"
 #include "_shared_units/units/widgets/uHintWindow.h"
+#include "_shared_units/units/widgets/uScreenRoom.h"
 #include "_shared_units/units/widgets/uSplitter.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
@@ -52,6 +53,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
 
 TfMain *fMain = nullptr;
 TMainWindowHooks MainWindowHooks;
@@ -78,13 +80,13 @@ TfMain::TfMain(QWidget *parent) : QMainWindow(parent)
     fMain = this;
     // Before any picture is asked for: the icon theme is settled here.
     InitFileIcons();
-    setMinimumSize(792, 591);
     setWindowTitle(ProductCaption());
     FLoading = true;
     FCanAskOnClose = true;
     CreateActions();
     CreateLayout();
     CreateMenus();
+    FitMinimumToScreen();
     ConnectFileListCommands();
     ConnectCommands();
     ConnectSearchCommands();
@@ -229,6 +231,10 @@ void TfMain::CreateLayout()
     FRightSplitter = new QSplitter(Qt::Vertical, pnRight);
     FRightSplitter->setObjectName(QStringLiteral("pnRightFrames"));
     frPreview = new TfrPreview(FRightSplitter);
+    // The pane keeps the splitter's least height rather than that of its tallest kind of
+    // preview, so that the window fits a small screen; a preview shown in less room is cut
+    // until the user makes the pane taller.
+    frPreview->setMinimumHeight(150);
     frRecoveryList = new TfrRecoveryList(FRightSplitter);
     rightLayout->addWidget(FRightSplitter);
     FMainSplitter->setStretchFactor(1, 1);
@@ -478,9 +484,31 @@ void TfMain::tmrSetFocusOnShowTimer()
     }
 }
 
+void TfMain::FitMinimumToScreen()
+{
+    // Designed for a screen of 800 x 600; a smaller screen, or a larger font setting that
+    // scales the window's pixels (QT_FONT_DPI), leaves less room, and the window must still
+    // fit whole, status bar included.
+    const QSize designed(792, 591);
+    const QRect room = ScreenRoom(this);
+    setMinimumSize(room.isEmpty() ? designed : designed.boundedTo(room.size()));
+    if (isVisible())
+        KeepWindowOnScreen(this);
+}
+
 void TfMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    FitMinimumToScreen();
+    if (!FScreenWatched && windowHandle()) {
+        FScreenWatched = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { FitMinimumToScreen(); });
+        // Once the window manager has framed the window its title bar is known.
+        QTimer::singleShot(250, this, [this] {
+            if (isVisible())
+                FitMinimumToScreen();
+        });
+    }
     if (FFirstShowDone)
         return;
     FFirstShowDone = true;

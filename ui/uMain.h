@@ -210,6 +210,9 @@ protected:
 
 private:
     void CreateLayout();
+    // The least size the window may be made: its designed size, no larger than the room the
+    // screen it is on has for it.
+    void FitMinimumToScreen();
     void CreateActions();
     void CreateMenus();
     void LoadMenuIcons();
@@ -324,6 +327,7 @@ private:
     QSplitter *FRightSplitter = nullptr;
     QWidget *pnLeft = nullptr, *pnRight = nullptr;
     bool FFirstShowDone = false;
+    bool FScreenWatched = false;  // the window follows the screen it is moved to
     bool FExpanding = false;
     bool FCloseAfterWork = false;
     bool FLoadWaiting = false;  // Load Analysis waits for work on the stack to return

@@ -12,7 +12,10 @@ TFAT FAT;
 
 void InstallFATReader()
 {
-    DriveHooks::FATGetDriveInfo = [](TDriveInfo &aDrive) { FAT.GetDriveInfo(aDrive); };
+    // The drive list asks for a drive's layout to learn its size and label (a found
+    // partition's row, a drive's caption and tile): the table is read when the volume is
+    // analysed, so a disk full of stray boot sectors costs no table per copy.
+    DriveHooks::FATGetDriveInfo = [](TDriveInfo &aDrive) { FAT.GetDriveInfo(aDrive, false); };
 }
 
 namespace {
@@ -91,12 +94,12 @@ QByteArray TFAT::ReadClusters(const TDriveInfo &d, Int64 c, Int64 Count) const
                              Count * d.FATInfo.SectorsPerCluster);
 }
 
-bool TFAT::GetDriveInfo(TDriveInfo &aDriveInfo)
+bool TFAT::GetDriveInfo(TDriveInfo &aDriveInfo, bool CanFillTable)
 {
-    TFATBootResult r = ReadFATBootSector(aDriveInfo, aDriveInfo.FirstSector);
+    TFATBootResult r = ReadFATBootSector(aDriveInfo, aDriveInfo.FirstSector, CanFillTable);
     if (!r.ok()) {
         // FAT32 keeps a copy of its boot sector at sector 6.
-        const TFATBootResult backup = ReadFATBootSector(aDriveInfo, aDriveInfo.FirstSector + 6);
+        const TFATBootResult backup = ReadFATBootSector(aDriveInfo, aDriveInfo.FirstSector + 6, CanFillTable);
         if (backup.ok())
             r = backup;
     }
@@ -104,7 +107,7 @@ bool TFAT::GetDriveInfo(TDriveInfo &aDriveInfo)
     return r.ok();
 }
 
-TFATBootResult TFAT::ReadFATBootSector(TDriveInfo &aDriveInfo, Int64 Sector)
+TFATBootResult TFAT::ReadFATBootSector(TDriveInfo &aDriveInfo, Int64 Sector, bool CanFillTable)
 {
     QByteArray buf(512, '\0');
     const Int64 got = ReadSectors(aDriveInfo.Drive, Sector, 1, buf.data(), 512, driveNumberOf(aDriveInfo));
@@ -125,7 +128,8 @@ TFATBootResult TFAT::ReadFATBootSector(TDriveInfo &aDriveInfo, Int64 Sector)
                 aDriveInfo.VolumeName = label;
         }
     }
-    FillTable(aDriveInfo, aDriveInfo.FATInfo.FATTable, 0);
+    if (CanFillTable)
+        FillTable(aDriveInfo, aDriveInfo.FATInfo.FATTable, 0);
     return r;
 }
 

@@ -38,9 +38,10 @@ public:
     // What the last boot-sector read found wrong (empty after success).
     QString LastError;
 
-    // Boot sector and table.
-    bool GetDriveInfo(TDriveInfo &aDriveInfo);
-    TFATBootResult ReadFATBootSector(TDriveInfo &aDriveInfo, Int64 Sector);
+    // Boot sector and, with CanFillTable, the table (the analysis reads it; a look at the
+    // layout alone keeps whatever table the record holds).
+    bool GetDriveInfo(TDriveInfo &aDriveInfo, bool CanFillTable);
+    TFATBootResult ReadFATBootSector(TDriveInfo &aDriveInfo, Int64 Sector, bool CanFillTable);
     void FillTable(TDriveInfo &aDriveInfo, std::vector<Cardinal> &aFATTable, int FATNumber);
 
     // The analysis of one drive.

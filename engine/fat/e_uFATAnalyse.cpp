@@ -78,7 +78,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         FWalkedClusters.clear();
         FWaitingHead = 0;
         Drives.List[FDrive].DamagedFolders.clear();
-        if (!GetDriveInfo(Drives.List[FDrive]))
+        if (!GetDriveInfo(Drives.List[FDrive], true))
             return;
         const TDriveInfo &d = Drives.List[FDrive];
         // Room for about one entry per cluster in use, so the list does not move while it

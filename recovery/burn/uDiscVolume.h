@@ -13,7 +13,9 @@ struct TDiscVolumeInfo {
     bool HasISO9660 = false;
     bool HasJoliet = false;
     bool HasUDF = false;
-    QString VolumeId;  // trimmed; empty when there is no primary descriptor
+    // The Joliet descriptor's volume id where there is one, else the primary one's; trimmed;
+    // empty when there is no primary descriptor.
+    QString VolumeId;
 };
 
 // Head: the session's first Size bytes (blocks 0 to 31 when read whole); a shorter head

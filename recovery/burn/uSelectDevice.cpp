@@ -35,8 +35,9 @@ TfrmSelectDevice::TfrmSelectDevice(QWidget *parent) : QWidget(parent)
     lvDevices->setColumnCount(4);
     lvDevices->setRootIsDecorated(false);
     lvDevices->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvDevices->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    lvDevices->header()->setStretchLastSection(false);
+    // Every column can be widened by the user; the label fills what is left.
+    lvDevices->header()->setSectionResizeMode(QHeaderView::Interactive);
+    lvDevices->header()->setStretchLastSection(true);
     lblNoDevice = new QLabel(this);
     // The reason comes from the disc library.
     lblNoDevice->setTextFormat(Qt::PlainText);
@@ -98,7 +99,12 @@ void TfrmSelectDevice::PrepareInfo(const std::vector<TBurnDevice> &Devices, cons
         item->setText(1, d.ProfileName);
         item->setText(2, FormatSize(true, d.FreeBytes));
         item->setText(3, VisibleMarks(d.Label));  // the disc's own label
+        item->setToolTip(3, PlainToolTip(d.Label));
     }
+    // Each column as wide as its texts, so that a disc's whole label shows (the list
+    // scrolls sideways when they are wider than the page).
+    for (int c = 0; c < lvDevices->columnCount(); ++c)
+        lvDevices->resizeColumnToContents(c);
     // The same drive stays chosen after a rescan, found by its address.
     const int row = ReselectDevice(FDevices, remembered);
     if (row >= 0) {

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace plendor::test;
@@ -235,6 +236,65 @@ TEST(DriveSearch, LostVolumesAreFoundAtTheirStartsThroughTheirBackups)
         }
         Files.List.clear();
     }
+}
+
+// A disk that holds hundreds of copies of a lost volume's boot sector after its volumes, each
+// naming a volume that begins six sectors before itself (stray backups): the copies that
+// overlap a volume found before are that volume's, so the search reports the lost volumes and
+// the first copy once each. Looking at the found partitions' sizes, as the dialog's rows do,
+// reads no allocation table; the lost FAT32 volume still reads as fls lists it.
+TEST(DriveSearch, StrayCopiesOfABootSectorAreReportedOnce)
+{
+    if (!haveFixture(QStringLiteral("disk.img")))
+        GTEST_SKIP() << "disk.img fixture not built";
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copies.img"));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("disk.img")), copy));
+    const QByteArray boot = diskSectors(kFatStart, 1);
+    ASSERT_EQ(boot.size(), 512);
+    ASSERT_TRUE(patch(copy, 446, QByteArray(64, '\0')));
+    ASSERT_TRUE(patch(copy, kFatStart * 512, QByteArray(512, '\0')));
+    constexpr Int64 kCopiesAt = 128000, kCopies = 300, kStep = 8;
+    {
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize((kCopiesAt + kCopies * kStep + 40960) * 512));
+    }
+    for (Int64 k = 0; k < kCopies; ++k) {
+        const Int64 at = kCopiesAt + k * kStep;
+        QByteArray c = boot;
+        plendor::PutLE32(reinterpret_cast<std::uint8_t *>(c.data()) + 28, quint32(at - 6));
+        ASSERT_TRUE(patch(copy, at * 512, c));
+    }
+
+    DrivesReset reset;
+    InstallEngine();
+    MessageRecorder messages(mbYes);
+    ASSERT_TRUE(Drives.Mount(copy));
+    ASSERT_EQ(Drives.Count(), 1);
+    std::vector<int> reported;
+    Drives.OnFound = [&](int n) { reported.push_back(n); };
+    Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
+    Drives.OnFound = nullptr;
+    EXPECT_EQ(FoundPartitions(), (std::map<Int64, TDriveSystem>{
+                                     {kFatStart, dsFAT32}, {kNtfsStart, dsNTFS}, {kCopiesAt - 6, dsFAT32}}));
+    std::sort(reported.begin(), reported.end());
+    reported.erase(std::unique(reported.begin(), reported.end()), reported.end());
+    EXPECT_EQ(reported.size(), 3u);
+
+    for (int i = 0; i < Drives.Count(); ++i) {
+        if (!Drives.IsFound(i))
+            continue;
+        SCOPED_TRACE(Drives.List[size_t(i)].FirstSector);
+        EXPECT_GT(Drives.GetSize(i, false), 0);
+        EXPECT_TRUE(Drives.List[size_t(i)].FATInfo.FATTable.empty()) << "a table read for a look at the size";
+    }
+    for (int i = 0; i < Drives.Count(); ++i)
+        if (Drives.IsFound(i) && Drives.List[size_t(i)].FirstSector == kFatStart) {
+            ExpectFlsFiles(analyse(i), FlsFiles(QStringLiteral("disk.p1"), copy));
+            EXPECT_FALSE(Drives.List[size_t(i)].FATInfo.FATTable.empty());
+        }
+    Files.List.clear();
 }
 
 // A card formatted without a partition table (its volume begins at the disk's first sector)

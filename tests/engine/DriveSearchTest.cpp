@@ -4,6 +4,7 @@
 #include "DriveTestImages.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -229,6 +230,44 @@ TEST(DriveSearch, QuickPassFollowsChainedPartitions)
         Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
         EXPECT_EQ(run.Messages.Texts.size(), 1);
         EXPECT_EQ(foundDrives(), c.expected);
+    }
+}
+
+// Copies of one boot sector (stray backups, a boot sector saved in a file) that overlap a
+// volume found before are that volume's and are neither added nor reported; a boot sector of
+// another volume there, or a copy whose volume lies apart, is a partition of its own.
+TEST(DriveSearch, CopiesOfABootSectorOverlappingItsVolumeAreNoPartitions)
+{
+    const QByteArray fat32 = fat32Boot(65536);  // 2048 .. 67583
+    QByteArray other = fat32;
+    put32(other, 67, 0x1234ABCD);  // another volume's serial number
+    std::map<Int64, QByteArray> copiesInside = {{2048, fat32}};
+    for (Int64 k = 0; k < 50; ++k)
+        copiesInside[3000 + 8 * k] = fat32;
+    struct Case {
+        const char *What;
+        std::map<Int64, QByteArray> Sectors;
+        std::vector<Found> Expected;
+    } cases[] = {
+        {"copies inside the volume", copiesInside, {{2048, dsFAT32}}},
+        {"two copies whose volumes overlap",
+         {{40000, fat32}, {60000, fat32}},
+         {{40000, dsFAT32}}},
+        {"another volume's boot sector inside", {{2048, fat32}, {10000, other}}, {{2048, dsFAT32}, {10000, dsFAT32}}},
+        {"a copy whose volume lies apart", {{2048, fat32}, {200000, fat32}}, {{2048, dsFAT32}, {200000, dsFAT32}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        DrivesReset reset;
+        QTemporaryDir dir;
+        ASSERT_TRUE(Drives.Mount(makeImage(dir, 409600, c.Sectors)));
+        SearchRun run(mbYes);
+        Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
+        EXPECT_EQ(foundDrives(), c.Expected);
+        std::vector<int> reported = run.Reported;
+        std::sort(reported.begin(), reported.end());
+        reported.erase(std::unique(reported.begin(), reported.end()), reported.end());
+        EXPECT_EQ(reported.size(), c.Expected.size()) << "a copy was reported";
     }
 }
 

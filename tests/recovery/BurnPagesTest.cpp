@@ -2,6 +2,7 @@
 // the sessions tree and its selection rules, and the writer list across rescans.
 #include "FakeLink.h"
 #include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uPlainText.h"
 #include "recovery/burn/uBurnRules.h"
 #include "recovery/uFileSelection.h"
 #include "recovery/burn/uBurnOptions.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -299,4 +301,22 @@ TEST(SelectDevicePage, ADiscsLabelShowsItsMarks)
     d.Label = QString::fromUtf8("PHOTOS\u202EGPJ");
     page.PrepareInfo({d});
     EXPECT_EQ(page.lvDevices->topLevelItem(0)->text(3), "PHOTOS<U+202E>GPJ");
+}
+
+// A long label is seen whole: its column is as wide as it and can be widened, and its tool
+// tip shows it as plain text.
+TEST(SelectDevicePage, ADiscsWholeLabelCanBeSeen)
+{
+    TfrmSelectDevice page;
+    page.resize(400, 300);
+    TBurnDevice d = Disc("/dev/sr0", TDiscState::Appendable, 0x0a);
+    d.Label = QString::fromUtf8("Familienfotos <b>Sommer</b> \u00C4rger");
+    page.PrepareInfo({d});
+    page.show();
+    QTreeWidgetItem *item = page.lvDevices->topLevelItem(0);
+    EXPECT_EQ(item->toolTip(3), PlainToolTip(d.Label));
+    QHeaderView *header = page.lvDevices->header();
+    EXPECT_EQ(header->sectionResizeMode(3), QHeaderView::Interactive);
+    EXPECT_GE(page.lvDevices->columnWidth(3), page.lvDevices->fontMetrics().horizontalAdvance(item->text(3)))
+        << "the label is cut";
 }

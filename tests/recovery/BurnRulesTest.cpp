@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace {
@@ -202,6 +204,54 @@ TEST(DiscVolume, DescriptorsTellLabelJolietAndUDF)
     // A supplementary descriptor without Joliet's escapes is not Joliet.
     std::memcpy(h.Block(17) + 88, "%/X", 3);
     EXPECT_FALSE(ParseVolumeDescriptors(h.Bytes.data(), h.Bytes.size()).HasJoliet);
+}
+
+// The label a disc shows: the Joliet descriptor's (UCS-2, big-endian) where there is one, else
+// the primary one's, whose bytes are UTF-8 when a writer put a name of any characters there.
+TEST(DiscVolume, TheLabelIsJolietsElseThePrimaryOnesAsUtf8)
+{
+    const auto ucs2 = [](const QString &Text) {
+        QByteArray b;
+        for (int i = 0; i < 16; ++i) {
+            const char16_t c = i < Text.size() ? Text[i].unicode() : u' ';
+            b.append(char(c >> 8)).append(char(c & 0xFF));
+        }
+        return b;
+    };
+    const QByteArray urlaub = QStringLiteral("DISC\u00C4RGER \u00DC\u00D6 2025").toUtf8();
+    const struct {
+        const char *What;
+        QByteArray Primary;
+        QByteArray Joliet;  // empty: no Joliet descriptor
+        QString Expected;
+    } cases[] = {
+        {"Joliet's label beside UTF-8 bytes in the primary one", urlaub, ucs2(QStringLiteral("Disc\u00C4rger \u00DC\u00D6 25")),
+         QStringLiteral("Disc\u00C4rger \u00DC\u00D6 25")},
+        {"Joliet padded with zeros", "PHOTOS", QByteArray("\0P\0h\0o\0t\0o\0s", 12) + QByteArray(20, '\0'),
+         QStringLiteral("Photos")},
+        {"no Joliet: the primary's UTF-8", urlaub, {}, QStringLiteral("DISC\u00C4RGER \u00DC\u00D6 2025")},
+        {"no Joliet: a character cut at 32 bytes is left out", QByteArray(31, 'A') + "\xC3", {},
+         QString(31, u'A')},
+        {"no Joliet: bytes that are no UTF-8 are one character each", "CAF\xC9", {}, QStringLiteral("CAF\u00C9")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        THead h;
+        h.Descriptor(16, 1);
+        std::memset(h.Block(16) + 40, ' ', 32);
+        std::memcpy(h.Block(16) + 40, c.Primary.constData(), size_t(std::min<qsizetype>(32, c.Primary.size())));
+        int next = 17;
+        if (!c.Joliet.isEmpty()) {
+            h.Descriptor(next, 2);
+            std::memcpy(h.Block(next) + 88, "%/E", 3);
+            std::memcpy(h.Block(next) + 40, c.Joliet.constData(), 32);
+            ++next;
+        }
+        h.Descriptor(next, 255);
+        const TDiscVolumeInfo v = ParseVolumeDescriptors(h.Bytes.data(), h.Bytes.size());
+        EXPECT_EQ(v.HasJoliet, !c.Joliet.isEmpty());
+        EXPECT_EQ(v.VolumeId.toStdString(), c.Expected.toStdString());
+    }
 }
 
 TEST(DiscVolume, ShortOrForeignHeadsSayNothing)

@@ -1,0 +1,92 @@
+// The main window on a 1440 x 900 screen under a font setting of 150 dots per inch
+// (QT_FONT_DPI=150 on X11): Qt then scales the window's pixels by 150/96, so the screen holds
+// 922 x 576 of them, less than the window's designed least size of 792 x 591. The window opens
+// whole on that screen, status bar included, and may be made no smaller than the screen holds
+// while no pane of it is squeezed below its own least size.
+//
+// The offscreen platform takes its screens from a file named when the application starts, so
+// the window's case runs in a process of its own: this test program again, on that screen,
+// running that case only.
+#include "tests/support/Wait.h"
+#include "tests/ui/WindowOnFakeMachine.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr char kChild[] = "PLENDOR_SMALL_SCREEN_CHILD";
+
+TEST(SmallScreen, TheMainWindowFitsA1440x900ScreenAtFontDpi150)
+{
+    if (qEnvironmentVariableIsSet(kChild))
+        GTEST_SKIP() << "the case that starts the window's own process";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    {
+        QFile f(config);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1440, "height": 900,
+                    "logicalDpi": 150, "logicalBaseDpi": 96, "dpr": 1}]})");
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    env.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SmallScreenWindow.*")});
+    ASSERT_TRUE(child.waitForFinished(plendor::test::WaitBoundMs())) << "the window's process did not end";
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test")) && !out.contains(QLatin1String("SKIPPED")))
+        << out.toStdString();
+}
+
+class SmallScreenWindow : public WindowOnFakeMachine {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kChild))
+            GTEST_SKIP() << "runs in the process SmallScreen.TheMainWindowFitsA1440x900ScreenAtFontDpi150 starts";
+        WindowOnFakeMachine::SetUp();
+    }
+};
+
+// Where the window's own geometry may lie: the screen less the frame around the window.
+QRect Room(QWidget *W)
+{
+    const QRect frame = W->frameGeometry(), inner = W->geometry();
+    return W->screen()->availableGeometry().adjusted(inner.left() - frame.left(), inner.top() - frame.top(),
+                                                      inner.right() - frame.right(), inner.bottom() - frame.bottom());
+}
+
+TEST_F(SmallScreenWindow, TheWindowFitsTheScreen)
+{
+    Open();
+    ASSERT_LT(w->screen()->availableGeometry().height(), 591) << "the screen is not the small one";
+    // Opened whole on the screen, once the window's frame is known.
+    EXPECT_TRUE(plendor::test::WaitFor("the window to settle on the screen", [&] {
+        return w->screen()->availableGeometry().contains(w->frameGeometry());
+    }, 5000)) << w->frameGeometry().x() << "," << w->frameGeometry().y() << " " << w->frameGeometry().width() << "x"
+              << w->frameGeometry().height();
+    const QRect room = Room(w.get());
+    // The least size fits the screen, and no pane needs more than it.
+    EXPECT_LE(w->minimumHeight(), room.height());
+    EXPECT_LE(w->minimumWidth(), room.width());
+    EXPECT_LE(w->minimumSizeHint().height(), w->minimumHeight()) << "a pane is squeezed at the least height";
+    EXPECT_LE(w->minimumSizeHint().width(), w->minimumWidth()) << "a pane is squeezed at the least width";
+
+    // At its least size the status bar shows both its rows inside the window.
+    w->resize(w->minimumSize());
+    QApplication::processEvents();
+    TfrStatusBar *bar = w->frStatusBar;
+    EXPECT_GE(bar->height(), bar->minimumHeight());
+    EXPECT_LE(bar->mapTo(w.get(), QPoint(0, bar->height())).y(), w->height()) << "the status bar is cut";
+    EXPECT_TRUE(room.contains(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()))) << "the status bar is off the screen";
+}
+
+}  // namespace
