@@ -230,7 +230,6 @@ TEST_F(HexViewerFromTheMainWindow, AtALargerFontTheWindowFitsTheScreen)
     struct {
         QRect Area, Frame;
         int Least = 0;
-        bool GotoAtLeast = true, GotoWide = false;
         QStringList OffScreen;
     } seen;
     WhenShown<TfHexViewer>([&](TfHexViewer *v) {
@@ -256,20 +255,18 @@ TEST_F(HexViewerFromTheMainWindow, AtALargerFontTheWindowFitsTheScreen)
         look(QStringLiteral("opened:"));
         // As narrow as it may be made.
         v->resize(seen.Least, v->height());
-        QApplication::processEvents();
-        seen.GotoAtLeast = v->pnGoto->isVisible();
+        EXPECT_TRUE(plendor::test::WaitFor("the go-to panel to give way at the narrowest width",
+                                           [&] { return !v->pnGoto->isVisible(); }));
         look(QStringLiteral("narrowest:"));
         // Wide again: the go-to panel comes back where the band has room for it.
         v->resize(seen.Area.width() * 2, v->height());
-        QApplication::processEvents();
-        seen.GotoWide = v->pnGoto->isVisible();
+        EXPECT_TRUE(plendor::test::WaitFor("the go-to panel to come back in the wide window",
+                                           [&] { return v->pnGoto->isVisible(); }));
         v->close();
     });
     w->acttvFoldersHexViewer->trigger();
     QApplication::setFont(designed);
     EXPECT_LE(seen.Least, seen.Area.width());
     EXPECT_TRUE(seen.Area.contains(seen.Frame));
-    EXPECT_FALSE(seen.GotoAtLeast);
-    EXPECT_TRUE(seen.GotoWide);
     EXPECT_TRUE(seen.OffScreen.isEmpty()) << seen.OffScreen.join(QStringLiteral(", ")).toStdString();
 }
