@@ -68,19 +68,22 @@ TEST(MainWindowDevices, ReportsThatKeepComingDoNotPutTheLookOff)
     int looks = 0;
     Drives.OnBeforeFill = [&](TDrives &) { ++looks; };
 
-    // Reports at 0, 300, 600 and 900 ms. The wait the first one started keeps its end: after
-    // each later report less of it is left, by at least the time that has passed.
+    // Reports at 0, 200, 400 and 600 ms (well inside the second the first one waits, on a busy
+    // machine too). The wait the first one started keeps its end: after each later report less
+    // of it is left, by at least the time that has passed since the first.
     QElapsedTimer clock;
     clock.start();
     std::vector<int> left;
+    std::vector<qint64> at;
     for (int k = 0; k < 4; ++k) {
-        PumpUntil([&] { return clock.elapsed() >= 300 * k; }, 5000);
+        PumpUntil([&] { return clock.elapsed() >= 200 * k; }, 5000);
+        at.push_back(clock.elapsed());
         emit monitor->DeviceAdded();
         left.push_back(wait->isActive() ? wait->remainingTime() : -1);
     }
     ASSERT_GT(left[0], 0);
     for (int k = 1; k < 4; ++k)
-        EXPECT_LE(left[size_t(k)], left[0] - 300 * k + 5) << "report " << k << " started the wait again";
+        EXPECT_LE(left[size_t(k)], left[0] - int(at[size_t(k)] - at[0]) + 5) << "report " << k << " started the wait again";
 
     EXPECT_TRUE(PumpUntil([&] { return looks > 0; }, 30000));
     PumpUntil([] { return false; }, 1500);
