@@ -84,7 +84,7 @@ run() {
     /usr/bin/python3 "$(dirname "$0")/../tests/recovery/ftp/ftpserver.py" plain "$home" <"$fifo" >"$work/port" &
     local server=$!
     exec 9>"$fifo"
-    trap 'exec 9>&-; wait '"$server"' 2>/dev/null; rm -rf "$work"' EXIT
+    trap 'exec 9>&-; wait '"$server"' 2>/dev/null; rm -rf '"$work" EXIT
     for _ in $(seq 1 50); do grep -q PORT "$work/port" 2>/dev/null && break; sleep 0.1; done
     local port
     port=$(awk '/PORT/ { print $2 }' "$work/port")
@@ -102,9 +102,9 @@ run() {
             esac
             e=$(now)
             case $out in
-            save) got=$(find "$work/out/Clash" -type f | wc -l) ;;
-            iso) got=$(xorriso -indev "$work/x.iso" -find /RECOVERED/Clash -type f 2>/dev/null | wc -l) ;;
-            upload) got=$(find "$home/Clash" -type f | wc -l) ;;
+            save) got=$( (find "$work/out/Clash" -type f 2>/dev/null || true) | wc -l) ;;
+            iso) got=$( (xorriso -indev "$work/x.iso" -find /Clash -type f 2>/dev/null || true) | grep -c /Clash/ || true) ;;
+            upload) got=$( (find "$home/Clash" -type f 2>/dev/null || true) | wc -l) ;;
             esac
             [ "$r" -eq 0 ] && continue
             awk -v o="$out" -v r="$r" -v s="$s" -v e="$e" -v g="$got" -v f="$files" \
