@@ -23,6 +23,13 @@ QString libraryMessage(int code)
     return m ? QString::fromUtf8(m) : QStringLiteral("error %1").arg(code, 0, 16);
 }
 
+// The library refuses the name itself (too long, "." or "..", one a sibling has): the
+// node alone cannot go in, nothing is wrong with the image.
+bool isNameRefusal(int code)
+{
+    return code == int(ISO_RR_NAME_TOO_LONG) || code == int(ISO_RR_NAME_RESERVED) || code == int(ISO_NODE_NAME_NOT_UNIQUE);
+}
+
 void freeBurnSource(burn_source *src)
 {
     // What libburn's burn_source_free does, without linking libburn for it.
@@ -76,9 +83,13 @@ std::map<int, QString> JolietShortNames(const TRecoveryFileTree &Tree, Iso_Image
             else
                 tooLong.push_back(child);
         }
+        QHash<QString, qint64> numbers;
         for (int child : tooLong) {
             const TFileTreeRow &r = Tree.Row(child);
-            const QString name = JolietName(r.Name, r.IsFile, [&taken](const QString &Key) { return taken.count(Key) > 0; });
+            const QString name =
+                JolietName(r.Name, r.IsFile, [&taken](const QString &Key) { return taken.count(Key) > 0; }, &numbers);
+            if (name.isEmpty())
+                continue;  // no free number: the row keeps its whole name, which the library cuts
             taken.insert(JolietKey(name));
             out[child] = name;
         }
@@ -236,6 +247,13 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
             if (!r.IsFile) {
                 IsoDir *dir = nullptr;
                 rc = iso_tree_add_new_dir(p.Dir, name.constData(), &dir);
+                if (rc < 0 && isNameRefusal(rc)) {
+                    // Left out alone with what it holds, said with the reason; the rest goes on.
+                    refused.insert(p.Row);
+                    Refused << QStringLiteral("%1: not written, nor anything in it: the image cannot hold its name (%2)")
+                                   .arg(Tree.NodePath(p.Row), libraryMessage(rc));
+                    break;
+                }
                 if (rc < 0) {
                     // Its files would land elsewhere or nowhere: the row fails with what is below.
                     Failed << QStringLiteral("%1: %2").arg(Tree.NodePath(p.Row), libraryMessage(rc));
@@ -273,6 +291,13 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
             if (rc < 0) {
                 if (stream)
                     iso_stream_unref(stream);
+                if (isNameRefusal(rc) && !streams.count(p.Row)) {
+                    // A name the image cannot hold costs that file alone.
+                    refused.insert(p.Row);
+                    Refused << QStringLiteral("%1: not written: the image cannot hold its name (%2)")
+                                   .arg(Tree.NodePath(p.Row), libraryMessage(rc));
+                    break;
+                }
                 Failed << QStringLiteral("%1: %2").arg(Tree.NodePath(p.Row), libraryMessage(rc));
                 break;
             }

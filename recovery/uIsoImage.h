@@ -70,7 +70,8 @@ public:
 
     QStringList Failed;  // "path: why" for each row that could not be added
     // "path: not written: why" for each checked file left out because its data is known to
-    // be wrong (TFileDataReader::Refusal); the image holds the other files.
+    // be wrong (TFileDataReader::Refusal) or the image cannot hold its name (a folder so
+    // refused is left out with what it holds); the image holds the other files.
     QStringList Refused;
     QStringList Notes;   // what the log should say (level 3 chosen, ...)
     QString Error;

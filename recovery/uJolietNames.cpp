@@ -1,5 +1,7 @@
 #include "recovery/uJolietNames.h"
 
+#include <limits>
+
 namespace {
 
 // A character that a Joliet name cannot hold: a control character, one of * / : ; ? \ or
@@ -70,16 +72,35 @@ QString JolietKey(const QString &Name)
     return withoutLeftOut(Name).toCaseFolded();
 }
 
-QString JolietName(const QString &Name, bool IsFile, const std::function<bool(const QString &Key)> &Taken)
+QString JolietName(const QString &Name, bool IsFile, const std::function<bool(const QString &Key)> &Taken,
+                   QHash<QString, qint64> *Numbers)
 {
     const QString ext = withoutLeftOut(extensionOf(Name, IsFile));
     const QString stem = withoutLeftOut(Name.left(Name.size() - ext.size()));
-    for (int n = 1;; ++n) {
+    const QString extKey = JolietKey(ext);
+    for (qint64 n = 1; n <= std::numeric_limits<int>::max();) {
         const QString mark = n == 1 ? QString() : QStringLiteral(" (%1)").arg(n);
-        QString candidate = cut(stem, kJolietNameLimit - mark.size() - ext.size()) + mark + ext;
+        // The form: the stem as far as it fits beside a number of this many digits.
+        const QString form = cut(stem, kJolietNameLimit - mark.size() - ext.size());
+        qint64 *next = nullptr;
+        if (Numbers) {
+            next = &(*Numbers)[JolietKey(form) + QLatin1Char('/') + extKey];
+            if (*next > n) {
+                n = *next;
+                continue;
+            }
+        }
+        QString candidate = form + mark + ext;
         if (candidate.isEmpty())
             candidate = QStringLiteral("_");
-        if (!Taken || !Taken(JolietKey(candidate)))
+        if (!Taken || !Taken(JolietKey(candidate))) {
+            if (next)
+                *next = n;
             return candidate;
+        }
+        ++n;
+        if (next)
+            *next = n;
     }
+    return {};
 }

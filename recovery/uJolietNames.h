@@ -7,6 +7,7 @@
 // own: each left-out character as "_", its start, " (n)" when that is taken already, and its
 // extension, unique in its folder as Windows compares names (without regard to case). Rock
 // Ridge, which Linux readers use, keeps every name whole.
+#include <QHash>
 #include <QString>
 #include <functional>
 
@@ -20,5 +21,8 @@ inline bool FitsJoliet(const QString &Name, bool IsFile) { return JolietNameProb
 // leaves out as "_", case folded.
 QString JolietKey(const QString &Name);
 // The Joliet name for Name: its left-out characters as "_", at most kJolietNameLimit
-// characters, and a JolietKey that is not Taken.
-QString JolietName(const QString &Name, bool IsFile, const std::function<bool(const QString &Key)> &Taken);
+// characters, and a JolietKey that is not Taken. Numbers, kept for one folder, holds where the
+// " (n)" of each shortened form stood, so that many names of one start cost a probe or two
+// each. Empty only when no number up to 2^31 - 1 is free.
+QString JolietName(const QString &Name, bool IsFile, const std::function<bool(const QString &Key)> &Taken,
+                   QHash<QString, qint64> *Numbers = nullptr);

@@ -37,8 +37,10 @@ QChar ReplacementSymbol(const QString &Setting)
     return c;
 }
 
-QString RenameReason(const QString &Found, const QString &Written, QChar Replacement)
+QString RenameReason(const QString &Found, const QString &Written, QChar Replacement, bool Typed)
 {
+    if (Typed)
+        return QStringLiteral("the name given in answer to a question");
     const QString repaired = RepairFileName(Found, Replacement);
     const QString repair = QStringLiteral("a file name holds no control characters, no \\ / : * ? \" < > | and at most "
                                           "255 bytes");
@@ -55,6 +57,7 @@ void TOutputNames::StartRun()
     FGiven.clear();
     FKept.clear();
     FKeptOf.clear();
+    FNumbers.clear();
 }
 
 bool TOutputNames::Repair(QString &Name, bool IsFolder, bool *Typed)
@@ -160,9 +163,10 @@ void TOutputNames::Give(const QString &Place, int Owner, const QString &Name, bo
 }
 
 TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Name, const QString &Location,
-                                   const TBefore &Before, bool *Typed)
+                                   const TBefore &Before, bool *Typed, const QString &Found)
 {
     bool typed = false;
+    const QString repaired = Name;
     const auto standing = [&Before](const QString &n) { return Before ? Before(n) : TStanding::Nothing; };
     const auto taken = [&](const QString &n) {
         return Held(Place, Owner, n) != THeld::No || standing(n) != TStanding::Nothing;
@@ -184,7 +188,7 @@ TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Nam
             return skip();
         if (Held(Place, Owner, Name) != THeld::No) {
             // The run's own: never written over, never asked about.
-            const QString proposal = FileExistsProposal(Name, taken);
+            const QString proposal = FileExistsProposal(Name, taken, &FNumbers[Place]);
             if (proposal.isEmpty())
                 return skip();
             Name = proposal;
@@ -195,11 +199,13 @@ TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Nam
         if (before == TStanding::Nothing)
             return take(TNameStep::Write);
         const bool canReplace = before == TStanding::File;
-        const QString proposal = FileExistsProposal(Name, taken);
+        const QString proposal = FileExistsProposal(Name, taken, &FNumbers[Place]);
         // An answer "for all" stands for the rest of the run; any other is asked each time.
         QString newName;
         if (FExistsAnswer != rrReplaceAll && FExistsAnswer != rrRenameAll && FExistsAnswer != rrSkipAll)
-            FExistsAnswer = FileExists ? FileExists(Name, Location, proposal, canReplace, newName) : rrSkip;
+            FExistsAnswer = FileExists ? FileExists(!typed && Name == repaired && !Found.isEmpty() ? Found : Name,
+                                                    Location, proposal, canReplace, newName)
+                                       : rrSkip;
         switch (FExistsAnswer) {
         case rrReplace:
         case rrReplaceAll:
@@ -252,7 +258,7 @@ bool TOutputNames::SettleFolder(const QString &Place, int Owner, QString &Name, 
             return true;
         }
     }
-    const QString proposal = FileExistsProposal(Name, taken);
+    const QString proposal = FileExistsProposal(Name, taken, &FNumbers[Place]);
     if (proposal.isEmpty()) {
         Forget(Owner);
         return false;

@@ -22,6 +22,11 @@
 // "(n)". A folder of the run of that name is entered where the output merges folders of one
 // name (the folder output), else it takes "(n)" too (a tree whose rows never share a name).
 //
+// A "(n)" form holds at most 255 bytes of UTF-8, as every target takes (a Linux or FTP file
+// name, a Rock Ridge name): a long stem is cut to make room for the number. The numbers of
+// one name go on in a place from where the run left them, so that n clashes of one name cost
+// about 2n probes, not n²/2; a name that stood there before is still looked for each time.
+//
 // Names are compared without regard to case, as the targets that Windows readers use (FAT,
 // NTFS, Joliet, most FTP servers) compare them.
 #include "_shared_units/units/widgets/uFileExists.h"
@@ -43,9 +48,9 @@ QString RepairFileName(const QString &Name, QChar Replacement);
 // empty or itself refused.
 QChar ReplacementSymbol(const QString &Setting);
 
-// Why an entry found as Found is written as Written (names, not paths) when the user did not
-// type it: the repair, a clash with another name of its folder, or both.
-QString RenameReason(const QString &Found, const QString &Written, QChar Replacement);
+// Why an entry found as Found is written as Written (names, not paths): the repair, a clash
+// with another name of its folder, or both; Typed: the name the user gave in a question.
+QString RenameReason(const QString &Found, const QString &Written, QChar Replacement, bool Typed = false);
 
 // What a settled file name is for.
 enum class TNameStep {
@@ -71,7 +76,8 @@ public:
     // The rename dialog for a name holding a refused character: 1 go on with the changed
     // Name, 7 skip, 9 skip all.
     std::function<int(QString &Name, bool IsFolder)> ValidName;
-    // The file-exists prompt: Name stands in Location, Proposal is offered, Replace only with
+    // The file-exists prompt: Name stands in Location (the name as found heads the question
+    // when what stands there is its repair), Proposal is offered, Replace only with
     // CanReplace. Returns the answer and, for rrRename, the new name.
     std::function<TRenameResult(const QString &Name, const QString &Location, const QString &Proposal, bool CanReplace,
                                 QString &NewName)>
@@ -99,10 +105,11 @@ public:
 
     // The collision step of a file (Owner: its number, or -1 for what was not announced):
     // Name, repaired, becomes the name to write it under. Before tells what stood at a name
-    // before the run; Location is the place as the prompt shows it. Typed: the user typed
-    // the final name. The name is the run's from then on unless the step skips.
+    // before the run; Location is the place as the prompt shows it; Found, the name as found,
+    // heads the question about its repair (a name the user typed heads its own). Typed: the
+    // user typed the final name. The name is the run's from then on unless the step skips.
     TNameStep SettleFile(const QString &Place, int Owner, QString &Name, const QString &Location, const TBefore &Before,
-                         bool *Typed = nullptr);
+                         bool *Typed = nullptr, const QString &Found = {});
     // The same for a folder, never asking; EnterRunFolders: a folder the run gave the name
     // is entered (Name becomes its spelling). False when no name is free.
     bool SettleFolder(const QString &Place, int Owner, QString &Name, const TBefore &Before, bool EnterRunFolders);
@@ -130,4 +137,5 @@ private:
     QHash<QString, QHash<QString, TGiven>> FGiven;  // place: case-folded name -> what the run gave
     QHash<QString, QHash<QString, TKept>> FKept;  // place: case-folded own name -> its entry
     QHash<int, std::pair<QString, QString>> FKeptOf;  // entry: its place and kept name
+    QHash<QString, TProposalNumbers> FNumbers;  // place: where its "(n)" forms stood
 };

@@ -8,6 +8,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 // Names are compared as the readers of a disc compare them: without regard to case.
@@ -89,8 +90,20 @@ QString placeOf(int Row)
 
 TStanding TRecoveryFileTree::Before(int Parent, const QString &Name) const
 {
-    // Rows of this fill are the fill's own names; any other row cannot be written over.
-    return FindChild(Parent, Name) >= 0 ? TStanding::Other : TStanding::Nothing;
+    // Rows of this fill are the fill's own names, which the outputs' names know; a row from
+    // before it cannot be written over. A folder of this fill holds no row from before.
+    if (Parent >= FFillStart)
+        return TStanding::Nothing;
+    auto names = FBeforeFill.find(Parent);
+    if (names == FBeforeFill.end()) {
+        // Looked at once per folder: a probe is then a look-up, not a walk over its rows.
+        QSet<QString> own;
+        for (int c : FRows[size_t(Parent)].Children)
+            if (c < FFillStart)
+                own.insert(FRows[size_t(c)].Name.toCaseFolded());
+        names = FBeforeFill.insert(Parent, own);
+    }
+    return names->contains(Name.toCaseFolded()) ? TStanding::Other : TStanding::Nothing;
 }
 
 void TRecoveryFileTree::KeepOwnNames(int Parent, const std::vector<int> &FileNumbers)
@@ -139,7 +152,7 @@ void TRecoveryFileTree::AddFileRow(int FileNumber, int Parent)
         return;
     }
     if (FNames.SettleFile(placeOf(Parent), FileNumber, name, NodePath(Parent),
-                          [&](const QString &n) { return Before(Parent, n); }, &typedAgain)
+                          [&](const QString &n) { return Before(Parent, n); }, &typedAgain, found)
         != TNameStep::Write)
         return;
     TFileTreeRow r;
@@ -189,7 +202,11 @@ TSelectionWalkResult TRecoveryFileTree::AddFilesToList(const QModelIndex &Parent
     h.File = [this](int n, int Parent) { AddFileRow(n, Parent); };
     h.Stopped = Environment.Stopped;
     const int firstNew = int(FRows.size());
+    FFillStart = firstNew;
+    FBeforeFill.clear();
     const TSelectionWalkResult result = TSelectionWalk(FLink, h).Run(parent);
+    FFillStart = std::numeric_limits<int>::max();
+    FBeforeFill.clear();
     RemoveEmptyFolders(firstNew);
     Sort();
     endResetModel();

@@ -18,8 +18,11 @@
 #include "_shared_units/units/widgets/uFileExists.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <functional>
+#include <limits>
 #include <vector>
 
 // What filling the tree asks the user, injectable for tests.
@@ -126,6 +129,9 @@ private:
     const TRecoveryMasterLink &FLink;
     std::vector<TFileTreeRow> FRows;  // FRows[0] is the top row; removed rows are unlinked
     TOutputNames FNames;
+    // While a fill runs: its first row, and the names of the rows from before it by folder.
+    int FFillStart = std::numeric_limits<int>::max();
+    mutable QHash<int, QSet<QString>> FBeforeFill;
     bool FPropagating = false;
     Int64 FTreeSize = 0;
     int FFileCount = 0, FFolderCount = 0;

@@ -331,9 +331,10 @@ void TSaveWalk::NamePartFolders()
     FTouched.clear();
 }
 
-void TSaveWalk::NoteRenamed(const QString &Found, const QString &Written, const QString &Own, const QString &Name)
+void TSaveWalk::NoteRenamed(const QString &Found, const QString &Written, const QString &Own, const QString &Name,
+                            bool Typed)
 {
-    FSummary.Renamed.push_back({Found, Written, RenameReason(Own, Name, FOptions.UnknownSymbol)});
+    FSummary.Renamed.push_back({Found, Written, RenameReason(Own, Name, FOptions.UnknownSymbol, Typed)});
 }
 
 void TSaveWalk::LookAt(const QString &Folder)
@@ -374,8 +375,8 @@ bool TSaveWalk::SettleFolder(int FileNumber, QString &Name, const QString &Paren
         return false;
     const QString place = joinRelative(Parent, Name);
     FoundParent = joinRelative(FoundParent, own);
-    if (Name != own && !typed)
-        NoteRenamed(FoundParent, place, own, Name);
+    if (Name != own)
+        NoteRenamed(FoundParent, place, own, Name, typed);
     LookAt(place);
     // A found folder the filter shows is made at its turn, also when no file of it is written;
     // any other (the program's own folders too) only with its first file, so that no folder of
@@ -411,6 +412,7 @@ void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, const QString
         ++FSummary.Skipped;
         return;
     }
+    const QString given = name;
     if (FFatTarget && size > kFatFileLimit) {
         // Written there, the file would be cut short at 4 GiB.
         FNames.Forget(FileNumber);
@@ -429,14 +431,16 @@ void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, const QString
     LookAt(Folder);
     bool typedAgain = false;
     const TNameStep step = FNames.SettleFile(Folder, FileNumber, name, FolderPath(Folder),
-                                             [&](const QString &n) { return Before(Folder, n); }, &typedAgain);
+                                             [&](const QString &n) { return Before(Folder, n); }, &typedAgain, own);
     if (step == TNameStep::Skip) {
         ++FSummary.Skipped;
         return;
     }
     const bool streams = RecoverFileToFolder(FileNumber, name, Folder, step == TNameStep::Replace);
-    if (name != own && !typed && !typedAgain)
-        NoteRenamed(joinRelative(FoundFolder, own), joinRelative(Folder, name), own, name);
+    // Whatever the answer that named it, a file written under another name is said.
+    if (name != own)
+        NoteRenamed(joinRelative(FoundFolder, own), joinRelative(Folder, name), own, name,
+                    typedAgain || (typed && name == given));
     if (FOptions.ADS && streams)
         WriteStreams(FileNumber, Folder, name, joinRelative(FoundFolder, own));
 }
@@ -469,9 +473,9 @@ void TSaveWalk::WriteStreams(int FileNumber, const QString &Folder, const QStrin
             continue;
         const TFileSaveResult r = FLink.Recovery(FileNumber, FolderPath(Folder) + QLatin1Char('/') + name,
                                                  FOptions.Target, step == TNameStep::Replace, s.ADSNumber);
-        if (Record(r, joinRelative(Folder, name), false, 0) && name != usual && !typed)
+        if (Record(r, joinRelative(Folder, name), false, 0) && name != usual)
             NoteRenamed(Found + QLatin1Char(':') + s.Name, joinRelative(Folder, name), Name + QLatin1Char('~') + s.Name,
-                        name);
+                        name, typed);
     }
 }
 

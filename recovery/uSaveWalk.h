@@ -66,8 +66,8 @@ struct TSaveSummary {
     int Cleared = 0;              // chosen entries the engine no longer holds
     Int64 BytesWritten = 0;
     std::vector<TSaveFailure> Failures;
-    // Written under another name than their own (a name no file name may hold, one another
-    // file of the run has), but for the names the user typed.
+    // Written under another name than their own: a name no file name may hold, one another
+    // file of the run has, one that stood in the target, whatever the answer that named it.
     std::vector<TSaveRenamed> Renamed;
     // Written, but from a record written only in part: what it says may be wrong.
     std::vector<TSaveDoubt> Uncertain;
@@ -152,7 +152,7 @@ private:
     // What stood at Name in Folder (below the target) before the run.
     TStanding Before(const QString &Folder, const QString &Name) const;
     // Found and Written are paths below the target; Own and Name the last names of the two.
-    void NoteRenamed(const QString &Found, const QString &Written, const QString &Own, const QString &Name);
+    void NoteRenamed(const QString &Found, const QString &Written, const QString &Own, const QString &Name, bool Typed);
     bool Record(const TFileSaveResult &r, const QString &Relative, bool Counts, Int64 Size);
     // The space left on the target, as far as it is known.
     void ReadSpace();

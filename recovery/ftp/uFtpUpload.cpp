@@ -89,7 +89,7 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item, const std::function<b
     // What stood on the server before the run; the names this run sent are the run's own.
     const TNameStep step = FNames.SettleFile(
         FCurrentDir, -1, target, FClient.Connection().Host + FCurrentDir,
-        [this](const QString &n) { return Listed(n) ? TStanding::File : TStanding::Nothing; }, &typed);
+        [this](const QString &n) { return Listed(n) ? TStanding::File : TStanding::Nothing; }, &typed, Item.FoundName);
     if (FAborted)
         return false;
     const bool skip = step == TNameStep::Skip;

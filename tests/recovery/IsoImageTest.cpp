@@ -16,11 +16,16 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#define LIBISOFS_WITHOUT_LIBBURN
+#include <libisofs/libisofs.h>
 
 #include <map>
 #include <string>
@@ -369,6 +374,55 @@ TEST(JolietNames, LongNamesAreCutLeftOutCharactersReplacedAndMadeUnique)
     }
     // Windows compares without regard to case, and Joliet has no ":" or ";".
     EXPECT_EQ(JolietKey("Report;1:A.TXT"), JolietKey("report_1_a.txt"));
+}
+
+// Many long names of one start in one folder: each Joliet name is unique and found with a
+// probe or two from where the folder's numbering of that form stood, past 99 and 999.
+TEST(JolietNames, NumbersGoOnFromWhereTheFolderLeftThem)
+{
+    QHash<QString, qint64> numbers;
+    QSet<QString> taken;
+    qint64 probes = 0;
+    const int n = 3000;
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString(120, u'n') + QString::number(i) + QStringLiteral(".txt");
+        const QString s = JolietName(name, true, [&](const QString &k) {
+            ++probes;
+            return taken.contains(k);
+        }, &numbers);
+        ASSERT_LE(s.size(), kJolietNameLimit);
+        ASSERT_FALSE(taken.contains(JolietKey(s))) << s.toStdString();
+        taken.insert(JolietKey(s));
+    }
+    EXPECT_LE(probes, 2 * qint64(n) + 6);  // each width of the number starts its form once more
+    EXPECT_TRUE(taken.contains(JolietKey(QString(92, u'n') + QStringLiteral(" (3000).txt"))));
+}
+
+// A row whose name the image cannot take (one an earlier session's node has) is left out
+// alone and said; the image holds every other file.
+TEST(IsoImage, ARowWhoseNameTheImageRefusesIsLeftOutAlone)
+{
+    ASSERT_TRUE(IsoLibraryReady());
+    Iso_Image *base = nullptr;
+    ASSERT_GE(iso_image_new("OLD", &base), 0);
+    IsoDir *made = nullptr;
+    ASSERT_GE(iso_tree_add_new_dir(iso_image_get_root(base), "taken.txt", &made), 0);
+    TFakeLink disk;
+    disk.Entries[1] = {"taken.txt", false, pattern(3000, 1)};
+    disk.Entries[2] = {"kept.txt", false, pattern(4000, 2)};
+    disk.Select(1);
+    disk.Select(2);
+    TRecoveryFileTree tree(disk.Link);
+    tree.ClearTree("D");
+    tree.AddFilesToList();  // the tree does not know the earlier session's node
+    TIsoImage image;
+    EXPECT_TRUE(image.Build(tree, disk.Link, {"D", ifsJoliet}, base)) << image.Failed.join('\n').toStdString();
+    iso_image_unref(base);
+    EXPECT_TRUE(image.Failed.isEmpty());
+    ASSERT_EQ(image.Refused.size(), 1);
+    EXPECT_TRUE(image.Refused[0].startsWith("D/taken.txt: not written")) << image.Refused[0].toStdString();
+    EXPECT_EQ(image.Files(), 1);
+    EXPECT_GT(image.ComputeSize(), 0);
 }
 
 TEST(IsoImage, JolietShowsNamesUpTo103CharactersWholeAndLongerOnesUniquelyShortened)

@@ -19,6 +19,7 @@
 #include "tests/ui/WizardDriver.h"
 #include "_shared_units/units/widgets/uMessageBoxes.h"
 #include "_shared_units/units/widgets/uFileExists.h"
+#include "_shared_units/units/uPlainText.h"
 #include "recovery/uImageOptions.h"
 #include "recovery/ftp/uFTPOptions.h"
 #include "tests/recovery/ftp/FtpTestServer.h"
@@ -763,6 +764,76 @@ TEST_F(WizardPages, RepairedNamesCostNoFileAndTheFinishPageNamesThem)
         << summary.toStdString();
     EXPECT_TRUE(listed.contains(QStringLiteral("Clash/a:b.txt: written as Clash/a_b (9).txt"))) << listed.join(u'\n').toStdString();
     EXPECT_TRUE(listed.contains(QStringLiteral("Clash/s.txt:x: written as Clash/s (2).txt~x"))) << listed.join(u'\n').toStdString();
+}
+
+// The folder of clashing names saved a second time into the folder that already holds them,
+// every question answered with Rename (the proposal as it stands): each question is headed
+// with the name as found (a:b.txt, not its repair a_b.txt), every file comes out a second
+// time under a new name, and the finish page names each of them, its count that of its lines.
+TEST_F(WizardPages, FinishPageNamesEveryFileWrittenUnderAnotherNameWhateverTheAnswer)
+{
+    if (!haveFixture(QStringLiteral("ntfs-clash.img")))
+        GTEST_SKIP() << "fixture ntfs-clash.img missing";
+    ASSERT_TRUE(SelectFolder(QStringLiteral("ntfs-clash.img"), QStringLiteral("Clash")));
+    Master_Recovery_CanReplaceSymbols = true;
+    Master_Recovery_UnknownSymbols = QStringLiteral("_");
+    Recover(w->acttvFoldersRecovery);
+    const int first = fRecoveryMaster->LastSummary.Written;
+    ASSERT_EQ(first, 13);
+    const auto before = filePathsBelow(target.path());
+    ASSERT_EQ(before.size(), 14u);
+
+    TfFileExists prompt(w.get());
+    fFileExists = &prompt;
+    QStringList asked;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != &prompt || !prompt.isVisible())
+            return;
+        asked << prompt.lblName->text();
+        if (asked.back() == QLatin1String("a:b.txt"))
+            Picture(&prompt, "file-exists-name-as-found.png");
+        prompt.btnRename->click();
+    });
+    answer.start();
+    QString summary;
+    QStringList listed;
+    RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) {
+        if (m->ActivePage() != 8) {
+            AnswerSaveInto(m, target.path());
+            return;
+        }
+        summary = m->frmFinish->lblSummary->text();
+        for (int i = 0; i < m->frmFinish->lvFailures->count(); ++i)
+            listed << m->frmFinish->lvFailures->item(i)->text();
+        Picture(m, "recovery-finish-every-rename.png");
+        m->btnNext->click();
+    });
+    fFileExists = nullptr;
+
+    const auto after = filePathsBelow(target.path());
+    EXPECT_EQ(after.size(), 2 * before.size()) << "every file a second time";
+    const TSaveSummary &s = fRecoveryMaster->LastSummary;
+    EXPECT_EQ(s.Written, first);
+    // Each file of this run was written under a new name, so each is named, once.
+    EXPECT_EQ(s.Renamed.size(), after.size() - before.size());
+    EXPECT_EQ(listed.size(), int(s.Renamed.size()));
+    EXPECT_TRUE(summary.contains(QStringLiteral("%1 files or folders were written under other names than their own:")
+                                     .arg(s.Renamed.size())))
+        << summary.toStdString();
+    QSet<QString> newPaths;
+    for (const auto &[path, file] : after)
+        if (!before.count(path))
+            newPaths.insert(QStringLiteral("Clash/") + path.section(u'/', -1));
+    for (const TSaveRenamed &r : s.Renamed) {
+        EXPECT_TRUE(newPaths.contains(r.Written)) << r.Written.toStdString();
+        EXPECT_TRUE(listed.contains(QStringLiteral("%1: written as %2").arg(VisibleMarks(r.Found), VisibleMarks(r.Written))))
+            << r.Found.toStdString();
+    }
+    // The real a_b.txt is asked about under its name, a:b.txt under its own.
+    EXPECT_EQ(asked.count(QStringLiteral("a_b.txt")), 1) << asked.join(u'\n').toStdString();
+    EXPECT_EQ(asked.count(QStringLiteral("a:b.txt")), 1) << asked.join(u'\n').toStdString();
 }
 
 // The recovery type's picture fades into the heading; Next pressed within the fade leaves the

@@ -170,27 +170,66 @@ TEST_F(FileExistsTest, TypedSeparatorsAreDroppedAndEnterRenames)
 
 TEST(FileExistsProposal, FirstFreeNumberFromTwoBeforeTheExtension)
 {
+    const QString l250 = QString(250, u'L'), l251 = QString(251, u'L');
+    const QString e84 = QString(84, QChar(0x20AC));  // 252 bytes of UTF-8
     const struct {
-        const char *name;
-        std::vector<const char *> taken;
-        const char *proposal;
+        QString name;
+        std::vector<QString> taken;
+        QString proposal;
     } cases[] = {
         {"photo.jpg", {}, "photo (2).jpg"},
         {"photo.jpg", {"photo (2).jpg", "photo (3).jpg"}, "photo (4).jpg"},
         {"archive.tar.gz", {}, "archive.tar (2).gz"},
         {"README", {}, "README (2)"},
         {"100%1 %2.txt", {}, "100%1 %2 (2).txt"},
+        // A name near 255 bytes: the stem gives way to the number, the extension stays.
+        {l251 + ".txt", {}, QString(247, u'L') + " (2).txt"},
+        {l251 + ".txt", {QString(247, u'L') + " (2).txt"}, QString(247, u'L') + " (3).txt"},
+        {l250, {}, l250 + " (2)"},
+        {l251, {}, l251.left(251) + " (2)"},
+        {QString(252, u'L'), {}, QString(251, u'L') + " (2)"},
+        // Never half a character: three-byte characters go whole.
+        {e84 + ".txt", {}, e84.left(82) + " (2).txt"},
+        // A character beyond U+FFFF (four bytes, a pair) is never split.
+        {QString(245, u'L') + QString::fromUtf8("\xF0\x9F\x93\xB7") + "L.jpg", {}, QString(245, u'L') + " (2).jpg"},
+        // An extension that leaves no room is part of the stem.
+        {"x." + QString(250, u'e'), {}, ("x." + QString(250, u'e')).left(251) + " (2)"},
     };
     for (const auto &c : cases) {
-        QSet<QString> taken;
-        for (const char *t : c.taken)
-            taken.insert(QString::fromUtf8(t));
-        EXPECT_EQ(FileExistsProposal(QString::fromUtf8(c.name), [&](const QString &n) { return taken.contains(n); }),
-                  QString::fromUtf8(c.proposal))
-            << c.name;
+        QSet<QString> taken(c.taken.begin(), c.taken.end());
+        const QString proposal = FileExistsProposal(c.name, [&](const QString &n) { return taken.contains(n); });
+        EXPECT_EQ(proposal, c.proposal) << c.name.left(20).toStdString() << " (" << c.name.size() << ")";
+        EXPECT_LE(proposal.toUtf8().size(), 255);
     }
-    // A caller whose every name is taken gets no proposal instead of a search without end.
-    EXPECT_TRUE(FileExistsProposal(QStringLiteral("a.txt"), [](const QString &) { return true; }).isEmpty());
+}
+
+// The numbering of one run goes on from where each form stood: n clashes of one name cost
+// about 2n probes, not n²/2, and the numbers go on past 99,999.
+TEST(FileExistsProposal, ARunGoesOnFromWhereEachNameStood)
+{
+    TProposalNumbers numbers;
+    QSet<QString> taken{QStringLiteral("a.txt"), QStringLiteral("a (2).txt")};  // there before the run
+    qint64 probes = 0;
+    const auto isTaken = [&](const QString &n) {
+        ++probes;
+        return taken.contains(n.toCaseFolded());
+    };
+    const int n = 120000;
+    for (int i = 0; i < n; ++i) {
+        // Names of one form whatever their case share their numbers.
+        const QString p = FileExistsProposal(i % 2 ? QStringLiteral("A.TXT") : QStringLiteral("a.txt"), isTaken, &numbers);
+        ASSERT_FALSE(p.isEmpty());
+        ASSERT_FALSE(taken.contains(p.toCaseFolded())) << p.toStdString();
+        taken.insert(p.toCaseFolded());
+    }
+    EXPECT_LE(probes, 2 * qint64(n) + 2);
+    EXPECT_TRUE(taken.contains(QStringLiteral("a (120002).txt")));
+    // A proposal the caller did not take is offered again.
+    const QString left = FileExistsProposal(QStringLiteral("b.txt"), isTaken, &numbers);
+    EXPECT_EQ(FileExistsProposal(QStringLiteral("b.txt"), isTaken, &numbers), left);
+    // A name that stood there before is still looked for: one taken meanwhile is passed over.
+    taken.insert(QStringLiteral("b (2).txt"));
+    EXPECT_EQ(FileExistsProposal(QStringLiteral("b.txt"), isTaken, &numbers), QStringLiteral("b (3).txt"));
 }
 
 }  // namespace

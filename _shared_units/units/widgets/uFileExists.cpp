@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <limits>
+
 TfFileExists *fFileExists = nullptr;
 
 namespace {
@@ -58,15 +60,79 @@ QString FileExistsExtension(const QString &Text)
     return Text.mid(dot);
 }
 
-QString FileExistsProposal(const QString &FileName, const std::function<bool(const QString &Name)> &IsTaken)
+namespace {
+
+qsizetype Utf8Bytes(QStringView Text)
 {
-    const QString ext = FileExistsExtension(FileName);
-    const QString stem = FileName.left(FileName.size() - ext.size());
-    for (int n = 2; n <= 99999; ++n) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t u = Text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) {
+            n += 4;
+            ++i;
+        } else {
+            n += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        }
+    }
+    return n;
+}
+
+// The longest start of Text that holds at most Bytes bytes of UTF-8, never half a pair.
+QString CutToBytes(const QString &Text, qsizetype Bytes)
+{
+    qsizetype n = 0, i = 0;
+    while (i < Text.size()) {
+        const bool pair = Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate();
+        const char16_t u = Text[i].unicode();
+        const qsizetype size = pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        if (n + size > Bytes)
+            break;
+        n += size;
+        i += pair ? 2 : 1;
+    }
+    return Text.left(i);
+}
+
+}  // namespace
+
+QString FileExistsProposal(const QString &FileName, const std::function<bool(const QString &Name)> &IsTaken,
+                           TProposalNumbers *Numbers, int ByteLimit)
+{
+    QString ext = FileExistsExtension(FileName);
+    QString stem = FileName.left(FileName.size() - ext.size());
+    const qsizetype widest = Utf8Bytes(u" (2147483647)");
+    if (Utf8Bytes(ext) + widest + 1 > ByteLimit) {
+        stem = FileName;
+        ext.clear();
+    }
+    const qsizetype extBytes = Utf8Bytes(ext), stemBytes = Utf8Bytes(stem);
+    const QString extKey = ext.toCaseFolded();
+    // Each number either ends the search or moves it on, from where the form stood.
+    for (qint64 n = 2; n <= std::numeric_limits<int>::max();) {
+        const QString mark = QStringLiteral(" (%1)").arg(n);
+        const qsizetype room = ByteLimit - Utf8Bytes(mark) - extBytes;
+        if (room < 0)
+            return {};
+        // The form: the stem as far as it fits beside a number of this many digits.
+        const QString form = room >= stemBytes ? stem : CutToBytes(stem, room);
+        qint64 *next = nullptr;
+        if (Numbers) {
+            next = &Numbers->Next[form.toCaseFolded() + QLatin1Char('/') + extKey];
+            if (*next > n) {
+                n = *next;
+                continue;  // a number of more digits may cut the stem further
+            }
+        }
         // One pass over the format: a "%1" in the name stays as it is.
-        const QString name = QStringLiteral("%1 (%2)%3").arg(stem, QString::number(n), ext);
-        if (!IsTaken || !IsTaken(name))
+        const QString name = form + mark + ext;
+        if (!IsTaken || !IsTaken(name)) {
+            if (next)
+                *next = n;  // free now; the caller may still not take it
             return name;
+        }
+        ++n;
+        if (next)
+            *next = n;
     }
     return {};
 }

@@ -9,7 +9,10 @@
 // rrRenameAll, and else fills the prompt (FillData), shows it modally and reads RenameResult
 // and, for rrRename, NewFileName(). A name the prompt returns is one plain file name: it
 // cannot name a folder above or below the target.
+#include "_shared_units/units/uFileNames.h"
+
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <functional>
 
@@ -31,10 +34,20 @@ enum TRenameResult : int {
 // empty when there is none.
 QString FileExistsExtension(const QString &Text);
 
+// Where the numbering of each form of proposal stood in one run (one folder): every number
+// below the one kept was taken when it was tried, so the n-th clash of one name costs a probe
+// or two, not n. A name that stood there before the run is still asked about.
+struct TProposalNumbers {
+    QHash<QString, qint64> Next;  // the form's stem and extension, case-folded -> next number
+};
+
 // The name for a file whose name is taken: "photo.jpg" -> "photo (2).jpg", with the first
-// number from 2 up for which IsTaken answers false. Empty when every number up to 99,999 is
-// taken.
-QString FileExistsProposal(const QString &FileName, const std::function<bool(const QString &Name)> &IsTaken);
+// number from 2 up (from where Numbers stood) for which IsTaken answers false. The stem is
+// cut, never a character in two, so that the name holds at most ByteLimit bytes of UTF-8; an
+// extension that would leave no room for the stem counts as part of it. Empty only when no
+// number up to 2^31 - 1 is free.
+QString FileExistsProposal(const QString &FileName, const std::function<bool(const QString &Name)> &IsTaken,
+                           TProposalNumbers *Numbers = nullptr, int ByteLimit = MaxFileNameBytes);
 
 class TfFileExists : public QDialog {
     Q_OBJECT
