@@ -88,6 +88,10 @@ public:
     // part (a cut image): files of them may be missing from any selection.
     std::function<Int64(int FileNumber)> OnGetFileParent;
     std::function<std::vector<TPartListedFolder>(int aDriveNumber)> OnGetPartListedFolders;
+    // Told the files an output is about to read or write, before the first of them: works
+    // out in one pass over each volume what their reads need (the first clusters of deleted
+    // FAT32 files), rather than file by file. Stopped ends it early.
+    std::function<void(const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped)> OnPrepareFiles;
 
     int GetFileNumber(TFileId Id) const;
     TFileId GetFileId(int FileNumber) const;
@@ -114,6 +118,7 @@ public:
     QString GetFilePath(int FileIndex) const;
     Int64 GetFileParent(int FileNumber) const;
     std::vector<TPartListedFolder> GetPartListedFolders(int aDriveNumber) const;
+    void PrepareFiles(const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped = {}) const;
 
     // Binds every event but the selection and the path to the engine's found-file list,
     // drive list and readers.
