@@ -173,9 +173,8 @@ bool TFAT::ClusterHoldsOnlyZeros(const TDriveInfo &d, Int64 Cluster) const
 // half: every such candidate is looked at, the entry's own low start among them (h = 0).
 // With a type row a candidate must be free and its first sector begin as the type does; all
 // such are kept in order, and the user picks one when the file is written out. Without one,
-// the cluster before the candidate must be free or end a chain and each of the file's
-// clusters from it free (where a file system would have put a new file); the first such
-// candidate holding data is taken. For the user: a candidate that live files use is never
+// each of the file's clusters from the candidate must be free; the first such candidate
+// holding data is taken. For the user: a candidate that live files use is never
 // offered, a candidate whose first cluster holds only zeros comes after every one holding
 // data (an empty stretch of the volume is no file), and an own start that another file took
 // since stays as the last choice. An own start above 65535 kept its high half: it is kept
@@ -236,14 +235,9 @@ bool TFAT::IsCandidateToLook(const TDriveInfo &d, const TCandidateSearch &Search
         return false;
     if (Search.Row >= 0)
         return true;
-    // Without a type: where a file system would begin a file of this size.
-    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
-    const Int64 before = c - 1;
-    if (before < 0 || before >= Int64(t.size()))
-        return false;
-    const Cardinal v = t[size_t(before)];
-    if (v != 0 && v < 0x0FFFFFF7)
-        return false;
+    // Without a type: where the whole file lies in free clusters. (The cluster before it is
+    // not asked to be free or to end a chain: a file written right after a folder that grew
+    // later, or after a fragmented file, would be refused its true start.)
     const Int64 inVolume = std::min(Search.Count, FATLastDataCluster(d) - c + 1);
     return FATUsedMapOf(d).AllFree(c, inVolume);
 }
