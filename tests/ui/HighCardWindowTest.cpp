@@ -11,6 +11,10 @@
 #include "tests/support/SleuthKit.h"
 #include "tests/ui/WizardDriver.h"
 #include "ui/uChangeFirstCluster.h"
+#include "ui/uFileList.h"
+#include "ui/uStatusBar.h"
+
+#include <QLabel>
 
 #include <QDirIterator>
 #include <QListWidget>
@@ -76,6 +80,14 @@ TEST_F(HighCardWindow, TheRecoveryCommandAsksForTheStartAndWritesTheOneChosen)
     const TCardFile *a = Recorded("IMG_A.JPG");
     const TCardFile *b = Recorded("IMG_B.JPG");
     ASSERT_TRUE(a && b);
+    // The program's dialog, made as the program makes it at its start.
+    TfChangeFirstCluster dialog;
+    TfChangeFirstCluster *const previous = fChangeFirstCluster;
+    fChangeFirstCluster = &dialog;
+    struct TPutBack {
+        TfChangeFirstCluster *Previous;
+        ~TPutBack() { fChangeFirstCluster = Previous; }
+    } putBack{previous};
     // The question, for each photo with two starts: IMG_B takes the second, IMG_A the first.
     QStringList asked;
     QTimer answer;
@@ -121,10 +133,17 @@ TEST_F(HighCardWindow, APhotoWhoseStartAnotherPhotoTookIsBadAndNotWritten)
         if (Files.List[i].FileInfo.blnDeleted && Files.List[i].FileInfo.strName.endsWith(QLatin1String("LD.jpg"), Qt::CaseInsensitive))
             old = int(i);
     ASSERT_GE(old, 0);
-    // What the list shows for it, as the list asks for it.
-    const QString shown = Files.GetPrognosis(old);
-    EXPECT_EQ(Files.List[size_t(old)].FileInfo.intPrognosis, prBad) << shown.toStdString();
-    w->frFileList->repaint();
+    // Selected in the details view: the list's column and the status bar say what the search found.
+    w->actViewDetails->trigger();
+    auto *list = static_cast<TfrFileList *>(w->frFileList);
+    list->SelectItem(old);
+    const QString name = Files.List[size_t(old)].FileInfo.strName;
+    ASSERT_TRUE(WaitUntil([&] { return w->frStatusBar->arCaptions[0]->text() == name; }));
+    QStringList rows;
+    for (const TStatusItem &item : w->frStatusBar->StatusItems())
+        rows << item.sCaption + u' ' + item.sValue;
+    EXPECT_EQ(Files.List[size_t(old)].FileInfo.intPrognosis, prBad);
+    EXPECT_EQ(rows.filter(Files.GetPrognosis(old)).size(), 1) << rows.join(u'\n').toStdString();
     Picture(w.get(), "photo-start-taken-bad.png");
 
     RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) { AnswerSaveInto(m, target.path()); });
