@@ -107,6 +107,14 @@ std::vector<TFAT::TRun> TFAT::GetFileRuns(const TFileInfo &Info) const
         TFATClusterSet seen(FATLastDataCluster(d) + 1);
         Int64 c = Info.FirstCluster;
         seen.insert(c);
+        const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+        const Int64 last = FATLastDataCluster(d);
+        // A deleted file's data takes the free clusters from its start upwards, once round
+        // the volume: the first free one it takes (freeStart) ends the walk when it comes
+        // round again. A stretch of free clusters is taken whole (the used-cluster map says
+        // how long it is), so a file claiming gigabytes costs no step per cluster.
+        Int64 freeStart = -1;
+        bool wrapped = false;
         for (Int64 taken = 0; taken < limit; ++taken) {
             if (!runs.empty() && runs.back().First + runs.back().Count == c)
                 ++runs.back().Count;
@@ -114,7 +122,30 @@ std::vector<TFAT::TRun> TFAT::GetFileRuns(const TFileInfo &Info) const
                 runs.push_back({c, 1});
             if (taken + 1 >= limit)
                 break;
+            if (!followTable && (c >= Int64(t.size()) || t[size_t(c)] == 0)) {
+                if (freeStart < 0)
+                    freeStart = c;
+                const Int64 room = std::min(limit - taken - 1, (wrapped ? freeStart - 1 : last) - c);
+                Int64 lo = 0, hi = std::max<Int64>(0, room);
+                const TFATUsedMap &used = FATUsedMapOf(d);
+                while (lo < hi) {  // the longest free stretch after c, up to room
+                    const Int64 mid = lo + (hi - lo + 1) / 2;
+                    if (used.AllFree(c + 1, mid))
+                        lo = mid;
+                    else
+                        hi = mid - 1;
+                }
+                if (lo > 0) {
+                    runs.back().Count += lo;
+                    taken += lo;
+                    c += lo;
+                    if (taken + 1 >= limit)
+                        break;
+                }
+            }
             const Cardinal next = followTable ? GetNextCluster(drive, Cardinal(c)) : GetNextRecoveryCluster(drive, Cardinal(c));
+            if (next != 0 && Int64(next) < c)
+                wrapped = true;
             // The end of the chain, a cluster outside the data area, or one the walk passed
             // already (a chain that loops or runs into another) ends the file's data.
             if (next == 0 || !FATIsDataCluster(d, next) || !seen.insert(next))
