@@ -12,7 +12,7 @@
 #   bench/make_windows_emptied_cards.sh notype IMG [MIB] [ENTRIES]
 #       a MIB (300) MiB card whose first half is one live file, with ENTRIES (3000) deleted
 #       entries of an unknown extension claiming 4 GB each, their low halves inside the live
-#       file, in one folder.
+#       file, in one folder, and one deleted .jpg entry of 48 KiB beside them.
 # The images are sparse and not committed.
 set -euo pipefail
 kind="${1:?photos, entries or notype}"
@@ -130,6 +130,13 @@ with open(img, "r+b") as f:
             low = rnd.randrange(3, 0x10000)              # inside the live file
         entry = name + bytes([0x20]) + bytes(8) + struct.pack("<H", 0) + bytes(4) + struct.pack("<HI", low, size)
         f.seek(slots[n])
+        f.write(entry)
+    if kind == "notype":
+        # One photo's entry beside them, its low half inside the live file too: the preview
+        # row reads it beside a no-type entry.
+        entry = b"\xe5HOTO000JPG" + bytes([0x20]) + bytes(8) + struct.pack("<H", 0) + bytes(4) \
+            + struct.pack("<HI", rnd.randrange(3, 0x10000), 48 << 10)
+        f.seek(slots[count])
         f.write(entry)
 PY
   ;;
