@@ -35,6 +35,8 @@ enum TDriveKind : int {
     dkVMware = 11,           // VMware image
 };
 
+class TFATUsedMap;
+
 struct TDiskGeometry {
     Int64 Cylinders = 0;
     Cardinal MediaType = 0;  // 11 removable media, 12 fixed media
@@ -69,6 +71,8 @@ struct TFATInfo {
     Cardinal LastSector = 0;          // reserved, kept in analysis files
     Cardinal LastCluster = 0;         // reserved, kept in analysis files
     std::vector<Int64> WaitingSectors;  // reserved, kept in analysis files
+    // Which clusters the table has in use, made from it when first asked (FATUsedMapOf).
+    mutable std::shared_ptr<const TFATUsedMap> UsedMap;
 };
 
 struct TPartRecMFTEntry {

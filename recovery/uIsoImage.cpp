@@ -203,6 +203,25 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             pending.push_back({*it, Dir, Hide});
     };
+    {
+        // The files of the image, told to the engine before the first is read, so that what
+        // their reads need is worked out in one pass over each volume.
+        std::vector<int> files, rows{0};
+        while (!rows.empty()) {
+            const int row = rows.back();
+            rows.pop_back();
+            for (const int child : Tree.Row(row).Children) {
+                const TFileTreeRow &r = Tree.Row(child);
+                if (!r.HasCheck || !r.Checked)
+                    continue;
+                if (!r.IsFile)
+                    rows.push_back(child);
+                else if (const int n = Link.GetFileNumber(r.FileId); n >= 0)
+                    files.push_back(n);
+            }
+        }
+        Link.PrepareFiles(files);
+    }
     pushChildren(0, iso_image_get_root(FImage), 0);
     while (!pending.empty()) {
         const TPending p = pending.back();

@@ -3,6 +3,7 @@
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
+#include "engine/fat/e_uFAT.h"
 #include "engine/ntfs/e_uNTFS.h"
 #include "recovery/uSaveWalk.h"
 
@@ -135,6 +136,16 @@ std::vector<TPartListedFolder> TRecoveryMasterLink::GetPartListedFolders(int aDr
     return guarded(OnGetPartListedFolders, std::vector<TPartListedFolder>(), aDriveNumber);
 }
 
+void TRecoveryMasterLink::PrepareFiles(const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped) const
+{
+    if (!OnPrepareFiles || FileNumbers.empty())
+        return;
+    try {
+        OnPrepareFiles(FileNumbers, Stopped);
+    } catch (...) {
+    }
+}
+
 std::string TRecoveryMasterLink::GetFileSource(int n) const { return guarded(OnGetFileSource, std::string(), n); }
 
 QString TRecoveryMasterLink::GetFileRecordProblem(int n) const
@@ -256,4 +267,7 @@ void TRecoveryMasterLink::ResetToDefaults()
     OnGetFileParent = [](int n) { return Files.IsWrongNumber(n) ? Int64(pcNoParent) : Files.List[size_t(n)].ParentCluster; };
     OnGetPartListedFolders = &PartListedFolders;
     OnGetFileRecordProblem = &FoundFileRecordProblem;
+    OnPrepareFiles = [](const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped) {
+        FAT.SearchFirstClusters(FileNumbers, Stopped);
+    };
 }

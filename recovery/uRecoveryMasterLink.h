@@ -91,6 +91,10 @@ public:
     // Why what the file's own record says may be wrong although its data is written out as
     // it lies (an NTFS record written only in part); empty when nothing speaks against it.
     std::function<QString(int FileNumber)> OnGetFileRecordProblem;
+    // Told the files an output is about to read or write, before the first of them: works
+    // out in one pass over each volume what their reads need (the first clusters of deleted
+    // FAT32 files), rather than file by file. Stopped ends it early.
+    std::function<void(const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped)> OnPrepareFiles;
 
     int GetFileNumber(TFileId Id) const;
     TFileId GetFileId(int FileNumber) const;
@@ -118,6 +122,7 @@ public:
     Int64 GetFileParent(int FileNumber) const;
     std::vector<TPartListedFolder> GetPartListedFolders(int aDriveNumber) const;
     QString GetFileRecordProblem(int FileNumber) const;
+    void PrepareFiles(const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped = {}) const;
 
     // Binds every event but the selection and the path to the engine's found-file list,
     // drive list and readers.

@@ -141,11 +141,31 @@ TSaveSummary TSaveWalk::Run()
     // disk or image read opened once for the run, not once per file.
     plendor::TSyncBatch batch;
     const TKeptSources sources;
+    PrepareFiles();
     Walk(false);
     QString problem;
     if (!batch.Flush(problem))
         FSummary.Failures.push_back({QString(), problem});
     return FSummary;
+}
+
+void TSaveWalk::PrepareFiles()
+{
+    // The files the run will write, walked once without writing, so that what their reads
+    // need is worked out for all of them in one pass over each volume.
+    std::vector<int> files;
+    TSelectionWalkHandler h;
+    h.Folder = [](int, const QString &, bool, int) { return 0; };
+    h.File = [&files](int n, int) { files.push_back(n); };
+    h.Stopped = [this] {
+        if (FEnv.Pump)
+            FEnv.Pump();
+        return Stopped();
+    };
+    TSelectionWalk(FLink, h).Run(0);
+    if (Stopped())
+        return;
+    FLink.PrepareFiles(files, h.Stopped);
 }
 
 namespace {

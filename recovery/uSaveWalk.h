@@ -137,6 +137,7 @@ public:
     static constexpr int kMaxDepth = TSelectionWalk::kMaxDepth;
 
 private:
+    void PrepareFiles();
     void Walk(bool DryRun);
     // Folder: the file's folder below the target as written, FoundFolder as found.
     void RecoverFile(int FileNumber, const QString &Folder, const QString &FoundFolder, bool DryRun);

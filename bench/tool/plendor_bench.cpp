@@ -10,7 +10,10 @@
 //                                        renamed "(2)", refused characters replaced by "_",
 //                                        each name written in another form said),
 //                                        into OUTDIR/volume<N> when the image holds several;
-//                                        exits 1 as save does
+//                                        exits 1 as save does; a deleted FAT32 file
+//                                        with several first clusters is written from the
+//                                        first, as the wizard does without its question,
+//                                        and named on stderr with its candidates
 //   plendor-bench save IMAGE OUTDIR      the same walk over all volumes at once into OUTDIR;
 //                                        exits 1 when a file it found was not written or a
 //                                        folder could be read only in part (a cut image)
@@ -290,10 +293,34 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
     TSaveEnvironment env = SystemSaveEnvironment();
     env.FileExists = [](const QString &, const QString &, const QString &, bool, QString &) { return rrRenameAll; };
     env.Pump = [] {};
+    // A deleted FAT32 file with several first clusters whose data begins as its type: the
+    // wizard would ask which one to use; here the first is taken, as the wizard does without
+    // the question, and each such file is named with its candidates.
+    std::map<int, std::unique_ptr<TFoundPaths>> paths;
+    FAT.OnShowChangeFirstClusterForm = [&paths](TFile &aFile, bool, bool) {
+        const int n = Files.IndexOfId(aFile.Id);
+        std::string path;
+        if (n >= 0) {
+            auto &p = paths[aFile.FileInfo.aDriveNumber];
+            if (!p)
+                p = std::make_unique<TFoundPaths>(aFile.FileInfo.aDriveNumber);
+            p->AppendPathUtf8(n, path);
+        }
+        QStringList candidates;
+        for (const Int64 c : aFile.FileInfo.FirstClusters())
+            candidates << QStringLiteral("0x%1").arg(c, 0, 16);
+        err(QStringLiteral("%1: %2 first clusters may be its start (%3); written from the first, 0x%4")
+                .arg(QString::fromStdString(path))
+                .arg(aFile.FileInfo.FirstClusters().size())
+                .arg(candidates.join(QStringLiteral(", ")))
+                .arg(aFile.FileInfo.FirstCluster, 0, 16));
+        return 2;
+    };
     blnRecovering = true;
     TSaveWalk walk(link, options, env);
     TSaveSummary s = walk.Run();
     blnRecovering = false;
+    FAT.OnShowChangeFirstClusterForm = nullptr;
     if (!s.Refused.isEmpty())
         err(s.Refused);
     for (const TSaveFailure &f : s.Failures)

@@ -64,7 +64,16 @@ public:
     // Counts the tables read, so that runs worked out from an older table can be told apart.
     unsigned TableGeneration() const { return FTableGeneration; }
     QByteArray GetClusterData(int aDriveNumber, Int64 ClusterNumber, Int64 SizeInBytes) const;
+    // The search for a deleted FAT32 file's first cluster (e_uFATData.cpp): fills the
+    // entry's FirstClusters and sets its FirstCluster to the first of them, once per entry.
     void ChangeFileFirstCluster(TFileInfo &FileInfo) const;
+    // The same search for many found files at once, for the outputs that write many files:
+    // the candidates' first sectors of all of them are read in disk order, in large reads,
+    // in one pass over the volume at most, and each entry of the list gets its candidates,
+    // so that writing it searches nothing. Entries searched already are left as they are.
+    // Stopped, asked between pieces of the pass, ends it early; the entries not finished
+    // then stay unsearched.
+    void SearchFirstClusters(const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped = {});
     // Why a deleted file's data cannot be what it held (run ChangeFileFirstCluster on the
     // entry before): its first cluster belongs to another file, lies outside the volume or
     // past the end of a cut image, or is a guessed start that holds only zeros. Empty when
@@ -84,6 +93,19 @@ private:
     TLFNs FParts;
 
     static bool IsClusterInUse(const TDriveInfo &d, Int64 Cluster);
+    // One entry's candidate search: where it stands and what it found so far.
+    struct TCandidateSearch;
+    enum class TCandidateLook : uint8_t;
+    // Whether the entry is searched at all; fills Search when it is.
+    bool StartCandidateSearch(const TFileInfo &FileInfo, TCandidateSearch &Search) const;
+    // Whether cluster c is a candidate whose first sector is to be looked at (constant time).
+    bool IsCandidateToLook(const TDriveInfo &d, const TCandidateSearch &Search, Int64 c) const;
+    // What a candidate's first sector says (an empty one: the read failed). The one rule of
+    // the per-file search and of the search over many files.
+    TCandidateLook LookAtCandidate(const TDriveInfo &d, int Row, Int64 c, const QByteArray &FirstSector) const;
+    static void TakeCandidate(TCandidateSearch &Search, Int64 c, TCandidateLook Look);
+    static void FinishCandidateSearch(TFileInfo &FileInfo, const TCandidateSearch &Search);
+    QByteArray CandidateFirstSector(const TDriveInfo &d, Int64 c) const;
     bool ClusterHoldsOnlyZeros(const TDriveInfo &d, Int64 Cluster) const;
     void ReadVolumeName(TDriveInfo &d);
     bool IsFirstClusterFree(const TDriveInfo &d, Int64 Cluster) const;

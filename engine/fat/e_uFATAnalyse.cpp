@@ -401,9 +401,21 @@ void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
         FileInfo.intPrognosis = prBad;
         return;
     }
+    // A deleted FAT32 file whose start may have lost its high half is judged by where the
+    // candidate search puts it (worked out, reading the candidates, only when the prognosis
+    // is asked for): nothing to read it from (its start taken, no candidate beginning as its
+    // type, only zeros) is bad; a start read from another high half than the entry's is a
+    // guess and uncertain; its own start beginning as its type is good.
+    const auto judgeSearched = [&] {
+        TFileInfo guess = FileInfo;
+        const Int64 own = FileInfo.FirstCluster;
+        ChangeFileFirstCluster(guess);
+        if (!DeletedDataProblem(guess).isEmpty())
+            return prBad;
+        return guess.FirstCluster == own ? prGood : prUncertain;
+    };
     // A deleted file whose first cluster another file holds now: on FAT12 and FAT16 the data
-    // was written over; on FAT32 the start may be a guess at another high half, which is
-    // worked out (reading the candidates) only when the prognosis is asked for.
+    // was written over; on FAT32 the start may be a guess at another high half.
     if (IsClusterInUse(d, FileInfo.FirstCluster) || !FATIsDataCluster(d, FileInfo.FirstCluster)) {
         if (d.DriveSystem != dsFAT32) {
             FileInfo.intPrognosis = prBad;
@@ -411,10 +423,7 @@ void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
         }
         if (!CanReadSectors)
             return;
-        TFileInfo guess = FileInfo;
-        guess.FirstClustersChanged = false;
-        ChangeFileFirstCluster(guess);
-        FileInfo.intPrognosis = DeletedDataProblem(guess).isEmpty() ? prUncertain : prBad;
+        FileInfo.intPrognosis = judgeSearched();
         return;
     }
     const int row = GetSignatureRowOfFileName(FileInfo.strName);
@@ -434,8 +443,10 @@ void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
                                           std::span<const uint8_t>(bytesOf(sector), size_t(sector.size())));
         if (matches)
             FileInfo.intPrognosis = prGood;
+        else if (d.DriveSystem == dsFAT32 && FileInfo.FirstCluster <= 0xFFFF && !FileInfo.FirstClustersChanged)
+            FileInfo.intPrognosis = judgeSearched();
         else
-            FileInfo.intPrognosis = (d.DriveSystem == dsFAT32 && FileInfo.FirstCluster < 0x10000) ? prUncertain : prBad;
+            FileInfo.intPrognosis = prBad;
     } catch (...) {
         FileInfo.intPrognosis = prBad;
     }

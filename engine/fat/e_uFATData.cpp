@@ -17,13 +17,20 @@
 #include "engine/fat/e_uFAT.h"
 
 #include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
 #include "engine/e_uSignatures.h"
+#include "engine/fat/e_uFATUsedMap.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
 constexpr int kMaxHighHalves = 513;
+// The search over many files reads candidates' first sectors closer together than this in
+// one read, and reads at most this much at once.
+constexpr Int64 kCandidateGapBytes = 128 << 10;
+constexpr Int64 kCandidateReadBytes = 4 << 20;
 
 const Byte *bytesOf(const QByteArray &a)
 {
@@ -100,6 +107,14 @@ std::vector<TFAT::TRun> TFAT::GetFileRuns(const TFileInfo &Info) const
         TFATClusterSet seen(FATLastDataCluster(d) + 1);
         Int64 c = Info.FirstCluster;
         seen.insert(c);
+        const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+        const Int64 last = FATLastDataCluster(d);
+        // A deleted file's data takes the free clusters from its start upwards, once round
+        // the volume: the first free one it takes (freeStart) ends the walk when it comes
+        // round again. A stretch of free clusters is taken whole (the used-cluster map says
+        // how long it is), so a file claiming gigabytes costs no step per cluster.
+        Int64 freeStart = -1;
+        bool wrapped = false;
         for (Int64 taken = 0; taken < limit; ++taken) {
             if (!runs.empty() && runs.back().First + runs.back().Count == c)
                 ++runs.back().Count;
@@ -107,7 +122,30 @@ std::vector<TFAT::TRun> TFAT::GetFileRuns(const TFileInfo &Info) const
                 runs.push_back({c, 1});
             if (taken + 1 >= limit)
                 break;
+            if (!followTable && (c >= Int64(t.size()) || t[size_t(c)] == 0)) {
+                if (freeStart < 0)
+                    freeStart = c;
+                const Int64 room = std::min(limit - taken - 1, (wrapped ? freeStart - 1 : last) - c);
+                Int64 lo = 0, hi = std::max<Int64>(0, room);
+                const TFATUsedMap &used = FATUsedMapOf(d);
+                while (lo < hi) {  // the longest free stretch after c, up to room
+                    const Int64 mid = lo + (hi - lo + 1) / 2;
+                    if (used.AllFree(c + 1, mid))
+                        lo = mid;
+                    else
+                        hi = mid - 1;
+                }
+                if (lo > 0) {
+                    runs.back().Count += lo;
+                    taken += lo;
+                    c += lo;
+                    if (taken + 1 >= limit)
+                        break;
+                }
+            }
             const Cardinal next = followTable ? GetNextCluster(drive, Cardinal(c)) : GetNextRecoveryCluster(drive, Cardinal(c));
+            if (next != 0 && Int64(next) < c)
+                wrapped = true;
             // The end of the chain, a cluster outside the data area, or one the walk passed
             // already (a chain that loops or runs into another) ends the file's data.
             if (next == 0 || !FATIsDataCluster(d, next) || !seen.insert(next))
@@ -161,81 +199,243 @@ bool TFAT::ClusterHoldsOnlyZeros(const TDriveInfo &d, Int64 Cluster) const
 
 // Where a deleted FAT32 file's data begins.
 //
-// The entry's own first cluster (both halves as the entry stores them) is where the file
-// began unless the entry lost its high half or another file took that cluster since.
-// mtools and Linux keep the high half of a deleted entry; Windows clears it, so a file that
-// lay above cluster 65535 shows a low start inside whatever lay there before: another live
-// file, or (after "delete all") another deleted file's old bytes in free clusters. So the
-// own start is kept without a search only where nothing speaks against it: it is free and
-// either has a full cluster number above 65535, or begins as the file's type does, or the
-// file has no type row to tell. Otherwise the other high halves are guesses: h x 65536 + the
-// low half, for every h whose cluster is free. With a type row the guess must begin as the
-// type does; without one, each of the file's clusters from the guess must be free. A guess
-// whose first cluster holds only zeros comes after every guess that holds data (an empty
-// stretch of the volume is no file). An own start in use stays as the last choice; a free
-// own start that does not begin as the type does is no choice, but is kept when no guess
-// is found.
+// Windows clears the high half of a deleted entry's first cluster (mtools and Linux keep it),
+// so an entry whose first cluster is at most 65535 may have begun at any h x 65536 + its low
+// half: every such candidate is looked at, the entry's own low start among them (h = 0).
+// With a type row a candidate must be free and its first sector begin as the type does; all
+// such are kept in order, and the user picks one when the file is written out. Without one,
+// each of the file's clusters from the candidate must be free; the first such candidate
+// holding data is taken. For the user: a candidate that live files use is never
+// offered, a candidate whose first cluster holds only zeros comes after every one holding
+// data (an empty stretch of the volume is no file), and an own start that another file took
+// since stays as the last choice. An own start above 65535 kept its high half: it is kept
+// when free, and searched like a low one when another file took it. When nothing is found
+// the entry keeps its own first cluster.
+//
+// The search is split in steps so that a run over many files reads the candidates' first
+// sectors of all of them in disk order (SearchFirstClusters) and decides each by the same
+// rule as the search of one file.
+enum class TFAT::TCandidateLook : uint8_t {
+    Failed,   // the first sector could not be read: the search ends there
+    NotType,  // it does not begin as the file's type does
+    Data,     // a start holding data
+    Zeros,    // a start whose first cluster holds only zeros
+};
+
+struct TFAT::TCandidateSearch {
+    Int64 Own = 0;          // the entry's own first cluster
+    Int64 Low = 0;          // its low half: every candidate is h x 65536 + Low
+    Int64 Count = 0;        // the file's clusters
+    int Row = -1;           // signature row of its type; -1: none
+    bool OwnInUse = false;  // another file took the own start
+    bool Hopeless = false;  // searched, but the volume's table or geometry is missing
+    bool Ended = false;
+    std::vector<Int64> WithData, Zeros;
+};
+
+bool TFAT::StartCandidateSearch(const TFileInfo &FileInfo, TCandidateSearch &Search) const
+{
+    if (FileInfo.blnFolder || !FileInfo.blnDeleted || FileInfo.aDeepAnalyse || FileInfo.FirstClustersChanged
+        || FileInfo.aSize <= 0 || FileInfo.FirstCluster < 0 || FileInfo.FirstCluster > 0x0FFFFFFF
+        || Drives.IsWrongNumber(FileInfo.aDriveNumber))
+        return false;
+    const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
+    if (d.DriveSystem != dsFAT32)
+        return false;
+    Search = {};
+    Search.Own = FileInfo.FirstCluster;
+    Search.Low = Search.Own & 0xFFFF;
+    const Int64 cb = FATClusterBytes(d);
+    if (cb <= 0 || d.FATInfo.FATTable.empty()) {
+        Search.Hopeless = true;
+        return true;
+    }
+    Search.Count = (FileInfo.aSize + cb - 1) / cb;
+    const int row = GetSignatureRowOfFileName(FileInfo.strName);
+    Search.Row = row >= 0 && row < int(Signatures.size()) ? row : -1;
+    Search.OwnInUse = FATIsDataCluster(d, Search.Own) && IsClusterInUse(d, Search.Own);
+    // A full cluster number, free: the entry kept its high half.
+    if (Search.Own > 0xFFFF && !Search.OwnInUse)
+        Search.Hopeless = true;
+    return true;
+}
+
+bool TFAT::IsCandidateToLook(const TDriveInfo &d, const TCandidateSearch &Search, Int64 c) const
+{
+    if (!FATIsDataCluster(d, c) || IsClusterInUse(d, c))
+        return false;
+    if (Search.Row >= 0)
+        return true;
+    // Without a type: where the whole file lies in free clusters. (The cluster before it is
+    // not asked to be free or to end a chain: a file written right after a folder that grew
+    // later, or after a fragmented file, would be refused its true start.)
+    const Int64 inVolume = std::min(Search.Count, FATLastDataCluster(d) - c + 1);
+    return FATUsedMapOf(d).AllFree(c, inVolume);
+}
+
+QByteArray TFAT::CandidateFirstSector(const TDriveInfo &d, Int64 c) const
+{
+    return ReadVolumeSectors(d, d.FATInfo.DataFirstSector + (c - 2) * d.FATInfo.SectorsPerCluster, 1);
+}
+
+TFAT::TCandidateLook TFAT::LookAtCandidate(const TDriveInfo &d, int Row, Int64 c, const QByteArray &FirstSector) const
+{
+    if (FirstSector.isEmpty())
+        return TCandidateLook::Failed;
+    if (Row >= 0 && !BeginMatches(Signatures[size_t(Row)], std::span<const uint8_t>(bytesOf(FirstSector), size_t(FirstSector.size()))))
+        return TCandidateLook::NotType;
+    if (std::any_of(FirstSector.begin(), FirstSector.end(), [](char b) { return b != 0; }))
+        return TCandidateLook::Data;
+    // The first sector is empty; the rest of the cluster decides (seldom read).
+    if (d.FATInfo.SectorsPerCluster > 1 && !ClusterHoldsOnlyZeros(d, c))
+        return TCandidateLook::Data;
+    return TCandidateLook::Zeros;
+}
+
+void TFAT::TakeCandidate(TCandidateSearch &Search, Int64 c, TCandidateLook Look)
+{
+    switch (Look) {
+    case TCandidateLook::Failed:
+        Search.Ended = true;
+        break;
+    case TCandidateLook::NotType:
+        break;
+    case TCandidateLook::Data:
+        Search.WithData.push_back(c);
+        // Without a type the first start holding data is taken.
+        if (Search.Row < 0)
+            Search.Ended = true;
+        break;
+    case TCandidateLook::Zeros:
+        Search.Zeros.push_back(c);
+        break;
+    }
+}
+
+void TFAT::FinishCandidateSearch(TFileInfo &FileInfo, const TCandidateSearch &Search)
+{
+    if (!FileInfo.FirstClusters().empty())
+        FileInfo.EditFirstClusters().clear();
+    FileInfo.FirstClustersChanged = true;
+    if (Search.Hopeless || (Search.WithData.empty() && Search.Zeros.empty()))
+        return;
+    std::vector<Int64> &list = FileInfo.EditFirstClusters();
+    list = Search.WithData;
+    list.insert(list.end(), Search.Zeros.begin(), Search.Zeros.end());
+    if (Search.OwnInUse)
+        list.push_back(Search.Own);
+    FileInfo.FirstCluster = list.front();
+}
+
 void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
 {
     try {
-        if (FileInfo.blnFolder || !FileInfo.blnDeleted || FileInfo.aDeepAnalyse || FileInfo.FirstClustersChanged
-            || FileInfo.aSize <= 0 || FileInfo.FirstCluster < 0 || FileInfo.FirstCluster > 0x0FFFFFFF
-            || Drives.IsWrongNumber(FileInfo.aDriveNumber))
+        TCandidateSearch search;
+        if (!StartCandidateSearch(FileInfo, search))
             return;
-        const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
-        if (d.DriveSystem != dsFAT32)
-            return;
-        if (!FileInfo.FirstClusters().empty())
-            FileInfo.EditFirstClusters().clear();
-        FileInfo.FirstClustersChanged = true;
-        const Int64 own = FileInfo.FirstCluster;
-        const Int64 cb = FATClusterBytes(d);
-        if (cb <= 0 || d.FATInfo.FATTable.empty())
-            return;
-        const int row = GetSignatureRowOfFileName(FileInfo.strName);
-        const bool hasRow = row >= 0 && row < int(Signatures.size());
-        const auto firstSector = [&](Int64 cluster) {
-            return ReadVolumeSectors(d, d.FATInfo.DataFirstSector + (cluster - 2) * d.FATInfo.SectorsPerCluster, 1);
-        };
-        const auto beginsAsType = [&](const QByteArray &sector) {
-            return !sector.isEmpty()
-                && BeginMatches(Signatures[size_t(row)], std::span<const uint8_t>(bytesOf(sector), size_t(sector.size())));
-        };
-        const bool ownFree = FATIsDataCluster(d, own) && !IsClusterInUse(d, own);
-        if (ownFree && (own > 0xFFFF || !hasRow || beginsAsType(firstSector(own))))
-            return;
-        const Int64 low = own & 0xFFFF;
-        const Int64 count = (FileInfo.aSize + cb - 1) / cb;
-        std::vector<Int64> withData, zeros;
-        for (int h = 0; h < kMaxHighHalves; ++h) {
-            const Int64 candidate = Int64(h) * 65536 + low;
-            if (candidate > FATLastDataCluster(d))
-                break;
-            if (candidate == own || !FATIsDataCluster(d, candidate) || IsClusterInUse(d, candidate))
-                continue;
-            if (hasRow) {
-                const QByteArray sector = firstSector(candidate);
-                if (sector.isEmpty())
+        if (!search.Hopeless) {
+            const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
+            const Int64 last = FATLastDataCluster(d);
+            for (int h = 0; h < kMaxHighHalves && !search.Ended; ++h) {
+                const Int64 c = Int64(h) * 65536 + search.Low;
+                if (c > last)
                     break;
-                if (!beginsAsType(sector))
-                    continue;
-            } else {
-                bool allFree = true;
-                for (Int64 i = 1; i < count && allFree && FATIsDataCluster(d, candidate + i); ++i)
-                    allFree = !IsClusterInUse(d, candidate + i);
-                if (!allFree)
-                    continue;
+                if (IsCandidateToLook(d, search, c))
+                    TakeCandidate(search, c, LookAtCandidate(d, search.Row, c, CandidateFirstSector(d, c)));
             }
-            (ClusterHoldsOnlyZeros(d, candidate) ? zeros : withData).push_back(candidate);
         }
-        if (withData.empty() && zeros.empty())
-            return;
-        std::vector<Int64> &list = FileInfo.EditFirstClusters();
-        list = withData;
-        list.insert(list.end(), zeros.begin(), zeros.end());
-        if (FATIsDataCluster(d, own) && !ownFree)
-            list.push_back(own);
-        FileInfo.FirstCluster = list.front();
+        FinishCandidateSearch(FileInfo, search);
+    } catch (...) {
+    }
+}
+
+void TFAT::SearchFirstClusters(const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped)
+{
+    try {
+        // The entries to search, per drive, grouped by the low half their candidates share.
+        struct TPending {
+            TFileId Id;
+            TCandidateSearch Search;
+        };
+        std::map<int, std::vector<TPending>> byDrive;
+        for (const int n : FileNumbers) {
+            if (Files.IsWrongNumber(n))
+                continue;
+            TCandidateSearch search;
+            TFileInfo &f = Files.List[size_t(n)].FileInfo;
+            if (!StartCandidateSearch(f, search))
+                continue;
+            if (search.Hopeless)
+                FinishCandidateSearch(f, search);
+            else
+                byDrive[f.aDriveNumber].push_back({Files.List[size_t(n)].Id, std::move(search)});
+        }
+        for (auto &[drive, pending] : byDrive) {
+            std::map<Int64, std::vector<size_t>> byLow;
+            for (size_t i = 0; i < pending.size(); ++i)
+                byLow[pending[i].Search.Low].push_back(i);
+            // Candidates of one high half lie in one stretch of 65536 clusters, in the order
+            // of their low halves: the high halves one after the other are one pass in disk
+            // order. Sectors closer than a read's worth are read through in one read.
+            for (int h = 0; h < kMaxHighHalves; ++h) {
+                // Looked up again each time: Stopped may have let the drive list change.
+                if (Drives.IsWrongNumber(drive))
+                    return;
+                const TDriveInfo &d = Drives.List[size_t(drive)];
+                const Int64 last = FATLastDataCluster(d);
+                if (Int64(h) * 65536 > last)
+                    break;
+                const Int64 spc = d.FATInfo.SectorsPerCluster;
+                const Int64 bps = d.BytesPerSector;
+                const Int64 gapSectors = std::max<Int64>(1, kCandidateGapBytes / bps);
+                const Int64 readSectors = std::max<Int64>(1, kCandidateReadBytes / bps);
+                const auto sectorOf = [&](Int64 c) { return Int64(d.FATInfo.DataFirstSector) + (c - 2) * spc; };
+                std::vector<Int64> needed;  // clusters of this high half to look at, ascending
+                for (const auto &[low, files] : byLow) {
+                    const Int64 c = Int64(h) * 65536 + low;
+                    if (c > last)
+                        break;
+                    if (std::any_of(files.begin(), files.end(), [&](size_t i) {
+                            return !pending[i].Search.Ended && IsCandidateToLook(d, pending[i].Search, c);
+                        }))
+                        needed.push_back(c);
+                }
+                for (size_t k = 0; k < needed.size();) {
+                    // One read from this candidate's sector over the candidates close after it.
+                    const Int64 first = sectorOf(needed[k]);
+                    size_t end = k + 1;
+                    Int64 until = first + 1;
+                    while (end < needed.size()) {
+                        const Int64 s = sectorOf(needed[end]);
+                        if (s - until > gapSectors || s + 1 - first > readSectors)
+                            break;
+                        until = s + 1;
+                        ++end;
+                    }
+                    const QByteArray block = ReadVolumeSectors(d, first, until - first);
+                    for (size_t j = k; j < end; ++j) {
+                        const Int64 c = needed[j];
+                        // A failed read of the block is tried again sector by sector, so a bad
+                        // sector ends only the searches that need it, as it would one by one.
+                        const QByteArray sector =
+                            block.isEmpty() ? CandidateFirstSector(d, c) : block.mid((sectorOf(c) - first) * bps, bps);
+                        for (const size_t i : byLow[c & 0xFFFF]) {
+                            TCandidateSearch &search = pending[i].Search;
+                            if (!search.Ended && IsCandidateToLook(d, search, c))
+                                TakeCandidate(search, c, LookAtCandidate(d, search.Row, c, sector));
+                        }
+                    }
+                    k = end;
+                }
+                if (Stopped && Stopped())
+                    return;
+            }
+            for (TPending &p : pending) {
+                const int n = Files.IndexOfId(p.Id);
+                if (n >= 0 && !Files.List[size_t(n)].FileInfo.FirstClustersChanged)
+                    FinishCandidateSearch(Files.List[size_t(n)].FileInfo, p.Search);
+            }
+        }
     } catch (...) {
     }
 }
@@ -263,6 +463,17 @@ QString TFAT::DeletedDataProblem(const TFileInfo &FileInfo) const
         if (!FileInfo.FirstClusters().empty() && ClusterHoldsOnlyZeros(d, c))
             return QStringLiteral("its first cluster is not known (the entry kept only its low half) and no cluster "
                                   "it may have begun at holds data");
+        // Searched over every high half and nothing begins as the file's type does: its start
+        // was taken by another file or written over, and the low start holds something else.
+        if (d.DriveSystem == dsFAT32 && FileInfo.FirstClustersChanged && candidates.empty() && c <= 0xFFFF) {
+            const int row = GetSignatureRowOfFileName(FileInfo.strName);
+            if (row >= 0 && row < int(Signatures.size())
+                && LookAtCandidate(d, row, c, CandidateFirstSector(d, c)) == TCandidateLook::NotType)
+                return QStringLiteral("its first cluster is not known (the entry kept only its low half) and no "
+                                      "free cluster it may have begun at begins as a %1 file does: its start was "
+                                      "taken by another file or written over")
+                    .arg(Signatures[size_t(row)].Ext);
+        }
     } catch (...) {
     }
     return {};

@@ -154,6 +154,16 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
     FNames.StartRun();
     FUploadedSize = 0;
     FRefused = 0;
+    {
+        // What the files' reads need is worked out for all of them in one pass over each
+        // volume, before the first is sent.
+        std::vector<int> files;
+        for (const TFtpUploadItem &item : Items)
+            if (!item.IsFolder)
+                if (const int n = item.FileId ? FLink.GetFileNumber(item.FileId) : item.FileNumber; n >= 0)
+                    files.push_back(n);
+        FLink.PrepareFiles(files, [this] { return FAborted; });
+    }
     bool completed = false;
     const TFtpConnection &c = FClient.Connection();
     Log(FtpClientText(13, {c.Host}));

@@ -130,7 +130,9 @@ TEST_F(StickVolume, GuessedStartsPreferDataAndNeverSaveZeros)
     EXPECT_EQ(high.FileInfo.intPrognosis, prUncertain) << "a guessed start is no good prognosis";
     FAT.ChangeFileFirstCluster(high.FileInfo);
     EXPECT_EQ(high.FileInfo.FirstCluster, real);
-    EXPECT_EQ(high.FileInfo.FirstClusters(), (std::vector<Int64>{real, real + 65536, low}));
+    // Without a type row the first start holding data ends the search (the empty guess above
+    // it is not offered); the own start another file took stays as the last choice.
+    EXPECT_EQ(high.FileInfo.FirstClusters(), (std::vector<Int64>{real, low}));
     QTemporaryDir out;
     blnRecovering = true;
     TFileSaveResult r = SaveFileToDisk(high, out.filePath(QStringLiteral("high")));

@@ -145,6 +145,24 @@ QString MakeCardImage(const QString &Image, std::vector<TCardFile> &Record, bool
     return Record.empty() ? QStringLiteral("make_card.py recorded nothing") : QString();
 }
 
+QString MakeHighCardImage(const QString &Image, const QString &Kind, std::vector<TCardFile> &Record)
+{
+    Record.clear();
+    if (!HaveTools({QStringLiteral("python3"), QStringLiteral("mkfs.vfat"), QStringLiteral("mcopy"), QStringLiteral("mmd"),
+                    QStringLiteral("mdel"), QStringLiteral("convert")}))
+        return QStringLiteral("python3, mkfs.vfat, mtools or ImageMagick is not installed");
+    const TToolRun r =
+        RunTool(QStringLiteral("python3"), {sourcePath(QStringLiteral("tests/fixtures/make_high_cards.py")), Image, Kind});
+    if (!r.Ok)
+        return QStringLiteral("make_high_cards.py failed: ") + QString::fromLocal8Bit(r.Err);
+    for (const QString &line : QString::fromUtf8(r.Out).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(u'\t');
+        if (f.size() == 6)
+            Record.push_back({f[0], f[1].toLongLong(), f[2] == QLatin1String("1"), f[3], f[4].toLongLong(), f[5].toLongLong()});
+    }
+    return Record.empty() ? QStringLiteral("make_high_cards.py recorded nothing") : QString();
+}
+
 std::vector<TFlsEntry> Fls(const QString &Image, long long Offset)
 {
     const TToolRun r = RunTool(QStringLiteral("fls"), {QStringLiteral("-r"), QStringLiteral("-p"), QStringLiteral("-o"),

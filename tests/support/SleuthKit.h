@@ -45,6 +45,10 @@ struct TCardFile {
 // Writes the memory card as Windows leaves it after "delete all" in DCIM (the video kept live
 // with KeepVideo); empty on success, else why not ("... not installed" when a tool is missing).
 QString MakeCardImage(const QString &Image, std::vector<TCardFile> &Record, bool KeepVideo = false);
+// Writes one of the small FAT32 cards of make_high_cards.py ("typed", "untyped", "taken"),
+// deleted files on both sides of cluster 65536 with the high halves cleared; the record as
+// MakeCardImage's.
+QString MakeHighCardImage(const QString &Image, const QString &Kind, std::vector<TCardFile> &Record);
 
 // A small FAT16 volume written by mkfs.vfat and mtools: each folder made by mmd, each file
 // copied by mcopy with its own modification time.

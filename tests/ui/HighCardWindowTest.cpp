@@ -1,0 +1,159 @@
+// Small FAT32 cards emptied as Windows empties them, with deleted files on both sides of
+// cluster 65536 (tests/fixtures/make_high_cards.py), through the main window's own commands:
+// the recovery command asks which first cluster a photo with two JPEG starts began at and
+// writes the one chosen byte for byte; a photo whose start another photo took is listed as
+// bad and not written.
+#include "MainWindowFixture.h"
+
+#include "app/uRecoveryLink.h"
+#include "engine/e_uFiles.h"
+#include "recovery/uRecoveryMaster.h"
+#include "tests/support/SleuthKit.h"
+#include "tests/ui/WizardDriver.h"
+#include "ui/uChangeFirstCluster.h"
+#include "ui/uFileList.h"
+#include "ui/uStatusBar.h"
+
+#include <QLabel>
+
+#include <QDirIterator>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+using namespace plendor::test;
+
+class HighCardWindow : public WizardWindowFixture {
+protected:
+    // The card of Kind in the window: mounted by the command a second start hands over, and
+    // its root opened; an invalid index when the tools are missing (Why says so).
+    QPersistentModelIndex Open(const char *Kind)
+    {
+        const QString image = dir.filePath(QString::fromLatin1(Kind) + QStringLiteral(".img"));
+        Why = MakeHighCardImage(image, QString::fromLatin1(Kind), record);
+        if (!Why.isEmpty())
+            return {};
+        const QPersistentModelIndex root = MountByCommand(image);
+        if (!root.isValid() || !Expand(root))
+            return {};
+        w->tvFolders->setCurrentIndex(root);
+        if (!WaitUntil([&] { return !w->IsFunctionWorking; }))
+            return {};
+        return root;
+    }
+
+    const TCardFile *Recorded(const char *Path) const
+    {
+        for (const TCardFile &f : record)
+            if (f.Path == QLatin1String(Path))
+                return &f;
+        return nullptr;
+    }
+
+    // The file written below the target whose name ends as Tail (a deleted short name lost
+    // its first letter).
+    QString WrittenEndingIn(const QString &Tail) const
+    {
+        QDirIterator it(target.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            if (p.endsWith(Tail, Qt::CaseInsensitive))
+                return p;
+        }
+        return {};
+    }
+
+    QString Why;
+    std::vector<TCardFile> record;
+    QTemporaryDir target;
+};
+
+TEST_F(HighCardWindow, TheRecoveryCommandAsksForTheStartAndWritesTheOneChosen)
+{
+    if (!Open("typed").isValid()) {
+        if (Why.contains(QLatin1String("not installed")))
+            GTEST_SKIP() << Why.toStdString();
+        FAIL() << "the card did not open: " << Why.toStdString();
+    }
+    const TCardFile *a = Recorded("IMG_A.JPG");
+    const TCardFile *b = Recorded("IMG_B.JPG");
+    ASSERT_TRUE(a && b);
+    // The program's dialog, made as the program makes it at its start.
+    TfChangeFirstCluster dialog;
+    TfChangeFirstCluster *const previous = fChangeFirstCluster;
+    fChangeFirstCluster = &dialog;
+    struct TPutBack {
+        TfChangeFirstCluster *Previous;
+        ~TPutBack() { fChangeFirstCluster = Previous; }
+    } putBack{previous};
+    // The question, for each photo with two starts: IMG_B takes the second, IMG_A the first.
+    QStringList asked;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        TfChangeFirstCluster *q = fChangeFirstCluster;
+        if (!q || !q->isVisible() || q->lbClusters->count() == 0)
+            return;
+        QStringList lines;
+        for (int i = 0; i < q->lbClusters->count(); ++i)
+            lines << q->lbClusters->item(i)->text();
+        asked << q->windowTitle() + QStringLiteral(": ") + lines.join(u' ');
+        if (q->windowTitle().contains(QLatin1String("MG_B"), Qt::CaseInsensitive)) {
+            q->lbClusters->setCurrentRow(1);
+            Picture(q, "wizard-first-cluster-question.png");
+        }
+        q->btnOk->click();
+    });
+    answer.start();
+    ASSERT_TRUE(w->acttvFoldersRecovery->isEnabled());
+    RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) { AnswerSaveInto(m, target.path()); });
+    answer.stop();
+    ASSERT_TRUE(fRecoveryMaster && !fRecoveryMaster->isVisible());
+    for (const TSaveFailure &f : fRecoveryMaster->LastSummary.Failures)
+        ADD_FAILURE() << f.Name.toStdString() << ": " << f.Reason.toStdString();
+
+    ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+    for (const QString &q : asked)
+        EXPECT_TRUE(q.endsWith(QLatin1String("000000000003 000000010003"))) << q.toStdString();
+    EXPECT_EQ(sha256Of(WrittenEndingIn(QStringLiteral("MG_B.JPG"))), b->Sha256) << "IMG_B.JPG from 0x10003";
+    EXPECT_EQ(sha256Of(WrittenEndingIn(QStringLiteral("MG_A.JPG"))), a->Sha256) << "IMG_A.JPG from 3";
+}
+
+TEST_F(HighCardWindow, APhotoWhoseStartAnotherPhotoTookIsBadAndNotWritten)
+{
+    if (!Open("taken").isValid()) {
+        if (Why.contains(QLatin1String("not installed")))
+            GTEST_SKIP() << Why.toStdString();
+        FAIL() << "the card did not open: " << Why.toStdString();
+    }
+    int old = -1;
+    for (size_t i = 0; i < Files.List.size(); ++i)
+        if (Files.List[i].FileInfo.blnDeleted && Files.List[i].FileInfo.strName.endsWith(QLatin1String("LD.jpg"), Qt::CaseInsensitive))
+            old = int(i);
+    ASSERT_GE(old, 0);
+    // Selected in the details view: the list's column and the status bar say what the search found.
+    w->actViewDetails->trigger();
+    auto *list = static_cast<TfrFileList *>(w->frFileList);
+    list->SelectItem(old);
+    const QString name = Files.List[size_t(old)].FileInfo.strName;
+    ASSERT_TRUE(WaitUntil([&] { return w->frStatusBar->arCaptions[0]->text() == name; }));
+    QStringList rows;
+    for (const TStatusItem &item : w->frStatusBar->StatusItems())
+        rows << item.sCaption + u' ' + item.sValue;
+    EXPECT_EQ(Files.List[size_t(old)].FileInfo.intPrognosis, prBad);
+    EXPECT_EQ(rows.filter(Files.GetPrognosis(old)).size(), 1) << rows.join(u'\n').toStdString();
+    Picture(w.get(), "photo-start-taken-bad.png");
+
+    RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) { AnswerSaveInto(m, target.path()); });
+    ASSERT_TRUE(fRecoveryMaster && !fRecoveryMaster->isVisible());
+    const auto &failures = fRecoveryMaster->LastSummary.Failures;
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(failures.front().Name.endsWith(QLatin1String("LD.jpg"), Qt::CaseInsensitive)) << failures.front().Name.toStdString();
+    EXPECT_TRUE(failures.front().Reason.contains(QLatin1String(".jpg"))) << failures.front().Reason.toStdString();
+    EXPECT_TRUE(WrittenEndingIn(QStringLiteral("LD.JPG")).isEmpty());
+    EXPECT_EQ(sha256Of(WrittenEndingIn(QStringLiteral("DCIM/NEW.JPG"))), Recorded("DCIM/NEW.JPG")->Sha256);
+}
+
+}  // namespace
