@@ -128,8 +128,10 @@ TFATBootResult TFAT::ReadFATBootSector(TDriveInfo &aDriveInfo, Int64 Sector, boo
                 aDriveInfo.VolumeName = label;
         }
     }
-    if (CanFillTable)
+    if (CanFillTable) {
         FillTable(aDriveInfo, aDriveInfo.FATInfo.FATTable, 0);
+        aDriveInfo.FATInfo.UsedMap.reset();  // made again from the table just read
+    }
     return r;
 }
 

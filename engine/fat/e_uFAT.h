@@ -106,6 +106,8 @@ private:
     static void TakeCandidate(TCandidateSearch &Search, Int64 c, TCandidateLook Look);
     static void FinishCandidateSearch(TFileInfo &FileInfo, const TCandidateSearch &Search);
     QByteArray CandidateFirstSector(const TDriveInfo &d, Int64 c) const;
+    // A searched deleted FAT32 file none of whose possible starts begins as its type does.
+    bool NoStartOfItsType(const TFileInfo &FileInfo) const;
     bool ClusterHoldsOnlyZeros(const TDriveInfo &d, Int64 Cluster) const;
     void ReadVolumeName(TDriveInfo &d);
     bool IsFirstClusterFree(const TDriveInfo &d, Int64 Cluster) const;

@@ -410,7 +410,7 @@ void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
         TFileInfo guess = FileInfo;
         const Int64 own = FileInfo.FirstCluster;
         ChangeFileFirstCluster(guess);
-        if (!DeletedDataProblem(guess).isEmpty())
+        if (!DeletedDataProblem(guess).isEmpty() || NoStartOfItsType(guess))
             return prBad;
         return guess.FirstCluster == own ? prGood : prUncertain;
     };

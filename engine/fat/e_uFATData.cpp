@@ -463,18 +463,30 @@ QString TFAT::DeletedDataProblem(const TFileInfo &FileInfo) const
         if (!FileInfo.FirstClusters().empty() && ClusterHoldsOnlyZeros(d, c))
             return QStringLiteral("its first cluster is not known (the entry kept only its low half) and no cluster "
                                   "it may have begun at holds data");
-        // Searched over every high half and nothing begins as the file's type does: its start
-        // was taken by another file or written over, and the low start holds something else.
-        if (d.DriveSystem == dsFAT32 && FileInfo.FirstClustersChanged && candidates.empty() && c <= 0xFFFF) {
-            const int row = GetSignatureRowOfFileName(FileInfo.strName);
-            if (row >= 0 && row < int(Signatures.size())
-                && LookAtCandidate(d, row, c, CandidateFirstSector(d, c)) == TCandidateLook::NotType)
-                return QStringLiteral("its first cluster is not known (the entry kept only its low half) and no "
-                                      "free cluster it may have begun at begins as a %1 file does: its start was "
-                                      "taken by another file or written over")
-                    .arg(Signatures[size_t(row)].Ext);
-        }
     } catch (...) {
     }
     return {};
+}
+
+// Searched over every high half and nothing begins as the file's type does: its start was
+// taken by another file or written over, and the low start holds something else. Such a file
+// is judged bad, as any deleted file whose start does not begin as its type, and is still
+// written from its low start as such files are (a format its row does not know, a file whose
+// extension lies, would otherwise be lost).
+bool TFAT::NoStartOfItsType(const TFileInfo &FileInfo) const
+{
+    try {
+        if (FileInfo.blnFolder || !FileInfo.blnDeleted || FileInfo.aDeepAnalyse || Drives.IsWrongNumber(FileInfo.aDriveNumber))
+            return false;
+        const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
+        const Int64 c = FileInfo.FirstCluster;
+        if (d.DriveSystem != dsFAT32 || !FileInfo.FirstClustersChanged || !FileInfo.FirstClusters().empty() || c > 0xFFFF
+            || !FATIsDataCluster(d, c))
+            return false;
+        const int row = GetSignatureRowOfFileName(FileInfo.strName);
+        return row >= 0 && row < int(Signatures.size())
+               && LookAtCandidate(d, row, c, CandidateFirstSector(d, c)) == TCandidateLook::NotType;
+    } catch (...) {
+        return false;
+    }
 }

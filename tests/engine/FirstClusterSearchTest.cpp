@@ -28,21 +28,21 @@ struct THighCardCase {
     const char *Kind;
     const char *Path;                 // as the script recorded it
     std::vector<Int64> Candidates;    // after the search
-    bool Refused;                     // not written: its data is known to be wrong
     TPrognosis Prognosis;
 };
 
 const THighCardCase kCases[] = {
     // Both 3 and 0x10003 begin as a JPEG does: A's start comes first.
-    {"typed", "IMG_A.JPG", {3, 0x10003}, false, prGood},
-    {"typed", "IMG_B.JPG", {3, 0x10003}, false, prGood},
+    {"typed", "IMG_A.JPG", {3, 0x10003}, prGood},
+    {"typed", "IMG_B.JPG", {3, 0x10003}, prGood},
     // No type row: the first start from which the whole file lies in free clusters.
-    {"typed", "FILL.BIN", {400}, false, prUncertain},
-    {"untyped", "ONE.DAT", {3}, false, prUncertain},
-    {"untyped", "NOTES.TXT", {0x10003}, false, prUncertain},
-    {"taken", "DOC.PDF", {4}, false, prGood},
-    // Its start belongs to NEW.JPG now, its low start lies in the PDF's old bytes.
-    {"taken", "OLD.JPG", {}, true, prBad},
+    {"typed", "FILL.BIN", {400}, prUncertain},
+    {"untyped", "ONE.DAT", {3}, prUncertain},
+    {"untyped", "NOTES.TXT", {0x10003}, prUncertain},
+    {"taken", "DOC.PDF", {4}, prGood},
+    // Its start belongs to NEW.JPG now, its low start lies in the PDF's old bytes: bad, and
+    // written from there as any file whose start is not of its type.
+    {"taken", "OLD.JPG", {}, prBad},
 };
 
 class HighCard : public ::testing::Test {
@@ -113,14 +113,12 @@ TEST_F(HighCard, EveryLowStartIsSearchedAndTheFileJudgedByWhatTheSearchFound)
         blnRecovering = true;
         const TFileSaveResult r = SaveFileToDisk(Files.List[size_t(n)], target);
         blnRecovering = false;
-        if (c.Refused) {
-            EXPECT_EQ(r.Status, TFileSaveStatus::Damaged) << r.Message.toStdString();
-            EXPECT_FALSE(QFile::exists(target));
-            continue;
-        }
         ASSERT_TRUE(r.ok()) << r.Message.toStdString();
         const QByteArray written = readWholeFile(target);
-        if (c.Candidates.front() == f->FirstCluster) {
+        if (c.Candidates.empty()) {
+            EXPECT_EQ(written.size(), f->Size);
+            EXPECT_FALSE(written.startsWith(QByteArray::fromHex("FFD8FF"))) << "written from its low start";
+        } else if (c.Candidates.front() == f->FirstCluster) {
             EXPECT_EQ(sha256(written).toStdString(), f->Sha256.toStdString()) << "written from its first candidate";
         } else {
             // Written, without the question, from the first candidate: another file's start.

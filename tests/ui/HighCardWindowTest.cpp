@@ -121,7 +121,7 @@ TEST_F(HighCardWindow, TheRecoveryCommandAsksForTheStartAndWritesTheOneChosen)
     EXPECT_EQ(sha256Of(WrittenEndingIn(QStringLiteral("MG_A.JPG"))), a->Sha256) << "IMG_A.JPG from 3";
 }
 
-TEST_F(HighCardWindow, APhotoWhoseStartAnotherPhotoTookIsBadAndNotWritten)
+TEST_F(HighCardWindow, APhotoWhoseStartAnotherPhotoTookIsBad)
 {
     if (!Open("taken").isValid()) {
         if (Why.contains(QLatin1String("not installed")))
@@ -148,11 +148,12 @@ TEST_F(HighCardWindow, APhotoWhoseStartAnotherPhotoTookIsBadAndNotWritten)
 
     RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) { AnswerSaveInto(m, target.path()); });
     ASSERT_TRUE(fRecoveryMaster && !fRecoveryMaster->isVisible());
-    const auto &failures = fRecoveryMaster->LastSummary.Failures;
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_TRUE(failures.front().Name.endsWith(QLatin1String("LD.jpg"), Qt::CaseInsensitive)) << failures.front().Name.toStdString();
-    EXPECT_TRUE(failures.front().Reason.contains(QLatin1String(".jpg"))) << failures.front().Reason.toStdString();
-    EXPECT_TRUE(WrittenEndingIn(QStringLiteral("LD.JPG")).isEmpty());
+    // Written from its low start, as any file whose start is not of its type: the list said so.
+    EXPECT_TRUE(fRecoveryMaster->LastSummary.Failures.empty());
+    const QString written = WrittenEndingIn(QStringLiteral("LD.JPG"));
+    ASSERT_FALSE(written.isEmpty());
+    ASSERT_NE(Recorded("OLD.JPG"), nullptr);
+    EXPECT_NE(sha256Of(written), Recorded("OLD.JPG")->Sha256);
     EXPECT_EQ(sha256Of(WrittenEndingIn(QStringLiteral("DCIM/NEW.JPG"))), Recorded("DCIM/NEW.JPG")->Sha256);
 }
 
