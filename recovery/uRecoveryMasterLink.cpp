@@ -135,6 +135,11 @@ std::vector<TPartListedFolder> TRecoveryMasterLink::GetPartListedFolders(int aDr
     return guarded(OnGetPartListedFolders, std::vector<TPartListedFolder>(), aDriveNumber);
 }
 
+QString TRecoveryMasterLink::GetVolumeReadProblem(int aDriveNumber) const
+{
+    return guarded(OnGetVolumeReadProblem, QString(), aDriveNumber);
+}
+
 std::string TRecoveryMasterLink::GetFileSource(int n) const { return guarded(OnGetFileSource, std::string(), n); }
 
 void TRecoveryMasterLink::GetSelectedFiles(TSelectedFiles &SelectedFiles, bool &RecoveryExisting,
@@ -250,4 +255,5 @@ void TRecoveryMasterLink::ResetToDefaults()
     };
     OnGetFileParent = [](int n) { return Files.IsWrongNumber(n) ? Int64(pcNoParent) : Files.List[size_t(n)].ParentCluster; };
     OnGetPartListedFolders = &PartListedFolders;
+    OnGetVolumeReadProblem = &UnreadVolumeText;
 }

@@ -88,6 +88,9 @@ public:
     // part (a cut image): files of them may be missing from any selection.
     std::function<Int64(int FileNumber)> OnGetFileParent;
     std::function<std::vector<TPartListedFolder>(int aDriveNumber)> OnGetPartListedFolders;
+    // What the analysis said of a drive's volume it could not read (its name and why); empty
+    // when it could.
+    std::function<QString(int aDriveNumber)> OnGetVolumeReadProblem;
 
     int GetFileNumber(TFileId Id) const;
     TFileId GetFileId(int FileNumber) const;
@@ -114,6 +117,7 @@ public:
     QString GetFilePath(int FileIndex) const;
     Int64 GetFileParent(int FileNumber) const;
     std::vector<TPartListedFolder> GetPartListedFolders(int aDriveNumber) const;
+    QString GetVolumeReadProblem(int aDriveNumber) const;
 
     // Binds every event but the selection and the path to the engine's found-file list,
     // drive list and readers.

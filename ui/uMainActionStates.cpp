@@ -93,7 +93,9 @@ TMainActionStates TfMain::ActionStates() const
         if (systemFolder)
             s.Recovery = !Folders.NodeCanBeAnalysed(node);
         else if (entryValid && Files.IsRootDir(entry))
-            s.Recovery = rows > 0;  // a drive's root holds something to recover only once listed
+            // A drive's root holds something to recover only once listed; a volume that could
+            // not be read is still recovered, so that the recovery says why nothing came back.
+            s.Recovery = rows > 0 || !UnreadVolumeText(DriveOf(entry)).isEmpty();
         else
             s.Recovery = true;
     }

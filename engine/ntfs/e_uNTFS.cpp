@@ -377,10 +377,20 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
     DoBeforeAnalyse(aDriveNumber);
     // The $Bitmap is read with the geometry: deleted files whose clusters another file holds
     // now are told by it.
-    if (!GetDriveInfo(Drives.List[aDriveNumber], true, false) || !blnAnalysing)
+    if (!GetDriveInfo(Drives.List[aDriveNumber], true, false)) {
+        Drives.List[aDriveNumber].ReadProblem =
+            QStringLiteral("none of its boot sectors (at its start, at its end and in its middle) can be read as NTFS");
+        Drives.List[aDriveNumber].DamagedFolders.insert(pcDriveRoot);
+        return;
+    }
+    if (!blnAnalysing)
         return;
     if (Drives.List[aDriveNumber].NTFSInfo.MFTStructure.empty()) {
         MarkDamagedFolders(aDriveNumber);
+        TDriveInfo &d = Drives.List[aDriveNumber];
+        d.ReadProblem = QStringLiteral("its MFT at sector %1, where its boot sector puts it, cannot be read")
+                            .arg(d.NTFSInfo.MFTFirstSector);
+        d.DamagedFolders.insert(pcDriveRoot);
         return;
     }
     try {
