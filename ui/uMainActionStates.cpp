@@ -93,9 +93,7 @@ TMainActionStates TfMain::ActionStates() const
         if (systemFolder)
             s.Recovery = !Folders.NodeCanBeAnalysed(node);
         else if (entryValid && Files.IsRootDir(entry))
-            // A drive's root holds something to recover only once listed; a volume that could
-            // not be read is still recovered, so that the recovery says why nothing came back.
-            s.Recovery = rows > 0 || !UnreadVolumeText(DriveOf(entry)).isEmpty();
+            s.Recovery = rows > 0;  // a drive's root holds something to recover only once listed
         else
             s.Recovery = true;
     }
