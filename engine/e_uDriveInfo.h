@@ -161,6 +161,9 @@ struct TDriveInfo {
     // Folders whose contents the last analysis could not read in full because they lie past
     // the end of a cut image, by the number their entries' children carry as parent.
     std::set<Int64> DamagedFolders;
+    // Why the last analysis could not read the volume: its boot sector, or its root folder
+    // (which is then among DamagedFolders); empty when it could.
+    QString ReadProblem;
     std::vector<int> SubDrives;
     bool CanBeAnalysed = true;
     bool IsSubDrive = false;

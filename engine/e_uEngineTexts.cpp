@@ -48,6 +48,7 @@ QString fallback(TEngineTextSection section, int index)
         case 27: return QStringLiteral("These folders could be read only in part, so files in them may be missing: %s.");
         case 28: return QStringLiteral("%s more");
         case 29: return QStringLiteral("This folder is damaged: its listing could not be read. The place where it was kept now holds other data, or its entry does not say where that was.");
+        case 30: return QStringLiteral("The volume \"%s\" could not be read: %s.");
         default: return {};
         }
     }

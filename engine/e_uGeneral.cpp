@@ -252,6 +252,7 @@ void AnalyseDrive(int aDriveNumber)
     if (OnChangeAnalysingStatus)
         OnChangeAnalysingStatus(aDriveNumber, true);
     try {
+        Drives.List[aDriveNumber].ReadProblem.clear();
         Files.Clear(aDriveNumber, false);
         Files.DoBeforeAnalyse(aDriveNumber);
         const TDriveSystem system = Drives.List[aDriveNumber].DriveSystem;
@@ -265,11 +266,27 @@ void AnalyseDrive(int aDriveNumber)
     } catch (...) {
     }
     try {
-        // A cut volume: what is missing, and which folders could be listed only in part.
+        // An analysis that stopped short without being cancelled could not read the volume,
+        // whatever the reader said of it.
+        if (!Drives.IsWrongNumber(aDriveNumber) && blnAnalysing && Drives.List[aDriveNumber].Analysed != aiFull
+            && Drives.List[aDriveNumber].ReadProblem.isEmpty()) {
+            Drives.List[aDriveNumber].ReadProblem = QStringLiteral("its analysis stopped before it was complete");
+            Drives.List[aDriveNumber].DamagedFolders.insert(pcDriveRoot);
+        }
+        // A cut volume: what is missing, and which folders could be listed only in part; a
+        // volume that could not be read: why.
         const QString cut = CutVolumeText(aDriveNumber);
+        const QString unread = UnreadVolumeText(aDriveNumber);
         const QString part = PartListedFoldersText(aDriveNumber);
+        QStringList said;
         if (!cut.isEmpty())
-            warn(part.isEmpty() ? cut : cut + QStringLiteral("\n\n") + part);
+            said << cut;
+        if (!unread.isEmpty())
+            said << unread;
+        else if (!cut.isEmpty() && !part.isEmpty())
+            said << part;
+        if (!said.isEmpty())
+            warn(said.join(QStringLiteral("\n\n")));
         warnWhenNothingFound();
         if (OnChangeAnalysingStatus)
             OnChangeAnalysingStatus(aDriveNumber, false);
@@ -378,6 +395,16 @@ QString CutVolumeText(const QString &Caption, Int64 MissingBytes, Int64 VolumeBy
     return FormatText(e_MessageText(22), {Caption, FormatSize(true, MissingBytes), FormatSize(true, VolumeBytes)});
 }
 
+QString UnreadVolumeText(int aDriveNumber)
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return {};
+    const TDriveInfo &d = Drives.List[aDriveNumber];
+    if (d.ReadProblem.isEmpty())
+        return {};
+    return FormatText(e_MessageText(30), {VisibleMarks(d.Caption.isEmpty() ? d.Drive : d.Caption), d.ReadProblem});
+}
+
 QString FolderDamageText(int aFileNumber)
 {
     if (Files.IsWrongNumber(aFileNumber))
@@ -385,6 +412,8 @@ QString FolderDamageText(int aFileNumber)
     const TFileInfo &f = Files.List[size_t(aFileNumber)].FileInfo;
     if (!f.blnFolder || Drives.IsWrongNumber(f.aDriveNumber))
         return {};
+    if (f.FirstCluster == pcDriveRoot && !Drives.List[size_t(f.aDriveNumber)].ReadProblem.isEmpty())
+        return UnreadVolumeText(f.aDriveNumber);
     // A deleted folder whose first cluster holds no directory of its own any more.
     if (f.FirstCluster == pcUnknownFirstCluster && f.blnDeleted)
         return e_MessageText(29);

@@ -34,9 +34,13 @@ extern std::function<void(int aDriveNumber)> OnOfferDeepScan;
 // much is missing; empty when nothing is.
 QString CutVolumeText(int aDriveNumber);
 QString CutVolumeText(const QString &Caption, Int64 MissingBytes, Int64 VolumeBytes);
-// Why a folder's list is empty or short: its contents lie past the end of a cut image, or it
+// What the analysis says of a volume it could not read (TDriveInfo::ReadProblem): its name
+// and why; empty when it could.
+QString UnreadVolumeText(int aDriveNumber);
+// Why a folder's list is empty or short: its contents lie past the end of a cut image, it
 // is a deleted folder whose listing could not be read (its first cluster holds no directory
-// of its own); empty for any other folder.
+// of its own), or it is the root of a volume that could not be read; empty for any other
+// folder.
 QString FolderDamageText(int aFileNumber);
 // Why found data is not written: What ("its data", "its MFT record") lies past the end of a
 // cut image that holds only Present of the volume's Total bytes.

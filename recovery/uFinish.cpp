@@ -56,7 +56,7 @@ QString CountText(Int64 Count, const QString &Singular, const QString &Plural, c
 bool TfrmFinish::IsSuccess(const TSaveSummary &s)
 {
     return s.Refused.isEmpty() && s.Failures.empty() && s.TooLarge.isEmpty() && s.NotFit.isEmpty() && !s.NoSpace
-           && !s.Cancelled && s.Cleared == 0 && s.PartFolders.isEmpty();
+           && !s.Cancelled && s.Cleared == 0 && s.PartFolders.isEmpty() && s.UnreadVolumes.isEmpty();
 }
 
 bool TfrmFinish::AllWritten(const TSaveSummary &s)
@@ -134,6 +134,9 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
             lines << CountText(s.Cleared, MasterFinish[17], MasterFinish[8]);
         if (!s.TooLarge.isEmpty())
             lines << CountText(s.TooLarge.size(), MasterFinish[18], MasterFinish[9]);
+        // Each names its volume and why it could not be read.
+        for (const QString &v : s.UnreadVolumes)
+            lines << v;
         if (!s.PartFolders.isEmpty())
             lines << CountText(s.PartFolders.size(),
                                TextOr(MasterFinish[21], "%s folder could be read only in part, so files in it may be missing:"),

@@ -19,7 +19,8 @@ public:
     explicit TfrmFinish(QWidget *parent = nullptr);
     void PrepareInfo(const TSaveSummary &Summary);
     // True when nothing went wrong: no refusal, failure, cancel, file left out for the
-    // target's sake or entry cleared meanwhile (the user's own skips aside).
+    // target's sake, entry cleared meanwhile, folder read in part or volume that could not be
+    // read (the user's own skips aside).
     static bool IsSuccess(const TSaveSummary &Summary);
     // True when every chosen file was written.
     static bool AllWritten(const TSaveSummary &Summary);

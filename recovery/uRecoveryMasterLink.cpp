@@ -146,6 +146,11 @@ void TRecoveryMasterLink::PrepareFiles(const std::vector<int> &FileNumbers, cons
     }
 }
 
+QString TRecoveryMasterLink::GetVolumeReadProblem(int aDriveNumber) const
+{
+    return guarded(OnGetVolumeReadProblem, QString(), aDriveNumber);
+}
+
 std::string TRecoveryMasterLink::GetFileSource(int n) const { return guarded(OnGetFileSource, std::string(), n); }
 
 QString TRecoveryMasterLink::GetFileRecordProblem(int n) const
@@ -270,4 +275,5 @@ void TRecoveryMasterLink::ResetToDefaults()
     OnPrepareFiles = [](const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped) {
         FAT.SearchFirstClusters(FileNumbers, Stopped);
     };
+    OnGetVolumeReadProblem = &UnreadVolumeText;
 }

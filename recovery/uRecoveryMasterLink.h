@@ -95,6 +95,9 @@ public:
     // out in one pass over each volume what their reads need (the first clusters of deleted
     // FAT32 files), rather than file by file. Stopped ends it early.
     std::function<void(const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped)> OnPrepareFiles;
+    // What the analysis said of a drive's volume it could not read (its name and why); empty
+    // when it could.
+    std::function<QString(int aDriveNumber)> OnGetVolumeReadProblem;
 
     int GetFileNumber(TFileId Id) const;
     TFileId GetFileId(int FileNumber) const;
@@ -123,6 +126,7 @@ public:
     std::vector<TPartListedFolder> GetPartListedFolders(int aDriveNumber) const;
     QString GetFileRecordProblem(int FileNumber) const;
     void PrepareFiles(const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped = {}) const;
+    QString GetVolumeReadProblem(int aDriveNumber) const;
 
     // Binds every event but the selection and the path to the engine's found-file list,
     // drive list and readers.

@@ -340,14 +340,17 @@ void TSaveWalk::Touch(int FileNumber)
     FTouched.insert(FLink.GetFileDriveNumber(FileNumber));
 }
 
-// Every folder the analysis of a drive read in part is named, not only those the chosen
-// entries lie in: a folder whose listing is gone may be the one that held the files wanted,
+// A volume that could not be read is named with why, and every folder the analysis of a
+// drive read in part, not only those the chosen entries lie in: a folder whose listing is gone may be the one that held the files wanted,
 // and one past the end of a cut image may have no entry to choose at all.
 void TSaveWalk::NamePartFolders()
 {
-    for (const int drive : FTouched)
+    for (const int drive : FTouched) {
+        if (const QString why = FLink.GetVolumeReadProblem(drive); !why.isEmpty())
+            FSummary.UnreadVolumes << why;
         for (const TPartListedFolder &f : FLink.GetPartListedFolders(drive))
             FSummary.PartFolders << f.Path;
+    }
     FTouched.clear();
 }
 

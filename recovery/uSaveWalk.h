@@ -36,8 +36,9 @@ struct TSaveOptions {
     bool CanReplaceSymbols = false;
     QChar UnknownSymbol = QLatin1Char('_');
     bool IsMasterResults = false;
-    // Volumes saved as a whole (the bench's save and recover): their folders read in part
-    // are named also where nothing of them was listed, so nothing was chosen.
+    // Volumes saved as a whole (the bench's save and recover): their folders read in part,
+    // and whether they could be read at all, are named also where nothing of them was
+    // listed, so nothing was chosen.
     std::vector<int> WholeDrives;
 };
 
@@ -80,6 +81,9 @@ struct TSaveSummary {
     // analysis found on the volumes the run took entries from: files of them may be missing
     // from the run. Paths on their volume.
     QStringList PartFolders;
+    // The volumes the run took entries from (or was given whole) that could not be read, as
+    // the analysis said it: each one's name and why.
+    QStringList UnreadVolumes;
 };
 
 struct TSaveDryRun {

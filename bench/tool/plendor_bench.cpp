@@ -15,8 +15,9 @@
 //                                        first, as the wizard does without its question,
 //                                        and named on stderr with its candidates
 //   plendor-bench save IMAGE OUTDIR      the same walk over all volumes at once into OUTDIR;
-//                                        exits 1 when a file it found was not written or a
-//                                        folder could be read only in part (a cut image)
+//                                        exits 1 when a file it found was not written, a
+//                                        folder could be read only in part (a cut image) or
+//                                        a volume could not be read (said with why)
 //   plendor-bench deepscan IMAGE         one line per carved file:
 //                                        start sector <TAB> size <TAB> extension
 //   plendor-bench find IMAGE TEXT        analyses, then searches the found files for names
@@ -165,8 +166,9 @@ bool mountAndAnalyse(const QString &image, std::vector<int> &volumes)
         blnAnalysing = true;
         AnalyseDrive(v);
         blnAnalysing = false;
-        if (Drives.List[v].Analysed != aiFull)
-            err(QStringLiteral("volume %1: analysis incomplete%2").arg(v).arg(FAT.LastError.isEmpty() ? QString() : QStringLiteral(": ") + FAT.LastError));
+        // A volume that could not be read was named with why by the analysis.
+        if (Drives.List[v].Analysed != aiFull && Drives.List[v].ReadProblem.isEmpty())
+            err(QStringLiteral("volume %1: analysis incomplete").arg(v));
     }
     return true;
 }
@@ -323,6 +325,8 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
     FAT.OnShowChangeFirstClusterForm = nullptr;
     if (!s.Refused.isEmpty())
         err(s.Refused);
+    for (const QString &v : s.UnreadVolumes)
+        sayOnce(v);
     for (const TSaveFailure &f : s.Failures)
         err(f.Name.isEmpty() ? f.Reason : f.Name + QStringLiteral(": ") + f.Reason);
     for (const QString &f : s.NotFit)
@@ -338,12 +342,14 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
 }
 
 // Whether a save walk wrote everything it found: anything it knew of and left out (a refused
-// target, a file not written in full, skipped, too large, without room, cleared, a cancel) or
-// a folder it could list only in part fails the command. recover and save decide alike.
+// target, a file not written in full, skipped, too large, without room, cleared, a cancel), a
+// folder it could list only in part or a volume it could not read fails the command. recover
+// and save decide alike.
 bool SavedWhole(const TSaveSummary &s)
 {
     return s.Refused.isEmpty() && s.Failures.empty() && s.Skipped == 0 && s.NotFit.isEmpty() && !s.NoSpace
-           && s.TooLarge.isEmpty() && !s.Cancelled && s.Cleared == 0 && s.PartFolders.isEmpty();
+           && s.TooLarge.isEmpty() && !s.Cancelled && s.Cleared == 0 && s.PartFolders.isEmpty()
+           && s.UnreadVolumes.isEmpty();
 }
 
 // Every volume through the save walk, each into a folder of its own when the image holds

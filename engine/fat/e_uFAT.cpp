@@ -97,11 +97,19 @@ QByteArray TFAT::ReadClusters(const TDriveInfo &d, Int64 c, Int64 Count) const
 bool TFAT::GetDriveInfo(TDriveInfo &aDriveInfo, bool CanFillTable)
 {
     TFATBootResult r = ReadFATBootSector(aDriveInfo, aDriveInfo.FirstSector, CanFillTable);
+    BootSectorName = QStringLiteral("the boot sector");
     if (!r.ok()) {
         // FAT32 keeps a copy of its boot sector at sector 6.
         const TFATBootResult backup = ReadFATBootSector(aDriveInfo, aDriveInfo.FirstSector + 6, CanFillTable);
-        if (backup.ok())
+        if (backup.ok()) {
             r = backup;
+            BootSectorName = QStringLiteral("the backup boot sector at sector 6");
+        } else if (backup.Status == TFATBootStatus::Damaged) {
+            // The backup is a boot sector too, and what is wrong with it is what keeps the
+            // volume from being read; a first sector that is no boot sector at all says nothing.
+            r.Message = r.Status == TFATBootStatus::Damaged ? r.Message + QStringLiteral("; ") + backup.Message
+                                                            : backup.Message;
+        }
     }
     LastError = r.Message;
     return r.ok();
@@ -117,7 +125,14 @@ TFATBootResult TFAT::ReadFATBootSector(TDriveInfo &aDriveInfo, Int64 Sector, boo
     DecodeFATBootFields(std::span<const Byte>(reinterpret_cast<const Byte *>(buf.constData()), 512), fields);
     TFATBootResult r = ApplyFATBootSector(fields, aDriveInfo);
     if (!r.ok()) {
-        r.Message = QStringLiteral("boot sector at sector %1: %2").arg(Sector).arg(r.Message);
+        // Which boot sector: the first, or the backup.
+        const QString name = Sector == aDriveInfo.FirstSector
+            ? QStringLiteral("the boot sector")
+            : QStringLiteral("the backup boot sector at sector %1").arg(Sector - aDriveInfo.FirstSector);
+        if (r.Message.startsWith(QLatin1String("the boot sector")))
+            r.Message = name + r.Message.mid(15);
+        else
+            r.Message = QStringLiteral("%1 is damaged: %2").arg(name, r.Message);
         return r;
     }
     if (aDriveInfo.VolumeName.isEmpty()) {

@@ -37,6 +37,9 @@ public:
     std::function<int(TFile &aFile, bool DontShowSensitive, bool CanChangePreview)> OnShowChangeFirstClusterForm;
     // What the last boot-sector read found wrong (empty after success).
     QString LastError;
+    // The boot sector the last successful read took the volume's layout from: "the boot
+    // sector", or its backup at sector 6.
+    QString BootSectorName;
 
     // Boot sector and, with CanFillTable, the table (the analysis reads it; a look at the
     // layout alone keeps whatever table the record holds).
@@ -91,6 +94,7 @@ private:
     std::unordered_set<Cardinal> FAnalysed, FWaiting, FWalkedClusters;
     size_t FWaitingHead = 0;
     TLFNs FParts;
+    Int64 FRootEntries = 0;  // entries of the root the walk took (named or a volume label)
 
     static bool IsClusterInUse(const TDriveInfo &d, Int64 Cluster);
     // One entry's candidate search: where it stands and what it found so far.
@@ -112,7 +116,8 @@ private:
     void ReadVolumeName(TDriveInfo &d);
     bool IsFirstClusterFree(const TDriveInfo &d, Int64 Cluster) const;
     bool IsDirectoryCluster(const TDriveInfo &d, const Byte *p, Int64 size, bool Root) const;
-    void WalkFixedRoot(TDriveInfo &d);
+    // Walks the FAT12/16 fixed root; gives the bytes read of it.
+    QByteArray WalkFixedRoot(TDriveInfo &d);
     void WalkDirectoryChain(const QByteArray &First, Cardinal F);
     // Processes one entry; false when it was rejected (AllZeros tells why).
     bool ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros);
@@ -129,6 +134,12 @@ private:
     void QueueFolderCluster(Cardinal c);
     // A folder (by its children's parent number) whose clusters lie past the end of a cut image.
     void MarkFolderDamaged(Int64 Parent);
+    // The analysis cannot read the volume (Why: its boot sector, its root folder): said on the
+    // drive, and its root is named as read in part.
+    void VolumeUnread(const QString &Why);
+    // Whether the root folder read into Root (its first cluster, or the fixed root) holds what
+    // a root does; Why says what speaks against it. Called after the walk over it.
+    bool RootLooksRead(const QByteArray &Root, Int64 Sector, QString &Why) const;
     // Some of Count sectors from RelSector (relative to the volume) lie past the end of a cut image.
     bool SectorsPastEnd(const TDriveInfo &d, Int64 RelSector, Int64 Count) const;
     void MarkClusterAnalysed(Cardinal c);

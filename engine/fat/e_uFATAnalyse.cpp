@@ -78,26 +78,53 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         FWalkedClusters.clear();
         FWaitingHead = 0;
         Drives.List[FDrive].DamagedFolders.clear();
-        if (!GetDriveInfo(Drives.List[FDrive], true))
+        FRootEntries = 0;
+        if (!GetDriveInfo(Drives.List[FDrive], true)) {
+            VolumeUnread(LastError);
             return;
+        }
         const TDriveInfo &d = Drives.List[FDrive];
         // Room for about one entry per cluster in use, so the list does not move while it
         // grows on a full volume (untouched room costs no memory).
         const auto used = std::count_if(d.FATInfo.FATTable.begin(), d.FATInfo.FATTable.end(), [](Cardinal v) { return v != 0; });
         Files.Reserve(size_t(std::min<Int64>(used, 1 << 20)));
+        // What the boot sector says of the table and the root is checked against what lies
+        // there: a layout that does not fit the volume lists nothing, and says so.
+        QString problem;
+        const Int64 fatSector = d.FATInfo.FATFirstSector;
+        const QByteArray fat = ReadVolumeSectors(d, fatSector, 1);
+        // Every FAT begins with the media byte (F0 to FF) and ones up to the next entry.
+        if (fat.size() >= 2 && !(Byte(fat[0]) >= 0xF0 && Byte(fat[1]) == 0xFF))
+            problem = QStringLiteral("its FAT at sector %1, where %2 puts it, does not begin as a FAT does (with a "
+                                     "media byte, F0 to FF, and FF)")
+                          .arg(fatSector)
+                          .arg(BootSectorName);
         if (d.DriveSystem == dsFAT32) {
             const Cardinal root = d.FATInfo.RootDirFirstCluster;
             if (FATIsDataCluster(d, root)) {
                 const QByteArray first = ReadClusters(d, root, 1);
-                if (!first.isEmpty())
+                if (!first.isEmpty()) {
                     WalkDirectoryChain(first, root);
-                else
+                    if (problem.isEmpty() && !Drives.IsWrongNumber(FDrive))
+                        RootLooksRead(first, FATClusterSector(d, root) - d.FirstSector, problem);
+                } else {
                     MarkFolderDamaged(pcDriveRoot);
+                }
                 MarkClusterAnalysed(root);
+            } else if (problem.isEmpty()) {
+                problem = QStringLiteral("%1 puts its root folder at cluster %2, which is no cluster of its data area "
+                                         "(2 to %3)")
+                              .arg(BootSectorName)
+                              .arg(root)
+                              .arg(FATLastDataCluster(d));
             }
         } else {
-            WalkFixedRoot(Drives.List[FDrive]);
+            const QByteArray root = WalkFixedRoot(Drives.List[FDrive]);
+            if (problem.isEmpty() && !Drives.IsWrongNumber(FDrive))
+                RootLooksRead(root, Drives.List[FDrive].FATInfo.RootDirFirstSector, problem);
         }
+        if (!problem.isEmpty())
+            VolumeUnread(problem);
         if (blnAnalysing) {
             ProcessWaitingClusters();
             if (blnAnalysing && !Drives.IsWrongNumber(FDrive)) {
@@ -114,11 +141,11 @@ void TFAT::AnalyseSystem(int aDriveNumber)
     FWalkedClusters.clear();
 }
 
-void TFAT::WalkFixedRoot(TDriveInfo &d)
+QByteArray TFAT::WalkFixedRoot(TDriveInfo &d)
 {
     const Int64 maxFiles = d.FATInfo.RootDirMaxFiles;
     if (maxFiles == 0)
-        return;
+        return {};
     const Int64 sectors = (maxFiles * 32 + d.BytesPerSector - 1) / d.BytesPerSector;
     QByteArray buf;
     if (SectorsPastEnd(d, d.FATInfo.RootDirFirstSector, sectors)) {
@@ -129,7 +156,7 @@ void TFAT::WalkFixedRoot(TDriveInfo &d)
         const Int64 present = d.SectorsCount * d.BytesPerSector - d.MissingBytes - start;
         const Int64 have = std::min<Int64>((present + d.BytesPerSector - 1) / d.BytesPerSector, sectors);
         if (have <= 0)
-            return;
+            return {};
         buf.resize(have * d.BytesPerSector);
         const Int64 got = ReadSectors(d.Drive, d.FirstSector + d.FATInfo.RootDirFirstSector, int(have), buf.data(),
                                       d.BytesPerSector, FDrive);
@@ -138,7 +165,7 @@ void TFAT::WalkFixedRoot(TDriveInfo &d)
         buf = ReadVolumeSectors(d, d.FATInfo.RootDirFirstSector, sectors);
     }
     if (!IsDirectoryCluster(d, bytesOf(buf), buf.size(), true))
-        return;
+        return buf;
     FParts.clear();
     const Int64 entries = std::min<Int64>({maxFiles, kMaxRootEntries, buf.size() / 32});
     for (Int64 i = 0; i < entries && blnAnalysing; ++i) {
@@ -146,6 +173,29 @@ void TFAT::WalkFixedRoot(TDriveInfo &d)
         if (!ProcessDirEntry(bytesOf(buf) + i * 32, pcDriveRoot, allZeros))
             break;
     }
+    return buf;
+}
+
+// A root holds entries from its start, or nothing at all (an empty volume without a label):
+// one whose first entry is not the end mark and of which the walk took nothing is not the
+// root, but what lies where a wrong layout puts it (a FAT, another folder, file data).
+bool TFAT::RootLooksRead(const QByteArray &Root, Int64 Sector, QString &Why) const
+{
+    if (FRootEntries > 0 || Root.size() < 32)
+        return true;
+    if (std::all_of(Root.begin(), Root.begin() + 32, [](char c) { return c == 0; }))
+        return true;
+    Why = QStringLiteral("its root folder at sector %1, where %2 puts it, holds no folder entries").arg(Sector).arg(BootSectorName);
+    return false;
+}
+
+void TFAT::VolumeUnread(const QString &Why)
+{
+    if (Drives.IsWrongNumber(FDrive))
+        return;
+    TDriveInfo &d = Drives.List[FDrive];
+    d.ReadProblem = Why;
+    d.DamagedFolders.insert(pcDriveRoot);
 }
 
 void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
@@ -207,6 +257,8 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
         return true;
     }
     const bool accepted = e.Kind == TDirEntryKind::Entry || e.Kind == TDirEntryKind::Skipped;
+    if (accepted && Parent == pcDriveRoot)
+        ++FRootEntries;
     if (e.Kind == TDirEntryKind::Entry) {
         const TDriveInfo &d = Drives.List[FDrive];
         if (!info.blnDeleted && info.aSize > 0 && IsFirstClusterFree(d, info.FirstCluster))

@@ -2,6 +2,7 @@
 
 #include "engine/fat/e_uFATBytes.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -88,6 +89,12 @@ TFATBootResult ApplyFATBootSector(const TFATBootFields &b, TDriveInfo &aDrive)
     const Int64 bps = d.BytesPerSector;
     Int64 dataFirst = 0;
     if (d.DriveSystem == dsFAT32) {
+        // FAT32 keeps its root in clusters: a fixed root names a FAT12/16 boot sector whose
+        // 16-bit FAT size was lost, whose bytes at 36 are no FAT size.
+        if (b.RootEntries != 0 && b.FATSize16 == 0)
+            return damaged(QStringLiteral("the boot sector gives the FAT a size of 0 sectors (at byte 22) and a fixed "
+                                          "root folder of %1 entries, which only FAT12 and FAT16 have")
+                               .arg(b.RootEntries));
         f.FATSize = b.FATSize32;
         f.RootDirFirstCluster = b.RootCluster;
         f.RootDirMaxFiles = 0;
@@ -115,6 +122,18 @@ TFATBootResult ApplyFATBootSector(const TFATBootFields &b, TDriveInfo &aDrive)
     if (dataFirst >= d.SectorsCount)
         return damaged(QStringLiteral("the FAT and the root directory (%1 sectors) do not fit into the volume of %2 sectors")
                            .arg(dataFirst).arg(d.SectorsCount));
+    // The FAT has an entry for every cluster of the data area the boot sector itself gives (a
+    // partition may be larger than its file system). A smaller one is a damaged size, and
+    // every place after the FAT would be taken from it.
+    const Int64 ownSectors = Int64(b.TotalSectors32) + b.TotalSectors16;
+    const Int64 clusters = (std::min(d.SectorsCount, ownSectors > 0 ? ownSectors : d.SectorsCount) - dataFirst)
+        / f.SectorsPerCluster;
+    const Int64 entries = d.DriveSystem == dsFAT12 ? Int64(f.FATSize) * bps * 2 / 3
+                        : Int64(f.FATSize) * bps / (d.DriveSystem == dsFAT32 ? 4 : 2);
+    if (clusters > 0 && entries < clusters + 2)
+        return damaged(QStringLiteral("the boot sector gives the FAT %1 sectors, room for %2 entries, too few for the "
+                                      "%3 clusters of the volume")
+                           .arg(f.FATSize).arg(entries).arg(clusters));
     f.DataFirstSector = Cardinal(dataFirst);
     d.FATInfo.FATTable = std::move(aDrive.FATInfo.FATTable);
     aDrive = std::move(d);

@@ -16,6 +16,7 @@
 // the runs they give are read on any thread by TFoundFileReader. None of them pumps messages.
 #include "engine/fat/e_uFAT.h"
 
+#include "engine/e_uDeletedData.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uSignatures.h"
@@ -456,10 +457,11 @@ QString TFAT::DeletedDataProblem(const TFileInfo &FileInfo) const
         if (!candidates.empty() && c != candidates.front()
             && std::find(candidates.begin(), candidates.end(), c) != candidates.end())
             return {};
-        if (!FATIsDataCluster(d, c))
-            return QStringLiteral("its first cluster %1 lies outside the volume's data area").arg(c);
-        if (IsClusterInUse(d, c))
-            return QStringLiteral("its first cluster %1 belongs to another file now: its data was written over").arg(c);
+        const TClusterUse use = !FATIsDataCluster(d, c) ? TClusterUse::Outside
+                                : IsClusterInUse(d, c)   ? TClusterUse::InUse
+                                                         : TClusterUse::Free;
+        if (QString why = DeletedFirstClusterProblem(c, use); !why.isEmpty())
+            return why;
         if (!FileInfo.FirstClusters().empty() && ClusterHoldsOnlyZeros(d, c))
             return QStringLiteral("its first cluster is not known (the entry kept only its low half) and no cluster "
                                   "it may have begun at holds data");

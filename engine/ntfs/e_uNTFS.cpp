@@ -283,6 +283,16 @@ void TNTFS::FillClustersUsage(TDriveInfo &d, int aDriveNumber)
     });
 }
 
+TClusterUse TNTFS::ClusterUse(const TDriveInfo &d, Int64 Cluster)
+{
+    const TNTFSInfo &n = d.NTFSInfo;
+    if (Cluster < 0 || (d.SectorsCount > 0 && Cluster >= TNTFSWalk::VolumeClusters(d)))
+        return TClusterUse::Outside;
+    if (!n.IsClustersUsageFilled || std::uint64_t(Cluster) / 8 >= n.ClustersUsage.size())
+        return TClusterUse::Unknown;
+    return (n.ClustersUsage[std::size_t(Cluster / 8)] >> (Cluster % 8)) & 1 ? TClusterUse::InUse : TClusterUse::Free;
+}
+
 void TNTFS::ReadVolumeName(TDriveInfo &d, int aDriveNumber)
 {
     const TNTFSInfo &n = d.NTFSInfo;
@@ -365,10 +375,22 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         OnAnalyseProgress(0);
     Drives.List[aDriveNumber].Analysed = aiPartial;
     DoBeforeAnalyse(aDriveNumber);
-    if (!GetDriveInfo(Drives.List[aDriveNumber], false, false) || !blnAnalysing)
+    // The $Bitmap is read with the geometry: deleted files whose clusters another file holds
+    // now are told by it.
+    if (!GetDriveInfo(Drives.List[aDriveNumber], true, false)) {
+        Drives.List[aDriveNumber].ReadProblem =
+            QStringLiteral("none of its boot sectors (at its start, at its end and in its middle) can be read as NTFS");
+        Drives.List[aDriveNumber].DamagedFolders.insert(pcDriveRoot);
+        return;
+    }
+    if (!blnAnalysing)
         return;
     if (Drives.List[aDriveNumber].NTFSInfo.MFTStructure.empty()) {
         MarkDamagedFolders(aDriveNumber);
+        TDriveInfo &d = Drives.List[aDriveNumber];
+        d.ReadProblem = QStringLiteral("its MFT at sector %1, where its boot sector puts it, cannot be read")
+                            .arg(d.NTFSInfo.MFTFirstSector);
+        d.DamagedFolders.insert(pcDriveRoot);
         return;
     }
     try {

@@ -8,6 +8,7 @@
 // Records are numbered from 0 in the order of the $MFT file's own data; a record whose
 // in-use flag is clear belongs to a deleted file or folder. The entry's FirstCluster is its
 // record number and its parent is the record number of the folder named by its $FILE_NAME.
+#include "engine/e_uDeletedData.h"
 #include "engine/e_uDriveInfo.h"
 #include "engine/e_uFileInfo.h"
 #include "engine/e_uGeneral.h"
@@ -63,6 +64,9 @@ public:
     void GetSectorsPerClusterByIndex(int &SectorsPerCluster, int aDriveNumber, Int64 ClusterNumber);
     bool GetMFTRecordSector(int aDriveNumber, Int64 &Sector, bool Exact, Int64 MFTNumber) const;
     bool GetFileRecordSector(const TFile &aFile, Int64 &Sector) const;
+    // Whether a cluster of the volume is in use, by its $Bitmap as the analysis read it (one
+    // bit per cluster, read once per analysis); Unknown when the bitmap could not be read.
+    static TClusterUse ClusterUse(const TDriveInfo &d, Int64 Cluster);
 
     // Records.
     bool AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int aDriveNumber, bool CanCheckForAnalysing,

@@ -147,6 +147,12 @@ static bool analyseDataAttribute(TFileInfo &f, const TDriveInfo &d, Bytes record
     }
     if (firstCluster >= 0)
         f.DataStartingSector = firstCluster * TNTFS::GetSectorsPerCluster(d);
+    // Another file holds the deleted file's first cluster now, as on FAT (e_uDeletedData.h).
+    if (f.blnDeleted && firstCluster >= 0
+        && !DeletedFirstClusterProblem(firstCluster, TNTFS::ClusterUse(d, firstCluster)).isEmpty()) {
+        f.intPrognosis = prBad;
+        return false;
+    }
     if (!NameKnown)
         return true;
     const int row = signatureRow(f.strName);

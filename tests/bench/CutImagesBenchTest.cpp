@@ -3,7 +3,8 @@
 // inside folder clusters and inside the MFT): every file `analyse` finds is either written
 // with the bytes icat gives from the whole image or named on standard error with the reason
 // it was not written; the folders that could be read only in part are named; the exit status
-// of save and of recover says whether anything was left out; the cut is said once. The same
+// of save and of recover says whether anything was left out; the cut is said once. A whole
+// NTFS image whose deleted files' clusters later files took shows the same for them. The same
 // table holds the NTFS file named " " (saved under a repaired name) and the resident stream
 // of a file whose data lies past the end.
 #include "engine/e_uGeneral.h"
@@ -225,6 +226,11 @@ const TCut kCuts[] = {
     // round whose records lie past the end; each is named as not written.
     {"ntfs-rounds.img", 1660, {"/Big"}, true, {"ntfs-rounds"},
      {{"Big/f0599.txt", false, "its MFT record lies past the end"}, {"Big/f0000.txt", true}}},
+    // Whole: deleted photos whose first cluster files written later took are named, as on FAT;
+    // deleted files whose clusters are still free are written.
+    {"ntfs-reused.img", 0, {}, true, {"ntfs-reused"},
+     {{"Photos/old.jpg", false, "belongs to another file"}, {"Photos/other.jpg", false, "belongs to another file"},
+      {"Photos/free.jpg", true}, {"old.dat", true}}},
     // The NTFS partition of the whole-disk image (from 37 MiB on), cut in its MFT.
     {"disk.img", 37 * 1024 + 84, {"/", "/Documents", "/Pictures"}, true, {"disk.p1", "disk.p2"}},
 };

@@ -45,8 +45,16 @@ TEST(BenchRecover, LinksInTheOutputFolderAreNeverFollowed)
     p.start(BenchTool(), {QStringLiteral("recover"), fixturePath(QStringLiteral("ntfs.img")), out});
     ASSERT_TRUE(p.waitForFinished(120000));
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
-    // Nothing is left out for a link in the way.
-    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    // Nothing is left out for a link in the way: what is left out are the two deleted files of
+    // Frag whose clusters the fragmented file took (not intact by the fixture's record).
+    QStringList notWritten;
+    for (const QString &line : err.split(u'\n'))
+        if (line.contains(QLatin1String(": not written: ")) && line.contains(QLatin1String("belongs to another file now")))
+            notWritten << line.section(u':', 0, 0);
+    EXPECT_EQ(notWritten, (QStringList{QStringLiteral("Frag/small08.bin"), QStringLiteral("Frag/small10.bin")}))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QLatin1String(", 2 not in full, 0 folders read in part"))) << err.toStdString();
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
 
     EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("victim.txt")});

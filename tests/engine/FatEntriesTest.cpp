@@ -194,8 +194,8 @@ TEST(FatDirEntry, LongNamesAreGluedOnlyToTheirShortEntry)
 
 TEST(FatBootSector, ChecksEveryValueBeforeUse)
 {
-    // A FAT16 volume: 512-byte sectors, 4 per cluster, 1 reserved, 2 FATs of 32 sectors,
-    // 512 root entries, 40000 sectors.
+    // A FAT16 volume: 512-byte sectors, 4 per cluster, 1 reserved, 2 FATs of 40 sectors
+    // (room for the 9971 clusters), 512 root entries, 40000 sectors.
     auto good = [] {
         TFATBootFields b;
         b.BytesPerSector = 512;
@@ -204,7 +204,7 @@ TEST(FatBootSector, ChecksEveryValueBeforeUse)
         b.NumberOfFATs = 2;
         b.RootEntries = 512;
         b.TotalSectors16 = 40000;
-        b.FATSize16 = 32;
+        b.FATSize16 = 40;
         b.HasSignature = true;
         return b;
     };
@@ -222,6 +222,9 @@ TEST(FatBootSector, ChecksEveryValueBeforeUse)
         {"nothing reserved", [](TFATBootFields &b) { b.ReservedSectors = 0; }, TFATBootStatus::Damaged},
         {"FAT of 0 sectors", [](TFATBootFields &b) { b.FATSize16 = 0; }, TFATBootStatus::Damaged},
         {"FAT beyond the volume", [](TFATBootFields &b) { b.FATSize16 = 30000; }, TFATBootStatus::Damaged},
+        {"FAT too small for the clusters", [](TFATBootFields &b) { b.FATSize16 = 38; }, TFATBootStatus::Damaged},
+        {"FAT32's FAT size of 0 beside a fixed root",
+         [](TFATBootFields &b) { b.FATSize16 = 0; b.FATSize32 = 200; }, TFATBootStatus::Damaged},
         {"too many clusters", [](TFATBootFields &b) { b.SectorsPerCluster = 1; b.TotalSectors32 = 0xFFFFFFFF; },
          TFATBootStatus::Damaged},
     };
@@ -229,13 +232,14 @@ TEST(FatBootSector, ChecksEveryValueBeforeUse)
         TFATBootFields b = good();
         c.change(b);
         TDriveInfo d;
-        d.DriveSystem = dsFAT16;
+        // The drive list takes a 16-bit FAT size of 0 beside a 32-bit one for FAT32.
+        d.DriveSystem = b.FATSize16 == 0 && b.FATSize32 != 0 ? dsFAT32 : dsFAT16;
         const TFATBootResult r = ApplyFATBootSector(b, d);
         EXPECT_EQ(r.Status, c.status) << c.what;
         if (r.ok()) {
-            EXPECT_EQ(d.FATInfo.RootDirFirstSector, 65u);
-            EXPECT_EQ(d.FATInfo.DataFirstSector, 97u);
-            EXPECT_EQ(FATLastDataCluster(d), (40000 - 97) / 4 + 1);
+            EXPECT_EQ(d.FATInfo.RootDirFirstSector, 81u);
+            EXPECT_EQ(d.FATInfo.DataFirstSector, 113u);
+            EXPECT_EQ(FATLastDataCluster(d), (40000 - 113) / 4 + 1);
         } else {
             EXPECT_FALSE(r.Message.isEmpty()) << c.what;
             EXPECT_EQ(d.FATInfo.SectorsPerCluster, 0) << c.what << ": the record stays as it was";
@@ -245,7 +249,8 @@ TEST(FatBootSector, ChecksEveryValueBeforeUse)
 
 TEST(FatBootSector, ClusterCountDecidesBetweenFat12AndFat16)
 {
-    // Data clusters = (sectors - 1 reserved - 2 x 12 FAT - 32 root) / 1.
+    // Data clusters = (sectors - 1 reserved - 2 x 16 FAT - 32 root) / 1; 16 sectors hold the
+    // entries of either.
     for (auto [clusters, system] : {std::pair{4084, dsFAT12}, std::pair{4085, dsFAT16}}) {
         TFATBootFields b;
         b.BytesPerSector = 512;
@@ -253,8 +258,8 @@ TEST(FatBootSector, ClusterCountDecidesBetweenFat12AndFat16)
         b.ReservedSectors = 1;
         b.NumberOfFATs = 2;
         b.RootEntries = 512;
-        b.FATSize16 = 12;
-        b.TotalSectors16 = Word(clusters + 1 + 24 + 32);
+        b.FATSize16 = 16;
+        b.TotalSectors16 = Word(clusters + 1 + 32 + 32);
         b.HasSignature = true;
         TDriveInfo d;
         ASSERT_TRUE(ApplyFATBootSector(b, d).ok());

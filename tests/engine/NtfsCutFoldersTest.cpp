@@ -189,7 +189,8 @@ TEST_P(NtfsCut, MarksTheFoldersItCannotListWholeAndSavesOnlyRightBytes)
     }
 
     // Every file the write-out routine saves holds what icat gives from the whole image; a
-    // refusal names the end of the image, and then the prognosis is bad.
+    // refusal names the end of the image or a deleted file's data taken by another, and then
+    // the prognosis is bad.
     int saved = 0;
     for (size_t i = 0; i < Files.List.size(); ++i) {
         const TFile &f = Files.List[i];
@@ -203,7 +204,11 @@ TEST_P(NtfsCut, MarksTheFoldersItCannotListWholeAndSavesOnlyRightBytes)
         const TFileSaveResult r = SaveFileToDisk(f, target);
         blnRecovering = false;
         if (!r.ok()) {
-            EXPECT_TRUE(r.Message.contains(QLatin1String("past the end"))) << r.Message.toStdString();
+            // Past the end of the image, or a deleted file whose first cluster another file
+            // holds now (ntfs.img's Frag holds two).
+            EXPECT_TRUE(r.Message.contains(QLatin1String("past the end"))
+                        || (f.FileInfo.blnDeleted && r.Message.contains(QLatin1String("belongs to another file now"))))
+                << r.Message.toStdString();
             UpdatePrognosis(int(i));
             EXPECT_EQ(Files.List[i].FileInfo.intPrognosis, prBad);
             continue;

@@ -13,12 +13,14 @@
 #include "engine/ntfs/e_NtfsRecordHeader.h"
 #include "engine/ntfs/e_NtfsRunList.h"
 #include "engine/ntfs/e_uNTFS.h"
+#include "tests/support/FixtureRecord.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -197,6 +199,13 @@ TEST_P(NtfsVolumes, RecoversWhatIcatReads)
         if (!isMadeUp(l.path))
             byAddress.insert(l.address, l);
     const QString sums = QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/%1.icat.sha256").arg(name))));
+    // The deleted files whose bytes the script's record says are no longer in place.
+    QSet<QString> gone;
+    for (const QString &record : name == QLatin1String("disk") ? QStringList{QStringLiteral("disk.p1"), QStringLiteral("disk.p2")}
+                                                                : QStringList{name})
+        for (const FixtureEntry &e : ReadFixtureRecord(record))
+            if (e.deleted && !e.folder && !e.recoverable)
+                gone.insert(e.path);
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     int checked = 0;
@@ -223,6 +232,13 @@ TEST_P(NtfsVolumes, RecoversWhatIcatReads)
         blnRecovering = true;
         const TFileSaveResult r = SaveFileToDisk(file, target, found->ads, size);
         blnRecovering = false;
+        if (r.Status == TFileSaveStatus::Damaged && r.Message.contains(QLatin1String("belongs to another file now"))) {
+            // icat reads what lies there now; the program does not write another file's bytes
+            // as a deleted one's, and the record agrees that its bytes are gone.
+            EXPECT_TRUE(l.deleted && gone.contains(l.path)) << what << ": " << r.Message.toStdString();
+            EXPECT_FALSE(QFile::exists(target)) << what;
+            continue;
+        }
         EXPECT_TRUE(r.ok()) << what << ": " << r.Message.toStdString();
         EXPECT_EQ(sha256Hex(readWholeFile(target)), f[1].toLatin1()) << what << " through SaveFileToDisk";
         ++checked;
