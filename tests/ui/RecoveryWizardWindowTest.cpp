@@ -171,6 +171,40 @@ protected:
         return mbOK;
     }
 
+    // The folder's Recover command run through the wizard into target, each "File Already
+    // Exists" question answered by Answer (handed the question's window): what the finish page
+    // said, its picture saved as PictureName.
+    struct TFinishSeen {
+        QString Summary;
+        QStringList Listed;
+    };
+    TFinishSeen RecoverAnswering(const std::function<void(TfFileExists &)> &Answer, const char *PictureName)
+    {
+        TfFileExists prompt(w.get());
+        fFileExists = &prompt;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget() == &prompt && prompt.isVisible())
+                Answer(prompt);
+        });
+        answer.start();
+        TFinishSeen seen;
+        RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) {
+            if (m->ActivePage() != 8) {
+                AnswerSaveInto(m, target.path());
+                return;
+            }
+            seen.Summary = m->frmFinish->lblSummary->text();
+            for (int i = 0; i < m->frmFinish->lvFailures->count(); ++i)
+                seen.Listed << m->frmFinish->lvFailures->item(i)->text();
+            Picture(m, PictureName);
+            m->btnNext->click();
+        });
+        fFileExists = nullptr;
+        return seen;
+    }
+
     QTemporaryDir target;
     QDateTime started;
     QList<int> pages;
@@ -704,32 +738,13 @@ TEST_F(WizardPages, RepairedNamesCostNoFileAndTheFinishPageNamesThem)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("an older a_b.txt");
     old.close();
-    TfFileExists prompt(w.get());
-    fFileExists = &prompt;
     QStringList asked;
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget() != &prompt || !prompt.isVisible())
-            return;
-        asked << prompt.lblName->text();
-        prompt.btnReplaceAll->click();
-    });
-    answer.start();
-    QString summary;
-    QStringList listed;
-    RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) {
-        if (m->ActivePage() != 8) {
-            AnswerSaveInto(m, target.path());
-            return;
-        }
-        summary = m->frmFinish->lblSummary->text();
-        for (int i = 0; i < m->frmFinish->lvFailures->count(); ++i)
-            listed << m->frmFinish->lvFailures->item(i)->text();
-        Picture(m, "recovery-finish-renamed.png");
-        m->btnNext->click();
-    });
-    fFileExists = nullptr;
+    const auto [summary, listed] = RecoverAnswering(
+        [&](TfFileExists &prompt) {
+            asked << prompt.lblName->text();
+            prompt.btnReplaceAll->click();
+        },
+        "recovery-finish-renamed.png");
     EXPECT_EQ(asked, QStringList{QStringLiteral("a_b.txt")}) << "only the file that stood there before";
 
     // Every file of the folder, by its bytes, under its own name or a numbered repair (in the
@@ -783,34 +798,15 @@ TEST_F(WizardPages, FinishPageNamesEveryFileWrittenUnderAnotherNameWhateverTheAn
     const auto before = filePathsBelow(target.path());
     ASSERT_EQ(before.size(), 14u);
 
-    TfFileExists prompt(w.get());
-    fFileExists = &prompt;
     QStringList asked;
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget() != &prompt || !prompt.isVisible())
-            return;
-        asked << prompt.lblName->text();
-        if (asked.back() == QLatin1String("a:b.txt"))
-            Picture(&prompt, "file-exists-name-as-found.png");
-        prompt.btnRename->click();
-    });
-    answer.start();
-    QString summary;
-    QStringList listed;
-    RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) {
-        if (m->ActivePage() != 8) {
-            AnswerSaveInto(m, target.path());
-            return;
-        }
-        summary = m->frmFinish->lblSummary->text();
-        for (int i = 0; i < m->frmFinish->lvFailures->count(); ++i)
-            listed << m->frmFinish->lvFailures->item(i)->text();
-        Picture(m, "recovery-finish-every-rename.png");
-        m->btnNext->click();
-    });
-    fFileExists = nullptr;
+    const auto [summary, listed] = RecoverAnswering(
+        [&](TfFileExists &prompt) {
+            asked << prompt.lblName->text();
+            if (asked.back() == QLatin1String("a:b.txt"))
+                Picture(&prompt, "file-exists-name-as-found.png");
+            prompt.btnRename->click();
+        },
+        "recovery-finish-every-rename.png");
 
     const auto after = filePathsBelow(target.path());
     EXPECT_EQ(after.size(), 2 * before.size()) << "every file a second time";
