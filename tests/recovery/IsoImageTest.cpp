@@ -547,7 +547,9 @@ TEST(IsoImage, EveryDirectoryRecordCarriesTheFoundModificationTime)
             EXPECT_EQ(got.at(path), time) << path.toStdString();
         }
         ASSERT_TRUE(got.count("NOTIME.BIN"));
-        EXPECT_GE(got.at("NOTIME.BIN"), before);
+        // The library takes the time of writing from time(), a coarse clock that may still
+        // name the second before the one this test's clock has just entered.
+        EXPECT_GE(got.at("NOTIME.BIN"), before - 1);
         EXPECT_LE(got.at("NOTIME.BIN"), after);
     }
 }
