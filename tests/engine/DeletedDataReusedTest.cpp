@@ -7,6 +7,7 @@
 #include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
 #include "tests/engine/AnalysedImage.h"
+#include "tests/support/FixtureRecord.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
 
@@ -14,26 +15,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <map>
 
 using namespace plendor::test;
 
 namespace {
 
 const QString kImage = QStringLiteral("ntfs-reused.img");
-
-// The script's record: path -> size, deleted, sha256, contiguous, intact.
-std::map<QString, QStringList> fixtureRecord()
-{
-    std::map<QString, QStringList> rows;
-    const QString text = QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/ntfs-reused.files.tsv"))));
-    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
-        const QStringList f = line.split(u'\t');
-        if (!line.startsWith(u'#') && f.size() >= 7 && f[6] == QLatin1String("f"))
-            rows[f[0]] = f.mid(1);
-    }
-    return rows;
-}
 
 struct TReusedCase {
     const char *Path;
@@ -60,12 +47,15 @@ TEST_P(DeletedDataReused, IsJudgedAndWrittenByTheVolumesBitmap)
     if (!haveFixture(kImage))
         GTEST_SKIP() << "fixture missing";
     const QString path = QString::fromUtf8(c.Path);
-    const std::map<QString, QStringList> record = fixtureRecord();
-    ASSERT_TRUE(record.count(path));
-    const QStringList &row = record.at(path);
+    const FixtureEntry *row = nullptr;
+    const std::vector<FixtureEntry> record = ReadFixtureRecord(QStringLiteral("ntfs-reused"));
+    for (const FixtureEntry &e : record)
+        if (e.path == path && !e.folder && !e.damage && e.sha != QLatin1String("-"))  // the file's row, not a note
+            row = &e;
+    ASSERT_NE(row, nullptr);
     // The script's record agrees: a deleted file not written is one whose bytes are gone.
-    if (row[1] == QLatin1String("1"))
-        EXPECT_EQ(row[4] == QLatin1String("1"), c.Written);
+    if (row->deleted)
+        EXPECT_EQ(row->intact, c.Written);
 
     const TAnalysedImage a(fixturePath(kImage));
     ASSERT_EQ(a.Volumes.size(), 1u);
@@ -90,7 +80,7 @@ TEST_P(DeletedDataReused, IsJudgedAndWrittenByTheVolumesBitmap)
         return;
     }
     ASSERT_TRUE(r.ok()) << r.Message.toStdString();
-    EXPECT_EQ(sha256(readWholeFile(target)), row[2]);
+    EXPECT_EQ(sha256(readWholeFile(target)), row->sha);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DeletedDataReused, ::testing::ValuesIn(kCases));

@@ -24,6 +24,7 @@ std::vector<FixtureEntry> ReadFixtureRecord(const QString &name)
         r.folder = f[6] == QLatin1String("d");
         r.damage = f[6] == QLatin1String("damage");
         r.note = f.size() > 7 ? f[7] : QString();
+        r.intact = f[5] == QLatin1String("1");
         r.recoverable = f[6] == QLatin1String("f") && (!r.deleted || (f[4] == QLatin1String("1") && f[5] == QLatin1String("1")));
         out.push_back(r);
     }

@@ -15,6 +15,7 @@ struct FixtureEntry {
     bool folder = false;
     bool damage = false;
     QString note;
+    bool intact = false;       // a deleted file's data still reads back from its old place
     bool recoverable = false;  // a file, live or deleted with contiguous and intact data
 };
 
