@@ -2,23 +2,31 @@
 // One rule for the data of a deleted file, whatever its file system.
 //
 // Deleting a file gives its clusters back to the volume, and a file written since may have
-// taken them. The volume's own record of the clusters in use (the FAT on FAT volumes, the
-// $Bitmap file on NTFS) tells: a deleted file whose first data cluster is in use now has
-// another file's bytes where its data began, so what lies there is not its data. Such a file
-// is judged bad, the preview does not show it as the file, and no output writes it. Each
-// file system says whether a cluster is in use; this rule says what follows from it.
+// taken them. Only a live file proves that: a cluster that a live file's or folder's chain
+// (FAT) or run list (NTFS) holds now has that file's bytes, so a deleted file whose first
+// data cluster lies there is judged bad, the preview does not show it as the file, and no
+// output writes it. The volume's allocation record alone (the FAT's entries, the $Bitmap
+// file) proves nothing: a volume not cleanly shut down, or a damaged first FAT, marks clusters
+// used that no file holds. Such a start is read as a free one, and the file is written with
+// a line that says so. Each file system says who holds a cluster; this rule says what
+// follows from it.
 #include "engine/e_uTypes.h"
 
 #include <QString>
 
 enum class TClusterUse {
-    Free,     // free in the volume's allocation record
-    InUse,    // a file holds it now
-    Outside,  // no cluster of the volume's data area
-    Unknown,  // the allocation record could not be read
+    Free,        // free in the volume's allocation record
+    InUse,       // a live file or folder holds it now (its chain or run list)
+    MarkedOnly,  // the allocation record marks it used, but no live file or folder holds it
+    Outside,     // no cluster of the volume's data area
+    Unknown,     // the allocation record could not be read
 };
 
 // Why a deleted file's data cannot be its own, from the use of its first data cluster
-// Cluster now; empty when nothing speaks against it (the cluster is free, or its use is not
-// known).
-QString DeletedFirstClusterProblem(Int64 Cluster, TClusterUse Use);
+// Cluster now; Owner is the path of the live file or folder that holds it (InUse). Empty
+// when nothing speaks against it (free, marked only, or its use is not known).
+QString DeletedFirstClusterProblem(Int64 Cluster, TClusterUse Use, const QString &Owner = {});
+
+// What a file written from that cluster must say of it: for MarkedOnly, that the volume's
+// table marks it used though no file holds it; empty otherwise.
+QString DeletedFirstClusterDoubt(Int64 Cluster, TClusterUse Use);
