@@ -1,5 +1,7 @@
 #include "engine/e_uDeletedData.h"
 
+#include <QFileInfo>
+
 QString DeletedFirstClusterProblem(Int64 Cluster, TClusterUse Use, const QString &Owner)
 {
     switch (Use) {
@@ -24,4 +26,10 @@ QString DeletedFirstClusterDoubt(Int64 Cluster, TClusterUse Use)
     return QStringLiteral("its first cluster %1 is marked in use in the volume's table, but no live file holds it: "
                           "written as it lies")
         .arg(Cluster);
+}
+
+QString NotItsTypeDoubt(const QString &Name)
+{
+    const QString ext = QFileInfo(Name).suffix().trimmed().toLower();
+    return QStringLiteral("written, but its start does not begin as a .%1 does: it may hold another file's bytes").arg(ext);
 }

@@ -30,3 +30,8 @@ QString DeletedFirstClusterProblem(Int64 Cluster, TClusterUse Use, const QString
 // What a file written from that cluster must say of it: for MarkedOnly, that the volume's
 // table marks it used though no file holds it; empty otherwise.
 QString DeletedFirstClusterDoubt(Int64 Cluster, TClusterUse Use);
+
+// What a file written from a start that does not begin as its type does must say of it:
+// "written, but its start does not begin as a .jpg does: it may hold another file's bytes"
+// (the extension of Name, lower-cased).
+QString NotItsTypeDoubt(const QString &Name);

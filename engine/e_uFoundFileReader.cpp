@@ -9,6 +9,7 @@
 #include "engine/e_uFoundFileReader.h"
 
 #include "engine/e_uDeepScan.h"
+#include "engine/e_uDeletedData.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uSectors.h"
@@ -476,15 +477,38 @@ QString FoundFileDataProblem(int aFileNumber)
     return TFoundFileReader(aFileNumber).Damage();
 }
 
-QString FoundFileRecordProblem(int aFileNumber)
+TFileDoubt FoundFileDoubt(int aFileNumber)
 {
     if (!OnOwnerThread() || Files.IsWrongNumber(aFileNumber))
         return {};
     const TFile &f = Files.List[size_t(aFileNumber)];
     if (f.FileInfo.blnFolder || f.FileInfo.aDeepAnalyse || f.FileInfo.FirstCluster < 0 ||
-        Drives.IsWrongNumber(f.FileInfo.aDriveNumber) || Drives.List[size_t(f.FileInfo.aDriveNumber)].DriveSystem != dsNTFS)
+        Drives.IsWrongNumber(f.FileInfo.aDriveNumber))
         return {};
-    return NTFS.TornRecordReason(f);
+    switch (Drives.List[size_t(f.FileInfo.aDriveNumber)].DriveSystem) {
+    case dsNTFS:
+        if (QString why = NTFS.TornRecordReason(f); !why.isEmpty())
+            return {TFileDoubtKind::Record, why};
+        if (QString why = NTFS.DeletedDataDoubt(f); !why.isEmpty())
+            return {TFileDoubtKind::MarkedOnly, why};
+        break;
+    case dsFAT12:
+    case dsFAT16:
+    case dsFAT32:
+        if (FAT.NoStartOfItsType(f.FileInfo))
+            return {TFileDoubtKind::NotItsType, NotItsTypeDoubt(f.FileInfo.strName)};
+        if (QString why = FAT.DeletedDataDoubt(f.FileInfo); !why.isEmpty())
+            return {TFileDoubtKind::MarkedOnly, why};
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+QString FoundFileRecordProblem(int aFileNumber)
+{
+    return FoundFileDoubt(aFileNumber).Reason;
 }
 
 TFoundFileReader::~TFoundFileReader() = default;

@@ -137,11 +137,23 @@ private:
 // User-interface thread.
 QString FoundFileDataProblem(int aFileNumber);
 
-// Why what the found file aFileNumber's own record says may be wrong although its data is
-// written out as it lies: an NTFS record written only in part (its prognosis is then no better
-// than uncertain). Shown by the list's hint, the status bar and the properties beside the
-// prognosis. Empty for a folder, a wrong number and a file whose records are whole.
-// User-interface thread.
+// Why a found file that is written out may not hold its own bytes, each kind named on a line
+// of its own by the outputs (the finish page, the bench tool) and shown by the list's hint,
+// the status bar and the properties beside the prognosis. The file is written all the same.
+enum class TFileDoubtKind {
+    None,
+    Record,      // its NTFS record was written only in part or its header is broken
+    NotItsType,  // none of its possible starts begins as its type does
+    MarkedOnly,  // its first cluster is marked used in the table, but no live file holds it
+};
+struct TFileDoubt {
+    TFileDoubtKind Kind = TFileDoubtKind::None;
+    QString Reason;  // empty for None
+};
+// The doubt of the found file aFileNumber as the list holds it now: the first that applies.
+// None for a folder, a wrong number, and a file nothing speaks against. User-interface thread.
+TFileDoubt FoundFileDoubt(int aFileNumber);
+// FoundFileDoubt(aFileNumber).Reason.
 QString FoundFileRecordProblem(int aFileNumber);
 
 class TDriveReader {

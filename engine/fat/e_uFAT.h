@@ -82,6 +82,11 @@ public:
     // past the end of a cut image, or is a guessed start that holds only zeros. Empty when
     // nothing speaks against the data.
     QString DeletedDataProblem(const TFileInfo &FileInfo) const;
+    // A searched deleted FAT32 file none of whose possible starts begins as its type does.
+    bool NoStartOfItsType(const TFileInfo &FileInfo) const;
+    // What a deleted file written from its first cluster must say of it (DeletedFirstClusterDoubt):
+    // empty when nothing needs saying.
+    QString DeletedDataDoubt(const TFileInfo &FileInfo) const;
     // Some of the file's clusters lie past the end of a cut image.
     bool DataPastEnd(const TFileInfo &FileInfo) const;
     bool IsClusterBad(int aDriveNumber, Cardinal Value) const;
@@ -110,8 +115,6 @@ private:
     static void TakeCandidate(TCandidateSearch &Search, Int64 c, TCandidateLook Look);
     static void FinishCandidateSearch(TFileInfo &FileInfo, const TCandidateSearch &Search);
     QByteArray CandidateFirstSector(const TDriveInfo &d, Int64 c) const;
-    // A searched deleted FAT32 file none of whose possible starts begins as its type does.
-    bool NoStartOfItsType(const TFileInfo &FileInfo) const;
     bool ClusterHoldsOnlyZeros(const TDriveInfo &d, Int64 Cluster) const;
     void ReadVolumeName(TDriveInfo &d);
     bool IsFirstClusterFree(const TDriveInfo &d, Int64 Cluster) const;

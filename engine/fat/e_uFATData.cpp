@@ -492,3 +492,9 @@ bool TFAT::NoStartOfItsType(const TFileInfo &FileInfo) const
         return false;
     }
 }
+
+QString TFAT::DeletedDataDoubt(const TFileInfo &FileInfo) const
+{
+    (void)FileInfo;
+    return {};
+}

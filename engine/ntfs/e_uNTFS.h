@@ -76,6 +76,9 @@ public:
     // Why what a found file's records say may be wrong although they are read: one of them
     // was written only in part. Empty when they are whole or cannot be read.
     QString TornRecordReason(const TFile &aFile);
+    // What a deleted file written from its first cluster must say of it (DeletedFirstClusterDoubt):
+    // empty when nothing needs saying.
+    QString DeletedDataDoubt(const TFile &aFile);
     TADSDynArray FillADS(const TFile &aFile);
     static QString GetAttributeNameByType(Int64 aType);
 

@@ -508,3 +508,9 @@ QString TNTFS::GetAttributeNameByType(Int64 aType)
     default: return {};
     }
 }
+
+QString TNTFS::DeletedDataDoubt(const TFile &aFile)
+{
+    (void)aFile;
+    return {};
+}
