@@ -52,6 +52,14 @@ TReadEnd Failure(int Error, const QString &Message)
 
 const QString kOffThread = QStringLiteral("the reader was made outside the user-interface thread");
 
+// Why bytes of a compressed file read as zeros.
+QString UndecodableUnitText(const TByteRange &Unit)
+{
+    return QStringLiteral("its compression unit at byte %1 (bytes %1 to %2) could not be decompressed")
+        .arg(Unit.Start)
+        .arg(Unit.End - 1);
+}
+
 // Room for Bytes bytes in r.Data; a failure when there is not that much memory.
 bool MakeRoom(TReadBytes &r, Int64 Bytes)
 {
@@ -398,6 +406,7 @@ struct TFoundFileReader::TMap {
     // The unit decoded last, so that reads in pieces smaller than a unit decode it once.
     std::mutex Lock;
     Int64 DecodedUnit = -1;
+    bool DecodedBad = false;  // the unit decoded last does not decompress: Plain holds zeros
     std::vector<Byte> Plain, PackedBytes;
 
     Int64 MappedEnd() const { return Extents.empty() ? 0 : Extents.back().Start + Extents.back().Length; }
@@ -720,6 +729,7 @@ TReadEnd TFoundFileReader::ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int6
     const Int64 want = std::min(Size, m_size - Offset);
     auto *out = static_cast<Byte *>(Buffer);
     TReadEnd end;
+    TByteRange undecoded{-1, -1};  // the first unit of the read that does not decompress
     const std::lock_guard<std::mutex> lock(m.Lock);
     if (m.Resident) {
         if (Offset < Int64(m.Value.size())) {
@@ -753,12 +763,17 @@ TReadEnd TFoundFileReader::ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int6
                     }
                     if (end.failed())
                         break;
-                    // A unit whose packed bytes do not decode gives what decodes, then zeros:
-                    // the units around it stay readable.
+                    // A unit whose packed bytes do not decode is damage: what decoded before
+                    // the fault cannot be told from bytes the fault made up, so the whole unit
+                    // reads as zeros and the read says so. The units around it stay readable.
                     m.Plain.assign(size_t(m.UnitBytes), 0);
-                    plendor::Lznt1Decompress(m.PackedBytes, m.Plain);
+                    m.DecodedBad = plendor::Lznt1Decompress(m.PackedBytes, m.Plain).status != plendor::Lznt1Status::Ok;
+                    if (m.DecodedBad)
+                        std::fill(m.Plain.begin(), m.Plain.end(), Byte(0));
                     m.DecodedUnit = it->Unit;
                 }
+                if (m.DecodedBad && undecoded.Start < 0)
+                    undecoded = {it->Start, std::min(it->Start + it->Length, m_size)};
                 std::memcpy(out + Got, m.Plain.data() + in, size_t(n));
                 Got += n;
             } else if (it->Source < 0) {
@@ -779,6 +794,8 @@ TReadEnd TFoundFileReader::ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int6
         std::memset(out + (zeroFrom - Offset), 0, size_t(zeroTo - zeroFrom));
     if (end.failed())
         return end;
+    if (undecoded.Start >= 0)
+        return {TReadStatus::Damaged, EUCLEAN, UndecodableUnitText(undecoded)};
     return Got < Size ? TReadEnd{TReadStatus::EndOfData, 0, {}} : TReadEnd{};
 }
 

@@ -565,6 +565,10 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
             const int fd = out.Handle();
             const Int64 bytesBefore = result.BytesWritten;
             Int64 pos = 0, dataEnd = 0;
+            // Data that does not decode (a compression unit) is written as the zeros the reader
+            // gives for it, the rest of the file after it; the file is said not to be whole.
+            QString undecoded;
+            bool moreUndecoded = false;
             std::size_t hole = 0;
             while (pos < Size) {
                 while (hole < layout.Holes.size() && layout.Holes[hole].End <= pos)
@@ -586,7 +590,12 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                     }
                     if (n > 0)
                         dataEnd = pos + n;
-                    if (read.failed()) {
+                    if (read.damaged()) {
+                        if (undecoded.isEmpty())
+                            undecoded = read.Message;
+                        else if (read.Message != undecoded)
+                            moreUndecoded = true;
+                    } else if (read.failed()) {
                         // What was read before the failure is kept; the rest is not made up.
                         pos += n;
                         result.BytesWritten += n;
@@ -627,6 +636,12 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                     }
                     break;
                 }
+            }
+            if (!undecoded.isEmpty() && result.Status == TFileSaveStatus::Saved) {
+                result.Status = TFileSaveStatus::Damaged;
+                result.Message = QStringLiteral("%1: written, but not whole: %2%3; those bytes are written as zeros")
+                                     .arg(target, undecoded,
+                                          moreUndecoded ? QStringLiteral(", nor could later units") : QString());
             }
             // A file that ends in a hole gets its length here.
             if (pos > dataEnd && ::ftruncate(fd, off_t(pos)) != 0 && result.Status == TFileSaveStatus::Saved) {
