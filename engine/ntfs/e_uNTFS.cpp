@@ -408,6 +408,7 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         Files.Reserve(std::size_t(std::min<Int64>(total, 1 << 22)));
         m_parentChecks.reserve(std::size_t(std::min<Int64>(total, 1 << 22)));
         m_collectFolders = d.MissingBytes > 0;
+        m_unreadRecords.clear();
         // The piece buffer is one aligned huge page where the kernel offers them: filled
         // first by the reads, it then faults in once instead of once per small page.
         // A small MFT's buffer stays in small pages.
@@ -453,6 +454,9 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         CheckParentSequences(aDriveNumber);
         if (blnAnalysing)
             MarkDamagedFolders(aDriveNumber);
+        if (blnAnalysing)
+            ListUnreadRecords(aDriveNumber);
+        m_unreadRecords.clear();
         if (blnAnalysing)
             Drives.List[aDriveNumber].Analysed = aiFull;
     } catch (...) {

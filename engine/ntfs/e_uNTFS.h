@@ -141,6 +141,10 @@ private:
     void CheckParentSequences(int aDriveNumber);
     void MarkDamagedFolders(int aDriveNumber);
     void AddEntriesPastEnd(int aDriveNumber, const std::vector<std::pair<Int64, ntfs::TIndexEntry>> &Named);
+    void ListUnreadRecords(int aDriveNumber);
+    // Keeps what an attribute of a folder's record says of its index ($I30) in Index.
+    static void NoteFolderIndex(const TDriveInfo &d, int aDriveNumber, ntfs::Bytes Record, const ntfs::TAttribute &a,
+                                TFolderIndex &Index);
     bool FolderIndexPastEnd(const TDriveInfo &d, int aDriveNumber, const TFolderIndex &f,
                             std::vector<ntfs::TIndexEntry> &entries, bool &Unreadable);
     TStreamFind FindStream(int aDriveNumber, const TFile &aFile, Int64 RecordSector, int ADSNumber, TStreamMap &out);
@@ -158,6 +162,8 @@ private:
     bool m_collectFolders = false;
     std::vector<TFolderIndex> m_folderIndexes;
     std::vector<Int64> m_pastEndRecords;
+    // Records of the walk that gave no entry for damage (see ListUnreadRecords).
+    std::vector<Int64> m_unreadRecords;
     // The names found in extension records (on a cut volume): a file whose attribute list
     // lies past the end still has them in the MFT, and they tell where its names were.
     struct TExtensionName {
