@@ -332,4 +332,92 @@ INSTANTIATE_TEST_SUITE_P(Records, NtfsBrokenRecordHeader,
                          ::testing::Combine(::testing::ValuesIn(kHeaders), ::testing::ValuesIn(kBrokenRecords)),
                          headerCaseName);
 
+
+struct TUnparsedCase {
+    const char *What;
+    int At;
+    const char *Bytes;  // two or four bytes written there
+    int Length;
+};
+
+void PrintTo(const TUnparsedCase &c, std::ostream *os) { *os << c.What; }
+
+const TUnparsedCase kUnparsed[] = {
+    {"signature", 0, "XXXX", 4},
+    {"first attribute inside the header", 20, "\x03\x00", 2},
+};
+
+class NtfsUnparsedRecord : public ::testing::TestWithParam<std::tuple<TUnparsedCase, const char *>> {};
+
+// A record that cannot be parsed at all gives no entry of its own; the folder's index still
+// names it, as fls lists it: listed from there, Bad, not written, and a folder among them read
+// in part. Every other entry is listed as fls lists it.
+TEST_P(NtfsUnparsedRecord, IsListedFromItsFoldersIndex)
+{
+    const TUnparsedCase &c = std::get<0>(GetParam());
+    const QString path = QString::fromUtf8(std::get<1>(GetParam()));
+    if (!haveFixture(kImage))
+        GTEST_SKIP() << "fixture missing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = copyOf(dir, QStringLiteral("unparsed.img"));
+    ASSERT_FALSE(copy.isEmpty());
+    Int64 record = -1, number = -1;
+    {
+        const TAnalysedImage a(copy);
+        const int volume = ntfsVolume(a);
+        ASSERT_GE(volume, 0);
+        const int n = entryAt(volume, path);
+        ASSERT_GE(n, 0);
+        Int64 sector = 0;
+        ASSERT_TRUE(NTFS.GetFileRecordSector(Files.List[size_t(n)], sector));
+        const TDriveInfo &d = Drives.List[size_t(volume)];
+        record = (d.FirstSector + sector) * d.BytesPerSector;
+        number = Files.List[size_t(n)].FileInfo.FirstCluster;
+    }
+    ASSERT_TRUE(patch(copy, record + c.At, QByteArray(c.Bytes, c.Length)));
+
+    const TSleuthKitView tsk = sleuthKitView();
+    const TAnalysedImage a(copy);
+    const int volume = ntfsVolume(a);
+    ASSERT_GE(volume, 0);
+    for (const TFlsEntry &e : tsk.Entries) {
+        SCOPED_TRACE(e.Path.toStdString());
+        const int n = entryAt(volume, e.Path);
+        ASSERT_GE(n, 0) << "listed by fls, not found";
+        EXPECT_EQ(Files.List[size_t(n)].FileInfo.blnFolder, e.Folder);
+    }
+    const int n = entryAt(volume, path);
+    ASSERT_GE(n, 0);
+    const TFileInfo &f = Files.List[size_t(n)].FileInfo;
+    EXPECT_EQ(f.FirstCluster, number);
+    EXPECT_EQ(Files.GetPrognosis(n), e_FilesText(4));
+    if (f.blnFolder) {
+        EXPECT_TRUE(Drives.List[size_t(volume)].DamagedFolders.count(number)) << "read in part";
+        return;
+    }
+    const QString why = FoundFileDataProblem(n);
+    EXPECT_TRUE(why.contains(QStringLiteral("MFT record %1").arg(number))) << why.toStdString();
+    blnRecovering = true;
+    const TFileSaveResult r = SaveFileToDisk(Files.List[size_t(n)], dir.filePath(QStringLiteral("saved")));
+    blnRecovering = false;
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("saved")))) << "nothing written for it";
+}
+
+std::string unparsedCaseName(const ::testing::TestParamInfo<std::tuple<TUnparsedCase, const char *>> &Info)
+{
+    std::string name = std::string(std::get<0>(Info.param).What) + "_" + std::get<1>(Info.param);
+    for (char &ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, NtfsUnparsedRecord,
+                         ::testing::Combine(::testing::ValuesIn(kUnparsed),
+                                            ::testing::Values("Old", "Old/old1.txt",
+                                                              "Frag/fragmented recording of the harbour festival.bin")),
+                         unparsedCaseName);
+
 }  // namespace
