@@ -328,12 +328,14 @@ void TNTFS::ListUnreadRecords(int aDriveNumber)
     if (m_unreadRecords.empty() || Drives.IsWrongNumber(aDriveNumber))
         return;
     const TDriveInfo &d = Drives.List[aDriveNumber];
-    // A record the MFT's bitmap calls free held nothing an index may still name.
+    // A record the MFT's bitmap calls free held nothing an index may still name. Records 0 to
+    // 15 are the volume's own files and its reserved records, which NTFS marks in use without
+    // a name: they are no user's files.
     const std::vector<Byte> &usage = d.NTFSInfo.MFTUsage;
     std::set<Int64> unread;
     for (Int64 r : m_unreadRecords) {
         const bool known = r >= 0 && std::size_t(r / 8) < usage.size();
-        if (r != 5 && (!known || (usage[std::size_t(r / 8)] >> (r % 8)) & 1))
+        if (r >= 16 && (!known || (usage[std::size_t(r / 8)] >> (r % 8)) & 1))
             unread.insert(r);
     }
     if (unread.empty())
