@@ -142,6 +142,8 @@ private:
     void MarkDamagedFolders(int aDriveNumber);
     void AddEntriesPastEnd(int aDriveNumber, const std::vector<std::pair<Int64, ntfs::TIndexEntry>> &Named);
     void ListUnreadRecords(int aDriveNumber);
+    // Whether a record the walk could not read may have held a user's file (ListUnreadRecords).
+    static bool MayNameUserFile(const TDriveInfo &d, Int64 Record);
     // Keeps what an attribute of a folder's record says of its index ($I30) in Index.
     static void NoteFolderIndex(const TDriveInfo &d, int aDriveNumber, ntfs::Bytes Record, const ntfs::TAttribute &a,
                                 TFolderIndex &Index);

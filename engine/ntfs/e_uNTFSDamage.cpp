@@ -318,6 +318,16 @@ void TNTFS::AddEntriesPastEnd(int aDriveNumber, const std::vector<std::pair<Int6
     }
 }
 
+bool TNTFS::MayNameUserFile(const TDriveInfo &d, Int64 Record)
+{
+    // A record the MFT's bitmap calls free held nothing an index may still name. Records 0 to
+    // 15 are the volume's own files and its reserved records, which NTFS marks in use without
+    // a name: they are no user's files.
+    const std::vector<Byte> &usage = d.NTFSInfo.MFTUsage;
+    const bool known = Record >= 0 && std::size_t(Record / 8) < usage.size();
+    return Record >= 16 && (!known || (usage[std::size_t(Record / 8)] >> (Record % 8)) & 1);
+}
+
 // Records in use that the walk could not make an entry of: their signature or header is
 // damaged, or no name of theirs can be read. The indexes of the live folders found still name
 // such a file, with the size and times they keep of it: it is listed from there, Bad, as a
@@ -328,16 +338,10 @@ void TNTFS::ListUnreadRecords(int aDriveNumber)
     if (m_unreadRecords.empty() || Drives.IsWrongNumber(aDriveNumber))
         return;
     const TDriveInfo &d = Drives.List[aDriveNumber];
-    // A record the MFT's bitmap calls free held nothing an index may still name. Records 0 to
-    // 15 are the volume's own files and its reserved records, which NTFS marks in use without
-    // a name: they are no user's files.
-    const std::vector<Byte> &usage = d.NTFSInfo.MFTUsage;
     std::set<Int64> unread;
-    for (Int64 r : m_unreadRecords) {
-        const bool known = r >= 0 && std::size_t(r / 8) < usage.size();
-        if (r >= 16 && (!known || (usage[std::size_t(r / 8)] >> (r % 8)) & 1))
+    for (Int64 r : m_unreadRecords)
+        if (MayNameUserFile(d, r))
             unread.insert(r);
-    }
     if (unread.empty())
         return;
     std::set<Int64> folders{5};

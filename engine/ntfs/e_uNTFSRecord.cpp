@@ -204,7 +204,7 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
         // A record of the walk that gives no entry although it may hold one: its folder's
         // index may still name it (ListUnreadRecords).
         const auto unread = [&] {
-            if (CanCheckForAnalysing && MFTNumber >= 0)
+            if (CanCheckForAnalysing && MayNameUserFile(d, MFTNumber))
                 m_unreadRecords.push_back(MFTNumber);
             return false;
         };
