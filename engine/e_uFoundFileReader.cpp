@@ -585,12 +585,12 @@ void TFoundFileReader::Prepare()
                 m.Unusable = Failure(EUCLEAN, QStringLiteral("the data of %1 cannot be read: %2").arg(f.strName, s.Damage));
                 return;
             }
-            // A deleted file whose first data cluster another file holds now shows what is
-            // there but is not written out as the file (the rule of e_uDeletedData.h).
+            // A deleted file whose first data cluster a live file's runs hold now shows what
+            // is there but is not written out as the file (the rule of e_uDeletedData.h).
             if (f.blnDeleted && !s.Resident) {
                 const auto first = std::find_if(s.Runs.begin(), s.Runs.end(), [](const ntfs::TRun &r) { return !r.Sparse(); });
                 if (first != s.Runs.end())
-                    m.Damage = DeletedFirstClusterProblem(first->LCN, TNTFS::ClusterUse(d, first->LCN));
+                    m.Damage = NTFS.DeletedDataProblem(drive, first->LCN);
             }
             if (s.Resident) {
                 m.Resident = true;
