@@ -435,6 +435,7 @@ TFoundFileReader::TFoundFileReader(int aFileNumber, int ADSNumber) : m_ads(ADSNu
     m_file = Files.List[size_t(aFileNumber)];
     m_id = m_file.Id;
     Prepare();
+    NoteSizeBeyondVolume();
     NoteDataPastEnd();
 }
 
@@ -447,7 +448,38 @@ TFoundFileReader::TFoundFileReader(const TFile &aFile, int ADSNumber, TFileId Id
         return;
     }
     Prepare();
+    NoteSizeBeyondVolume();
     NoteDataPastEnd();
+}
+
+void TFoundFileReader::NoteSizeBeyondVolume()
+{
+    TMap &m = *m_map;
+    const TFileInfo &f = m_file.FileInfo;
+    if (!m.Damage.isEmpty() || f.aDeepAnalyse || Drives.IsWrongNumber(f.aDriveNumber))
+        return;
+    const TDriveInfo &d = Drives.List[size_t(f.aDriveNumber)];
+    const Int64 room = VolumeDataBytes(d);
+    if (room <= 0 || m_size <= room)
+        return;
+    // The bytes that must lie on the volume: all of the size but its sparse ranges, and of a
+    // compression unit no more than its packed clusters.
+    Int64 stored = m_size;
+    if (!m.Resident) {
+        for (const TExtent &e : m.Extents) {
+            const Int64 out = std::max<Int64>(0, std::min(e.Start + e.Length, m_size) - e.Start);
+            if (e.Unit < 0 && e.Source < 0) {
+                stored -= out;
+            } else if (e.Unit >= 0) {
+                const TUnit &u = m.Units[size_t(e.Unit)];
+                Int64 packed = 0;
+                for (size_t p = u.First; p < u.First + u.Count; ++p)
+                    packed += m.Packed[p].Length;
+                stored -= out - std::min(out, packed);
+            }
+        }
+    }
+    m.Damage = SizeBeyondVolumeProblem(d, m_size, stored);
 }
 
 void TFoundFileReader::NoteDataPastEnd()

@@ -11,6 +11,7 @@
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "engine/ntfs/e_NtfsBootSector.h"
@@ -462,11 +463,18 @@ QString TNTFS::RecordPath(int aDriveNumber, Int64 Record)
 void TNTFS::JudgeAfterWalk(int aDriveNumber)
 {
     const int spc = GetSectorsPerCluster(Drives.List[aDriveNumber]);
+    const Int64 room = VolumeDataBytes(Drives.List[aDriveNumber]);
     for (std::size_t i = 0; i < Files.List.size(); ++i) {
         TFileInfo &f = Files.List[i].FileInfo;
         if (f.aDriveNumber != aDriveNumber || f.blnFolder || f.aDeepAnalyse || f.FirstCluster < 0 ||
             f.intPrognosis == prBad)
             continue;
+        // The reader's judgement (its sparse ranges hold nothing on the volume).
+        if (room > 0 && f.aSize > room) {
+            if (!TFoundFileReader(int(i)).Damage().isEmpty())
+                f.intPrognosis = prBad;
+            continue;
+        }
         // Deleted files judged without reading their data; those still pending are judged
         // when their prognosis is asked for.
         if (!f.blnDeleted || f.DataStartingSector < 0 || f.intPrognosis == prNotComputed)

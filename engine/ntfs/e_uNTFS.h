@@ -167,7 +167,8 @@ private:
     // not gather it; null while the drive's analysis runs or when its MFT map is empty.
     TClusterOwners *Owners(int aDriveNumber);
     // What the walk could not judge while it went: deleted files whose first cluster a live
-    // file's runs hold (known once it has met every live file) are bad.
+    // file's runs hold (known once it has met every live file), and files whose size is more
+    // than the volume holds (as their reader finds them). Both are bad.
     void JudgeAfterWalk(int aDriveNumber);
     void AssignRootParent(TFile &aFile);
     void AddSystemDataFolder(int aDriveNumber);
