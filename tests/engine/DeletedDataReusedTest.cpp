@@ -5,6 +5,7 @@
 // first cluster a live file's runs hold is bad, shows no data as its own and is not written,
 // and the reason names that file; one whose clusters no live file holds is judged by its data
 // and written as icat gives it, with a line saying what the bitmap claims.
+#include "engine/e_uAnalysisFileSave.h"
 #include "engine/e_uDeletedData.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
@@ -165,6 +166,21 @@ TEST(DeletedDataMarkedOnly, IsWrittenAsIcatGivesItWithALineAndATakenStartIsStill
         EXPECT_EQ(prognosis, m.Path.endsWith(QLatin1String(".jpg")) ? prGood : prUncertain);
     }
     EXPECT_EQ(marked, 8);
+
+    // An analysis loaded from a file gathers the live files' runs when first asked.
+    const QString saved = dir.filePath(QStringLiteral("marked.dai"));
+    SaveAnalysisInfo = TSaveAnalysisInfo();
+    ASSERT_TRUE(SaveAnalysisInfo.Save(saved, false)) << SaveAnalysisInfo.FErrorText.toStdString();
+    Files.Clear(a.Volumes.front(), false);
+    ASSERT_TRUE(SaveAnalysisInfo.Load(saved, false)) << SaveAnalysisInfo.FErrorText.toStdString();
+    SaveAnalysisInfo = TSaveAnalysisInfo();
+    const auto loaded = a.FilesOf(a.Volumes.front());
+    const int taken = loaded.value(QStringLiteral("taken.jpg"), -1), free = loaded.value(QStringLiteral("log.txt"), -1);
+    ASSERT_GE(taken, 0);
+    ASSERT_GE(free, 0);
+    EXPECT_TRUE(FoundFileDataProblem(taken).contains(QLatin1String("belongs to new.jpg now")));
+    EXPECT_TRUE(FoundFileDataProblem(free).isEmpty());
+    EXPECT_EQ(FoundFileDoubt(free).Kind, TFileDoubtKind::MarkedOnly);
 }
 
 }  // namespace
