@@ -582,6 +582,13 @@ void TFoundFileReader::Prepare()
         if (f.blnFolder && m_ads < 0)
             return;  // a folder's own entry has no data
         if (d.DriveSystem == dsFAT12 || d.DriveSystem == dsFAT16 || d.DriveSystem == dsFAT32) {
+            // An entry whose size no data area holds is damaged and shows nothing: mapping it
+            // would follow a deleted file's free clusters over the whole volume.
+            if (f.aSize > VolumeDataBytes(d)) {
+                m.Damage = SizeBeyondVolumeProblem(d, f.aSize);
+                if (!m.Damage.isEmpty())
+                    return;
+            }
             // A deleted FAT32 file lost the high half of its first cluster: its candidates are
             // worked out once (the entry in the list may have them already).
             FAT.ChangeFileFirstCluster(f);

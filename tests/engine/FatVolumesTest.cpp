@@ -227,9 +227,9 @@ qsizetype entryOffset(const QByteArray &image, const QByteArray &name11)
 }  // namespace
 
 // A size field larger than the file's chain (or than the whole volume) is damage: a live
-// file still ends at its end-of-chain mark, a deleted file's data takes no cluster twice
-// and never more than the data area, nothing is longer than the entry's size, and an entry
-// whose size the volume cannot hold is damaged and not written, its size named.
+// file still ends at its end-of-chain mark and nothing is longer than the entry's size; an
+// entry whose size the volume cannot hold, live or deleted, shows nothing and is not
+// written, its size named.
 TEST(FatDamagedSizes, ChainsStayBoundedAndTheSaveSaysWhatHappened)
 {
     struct Case {
@@ -284,16 +284,21 @@ TEST(FatDamagedSizes, ChainsStayBoundedAndTheSaveSaysWhatHappened)
         const Int64 cb = FATClusterBytes(d);
         const Int64 room = (FATLastDataCluster(d) - 1) * cb;
 
-        // What the data reader gives (the preview shows it) stays bounded by the chain.
+        // What the data reader gives (the preview shows it) stays bounded by the chain; an
+        // entry the volume cannot hold gives nothing.
         const QByteArray data = ReadFileData(*file, -1, 0, Int64(c.size));
-        EXPECT_LE(data.size(), room);
-        EXPECT_LT(data.size(), Int64(c.size));
-        if (c.oneCluster)
-            EXPECT_EQ(data.size(), cb) << "a live file ends at its end-of-chain mark";
-        else
-            EXPECT_EQ(data.size() % cb, 0);
-        EXPECT_EQ(sha256(data.left(original->size)), original->sha) << "the file's own bytes come first";
-        EXPECT_EQ(ReadFileData(*file, -1, data.size() - 10, 1000), data.right(10));
+        if (c.status == TFileSaveStatus::Damaged) {
+            EXPECT_TRUE(data.isEmpty());
+        } else {
+            EXPECT_LE(data.size(), room);
+            EXPECT_LT(data.size(), Int64(c.size));
+            if (c.oneCluster)
+                EXPECT_EQ(data.size(), cb) << "a live file ends at its end-of-chain mark";
+            else
+                EXPECT_EQ(data.size() % cb, 0);
+            EXPECT_EQ(sha256(data.left(original->size)), original->sha) << "the file's own bytes come first";
+            EXPECT_EQ(ReadFileData(*file, -1, data.size() - 10, 1000), data.right(10));
+        }
 
         const QString target = dir.filePath(QStringLiteral("out%1").arg(n++));
         blnRecovering = true;
