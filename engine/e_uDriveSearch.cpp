@@ -178,14 +178,19 @@ bool FATLiesAt(TDrives &D, int aDriveNumber, const Byte *b, Int64 First)
     return false;
 }
 
+// Volumes holding a find are counted up to this many: deeper nesting tells nothing more.
+constexpr int cMaxDepth = 8;
+
 // How well a copy of a boot sector shows that its volume begins where the copy puts it.
 struct TPlacement {
-    bool Apart = true;        // it lies inside no volume of another boot sector the search found
+    int Depth = 0;            // found volumes of other boot sectors it lies inside
     bool HiddenHere = false;  // its hidden-sectors field names that start
     bool TableHere = false;   // its FAT (or MFT) lies where it says, counted from that start
     bool Placed() const { return HiddenHere || TableHere; }
-    // Better ranks first: a copy lying inside another volume is a file of that volume.
-    std::tuple<bool, bool, bool> Rank() const { return {Apart, HiddenHere, TableHere}; }
+    // A copy lying inside a volume is a file of that volume: the copy inside fewer volumes
+    // ranks first (an old volume that spans the disk may hold the real one as well), then
+    // the one whose fields name its place.
+    std::tuple<int, bool, bool> Rank() const { return {-Depth, HiddenHere, TableHere}; }
 };
 
 // The boot sectors one search found or found again, with the sectors each volume spans, and
@@ -200,7 +205,7 @@ public:
         Int64 First = 0, Size = 0;  // the volume's sectors
         Int64 BootSector = 0;       // where the sector lies (after First for a backup)
         TDriveSystem System = dsUnknown;
-        TPlacement Place;           // Apart as it was when found
+        TPlacement Place;           // Depth as it was when found
         int Drive = -1;             // the drive standing for it; -1 while it waits
         bool Alive = true;
     };
@@ -224,23 +229,24 @@ public:
                     out.push_back(i);
         return out;
     }
-    // Whether First lies inside the volume of a find of another boot sector.
-    bool InsideAnother(int Key, Int64 First) const
+    // How many volumes of finds of other boot sectors First lies inside (up to cMaxDepth).
+    int Depth(int Key, Int64 First) const
     {
+        int depth = 0;
         const Int64 from = First - FLongest < 0 ? 0 : First - FLongest;
-        for (auto it = FByFirst.lower_bound(from); it != FByFirst.end() && it->first < First; ++it) {
+        for (auto it = FByFirst.lower_bound(from); it != FByFirst.end() && it->first < First && depth < cMaxDepth; ++it) {
             const TFind &f = FFinds[it->second];
             if (f.Alive && f.Key != Key && f.First + f.Size > First)
-                return true;
+                ++depth;
         }
-        return false;
+        return depth;
     }
-    // The find's placement with Apart as it is now: the volume holding it may have been found
+    // The find's placement with Depth as it is now: a volume holding it may have been found
     // after it.
     TPlacement PlacementOf(std::size_t i) const
     {
         TPlacement p = FFinds[i].Place;
-        p.Apart = !InsideAnother(FFinds[i].Key, FFinds[i].First);
+        p.Depth = Depth(FFinds[i].Key, FFinds[i].First);
         return p;
     }
     void Add(const TFind &f)
@@ -377,7 +383,7 @@ bool ValidateFoundBootSector(TDrives &D, const QByteArray &buf, Int64 Start, Int
     TPlacement place;
     place.HiddenHere = quint64(GetLE32(b + 28)) == quint64(SectorNumber);
     place.TableHere = system == dsNTFS || (!place.HiddenHere && FATLiesAt(D, aDriveNumber, b, SectorNumber));
-    place.Apart = !Found.InsideAnother(key, SectorNumber);
+    place.Depth = Found.Depth(key, SectorNumber);
 
     // A copy of a boot sector found before whose volume overlaps this one: this one is that
     // volume's copy, unless the earlier one waits and this one lies better where the volume is.
@@ -404,7 +410,7 @@ bool ValidateFoundBootSector(TDrives &D, const QByteArray &buf, Int64 Start, Int
         f.BootSector = BootSector;
         f.System = system;
         f.Place = place;
-        if (known < 0 && place.Placed() && place.Apart)
+        if (known < 0 && place.Placed() && place.Depth == 0)
             known = AddFoundDrive(D, aDriveNumber, system, SectorNumber, Size, BootSector);
         f.Drive = known;
         Found.Add(f);

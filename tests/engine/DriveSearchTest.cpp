@@ -348,6 +348,15 @@ TEST(DriveSearch, CopiesKeptAsFilesNeverHideTheirVolume)
              s[kVolume + 32] = mftRecord();
          },
          {{kHolder, dsFAT32}, {kVolume, dsNTFS}}},
+        {"an old volume spanning the disk holds the image and the volume alike",
+         [&](auto &s) {
+             QByteArray old = fat32Boot(400000);
+             put32(old, 67, 0x0BAD0BAD);
+             putFATVolume(s, 63, old);
+             putFATVolume(s, kCopy, volume);
+             putFATVolume(s, kVolume, volume);
+         },
+         {{63, dsFAT32}, {kHolder, dsFAT32}, {kVolume, dsFAT32}}},
         {"an image kept whose volume is gone",
          [&](auto &s) { putFATVolume(s, kCopy, volume); },
          {{kHolder, dsFAT32}, {kCopy, dsFAT32}}},
