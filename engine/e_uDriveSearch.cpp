@@ -224,9 +224,12 @@ public:
         std::vector<std::size_t> out;
         const auto it = FByKey.find(Key);
         if (it != FByKey.end())
-            for (const std::size_t i : it->second)
-                if (FFinds[i].Alive && First < FFinds[i].First + FFinds[i].Size && FFinds[i].First < First + Size)
+            for (const std::size_t i : it->second) {
+                const TFind &f = FFinds[i];
+                // Without sums, which a size read from a boot sector could carry past the range.
+                if (f.Alive && (First >= f.First ? First - f.First < f.Size : f.First - First < Size))
                     out.push_back(i);
+            }
         return out;
     }
     // How many volumes of finds of other boot sectors First lies inside (up to cMaxDepth).
@@ -236,7 +239,7 @@ public:
         const Int64 from = First - FLongest < 0 ? 0 : First - FLongest;
         for (auto it = FByFirst.lower_bound(from); it != FByFirst.end() && it->first < First && depth < cMaxDepth; ++it) {
             const TFind &f = FFinds[it->second];
-            if (f.Alive && f.Key != Key && f.First + f.Size > First)
+            if (f.Alive && f.Key != Key && First - f.First < f.Size)
                 ++depth;
         }
         return depth;
