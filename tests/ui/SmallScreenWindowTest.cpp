@@ -7,17 +7,24 @@
 // The offscreen platform takes its screens from a file named when the application starts, so
 // the window's case runs in a process of its own: this test program again, on that screen,
 // running that case only.
+//
+// A window manager frames a maximised window thinner than a restored one (no edges, a lower
+// title bar), which the offscreen platform does not: the case of the window maximised and
+// restored runs on a virtual X display of 1440 x 900 with a window manager (xvfb-run and
+// openbox), at the same font setting.
 #include "tests/support/Wait.h"
 #include "tests/ui/WindowOnFakeMachine.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
 
 constexpr char kChild[] = "PLENDOR_SMALL_SCREEN_CHILD";
+constexpr char kFramedChild[] = "PLENDOR_FRAMED_SCREEN_CHILD";
 
 TEST(SmallScreen, TheMainWindowFitsA1440x900ScreenAtFontDpi150)
 {
@@ -39,6 +46,34 @@ TEST(SmallScreen, TheMainWindowFitsA1440x900ScreenAtFontDpi150)
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SmallScreenWindow.*")});
+    ASSERT_TRUE(child.waitForFinished(plendor::test::WaitBoundMs())) << "the window's process did not end";
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test")) && !out.contains(QLatin1String("SKIPPED")))
+        << out.toStdString();
+}
+
+TEST(SmallScreen, TheMainWindowFitsMaximisedAndRestoredUnderAWindowManager)
+{
+    if (qEnvironmentVariableIsSet(kChild) || qEnvironmentVariableIsSet(kFramedChild))
+        GTEST_SKIP() << "the case that starts the window's own process";
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    const QString wm = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (xvfb.isEmpty() || wm.isEmpty())
+        GTEST_SKIP() << "xvfb-run and openbox (scripts/packages.txt) give the window a frame";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("150"));
+    env.insert(QString::fromLatin1(kFramedChild), QStringLiteral("1"));
+    env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    // The window manager runs beside the test program on the display, and ends with it.
+    child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1440x900x24"),
+                       QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("\"$1\" >/dev/null 2>&1 & sleep 1; exec \"$0\" --gtest_filter=FramedWindow.*"),
+                       QCoreApplication::applicationFilePath(), wm});
     ASSERT_TRUE(child.waitForFinished(plendor::test::WaitBoundMs())) << "the window's process did not end";
     const QString out = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
@@ -90,3 +125,53 @@ TEST_F(SmallScreenWindow, TheWindowFitsTheScreen)
 }
 
 }  // namespace
+
+class FramedWindow : public WindowOnFakeMachine {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kFramedChild))
+            GTEST_SKIP() << "runs in the process SmallScreen.TheMainWindowFitsMaximisedAndRestoredUnderAWindowManager "
+                            "starts";
+        WindowOnFakeMachine::SetUp();
+    }
+
+    // The window in the state asked for, framed by the window manager for it and whole on the
+    // screen, its status bar included.
+    ::testing::AssertionResult Fits(const char *What, bool Maximised)
+    {
+        return plendor::test::WaitFor(What, [&] {
+            const QRect frame = w->frameGeometry(), inner = w->geometry();
+            // A restored frame has edges below the window; a maximised one has none.
+            const bool framed = frame.contains(inner) && frame.top() < inner.top()
+                                && (Maximised ? frame.bottom() == inner.bottom() : frame.bottom() > inner.bottom());
+            return w->isMaximized() == Maximised && framed && w->screen()->availableGeometry().contains(frame);
+        }, 10000);
+    }
+
+    std::string Where() const
+    {
+        const QRect f = w->frameGeometry(), g = w->geometry();
+        return QStringLiteral("frame %1,%2 %3x%4, window %5,%6 %7x%8, least height %9, screen room %10")
+            .arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())
+            .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+            .arg(w->minimumHeight()).arg(w->screen()->availableGeometry().height())
+            .toStdString();
+    }
+};
+
+// Maximised at first (the settings' default), restored, maximised and restored again: whole on
+// the screen each time.
+TEST_F(FramedWindow, MaximisedAndRestoredTheWindowStaysOnTheScreen)
+{
+    Open();
+    ASSERT_LT(w->screen()->availableGeometry().height(), 591) << "the screen is not the small one";
+    EXPECT_TRUE(Fits("the maximised window", true)) << Where();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        w->showNormal();
+        EXPECT_TRUE(Fits("the restored window to lie whole on the screen", false)) << Where();
+        w->showMaximized();
+        EXPECT_TRUE(Fits("the maximised window", true)) << Where();
+    }
+}
