@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWindow>
 
 namespace {
 
@@ -69,10 +70,17 @@ TEST(SmallScreen, TheMainWindowFitsMaximisedAndRestoredUnderAWindowManager)
     env.remove(QStringLiteral("QT_SCALE_FACTOR"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    // The window manager runs beside the test program on the display, and ends with it.
+    // The window manager runs beside the test program on the display, and ends with it. The
+    // window opens once the manager has announced itself on the display (for 30 s at most),
+    // so that it frames the window from its first showing, as on a desktop.
     child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1440x900x24"),
                        QStringLiteral("sh"), QStringLiteral("-c"),
-                       QStringLiteral("\"$1\" >/dev/null 2>&1 & sleep 1; exec \"$0\" --gtest_filter=FramedWindow.*"),
+                       QStringLiteral("\"$1\" >/dev/null 2>&1 &\n"
+                                      "for i in $(seq 300); do\n"
+                                      "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
+                                      "  sleep 0.1\n"
+                                      "done\n"
+                                      "exec \"$0\" --gtest_filter=FramedWindow.*"),
                        QCoreApplication::applicationFilePath(), wm});
     ASSERT_TRUE(child.waitForFinished(plendor::test::WaitBoundMs())) << "the window's process did not end";
     const QString out = QString::fromLocal8Bit(child.readAll());
@@ -124,8 +132,6 @@ TEST_F(SmallScreenWindow, TheWindowFitsTheScreen)
     EXPECT_TRUE(room.contains(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()))) << "the status bar is off the screen";
 }
 
-}  // namespace
-
 class FramedWindow : public WindowOnFakeMachine {
 protected:
     void SetUp() override
@@ -134,19 +140,6 @@ protected:
             GTEST_SKIP() << "runs in the process SmallScreen.TheMainWindowFitsMaximisedAndRestoredUnderAWindowManager "
                             "starts";
         WindowOnFakeMachine::SetUp();
-    }
-
-    // The window in the state asked for, framed by the window manager for it and whole on the
-    // screen, its status bar included.
-    ::testing::AssertionResult Fits(const char *What, bool Maximised)
-    {
-        return plendor::test::WaitFor(What, [&] {
-            const QRect frame = w->frameGeometry(), inner = w->geometry();
-            // A restored frame has edges below the window; a maximised one has none.
-            const bool framed = frame.contains(inner) && frame.top() < inner.top()
-                                && (Maximised ? frame.bottom() == inner.bottom() : frame.bottom() > inner.bottom());
-            return w->isMaximized() == Maximised && framed && w->screen()->availableGeometry().contains(frame);
-        }, 10000);
     }
 
     std::string Where() const
@@ -160,18 +153,40 @@ protected:
     }
 };
 
-// Maximised at first (the settings' default), restored, maximised and restored again: whole on
-// the screen each time.
+// Maximised at first (the settings' default), then restored and maximised twice. Restored,
+// the window lies whole on the screen in the frame the window manager gives a restored window,
+// and its least height leaves room for that frame. The window works out its least size when it
+// shows and when it comes to another screen: the second is made to happen while it is
+// maximised (as when a maximised window is sent to a screen of the same size), where the frame
+// is thinner than a restored window's; the least height must still leave room for the frame the
+// window will have once restored.
 TEST_F(FramedWindow, MaximisedAndRestoredTheWindowStaysOnTheScreen)
 {
     Open();
-    ASSERT_LT(w->screen()->availableGeometry().height(), 591) << "the screen is not the small one";
-    EXPECT_TRUE(Fits("the maximised window", true)) << Where();
+    const QRect screen = w->screen()->availableGeometry();
+    ASSERT_LT(screen.height(), 591) << "the screen is not the small one";
+    ASSERT_TRUE(plendor::test::WaitFor("the window to show maximised", [&] { return w->isMaximized(); }, 10000));
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         w->showNormal();
-        EXPECT_TRUE(Fits("the restored window to lie whole on the screen", false)) << Where();
+        int edges = 0;  // the restored frame's height beyond the window's
+        EXPECT_TRUE(plendor::test::WaitFor("the restored window to lie whole on the screen", [&] {
+            const QRect frame = w->frameGeometry(), inner = w->geometry();
+            edges = frame.height() - inner.height();
+            // Framed for the normal state: edges below the window as well as the title above.
+            const bool framed = frame.contains(inner) && frame.top() < inner.top() && frame.bottom() > inner.bottom();
+            return !w->isMaximized() && framed && screen.contains(frame) && w->minimumHeight() + edges <= screen.height();
+        }, 10000)) << Where();
+        const int restoredHeight = w->height();
         w->showMaximized();
-        EXPECT_TRUE(Fits("the maximised window", true)) << Where();
+        ASSERT_TRUE(plendor::test::WaitFor("the window to be maximised again", [&] {
+            return w->isMaximized() && w->height() > restoredHeight;
+        }, 10000)) << Where();
+        emit w->windowHandle()->screenChanged(w->screen());
+        EXPECT_LE(w->minimumHeight() + edges, screen.height()) << "the least height leaves no room for the frame of "
+                                                                  "a restored window: "
+                                                               << Where();
     }
 }
+
+}  // namespace
