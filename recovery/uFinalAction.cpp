@@ -65,11 +65,15 @@ void TfrmFinalAction::PrepareInfo()
     lvLog->clear();
     FFinalSuccess = FWriteSucceeded = false;
     FNotRecovered = 0;
+    FUnreadVolumes = false;
 }
 
-void TfrmFinalAction::LogRefused(const QStringList &Refused)
+void TfrmFinalAction::LogRefused(const QStringList &Refused, const QStringList &UnreadVolumes)
 {
     FNotRecovered = int(Refused.size());
+    FUnreadVolumes = !UnreadVolumes.isEmpty();
+    for (const QString &line : UnreadVolumes)
+        ActionEvent(line, litError);
     for (const QString &line : Refused)
         ActionEvent(line, litError);
 }
@@ -129,7 +133,7 @@ void TfrmFinalAction::StartBurnRun(DiscWriter &Writer)
     FBurnRun->OnProgress = [this](int Percent) { SetWriteProgress(Percent); };
     FBurnRun->OnFinished = [this](bool Ok) {
         FWriteSucceeded = Ok;
-        FFinalSuccess = Ok && FNotRecovered == 0;
+        FFinalSuccess = Ok && FNotRecovered == 0 && !FUnreadVolumes;
         if (!Ok)
             ActionEvent(TextOr(MasterFinalAction[5], "Writing failed."), litError);
         else
@@ -147,11 +151,11 @@ void TfrmFinalAction::StartBurnRun(DiscWriter &Writer)
 }
 
 void TfrmFinalAction::DoBurn(DiscWriter &Writer, const TBurnOptions &Options, const QStringList &Notes,
-                             const QStringList &Refused)
+                             const QStringList &Refused, const QStringList &UnreadVolumes)
 {
     for (const QString &n : Notes)
         ActionEvent(n, litInfo);
-    LogRefused(Refused);
+    LogRefused(Refused, UnreadVolumes);
     StartBurnRun(Writer);
     FBurnRun->StartWrite(Options, true);
 }
@@ -159,6 +163,7 @@ void TfrmFinalAction::DoBurn(DiscWriter &Writer, const TBurnOptions &Options, co
 void TfrmFinalAction::DoErase(DiscWriter &Writer)
 {
     FNotRecovered = 0;
+    FUnreadVolumes = false;
     StartBurnRun(Writer);
     FBurnRun->StartErase();
 }
@@ -170,7 +175,7 @@ void TfrmFinalAction::DoActions(TIsoImage &Image, const QString &Target, const Q
     SetWriteProgress(0);
     for (const QString &n : Notes)
         ActionEvent(n, litInfo);
-    LogRefused(Image.Refused);
+    LogRefused(Image.Refused, Image.UnreadVolumes);
     ActionEvent(QStringLiteral("Writing the image %1").arg(Target), litInfo);
     FWriter = std::make_unique<TIsoImageWriter>();
     if (!FWriter->Start(Image, Target)) {
@@ -204,7 +209,7 @@ void TfrmFinalAction::Poll()
     FPoll->stop();
     FWriter->Wait();
     FWriteSucceeded = FWriter->Succeeded();
-    FFinalSuccess = FWriteSucceeded && FNotRecovered == 0;
+    FFinalSuccess = FWriteSucceeded && FNotRecovered == 0 && !FUnreadVolumes;
     if (FWriteSucceeded) {
         SetWriteProgress(100);
         ActionEvent(QStringLiteral("The image %1 has been written (%2).").arg(FTarget, FormatSize(true, total)), litInfo);

@@ -33,7 +33,7 @@ public:
     // runs when the run ends. The drive stays locked from the grab until the run's end.
     // Refused: the files the session leaves out, with their reasons.
     void DoBurn(DiscWriter &Writer, const TBurnOptions &Options, const QStringList &Notes,
-                const QStringList &Refused = {});
+                const QStringList &Refused = {}, const QStringList &UnreadVolumes = {});
     void DoErase(DiscWriter &Writer);
     void Cancel();
     bool IsWorking() const;
@@ -47,6 +47,7 @@ public:
     bool FWriteSucceeded = false;
     // Files left out of the run because their data is known to be wrong.
     int FNotRecovered = 0;
+    bool FUnreadVolumes = false;
 
     QProgressBar *pbWrite = nullptr;
     QLabel *lblProgress = nullptr, *lblProcentValue = nullptr, *lblLog = nullptr;
@@ -57,7 +58,8 @@ private:
     void Poll();
     void StartBurnRun(DiscWriter &Writer);
     // Lists the files left out, before the run.
-    void LogRefused(const QStringList &Refused);
+    // The files left out and the volumes that could not be read, as errors; either fails the run.
+    void LogRefused(const QStringList &Refused, const QStringList &UnreadVolumes);
     // Says how many files were left out, after a run that wrote the rest.
     void LogNotRecovered();
     std::unique_ptr<TIsoImageWriter> FWriter;

@@ -155,6 +155,7 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
     Refused.clear();
     Notes.clear();
     Error.clear();
+    UnreadVolumes = Tree.UnreadVolumes;
     FFiles = 0;
     FLargest = 0;
     if (!IsoLibraryReady()) {

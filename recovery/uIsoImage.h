@@ -74,6 +74,9 @@ public:
     // refused is left out with what it holds); the image holds the other files.
     QStringList Refused;
     QStringList Notes;   // what the log should say (level 3 chosen, ...)
+    // The volumes the tree's files come from that could not be read (the tree's
+    // UnreadVolumes): the image holds none of their files.
+    QStringList UnreadVolumes;
     QString Error;
 
 private:

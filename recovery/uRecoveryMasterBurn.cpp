@@ -345,7 +345,7 @@ void TfRecoveryMaster::StartBurn()
     o.Multisession = frmBurnOptions->Multisession();
     o.SpeedKBps = frmBurnOptions->SpeedKBps();
     lblComments->setText(TextOr(MasterFinalAction[3], "Writing the disc..."));
-    frmFinalAction->DoBurn(*Burn().Writer, o, frmFileSelection->Notes, image->Refused);
+    frmFinalAction->DoBurn(*Burn().Writer, o, frmFileSelection->Notes, image->Refused, image->UnreadVolumes);
 }
 
 void TfRecoveryMaster::EraseDisc(const TBurnDevice &Device)

@@ -33,6 +33,9 @@ int IsoCommand(const std::vector<int> &Volumes, const QString &Out)
         say(line);
     for (const QString &line : image.Refused)
         say(line);
+    // A volume that could not be read is named, as save names it, and fails the command.
+    for (const QString &line : tree.UnreadVolumes)
+        say(line);
     const int found = ChosenFiles();
     if (image.Files() + image.Refused.size() < found)
         say(QStringLiteral("%1 of the %2 files found are not in the image").arg(found - image.Files()).arg(found));
@@ -51,5 +54,5 @@ int IsoCommand(const std::vector<int> &Volumes, const QString &Out)
     std::fprintf(stderr, "image of %d files, %lld bytes (%lld of data) in %.3f s (tree and image %.3f s): %.1f MB/s\n",
                  image.Files(), (long long)writer.Total(), (long long)tree.TreeSize(), s, built,
                  double(writer.Total()) / 1e6 / s);
-    return image.Refused.isEmpty() && image.Files() >= found ? 0 : 1;
+    return image.Refused.isEmpty() && image.Files() >= found && tree.UnreadVolumes.isEmpty() ? 0 : 1;
 }

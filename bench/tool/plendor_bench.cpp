@@ -293,7 +293,9 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
     options.CanReplaceSymbols = true;
     options.WholeDrives = volumes;
     TSaveEnvironment env = SystemSaveEnvironment();
-    env.FileExists = [](const QString &, const QString &, const QString &, bool, QString &) { return rrRenameAll; };
+    env.FileExists = [](const QString &, const QString &, const QString &, const QString &, bool, QString &) {
+        return rrRenameAll;
+    };
     env.Pump = [] {};
     // A deleted FAT32 file with several first clusters whose data begins as its type: the
     // wizard would ask which one to use; here the first is taken, as the wizard does without
@@ -335,9 +337,21 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
         err(f + QStringLiteral(": read only in part, files of it may be missing"));
     for (const TSaveRenamed &r : s.Renamed)
         err(QStringLiteral("\"%1\" is written as \"%2\": %3").arg(EscapedName(r.Found), EscapedName(r.Written), r.Reason));
-    // Written, as the window shows them: uncertain, with the reason.
-    for (const TSaveDoubt &d : s.Uncertain)
-        err(EscapedName(d.Name) + QStringLiteral(": written from a damaged record: ") + d.Reason);
+    for (const TSaveCopy &c : s.Copies)
+        err(QStringLiteral("%1: copy from first cluster 0x%2 written as %3")
+                .arg(EscapedName(c.Found), QString::number(c.FirstCluster, 16), EscapedName(c.Written)));
+    // Written, as the window shows them: each kind of doubt on lines of its own, with the reason.
+    for (const TFileDoubtKind kind : {TFileDoubtKind::Record, TFileDoubtKind::NotItsType, TFileDoubtKind::MarkedOnly})
+        for (const TSaveDoubt &d : s.Uncertain) {
+            if (d.Kind != kind)
+                continue;
+            if (kind == TFileDoubtKind::Record)
+                err(EscapedName(d.Name) + QStringLiteral(": written from a damaged record: ") + d.Reason);
+            else if (kind == TFileDoubtKind::NotItsType)
+                err(EscapedName(d.Name) + QStringLiteral(": ") + d.Reason);
+            else
+                err(EscapedName(d.Name) + QStringLiteral(": written, but may hold another file's bytes: ") + d.Reason);
+        }
     return s;
 }
 

@@ -27,7 +27,8 @@ TFileTreeEnvironment answering(std::vector<TRenameResult> answers, int *asked = 
 {
     TFileTreeEnvironment env;
     auto queue = std::make_shared<std::vector<TRenameResult>>(std::move(answers));
-    env.FileExists = [queue, asked](const QString &, const QString &, const QString &Proposal, QString &NewName) {
+    env.FileExists = [queue, asked](const QString &, const QString &, const QString &, const QString &Proposal,
+                                    QString &NewName) {
         if (asked)
             ++*asked;
         const TRenameResult a = queue->empty() ? rrSkip : queue->front();
