@@ -581,11 +581,14 @@ bool TSaveWalk::Record(const TFileSaveResult &r, const QString &Relative, bool C
         }
         return false;
     }
+    // The line names the file already: the engine's message names its whole target path.
     QString reason = r.Message;
+    if (const QString path = FolderPath(Relative) + QStringLiteral(": "); reason.startsWith(path))
+        reason = reason.mid(path.size());
     if (r.Error == EACCES || r.Error == EPERM) {
         reason = MasterFinish[12];
     } else if (r.Status == TFileSaveStatus::ShortData) {
-        reason = FormatText(MasterFinish[13], {r.Message});
+        reason = FormatText(MasterFinish[13], {reason});
     }
     FSummary.Failures.push_back({Relative, reason});
     return false;

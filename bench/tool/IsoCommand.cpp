@@ -1,6 +1,7 @@
 #include "bench/tool/IsoCommand.h"
 
 #include "bench/tool/OutputTree.h"
+#include "bench/tool/Say.h"
 #include "recovery/uIsoImage.h"
 #include "recovery/uIsoImageWriter.h"
 
@@ -35,7 +36,7 @@ int IsoCommand(const std::vector<int> &Volumes, const QString &Out)
         say(line);
     // A volume that could not be read is named, as save names it, and fails the command.
     for (const QString &line : tree.UnreadVolumes)
-        say(line);
+        sayOnce(line);
     const int found = ChosenFiles();
     if (image.Files() + image.Refused.size() < found)
         say(QStringLiteral("%1 of the %2 files found are not in the image").arg(found - image.Files()).arg(found));

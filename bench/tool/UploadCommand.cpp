@@ -1,6 +1,7 @@
 #include "bench/tool/UploadCommand.h"
 
 #include "bench/tool/OutputTree.h"
+#include "bench/tool/Say.h"
 #include "recovery/ftp/uFtpNames.h"
 #include "recovery/ftp/uFtpUpload.h"
 
@@ -28,7 +29,7 @@ int UploadCommand(const std::vector<int> &Volumes, const QString &Url)
         std::fprintf(stderr, "%d of the %d files found are not in the upload\n", found - tree.FileCount(), found);
     // A volume that could not be read is named, as save names it, and fails the command.
     for (const QString &line : tree.UnreadVolumes)
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        sayOnce(line);
 
     TFtpConnection c;
     c.Host = server.Host;

@@ -51,6 +51,7 @@
 #include "engine/e_uFoundPaths.h"
 #include "bench/tool/TopLevelEntries.h"
 #include "bench/tool/IsoCommand.h"
+#include "bench/tool/Say.h"
 #include "bench/tool/UploadCommand.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFileSearch.h"
@@ -93,26 +94,6 @@ int usage()
                "       plendor-bench image IMAGE FIRST COUNT OUT [compressed]\n",
                stderr);
     return 2;
-}
-
-void err(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-}
-
-// What the engine says, on stderr, each paragraph once: mounting a cut image says what it
-// lacks, and the analysis of its volume says it again (with the folders read in part).
-void sayOnce(const QString &text)
-{
-    static QSet<QString> said;
-    QStringList fresh;
-    for (const QString &paragraph : text.split(QStringLiteral("\n\n")))
-        if (!said.contains(paragraph)) {
-            said.insert(paragraph);
-            fresh << paragraph;
-        }
-    if (!fresh.isEmpty())
-        err(fresh.join(QStringLiteral("\n\n")));
 }
 
 // A whole-disk image whose partition table lists no volume is searched for lost partitions,
