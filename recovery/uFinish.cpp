@@ -4,7 +4,7 @@
 #include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
-#include "engine/e_uEngineTexts.h"
+#include "engine/e_uFileDoubtText.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -213,10 +213,9 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
                 continue;
             heading(CountText(Int64(of.size()), TextOr(MasterFinish[g.One], g.EnglishOne),
                               TextOr(MasterFinish[g.Many], g.EnglishMany)));
-            // A record's reason as the status bar names it; the others say it whole.
+            // Each reason as the status bar names it.
             for (const TSaveDoubt *d : of)
-                add(FormatText(MasterFinish[15],
-                               {d->Name, g.Kind == TFileDoubtKind::Record ? FormatText(e_FilesText(18), {d->Reason}) : d->Reason}));
+                add(FormatText(MasterFinish[15], {d->Name, FileDoubtText({d->Kind, d->Reason})}));
         }
         if (!s.Renamed.empty()) {
             heading(CountText(Int64(s.Renamed.size()),
