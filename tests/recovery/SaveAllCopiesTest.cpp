@@ -7,7 +7,6 @@
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "engine/fat/e_uFAT.h"
-#include "engine/fat/e_uFATBootSector.h"
 #include "recovery/uRecoveryMasterLink.h"
 #include "recovery/uSaveWalk.h"
 #include "tests/support/FixtureRecord.h"
@@ -60,15 +59,10 @@ protected:
         Files.List.clear();
         Drives.List.clear();
         CloseDriveHandle();
-        const QString original = fixturePath(QStringLiteral("fat32-hiword.img"));
-        ASSERT_TRUE(Drives.Mount(original));
-        Drives.GetInfo(0, true, true, false);
-        QByteArray image = readWholeFile(original);
-        const qsizetype at = qsizetype(FATClusterSector(Drives.List[0], FLow) * Drives.List[0].BytesPerSector);
+        QByteArray image = readWholeFile(fixturePath(QStringLiteral("fat32-hiword.img")));
+        const qint64 at = Fat32ClusterOffset(image.left(512), FLow);
         ASSERT_TRUE(at > 0 && at + kPngStart.size() < image.size()) << at;
-        image.replace(at, kPngStart.size(), kPngStart);
-        Drives.List.clear();
-        CloseDriveHandle();
+        image.replace(qsizetype(at), kPngStart.size(), kPngStart);
         const QString copy = FDir.filePath(QStringLiteral("twice.img"));
         QFile f(copy);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(image) == image.size());

@@ -61,8 +61,33 @@ struct TFolderCase {
     const char *Folder;
 };
 
+// The little-endian number of N bytes at At of Bytes.
+quint64 le(const QByteArray &Bytes, qint64 At, int N)
+{
+    quint64 v = 0;
+    for (int i = N - 1; i >= 0; --i)
+        v = (v << 8) | quint8(Bytes[At + i]);
+    return v;
+}
+
 class RecoveryWizardWindow : protected MainWindowFixture {
 protected:
+    // A copy of a fixture in Dir, open for the test to change it (File, with its boot sector
+    // Boot) before the window mounts it; empty when it could not be made.
+    static QString ChangedCopy(const QTemporaryDir &Dir, const QString &Fixture,
+                               const std::function<bool(QFile &File, const QByteArray &Boot)> &Change)
+    {
+        const QString image = Dir.filePath(Fixture);
+        if (!QFile::copy(fixturePath(Fixture), image))
+            return {};
+        QFile::setPermissions(image, QFile::ReadOwner | QFile::WriteOwner);
+        QFile f(image);
+        if (!f.open(QIODevice::ReadWrite))
+            return {};
+        const QByteArray boot = f.read(512);
+        return boot.size() == 512 && Change(f, boot) ? image : QString();
+    }
+
     void Open()
     {
         OpenWindow();
@@ -369,28 +394,18 @@ TEST_F(WizardPages, TheFinishPageNamesAFileWrittenFromATornRecord)
         GTEST_SKIP() << "fixture ntfs-torn.img missing";
     QTemporaryDir source;
     ASSERT_TRUE(source.isValid());
-    const QString image = source.filePath(QStringLiteral("torn.img"));
-    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("ntfs-torn.img")), image));
-    QFile::setPermissions(image, QFile::ReadOwner | QFile::WriteOwner);
-    {
-        QFile f(image);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const QByteArray boot = f.read(512);
-        const auto le = [](const QByteArray &b, qint64 at, int n) {
-            quint64 v = 0;
-            for (int i = n - 1; i >= 0; --i)
-                v = (v << 8) | quint8(b[at + i]);
-            return v;
-        };
+    const QString image = ChangedCopy(source, QStringLiteral("ntfs-torn.img"), [](QFile &f, const QByteArray &boot) {
         const qint64 record = qint64(le(boot, 48, 8)) * le(boot, 11, 2) * quint8(boot[13]) + 80 * 1024;
-        ASSERT_TRUE(f.seek(record));
+        if (!f.seek(record))
+            return false;
         const QByteArray head = f.read(512);
-        ASSERT_TRUE(head.startsWith("FILE"));
+        if (!head.startsWith("FILE"))
+            return false;
         const quint64 before = (le(head, qint64(le(head, 4, 2)), 2) - 1) & 0xFFFF;
-        ASSERT_TRUE(f.seek(record + 510));
         const char two[] = {char(before & 0xFF), char(before >> 8)};
-        ASSERT_EQ(f.write(two, 2), 2);
-    }
+        return f.seek(record + 510) && f.write(two, 2) == 2;
+    });
+    ASSERT_FALSE(image.isEmpty());
     ASSERT_TRUE(SelectFolder(image, QStringLiteral("Small")));
     QString summary;
     QStringList listed;
@@ -472,24 +487,11 @@ TEST_F(WizardPages, SaveAllWritesEveryCopyAndTheFinishPageNamesEach)
     const Int64 real = 70358, low = 4822;
     QTemporaryDir source;
     ASSERT_TRUE(source.isValid());
-    const QString image = source.filePath(QStringLiteral("twice.img"));
-    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("fat32-hiword.img")), image));
-    QFile::setPermissions(image, QFile::ReadOwner | QFile::WriteOwner);
-    {
-        // A PNG start where the picture's low half points: its second candidate.
-        QFile f(image);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const QByteArray boot = f.read(512);
-        const auto le = [&boot](int at, int n) {
-            quint64 v = 0;
-            for (int i = n - 1; i >= 0; --i)
-                v = (v << 8) | quint8(boot[at + i]);
-            return qint64(v);
-        };
-        const qint64 bytesPerSector = le(11, 2), dataStart = le(14, 2) + le(16, 1) * le(36, 4);
-        ASSERT_TRUE(f.seek((dataStart + (low - 2) * le(13, 1)) * bytesPerSector));
-        ASSERT_EQ(f.write(QByteArray::fromHex("89504E470D0A1A0A")), 8);
-    }
+    // A PNG start where the picture's low half points: its second candidate.
+    const QString image = ChangedCopy(source, QStringLiteral("fat32-hiword.img"), [low](QFile &f, const QByteArray &boot) {
+        return f.seek(plendor::test::Fat32ClusterOffset(boot, low)) && f.write(QByteArray::fromHex("89504E470D0A1A0A")) == 8;
+    });
+    ASSERT_FALSE(image.isEmpty());
     ASSERT_TRUE(QDir().mkpath(target.filePath(QStringLiteral("High Folder"))));
     QFile own(target.filePath(QStringLiteral("High Folder/high picture (2).png")));
     ASSERT_TRUE(own.open(QIODevice::WriteOnly) && own.write("the user's own") == 14);
