@@ -4,6 +4,7 @@
 #include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
+#include "engine/e_uFileDoubtText.h"
 #include "recovery/uIsoImageWriter.h"
 #include "recovery/burn/uBurnRun.h"
 
@@ -76,6 +77,16 @@ void TfrmFinalAction::LogRefused(const QStringList &Refused, const QStringList &
         ActionEvent(line, litError);
     for (const QString &line : Refused)
         ActionEvent(line, litError);
+}
+
+void TfrmFinalAction::LogDoubts(const std::vector<TSaveDoubt> &Doubts)
+{
+    // Each kind together, as the finish page of the folder output groups them.
+    for (const TFileDoubtKind kind : {TFileDoubtKind::Record, TFileDoubtKind::NotItsType, TFileDoubtKind::MarkedOnly})
+        for (const TSaveDoubt &d : Doubts)
+            if (d.Kind == kind)
+                ActionEvent(QStringLiteral("%1: %2").arg(d.Name, FileDoubtText({d.Kind, d.Reason})),
+                            litWarning);
 }
 
 void TfrmFinalAction::LogNotRecovered()
@@ -151,11 +162,13 @@ void TfrmFinalAction::StartBurnRun(DiscWriter &Writer)
 }
 
 void TfrmFinalAction::DoBurn(DiscWriter &Writer, const TBurnOptions &Options, const QStringList &Notes,
-                             const QStringList &Refused, const QStringList &UnreadVolumes)
+                             const QStringList &Refused, const QStringList &UnreadVolumes,
+                             const std::vector<TSaveDoubt> &Doubts)
 {
     for (const QString &n : Notes)
         ActionEvent(n, litInfo);
     LogRefused(Refused, UnreadVolumes);
+    LogDoubts(Doubts);
     StartBurnRun(Writer);
     FBurnRun->StartWrite(Options, true);
 }
@@ -176,6 +189,7 @@ void TfrmFinalAction::DoActions(TIsoImage &Image, const QString &Target, const Q
     for (const QString &n : Notes)
         ActionEvent(n, litInfo);
     LogRefused(Image.Refused, Image.UnreadVolumes);
+    LogDoubts(Image.Doubts);
     ActionEvent(QStringLiteral("Writing the image %1").arg(Target), litInfo);
     FWriter = std::make_unique<TIsoImageWriter>();
     if (!FWriter->Start(Image, Target)) {

@@ -3,9 +3,12 @@
 // option to close the wizard after a successful run. The image is written on a worker
 // thread; a timer on the user-interface thread follows it, so the window stays live without
 // a nested event loop, and Finished is called once the run has ended.
+#include "recovery/uRecoveryMasterLink.h"
+
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -33,7 +36,8 @@ public:
     // runs when the run ends. The drive stays locked from the grab until the run's end.
     // Refused: the files the session leaves out, with their reasons.
     void DoBurn(DiscWriter &Writer, const TBurnOptions &Options, const QStringList &Notes,
-                const QStringList &Refused = {}, const QStringList &UnreadVolumes = {});
+                const QStringList &Refused = {}, const QStringList &UnreadVolumes = {},
+                const std::vector<TSaveDoubt> &Doubts = {});
     void DoErase(DiscWriter &Writer);
     void Cancel();
     bool IsWorking() const;
@@ -60,6 +64,8 @@ private:
     // Lists the files left out, before the run.
     // The files left out and the volumes that could not be read, as errors; either fails the run.
     void LogRefused(const QStringList &Refused, const QStringList &UnreadVolumes);
+    // The files written that may not hold their own bytes, each with its reason, as warnings.
+    void LogDoubts(const std::vector<TSaveDoubt> &Doubts);
     // Says how many files were left out, after a run that wrote the rest.
     void LogNotRecovered();
     std::unique_ptr<TIsoImageWriter> FWriter;

@@ -55,6 +55,15 @@ struct TFileTimes {
     Int64 Modified = 0, Accessed = 0, Created = 0;
 };
 
+// A file an output wrote that may not hold its own bytes: its data was written as it lies,
+// and Kind says why it may be wrong (a record written only in part, a start that does not
+// begin as its type does, a first cluster only the table marks used).
+struct TSaveDoubt {
+    QString Name;    // its path in the output (below the target, in the image)
+    QString Reason;  // why, as the list and the status bar say it
+    TFileDoubtKind Kind = TFileDoubtKind::Record;
+};
+
 class TRecoveryMasterLink {
 public:
     std::function<int(TFileId Id)> OnGetFileNumber;  // -1: the entry is gone

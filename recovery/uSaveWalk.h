@@ -47,15 +47,6 @@ struct TSaveFailure {
     QString Reason;
 };
 
-// A file written that may not hold its own bytes: its data was written as it lies, and Kind
-// says why it may be wrong (a record written only in part, a start that does not begin as
-// its type does, a first cluster only the table marks used).
-struct TSaveDoubt {
-    QString Name;    // its path below the target
-    QString Reason;  // why, as the list and the status bar say it
-    TFileDoubtKind Kind = TFileDoubtKind::Record;
-};
-
 // One copy of a file written once per first cluster it may have begun at.
 struct TSaveCopy {
     QString Found;    // the file's path as found, below the target

@@ -2,6 +2,7 @@
 
 #include "bench/tool/OutputTree.h"
 #include "bench/tool/Say.h"
+#include "_shared_units/units/uFileNames.h"
 #include "recovery/uIsoImage.h"
 #include "recovery/uIsoImageWriter.h"
 
@@ -34,6 +35,8 @@ int IsoCommand(const std::vector<int> &Volumes, const QString &Out)
         say(line);
     for (const QString &line : image.Refused)
         say(line);
+    // Written into the image, but they may not hold their own bytes: said as save says them.
+    sayDoubts(image.Doubts, [](const QString &n) { return EscapedName(n); });
     // A volume that could not be read is named, as save names it, and fails the command.
     for (const QString &line : tree.UnreadVolumes)
         sayOnce(line);

@@ -322,17 +322,7 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
         err(QStringLiteral("%1: copy from first cluster 0x%2 written as %3")
                 .arg(EscapedName(c.Found), QString::number(c.FirstCluster, 16), EscapedName(c.Written)));
     // Written, as the window shows them: each kind of doubt on lines of its own, with the reason.
-    for (const TFileDoubtKind kind : {TFileDoubtKind::Record, TFileDoubtKind::NotItsType, TFileDoubtKind::MarkedOnly})
-        for (const TSaveDoubt &d : s.Uncertain) {
-            if (d.Kind != kind)
-                continue;
-            if (kind == TFileDoubtKind::Record)
-                err(EscapedName(d.Name) + QStringLiteral(": written from a damaged record: ") + d.Reason);
-            else if (kind == TFileDoubtKind::NotItsType)
-                err(EscapedName(d.Name) + QStringLiteral(": ") + d.Reason);
-            else
-                err(EscapedName(d.Name) + QStringLiteral(": written, but may hold another file's bytes: ") + d.Reason);
-        }
+    sayDoubts(s.Uncertain, [](const QString &n) { return EscapedName(n); });
     return s;
 }
 
