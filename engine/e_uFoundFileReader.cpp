@@ -435,6 +435,7 @@ TFoundFileReader::TFoundFileReader(int aFileNumber, int ADSNumber) : m_ads(ADSNu
     m_file = Files.List[size_t(aFileNumber)];
     m_id = m_file.Id;
     Prepare();
+    NoteSizeBeyondVolume();
     NoteDataPastEnd();
 }
 
@@ -447,7 +448,38 @@ TFoundFileReader::TFoundFileReader(const TFile &aFile, int ADSNumber, TFileId Id
         return;
     }
     Prepare();
+    NoteSizeBeyondVolume();
     NoteDataPastEnd();
+}
+
+void TFoundFileReader::NoteSizeBeyondVolume()
+{
+    TMap &m = *m_map;
+    const TFileInfo &f = m_file.FileInfo;
+    if (!m.Damage.isEmpty() || f.aDeepAnalyse || Drives.IsWrongNumber(f.aDriveNumber))
+        return;
+    const TDriveInfo &d = Drives.List[size_t(f.aDriveNumber)];
+    const Int64 room = VolumeDataBytes(d);
+    if (room <= 0 || m_size <= room)
+        return;
+    // The bytes that must lie on the volume: all of the size but its sparse ranges, and of a
+    // compression unit no more than its packed clusters.
+    Int64 stored = m_size;
+    if (!m.Resident) {
+        for (const TExtent &e : m.Extents) {
+            const Int64 out = std::max<Int64>(0, std::min(e.Start + e.Length, m_size) - e.Start);
+            if (e.Unit < 0 && e.Source < 0) {
+                stored -= out;
+            } else if (e.Unit >= 0) {
+                const TUnit &u = m.Units[size_t(e.Unit)];
+                Int64 packed = 0;
+                for (size_t p = u.First; p < u.First + u.Count; ++p)
+                    packed += m.Packed[p].Length;
+                stored -= out - std::min(out, packed);
+            }
+        }
+    }
+    m.Damage = SizeBeyondVolumeProblem(d, m_size, stored);
 }
 
 void TFoundFileReader::NoteDataPastEnd()
@@ -550,6 +582,13 @@ void TFoundFileReader::Prepare()
         if (f.blnFolder && m_ads < 0)
             return;  // a folder's own entry has no data
         if (d.DriveSystem == dsFAT12 || d.DriveSystem == dsFAT16 || d.DriveSystem == dsFAT32) {
+            // An entry whose size no data area holds is damaged and shows nothing: mapping it
+            // would follow a deleted file's free clusters over the whole volume.
+            if (f.aSize > VolumeDataBytes(d)) {
+                m.Damage = SizeBeyondVolumeProblem(d, f.aSize);
+                if (!m.Damage.isEmpty())
+                    return;
+            }
             // A deleted FAT32 file lost the high half of its first cluster: its candidates are
             // worked out once (the entry in the list may have them already).
             FAT.ChangeFileFirstCluster(f);
@@ -585,12 +624,12 @@ void TFoundFileReader::Prepare()
                 m.Unusable = Failure(EUCLEAN, QStringLiteral("the data of %1 cannot be read: %2").arg(f.strName, s.Damage));
                 return;
             }
-            // A deleted file whose first data cluster another file holds now shows what is
-            // there but is not written out as the file (the rule of e_uDeletedData.h).
+            // A deleted file whose first data cluster a live file's runs hold now shows what
+            // is there but is not written out as the file (the rule of e_uDeletedData.h).
             if (f.blnDeleted && !s.Resident) {
                 const auto first = std::find_if(s.Runs.begin(), s.Runs.end(), [](const ntfs::TRun &r) { return !r.Sparse(); });
                 if (first != s.Runs.end())
-                    m.Damage = DeletedFirstClusterProblem(first->LCN, TNTFS::ClusterUse(d, first->LCN));
+                    m.Damage = NTFS.DeletedDataProblem(drive, first->LCN);
             }
             if (s.Resident) {
                 m.Resident = true;

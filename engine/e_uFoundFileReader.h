@@ -122,6 +122,9 @@ private:
     void Prepare();
     // Marks the data damaged where it reaches past the end of a cut image.
     void NoteDataPastEnd();
+    // Marks the entry damaged when the bytes its size claims on the volume are more than the
+    // volume's data area holds (SizeBeyondVolumeProblem).
+    void NoteSizeBeyondVolume();
 
     TFile m_file;
     int m_ads = -1;

@@ -200,17 +200,6 @@ bool splitTarget(const QString &FileName, const QString &BelowFolder, QString &F
     return true;
 }
 
-// A file of Size bytes cannot lie on the drive: more than a FAT volume's data area holds.
-// (NTFS stores sparse and compressed files larger than their volume.)
-bool sizeExceedsVolume(int aDriveNumber, Int64 Size)
-{
-    if (Drives.IsWrongNumber(aDriveNumber) || !isFATSystem(Drives.List[aDriveNumber].DriveSystem))
-        return false;
-    const TDriveInfo &d = Drives.List[aDriveNumber];
-    const Int64 room = std::max<Int64>(0, FATLastDataCluster(d) - 1) * FATClusterBytes(d);
-    return room > 0 && Size > room;
-}
-
 // "name (k).ext" beside "name.ext".
 QString copyName(const QString &FileName, int number)
 {
@@ -588,15 +577,8 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                         break;
                     }
                     if (n <= 0) {
-                        if (sizeExceedsVolume(copy.FileInfo.aDriveNumber, Size)) {
-                            one.Status = TFileSaveStatus::Damaged;
-                            one.Message = QStringLiteral("%1: the entry is damaged: its size of %2 bytes is more than the "
-                                                         "volume holds; the %3 bytes its data gave were written")
-                                              .arg(target).arg(Size).arg(pos);
-                        } else {
-                            one.Status = TFileSaveStatus::ShortData;
-                            one.Message = QStringLiteral("%1: the data ended after %2 of %3 bytes").arg(target).arg(pos).arg(Size);
-                        }
+                        one.Status = TFileSaveStatus::ShortData;
+                        one.Message = QStringLiteral("%1: the data ended after %2 of %3 bytes").arg(target).arg(pos).arg(Size);
                         break;
                     }
                 }

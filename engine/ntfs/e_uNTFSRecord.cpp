@@ -147,9 +147,11 @@ static bool analyseDataAttribute(TFileInfo &f, const TDriveInfo &d, Bytes record
     }
     if (firstCluster >= 0)
         f.DataStartingSector = firstCluster * TNTFS::GetSectorsPerCluster(d);
-    // Another file holds the deleted file's first cluster now, as on FAT (e_uDeletedData.h).
-    if (f.blnDeleted && firstCluster >= 0
-        && !DeletedFirstClusterProblem(firstCluster, TNTFS::ClusterUse(d, firstCluster)).isEmpty()) {
+    // A live file's runs hold the deleted file's first cluster now (e_uDeletedData.h). The
+    // analysis's walk (MFTNumber 0 or more) has not yet met every live file: it tells this
+    // once it has (JudgeAfterWalk).
+    if (f.blnDeleted && firstCluster >= 0 && MFTNumber < 0
+        && !DeletedFirstClusterProblem(firstCluster, NTFS.ClusterUse(f.aDriveNumber, firstCluster)).isEmpty()) {
         f.intPrognosis = prBad;
         return false;
     }
@@ -260,8 +262,13 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
             return a.NameLength == 4 && a.Name(rec) == QLatin1String("$I30");
         };
         bool pastEnd = false;
+        // The analysis gathers the runs of the live records: a deleted file whose first
+        // cluster one of them holds was written over.
+        TClusterOwners *const owners = CanCheckForAnalysing && h.InUse() ? m_walkOwners : nullptr;
         const auto result = TNTFSWalk::Walk(
             *this, d, aDriveNumber, MFTNumber, -1, record, [&](Bytes rec, const TAttribute &a) {
+                if (owners)
+                    AddOwnedRuns(*owners, d, rec, a, MFTNumber);
                 if (collect && (a.Type == atIndexRoot || a.Type == atIndexAllocation || a.Type == atBitmap) &&
                     isFolderIndex(rec, a)) {
                     if (a.Type == atIndexRoot) {
@@ -406,6 +413,9 @@ void TNTFS::ChangeFilePrognosis(int FileIndex)
     try {
         if (Files.IsWrongNumber(FileIndex) || Files.List[std::size_t(FileIndex)].FileInfo.intPrognosis != prNotComputed)
             return;
+        // While the analysis walks the drive, not every live file's runs are known.
+        if (Files.List[std::size_t(FileIndex)].FileInfo.aDriveNumber == m_walkingDrive)
+            return;
         const TFile file = Files.List[std::size_t(FileIndex)];
         Int64 sector = 0;
         if (!GetFileRecordSector(file, sector))
@@ -511,6 +521,18 @@ QString TNTFS::GetAttributeNameByType(Int64 aType)
 
 QString TNTFS::DeletedDataDoubt(const TFile &aFile)
 {
-    (void)aFile;
-    return {};
+    try {
+        const TFileInfo &f = aFile.FileInfo;
+        if (!f.blnDeleted || f.blnFolder || f.aDeepAnalyse || Drives.IsWrongNumber(f.aDriveNumber))
+            return {};
+        TStreamMap s;
+        if (GetStreamMap(aFile, -1, s) != TStreamFind::Found || s.Resident)
+            return {};
+        const auto first = std::find_if(s.Runs.begin(), s.Runs.end(), [](const TRun &r) { return !r.Sparse(); });
+        if (first == s.Runs.end())
+            return {};
+        return DeletedFirstClusterDoubt(first->LCN, ClusterUse(f.aDriveNumber, first->LCN));
+    } catch (...) {
+        return {};
+    }
 }
