@@ -55,7 +55,7 @@ QString CountText(Int64 Count, const QString &Singular, const QString &Plural, c
 
 bool TfrmFinish::IsSuccess(const TSaveSummary &s)
 {
-    return s.Refused.isEmpty() && s.Failures.empty() && s.TooLarge.isEmpty() && s.NotFit.isEmpty() && !s.NoSpace
+    return s.Refused.isEmpty() && s.Failures.empty() && s.NotWhole.empty() && s.TooLarge.isEmpty() && s.NotFit.isEmpty() && !s.NoSpace
            && !s.Cancelled && s.Cleared == 0 && s.PartFolders.isEmpty() && s.UnreadVolumes.isEmpty();
 }
 
@@ -161,6 +161,13 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
                               TextOr(MasterFinish[30], "%s files could not be recovered:")));
             for (const TSaveFailure *f : named)
                 add(FormatText(MasterFinish[15], {f->Name, f->Reason}));
+        }
+        if (!s.NotWhole.empty()) {
+            heading(CountText(Int64(s.NotWhole.size()),
+                              TextOr(MasterFinish[38], "%s file was written, but not whole: part of its data could not be read as its own:"),
+                              TextOr(MasterFinish[39], "%s files were written, but not whole: part of their data could not be read as their own:")));
+            for (const TSaveFailure &f : s.NotWhole)
+                add(FormatText(MasterFinish[15], {f.Name, f.Reason}));
         }
         if (!s.NotFit.isEmpty()) {
             heading(CountText(s.NotFit.size(), MasterFinish[19], MasterFinish[6]));

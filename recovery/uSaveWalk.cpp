@@ -24,6 +24,14 @@
 
 namespace {
 
+// A line of the finish page names the file already: the engine's message begins with the
+// target's whole path, which is dropped.
+QString withoutTargetPath(const QString &Message, const QString &Target)
+{
+    const QString path = Target + QStringLiteral(": ");
+    return Message.startsWith(path) ? Message.mid(path.size()) : Message;
+}
+
 // statfs's magic number of the FAT file systems (vfat, msdos).
 constexpr long kMsdosSuperMagic = 0x4d44;
 
@@ -556,7 +564,11 @@ void TSaveWalk::WriteStreams(int FileNumber, const QString &Folder, const QStrin
 
 bool TSaveWalk::Record(const TFileSaveResult &r, const QString &Relative, bool Counts, Int64 Size)
 {
-    if (r.ok()) {
+    // Written whole but for bytes that did not decode: on disk at full length, and named.
+    const bool notWhole = r.Status == TFileSaveStatus::Damaged && r.BytesWritten > 0;
+    if (r.ok() || notWhole) {
+        if (notWhole)
+            FSummary.NotWhole.push_back({Relative, withoutTargetPath(r.Message, FolderPath(Relative))});
         if (Counts)
             ++FSummary.Written;
         FSummary.BytesWritten += r.BytesWritten;
@@ -581,10 +593,7 @@ bool TSaveWalk::Record(const TFileSaveResult &r, const QString &Relative, bool C
         }
         return false;
     }
-    // The line names the file already: the engine's message names its whole target path.
-    QString reason = r.Message;
-    if (const QString path = FolderPath(Relative) + QStringLiteral(": "); reason.startsWith(path))
-        reason = reason.mid(path.size());
+    QString reason = withoutTargetPath(r.Message, FolderPath(Relative));
     if (r.Error == EACCES || r.Error == EPERM) {
         reason = MasterFinish[12];
     } else if (r.Status == TFileSaveStatus::ShortData) {

@@ -67,6 +67,9 @@ struct TSaveSummary {
     int Cleared = 0;              // chosen entries the engine no longer holds
     Int64 BytesWritten = 0;
     std::vector<TSaveFailure> Failures;
+    // Written at full length and counted in Written, but part of the data could not be read
+    // as the file's (a compression unit that does not decompress): those bytes are zeros.
+    std::vector<TSaveFailure> NotWhole;
     // Written under another name than their own: a name no file name may hold, one another
     // file of the run has, one that stood in the target, whatever the answer that named it.
     std::vector<TSaveRenamed> Renamed;

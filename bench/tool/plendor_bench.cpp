@@ -312,6 +312,8 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
         sayOnce(v);
     for (const TSaveFailure &f : s.Failures)
         err(f.Name.isEmpty() ? f.Reason : f.Name + QStringLiteral(": ") + f.Reason);
+    for (const TSaveFailure &f : s.NotWhole)
+        err(f.Name + QStringLiteral(": ") + f.Reason);
     for (const QString &f : s.NotFit)
         err(f + QStringLiteral(": did not fit in the space left on the target"));
     for (const QString &f : s.PartFolders)
@@ -332,7 +334,7 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
 // and save decide alike.
 bool SavedWhole(const TSaveSummary &s)
 {
-    return s.Refused.isEmpty() && s.Failures.empty() && s.Skipped == 0 && s.NotFit.isEmpty() && !s.NoSpace
+    return s.Refused.isEmpty() && s.Failures.empty() && s.NotWhole.empty() && s.Skipped == 0 && s.NotFit.isEmpty() && !s.NoSpace
            && s.TooLarge.isEmpty() && !s.Cancelled && s.Cleared == 0 && s.PartFolders.isEmpty()
            && s.UnreadVolumes.isEmpty();
 }
@@ -354,7 +356,7 @@ int recover(const QString &image, const QString &outDir)
         const QString base = volumes.size() > 1 ? root + QStringLiteral("/volume%1").arg(v) : root;
         const TSaveSummary s = saveWalk({v}, base);
         saved += s.Written;
-        failed += Int64(s.Failures.size());
+        failed += Int64(s.Failures.size() + s.NotWhole.size());
         bytes += s.BytesWritten;
         part += Int64(s.PartFolders.size());
         whole = whole && SavedWhole(s);

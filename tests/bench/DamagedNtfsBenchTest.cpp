@@ -86,6 +86,9 @@ TEST(BenchDamagedNtfs, UnitThatDoesNotDecompressIsWrittenAsZerosAndNamed)
                     r.Err.contains("written, but not whole: its compression unit at byte 0 (bytes 0 to 65535) could "
                                    "not be decompressed; those bytes are written as zeros"))
             << r.Err.toStdString();
+        // Counted as written (it is on the target at its size), not as failed.
+        if (command == QStringLiteral("save"))
+            EXPECT_TRUE(r.Err.contains(", 0 failed,")) << r.Err.toStdString();
         const QByteArray written = readWholeFile(out + QStringLiteral("/Compressed/plain.bmp"));
         ASSERT_EQ(written.size(), 360054);
         EXPECT_EQ(written.left(65536), QByteArray(65536, '\0'));
