@@ -132,10 +132,12 @@ private:
     static void OrderByEnd(TCandidateSearch &Search, const std::vector<char> &Ends);
     static void FinishCandidateSearch(TFileInfo &FileInfo, const TCandidateSearch &Search);
     // The volume sector holding the last byte of Size bytes of a deleted file read from First,
-    // and how many of the file's bytes it holds; false when the data ends before.
-    bool LastDataSector(int aDriveNumber, Int64 First, Int64 Size, Int64 &Sector, Int64 &Tail) const;
-    // Whether the first Tail bytes of LastSector hold the row's end pattern.
-    static bool EndsAsItsType(int Row, const QByteArray &LastSector, Int64 Tail);
+    // how many of the file's bytes it holds, and (-1: none needed) the sector of the file's
+    // bytes before it where it holds only a few; false when the data ends before.
+    bool LastDataSector(int aDriveNumber, Int64 First, Int64 Size, Int64 &Sector, Int64 &Tail, Int64 &Before) const;
+    // Whether the file's last bytes (SectorBefore, then the first Tail bytes of LastSector)
+    // hold the row's end pattern.
+    static bool EndsAsItsType(int Row, const QByteArray &SectorBefore, const QByteArray &LastSector, Int64 Tail);
     // Reads the volume sectors (ascending) in few large reads and hands each to Take, by index.
     void ReadSectorsInOrder(const TDriveInfo &d, const std::vector<Int64> &Sectors,
                             const std::function<void(size_t, const QByteArray &)> &Take) const;

@@ -34,6 +34,9 @@ constexpr int kMaxHighHalves = 513;
 // one read, and reads at most this much at once.
 constexpr Int64 kCandidateGapBytes = 128 << 10;
 constexpr Int64 kCandidateReadBytes = 4 << 20;
+// An end pattern found in a file's last sector may begin in the sector before when the last
+// one holds fewer bytes of the file than this.
+constexpr Int64 kEndLookBack = 64;
 
 const Byte *bytesOf(const QByteArray &a)
 {
@@ -352,8 +355,9 @@ bool TFAT::NeedsEndCheck(const TCandidateSearch &Search)
     return Search.Row >= 0 && Search.Starts.size() > 1 && !Signatures[size_t(Search.Row)].EndData.empty();
 }
 
-bool TFAT::LastDataSector(int aDriveNumber, Int64 First, Int64 Size, Int64 &Sector, Int64 &Tail) const
+bool TFAT::LastDataSector(int aDriveNumber, Int64 First, Int64 Size, Int64 &Sector, Int64 &Tail, Int64 &Before) const
 {
+    Before = -1;
     if (Drives.IsWrongNumber(aDriveNumber) || Size <= 0)
         return false;
     const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
@@ -362,26 +366,36 @@ bool TFAT::LastDataSector(int aDriveNumber, Int64 First, Int64 Size, Int64 &Sect
     if (cb <= 0 || bps <= 0)
         return false;
     Int64 left = Size;
+    const auto sectorOf = [&](Int64 Cluster, Int64 InCluster) {
+        return d.FATInfo.DataFirstSector + (Cluster - 2) * d.FATInfo.SectorsPerCluster + InCluster / bps;
+    };
+    Int64 lastOfRun = -1;  // the sector holding the byte before the run
     for (const TRun &r : RunsFrom(aDriveNumber, First, Size, true)) {
         if (left <= r.Count * cb) {
             const Int64 at = left - 1;  // of the run
             const Int64 inCluster = at % cb;
-            Sector = d.FATInfo.DataFirstSector + (r.First + at / cb - 2) * d.FATInfo.SectorsPerCluster + inCluster / bps;
+            Sector = sectorOf(r.First + at / cb, inCluster);
             Tail = inCluster % bps + 1;
+            // An end pattern may begin in the sector before (a file whose last sector holds
+            // only a byte or two of it).
+            if (Tail < kEndLookBack && Size > Tail)
+                Before = at >= bps ? sectorOf(r.First + (at - bps) / cb, (at - bps) % cb) : lastOfRun;
             return true;
         }
         left -= r.Count * cb;
+        lastOfRun = sectorOf(r.First + r.Count - 1, cb - 1);
     }
     return false;  // the data read from there is shorter than the file
 }
 
-bool TFAT::EndsAsItsType(int Row, const QByteArray &LastSector, Int64 Tail)
+bool TFAT::EndsAsItsType(int Row, const QByteArray &SectorBefore, const QByteArray &LastSector, Int64 Tail)
 {
     if (Row < 0 || Row >= int(Signatures.size()) || LastSector.isEmpty())
         return false;
     const TSignatureBytes &end = Signatures[size_t(Row)].EndData;
-    const Int64 n = std::min<Int64>(Tail, LastSector.size());
-    const std::span<const uint8_t> bytes(bytesOf(LastSector), size_t(n));
+    const QByteArray tail = SectorBefore + LastSector.left(qsizetype(std::min<Int64>(Tail, LastSector.size())));
+    const Int64 n = tail.size();
+    const std::span<const uint8_t> bytes(bytesOf(tail), size_t(n));
     for (Int64 i = n - Int64(end.size()); i >= 0; --i)
         if (SignatureMatches(end, bytes, size_t(i)))
             return true;
@@ -393,10 +407,11 @@ std::optional<bool> TFAT::DataEndsAsItsType(const TFileInfo &FileInfo) const
     const int row = GetSignatureRowOfFileName(FileInfo.strName);
     if (row < 0 || row >= int(Signatures.size()) || Signatures[size_t(row)].EndData.empty())
         return std::nullopt;
-    Int64 sector = 0, tail = 0;
-    if (!LastDataSector(FileInfo.aDriveNumber, FileInfo.FirstCluster, FileInfo.aSize, sector, tail))
+    Int64 sector = 0, tail = 0, before = -1;
+    if (!LastDataSector(FileInfo.aDriveNumber, FileInfo.FirstCluster, FileInfo.aSize, sector, tail, before))
         return false;
-    return EndsAsItsType(row, ReadVolumeSectors(Drives.List[size_t(FileInfo.aDriveNumber)], sector, 1), tail);
+    const TDriveInfo &d = Drives.List[size_t(FileInfo.aDriveNumber)];
+    return EndsAsItsType(row, before >= 0 ? ReadVolumeSectors(d, before, 1) : QByteArray(), ReadVolumeSectors(d, sector, 1), tail);
 }
 
 void TFAT::OrderByEnd(TCandidateSearch &Search, const std::vector<char> &Ends)
@@ -447,9 +462,10 @@ void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
             if (NeedsEndCheck(search)) {
                 std::vector<char> ends;
                 for (const Int64 c : search.Starts) {
-                    Int64 sector = 0, tail = 0;
-                    ends.push_back(LastDataSector(search.Drive, c, search.Size, sector, tail)
-                                   && EndsAsItsType(search.Row, ReadVolumeSectors(d, sector, 1), tail));
+                    Int64 sector = 0, tail = 0, before = -1;
+                    ends.push_back(LastDataSector(search.Drive, c, search.Size, sector, tail, before)
+                                   && EndsAsItsType(search.Row, before >= 0 ? ReadVolumeSectors(d, before, 1) : QByteArray(),
+                                                    ReadVolumeSectors(d, sector, 1), tail));
                 }
                 OrderByEnd(search, ends);
             }
@@ -555,7 +571,7 @@ void TFAT::SearchFirstClusters(const std::vector<int> &FileNumbers, const std::f
                 return;
             const TDriveInfo &d = Drives.List[size_t(drive)];
             struct TEnd {
-                Int64 Sector, Tail;
+                Int64 Sector, Tail, Before;
                 size_t File, Start;
             };
             std::vector<TEnd> endings;
@@ -566,23 +582,39 @@ void TFAT::SearchFirstClusters(const std::vector<int> &FileNumbers, const std::f
                     continue;
                 ends[i].assign(search.Starts.size(), 0);
                 for (size_t k = 0; k < search.Starts.size(); ++k) {
-                    Int64 sector = 0, tail = 0;
-                    if (LastDataSector(drive, search.Starts[k], search.Size, sector, tail))
-                        endings.push_back({sector, tail, i, k});
+                    Int64 sector = 0, tail = 0, before = -1;
+                    if (LastDataSector(drive, search.Starts[k], search.Size, sector, tail, before))
+                        endings.push_back({sector, tail, before, i, k});
                 }
             }
             std::sort(endings.begin(), endings.end(), [](const TEnd &a, const TEnd &b) { return a.Sector < b.Sector; });
+            // The sectors to read, each once; the few whose end pattern may begin in the sector
+            // before are finished once both are read.
             std::vector<Int64> sectors;
-            std::vector<size_t> firstOf;  // of endings, per sector read
-            for (size_t e = 0; e < endings.size(); ++e)
-                if (sectors.empty() || sectors.back() != endings[e].Sector) {
-                    sectors.push_back(endings[e].Sector);
-                    firstOf.push_back(e);
-                }
+            for (const TEnd &e : endings) {
+                sectors.push_back(e.Sector);
+                if (e.Before >= 0)
+                    sectors.push_back(e.Before);
+            }
+            std::sort(sectors.begin(), sectors.end());
+            sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
+            std::map<Int64, QByteArray> befores;
+            for (const TEnd &e : endings)
+                if (e.Before >= 0)
+                    befores[e.Before];
+            std::vector<QByteArray> lasts(endings.size());
+            size_t next = 0;
             ReadSectorsInOrder(d, sectors, [&](size_t j, const QByteArray &sector) {
-                for (size_t e = firstOf[j]; e < endings.size() && endings[e].Sector == sectors[j]; ++e)
-                    ends[endings[e].File][endings[e].Start] = EndsAsItsType(pending[endings[e].File].Search.Row, sector, endings[e].Tail);
+                if (auto it = befores.find(sectors[j]); it != befores.end())
+                    it->second = sector;
+                for (; next < endings.size() && endings[next].Sector == sectors[j]; ++next)
+                    lasts[next] = sector;
             });
+            for (size_t e = 0; e < endings.size(); ++e) {
+                const TEnd &end = endings[e];
+                ends[end.File][end.Start] = EndsAsItsType(pending[end.File].Search.Row,
+                                                          end.Before >= 0 ? befores[end.Before] : QByteArray(), lasts[e], end.Tail);
+            }
             for (size_t i = 0; i < pending.size(); ++i)
                 if (NeedsEndCheck(pending[i].Search))
                     OrderByEnd(pending[i].Search, ends[i]);
@@ -659,12 +691,15 @@ QString TFAT::DeletedDataProblem(const TFileInfo &FileInfo) const
 // is judged bad, as any deleted file whose start does not begin as its type, and is still
 // written from its low start as such files are (a format its row does not know, a file whose
 // extension lies, would otherwise be lost).
-bool TFAT::NoStartOfItsType(const TFileInfo &FileInfo) const
+bool TFAT::NoStartOfItsType(const TFileInfo &Entry) const
 {
     try {
-        if (FileInfo.blnFolder || !FileInfo.blnDeleted || FileInfo.aDeepAnalyse || Drives.IsWrongNumber(FileInfo.aDriveNumber))
+        if (Entry.blnFolder || !Entry.blnDeleted || Entry.aDeepAnalyse || Drives.IsWrongNumber(Entry.aDriveNumber))
             return false;
-        const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
+        const TDriveInfo &d = Drives.List[Entry.aDriveNumber];
+        // An entry not searched yet is judged by what its search gives.
+        TFileInfo FileInfo = Entry;
+        ChangeFileFirstCluster(FileInfo);
         const Int64 c = FileInfo.FirstCluster;
         if (d.DriveSystem != dsFAT32 || !FileInfo.FirstClustersChanged || !FileInfo.FirstClusters().empty() || c > 0xFFFF
             || !FATIsDataCluster(d, c))
