@@ -127,7 +127,7 @@ private:
     TCandidateLook LookAtCandidate(const TDriveInfo &d, int Row, Int64 c, const QByteArray &FirstSector) const;
     void TakeCandidate(const TDriveInfo &d, TCandidateSearch &Search, Int64 c, TCandidateLook Look) const;
     // Several starts of a type whose row has an end pattern: the last sector of each decides
-    // their order (Ends: per start, whether the data read from it ends as the type does).
+    // their order (Ends: per start, how the data read from it ends, as EndsAsItsType says).
     static bool NeedsEndCheck(const TCandidateSearch &Search);
     static void OrderByEnd(TCandidateSearch &Search, const std::vector<char> &Ends);
     static void FinishCandidateSearch(TFileInfo &FileInfo, const TCandidateSearch &Search);
@@ -136,8 +136,8 @@ private:
     // bytes before it where it holds only a few; false when the data ends before.
     bool LastDataSector(int aDriveNumber, Int64 First, Int64 Size, Int64 &Sector, Int64 &Tail, Int64 &Before) const;
     // Whether the file's last bytes (SectorBefore, then the first Tail bytes of LastSector)
-    // hold the row's end pattern.
-    static bool EndsAsItsType(int Row, const QByteArray &SectorBefore, const QByteArray &LastSector, Int64 Tail);
+    // hold the row's end pattern: 2 where it ends them, 1 elsewhere in them, 0 not at all.
+    static int EndsAsItsType(int Row, const QByteArray &SectorBefore, const QByteArray &LastSector, Int64 Tail);
     // Reads the volume sectors (ascending) in few large reads and hands each to Take, by index.
     void ReadSectorsInOrder(const TDriveInfo &d, const std::vector<Int64> &Sectors,
                             const std::function<void(size_t, const QByteArray &)> &Take) const;

@@ -388,18 +388,20 @@ bool TFAT::LastDataSector(int aDriveNumber, Int64 First, Int64 Size, Int64 &Sect
     return false;  // the data read from there is shorter than the file
 }
 
-bool TFAT::EndsAsItsType(int Row, const QByteArray &SectorBefore, const QByteArray &LastSector, Int64 Tail)
+int TFAT::EndsAsItsType(int Row, const QByteArray &SectorBefore, const QByteArray &LastSector, Int64 Tail)
 {
     if (Row < 0 || Row >= int(Signatures.size()) || LastSector.isEmpty())
-        return false;
+        return 0;
     const TSignatureBytes &end = Signatures[size_t(Row)].EndData;
     const QByteArray tail = SectorBefore + LastSector.left(qsizetype(std::min<Int64>(Tail, LastSector.size())));
     const Int64 n = tail.size();
     const std::span<const uint8_t> bytes(bytesOf(tail), size_t(n));
+    // At the very end (2), or elsewhere in the last sector (1: a writer's padding after it,
+    // or by chance in other data).
     for (Int64 i = n - Int64(end.size()); i >= 0; --i)
         if (SignatureMatches(end, bytes, size_t(i)))
-            return true;
-    return false;
+            return i == n - Int64(end.size()) ? 2 : 1;
+    return 0;
 }
 
 std::optional<bool> TFAT::DataEndsAsItsType(const TFileInfo &FileInfo) const
@@ -411,16 +413,20 @@ std::optional<bool> TFAT::DataEndsAsItsType(const TFileInfo &FileInfo) const
     if (!LastDataSector(FileInfo.aDriveNumber, FileInfo.FirstCluster, FileInfo.aSize, sector, tail, before))
         return false;
     const TDriveInfo &d = Drives.List[size_t(FileInfo.aDriveNumber)];
-    return EndsAsItsType(row, before >= 0 ? ReadVolumeSectors(d, before, 1) : QByteArray(), ReadVolumeSectors(d, sector, 1), tail);
+    return EndsAsItsType(row, before >= 0 ? ReadVolumeSectors(d, before, 1) : QByteArray(), ReadVolumeSectors(d, sector, 1), tail) > 0;
 }
 
 void TFAT::OrderByEnd(TCandidateSearch &Search, const std::vector<char> &Ends)
 {
-    std::vector<Int64> ending, rest;
-    for (size_t k = 0; k < Search.Starts.size(); ++k)
-        (k < Ends.size() && Ends[k] ? ending : rest).push_back(Search.Starts[k]);
-    ending.insert(ending.end(), rest.begin(), rest.end());
-    Search.Starts = std::move(ending);
+    std::vector<size_t> order(Search.Starts.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    const auto rank = [&](size_t k) { return k < Ends.size() ? int(Ends[k]) : 0; };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank(a) > rank(b); });
+    std::vector<Int64> starts;
+    for (const size_t k : order)
+        starts.push_back(Search.Starts[k]);
+    Search.Starts = std::move(starts);
 }
 
 void TFAT::FinishCandidateSearch(TFileInfo &FileInfo, const TCandidateSearch &Search)
@@ -463,9 +469,9 @@ void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
                 std::vector<char> ends;
                 for (const Int64 c : search.Starts) {
                     Int64 sector = 0, tail = 0, before = -1;
-                    ends.push_back(LastDataSector(search.Drive, c, search.Size, sector, tail, before)
-                                   && EndsAsItsType(search.Row, before >= 0 ? ReadVolumeSectors(d, before, 1) : QByteArray(),
-                                                    ReadVolumeSectors(d, sector, 1), tail));
+                    ends.push_back(char(!LastDataSector(search.Drive, c, search.Size, sector, tail, before) ? 0
+                                   : EndsAsItsType(search.Row, before >= 0 ? ReadVolumeSectors(d, before, 1) : QByteArray(),
+                                                    ReadVolumeSectors(d, sector, 1), tail)));
                 }
                 OrderByEnd(search, ends);
             }
@@ -612,8 +618,8 @@ void TFAT::SearchFirstClusters(const std::vector<int> &FileNumbers, const std::f
             });
             for (size_t e = 0; e < endings.size(); ++e) {
                 const TEnd &end = endings[e];
-                ends[end.File][end.Start] = EndsAsItsType(pending[end.File].Search.Row,
-                                                          end.Before >= 0 ? befores[end.Before] : QByteArray(), lasts[e], end.Tail);
+                ends[end.File][end.Start] = char(EndsAsItsType(pending[end.File].Search.Row,
+                                                          end.Before >= 0 ? befores[end.Before] : QByteArray(), lasts[e], end.Tail));
             }
             for (size_t i = 0; i < pending.size(); ++i)
                 if (NeedsEndCheck(pending[i].Search))

@@ -214,7 +214,7 @@ const TCut kCuts[] = {
     // After every file's data: only the deleted files whose first cluster another file took
     // are named. Inside data, and inside the clusters of Many, whose 300 files' entries fill
     // several.
-    {"fat16.img", 2048, {}, true, {"fat16"}, {{"Frag/_mall06.bin", false, "belongs to another file"}}},
+    {"fat16.img", 2048, {}, true, {"fat16"}, {{"Frag/_mall06.bin", false, " now: its data was written over"}}},
     {"fat16.img", 512, {"/Many"}, true, {"fat16"}, {{"Frag/small01.bin", false, "its data lies past the end"}}},
     // Inside data and inside the clusters of High Folder.
     {"fat32.img", 3072, {"/High Folder"}, true, {"fat32"}},
@@ -229,7 +229,7 @@ const TCut kCuts[] = {
     // Whole: deleted photos whose first cluster files written later took are named, as on FAT;
     // deleted files whose clusters are still free are written.
     {"ntfs-reused.img", 0, {}, true, {"ntfs-reused"},
-     {{"Photos/old.jpg", false, "belongs to another file"}, {"Photos/other.jpg", false, "belongs to another file"},
+     {{"Photos/old.jpg", false, " now: its data was written over"}, {"Photos/other.jpg", false, " now: its data was written over"},
       {"Photos/free.jpg", true}, {"old.dat", true}}},
     // The NTFS partition of the whole-disk image (from 37 MiB on), cut in its MFT.
     {"disk.img", 37 * 1024 + 84, {"/", "/Documents", "/Pictures"}, true, {"disk.p1", "disk.p2"}},

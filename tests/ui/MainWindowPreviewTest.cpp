@@ -522,7 +522,7 @@ TEST_F(MainWindowPreview, FilesTheImageDoesNotHoldSayWhyWhereverTheyAreShown)
             taken = item.FileNumber;
     ASSERT_GE(taken, 0);
     const QString written = FoundFileDataProblem(taken);
-    ASSERT_TRUE(written.contains(QLatin1String("belongs to another file"))) << written.toStdString();
+    ASSERT_TRUE(written.contains(QLatin1String(" now: its data was written over"))) << written.toStdString();
     expectWhy(taken, written);
     picture("taken-first-cluster-pane.png");
 }
