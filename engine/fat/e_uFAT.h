@@ -68,6 +68,8 @@ public:
     std::vector<TRun> GetFileRuns(const TFileInfo &Info) const;
     // Counts the tables read, so that runs worked out from an older table can be told apart.
     unsigned TableGeneration() const { return FTableGeneration; }
+    // The drive whose directory walk runs now (-1: none).
+    int WalkingDrive() const { return FWalking ? FDrive : -1; }
     QByteArray GetClusterData(int aDriveNumber, Int64 ClusterNumber, Int64 SizeInBytes) const;
     // The search for a deleted FAT32 file's first cluster (e_uFATData.cpp): fills the
     // entry's FirstClusters and sets its FirstCluster to the first of them, once per entry.
@@ -105,6 +107,7 @@ private:
     std::atomic<unsigned> FTableGeneration{0};
 
     int FDrive = -1;  // drive of the running analysis
+    bool FWalking = false;
     std::unordered_set<Cardinal> FAnalysed, FWaiting, FWalkedClusters;
     size_t FWaitingHead = 0;
     TLFNs FParts;

@@ -70,6 +70,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         if (Drives.IsWrongNumber(aDriveNumber))
             return;
         FDrive = aDriveNumber;
+        FWalking = true;
         Drives.List[FDrive].Analysed = aiPartial;
         AnalysedClusters.clear();
         WaitingClusters.clear();
@@ -135,6 +136,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         }
     } catch (...) {
     }
+    FWalking = false;
     FParts.clear();
     FAnalysed.clear();
     FWaiting.clear();

@@ -45,13 +45,15 @@ TFATLiveOwners &FATLiveOwnersOf(const TDriveInfo &d, int aDriveNumber)
     std::shared_ptr<TFATLiveOwners> &kept = d.FATInfo.LiveOwners;
     const std::vector<Cardinal> &t = d.FATInfo.FATTable;
     if (kept && kept->Table == t.data() && kept->TableSize == Int64(t.size()) && kept->Generation == FAT.TableGeneration()
-        && kept->ListSize == Files.List.size())
+        && kept->Complete)
         return *kept;
     auto made = std::make_shared<TFATLiveOwners>();
     made->Table = t.data();
     made->TableSize = Int64(t.size());
     made->Generation = FAT.TableGeneration();
-    made->ListSize = Files.List.size();
+    // The analysis reads the table first and adds the entries after: a map made while it
+    // runs is made again once it is over. (Later entries are carved ones, which hold nothing.)
+    made->Complete = FAT.WalkingDrive() != aDriveNumber;
     if (!t.empty()) {
         std::vector<uint64_t> walked(size_t((t.size() + 63) >> 6), 0);
         if (d.DriveSystem == dsFAT32)

@@ -5,7 +5,7 @@
 // used that no live chain reaches (a lost chain, a damaged table) is not proof.
 //
 // Made from the found-file list and the table when first asked after an analysis, kept with
-// the drive's FAT layout and made again when the table is read again or the list has grown.
+// the drive's FAT layout and made again when the table is read again (each analysis does).
 // Each chain is walked once and no cluster is walked twice (chains that run into each other
 // stop where the walk was before), so it costs one step per cluster in use and a few runs per
 // file, whatever the volume's size. User-interface thread only, as the table's other readers.
@@ -25,7 +25,7 @@ struct TFATLiveOwners {
     const void *Table = nullptr;
     Int64 TableSize = 0;
     unsigned Generation = 0;
-    size_t ListSize = 0;  // found entries when made
+    bool Complete = false;  // made after the drive's analysis, from all its live entries
     TClusterOwners Owners;
 };
 
