@@ -2,7 +2,9 @@
 // TFAT reads FAT12, FAT16 and FAT32 volumes below the operating system.
 //
 // From the boot sector it fills the drive record's FAT layout and reads the first copy of
-// the allocation table into memory (one 32-bit value per cluster). The analysis then walks
+// the allocation table into memory (one 32-bit value per cluster); where that copy holds many
+// values no table holds (bad-cluster marks over the whole volume, pointers past its end) and
+// the second far fewer, the second is read instead. The analysis then walks
 // the root directory and every directory it reaches, breadth-first, live or deleted, and
 // adds each entry to the found-file list under its parent's first cluster. A deleted
 // folder is walked while its first cluster still holds its own directory (free in the
