@@ -200,17 +200,6 @@ bool splitTarget(const QString &FileName, const QString &BelowFolder, QString &F
     return true;
 }
 
-// A file of Size bytes cannot lie on the drive: more than a FAT volume's data area holds.
-// (NTFS stores sparse and compressed files larger than their volume.)
-bool sizeExceedsVolume(int aDriveNumber, Int64 Size)
-{
-    if (Drives.IsWrongNumber(aDriveNumber) || !isFATSystem(Drives.List[aDriveNumber].DriveSystem))
-        return false;
-    const TDriveInfo &d = Drives.List[aDriveNumber];
-    const Int64 room = std::max<Int64>(0, FATLastDataCluster(d) - 1) * FATClusterBytes(d);
-    return room > 0 && Size > room;
-}
-
 // "name (k).ext" beside "name.ext".
 QString copyName(const QString &FileName, int number)
 {
@@ -565,6 +554,10 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
             const int fd = out.Handle();
             const Int64 bytesBefore = result.BytesWritten;
             Int64 pos = 0, dataEnd = 0;
+            // Data that does not decode (a compression unit) is written as the zeros the reader
+            // gives for it, the rest of the file after it; the file is said not to be whole.
+            QString undecoded;
+            bool moreUndecoded = false;
             std::size_t hole = 0;
             while (pos < Size) {
                 while (hole < layout.Holes.size() && layout.Holes[hole].End <= pos)
@@ -586,7 +579,12 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                     }
                     if (n > 0)
                         dataEnd = pos + n;
-                    if (read.failed()) {
+                    if (read.damaged()) {
+                        if (undecoded.isEmpty())
+                            undecoded = read.Message;
+                        else if (read.Message != undecoded)
+                            moreUndecoded = true;
+                    } else if (read.failed()) {
                         // What was read before the failure is kept; the rest is not made up.
                         pos += n;
                         result.BytesWritten += n;
@@ -597,15 +595,8 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                         break;
                     }
                     if (n <= 0) {
-                        if (sizeExceedsVolume(copy.FileInfo.aDriveNumber, Size)) {
-                            result.Status = TFileSaveStatus::Damaged;
-                            result.Message = QStringLiteral("%1: the entry is damaged: its size of %2 bytes is more than the "
-                                                            "volume holds; the %3 bytes its data gave were written")
-                                                 .arg(target).arg(Size).arg(pos);
-                        } else {
-                            result.Status = TFileSaveStatus::ShortData;
-                            result.Message = QStringLiteral("%1: the data ended after %2 of %3 bytes").arg(target).arg(pos).arg(Size);
-                        }
+                        result.Status = TFileSaveStatus::ShortData;
+                        result.Message = QStringLiteral("%1: the data ended after %2 of %3 bytes").arg(target).arg(pos).arg(Size);
                         stop = true;
                         break;
                     }
@@ -627,6 +618,12 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                     }
                     break;
                 }
+            }
+            if (!undecoded.isEmpty() && result.Status == TFileSaveStatus::Saved) {
+                result.Status = TFileSaveStatus::Damaged;
+                result.Message = QStringLiteral("%1: written, but not whole: %2%3; those bytes are written as zeros")
+                                     .arg(target, undecoded,
+                                          moreUndecoded ? QStringLiteral(", nor could later units") : QString());
             }
             // A file that ends in a hole gets its length here.
             if (pos > dataEnd && ::ftruncate(fd, off_t(pos)) != 0 && result.Status == TFileSaveStatus::Saved) {

@@ -119,8 +119,9 @@ enum class TFileSaveStatus {
     ShortData,    // the data ended before Size bytes: the target is truncated
     ReadFailed,   // reading the data failed (Message says where and why): the target is truncated
     WriteFailed,  // the target could not be created, written or closed
-    // The entry is damaged: its size is more than the volume holds (the target has the bytes
-    // the data gave), or its record of where the data lies is damaged (nothing written).
+    // The entry is damaged (its size is more than the volume holds, its record of where the
+    // data lies is damaged, its data was written over): nothing written; or part of its data
+    // does not decode: the target has the whole file, those bytes as zeros.
     Damaged,
 };
 struct TFileSaveResult {

@@ -147,9 +147,11 @@ static bool analyseDataAttribute(TFileInfo &f, const TDriveInfo &d, Bytes record
     }
     if (firstCluster >= 0)
         f.DataStartingSector = firstCluster * TNTFS::GetSectorsPerCluster(d);
-    // Another file holds the deleted file's first cluster now, as on FAT (e_uDeletedData.h).
-    if (f.blnDeleted && firstCluster >= 0
-        && !DeletedFirstClusterProblem(firstCluster, TNTFS::ClusterUse(d, firstCluster)).isEmpty()) {
+    // A live file's runs hold the deleted file's first cluster now (e_uDeletedData.h). The
+    // analysis's walk (MFTNumber 0 or more) has not yet met every live file: it tells this
+    // once it has (JudgeAfterWalk).
+    if (f.blnDeleted && firstCluster >= 0 && MFTNumber < 0
+        && !DeletedFirstClusterProblem(firstCluster, NTFS.ClusterUse(f.aDriveNumber, firstCluster)).isEmpty()) {
         f.intPrognosis = prBad;
         return false;
     }
@@ -201,8 +203,15 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
         if (!buf || size <= 0 || iStart < 0 || iStart > bufSize - size)
             return false;
         const Bytes raw(buf + iStart, std::size_t(size));
-        if (!ntfs::IsMFT(raw, 0))
+        // A record of the walk that gives no entry although it may hold one: its folder's
+        // index may still name it (ListUnreadRecords).
+        const auto unread = [&] {
+            if (CanCheckForAnalysing && MayNameUserFile(d, MFTNumber))
+                m_unreadRecords.push_back(MFTNumber);
             return false;
+        };
+        if (!ntfs::IsMFT(raw, 0))
+            return unread();
         // Scratch buffers kept from record to record: the walk calls this once per record.
         static thread_local std::vector<Byte> record;
         static thread_local std::vector<TFileNameInfo> names;
@@ -211,17 +220,17 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
         TFileInfo &f = aFile.FileInfo;
         TFiles::ClearInfo(f, aDriveNumber);
         // A torn record (a stride whose end does not match, as a power cut leaves it) is
-        // read as it lies: the strides that were written give what they hold. Its entry is
-        // listed, with a prognosis no better than uncertain.
+        // read as it lies: the strides that were written give what they hold. So is one whose
+        // update-sequence header is impossible. Its entry is listed, with a prognosis no
+        // better than uncertain.
         TNTFSWalk::TTorn torn;
-        int firstTorn = 0;
-        if (ApplyFixups(record, 42, &firstTorn) == TFixupResult::BadLayout)
-            return false;
-        if (firstTorn > 0)
-            torn = {MFTNumber, firstTorn};
+        TFixupState fixups;
+        ApplyRecordFixups(record, fixups);
+        if (fixups.Damaged())
+            torn = {MFTNumber, fixups};
         TRecordHeader h;
         if (ParseRecordHeader(record, h) != TRecordResult::Ok)
-            return false;
+            return unread();
         f.blnFolder = h.IsDirectory();
         f.blnDeleted = !h.InUse();
         f.strName.clear();
@@ -256,33 +265,16 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
         const bool collect = m_collectFolders && CanCheckForAnalysing && f.blnFolder;
         TFolderIndex index;
         index.Record = MFTNumber;
-        const auto isFolderIndex = [](Bytes rec, const TAttribute &a) {
-            return a.NameLength == 4 && a.Name(rec) == QLatin1String("$I30");
-        };
         bool pastEnd = false;
+        // The analysis gathers the runs of the live records: a deleted file whose first
+        // cluster one of them holds was written over.
+        TClusterOwners *const owners = CanCheckForAnalysing && h.InUse() ? m_walkOwners : nullptr;
         const auto result = TNTFSWalk::Walk(
             *this, d, aDriveNumber, MFTNumber, -1, record, [&](Bytes rec, const TAttribute &a) {
-                if (collect && (a.Type == atIndexRoot || a.Type == atIndexAllocation || a.Type == atBitmap) &&
-                    isFolderIndex(rec, a)) {
-                    if (a.Type == atIndexRoot) {
-                        const Bytes v = a.Value(rec);
-                        index.Root.assign(v.begin(), v.end());
-                    } else if (a.Type == atIndexAllocation) {
-                        if (a.FirstVCN == 0)
-                            index.AllocationSize = a.RealSize;
-                        const std::vector<TRun> runs = TNTFSWalk::DecodeRuns(d, rec, a);
-                        index.AllocationRuns.insert(index.AllocationRuns.end(), runs.begin(), runs.end());
-                    } else if (!a.NonResident) {
-                        const Bytes v = a.Value(rec);
-                        index.Bitmap.assign(v.begin(), v.end());
-                        index.BitmapKnown = true;
-                    } else if (a.FirstVCN == 0) {
-                        // One bit per index block: a folder of a million entries needs some 4 KiB.
-                        const Int64 want = std::min<Int64>(a.RealSize, 1 << 20);
-                        index.Bitmap = TNTFSWalk::ReadRuns(d, aDriveNumber, TNTFSWalk::DecodeRuns(d, rec, a), want);
-                        index.BitmapKnown = Int64(index.Bitmap.size()) == want;
-                    }
-                }
+                if (owners)
+                    AddOwnedRuns(*owners, d, rec, a, MFTNumber);
+                if (collect)
+                    NoteFolderIndex(d, aDriveNumber, rec, a, index);
                 switch (a.Type) {
                 case atStandardInformation: {
                     const Bytes v = a.Value(rec);
@@ -348,8 +340,10 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
                 return TNTFSWalk::TVisit::Next;
             },
             m_collectFolders && CanCheckForAnalysing ? &pastEnd : nullptr, &torn);
-        if (result != TNTFSWalk::TResult::Done)
+        if (result == TNTFSWalk::TResult::Stopped)
             return false;
+        if (result != TNTFSWalk::TResult::Done)
+            return h.InUse() ? unread() : false;
         if (pastEnd)
             m_pastEndRecords.push_back(MFTNumber);
         if (collect) {
@@ -366,7 +360,7 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
             if (n.NameSpace != nsDos || !chosen)
                 chosen = &n;
         if (!chosen)
-            return false;
+            return h.InUse() ? unread() : false;
         f.strName = chosen->Name;
         aFile.ParentCluster = chosen->Parent;
         m_lastParentSequence = chosen->ParentSequence;
@@ -405,6 +399,9 @@ void TNTFS::ChangeFilePrognosis(int FileIndex)
 {
     try {
         if (Files.IsWrongNumber(FileIndex) || Files.List[std::size_t(FileIndex)].FileInfo.intPrognosis != prNotComputed)
+            return;
+        // While the analysis walks the drive, not every live file's runs are known.
+        if (Files.List[std::size_t(FileIndex)].FileInfo.aDriveNumber == m_walkingDrive)
             return;
         const TFile file = Files.List[std::size_t(FileIndex)];
         Int64 sector = 0;
@@ -450,7 +447,17 @@ QString TNTFS::TornRecordReason(const TFile &aFile)
             [](Bytes, const TAttribute &) { return TNTFSWalk::TVisit::Next; }, nullptr, &torn);
         if (torn.Record < 0)
             return {};
-        const Int64 from = Int64(torn.Stride - 1) * FixupStride;
+        const TFixupState &f = torn.Fixups;
+        if (f.BrokenHeader)
+            return QStringLiteral("its MFT record %1 is damaged: its update-sequence header (offset %2, count %3) is "
+                                  "impossible, so %4, and what it says of the file may be wrong")
+                .arg(torn.Record)
+                .arg(f.UsaOffset)
+                .arg(f.UsaCount)
+                .arg(f.Restored ? QStringLiteral("the ends of its sectors were restored from where that array lies "
+                                                 "on sound records")
+                                : QStringLiteral("its bytes are read as they lie"));
+        const Int64 from = Int64(f.FirstTorn - 1) * FixupStride;
         return QStringLiteral("its MFT record %1 was written only in part (bytes %2 to %3 are from another write, "
                               "as a power cut leaves them), so what it says of the file may be wrong")
             .arg(torn.Record)
@@ -511,6 +518,18 @@ QString TNTFS::GetAttributeNameByType(Int64 aType)
 
 QString TNTFS::DeletedDataDoubt(const TFile &aFile)
 {
-    (void)aFile;
-    return {};
+    try {
+        const TFileInfo &f = aFile.FileInfo;
+        if (!f.blnDeleted || f.blnFolder || f.aDeepAnalyse || Drives.IsWrongNumber(f.aDriveNumber))
+            return {};
+        TStreamMap s;
+        if (GetStreamMap(aFile, -1, s) != TStreamFind::Found || s.Resident)
+            return {};
+        const auto first = std::find_if(s.Runs.begin(), s.Runs.end(), [](const TRun &r) { return !r.Sparse(); });
+        if (first == s.Runs.end())
+            return {};
+        return DeletedFirstClusterDoubt(first->LCN, ClusterUse(f.aDriveNumber, first->LCN));
+    } catch (...) {
+        return {};
+    }
 }
