@@ -652,20 +652,26 @@ TClusterUse TFAT::ClusterUse(const TDriveInfo &d, int aDriveNumber, Int64 Cluste
 
 bool TFAT::SearchLostWithCutPart(const TFileInfo &FileInfo) const
 {
-    if (FileInfo.blnFolder || !FileInfo.blnDeleted || FileInfo.aDeepAnalyse || !FileInfo.FirstClustersChanged
-        || !FileInfo.FirstClusters().empty() || FileInfo.FirstCluster < 0 || FileInfo.FirstCluster > 0xFFFF
-        || Drives.IsWrongNumber(FileInfo.aDriveNumber))
+    if (!FileInfo.FirstClustersChanged || !FileInfo.FirstClusters().empty() || Drives.IsWrongNumber(FileInfo.aDriveNumber)
+        || Drives.List[FileInfo.aDriveNumber].MissingBytes <= 0)
         return false;
+    TFileInfo again = FileInfo;
+    again.FirstClustersChanged = false;
+    TCandidateSearch search;
+    if (!StartCandidateSearch(again, search) || search.Hopeless)
+        return false;
+    // The search found nothing; it went into the missing part when a candidate there was one
+    // to look at (the search ends at the first it cannot read, so none before it held a start).
     const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
-    if (d.DriveSystem != dsFAT32 || d.MissingBytes <= 0)
-        return false;
-    // The highest candidate lies in the missing part: the search went there (it ends at
-    // the first candidate it cannot read) and found nothing before it.
     const Int64 last = FATLastDataCluster(d);
-    if (last < FileInfo.FirstCluster)
-        return false;
-    const Int64 top = (last - FileInfo.FirstCluster) / 65536 * 65536 + FileInfo.FirstCluster;
-    return FATIsDataCluster(d, top) && SectorsPastEnd(d, FATClusterSector(d, top) - d.FirstSector, 1);
+    for (int h = 0; h < kMaxHighHalves; ++h) {
+        const Int64 c = Int64(h) * 65536 + search.Low;
+        if (c > last)
+            break;
+        if (SectorsPastEnd(d, FATClusterSector(d, c) - d.FirstSector, 1) && IsCandidateToLook(d, search, c))
+            return true;
+    }
+    return false;
 }
 
 QString TFAT::DeletedDataProblem(const TFileInfo &FileInfo) const
