@@ -6,6 +6,9 @@
 #   bench/make_windows_emptied_cards.sh photos IMG [GIB] [FILES] [FOLDERS]
 #       truncate -s GIB G (17), mkfs.fat -F 32 -s 1 (512-byte clusters), FILES small JPEGs
 #       (60000) in FOLDERS folders (120) copied by mcopy -s, then every file deleted.
+#   bench/make_windows_emptied_cards.sh sizes IMG [GIB] [FILES] [FOLDERS]
+#       the same with FILES (4000) photos of different sizes, each its own bytes: 40 pictures
+#       of different sizes, each photo one of them with a seeded block of 0 to 256 KiB.
 #   bench/make_windows_emptied_cards.sh entries IMG [GIB] [ENTRIES]
 #       the same kind of card with ENTRIES (20000) deleted .jpg entries of 48 KiB written by
 #       hand into one folder, their low halves free; no cluster of the card holds a JPEG.
@@ -47,14 +50,19 @@ TOP="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export TOP
 
 case "$kind" in
-photos)
-  gib="${3:-17}"; files="${4:-60000}"; folders="${5:-120}"
+photos|sizes)
+  if [ "$kind" = photos ]; then gib="${3:-17}"; files="${4:-60000}"; folders="${5:-120}"; pictures=1
+  else gib="${3:-1}"; files="${4:-4000}"; folders="${5:-40}"; pictures=40; fi
   truncate -s "${gib}G" "$out"
   mkfs.fat -F 32 -s 1 -n CARD "$out" >/dev/null
-  convert -size 160x120 plasma:fractal -strip -quality 80 "$work/base.jpg"
-  python3 - "$work/tree" "$work/base.jpg" "$files" "$folders" <<'PY'
-import os, struct, sys
-root, base, files, folders = sys.argv[1], open(sys.argv[2], "rb").read(), int(sys.argv[3]), int(sys.argv[4])
+  for p in $(seq 0 $((pictures - 1))); do
+    convert -seed $((p + 1)) -size $((160 + 16 * p))x$((120 + 12 * p)) plasma:fractal -strip -quality 80 "$work/base$p.jpg"
+  done
+  python3 - "$work/tree" "$work" "$files" "$folders" "$pictures" <<'PY'
+import os, random, struct, sys
+root, work, files, folders, pictures = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+bases = [open(os.path.join(work, f"base{p}.jpg"), "rb").read() for p in range(pictures)]
+rnd = random.Random(4000)
 per = (files + folders - 1) // folders
 n = 0
 for d in range(folders):
@@ -64,8 +72,17 @@ for d in range(folders):
         if n == files:
             break
         note = b"photo %d" % n
-        # A comment segment makes each photo's bytes its own.
-        data = base[:2] + b"\xff\xfe" + struct.pack(">H", len(note) + 2) + note + base[2:]
+        base = bases[n % pictures]
+        # A comment segment makes each photo's bytes its own; with several pictures a block of
+        # seeded bytes of its own length (APP segments of up to 64 KiB) its size too.
+        extra = b""
+        if pictures > 1:
+            left = rnd.randrange(0, 256 << 10)
+            while left > 0:
+                part = min(left, 65000)
+                extra += b"\xff\xe2" + struct.pack(">H", part + 2) + rnd.randbytes(part)
+                left -= part
+        data = base[:2] + b"\xff\xfe" + struct.pack(">H", len(note) + 2) + note + extra + base[2:]
         with open(os.path.join(folder, f"IMG_{n:05d}.JPG"), "wb") as h:
             h.write(data)
         n += 1

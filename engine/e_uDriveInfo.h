@@ -36,6 +36,7 @@ enum TDriveKind : int {
 };
 
 class TFATUsedMap;
+struct TFATLiveOwners;
 
 struct TDiskGeometry {
     Int64 Cylinders = 0;
@@ -73,6 +74,9 @@ struct TFATInfo {
     std::vector<Int64> WaitingSectors;  // reserved, kept in analysis files
     // Which clusters the table has in use, made from it when first asked (FATUsedMapOf).
     mutable std::shared_ptr<const TFATUsedMap> UsedMap;
+    // Which live file or folder holds each cluster, made from the found entries' chains when
+    // first asked after an analysis (FATLiveOwnersOf).
+    mutable std::shared_ptr<TFATLiveOwners> LiveOwners;
 };
 
 struct TPartRecMFTEntry {

@@ -145,7 +145,15 @@ TFATBootResult TFAT::ReadFATBootSector(TDriveInfo &aDriveInfo, Int64 Sector, boo
     }
     if (CanFillTable) {
         FillTable(aDriveInfo, aDriveInfo.FATInfo.FATTable, 0);
+        // Both copies are written together; where the first holds many values no table
+        // holds (bad-cluster marks over the whole volume, pointers past its end) and the
+        // second far fewer, the first was damaged and the second is read.
+        const Int64 wrong = ImpossibleEntries(aDriveInfo, aDriveInfo.FATInfo.FATTable);
+        if (wrong > 0 && aDriveInfo.FATInfo.FATCount >= 2 && ImpossibleEntriesOfCopy(aDriveInfo, 1) * 2 < wrong) {
+            FillTable(aDriveInfo, aDriveInfo.FATInfo.FATTable, 1);
+        }
         aDriveInfo.FATInfo.UsedMap.reset();  // made again from the table just read
+        aDriveInfo.FATInfo.LiveOwners.reset();
     }
     return r;
 }
@@ -210,6 +218,64 @@ void TFAT::FillTable(TDriveInfo &aDriveInfo, std::vector<Cardinal> &aFATTable, i
             table.clear();
     }
     aFATTable = std::move(table);
+}
+
+namespace {
+
+// A value no sound table holds at a data cluster's entry: 1, a pointer past the data area,
+// a reserved value or the bad-cluster mark (real bad clusters are few).
+bool impossibleValue(Cardinal v, Cardinal bad, Int64 last)
+{
+    const Cardinal reserved = bad - 7;  // 0xFF0, 0xFFF0, 0x0FFFFFF0
+    return v == 1 || (v >= 2 && v < reserved && Int64(v) > last) || (v >= reserved && v <= bad);
+}
+
+}  // namespace
+
+Int64 TFAT::ImpossibleEntries(const TDriveInfo &d, const std::vector<Cardinal> &Table) const
+{
+    const Cardinal bad = FATBadClusterMark(d.DriveSystem);
+    const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
+    const Int64 last = FATLastDataCluster(d);
+    Int64 n = 0;
+    for (size_t c = 2; c < Table.size(); ++c)
+        n += impossibleValue(Table[c] & mask, bad, last);
+    return n;
+}
+
+Int64 TFAT::ImpossibleEntriesOfCopy(const TDriveInfo &d, int FATNumber) const
+{
+    if (d.DriveSystem == dsFAT12) {
+        std::vector<Cardinal> table;  // small: 4096 entries at most
+        const_cast<TFAT *>(this)->FillTable(const_cast<TDriveInfo &>(d), table, FATNumber);
+        return ImpossibleEntries(d, table);
+    }
+    // FAT16 and FAT32 entries are read a piece at a time, so the copy costs no second table.
+    const Int64 width = d.DriveSystem == dsFAT32 ? 4 : 2;
+    const Int64 entries = Int64(d.FATInfo.FATTable.size());
+    const Int64 firstSector = Int64(d.FATInfo.FATFirstSector) + Int64(FATNumber) * d.FATInfo.FATSize;
+    const Int64 sectors = std::min<Int64>(d.FATInfo.FATSize, (entries * width + d.BytesPerSector - 1) / d.BytesPerSector);
+    const Int64 perRead = std::max<Int64>(1, kTableReadBytes / d.BytesPerSector);
+    const Cardinal bad = FATBadClusterMark(d.DriveSystem);
+    const Cardinal mask = width == 4 ? 0x0FFFFFFF : 0xFFFF;
+    const Int64 last = FATLastDataCluster(d);
+    Int64 n = 0;
+    for (Int64 s = 0; s < sectors; s += perRead) {
+        const QByteArray bytes = ReadVolumeSectors(d, firstSector + s, std::min(perRead, sectors - s));
+        if (bytes.isEmpty())
+            return INT64_MAX;  // a copy that cannot be read is no better
+        const Byte *p = reinterpret_cast<const Byte *>(bytes.constData());
+        const Int64 first = s * d.BytesPerSector / width;
+        for (Int64 i = 0; i < Int64(bytes.size()) / width; ++i) {
+            const Int64 c = first + i;
+            if (c < 2 || c >= entries)
+                continue;
+            const Cardinal v = width == 4 ? Cardinal(p[i * 4] | p[i * 4 + 1] << 8 | p[i * 4 + 2] << 16 | Cardinal(p[i * 4 + 3]) << 24)
+                                          : Cardinal(p[i * 2] | p[i * 2 + 1] << 8);
+            n += impossibleValue(v & mask, bad, last);
+        }
+    }
+    return n;
 }
 
 bool TFAT::IsClusterBad(int aDriveNumber, Cardinal Value) const

@@ -2,7 +2,9 @@
 // TFAT reads FAT12, FAT16 and FAT32 volumes below the operating system.
 //
 // From the boot sector it fills the drive record's FAT layout and reads the first copy of
-// the allocation table into memory (one 32-bit value per cluster). The analysis then walks
+// the allocation table into memory (one 32-bit value per cluster); where that copy holds many
+// values no table holds (bad-cluster marks over the whole volume, pointers past its end) and
+// the second far fewer, the second is read instead. The analysis then walks
 // the root directory and every directory it reaches, breadth-first, live or deleted, and
 // adds each entry to the found-file list under its parent's first cluster. A deleted
 // folder is walked while its first cluster still holds its own directory (free in the
@@ -16,6 +18,7 @@
 // Every value from the disk is checked before use: directory clusters are walked once per
 // analysis whatever the chains and entries say, cluster numbers outside the data area are
 // never read, and chains are bounded.
+#include "engine/e_uDeletedData.h"
 #include "engine/e_uDriveInfo.h"
 #include "engine/e_uFileInfo.h"
 #include "engine/fat/e_uFATBootSector.h"
@@ -26,6 +29,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -66,6 +70,8 @@ public:
     std::vector<TRun> GetFileRuns(const TFileInfo &Info) const;
     // Counts the tables read, so that runs worked out from an older table can be told apart.
     unsigned TableGeneration() const { return FTableGeneration; }
+    // The drive whose directory walk runs now (-1: none).
+    int WalkingDrive() const { return FWalking ? FDrive : -1; }
     QByteArray GetClusterData(int aDriveNumber, Int64 ClusterNumber, Int64 SizeInBytes) const;
     // The search for a deleted FAT32 file's first cluster (e_uFATData.cpp): fills the
     // entry's FirstClusters and sets its FirstCluster to the first of them, once per entry.
@@ -78,15 +84,22 @@ public:
     // then stay unsearched.
     void SearchFirstClusters(const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped = {});
     // Why a deleted file's data cannot be what it held (run ChangeFileFirstCluster on the
-    // entry before): its first cluster belongs to another file, lies outside the volume or
-    // past the end of a cut image, or is a guessed start that holds only zeros. Empty when
-    // nothing speaks against the data.
+    // entry before): a live file's or folder's chain holds its first cluster (named), it lies
+    // outside the volume, or the search for its start reached the missing part of a cut image
+    // without finding it. Empty when nothing speaks against the data; a start the table alone
+    // marks used is written (DeletedDataDoubt says so).
     QString DeletedDataProblem(const TFileInfo &FileInfo) const;
     // A searched deleted FAT32 file none of whose possible starts begins as its type does.
     bool NoStartOfItsType(const TFileInfo &FileInfo) const;
     // What a deleted file written from its first cluster must say of it (DeletedFirstClusterDoubt):
     // empty when nothing needs saying.
     QString DeletedDataDoubt(const TFileInfo &FileInfo) const;
+    // Who holds a cluster now: free, a live file (Owner: its found-file id, or
+    // TFATLiveOwners::kRoot), the table alone, or none of the data area.
+    TClusterUse ClusterUse(const TDriveInfo &d, int aDriveNumber, Int64 Cluster, std::int64_t *Owner = nullptr) const;
+    // Whether the data of a typed file read from its first cluster ends as its type's row says
+    // (in its last sector); nothing when the row has no end pattern or the file no row.
+    std::optional<bool> DataEndsAsItsType(const TFileInfo &FileInfo) const;
     // Some of the file's clusters lie past the end of a cut image.
     bool DataPastEnd(const TFileInfo &FileInfo) const;
     bool IsClusterBad(int aDriveNumber, Cardinal Value) const;
@@ -96,12 +109,16 @@ private:
     std::atomic<unsigned> FTableGeneration{0};
 
     int FDrive = -1;  // drive of the running analysis
+    bool FWalking = false;
     std::unordered_set<Cardinal> FAnalysed, FWaiting, FWalkedClusters;
     size_t FWaitingHead = 0;
     TLFNs FParts;
     Int64 FRootEntries = 0;  // entries of the root the walk took (named or a volume label)
 
+    // The table's entry of the cluster is not 0 (a file, a lost chain or a damaged table).
     static bool IsClusterInUse(const TDriveInfo &d, Int64 Cluster);
+    // A live file's or folder's chain holds the cluster (e_uFATLiveOwners.h).
+    bool HeldByLiveFile(const TDriveInfo &d, int aDriveNumber, Int64 Cluster) const;
     // One entry's candidate search: where it stands and what it found so far.
     struct TCandidateSearch;
     enum class TCandidateLook : uint8_t;
@@ -109,11 +126,29 @@ private:
     bool StartCandidateSearch(const TFileInfo &FileInfo, TCandidateSearch &Search) const;
     // Whether cluster c is a candidate whose first sector is to be looked at (constant time).
     bool IsCandidateToLook(const TDriveInfo &d, const TCandidateSearch &Search, Int64 c) const;
+    bool WholeRunFree(const TDriveInfo &d, const TCandidateSearch &Search, Int64 c) const;
     // What a candidate's first sector says (an empty one: the read failed). The one rule of
     // the per-file search and of the search over many files.
     TCandidateLook LookAtCandidate(const TDriveInfo &d, int Row, Int64 c, const QByteArray &FirstSector) const;
-    static void TakeCandidate(TCandidateSearch &Search, Int64 c, TCandidateLook Look);
+    void TakeCandidate(const TDriveInfo &d, TCandidateSearch &Search, Int64 c, TCandidateLook Look) const;
+    // Several starts of a type whose row has an end pattern: the last sector of each decides
+    // their order (Ends: per start, how the data read from it ends, as EndsAsItsType says).
+    static bool NeedsEndCheck(const TCandidateSearch &Search);
+    static void OrderByEnd(TCandidateSearch &Search, const std::vector<char> &Ends);
     static void FinishCandidateSearch(TFileInfo &FileInfo, const TCandidateSearch &Search);
+    // The volume sector holding the last byte of Size bytes of a deleted file read from First,
+    // how many of the file's bytes it holds, and (-1: none needed) the sector of the file's
+    // bytes before it where it holds only a few; false when the data ends before.
+    bool LastDataSector(int aDriveNumber, Int64 First, Int64 Size, Int64 &Sector, Int64 &Tail, Int64 &Before) const;
+    // Whether the file's last bytes (SectorBefore, then the first Tail bytes of LastSector)
+    // hold the row's end pattern: 2 where it ends them, 1 elsewhere in them, 0 not at all.
+    static int EndsAsItsType(int Row, const QByteArray &SectorBefore, const QByteArray &LastSector, Int64 Tail);
+    // Reads the volume sectors (ascending) in few large reads and hands each to Take, by index.
+    void ReadSectorsInOrder(const TDriveInfo &d, const std::vector<Int64> &Sectors,
+                            const std::function<void(size_t, const QByteArray &)> &Take) const;
+    // A searched entry none of whose starts was found before the missing part of a cut image.
+    bool SearchLostWithCutPart(const TFileInfo &FileInfo) const;
+    std::vector<TRun> RunsFrom(int aDriveNumber, Int64 First, Int64 Size, bool Deleted) const;
     QByteArray CandidateFirstSector(const TDriveInfo &d, Int64 c) const;
     bool ClusterHoldsOnlyZeros(const TDriveInfo &d, Int64 Cluster) const;
     void ReadVolumeName(TDriveInfo &d);
@@ -150,6 +185,10 @@ private:
     // Reads Count clusters from c into a buffer; empty on a failed or short read.
     QByteArray ReadClusters(const TDriveInfo &d, Int64 c, Int64 Count) const;
     QByteArray ReadVolumeSectors(const TDriveInfo &d, Int64 RelSector, Int64 Count) const;
+    // Entries of a table (or of copy FATNumber on the volume) that hold a value no sound
+    // table holds at a data cluster.
+    Int64 ImpossibleEntries(const TDriveInfo &d, const std::vector<Cardinal> &Table) const;
+    Int64 ImpossibleEntriesOfCopy(const TDriveInfo &d, int FATNumber) const;
 };
 
 // The process-wide FAT reader.

@@ -71,6 +71,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         if (Drives.IsWrongNumber(aDriveNumber))
             return;
         FDrive = aDriveNumber;
+        FWalking = true;
         Drives.List[FDrive].Analysed = aiPartial;
         AnalysedClusters.clear();
         WaitingClusters.clear();
@@ -136,6 +137,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         }
     } catch (...) {
     }
+    FWalking = false;
     FParts.clear();
     FAnalysed.clear();
     FWaiting.clear();
@@ -459,33 +461,43 @@ void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
         FileInfo.intPrognosis = prBad;
         return;
     }
-    // A deleted FAT32 file whose start may have lost its high half is judged by where the
-    // candidate search puts it (worked out, reading the candidates, only when the prognosis
-    // is asked for): nothing to read it from (its start taken, no candidate beginning as its
-    // type, only zeros) is bad; a start read from another high half than the entry's is a
-    // guess and uncertain; its own start beginning as its type is good.
+    // A deleted FAT32 file whose start may have lost its high half (its first cluster at most
+    // 65535) is judged by where the candidate search puts it (worked out, reading the
+    // candidates, only when the prognosis is asked for): nothing to read it from (its start
+    // held by a live file, no candidate beginning as its type, its start lost with the cut
+    // part of an image) is bad. Where its type's row has an end pattern, a start from which
+    // its data also ends as the type does is good, and one from which it does not is
+    // uncertain; otherwise its own start is good and one at another high half a guess.
+    const int row = GetSignatureRowOfFileName(FileInfo.strName);
+    const bool typed = row >= 0 && row < int(Signatures.size());
+    const bool searched = d.DriveSystem == dsFAT32 && FileInfo.FirstCluster <= 0xFFFF;
     const auto judgeSearched = [&] {
         TFileInfo guess = FileInfo;
         const Int64 own = FileInfo.FirstCluster;
         ChangeFileFirstCluster(guess);
         if (!DeletedDataProblem(guess).isEmpty() || NoStartOfItsType(guess))
             return prBad;
+        if (!typed)
+            return prUncertain;
+        if (const std::optional<bool> ends = DataEndsAsItsType(guess))
+            return *ends ? prGood : prUncertain;
         return guess.FirstCluster == own ? prGood : prUncertain;
     };
-    // A deleted file whose first cluster another file holds now: on FAT12 and FAT16 the data
-    // was written over; on FAT32 the start may be a guess at another high half.
-    if (IsClusterInUse(d, FileInfo.FirstCluster) || !FATIsDataCluster(d, FileInfo.FirstCluster)) {
-        if (d.DriveSystem != dsFAT32) {
+    // Only a live file's chain proves the start written over (the table alone may be
+    // damaged); which chain holds it is known once the analysis is over.
+    if (!FATIsDataCluster(d, FileInfo.FirstCluster) || IsClusterInUse(d, FileInfo.FirstCluster)) {
+        if (!CanReadSectors)
+            return;
+        if (searched) {
+            FileInfo.intPrognosis = judgeSearched();
+            return;
+        }
+        if (!DeletedDataProblem(FileInfo).isEmpty()) {
             FileInfo.intPrognosis = prBad;
             return;
         }
-        if (!CanReadSectors)
-            return;
-        FileInfo.intPrognosis = judgeSearched();
-        return;
     }
-    const int row = GetSignatureRowOfFileName(FileInfo.strName);
-    if (row < 0 || row >= int(Signatures.size())) {
+    if (!typed) {
         FileInfo.intPrognosis = prUncertain;
         return;
     }
@@ -499,12 +511,14 @@ void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
             sector = QByteArray(std::max(d.BytesPerSector, 512), '\0');  // a failed read leaves zeros
         const bool matches = BeginMatches(Signatures[size_t(row)],
                                           std::span<const uint8_t>(bytesOf(sector), size_t(sector.size())));
-        if (matches)
-            FileInfo.intPrognosis = prGood;
-        else if (d.DriveSystem == dsFAT32 && FileInfo.FirstCluster <= 0xFFFF && !FileInfo.FirstClustersChanged)
+        if (searched && !FileInfo.FirstClustersChanged && (!matches || DataEndsAsItsType(FileInfo) == false))
             FileInfo.intPrognosis = judgeSearched();
-        else
+        else if (!matches)
             FileInfo.intPrognosis = prBad;
+        else if (searched && DataEndsAsItsType(FileInfo) == false)
+            FileInfo.intPrognosis = prUncertain;
+        else
+            FileInfo.intPrognosis = prGood;
     } catch (...) {
         FileInfo.intPrognosis = prBad;
     }

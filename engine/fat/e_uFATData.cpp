@@ -20,6 +20,8 @@
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uSignatures.h"
+#include "engine/e_uGeneral.h"
+#include "engine/fat/e_uFATLiveOwners.h"
 #include "engine/fat/e_uFATUsedMap.h"
 
 #include <algorithm>
@@ -32,6 +34,9 @@ constexpr int kMaxHighHalves = 513;
 // one read, and reads at most this much at once.
 constexpr Int64 kCandidateGapBytes = 128 << 10;
 constexpr Int64 kCandidateReadBytes = 4 << 20;
+// An end pattern found in a file's last sector may begin in the sector before when the last
+// one holds fewer bytes of the file than this.
+constexpr Int64 kEndLookBack = 64;
 
 const Byte *bytesOf(const QByteArray &a)
 {
@@ -94,19 +99,23 @@ Cardinal TFAT::GetNextRecoveryCluster(int aDriveNumber, Cardinal ClusterNumber) 
 
 std::vector<TFAT::TRun> TFAT::GetFileRuns(const TFileInfo &Info) const
 {
+    return RunsFrom(Info.aDriveNumber, Info.FirstCluster, Info.aSize, Info.blnDeleted);
+}
+
+std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool Deleted) const
+{
     std::vector<TRun> runs;
     try {
-        const int drive = Info.aDriveNumber;
-        if (Info.aSize <= 0 || Drives.IsWrongNumber(drive))
+        if (Size <= 0 || Drives.IsWrongNumber(drive))
             return runs;
         const TDriveInfo &d = Drives.List[drive];
         const Int64 cb = FATClusterBytes(d);
-        if (cb <= 0 || !FATIsDataCluster(d, Info.FirstCluster))
+        if (cb <= 0 || !FATIsDataCluster(d, First))
             return runs;
-        const bool followTable = !Info.blnDeleted && !d.FATInfo.FATTable.empty();
-        const Int64 limit = std::min((Info.aSize + cb - 1) / cb, dataClusters(d));
+        const bool followTable = !Deleted && !d.FATInfo.FATTable.empty();
+        const Int64 limit = std::min((Size + cb - 1) / cb, dataClusters(d));
         TFATClusterSet seen(FATLastDataCluster(d) + 1);
-        Int64 c = Info.FirstCluster;
+        Int64 c = First;
         seen.insert(c);
         const std::vector<Cardinal> &t = d.FATInfo.FATTable;
         const Int64 last = FATLastDataCluster(d);
@@ -202,50 +211,67 @@ bool TFAT::ClusterHoldsOnlyZeros(const TDriveInfo &d, Int64 Cluster) const
 //
 // Windows clears the high half of a deleted entry's first cluster (mtools and Linux keep it),
 // so an entry whose first cluster is at most 65535 may have begun at any h x 65536 + its low
-// half: every such candidate is looked at, the entry's own low start among them (h = 0).
-// With a type row a candidate must be free and its first sector begin as the type does; all
-// such are kept in order, and the user picks one when the file is written out. Without one,
-// each of the file's clusters from the candidate must be free; the first such candidate
-// holding data is taken. For the user: a candidate that live files use is never
-// offered, a candidate whose first cluster holds only zeros comes after every one holding
-// data (an empty stretch of the volume is no file), and an own start that another file took
-// since stays as the last choice. An own start above 65535 kept its high half: it is kept
-// when free, and searched like a low one when another file took it. When nothing is found
-// the entry keeps its own first cluster.
+// half: every such candidate is looked at, the entry's own low start among them (h = 0). An
+// entry whose first cluster is above 65535 kept its high half and is not searched. A
+// candidate that a live file's or folder's chain holds is never one (its bytes are that
+// file's now); one the table alone marks used is looked at as a free one. A start holding
+// only zeros is no start (an empty stretch of the volume is no file).
+//
+// With a type row every start whose first sector begins as the type does is kept, in order,
+// and the user picks one when the file is written out. Where the row says how the type ends
+// (a JPEG's FF D9, a docx's closing directory), the starts at which the file's data, read as
+// the file is read, ends so in its last sector come first: the photo whose size is the
+// entry's, before another photo's start that shares the low half.
+//
+// Without a type row there are two: (a) the first start, h = 0, 1, ..., from which each of
+// the file's clusters is free in the table (where the file system puts a file when there is
+// room), and (b) the entry's own low start when it holds data and is not (a): a file written
+// around a live file that took the gap after an earlier deletion fails (a) at its true start,
+// and is read from there as any deleted file is, skipping the clusters in use. (a) comes
+// first: a low start in front of a live file is more often an older file's last cluster.
+//
+// When nothing is found the entry keeps its own first cluster. A search that reached the
+// missing part of a cut image without finding a start lost the file with that part.
 //
 // The search is split in steps so that a run over many files reads the candidates' first
 // sectors of all of them in disk order (SearchFirstClusters) and decides each by the same
 // rule as the search of one file.
 enum class TFAT::TCandidateLook : uint8_t {
     Failed,   // the first sector could not be read: the search ends there
+    PastEnd,  // it lies past the end of a cut image, as every later candidate
     NotType,  // it does not begin as the file's type does
     Data,     // a start holding data
     Zeros,    // a start whose first cluster holds only zeros
 };
 
 struct TFAT::TCandidateSearch {
-    Int64 Own = 0;          // the entry's own first cluster
-    Int64 Low = 0;          // its low half: every candidate is h x 65536 + Low
-    Int64 Count = 0;        // the file's clusters
-    int Row = -1;           // signature row of its type; -1: none
-    bool OwnInUse = false;  // another file took the own start
+    int Drive = -1;
+    Int64 Own = 0;    // the entry's own first cluster
+    Int64 Low = 0;    // its low half: every candidate is h x 65536 + Low
+    Int64 Size = 0;   // the file's size
+    Int64 Count = 0;  // its clusters
+    int Row = -1;     // signature row of its type; -1: none
     bool Hopeless = false;  // searched, but the volume's table or geometry is missing
     bool Ended = false;
-    std::vector<Int64> WithData, Zeros;
+    std::vector<Int64> Starts;  // with a type: the starts that begin as it, in order
+    Int64 WholeFree = -1;       // without one: (a)
+    Int64 OwnStart = -1;        // without one: (b)
 };
 
 bool TFAT::StartCandidateSearch(const TFileInfo &FileInfo, TCandidateSearch &Search) const
 {
     if (FileInfo.blnFolder || !FileInfo.blnDeleted || FileInfo.aDeepAnalyse || FileInfo.FirstClustersChanged
-        || FileInfo.aSize <= 0 || FileInfo.FirstCluster < 0 || FileInfo.FirstCluster > 0x0FFFFFFF
+        || FileInfo.aSize <= 0 || FileInfo.FirstCluster < 0 || FileInfo.FirstCluster > 0xFFFF
         || Drives.IsWrongNumber(FileInfo.aDriveNumber))
         return false;
     const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
     if (d.DriveSystem != dsFAT32)
         return false;
     Search = {};
+    Search.Drive = FileInfo.aDriveNumber;
     Search.Own = FileInfo.FirstCluster;
-    Search.Low = Search.Own & 0xFFFF;
+    Search.Low = Search.Own;
+    Search.Size = FileInfo.aSize;
     const Int64 cb = FATClusterBytes(d);
     if (cb <= 0 || d.FATInfo.FATTable.empty()) {
         Search.Hopeless = true;
@@ -254,24 +280,30 @@ bool TFAT::StartCandidateSearch(const TFileInfo &FileInfo, TCandidateSearch &Sea
     Search.Count = (FileInfo.aSize + cb - 1) / cb;
     const int row = GetSignatureRowOfFileName(FileInfo.strName);
     Search.Row = row >= 0 && row < int(Signatures.size()) ? row : -1;
-    Search.OwnInUse = FATIsDataCluster(d, Search.Own) && IsClusterInUse(d, Search.Own);
-    // A full cluster number, free: the entry kept its high half.
-    if (Search.Own > 0xFFFF && !Search.OwnInUse)
-        Search.Hopeless = true;
     return true;
+}
+
+bool TFAT::HeldByLiveFile(const TDriveInfo &d, int aDriveNumber, Int64 Cluster) const
+{
+    return IsClusterInUse(d, Cluster) && FATLiveOwnersOf(d, aDriveNumber).Owners.Holds(Cluster);
+}
+
+bool TFAT::WholeRunFree(const TDriveInfo &d, const TCandidateSearch &Search, Int64 c) const
+{
+    // The whole file in clusters the table has free. (The cluster before it is not asked to
+    // be free or to end a chain: a file written right after a folder that grew later, or
+    // after a fragmented file, would be refused its true start.)
+    const Int64 inVolume = std::min(Search.Count, FATLastDataCluster(d) - c + 1);
+    return FATUsedMapOf(d).AllFree(c, inVolume);
 }
 
 bool TFAT::IsCandidateToLook(const TDriveInfo &d, const TCandidateSearch &Search, Int64 c) const
 {
-    if (!FATIsDataCluster(d, c) || IsClusterInUse(d, c))
+    if (Search.Ended || !FATIsDataCluster(d, c) || HeldByLiveFile(d, Search.Drive, c))
         return false;
     if (Search.Row >= 0)
         return true;
-    // Without a type: where the whole file lies in free clusters. (The cluster before it is
-    // not asked to be free or to end a chain: a file written right after a folder that grew
-    // later, or after a fragmented file, would be refused its true start.)
-    const Int64 inVolume = std::min(Search.Count, FATLastDataCluster(d) - c + 1);
-    return FATUsedMapOf(d).AllFree(c, inVolume);
+    return (c == Search.Low && Search.OwnStart < 0) || (Search.WholeFree < 0 && WholeRunFree(d, Search, c));
 }
 
 QByteArray TFAT::CandidateFirstSector(const TDriveInfo &d, Int64 c) const
@@ -282,7 +314,9 @@ QByteArray TFAT::CandidateFirstSector(const TDriveInfo &d, Int64 c) const
 TFAT::TCandidateLook TFAT::LookAtCandidate(const TDriveInfo &d, int Row, Int64 c, const QByteArray &FirstSector) const
 {
     if (FirstSector.isEmpty())
-        return TCandidateLook::Failed;
+        return SectorsPastEnd(d, d.FATInfo.DataFirstSector + (c - 2) * d.FATInfo.SectorsPerCluster, 1)
+                   ? TCandidateLook::PastEnd
+                   : TCandidateLook::Failed;
     if (Row >= 0 && !BeginMatches(Signatures[size_t(Row)], std::span<const uint8_t>(bytesOf(FirstSector), size_t(FirstSector.size()))))
         return TCandidateLook::NotType;
     if (std::any_of(FirstSector.begin(), FirstSector.end(), [](char b) { return b != 0; }))
@@ -293,24 +327,106 @@ TFAT::TCandidateLook TFAT::LookAtCandidate(const TDriveInfo &d, int Row, Int64 c
     return TCandidateLook::Zeros;
 }
 
-void TFAT::TakeCandidate(TCandidateSearch &Search, Int64 c, TCandidateLook Look)
+void TFAT::TakeCandidate(const TDriveInfo &d, TCandidateSearch &Search, Int64 c, TCandidateLook Look) const
 {
     switch (Look) {
     case TCandidateLook::Failed:
+    case TCandidateLook::PastEnd:
         Search.Ended = true;
         break;
     case TCandidateLook::NotType:
+    case TCandidateLook::Zeros:
         break;
     case TCandidateLook::Data:
-        Search.WithData.push_back(c);
-        // Without a type the first start holding data is taken.
-        if (Search.Row < 0)
-            Search.Ended = true;
-        break;
-    case TCandidateLook::Zeros:
-        Search.Zeros.push_back(c);
+        if (Search.Row >= 0) {
+            Search.Starts.push_back(c);
+        } else if (Search.WholeFree < 0 && WholeRunFree(d, Search, c)) {
+            Search.WholeFree = c;
+            Search.Ended = true;  // (b) was looked at first: it is h = 0
+        } else if (c == Search.Low) {
+            Search.OwnStart = c;
+        }
         break;
     }
+}
+
+bool TFAT::NeedsEndCheck(const TCandidateSearch &Search)
+{
+    return Search.Row >= 0 && Search.Starts.size() > 1 && !Signatures[size_t(Search.Row)].EndData.empty();
+}
+
+bool TFAT::LastDataSector(int aDriveNumber, Int64 First, Int64 Size, Int64 &Sector, Int64 &Tail, Int64 &Before) const
+{
+    Before = -1;
+    if (Drives.IsWrongNumber(aDriveNumber) || Size <= 0)
+        return false;
+    const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
+    const Int64 cb = FATClusterBytes(d);
+    const Int64 bps = d.BytesPerSector;
+    if (cb <= 0 || bps <= 0)
+        return false;
+    Int64 left = Size;
+    const auto sectorOf = [&](Int64 Cluster, Int64 InCluster) {
+        return d.FATInfo.DataFirstSector + (Cluster - 2) * d.FATInfo.SectorsPerCluster + InCluster / bps;
+    };
+    Int64 lastOfRun = -1;  // the sector holding the byte before the run
+    for (const TRun &r : RunsFrom(aDriveNumber, First, Size, true)) {
+        if (left <= r.Count * cb) {
+            const Int64 at = left - 1;  // of the run
+            const Int64 inCluster = at % cb;
+            Sector = sectorOf(r.First + at / cb, inCluster);
+            Tail = inCluster % bps + 1;
+            // An end pattern may begin in the sector before (a file whose last sector holds
+            // only a byte or two of it).
+            if (Tail < kEndLookBack && Size > Tail)
+                Before = at >= bps ? sectorOf(r.First + (at - bps) / cb, (at - bps) % cb) : lastOfRun;
+            return true;
+        }
+        left -= r.Count * cb;
+        lastOfRun = sectorOf(r.First + r.Count - 1, cb - 1);
+    }
+    return false;  // the data read from there is shorter than the file
+}
+
+int TFAT::EndsAsItsType(int Row, const QByteArray &SectorBefore, const QByteArray &LastSector, Int64 Tail)
+{
+    if (Row < 0 || Row >= int(Signatures.size()) || LastSector.isEmpty())
+        return 0;
+    const TSignatureBytes &end = Signatures[size_t(Row)].EndData;
+    const QByteArray tail = SectorBefore + LastSector.left(qsizetype(std::min<Int64>(Tail, LastSector.size())));
+    const Int64 n = tail.size();
+    const std::span<const uint8_t> bytes(bytesOf(tail), size_t(n));
+    // At the very end (2), or elsewhere in the last sector (1: a writer's padding after it,
+    // or by chance in other data).
+    for (Int64 i = n - Int64(end.size()); i >= 0; --i)
+        if (SignatureMatches(end, bytes, size_t(i)))
+            return i == n - Int64(end.size()) ? 2 : 1;
+    return 0;
+}
+
+std::optional<bool> TFAT::DataEndsAsItsType(const TFileInfo &FileInfo) const
+{
+    const int row = GetSignatureRowOfFileName(FileInfo.strName);
+    if (row < 0 || row >= int(Signatures.size()) || Signatures[size_t(row)].EndData.empty())
+        return std::nullopt;
+    Int64 sector = 0, tail = 0, before = -1;
+    if (!LastDataSector(FileInfo.aDriveNumber, FileInfo.FirstCluster, FileInfo.aSize, sector, tail, before))
+        return false;
+    const TDriveInfo &d = Drives.List[size_t(FileInfo.aDriveNumber)];
+    return EndsAsItsType(row, before >= 0 ? ReadVolumeSectors(d, before, 1) : QByteArray(), ReadVolumeSectors(d, sector, 1), tail) > 0;
+}
+
+void TFAT::OrderByEnd(TCandidateSearch &Search, const std::vector<char> &Ends)
+{
+    std::vector<size_t> order(Search.Starts.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    const auto rank = [&](size_t k) { return k < Ends.size() ? int(Ends[k]) : 0; };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank(a) > rank(b); });
+    std::vector<Int64> starts;
+    for (const size_t k : order)
+        starts.push_back(Search.Starts[k]);
+    Search.Starts = std::move(starts);
 }
 
 void TFAT::FinishCandidateSearch(TFileInfo &FileInfo, const TCandidateSearch &Search)
@@ -318,14 +434,19 @@ void TFAT::FinishCandidateSearch(TFileInfo &FileInfo, const TCandidateSearch &Se
     if (!FileInfo.FirstClusters().empty())
         FileInfo.EditFirstClusters().clear();
     FileInfo.FirstClustersChanged = true;
-    if (Search.Hopeless || (Search.WithData.empty() && Search.Zeros.empty()))
+    if (Search.Hopeless)
         return;
-    std::vector<Int64> &list = FileInfo.EditFirstClusters();
-    list = Search.WithData;
-    list.insert(list.end(), Search.Zeros.begin(), Search.Zeros.end());
-    if (Search.OwnInUse)
-        list.push_back(Search.Own);
+    std::vector<Int64> list = Search.Starts;
+    if (Search.Row < 0) {
+        if (Search.WholeFree >= 0)
+            list.push_back(Search.WholeFree);
+        if (Search.OwnStart >= 0)
+            list.push_back(Search.OwnStart);
+    }
+    if (list.empty())
+        return;
     FileInfo.FirstCluster = list.front();
+    FileInfo.EditFirstClusters() = std::move(list);
 }
 
 void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
@@ -342,11 +463,51 @@ void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
                 if (c > last)
                     break;
                 if (IsCandidateToLook(d, search, c))
-                    TakeCandidate(search, c, LookAtCandidate(d, search.Row, c, CandidateFirstSector(d, c)));
+                    TakeCandidate(d, search, c, LookAtCandidate(d, search.Row, c, CandidateFirstSector(d, c)));
+            }
+            if (NeedsEndCheck(search)) {
+                std::vector<char> ends;
+                for (const Int64 c : search.Starts) {
+                    Int64 sector = 0, tail = 0, before = -1;
+                    ends.push_back(char(!LastDataSector(search.Drive, c, search.Size, sector, tail, before) ? 0
+                                   : EndsAsItsType(search.Row, before >= 0 ? ReadVolumeSectors(d, before, 1) : QByteArray(),
+                                                    ReadVolumeSectors(d, sector, 1), tail)));
+                }
+                OrderByEnd(search, ends);
             }
         }
         FinishCandidateSearch(FileInfo, search);
     } catch (...) {
+    }
+}
+
+void TFAT::ReadSectorsInOrder(const TDriveInfo &d, const std::vector<Int64> &Sectors,
+                              const std::function<void(size_t, const QByteArray &)> &Take) const
+{
+    const Int64 bps = d.BytesPerSector;
+    if (bps <= 0)
+        return;
+    const Int64 gapSectors = std::max<Int64>(1, kCandidateGapBytes / bps);
+    const Int64 readSectors = std::max<Int64>(1, kCandidateReadBytes / bps);
+    for (size_t k = 0; k < Sectors.size();) {
+        // One read from this sector over the sectors close after it.
+        const Int64 first = Sectors[k];
+        size_t end = k + 1;
+        Int64 until = first + 1;
+        while (end < Sectors.size()) {
+            const Int64 s = Sectors[end];
+            if (s - until > gapSectors || s + 1 - first > readSectors)
+                break;
+            until = std::max(until, s + 1);
+            ++end;
+        }
+        const QByteArray block = ReadVolumeSectors(d, first, until - first);
+        for (size_t j = k; j < end; ++j) {
+            // A failed read of the block is tried again sector by sector, so a bad sector
+            // ends only the searches that need it, as it would one by one.
+            Take(j, block.isEmpty() ? ReadVolumeSectors(d, Sectors[j], 1) : block.mid((Sectors[j] - first) * bps, bps));
+        }
+        k = end;
     }
 }
 
@@ -387,50 +548,84 @@ void TFAT::SearchFirstClusters(const std::vector<int> &FileNumbers, const std::f
                 if (Int64(h) * 65536 > last)
                     break;
                 const Int64 spc = d.FATInfo.SectorsPerCluster;
-                const Int64 bps = d.BytesPerSector;
-                const Int64 gapSectors = std::max<Int64>(1, kCandidateGapBytes / bps);
-                const Int64 readSectors = std::max<Int64>(1, kCandidateReadBytes / bps);
                 const auto sectorOf = [&](Int64 c) { return Int64(d.FATInfo.DataFirstSector) + (c - 2) * spc; };
                 std::vector<Int64> needed;  // clusters of this high half to look at, ascending
+                std::vector<Int64> sectors;
                 for (const auto &[low, files] : byLow) {
                     const Int64 c = Int64(h) * 65536 + low;
                     if (c > last)
                         break;
-                    if (std::any_of(files.begin(), files.end(), [&](size_t i) {
-                            return !pending[i].Search.Ended && IsCandidateToLook(d, pending[i].Search, c);
-                        }))
+                    if (std::any_of(files.begin(), files.end(), [&](size_t i) { return IsCandidateToLook(d, pending[i].Search, c); })) {
                         needed.push_back(c);
-                }
-                for (size_t k = 0; k < needed.size();) {
-                    // One read from this candidate's sector over the candidates close after it.
-                    const Int64 first = sectorOf(needed[k]);
-                    size_t end = k + 1;
-                    Int64 until = first + 1;
-                    while (end < needed.size()) {
-                        const Int64 s = sectorOf(needed[end]);
-                        if (s - until > gapSectors || s + 1 - first > readSectors)
-                            break;
-                        until = s + 1;
-                        ++end;
+                        sectors.push_back(sectorOf(c));
                     }
-                    const QByteArray block = ReadVolumeSectors(d, first, until - first);
-                    for (size_t j = k; j < end; ++j) {
-                        const Int64 c = needed[j];
-                        // A failed read of the block is tried again sector by sector, so a bad
-                        // sector ends only the searches that need it, as it would one by one.
-                        const QByteArray sector =
-                            block.isEmpty() ? CandidateFirstSector(d, c) : block.mid((sectorOf(c) - first) * bps, bps);
-                        for (const size_t i : byLow[c & 0xFFFF]) {
-                            TCandidateSearch &search = pending[i].Search;
-                            if (!search.Ended && IsCandidateToLook(d, search, c))
-                                TakeCandidate(search, c, LookAtCandidate(d, search.Row, c, sector));
-                        }
-                    }
-                    k = end;
                 }
+                ReadSectorsInOrder(d, sectors, [&](size_t j, const QByteArray &sector) {
+                    const Int64 c = needed[j];
+                    for (const size_t i : byLow[c & 0xFFFF]) {
+                        TCandidateSearch &search = pending[i].Search;
+                        if (IsCandidateToLook(d, search, c))
+                            TakeCandidate(d, search, c, LookAtCandidate(d, search.Row, c, sector));
+                    }
+                });
                 if (Stopped && Stopped())
                     return;
             }
+            // The starts of a type with an end pattern, where there are several: the last
+            // sector of each, read as the file would be read, in disk order too.
+            if (Drives.IsWrongNumber(drive))
+                return;
+            const TDriveInfo &d = Drives.List[size_t(drive)];
+            struct TEnd {
+                Int64 Sector, Tail, Before;
+                size_t File, Start;
+            };
+            std::vector<TEnd> endings;
+            std::vector<std::vector<char>> ends(pending.size());
+            for (size_t i = 0; i < pending.size(); ++i) {
+                const TCandidateSearch &search = pending[i].Search;
+                if (!NeedsEndCheck(search))
+                    continue;
+                ends[i].assign(search.Starts.size(), 0);
+                for (size_t k = 0; k < search.Starts.size(); ++k) {
+                    Int64 sector = 0, tail = 0, before = -1;
+                    if (LastDataSector(drive, search.Starts[k], search.Size, sector, tail, before))
+                        endings.push_back({sector, tail, before, i, k});
+                }
+            }
+            std::sort(endings.begin(), endings.end(), [](const TEnd &a, const TEnd &b) { return a.Sector < b.Sector; });
+            // The sectors to read, each once; the few whose end pattern may begin in the sector
+            // before are finished once both are read.
+            std::vector<Int64> sectors;
+            for (const TEnd &e : endings) {
+                sectors.push_back(e.Sector);
+                if (e.Before >= 0)
+                    sectors.push_back(e.Before);
+            }
+            std::sort(sectors.begin(), sectors.end());
+            sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
+            std::map<Int64, QByteArray> befores;
+            for (const TEnd &e : endings)
+                if (e.Before >= 0)
+                    befores[e.Before];
+            std::vector<QByteArray> lasts(endings.size());
+            size_t next = 0;
+            ReadSectorsInOrder(d, sectors, [&](size_t j, const QByteArray &sector) {
+                if (auto it = befores.find(sectors[j]); it != befores.end())
+                    it->second = sector;
+                for (; next < endings.size() && endings[next].Sector == sectors[j]; ++next)
+                    lasts[next] = sector;
+            });
+            for (size_t e = 0; e < endings.size(); ++e) {
+                const TEnd &end = endings[e];
+                ends[end.File][end.Start] = char(EndsAsItsType(pending[end.File].Search.Row,
+                                                          end.Before >= 0 ? befores[end.Before] : QByteArray(), lasts[e], end.Tail));
+            }
+            for (size_t i = 0; i < pending.size(); ++i)
+                if (NeedsEndCheck(pending[i].Search))
+                    OrderByEnd(pending[i].Search, ends[i]);
+            if (Stopped && Stopped())
+                return;
             for (TPending &p : pending) {
                 const int n = Files.IndexOfId(p.Id);
                 if (n >= 0 && !Files.List[size_t(n)].FileInfo.FirstClustersChanged)
@@ -439,6 +634,44 @@ void TFAT::SearchFirstClusters(const std::vector<int> &FileNumbers, const std::f
         }
     } catch (...) {
     }
+}
+
+TClusterUse TFAT::ClusterUse(const TDriveInfo &d, int aDriveNumber, Int64 Cluster, std::int64_t *Owner) const
+{
+    if (!FATIsDataCluster(d, Cluster))
+        return TClusterUse::Outside;
+    if (d.FATInfo.FATTable.empty())
+        return TClusterUse::Unknown;
+    if (!IsClusterInUse(d, Cluster))
+        return TClusterUse::Free;
+    const std::int64_t owner = FATLiveOwnersOf(d, aDriveNumber).Owners.Owner(Cluster);
+    if (Owner)
+        *Owner = owner;
+    return owner >= 0 ? TClusterUse::InUse : TClusterUse::MarkedOnly;
+}
+
+bool TFAT::SearchLostWithCutPart(const TFileInfo &FileInfo) const
+{
+    if (!FileInfo.FirstClustersChanged || !FileInfo.FirstClusters().empty() || Drives.IsWrongNumber(FileInfo.aDriveNumber)
+        || Drives.List[FileInfo.aDriveNumber].MissingBytes <= 0)
+        return false;
+    TFileInfo again = FileInfo;
+    again.FirstClustersChanged = false;
+    TCandidateSearch search;
+    if (!StartCandidateSearch(again, search) || search.Hopeless)
+        return false;
+    // The search found nothing; it went into the missing part when a candidate there was one
+    // to look at (the search ends at the first it cannot read, so none before it held a start).
+    const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
+    const Int64 last = FATLastDataCluster(d);
+    for (int h = 0; h < kMaxHighHalves; ++h) {
+        const Int64 c = Int64(h) * 65536 + search.Low;
+        if (c > last)
+            break;
+        if (SectorsPastEnd(d, FATClusterSector(d, c) - d.FirstSector, 1) && IsCandidateToLook(d, search, c))
+            return true;
+    }
+    return false;
 }
 
 QString TFAT::DeletedDataProblem(const TFileInfo &FileInfo) const
@@ -451,20 +684,15 @@ QString TFAT::DeletedDataProblem(const TFileInfo &FileInfo) const
         if (d.DriveSystem != dsFAT12 && d.DriveSystem != dsFAT16 && d.DriveSystem != dsFAT32)
             return {};
         const Int64 c = FileInfo.FirstCluster;
-        // A candidate the user picked over the first one is written as picked: the
-        // first-cluster dialog showed its bytes.
-        const std::vector<Int64> &candidates = FileInfo.FirstClusters();
-        if (!candidates.empty() && c != candidates.front()
-            && std::find(candidates.begin(), candidates.end(), c) != candidates.end())
-            return {};
-        const TClusterUse use = !FATIsDataCluster(d, c) ? TClusterUse::Outside
-                                : IsClusterInUse(d, c)   ? TClusterUse::InUse
-                                                         : TClusterUse::Free;
-        if (QString why = DeletedFirstClusterProblem(c, use); !why.isEmpty())
+        std::int64_t owner = -1;
+        const TClusterUse use = ClusterUse(d, FileInfo.aDriveNumber, c, &owner);
+        if (QString why = DeletedFirstClusterProblem(c, use, use == TClusterUse::InUse ? FATOwnerPath(FileInfo.aDriveNumber, owner) : QString());
+            !why.isEmpty())
             return why;
-        if (!FileInfo.FirstClusters().empty() && ClusterHoldsOnlyZeros(d, c))
-            return QStringLiteral("its first cluster is not known (the entry kept only its low half) and no cluster "
-                                  "it may have begun at holds data");
+        if (SearchLostWithCutPart(FileInfo))
+            return PastEndReason(QStringLiteral("where it began (the entry kept only the low half of its first cluster, "
+                                                "and no start of it was found before the missing part)"),
+                                 d.SectorsCount * d.BytesPerSector - d.MissingBytes, d.SectorsCount * d.BytesPerSector);
     } catch (...) {
     }
     return {};
@@ -475,12 +703,15 @@ QString TFAT::DeletedDataProblem(const TFileInfo &FileInfo) const
 // is judged bad, as any deleted file whose start does not begin as its type, and is still
 // written from its low start as such files are (a format its row does not know, a file whose
 // extension lies, would otherwise be lost).
-bool TFAT::NoStartOfItsType(const TFileInfo &FileInfo) const
+bool TFAT::NoStartOfItsType(const TFileInfo &Entry) const
 {
     try {
-        if (FileInfo.blnFolder || !FileInfo.blnDeleted || FileInfo.aDeepAnalyse || Drives.IsWrongNumber(FileInfo.aDriveNumber))
+        if (Entry.blnFolder || !Entry.blnDeleted || Entry.aDeepAnalyse || Drives.IsWrongNumber(Entry.aDriveNumber))
             return false;
-        const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
+        const TDriveInfo &d = Drives.List[Entry.aDriveNumber];
+        // An entry not searched yet is judged by what its search gives.
+        TFileInfo FileInfo = Entry;
+        ChangeFileFirstCluster(FileInfo);
         const Int64 c = FileInfo.FirstCluster;
         if (d.DriveSystem != dsFAT32 || !FileInfo.FirstClustersChanged || !FileInfo.FirstClusters().empty() || c > 0xFFFF
             || !FATIsDataCluster(d, c))
@@ -495,6 +726,17 @@ bool TFAT::NoStartOfItsType(const TFileInfo &FileInfo) const
 
 QString TFAT::DeletedDataDoubt(const TFileInfo &FileInfo) const
 {
-    (void)FileInfo;
-    return {};
+    try {
+        if (FileInfo.blnFolder || !FileInfo.blnDeleted || FileInfo.aDeepAnalyse || FileInfo.aSize <= 0
+            || Drives.IsWrongNumber(FileInfo.aDriveNumber))
+            return {};
+        const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
+        if (d.DriveSystem != dsFAT12 && d.DriveSystem != dsFAT16 && d.DriveSystem != dsFAT32)
+            return {};
+        TFileInfo settled = FileInfo;
+        ChangeFileFirstCluster(settled);
+        return DeletedFirstClusterDoubt(settled.FirstCluster, ClusterUse(d, FileInfo.aDriveNumber, settled.FirstCluster));
+    } catch (...) {
+        return {};
+    }
 }

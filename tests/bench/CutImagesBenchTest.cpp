@@ -214,7 +214,7 @@ const TCut kCuts[] = {
     // After every file's data: only the deleted files whose first cluster another file took
     // are named. Inside data, and inside the clusters of Many, whose 300 files' entries fill
     // several.
-    {"fat16.img", 2048, {}, true, {"fat16"}, {{"Frag/_mall06.bin", false, "belongs to another file"}}},
+    {"fat16.img", 2048, {}, true, {"fat16"}, {{"Frag/_mall06.bin", false, " now: its data was written over"}}},
     {"fat16.img", 512, {"/Many"}, true, {"fat16"}, {{"Frag/small01.bin", false, "its data lies past the end"}}},
     // Inside data and inside the clusters of High Folder.
     {"fat32.img", 3072, {"/High Folder"}, true, {"fat32"}},

@@ -1,11 +1,16 @@
 // Deleted FAT32 files on both sides of cluster 65536 whose entries lost the high half of their
-// first cluster, as Windows leaves them (tests/fixtures/make_high_cards.py): every such entry
-// is searched, whatever its low start holds; a file with a type is offered every free start
-// that begins as its type, a file without one takes the first start where its clusters are
-// free; a photo whose start another file took is bad and not written. The search over many
-// files at once (the outputs' road) gives each entry what the search of one file gives.
+// first cluster, as Windows leaves them, or kept it, as Linux and cameras leave them, and
+// files written around live files, on cards whose tables disagree or whose image is cut
+// (tests/fixtures/make_high_cards.py): every entry whose first cluster is at most 65535 is
+// searched; a start a live file's chain holds is never a candidate nor written, and an entry
+// whose kept start a live file holds is refused with that file named; a file with a type is
+// offered every start that begins as its type, those from which it also ends as its type
+// first; a file without one the first start where its clusters are free and its own low
+// start; a start the table alone marks used is written and said. The search over many files
+// at once (the outputs' road) gives each entry what the search of one file gives.
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
 #include "engine/fat/e_uFAT.h"
 #include "tests/engine/AnalysedImage.h"
@@ -15,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <map>
@@ -24,25 +30,58 @@ using namespace plendor::test;
 
 namespace {
 
+enum class TWritten {
+    Own,      // byte for byte as the script wrote it
+    Other,    // written, from another file's start
+    Refused,  // not written; the reason holds Why
+};
+
 struct THighCardCase {
     const char *Kind;
     const char *Path;                 // as the script recorded it
     std::vector<Int64> Candidates;    // after the search
     TPrognosis Prognosis;
+    TWritten Written;
+    const char *Why = "";             // of a refusal, or of the doubt written beside the file
 };
 
 const THighCardCase kCases[] = {
-    // Both 3 and 0x10003 begin as a JPEG does: A's start comes first.
-    {"typed", "IMG_A.JPG", {3, 0x10003}, prGood},
-    {"typed", "IMG_B.JPG", {3, 0x10003}, prGood},
-    // No type row: the first start from which the whole file lies in free clusters.
-    {"typed", "FILL.BIN", {400}, prUncertain},
-    {"untyped", "ONE.DAT", {3}, prUncertain},
-    {"untyped", "NOTES.TXT", {0x10003}, prUncertain},
-    {"taken", "DOC.PDF", {4}, prGood},
+    // Both 3 and 0x10003 begin as a JPEG does; each photo's data ends as a JPEG only from its
+    // own start, which comes first.
+    {"typed", "IMG_A.JPG", {3, 0x10003}, prGood, TWritten::Own},
+    {"typed", "IMG_B.JPG", {0x10003, 3}, prGood, TWritten::Own},
+    // No type row: the first start from which the whole file lies in free clusters, then its
+    // own low start where that holds data.
+    {"typed", "FILL.BIN", {400}, prUncertain, TWritten::Own},
+    {"untyped", "ONE.DAT", {3}, prUncertain, TWritten::Own},
+    {"untyped", "NOTES.TXT", {0x10003, 3}, prUncertain, TWritten::Own},
+    // Written around the live S2.BIN: its own start, read skipping S2's clusters.
+    {"frag", "TODO.TXT", {0x100}, prUncertain, TWritten::Own},
+    {"fragwin", "TODO.TXT", {0x100}, prUncertain, TWritten::Own},
+    {"fragdir", "DIR/TODO.TXT", {0x100}, prUncertain, TWritten::Own},
+    // An older file's bytes at 0x10100 pass the whole-run test: both are offered, that one
+    // first (the question picks the other, below).
+    {"fragold", "TODO.TXT", {0x10100, 0x100}, prUncertain, TWritten::Other},
+    // The low half lies in a live file: never a candidate.
+    {"livelow", "DATA.BIN", {0x10100}, prUncertain, TWritten::Own},
+    // The kept start 0x10800 is NEW2.TXT's now: not searched, refused with its owner named.
+    {"livehigh", "OLDG.JPG", {0x800}, prGood, TWritten::Own},
+    {"livehigh", "OLDH.JPG", {}, prBad, TWritten::Refused, "belongs to NEW/NEW2"},
+    {"taken", "DOC.PDF", {4}, prGood, TWritten::Own},
     // Its start belongs to NEW.JPG now, its low start lies in the PDF's old bytes: bad, and
     // written from there as any file whose start is not of its type.
-    {"taken", "OLD.JPG", {}, prBad},
+    {"taken", "OLD.JPG", {}, prBad, TWritten::Other, "does not begin as a .jpg does"},
+    // Its only free start of its type is Q.JPG's, whose data does not end where OLD's size
+    // does: uncertain, not good.
+    {"takenjpg", "OLD.JPG", {0x11}, prUncertain, TWritten::Other},
+    {"takenjpg", "Q.JPG", {0x11}, prGood, TWritten::Own},
+    // The first FAT all bad-cluster marks, the second intact: the second is read.
+    {"badfat1", "P2.JPG", {0x400}, prGood, TWritten::Own},
+    // The first FAT marks the start end-of-chain, no live file holds it: written, and said.
+    {"eocfat1", "P2.JPG", {0x400}, prGood, TWritten::Own, "is marked in use in the volume's table"},
+    // The image ends before P2's start: lost with the missing part, named, not written.
+    {"cut", "P1.JPG", {0x200}, prGood, TWritten::Own},
+    {"cut", "P2.JPG", {}, prBad, TWritten::Refused, "past the end of the image"},
 };
 
 class HighCard : public ::testing::Test {
@@ -78,7 +117,8 @@ int EntryOf(const TAnalysedImage &o, const TCardFile &f)
 {
     QStringList parts = f.Path.split(u'/');
     if (f.Deleted)
-        parts.back()[0] = u'_';
+        for (QString &p : parts)
+            p[0] = u'_';  // a deleted file's folders here are deleted too
     const QList<int> hits = o.FilesOf(o.Volumes.front()).values(LoosePathKey(parts.join(u'/')));
     return hits.size() == 1 ? hits.front() : -1;
 }
@@ -113,33 +153,37 @@ TEST_F(HighCard, EveryLowStartIsSearchedAndTheFileJudgedByWhatTheSearchFound)
         blnRecovering = true;
         const TFileSaveResult r = SaveFileToDisk(Files.List[size_t(n)], target);
         blnRecovering = false;
+        if (c.Written == TWritten::Refused) {
+            EXPECT_EQ(r.Status, TFileSaveStatus::Damaged);
+            EXPECT_TRUE(r.Message.contains(QLatin1String(c.Why))) << r.Message.toStdString();
+            EXPECT_FALSE(QFile::exists(target));
+            continue;
+        }
         ASSERT_TRUE(r.ok()) << r.Message.toStdString();
         const QByteArray written = readWholeFile(target);
-        if (c.Candidates.empty()) {
-            EXPECT_EQ(written.size(), f->Size);
-            EXPECT_FALSE(written.startsWith(QByteArray::fromHex("FFD8FF"))) << "written from its low start";
-        } else if (c.Candidates.front() == f->FirstCluster) {
-            EXPECT_EQ(sha256(written).toStdString(), f->Sha256.toStdString()) << "written from its first candidate";
-        } else {
-            // Written, without the question, from the first candidate: another file's start.
-            EXPECT_NE(sha256(written).toStdString(), f->Sha256.toStdString());
-            EXPECT_TRUE(written.startsWith(QByteArray::fromHex("FFD8FF")));
-        }
+        EXPECT_EQ(written.size(), f->Size);
+        EXPECT_EQ(sha256(written).toStdString() == f->Sha256.toStdString(), c.Written == TWritten::Own);
+        // What is written beside the file: nothing, or the doubt of the case.
+        const TFileDoubt doubt = FoundFileDoubt(n);
+        EXPECT_EQ(doubt.Reason.isEmpty(), !*c.Why) << doubt.Reason.toStdString();
+        EXPECT_TRUE(doubt.Reason.contains(QLatin1String(c.Why))) << doubt.Reason.toStdString();
     }
 }
 
-// The wizard's question picks the start (here the second), and the copy is the file.
+// The wizard's question offers both starts of the text written around a live file on a card
+// where an older file's bytes pass the whole-run test, and the one picked (the second) is
+// written byte for byte.
 TEST_F(HighCard, TheStartChosenAtTheQuestionIsWrittenByteForByte)
 {
     std::vector<TCardFile> record;
-    const QString image = Image("typed", record);
+    const QString image = Image("fragold", record);
     if (FWhy.contains(QLatin1String("not installed")))
         GTEST_SKIP() << FWhy.toStdString();
     ASSERT_FALSE(image.isEmpty()) << FWhy.toStdString();
-    const TCardFile *b = Recorded(record, QStringLiteral("IMG_B.JPG"));
-    ASSERT_NE(b, nullptr);
+    const TCardFile *todo = Recorded(record, QStringLiteral("TODO.TXT"));
+    ASSERT_NE(todo, nullptr);
     const TAnalysedImage o(image);
-    const int n = EntryOf(o, *b);
+    const int n = EntryOf(o, *todo);
     ASSERT_GE(n, 0);
     std::vector<Int64> offered;
     FAT.OnShowChangeFirstClusterForm = [&](TFile &aFile, bool, bool) {
@@ -149,19 +193,19 @@ TEST_F(HighCard, TheStartChosenAtTheQuestionIsWrittenByteForByte)
     };
     QTemporaryDir out;
     blnRecovering = true;
-    const TFileSaveResult r = SaveFileToDisk(Files.List[size_t(n)], out.filePath(QStringLiteral("IMG_B.JPG")));
+    const TFileSaveResult r = SaveFileToDisk(Files.List[size_t(n)], out.filePath(QStringLiteral("TODO.TXT")));
     blnRecovering = false;
     FAT.OnShowChangeFirstClusterForm = nullptr;
     ASSERT_TRUE(r.ok()) << r.Message.toStdString();
-    EXPECT_EQ(offered, (std::vector<Int64>{3, 0x10003}));
-    EXPECT_EQ(sha256Of(out.filePath(QStringLiteral("IMG_B.JPG"))), b->Sha256);
+    EXPECT_EQ(offered, (std::vector<Int64>{0x10100, 0x100}));
+    EXPECT_EQ(sha256Of(out.filePath(QStringLiteral("TODO.TXT"))), todo->Sha256);
 }
 
 // The outputs search every file they are about to write in one pass; each entry then holds
 // what its own search gives, and is not searched again.
 TEST_F(HighCard, TheSearchOverManyFilesGivesWhatEachFilesSearchGives)
 {
-    for (const char *kind : {"typed", "untyped", "taken"}) {
+    for (const char *kind : {"typed", "untyped", "taken", "fragold", "livehigh", "takenjpg", "cut"}) {
         SCOPED_TRACE(kind);
         std::vector<TCardFile> record;
         const QString image = Image(kind, record);
@@ -187,7 +231,7 @@ TEST_F(HighCard, TheSearchOverManyFilesGivesWhatEachFilesSearchGives)
             EXPECT_EQ(f.FirstCluster, alone[i].FirstCluster);
             searched += f.FirstClustersChanged;
         }
-        EXPECT_GE(searched, 2);
+        EXPECT_GE(searched, 1);
     }
 }
 
@@ -198,24 +242,28 @@ TEST_F(HighCard, WhereTheEntryNamesTheStartIcatAgrees)
 {
     if (!HaveTools({QStringLiteral("fls"), QStringLiteral("icat")}))
         GTEST_SKIP() << "The Sleuth Kit is not installed";
-    std::vector<TCardFile> record;
-    const QString image = Image("typed", record);
-    if (FWhy.contains(QLatin1String("not installed")))
-        GTEST_SKIP() << FWhy.toStdString();
-    ASSERT_FALSE(image.isEmpty()) << FWhy.toStdString();
-    int compared = 0;
-    for (const TFlsEntry &e : Fls(image)) {
-        const TCardFile *f = nullptr;
-        for (const TCardFile &r : record)
-            if (r.Path.mid(1) == e.Path.mid(1) && r.EntryCluster == r.FirstCluster)
-                f = &r;
-        if (!f)
-            continue;
-        SCOPED_TRACE(e.Path.toStdString());
-        EXPECT_EQ(sha256(Icat(image, e.Address).Out).toStdString(), f->Sha256.toStdString());
-        ++compared;
+    // IMG_A.JPG and FILL.BIN; TODO.TXT, which The Sleuth Kit too reads around S2.BIN.
+    for (const auto &[kind, expected] : {std::pair{"typed", 2}, std::pair{"frag", 1}}) {
+        SCOPED_TRACE(kind);
+        std::vector<TCardFile> record;
+        const QString image = Image(kind, record);
+        if (FWhy.contains(QLatin1String("not installed")))
+            GTEST_SKIP() << FWhy.toStdString();
+        ASSERT_FALSE(image.isEmpty()) << FWhy.toStdString();
+        int compared = 0;
+        for (const TFlsEntry &e : Fls(image)) {
+            const TCardFile *f = nullptr;
+            for (const TCardFile &r : record)
+                if (r.Deleted && r.Path.mid(1) == e.Path.mid(1) && r.EntryCluster == r.FirstCluster)
+                    f = &r;
+            if (!f)
+                continue;
+            SCOPED_TRACE(e.Path.toStdString());
+            EXPECT_EQ(sha256(Icat(image, e.Address).Out).toStdString(), f->Sha256.toStdString());
+            ++compared;
+        }
+        EXPECT_EQ(compared, expected);
     }
-    EXPECT_EQ(compared, 2);  // IMG_A.JPG and FILL.BIN
 }
 
 }  // namespace

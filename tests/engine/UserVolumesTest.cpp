@@ -131,8 +131,8 @@ TEST_F(StickVolume, GuessedStartsPreferDataAndNeverSaveZeros)
     FAT.ChangeFileFirstCluster(high.FileInfo);
     EXPECT_EQ(high.FileInfo.FirstCluster, real);
     // Without a type row the first start holding data ends the search (the empty guess above
-    // it is not offered); the own start another file took stays as the last choice.
-    EXPECT_EQ(high.FileInfo.FirstClusters(), (std::vector<Int64>{real, low}));
+    // it is not offered); the own start a live file holds is never one.
+    EXPECT_EQ(high.FileInfo.FirstClusters(), (std::vector<Int64>{real}));
     QTemporaryDir out;
     blnRecovering = true;
     TFileSaveResult r = SaveFileToDisk(high, out.filePath(QStringLiteral("high")));

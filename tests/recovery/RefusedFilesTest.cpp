@@ -40,7 +40,7 @@ struct TRefusedCase {
     int KeepMiB;         // the head of the image kept; 0: whole
     const char *Folder;  // the folder chosen; "": everything at the volume's top
     bool LoseStart;      // the deleted file below loses its start as described there
-    bool PickOwnStart;   // and the user picks its last candidate in the first-cluster dialog
+    bool PickOwnStart;   // and its candidates are worked out first, as the first-cluster dialog does
     bool Refuses;        // some chosen file is left out
 };
 
@@ -181,11 +181,10 @@ TEST_P(RefusedFiles, ImageAndUploadLeaveThemOutWithTheFolderOutputsReasonAndWrit
         f.EditFirstClusters().clear();
         f.FirstClustersChanged = false;
         if (c.PickOwnStart) {
-            // The preview's first-cluster dialog works the candidates out on the entry and
-            // puts the user's pick into it.
+            // The preview's first-cluster dialog works the candidates out on the entry: its
+            // own start, which a live file holds, is none, nor are the guesses holding zeros.
             FAT.ChangeFileFirstCluster(f);
-            ASSERT_GT(f.FirstClusters().size(), 1u);
-            f.FirstCluster = f.FirstClusters().back();
+            EXPECT_TRUE(f.FirstClusters().empty());
         }
     }
     const TSelectedFiles chosen = Chosen(QString::fromUtf8(c.Folder));
@@ -239,9 +238,9 @@ TEST_P(RefusedFiles, ImageAndUploadLeaveThemOutWithTheFolderOutputsReasonAndWrit
     }
     ASSERT_GT(expected.size(), 3u);
     EXPECT_EQ(!refusedLines.isEmpty(), c.Refuses) << refusedLines.join(u'\n').toStdString();
-    if (c.LoseStart && !c.PickOwnStart) {
-        EXPECT_EQ(refusedLines.filter(QStringLiteral("first of Documents.txt: not written: its first cluster is not known"))
-                      .size(),
+    if (c.LoseStart) {
+        EXPECT_EQ(refusedLines.filter(QStringLiteral("first of Documents.txt: not written: its first cluster ")).filter(
+                      QStringLiteral(" belongs to Documents/Documents file número 01.png now: its data was written over")).size(),
                   1)
             << refusedLines.join(u'\n').toStdString();
     }
@@ -329,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedFiles,
     ::testing::Values(
         TRefusedCase{"a lost start whose guesses hold only zeros", "stick", 0, "Documents", true, false, true},
-        TRefusedCase{"the same with the user's pick of a start", "stick", 0, "Documents", true, true, false},
+        TRefusedCase{"the same, its candidates worked out first: none to pick", "stick", 0, "Documents", true, true, true},
         TRefusedCase{"data past the end of a cut copy", "fat32.img", 3, "", false, false, true}),
     [](const ::testing::TestParamInfo<TRefusedCase> &i) {
         return std::string(i.index == 0 ? "LostStart" : i.index == 1 ? "PickedStart" : "CutCopy");

@@ -1,8 +1,8 @@
 // The change-first-cluster dialog on the FAT32 volume whose deleted entries lost the high word
 // of their first cluster (fat32-hiword.img). In the copy used here the lost low half of two
-// deleted pictures also points at a cluster that begins like a PNG, so the FAT reader finds
-// two candidates for each: the real one first (free, and holding data), then the low one,
-// which another file holds.
+// deleted pictures also points at a free cluster that begins like a PNG, so the FAT reader finds
+// two candidates for each, in the order of their high halves: the planted low one first, then
+// the real one (a PNG's row says nothing of how it ends).
 // The dialog is shown without a modal loop and its buttons pressed; where the writer asks it
 // through the FAT reader's hook, the answer is given as the dialog shows.
 #include "engine/e_uDrives.h"
@@ -74,9 +74,17 @@ protected:
         Drives.GetInfo(0, true, true, false);
         QByteArray image = readWholeFile(original);
         for (const Picture &p : FPictures) {
-            const qsizetype at = qsizetype(FATClusterSector(Drives.List[0], p.low) * Drives.List[0].BytesPerSector);
+            const TDriveInfo &d = Drives.List[0];
+            const qsizetype at = qsizetype(FATClusterSector(d, p.low) * d.BytesPerSector);
             ASSERT_TRUE(at > 0 && at + kPngStart.size() < image.size());
             image.replace(at, kPngStart.size(), kPngStart);
+            // The cluster freed in both tables (the file that held it ends before it): a start
+            // a live file holds is never offered.
+            for (int copy = 0; copy < d.FATInfo.FATCount; ++copy) {
+                const qsizetype entry = qsizetype((Int64(d.FATInfo.FATFirstSector) + Int64(copy) * d.FATInfo.FATSize) * d.BytesPerSector
+                                                  + p.low * 4);
+                image.replace(entry, 4, QByteArray(4, '\0'));
+            }
         }
         Drives.List.clear();
         CloseDriveHandle();
@@ -177,7 +185,7 @@ TEST_F(ChangeFirstClusterTest, TheRowsAreTheCandidatesFirstClusterCutToTheFileSi
 {
     const Picture &p = FPictures[0];
     const TFile searched = Searched(p);
-    ASSERT_EQ(searched.FileInfo.FirstClusters(), (std::vector<Int64>{p.real, p.low}));
+    ASSERT_EQ(searched.FileInfo.FirstClusters(), (std::vector<Int64>{p.low, p.real}));
     const Int64 clusterBytes = FATClusterBytes(Drives.List[size_t(FDrive)]);
     const QByteArray real = FAT.GetClusterData(FDrive, p.real, clusterBytes);
     const struct {
@@ -187,9 +195,9 @@ TEST_F(ChangeFirstClusterTest, TheRowsAreTheCandidatesFirstClusterCutToTheFileSi
         int selectedRow;
         int rows;
     } cases[] = {
-        {"100 bytes at the real candidate", 100, p.real, 0, 13},
-        {"larger than a cluster: one cluster", p.size, p.real, 0, int(clusterBytes / 8)},
-        {"at the planted candidate", 8, p.low, 1, 1},
+        {"100 bytes at the real candidate", 100, p.real, 1, 13},
+        {"larger than a cluster: one cluster", p.size, p.real, 1, int(clusterBytes / 8)},
+        {"at the planted candidate", 8, p.low, 0, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,8 +207,8 @@ TEST_F(ChangeFirstClusterTest, TheRowsAreTheCandidatesFirstClusterCutToTheFileSi
         FDialog.PrefillForm(record, true, false);
         FDialog.show();
         EXPECT_EQ(FDialog.lbClusters->count(), 2);
-        EXPECT_EQ(FDialog.lbClusters->item(0)->text(), QStringLiteral("%1").arg(p.real, 12, 16, QLatin1Char('0')).toUpper());
-        EXPECT_EQ(FDialog.lbClusters->item(1)->text(), QStringLiteral("%1").arg(p.low, 12, 16, QLatin1Char('0')).toUpper());
+        EXPECT_EQ(FDialog.lbClusters->item(0)->text(), QStringLiteral("%1").arg(p.low, 12, 16, QLatin1Char('0')).toUpper());
+        EXPECT_EQ(FDialog.lbClusters->item(1)->text(), QStringLiteral("%1").arg(p.real, 12, 16, QLatin1Char('0')).toUpper());
         EXPECT_EQ(FDialog.lbClusters->currentRow(), c.selectedRow);
         const QByteArray expected =
             c.firstCluster == p.real ? real.left(qsizetype(c.size)) : FAT.GetClusterData(FDrive, p.low, 8).left(8);
@@ -234,7 +242,7 @@ TEST_F(ChangeFirstClusterTest, ThePreviewsEntryChangesOnlyByPicksAndCancelPutsIt
     FDialog.show();
     EXPECT_FALSE(FDialog.btnSaveAll->isVisible());
     EXPECT_FALSE(FDialog.cbDontShow->isVisible());
-    EXPECT_EQ(FDialog.lbClusters->currentRow(), 0);
+    EXPECT_EQ(FDialog.lbClusters->currentRow(), 1);
     EXPECT_EQ(Files.List[size_t(n)].FileInfo.FirstCluster, p.real) << "opening changed the entry";
     EXPECT_EQ(FPreviewChanges, 0);
 
@@ -248,7 +256,7 @@ TEST_F(ChangeFirstClusterTest, ThePreviewsEntryChangesOnlyByPicksAndCancelPutsIt
     n = Files.IndexOfId(id);
     ASSERT_GE(n, 0);
 
-    FDialog.lbClusters->setCurrentRow(1);
+    FDialog.lbClusters->setCurrentRow(0);
     EXPECT_EQ(Files.List[size_t(n)].FileInfo.FirstCluster, p.low);
     EXPECT_EQ(Files.List[size_t(n)].FileInfo.strName, QLatin1String(p.name));
     EXPECT_EQ(Files.List[size_t(oldNumberHolds)].FileInfo.FirstCluster, oldNumbersCluster)
@@ -268,18 +276,18 @@ TEST_F(ChangeFirstClusterTest, TheWritersRecordTakesThePickOnlyWhenItIsConfirmed
 {
     const Picture &p = FPictures[0];
     const TFile searched = Searched(p);
-    ASSERT_EQ(searched.FileInfo.FirstCluster, p.real);
+    ASSERT_EQ(searched.FileInfo.FirstCluster, p.low);
     const struct {
         const char *what;
         std::function<void(TfChangeFirstCluster &)> close;
         int result;
         Int64 firstCluster;
     } cases[] = {
-        {"OK", [](TfChangeFirstCluster &d) { d.btnOk->click(); }, cfcOk, p.low},
-        {"Save All", [](TfChangeFirstCluster &d) { d.btnSaveAll->click(); }, cfcSaveAll, p.low},
-        {"Cancel", [](TfChangeFirstCluster &d) { d.btnCancel->click(); }, cfcCancel, p.real},
-        {"Esc", [](TfChangeFirstCluster &d) { d.reject(); }, cfcCancel, p.real},
-        {"close box", [](TfChangeFirstCluster &d) { d.close(); }, cfcCancel, p.real},
+        {"OK", [](TfChangeFirstCluster &d) { d.btnOk->click(); }, cfcOk, p.real},
+        {"Save All", [](TfChangeFirstCluster &d) { d.btnSaveAll->click(); }, cfcSaveAll, p.real},
+        {"Cancel", [](TfChangeFirstCluster &d) { d.btnCancel->click(); }, cfcCancel, p.low},
+        {"Esc", [](TfChangeFirstCluster &d) { d.reject(); }, cfcCancel, p.low},
+        {"close box", [](TfChangeFirstCluster &d) { d.close(); }, cfcCancel, p.low},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,7 +297,7 @@ TEST_F(ChangeFirstClusterTest, TheWritersRecordTakesThePickOnlyWhenItIsConfirmed
         EXPECT_TRUE(FDialog.btnSaveAll->isVisible());
         EXPECT_EQ(FDialog.intModalResult, cfcCancel);
         FDialog.lbClusters->setCurrentRow(1);
-        EXPECT_EQ(record.FileInfo.FirstCluster, p.real) << "a pick reached the writer before the answer";
+        EXPECT_EQ(record.FileInfo.FirstCluster, p.low) << "a pick reached the writer before the answer";
         c.close(FDialog);
         EXPECT_FALSE(FDialog.isVisible());
         EXPECT_EQ(FDialog.result(), c.result);
@@ -305,10 +313,10 @@ TEST_F(ChangeFirstClusterTest, TheWritersRecordTakesThePickOnlyWhenItIsConfirmed
 }
 
 // A recovery run through the writer and the FAT reader's hook as the main window sets it. The
-// user picks the low (second) candidate, ticks "Don't show in this session" and answers; the
+// user picks the real (second) candidate, ticks "Don't show in this session" and answers; the
 // answer holds for the rest of the run: after Save All every picture is written once per
 // candidate, each copy from its own candidate whatever was picked; after OK the asked picture
-// is written once from the pick, and the later one once from its first candidate.
+// is written once from the pick, and the later one once from its first candidate (the low one).
 TEST_F(ChangeFirstClusterTest, TheAnswerWithTheBoxTickedHoldsForTheRestOfTheRun)
 {
     const struct {
@@ -367,14 +375,14 @@ TEST_F(ChangeFirstClusterTest, TheAnswerWithTheBoxTickedHoldsForTheRestOfTheRun)
             ASSERT_EQ(lowData.size(), p.size);
             ASSERT_NE(sha256(lowData), p.sha);
             if (c.copies) {
-                EXPECT_EQ(sha256(readWholeFile(target)), p.sha) << p.name;
-                EXPECT_EQ(readWholeFile(second), lowData) << p.name;
+                EXPECT_EQ(readWholeFile(target), lowData) << p.name;
+                EXPECT_EQ(sha256(readWholeFile(second)), p.sha) << p.name;
             } else {
                 EXPECT_FALSE(QFile::exists(second)) << p.name;
                 if (asked)
-                    EXPECT_EQ(readWholeFile(target), lowData) << p.name << " is not from the pick";
+                    EXPECT_EQ(sha256(readWholeFile(target)), p.sha) << p.name << " is not from the pick";
                 else
-                    EXPECT_EQ(sha256(readWholeFile(target)), p.sha) << p.name;
+                    EXPECT_EQ(readWholeFile(target), lowData) << p.name;
             }
         }
         blnRecovering = false;

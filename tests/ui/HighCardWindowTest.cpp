@@ -2,11 +2,15 @@
 // cluster 65536 (tests/fixtures/make_high_cards.py), through the main window's own commands:
 // the recovery command asks which first cluster a photo with two JPEG starts began at and
 // writes the one chosen byte for byte; a photo whose start another photo took is listed as
-// bad and not written.
+// bad and not written; a text written around a live file is previewed and saved whole.
 #include "MainWindowFixture.h"
 
 #include "app/uRecoveryLink.h"
 #include "engine/e_uFiles.h"
+#include "preview/frames/uPreviewText.h"
+#include "preview/host/uPreviewController.h"
+#include "preview/host/uPreviewHost.h"
+#include "preview/pane/uPreview.h"
 #include "recovery/uRecoveryMaster.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/ui/WizardDriver.h"
@@ -15,6 +19,8 @@
 #include "ui/uStatusBar.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include <QDirIterator>
 #include <QListWidget>
@@ -88,7 +94,9 @@ TEST_F(HighCardWindow, TheRecoveryCommandAsksForTheStartAndWritesTheOneChosen)
         TfChangeFirstCluster *Previous;
         ~TPutBack() { fChangeFirstCluster = Previous; }
     } putBack{previous};
-    // The question, for each photo with two starts: IMG_B takes the second, IMG_A the first.
+    // The question, for each photo with two starts, each photo's own first (its data ends as
+    // a JPEG's only from there): IMG_B takes the second, so is written as IMG_A's bytes, and
+    // IMG_A the first.
     QStringList asked;
     QTimer answer;
     answer.setInterval(20);
@@ -116,8 +124,10 @@ TEST_F(HighCardWindow, TheRecoveryCommandAsksForTheStartAndWritesTheOneChosen)
 
     ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
     for (const QString &q : asked)
-        EXPECT_TRUE(q.endsWith(QLatin1String("000000000003 000000010003"))) << q.toStdString();
-    EXPECT_EQ(sha256Of(WrittenEndingIn(QStringLiteral("MG_B.JPG"))), b->Sha256) << "IMG_B.JPG from 0x10003";
+        EXPECT_TRUE(q.endsWith(q.contains(QLatin1String("MG_B"), Qt::CaseInsensitive) ? QLatin1String("000000010003 000000000003")
+                                                                                        : QLatin1String("000000000003 000000010003")))
+            << q.toStdString();
+    EXPECT_NE(sha256Of(WrittenEndingIn(QStringLiteral("MG_B.JPG"))), b->Sha256) << "IMG_B.JPG from 3, as picked";
     EXPECT_EQ(sha256Of(WrittenEndingIn(QStringLiteral("MG_A.JPG"))), a->Sha256) << "IMG_A.JPG from 3";
 }
 
@@ -155,6 +165,46 @@ TEST_F(HighCardWindow, APhotoWhoseStartAnotherPhotoTookIsBad)
     ASSERT_NE(Recorded("OLD.JPG"), nullptr);
     EXPECT_NE(sha256Of(written), Recorded("OLD.JPG")->Sha256);
     EXPECT_EQ(sha256Of(WrittenEndingIn(QStringLiteral("DCIM/NEW.JPG"))), Recorded("DCIM/NEW.JPG")->Sha256);
+}
+
+// TODO.TXT was written in the gap a deleted file left before a live one, and on after it: its
+// own start is its only one, and the preview and the recovery command read it around the
+// live file, byte for byte.
+TEST_F(HighCardWindow, ATextWrittenAroundALiveFileIsPreviewedAndSavedWhole)
+{
+    if (!Open("frag").isValid()) {
+        if (Why.contains(QLatin1String("not installed")))
+            GTEST_SKIP() << Why.toStdString();
+        FAIL() << "the card did not open: " << Why.toStdString();
+    }
+    const TCardFile *todo = Recorded("TODO.TXT");
+    ASSERT_NE(todo, nullptr);
+    int n = -1;
+    for (size_t i = 0; i < Files.List.size(); ++i)
+        if (Files.List[i].FileInfo.blnDeleted && Files.List[i].FileInfo.strName.endsWith(QLatin1String("ODO.txt"), Qt::CaseInsensitive))
+            n = int(i);
+    ASSERT_GE(n, 0);
+    static_cast<TfrFileList *>(w->frFileList)->SelectItem(n);
+    auto *pane = static_cast<TfrPreview *>(w->frPreview);
+    TPreviewController *c = pane->Controller();
+    ASSERT_TRUE(WaitUntil([&] {
+        return c->PreviewedFileIndex() == n && !c->IsPrepearing() && !c->tmrPreview->isActive()
+               && pane->frPreview_main->ShownFrame() == pane->frPreview_main->Frame(ptText);
+    }));
+    const QString text = pane->frPreview_main->frPreviewText->meMain->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("00000: the list of things to do"))) << text.left(60).toStdString();
+    Picture(w.get(), "todo-around-live-file-preview.png");
+
+    RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) { AnswerSaveInto(m, target.path()); });
+    ASSERT_TRUE(fRecoveryMaster && !fRecoveryMaster->isVisible());
+    EXPECT_TRUE(fRecoveryMaster->LastSummary.Failures.empty());
+    const QString written = WrittenEndingIn(QStringLiteral("ODO.TXT"));
+    EXPECT_EQ(sha256Of(written), todo->Sha256);
+    // The preview showed the same text to its end, past the live file's clusters.
+    EXPECT_EQ(text.trimmed(), QString::fromLatin1(readWholeFile(written)).trimmed());
+    QScrollBar *bar = pane->frPreview_main->frPreviewText->meMain->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    Picture(w.get(), "todo-around-live-file-preview-end.png");
 }
 
 }  // namespace

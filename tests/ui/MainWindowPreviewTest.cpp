@@ -523,7 +523,7 @@ TEST_F(MainWindowPreview, FilesTheImageDoesNotHoldSayWhyWhereverTheyAreShown)
             taken = item.FileNumber;
     ASSERT_GE(taken, 0);
     const QString written = FoundFileDataProblem(taken);
-    ASSERT_TRUE(written.contains(QLatin1String("belongs to another file"))) << written.toStdString();
+    ASSERT_TRUE(written.contains(QLatin1String(" now: its data was written over"))) << written.toStdString();
     expectWhy(taken, written);
     picture("taken-first-cluster-pane.png");
 }
@@ -711,9 +711,10 @@ TEST_F(MainWindowPreview, LongPagesOpenAtTheirTop)
 }  // namespace
 
 // A card emptied the way Windows empties one: two deleted photos lost the high halves of their
-// first clusters, and the low half of each names a cluster a live photo holds. The search finds
-// both photos' starts for either entry; picking one in the first-cluster dialog opened from the
-// preview shows that photo in the preview at once, and picking the other shows the other.
+// first clusters, and the low half of each names a cluster a live photo holds (never offered).
+// The search finds both photos' starts for either entry, the one its data ends from first;
+// picking one in the first-cluster dialog opened from the preview shows that photo in the
+// preview at once, and picking the other shows the other.
 TEST_F(MainWindowPreview, EachFirstClusterPickedFromThePreviewShowsAtOnce)
 {
     if (!plendor::test::HaveTools({QStringLiteral("mkfs.vfat"), QStringLiteral("mcopy"), QStringLiteral("mdel")}))
@@ -812,7 +813,7 @@ TEST_F(MainWindowPreview, EachFirstClusterPickedFromThePreviewShowsAtOnce)
         return pc->PreviewType() == ptImage && !pc->IsPrepearing() && Host()->frPreviewImage->FullSize().isValid();
     }));
     ASSERT_TRUE(Pane()->actChangeFirstCluster->isVisible());
-    ASSERT_EQ(Files.List[size_t(red)].FileInfo.FirstClusters(), (std::vector<Int64>{0x10003, 0x20003, 3}));
+    ASSERT_EQ(Files.List[size_t(red)].FileInfo.FirstClusters(), (std::vector<Int64>{0x20003, 0x10003}));
 
     TfChangeFirstCluster dialog(w.get());
     TfChangeFirstCluster *previous = fChangeFirstCluster;
@@ -825,7 +826,7 @@ TEST_F(MainWindowPreview, EachFirstClusterPickedFromThePreviewShowsAtOnce)
             int Row;
             QSize Size;
             const char *Picture;
-        } picks[] = {{1, {160, 120}, "first-cluster-second.png"}, {0, {200, 100}, "first-cluster-first.png"}};
+        } picks[] = {{1, {200, 100}, "first-cluster-second.png"}, {0, {160, 120}, "first-cluster-first.png"}};
         for (const auto &pick : picks) {
             const QRect row = dialog.lbClusters->visualItemRect(dialog.lbClusters->item(pick.Row));
             QTest::mouseClick(dialog.lbClusters->viewport(), Qt::LeftButton, {}, row.center());
@@ -849,6 +850,6 @@ TEST_F(MainWindowPreview, EachFirstClusterPickedFromThePreviewShowsAtOnce)
     });
     Pane()->actChangeFirstCluster->trigger();
     fChangeFirstCluster = previous;
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("160x120"), QStringLiteral("200x100")}));
-    EXPECT_EQ(Files.List[size_t(red)].FileInfo.FirstCluster, 0x10003) << "the list keeps the last pick";
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("200x100"), QStringLiteral("160x120")}));
+    EXPECT_EQ(Files.List[size_t(red)].FileInfo.FirstCluster, 0x20003) << "the list keeps the last pick";
 }

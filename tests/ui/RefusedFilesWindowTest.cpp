@@ -83,7 +83,7 @@ TEST_F(RefusedFilesWindow, AnImageOfACutCopyLeavesOutTheFilesPastTheEndAndSaysWh
     const QStringList refused = log.filter(QStringLiteral(": not written: "));
     EXPECT_FALSE(refused.filter(QStringLiteral(": not written: its data lies past the end of the image")).isEmpty())
         << log.join(u'\n').toStdString();
-    EXPECT_FALSE(refused.filter(QStringLiteral("belongs to another file now")).isEmpty()) << log.join(u'\n').toStdString();
+    EXPECT_FALSE(refused.filter(QStringLiteral(" now: its data was written over")).isEmpty()) << log.join(u'\n').toStdString();
     EXPECT_EQ(notRecovered, int(refused.size()));
     EXPECT_EQ(log.back().toStdString(),
               (refused.size() == 1 ? QStringLiteral("1 file could not be recovered: its data is known to be wrong.")

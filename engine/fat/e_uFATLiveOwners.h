@@ -1,0 +1,36 @@
+#pragma once
+// Which live file or folder of a FAT volume holds a cluster: the runs of every live entry's
+// chain (and the FAT32 root folder's), each with the entry's found-file id. Only a live chain
+// proves a deleted file's bytes written over (e_uDeletedData.h); a cluster the table marks
+// used that no live chain reaches (a lost chain, a damaged table) is not proof.
+//
+// Made from the found-file list and the table when first asked after an analysis, kept with
+// the drive's FAT layout and made again when the table is read again (each analysis does).
+// Each chain is walked once and no cluster is walked twice (chains that run into each other
+// stop where the walk was before), so it costs one step per cluster in use and a few runs per
+// file, whatever the volume's size. User-interface thread only, as the table's other readers.
+#include "engine/e_uClusterOwners.h"
+#include "engine/e_uTypes.h"
+
+#include <QString>
+#include <cstdint>
+#include <limits>
+
+struct TDriveInfo;
+
+struct TFATLiveOwners {
+    // The owner id standing for the FAT32 root folder, which has no entry of its own.
+    static constexpr std::int64_t kRoot = std::numeric_limits<std::int64_t>::max();
+
+    const void *Table = nullptr;
+    Int64 TableSize = 0;
+    unsigned Generation = 0;
+    bool Complete = false;  // made after the drive's analysis, from all its live entries
+    TClusterOwners Owners;
+};
+
+// The map of drive aDriveNumber (whose record is d).
+TFATLiveOwners &FATLiveOwnersOf(const TDriveInfo &d, int aDriveNumber);
+
+// The path, from the volume's root, of the live file or folder Owner (an id of the map).
+QString FATOwnerPath(int aDriveNumber, std::int64_t Owner);
