@@ -191,11 +191,17 @@ private:
     unsigned m_mapGeneration = 0;
     // Where the record FileRecord read last came from.
     struct TRecordPlace {
-        std::shared_ptr<const TDriveAccess> Access;  // the disk or image
-        Int64 At = -1;                               // byte of the record there
+        // The disk or image: not kept alive (nor its image tables) once the drive list lets
+        // it go, and never taken for another one made since.
+        std::weak_ptr<const TDriveAccess> Access;
+        Int64 At = -1;  // byte of the record there
         Int64 Size = 0;
         unsigned Generation = 0;
-        bool operator==(const TRecordPlace &) const = default;
+        bool Same(const TRecordPlace &o) const
+        {
+            return !Access.owner_before(o.Access) && !o.Access.owner_before(Access) && At == o.At && Size == o.Size
+                   && Generation == o.Generation;
+        }
     };
     std::mutex m_recordLock;
     TRecordPlace m_recordPlace;

@@ -409,10 +409,11 @@ std::shared_ptr<const TNTFS::TFileRecord> TNTFS::FileRecord(int aDriveNumber, In
     const TDriveInfo &d = Drives.List[std::size_t(aDriveNumber)];
     if (d.BytesPerSector <= 0 || d.FirstSector < 0 || Sector > INT64_MAX / d.BytesPerSector - d.FirstSector)
         return nullptr;
-    const TRecordPlace place{GetDriveAccess(d.Drive, aDriveNumber), (d.FirstSector + Sector) * d.BytesPerSector,
-                             d.NTFSInfo.MFTRecordSize, m_mapGeneration};
+    const std::shared_ptr<const TDriveAccess> access = GetDriveAccess(d.Drive, aDriveNumber);
+    const TRecordPlace place{access, (d.FirstSector + Sector) * d.BytesPerSector, d.NTFSInfo.MFTRecordSize,
+                             m_mapGeneration};
     const std::lock_guard<std::mutex> lock(m_recordLock);
-    if (m_record && place == m_recordPlace)
+    if (m_record && place.Same(m_recordPlace))
         return m_record;
     m_record.reset();
     auto record = std::make_shared<TFileRecord>();
