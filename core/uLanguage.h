@@ -64,7 +64,7 @@ extern TLanguageTexts s_PreviewMain;  // 65
 extern TLanguageTexts s_PreviewDetails;  // 29
 extern TLanguageTexts s_Properties;  // 61
 extern TLanguageTexts s_Rename;  // 7
-extern TLanguageTexts s_FileExists;  // 2
+extern TLanguageTexts s_FileExists;  // 3
 extern TLanguageTexts MasterChooseDrive;  // 3
 extern TLanguageTexts MasterAnalyseType;  // 20
 // Section "MasterFileTypes"; named apart from the file-type catalogue of the same name.
@@ -73,7 +73,7 @@ extern TLanguageTexts MasterFileOptions;  // 22
 extern TLanguageTexts MasterReAnalyse;  // 9
 extern TLanguageTexts MasterProgress;  // 10
 extern TLanguageTexts MasterRecoverType;  // 12
-extern TLanguageTexts MasterFinish;  // 29
+extern TLanguageTexts MasterFinish;  // 38
 extern TLanguageTexts MasterSaveOptions;  // 18
 extern TLanguageTexts MasterSaveProgress;  // 5
 extern TLanguageTexts MasterSelectDevice;  // 19

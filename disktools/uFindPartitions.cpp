@@ -111,7 +111,7 @@ TfFindPartitions::TfFindPartitions(QWidget *parent)
 TfFindPartitions::~TfFindPartitions()
 {
     RemoveChangeLanguageHook(FLanguageHook);
-    if (FFrame == frSearch) {
+    if (FFrame == frSearch || FSearching) {
         Drives.CanSearch = false;
         Drives.OnFound = nullptr;
         Drives.OnFindProgressChanged = nullptr;
@@ -206,7 +206,7 @@ void TfFindPartitions::ChangeSearchingStatus(bool Status)
         lblProgress->setText(QStringLiteral("0%"));
         Drives.OnFound = [this](int n) { Found(n); };
         Drives.OnFindProgressChanged = [this](double f) { ProgressChanged(f); };
-    } else {
+    } else if (!FSearching) {
         Drives.OnFound = nullptr;
         Drives.OnFindProgressChanged = nullptr;
     }
@@ -241,14 +241,22 @@ void TfFindPartitions::btnFindClick()
             systems.insert(dsNTFS);
         const Int64 first = frDiskSize->FirstSector(), count = frDiskSize->SectorsCount();
         ShowFrame(frSearch);
+        // After Stop the search still lists the partitions it held back until its pass ended
+        // (a find in doubt waits for a better copy), so the rows follow it until it returns.
+        FSearching = true;
         try {
             if (Drives.IsVMware(disk))
                 Drives.FillVMwareStructure(disk);
             Drives.Find(disk, first, count, systems);
         } catch (...) {
         }
-        if (FFrame == frSearch)
+        FSearching = false;
+        if (FFrame == frSearch) {
             ShowFrame(frResults);
+        } else {
+            Drives.OnFound = nullptr;
+            Drives.OnFindProgressChanged = nullptr;
+        }
         btnClose->setFocus();
         break;
     }

@@ -76,6 +76,8 @@ private:
     TFindPartitionFrame FFrame = frOptions;
     int FDriveNumber = -1;
     bool FFirstShowing = true;
+    // The engine's search runs (it may report partitions after Stop, until it returns).
+    bool FSearching = false;
     int FLanguageHook = -1;
 };
 

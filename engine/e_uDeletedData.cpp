@@ -1,6 +1,12 @@
 #include "engine/e_uDeletedData.h"
 
+#include "engine/e_uDriveInfo.h"
+#include "engine/fat/e_uFATBootSector.h"
+#include "engine/ntfs/e_NtfsRecordWalk.h"
+#include "engine/ntfs/e_uNTFS.h"
+
 #include <QFileInfo>
+#include <algorithm>
 
 QString DeletedFirstClusterProblem(Int64 Cluster, TClusterUse Use, const QString &Owner)
 {
@@ -32,4 +38,35 @@ QString NotItsTypeDoubt(const QString &Name)
 {
     const QString ext = QFileInfo(Name).suffix().trimmed().toLower();
     return QStringLiteral("written, but its start does not begin as a .%1 does: it may hold another file's bytes").arg(ext);
+}
+
+Int64 VolumeDataBytes(const TDriveInfo &d)
+{
+    if (d.BytesPerSector <= 0)
+        return 0;
+    switch (d.DriveSystem) {
+    case dsFAT12:
+    case dsFAT16:
+    case dsFAT32:
+        if (d.FATInfo.SectorsPerCluster <= 0)
+            return 0;
+        return std::max<Int64>(0, FATLastDataCluster(d) - 1) * FATClusterBytes(d);
+    case dsNTFS:
+        return TNTFSWalk::VolumeClusters(d) * TNTFS::GetSectorsPerCluster(d) * d.BytesPerSector;
+    default:
+        return 0;
+    }
+}
+
+QString SizeBeyondVolumeProblem(const TDriveInfo &d, Int64 Size, Int64 Stored)
+{
+    if (Stored < 0)
+        Stored = Size;
+    const Int64 room = VolumeDataBytes(d);
+    if (room <= 0 || Stored <= room)
+        return {};
+    return QStringLiteral("the entry is damaged: its size of %1 bytes is more than the volume's data area holds "
+                          "(%2 bytes); the deep scan finds its data by content")
+        .arg(Size)
+        .arg(room);
 }

@@ -35,3 +35,16 @@ QString DeletedFirstClusterDoubt(Int64 Cluster, TClusterUse Use);
 // "written, but its start does not begin as a .jpg does: it may hold another file's bytes"
 // (the extension of Name, lower-cased).
 QString NotItsTypeDoubt(const QString &Name);
+
+struct TDriveInfo;
+
+// Bytes the data area of drive d holds: its clusters that can hold a file's data (FAT), or
+// all its clusters (NTFS). 0 when its geometry is not known.
+Int64 VolumeDataBytes(const TDriveInfo &d);
+
+// Why an entry of drive d, live or deleted, is damaged by its size alone: the Stored bytes
+// that must lie on the volume (Size, less what an NTFS file keeps as sparse ranges; -1:
+// Size) are more than the volume's data area holds. No output writes such an entry: what it
+// gave would be other files' bytes up to the size it claims. Empty when they fit, or when the
+// data area is not known.
+QString SizeBeyondVolumeProblem(const TDriveInfo &d, Int64 Size, Int64 Stored = -1);

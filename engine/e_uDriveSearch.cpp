@@ -11,10 +11,13 @@
 // full are tested: a failed read never yields a partition. Within one pass each sector is
 // tested once, however the windows of the quick pass overlap.
 //
-// A disk may hold many copies of one boot sector (stray backups, a boot sector saved into a
-// file): a copy whose volume would overlap the volume of a partition the search found with
-// the same boot sector is that volume's copy, not another partition, so each volume is
-// reported once however many copies lie in it or beside it.
+// A disk may hold many copies of one boot sector (stray backups, a boot sector or an image
+// saved into a file): copies whose volumes would overlap are one volume, reported once however
+// many copies lie in it or beside it. The copy that stands for it is the one lying where the
+// volume is: its FAT (or MFT) lies where it says, or its hidden-sectors field names its own
+// place, and it lies inside no other volume the search found (a copy there is a file of that
+// volume). A find in doubt is reported when its pass ends, so that a copy met first (a file
+// early on the disk) never hides the volume met later.
 //
 // Stretches that hold no data are not read: no boot sector lies in what was never written.
 // The source says where data may lie (holes of a sparse file, unallocated grains of a VMware
@@ -37,8 +40,10 @@
 #include <cerrno>
 #include <climits>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 using plendor::GetLE16;
@@ -160,41 +165,158 @@ Int64 FoundVolumeStart(TDrives &D, int aDriveNumber, const QByteArray &buf, Int6
     }
 }
 
-// The boot sectors of the partitions one search found or found again, with the sectors each
-// partition spans.
+// Where the first FAT of a FAT boot sector lies when its volume begins at First: whether that
+// sector (or, failing it, the second FAT's first) begins as a FAT does.
+bool FATLiesAt(TDrives &D, int aDriveNumber, const Byte *b, Int64 First)
+{
+    const Int64 reserved = GetLE16(b + 14);
+    const Int64 fatSectors = GetLE16(b + 22) != 0 ? Int64(GetLE16(b + 22)) : Int64(GetLE32(b + 36));
+    QByteArray sector;
+    for (int k = 0; k < std::min<int>(b[16], 2); ++k)
+        if (ReadOneSector(D, aDriveNumber, First + reserved + k * fatSectors, sector) && IsFATStart(sector, b[21]))
+            return true;
+    return false;
+}
+
+// Volumes holding a find are counted up to this many: deeper nesting tells nothing more.
+constexpr int cMaxDepth = 8;
+
+// How well a copy of a boot sector shows that its volume begins where the copy puts it.
+struct TPlacement {
+    int Depth = 0;            // found volumes of other boot sectors it lies inside
+    bool HiddenHere = false;  // its hidden-sectors field names that start
+    bool TableHere = false;   // its FAT (or MFT) lies where it says, counted from that start
+    bool Placed() const { return HiddenHere || TableHere; }
+    // A copy lying inside a volume is a file of that volume: the copy inside fewer volumes
+    // ranks first (an old volume that spans the disk may hold the real one as well), then
+    // the one whose fields name its place.
+    std::tuple<int, bool, bool> Rank() const { return {-Depth, HiddenHere, TableHere}; }
+};
+
+// The boot sectors one search found or found again, with the sectors each volume spans, and
+// the drive that stands for each. Copies of one boot sector whose volumes overlap are one
+// volume: the copy that lies where its volume is stands for it. A find whose place is in doubt
+// (nothing at its place shows it is the volume's, or it lies inside another volume) waits
+// until its pass ends, so that a copy found later where the volume really lies takes its place.
 class TFoundBootSectors {
 public:
-    // The partition of Sector's boot sector that spans [First, First + Size), found before.
-    bool Overlaps(const Byte *Sector, Int64 First, Int64 Size) const
-    {
-        const auto it = FSpans.find(Key(Sector));
-        if (it == FSpans.end())
-            return false;
-        return std::any_of(it->second.begin(), it->second.end(), [&](const TSpan &s) {
-            return First < s.First + s.Size && s.First < First + Size;
-        });
-    }
-    void Add(const Byte *Sector, Int64 First, Int64 Size) { FSpans[Key(Sector)].push_back({First, Size}); }
-
-private:
-    struct TSpan {
-        Int64 First, Size;
+    struct TFind {
+        int Key = 0;
+        Int64 First = 0, Size = 0;  // the volume's sectors
+        Int64 BootSector = 0;       // where the sector lies (after First for a backup)
+        TDriveSystem System = dsUnknown;
+        TPlacement Place;           // Depth as it was when found
+        int Drive = -1;             // the drive standing for it; -1 while it waits
+        bool Alive = true;
     };
-    // The sector's bytes without its hidden-sectors field (offset 28), which names where
-    // the copy's volume begins and so differs between copies of one boot sector.
-    static std::string Key(const Byte *Sector)
+
+    // The key of a boot sector: its bytes without its hidden-sectors field (offset 28), which
+    // names where the copy's volume begins and so differs between copies of one boot sector.
+    int KeyOf(const Byte *Sector)
     {
         std::string k(reinterpret_cast<const char *>(Sector), cSectorSize);
         std::fill(k.begin() + 28, k.begin() + 32, '\0');
-        return k;
+        return FKeys.try_emplace(std::move(k), int(FKeys.size())).first->second;
     }
-    std::unordered_map<std::string, std::vector<TSpan>> FSpans;
+    // The finds of the same boot sector whose volumes overlap [First, First + Size).
+    std::vector<std::size_t> Overlapping(int Key, Int64 First, Int64 Size) const
+    {
+        std::vector<std::size_t> out;
+        const auto it = FByKey.find(Key);
+        if (it != FByKey.end())
+            for (const std::size_t i : it->second) {
+                const TFind &f = FFinds[i];
+                // Without sums, which a size read from a boot sector could carry past the range.
+                if (f.Alive && (First >= f.First ? First - f.First < f.Size : f.First - First < Size))
+                    out.push_back(i);
+            }
+        return out;
+    }
+    // How many volumes of finds of other boot sectors First lies inside (up to cMaxDepth).
+    int Depth(int Key, Int64 First) const
+    {
+        int depth = 0;
+        const Int64 from = First - FLongest < 0 ? 0 : First - FLongest;
+        for (auto it = FByFirst.lower_bound(from); it != FByFirst.end() && it->first < First && depth < cMaxDepth; ++it) {
+            const TFind &f = FFinds[it->second];
+            if (f.Alive && f.Key != Key && First - f.First < f.Size)
+                ++depth;
+        }
+        return depth;
+    }
+    // The find's placement with Depth as it is now: a volume holding it may have been found
+    // after it.
+    TPlacement PlacementOf(std::size_t i) const
+    {
+        TPlacement p = FFinds[i].Place;
+        p.Depth = Depth(FFinds[i].Key, FFinds[i].First);
+        return p;
+    }
+    void Add(const TFind &f)
+    {
+        FByKey[f.Key].push_back(FFinds.size());
+        FByFirst.emplace(f.First, FFinds.size());
+        FLongest = std::max(FLongest, f.Size);
+        FFinds.push_back(f);
+    }
+    void Drop(std::size_t i) { FFinds[i].Alive = false; }
+    TFind &operator[](std::size_t i) { return FFinds[i]; }
+    // The finds that wait, by their volumes' first sectors.
+    std::vector<std::size_t> Waiting() const
+    {
+        std::vector<std::size_t> out;
+        for (const auto &[first, i] : FByFirst)
+            if (FFinds[i].Alive && FFinds[i].Drive < 0)
+                out.push_back(i);
+        return out;
+    }
+
+private:
+    std::vector<TFind> FFinds;
+    std::unordered_map<std::string, int> FKeys;
+    std::unordered_map<int, std::vector<std::size_t>> FByKey;
+    std::multimap<Int64, std::size_t> FByFirst;
+    Int64 FLongest = 0;  // the largest volume found, which bounds how far back a holder begins
 };
+
+// Adds a found partition of the searched drive and gives its drive number.
+int AddFoundDrive(TDrives &D, int aDriveNumber, TDriveSystem System, Int64 SectorNumber, Int64 Size, Int64 BootSector)
+{
+    const TDriveInfo &searched = D.List[aDriveNumber];
+    TDriveInfo d;
+    TDrives::ClearInfo(d);
+    d.Caption = FormatText(DriveText(TDriveTextSection::e_Drives, 24),
+                           {QString::number(D.FoundCount + 1), FormatSize(false, SectorNumber * cSectorSize),
+                            FormatSize(false, Size * cSectorSize)});
+    d.Drive = searched.Drive;
+    d.DriveLetter = QStringLiteral("$") + QString::number(D.FoundCount);
+    switch (searched.DriveType) {
+    case dkFixedDisk: d.DriveType = dkFoundOnFixed; break;
+    case dkRemovableDisk: d.DriveType = dkFoundOnRemovable; break;
+    default: d.DriveType = dkFoundOnImage; break;
+    }
+    d.DriveSystem = System;
+    d.DefaultSystem = System;
+    d.DriveIcon = DriveHooks::IconIndex(d.DriveType == dkFoundOnRemovable ? DriveHooks::diDeletedRemovable
+                                                                          : DriveHooks::diDeletedDrive);
+    d.FirstSector = SectorNumber;
+    d.DefaultFirstSector = SectorNumber;
+    // The NTFS reader finds the backup at the volume's last sector by the sector count,
+    // which it otherwise takes from the (lost) boot sector.
+    if (System == dsNTFS && BootSector > SectorNumber) {
+        d.SectorsCount = BootSector - SectorNumber + 1;
+        d.DefaultSectorsCount = d.SectorsCount;
+    }
+    const int n = D.Add(d, true);
+    ++D.FoundCount;
+    return n;
+}
 
 // Decides whether an accepted boot sector counts as a found partition and adds it (or finds
 // the drive that already stands for it). Size receives the partition's size in sectors.
 // SectorNumber is where the partition begins; BootSector where the sector lies, which is
-// later for a backup boot sector standing for its lost original.
+// later for a backup boot sector standing for its lost original. A find whose place is in
+// doubt counts, but is added and reported only when its pass ends (ReportWaiting).
 bool ValidateFoundBootSector(TDrives &D, const QByteArray &buf, Int64 Start, Int64 &Size,
                              const TDriveSystems &Systems, Int64 SectorNumber, int aDriveNumber, Int64 BootSector,
                              TFoundBootSectors &Found)
@@ -258,44 +380,63 @@ bool ValidateFoundBootSector(TDrives &D, const QByteArray &buf, Int64 Start, Int
             return false;
     }
 
-    // A copy of the boot sector of a partition found before, lying in that partition or
-    // naming a volume that overlaps it.
-    if (!Found.Overlaps(b, SectorNumber, Size))
-        Found.Add(b, SectorNumber, Size);
-    else if (known < 0)
-        return false;
+    // Whether the volume lies where this copy puts it. The MFT of an NTFS copy was found there
+    // before it was accepted; the FAT is looked for only where the hidden sectors tell nothing.
+    const int key = Found.KeyOf(b);
+    TPlacement place;
+    place.HiddenHere = quint64(GetLE32(b + 28)) == quint64(SectorNumber);
+    place.TableHere = system == dsNTFS || (!place.HiddenHere && FATLiesAt(D, aDriveNumber, b, SectorNumber));
+    place.Depth = Found.Depth(key, SectorNumber);
 
-    if (known < 0) {
-        TDriveInfo d;
-        TDrives::ClearInfo(d);
-        d.Caption = FormatText(DriveText(TDriveTextSection::e_Drives, 24),
-                                    {QString::number(D.FoundCount + 1), FormatSize(false, SectorNumber * cSectorSize),
-                                     FormatSize(false, Size * cSectorSize)});
-        d.Drive = searched.Drive;
-        d.DriveLetter = QStringLiteral("$") + QString::number(D.FoundCount);
-        switch (searched.DriveType) {
-        case dkFixedDisk: d.DriveType = dkFoundOnFixed; break;
-        case dkRemovableDisk: d.DriveType = dkFoundOnRemovable; break;
-        default: d.DriveType = dkFoundOnImage; break;
-        }
-        d.DriveSystem = system;
-        d.DefaultSystem = system;
-        d.DriveIcon = DriveHooks::IconIndex(d.DriveType == dkFoundOnRemovable ? DriveHooks::diDeletedRemovable
-                                                                              : DriveHooks::diDeletedDrive);
-        d.FirstSector = SectorNumber;
-        d.DefaultFirstSector = SectorNumber;
-        // The NTFS reader finds the backup at the volume's last sector by the sector count,
-        // which it otherwise takes from the (lost) boot sector.
-        if (system == dsNTFS && BootSector > SectorNumber) {
-            d.SectorsCount = BootSector - SectorNumber + 1;
-            d.DefaultSectorsCount = d.SectorsCount;
-        }
-        known = D.Add(d, true);
-        ++D.FoundCount;
+    // A copy of a boot sector found before whose volume overlaps this one: this one is that
+    // volume's copy, unless the earlier one waits and this one lies better where the volume is.
+    bool copy = false;
+    std::vector<std::size_t> worse;
+    for (const std::size_t i : Found.Overlapping(key, SectorNumber, Size)) {
+        const TFoundBootSectors::TFind &f = Found[i];
+        if (f.Drive >= 0 || (system != dsNTFS && BootSector == f.First + 6) ||
+            !(place.Rank() > Found.PlacementOf(i).Rank()))
+            copy = true;
+        else
+            worse.push_back(i);
+    }
+    if (copy) {
+        if (known < 0)
+            return false;
+    } else {
+        for (const std::size_t i : worse)
+            Found.Drop(i);
+        TFoundBootSectors::TFind f;
+        f.Key = key;
+        f.First = SectorNumber;
+        f.Size = Size;
+        f.BootSector = BootSector;
+        f.System = system;
+        f.Place = place;
+        if (known < 0 && place.Placed() && place.Depth == 0)
+            known = AddFoundDrive(D, aDriveNumber, system, SectorNumber, Size, BootSector);
+        f.Drive = known;
+        Found.Add(f);
+        if (known < 0)
+            return true;
     }
     if (D.OnFound)
         D.OnFound(known);
     return true;
+}
+
+// Adds and reports the finds that waited for their pass to end and that no better copy took
+// the place of, in the order of their volumes' starts.
+void ReportWaiting(TDrives &D, int aDriveNumber, TFoundBootSectors &Found)
+{
+    if (D.IsWrongNumber(aDriveNumber))
+        return;
+    for (const std::size_t i : Found.Waiting()) {
+        TFoundBootSectors::TFind &f = Found[i];
+        f.Drive = AddFoundDrive(D, aDriveNumber, f.System, f.First, f.Size, f.BootSector);
+        if (D.OnFound)
+            D.OnFound(f.Drive);
+    }
 }
 
 // One search over one drive: reads sector ranges in batches and tests each sector once.
@@ -479,6 +620,7 @@ void TDrives::Find(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount, con
     }
     if (CanSearch)
         scanKnownVolumes(end);
+    ReportWaiting(*this, aDriveNumber, found);
 
     bool fullPass = search.Unreadable == 0;
     if (fullPass && quickFound) {
@@ -503,6 +645,7 @@ void TDrives::Find(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCount, con
                 OnFindProgressChanged(f);
         };
         full.Scan(aFirstSector, end, {}, true);
+        ReportWaiting(*this, aDriveNumber, found);
         if (full.Unreadable)
             search.Unreadable = full.Unreadable;
     }

@@ -52,6 +52,14 @@ TReadEnd Failure(int Error, const QString &Message)
 
 const QString kOffThread = QStringLiteral("the reader was made outside the user-interface thread");
 
+// Why bytes of a compressed file read as zeros.
+QString UndecodableUnitText(const TByteRange &Unit)
+{
+    return QStringLiteral("its compression unit at byte %1 (bytes %1 to %2) could not be decompressed")
+        .arg(Unit.Start)
+        .arg(Unit.End - 1);
+}
+
 // Room for Bytes bytes in r.Data; a failure when there is not that much memory.
 bool MakeRoom(TReadBytes &r, Int64 Bytes)
 {
@@ -398,6 +406,7 @@ struct TFoundFileReader::TMap {
     // The unit decoded last, so that reads in pieces smaller than a unit decode it once.
     std::mutex Lock;
     Int64 DecodedUnit = -1;
+    bool DecodedBad = false;  // the unit decoded last does not decompress: Plain holds zeros
     std::vector<Byte> Plain, PackedBytes;
 
     Int64 MappedEnd() const { return Extents.empty() ? 0 : Extents.back().Start + Extents.back().Length; }
@@ -435,6 +444,7 @@ TFoundFileReader::TFoundFileReader(int aFileNumber, int ADSNumber) : m_ads(ADSNu
     m_file = Files.List[size_t(aFileNumber)];
     m_id = m_file.Id;
     Prepare();
+    NoteSizeBeyondVolume();
     NoteDataPastEnd();
 }
 
@@ -447,7 +457,38 @@ TFoundFileReader::TFoundFileReader(const TFile &aFile, int ADSNumber, TFileId Id
         return;
     }
     Prepare();
+    NoteSizeBeyondVolume();
     NoteDataPastEnd();
+}
+
+void TFoundFileReader::NoteSizeBeyondVolume()
+{
+    TMap &m = *m_map;
+    const TFileInfo &f = m_file.FileInfo;
+    if (!m.Damage.isEmpty() || f.aDeepAnalyse || Drives.IsWrongNumber(f.aDriveNumber))
+        return;
+    const TDriveInfo &d = Drives.List[size_t(f.aDriveNumber)];
+    const Int64 room = VolumeDataBytes(d);
+    if (room <= 0 || m_size <= room)
+        return;
+    // The bytes that must lie on the volume: all of the size but its sparse ranges, and of a
+    // compression unit no more than its packed clusters.
+    Int64 stored = m_size;
+    if (!m.Resident) {
+        for (const TExtent &e : m.Extents) {
+            const Int64 out = std::max<Int64>(0, std::min(e.Start + e.Length, m_size) - e.Start);
+            if (e.Unit < 0 && e.Source < 0) {
+                stored -= out;
+            } else if (e.Unit >= 0) {
+                const TUnit &u = m.Units[size_t(e.Unit)];
+                Int64 packed = 0;
+                for (size_t p = u.First; p < u.First + u.Count; ++p)
+                    packed += m.Packed[p].Length;
+                stored -= out - std::min(out, packed);
+            }
+        }
+    }
+    m.Damage = SizeBeyondVolumeProblem(d, m_size, stored);
 }
 
 void TFoundFileReader::NoteDataPastEnd()
@@ -550,6 +591,13 @@ void TFoundFileReader::Prepare()
         if (f.blnFolder && m_ads < 0)
             return;  // a folder's own entry has no data
         if (d.DriveSystem == dsFAT12 || d.DriveSystem == dsFAT16 || d.DriveSystem == dsFAT32) {
+            // An entry whose size no data area holds is damaged and shows nothing: mapping it
+            // would follow a deleted file's free clusters over the whole volume.
+            if (f.aSize > VolumeDataBytes(d)) {
+                m.Damage = SizeBeyondVolumeProblem(d, f.aSize);
+                if (!m.Damage.isEmpty())
+                    return;
+            }
             // A deleted FAT32 file lost the high half of its first cluster: its candidates are
             // worked out once (the entry in the list may have them already).
             FAT.ChangeFileFirstCluster(f);
@@ -585,12 +633,12 @@ void TFoundFileReader::Prepare()
                 m.Unusable = Failure(EUCLEAN, QStringLiteral("the data of %1 cannot be read: %2").arg(f.strName, s.Damage));
                 return;
             }
-            // A deleted file whose first data cluster another file holds now shows what is
-            // there but is not written out as the file (the rule of e_uDeletedData.h).
+            // A deleted file whose first data cluster a live file's runs hold now shows what
+            // is there but is not written out as the file (the rule of e_uDeletedData.h).
             if (f.blnDeleted && !s.Resident) {
                 const auto first = std::find_if(s.Runs.begin(), s.Runs.end(), [](const ntfs::TRun &r) { return !r.Sparse(); });
                 if (first != s.Runs.end())
-                    m.Damage = DeletedFirstClusterProblem(first->LCN, TNTFS::ClusterUse(d, first->LCN));
+                    m.Damage = NTFS.DeletedDataProblem(drive, first->LCN);
             }
             if (s.Resident) {
                 m.Resident = true;
@@ -720,6 +768,7 @@ TReadEnd TFoundFileReader::ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int6
     const Int64 want = std::min(Size, m_size - Offset);
     auto *out = static_cast<Byte *>(Buffer);
     TReadEnd end;
+    TByteRange undecoded{-1, -1};  // the first unit of the read that does not decompress
     const std::lock_guard<std::mutex> lock(m.Lock);
     if (m.Resident) {
         if (Offset < Int64(m.Value.size())) {
@@ -753,12 +802,17 @@ TReadEnd TFoundFileReader::ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int6
                     }
                     if (end.failed())
                         break;
-                    // A unit whose packed bytes do not decode gives what decodes, then zeros:
-                    // the units around it stay readable.
+                    // A unit whose packed bytes do not decode is damage: what decoded before
+                    // the fault cannot be told from bytes the fault made up, so the whole unit
+                    // reads as zeros and the read says so. The units around it stay readable.
                     m.Plain.assign(size_t(m.UnitBytes), 0);
-                    plendor::Lznt1Decompress(m.PackedBytes, m.Plain);
+                    m.DecodedBad = plendor::Lznt1Decompress(m.PackedBytes, m.Plain).status != plendor::Lznt1Status::Ok;
+                    if (m.DecodedBad)
+                        std::fill(m.Plain.begin(), m.Plain.end(), Byte(0));
                     m.DecodedUnit = it->Unit;
                 }
+                if (m.DecodedBad && undecoded.Start < 0)
+                    undecoded = {it->Start, std::min(it->Start + it->Length, m_size)};
                 std::memcpy(out + Got, m.Plain.data() + in, size_t(n));
                 Got += n;
             } else if (it->Source < 0) {
@@ -779,6 +833,8 @@ TReadEnd TFoundFileReader::ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int6
         std::memset(out + (zeroFrom - Offset), 0, size_t(zeroTo - zeroFrom));
     if (end.failed())
         return end;
+    if (undecoded.Start >= 0)
+        return {TReadStatus::Damaged, EUCLEAN, UndecodableUnitText(undecoded)};
     return Got < Size ? TReadEnd{TReadStatus::EndOfData, 0, {}} : TReadEnd{};
 }
 

@@ -29,6 +29,11 @@ enum class TReadStatus {
     Ok,         // every byte asked was read
     EndOfData,  // the data ends: the bytes read are all there is from the offset asked
     Failed,     // reading failed after the bytes read; Error and Message say why
+    // Every byte asked was placed, but some of them stand for data that does not decode (a
+    // compression unit that does not decompress) and are zeros; Message says which. It
+    // counts as failed(): a caller that cannot write the zeros and name the file for them
+    // leaves the file out, as for any failure; one that can (the save) asks damaged().
+    Damaged,
 };
 
 // How a read ended.
@@ -36,7 +41,8 @@ struct TReadEnd {
     TReadStatus Status = TReadStatus::Ok;
     int Error = 0;    // errno value when Failed
     QString Message;  // when Failed: what could not be read and why, for the user
-    bool failed() const { return Status == TReadStatus::Failed; }
+    bool failed() const { return Status == TReadStatus::Failed || Status == TReadStatus::Damaged; }
+    bool damaged() const { return Status == TReadStatus::Damaged; }
 };
 
 // What a read gave: the bytes from the offset asked, and how the read ended.
@@ -122,6 +128,9 @@ private:
     void Prepare();
     // Marks the data damaged where it reaches past the end of a cut image.
     void NoteDataPastEnd();
+    // Marks the entry damaged when the bytes its size claims on the volume are more than the
+    // volume's data area holds (SizeBeyondVolumeProblem).
+    void NoteSizeBeyondVolume();
 
     TFile m_file;
     int m_ads = -1;

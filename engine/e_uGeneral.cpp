@@ -200,17 +200,6 @@ bool splitTarget(const QString &FileName, const QString &BelowFolder, QString &F
     return true;
 }
 
-// A file of Size bytes cannot lie on the drive: more than a FAT volume's data area holds.
-// (NTFS stores sparse and compressed files larger than their volume.)
-bool sizeExceedsVolume(int aDriveNumber, Int64 Size)
-{
-    if (Drives.IsWrongNumber(aDriveNumber) || !isFATSystem(Drives.List[aDriveNumber].DriveSystem))
-        return false;
-    const TDriveInfo &d = Drives.List[aDriveNumber];
-    const Int64 room = std::max<Int64>(0, FATLastDataCluster(d) - 1) * FATClusterBytes(d);
-    return room > 0 && Size > room;
-}
-
 // "name (k).ext" beside "name.ext".
 QString copyName(const QString &FileName, int number)
 {
@@ -497,7 +486,7 @@ QByteArray ReadFileData(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 i
 }
 
 TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber, Int64 Size,
-                               const QString &BelowFolder, bool Replace)
+                               const QString &BelowFolder, bool Replace, const TSaveCopyNaming &CopyNaming)
 {
     TFileSaveResult result;
     TFile copy = aFile;
@@ -516,7 +505,8 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
         }
         auto reader = std::make_unique<TFoundFileReader>(copy, ADSNumber, copy.Id);
         TDataLayout layout = reader->Layout();
-        if (!layout.Damage.isEmpty()) {
+        // Copies per candidate are each judged from their own start below.
+        if (copies == 1 && !layout.Damage.isEmpty()) {
             result.Status = TFileSaveStatus::Damaged;
             result.Message = QStringLiteral("%1: not written: %2").arg(FileName, layout.Damage);
             copies = 0;
@@ -524,15 +514,9 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
         // Room for one chunk, or for the whole file when it is smaller, left unfilled: a save
         // of many small files would otherwise clear 128 KiB for each few bytes it writes.
         const std::unique_ptr<char[]> buffer(new char[size_t(std::clamp<Int64>(Size, 1, kSaveChunkBytes))]);
-        for (int k = 0; k < copies; ++k) {
-            const QString target = k == 0 ? FileName : copyName(FileName, k + 1);
-            // One copy per candidate: copy k from candidate k, the first one too, whichever
-            // candidate was chosen last.
-            if (copies > 1) {
-                copy.FileInfo.FirstCluster = copy.FileInfo.FirstClusters()[size_t(k)];
-                reader = std::make_unique<TFoundFileReader>(copy, ADSNumber, copy.Id);
-                layout = reader->Layout();
-            }
+        // Writes one copy to target from the reader's data; its own result.
+        const auto writeCopy = [&](const QString &target, bool replace) {
+            TFileSaveResult one;
             // Bytes of the target that hold no data: the target keeps them as holes.
             Int64 holeBytes = 0;
             for (const TByteRange &h : layout.Holes)
@@ -540,31 +524,33 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
             QString folder, relative, problem;
             plendor::TFileBeneath out;
             if (!splitTarget(target, BelowFolder, folder, relative, problem) || !out.Create(folder, relative, problem)) {
-                result.Status = TFileSaveStatus::WriteFailed;
-                result.Error = out.Error();
-                result.Message = QStringLiteral("creating %1 failed: %2").arg(target, problem);
-                break;
+                one.Status = TFileSaveStatus::WriteFailed;
+                one.Error = out.Error();
+                one.Message = QStringLiteral("creating %1 failed: %2").arg(target, problem);
+                return one;
             }
-            bool stop = false;
             if (holeBytes > 0 && !out.HoldsHoles()) {
                 // Said before anything is written: the file would take its whole size there.
                 const Int64 free = out.FreeBytes();
                 if (free >= 0 && Size > free) {
-                    result.Status = TFileSaveStatus::WriteFailed;
-                    result.Message = QStringLiteral("%1: not written: the target's file system cannot hold sparse "
-                                                    "files, and the file's %2 bytes (%3 of them without data) do "
-                                                    "not fit in its %4 free bytes")
-                                         .arg(target).arg(Size).arg(holeBytes).arg(free);
+                    one.Status = TFileSaveStatus::WriteFailed;
+                    one.Message = QStringLiteral("%1: not written: the target's file system cannot hold sparse "
+                                                 "files, and the file's %2 bytes (%3 of them without data) do "
+                                                 "not fit in its %4 free bytes")
+                                      .arg(target).arg(Size).arg(holeBytes).arg(free);
                     out.Discard();
-                    break;
+                    return one;
                 }
                 warn(QStringLiteral("%1: the target's file system cannot hold sparse files: the %2 bytes of the "
                                     "file that hold no data are written as zeros")
                          .arg(target).arg(holeBytes));
             }
             const int fd = out.Handle();
-            const Int64 bytesBefore = result.BytesWritten;
             Int64 pos = 0, dataEnd = 0;
+            // Data that does not decode (a compression unit) is written as the zeros the reader
+            // gives for it, the rest of the file after it; the file is said not to be whole.
+            QString undecoded;
+            bool moreUndecoded = false;
             std::size_t hole = 0;
             while (pos < Size) {
                 while (hole < layout.Holes.size() && layout.Holes[hole].End <= pos)
@@ -578,40 +564,35 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                     const Int64 want = std::min(kSaveChunkBytes, until - pos);
                     const TReadEnd read = reader->ReadInto(pos, buffer.get(), want, n);
                     if (n > 0 && !writeAt(fd, buffer.get(), n, pos)) {
-                        result.Status = TFileSaveStatus::WriteFailed;
-                        result.Error = errno;
-                        result.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
-                        stop = true;
+                        one.Status = TFileSaveStatus::WriteFailed;
+                        one.Error = errno;
+                        one.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
                         break;
                     }
                     if (n > 0)
                         dataEnd = pos + n;
-                    if (read.failed()) {
+                    if (read.damaged()) {
+                        if (undecoded.isEmpty())
+                            undecoded = read.Message;
+                        else if (read.Message != undecoded)
+                            moreUndecoded = true;
+                    } else if (read.failed()) {
                         // What was read before the failure is kept; the rest is not made up.
                         pos += n;
-                        result.BytesWritten += n;
-                        result.Status = TFileSaveStatus::ReadFailed;
-                        result.Message = QStringLiteral("%1: reading the data failed after %2 of %3 bytes: %4")
-                                             .arg(target).arg(pos).arg(Size).arg(read.Message);
-                        stop = true;
+                        one.BytesWritten += n;
+                        one.Status = TFileSaveStatus::ReadFailed;
+                        one.Message = QStringLiteral("%1: reading the data failed after %2 of %3 bytes: %4")
+                                          .arg(target).arg(pos).arg(Size).arg(read.Message);
                         break;
                     }
                     if (n <= 0) {
-                        if (sizeExceedsVolume(copy.FileInfo.aDriveNumber, Size)) {
-                            result.Status = TFileSaveStatus::Damaged;
-                            result.Message = QStringLiteral("%1: the entry is damaged: its size of %2 bytes is more than the "
-                                                            "volume holds; the %3 bytes its data gave were written")
-                                                 .arg(target).arg(Size).arg(pos);
-                        } else {
-                            result.Status = TFileSaveStatus::ShortData;
-                            result.Message = QStringLiteral("%1: the data ended after %2 of %3 bytes").arg(target).arg(pos).arg(Size);
-                        }
-                        stop = true;
+                        one.Status = TFileSaveStatus::ShortData;
+                        one.Message = QStringLiteral("%1: the data ended after %2 of %3 bytes").arg(target).arg(pos).arg(Size);
                         break;
                     }
                 }
                 pos += n;
-                result.BytesWritten += n;
+                one.BytesWritten += n;
                 if (!stream) {
                     if (OnRecoveryProgress)
                         OnRecoveryProgress(n);
@@ -621,38 +602,86 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 ProcessMessages();
                 if (!blnRecovering) {
                     if (pos < Size) {
-                        result.Status = TFileSaveStatus::Cancelled;
-                        result.Message = QStringLiteral("%1: cancelled after %2 of %3 bytes").arg(target).arg(pos).arg(Size);
-                        stop = true;
+                        one.Status = TFileSaveStatus::Cancelled;
+                        one.Message = QStringLiteral("%1: cancelled after %2 of %3 bytes").arg(target).arg(pos).arg(Size);
                     }
                     break;
                 }
             }
+            if (!undecoded.isEmpty() && result.Status == TFileSaveStatus::Saved) {
+                result.Status = TFileSaveStatus::Damaged;
+                result.Message = QStringLiteral("%1: written, but not whole: %2%3; those bytes are written as zeros")
+                                     .arg(target, undecoded,
+                                          moreUndecoded ? QStringLiteral(", nor could later units") : QString());
+            }
             // A file that ends in a hole gets its length here.
-            if (pos > dataEnd && ::ftruncate(fd, off_t(pos)) != 0 && result.Status == TFileSaveStatus::Saved) {
-                result.Status = TFileSaveStatus::WriteFailed;
-                result.Error = errno;
-                result.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
-                stop = true;
+            if (pos > dataEnd && ::ftruncate(fd, off_t(pos)) != 0 && one.Status == TFileSaveStatus::Saved) {
+                one.Status = TFileSaveStatus::WriteFailed;
+                one.Error = errno;
+                one.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
             }
             // A stream written beside its file as a file of its own takes the file's times.
             setFileTimes(fd, copy.FileInfo.TimeStamp);
             // A cancelled or failed write leaves no file that looks complete under its name.
-            if (result.Status == TFileSaveStatus::Cancelled || result.Status == TFileSaveStatus::WriteFailed) {
+            if (one.Status == TFileSaveStatus::Cancelled || one.Status == TFileSaveStatus::WriteFailed) {
                 out.Discard();
-                break;
+                one.BytesWritten = 0;
+                return one;
             }
-            if (!out.Commit(problem, Replace)) {
+            if (!out.Commit(problem, replace)) {
                 // The new file is gone: none of its bytes were written.
-                result.BytesWritten = bytesBefore;
-                if (result.Status == TFileSaveStatus::Saved) {
-                    result.Status = TFileSaveStatus::WriteFailed;
-                    result.Error = out.Error();
-                    result.Message = QStringLiteral("creating %1 failed: %2").arg(target, problem);
+                one.BytesWritten = 0;
+                if (one.Status == TFileSaveStatus::Saved) {
+                    one.Status = TFileSaveStatus::WriteFailed;
+                    one.Error = out.Error();
+                    one.Message = QStringLiteral("creating %1 failed: %2").arg(target, problem);
                 }
-                stop = true;
             }
-            if (Size == 0 || stop || !blnRecovering)
+            return one;
+        };
+        for (int k = 0; k < copies; ++k) {
+            QString target = FileName;
+            bool replace = Replace;
+            TFileSaveCopy made;
+            // One copy per candidate: copy k from candidate k, the first one too, whichever
+            // candidate was chosen last.
+            if (copies > 1) {
+                made.FirstCluster = copy.FileInfo.FirstClusters()[size_t(k)];
+                if (k > 0) {
+                    target = copyName(FileName, k + 1);
+                    if (CopyNaming && !CopyNaming(k, made.FirstCluster, target, replace)) {
+                        made.Skipped = true;
+                        result.Copies.push_back(made);
+                        continue;
+                    }
+                }
+                copy.FileInfo.FirstCluster = made.FirstCluster;
+                reader = std::make_unique<TFoundFileReader>(copy, ADSNumber, copy.Id);
+                layout = reader->Layout();
+            }
+            TFileSaveResult one;
+            if (copies > 1 && !layout.Damage.isEmpty()) {
+                one.Status = TFileSaveStatus::Damaged;
+                one.Message = QStringLiteral("%1: not written: %2").arg(target, layout.Damage);
+            } else {
+                one = writeCopy(target, replace);
+            }
+            result.BytesWritten += one.BytesWritten;
+            if (result.Status == TFileSaveStatus::Saved && !one.ok()) {
+                result.Status = one.Status;
+                result.Message = one.Message;
+                result.Error = one.Error;
+            }
+            if (copies > 1) {
+                made.FileName = target;
+                made.Status = one.Status;
+                made.Message = one.Message;
+                made.BytesWritten = one.BytesWritten;
+                made.Error = one.Error;
+                result.Copies.push_back(made);
+            }
+            // A cancel ends them all; an empty file is written once.
+            if (Size == 0 || one.Status == TFileSaveStatus::Cancelled || !blnRecovering)
                 break;
         }
     } catch (...) {

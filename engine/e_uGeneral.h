@@ -119,17 +119,42 @@ enum class TFileSaveStatus {
     ShortData,    // the data ended before Size bytes: the target is truncated
     ReadFailed,   // reading the data failed (Message says where and why): the target is truncated
     WriteFailed,  // the target could not be created, written or closed
-    // The entry is damaged: its size is more than the volume holds (the target has the bytes
-    // the data gave), or its record of where the data lies is damaged (nothing written).
+    // The entry is damaged (its size is more than the volume holds, its record of where the
+    // data lies is damaged, its data was written over): nothing written; or part of its data
+    // does not decode: the target has the whole file, those bytes as zeros.
     Damaged,
 };
+// One copy of a file written once per first cluster it may have begun at (a deleted FAT32
+// file whose candidates the change-first-cluster question's Save All asked for): its target,
+// the candidate it was read from and how its writing ended.
+struct TFileSaveCopy {
+    QString FileName;        // the target as written or tried; empty when the copy was not tried
+    Int64 FirstCluster = 0;  // the candidate it was read from
+    bool Skipped = false;    // its name was not settled (the caller's answer): not written
+    TFileSaveStatus Status = TFileSaveStatus::Saved;
+    QString Message;
+    Int64 BytesWritten = 0;
+    int Error = 0;
+};
+
 struct TFileSaveResult {
+    // With several copies: Saved only when every copy that was tried was written in full,
+    // else the first failure's status and message (Copies says how each ended).
     TFileSaveStatus Status = TFileSaveStatus::Saved;
     QString Message;  // what went wrong, with the target's name; empty when saved
     Int64 BytesWritten = 0;  // the targets' lengths over all copies, holes included
     int Error = 0;  // WriteFailed: the system's error number (ENOSPC, EACCES, EEXIST, ...) when known
+    // Every copy, the first one (FileName) too, when more than one was asked for; empty for
+    // a file written once.
+    std::vector<TFileSaveCopy> Copies;
     bool ok() const { return Status == TFileSaveStatus::Saved; }
 };
+
+// Names copy Copy (1, 2, ...) of a file written once per candidate first cluster. FileName
+// comes in as the name beside the first copy's, "name (Copy + 1).ext", and may be changed to
+// another in the same folder; Replace: the name is of a file that stood there and may be
+// written over. False leaves the copy out.
+using TSaveCopyNaming = std::function<bool(int Copy, Int64 FirstCluster, QString &FileName, bool &Replace)>;
 
 // Writes a found file's data (or one NTFS stream) to FileName; Size -1 = the file's aSize.
 // Ranges that hold no data on the volume (sparse runs) stay holes in the target. BelowFolder
@@ -139,8 +164,12 @@ struct TFileSaveResult {
 // has none, to a temporary name) and gets its final name only when it is complete; a
 // cancelled or failed save leaves nothing. Without Replace an existing name is never
 // written over (the save fails with EEXIST); with it only a regular file is.
+// A file written once per candidate first cluster names its further copies through
+// CopyNaming (without it "name (k).ext" beside FileName, with Replace as given); a copy that
+// fails leaves the others to be written, a cancel ends them all.
 TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber = -1, Int64 Size = -1,
-                               const QString &BelowFolder = {}, bool Replace = true);
+                               const QString &BelowFolder = {}, bool Replace = true,
+                               const TSaveCopyNaming &CopyNaming = {});
 
 // Works out a pending prognosis (value 3) of a file entry.
 void UpdatePrognosis(int aFileNumber);

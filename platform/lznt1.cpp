@@ -3,8 +3,8 @@
 // The stream is a sequence of chunks, each standing for up to 4096 bytes of plain data.
 // A chunk starts with a little-endian 16-bit header:
 //   bits 0-11  size of the chunk's data after the header, minus 1
-//   bits 12-14 signature, always 3 when written (not checked when read, so damaged
-//              headers still give what can be decoded)
+//   bits 12-14 signature, always 3 (Windows and ntfs-3g write nothing else); any other
+//              value is a damaged header, whose length cannot be trusted either
 //   bit 15     set when the data is compressed; clear when it is the plain bytes
 // A zero header ends the stream. Compressed data is a run of groups: one flag byte, then
 // up to eight tokens, bit 0 of the flag byte describing the first token. A clear bit is a
@@ -25,6 +25,7 @@ namespace {
 constexpr std::size_t kChunkSize = 4096;
 constexpr std::uint16_t kCompressedFlag = 0x8000;
 constexpr std::uint16_t kSignature = 0x3000;
+constexpr std::uint16_t kSignatureMask = 0x7000;
 constexpr unsigned kMinMatch = 3;
 
 // Bits of a back-reference token that hold the length, for a token at position pos
@@ -203,7 +204,7 @@ Lznt1Result Lznt1Decompress(std::span<const std::uint8_t> in, std::span<std::uin
             break;
         const std::size_t dataSize = (header & 0x0FFFu) + 1;
         i += 2;
-        if (dataSize > inSize - i)
+        if ((header & kSignatureMask) != kSignature || dataSize > inSize - i)
             return {Lznt1Status::BadFormat, o};
         // A chunk that gave less than 4096 bytes is followed by zeros up to the next chunk's
         // place, so a short chunk in the middle never shifts the data after it.

@@ -17,7 +17,8 @@ struct Lznt1Result {
 // Decompresses a stream of LZNT1 chunks into out. Stops at a zero chunk header or the end of input.
 // When out fills up, decoding stops there and Ok is returned with size == out.size() (callers size
 // out as the unit they expect, e.g. 65536). Malformed input (a back-reference before the start of
-// the chunk's output, a chunk header running past the input) gives BadFormat and size = bytes good so far.
+// the chunk's output, a chunk header running past the input or without the signature 3 in its bits
+// 12-14) gives BadFormat and size = bytes good so far.
 // Never reads or writes outside the spans, whatever the input.
 Lznt1Result Lznt1Decompress(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
 

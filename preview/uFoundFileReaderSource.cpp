@@ -20,6 +20,10 @@ protected:
         Int64 got = 0;
         const TReadEnd end = FReader->ReadInto(Int64(offset), buffer, Int64(length), got);
         const std::size_t bytes = got > 0 ? std::size_t(got) : 0;
+        // Bytes that do not decode read as zeros: the decoder is told the read failed, and the
+        // pane says why.
+        if (end.damaged())
+            NoteDamage(end.Message.toStdString());
         if (end.failed())
             return {bytes, end.Error ? end.Error : EIO};
         return {bytes, 0};

@@ -4,6 +4,7 @@
 #include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
+#include "engine/e_uFileDoubtText.h"
 #include "recovery/uIsoImageWriter.h"
 #include "recovery/burn/uBurnRun.h"
 
@@ -65,13 +66,27 @@ void TfrmFinalAction::PrepareInfo()
     lvLog->clear();
     FFinalSuccess = FWriteSucceeded = false;
     FNotRecovered = 0;
+    FUnreadVolumes = false;
 }
 
-void TfrmFinalAction::LogRefused(const QStringList &Refused)
+void TfrmFinalAction::LogRefused(const QStringList &Refused, const QStringList &UnreadVolumes)
 {
     FNotRecovered = int(Refused.size());
+    FUnreadVolumes = !UnreadVolumes.isEmpty();
+    for (const QString &line : UnreadVolumes)
+        ActionEvent(line, litError);
     for (const QString &line : Refused)
         ActionEvent(line, litError);
+}
+
+void TfrmFinalAction::LogDoubts(const std::vector<TSaveDoubt> &Doubts)
+{
+    // Each kind together, as the finish page of the folder output groups them.
+    for (const TFileDoubtKind kind : {TFileDoubtKind::Record, TFileDoubtKind::NotItsType, TFileDoubtKind::MarkedOnly})
+        for (const TSaveDoubt &d : Doubts)
+            if (d.Kind == kind)
+                ActionEvent(QStringLiteral("%1: %2").arg(d.Name, FileDoubtText({d.Kind, d.Reason})),
+                            litWarning);
 }
 
 void TfrmFinalAction::LogNotRecovered()
@@ -129,7 +144,7 @@ void TfrmFinalAction::StartBurnRun(DiscWriter &Writer)
     FBurnRun->OnProgress = [this](int Percent) { SetWriteProgress(Percent); };
     FBurnRun->OnFinished = [this](bool Ok) {
         FWriteSucceeded = Ok;
-        FFinalSuccess = Ok && FNotRecovered == 0;
+        FFinalSuccess = Ok && FNotRecovered == 0 && !FUnreadVolumes;
         if (!Ok)
             ActionEvent(TextOr(MasterFinalAction[5], "Writing failed."), litError);
         else
@@ -147,11 +162,13 @@ void TfrmFinalAction::StartBurnRun(DiscWriter &Writer)
 }
 
 void TfrmFinalAction::DoBurn(DiscWriter &Writer, const TBurnOptions &Options, const QStringList &Notes,
-                             const QStringList &Refused)
+                             const QStringList &Refused, const QStringList &UnreadVolumes,
+                             const std::vector<TSaveDoubt> &Doubts)
 {
     for (const QString &n : Notes)
         ActionEvent(n, litInfo);
-    LogRefused(Refused);
+    LogRefused(Refused, UnreadVolumes);
+    LogDoubts(Doubts);
     StartBurnRun(Writer);
     FBurnRun->StartWrite(Options, true);
 }
@@ -159,6 +176,7 @@ void TfrmFinalAction::DoBurn(DiscWriter &Writer, const TBurnOptions &Options, co
 void TfrmFinalAction::DoErase(DiscWriter &Writer)
 {
     FNotRecovered = 0;
+    FUnreadVolumes = false;
     StartBurnRun(Writer);
     FBurnRun->StartErase();
 }
@@ -170,7 +188,8 @@ void TfrmFinalAction::DoActions(TIsoImage &Image, const QString &Target, const Q
     SetWriteProgress(0);
     for (const QString &n : Notes)
         ActionEvent(n, litInfo);
-    LogRefused(Image.Refused);
+    LogRefused(Image.Refused, Image.UnreadVolumes);
+    LogDoubts(Image.Doubts);
     ActionEvent(QStringLiteral("Writing the image %1").arg(Target), litInfo);
     FWriter = std::make_unique<TIsoImageWriter>();
     if (!FWriter->Start(Image, Target)) {
@@ -204,7 +223,7 @@ void TfrmFinalAction::Poll()
     FPoll->stop();
     FWriter->Wait();
     FWriteSucceeded = FWriter->Succeeded();
-    FFinalSuccess = FWriteSucceeded && FNotRecovered == 0;
+    FFinalSuccess = FWriteSucceeded && FNotRecovered == 0 && !FUnreadVolumes;
     if (FWriteSucceeded) {
         SetWriteProgress(100);
         ActionEvent(QStringLiteral("The image %1 has been written (%2).").arg(FTarget, FormatSize(true, total)), litInfo);

@@ -3,9 +3,12 @@
 // option to close the wizard after a successful run. The image is written on a worker
 // thread; a timer on the user-interface thread follows it, so the window stays live without
 // a nested event loop, and Finished is called once the run has ended.
+#include "recovery/uRecoveryMasterLink.h"
+
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -33,7 +36,8 @@ public:
     // runs when the run ends. The drive stays locked from the grab until the run's end.
     // Refused: the files the session leaves out, with their reasons.
     void DoBurn(DiscWriter &Writer, const TBurnOptions &Options, const QStringList &Notes,
-                const QStringList &Refused = {});
+                const QStringList &Refused = {}, const QStringList &UnreadVolumes = {},
+                const std::vector<TSaveDoubt> &Doubts = {});
     void DoErase(DiscWriter &Writer);
     void Cancel();
     bool IsWorking() const;
@@ -47,6 +51,7 @@ public:
     bool FWriteSucceeded = false;
     // Files left out of the run because their data is known to be wrong.
     int FNotRecovered = 0;
+    bool FUnreadVolumes = false;
 
     QProgressBar *pbWrite = nullptr;
     QLabel *lblProgress = nullptr, *lblProcentValue = nullptr, *lblLog = nullptr;
@@ -57,7 +62,10 @@ private:
     void Poll();
     void StartBurnRun(DiscWriter &Writer);
     // Lists the files left out, before the run.
-    void LogRefused(const QStringList &Refused);
+    // The files left out and the volumes that could not be read, as errors; either fails the run.
+    void LogRefused(const QStringList &Refused, const QStringList &UnreadVolumes);
+    // The files written that may not hold their own bytes, each with its reason, as warnings.
+    void LogDoubts(const std::vector<TSaveDoubt> &Doubts);
     // Says how many files were left out, after a run that wrote the rest.
     void LogNotRecovered();
     std::unique_ptr<TIsoImageWriter> FWriter;

@@ -4,7 +4,7 @@
 #include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
-#include "engine/e_uEngineTexts.h"
+#include "engine/e_uFileDoubtText.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -120,56 +120,126 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
     cbAutoClose->setText(MasterFinish[2]);
     cbAutoClose->setChecked(Master_AutoClose);
     QStringList lines;
+    lvFailures->clear();
+    // Each group of the list under a heading of its own, so that no line reads as one of the
+    // group above it. The lines name found files and folders: shown with their marks.
+    const auto heading = [this](const QString &Text) {
+        auto *item = new QListWidgetItem(Text, lvFailures);
+        QFont bold = item->font();
+        bold.setBold(true);
+        item->setFont(bold);
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setData(kHeadingRole, true);
+    };
+    const auto add = [this](const QString &Line) {
+        auto *item = new QListWidgetItem(QStringLiteral("    ") + VisibleMarks(Line), lvFailures);
+        item->setData(kHeadingRole, false);
+    };
     if (!s.Refused.isEmpty()) {
         lines << FormatText(MasterFinish[4], {s.Refused});
     } else {
         lines << CountText(s.Written, MasterFinish[16], MasterFinish[5],
                            {FormatSize(false, s.BytesWritten), FormatNumber(s.Skipped),
                             FormatNumber(qint64(s.Failures.size()))});
-        if (!s.NotFit.isEmpty())
-            lines << CountText(s.NotFit.size(), MasterFinish[19], MasterFinish[6]);
         if (s.Cancelled)
             lines << MasterFinish[7];
         if (s.Cleared > 0)
             lines << CountText(s.Cleared, MasterFinish[17], MasterFinish[8]);
-        if (!s.TooLarge.isEmpty())
-            lines << CountText(s.TooLarge.size(), MasterFinish[18], MasterFinish[9]);
         // Each names its volume and why it could not be read.
         for (const QString &v : s.UnreadVolumes)
             lines << v;
-        if (!s.PartFolders.isEmpty())
-            lines << CountText(s.PartFolders.size(),
-                               TextOr(MasterFinish[21], "%s folder could be read only in part, so files in it may be missing:"),
-                               TextOr(MasterFinish[22], "%s folders could be read only in part, so files in them may be missing:"));
-        if (!s.Uncertain.empty())
-            lines << CountText(Int64(s.Uncertain.size()),
-                               TextOr(MasterFinish[27], "%s file was written from a record written only in part, so what it holds may be wrong:"),
-                               TextOr(MasterFinish[28], "%s files were written from records written only in part, so what they hold may be wrong:"));
-        if (!s.Renamed.empty())
-            lines << CountText(Int64(s.Renamed.size()),
-                               TextOr(MasterFinish[24], "%s file or folder was written under another name than its own:"),
-                               TextOr(MasterFinish[25], "%s files or folders were written under other names than their own:"));
+        // Files not written, each with its reason (a failure of the run itself has no name).
+        std::vector<const TSaveFailure *> named;
+        for (const TSaveFailure &f : s.Failures) {
+            if (f.Name.isEmpty())
+                lines << f.Reason;
+            else
+                named.push_back(&f);
+        }
+        if (!named.empty()) {
+            heading(CountText(Int64(named.size()), TextOr(MasterFinish[29], "%s file could not be recovered:"),
+                              TextOr(MasterFinish[30], "%s files could not be recovered:")));
+            for (const TSaveFailure *f : named)
+                add(FormatText(MasterFinish[15], {f->Name, f->Reason}));
+        }
+        if (!s.NotFit.isEmpty()) {
+            heading(CountText(s.NotFit.size(), MasterFinish[19], MasterFinish[6]));
+            for (const QString &f : s.NotFit)
+                add(FormatText(MasterFinish[15], {f, MasterFinish[11]}));
+        }
+        if (!s.TooLarge.isEmpty()) {
+            heading(CountText(s.TooLarge.size(), MasterFinish[18], MasterFinish[9]));
+            for (const QString &f : s.TooLarge)
+                add(FormatText(MasterFinish[10], {f}));
+        }
+        if (!s.PartFolders.isEmpty()) {
+            heading(CountText(s.PartFolders.size(),
+                              TextOr(MasterFinish[21], "%s folder could be read only in part, so files in it may be missing:"),
+                              TextOr(MasterFinish[22], "%s folders could be read only in part, so files in them may be missing:")));
+            for (const QString &f : s.PartFolders)
+                add(FormatText(TextOr(MasterFinish[23], "%s: read only in part"), {f}));
+        }
+        if (!s.Copies.empty()) {
+            heading(CountText(Int64(s.Copies.size()),
+                              TextOr(MasterFinish[31], "%s copy was written from a first cluster the file may have begun at:"),
+                              TextOr(MasterFinish[32], "%s copies were written, one from each first cluster a file may have begun at:")));
+            for (const TSaveCopy &c : s.Copies)
+                add(FormatText(TextOr(MasterFinish[33], "%s: from first cluster %s, written as %s"),
+                               {c.Found, QStringLiteral("0x%1").arg(c.FirstCluster, 0, 16), c.Written}));
+        }
+        // Files written that may not hold their own bytes, each kind under its own heading.
+        struct TDoubtGroup {
+            TFileDoubtKind Kind;
+            int One, Many;
+            const char *EnglishOne, *EnglishMany;
+        };
+        const TDoubtGroup groups[] = {
+            {TFileDoubtKind::Record, 27, 28,
+             "%s file was written from a record written only in part, so what it holds may be wrong:",
+             "%s files were written from records written only in part, so what they hold may be wrong:"},
+            {TFileDoubtKind::NotItsType, 34, 35,
+             "%s file was written, but its start does not begin as its type does, so it may hold another file's bytes:",
+             "%s files were written, but their starts do not begin as their types do, so they may hold other files' bytes:"},
+            {TFileDoubtKind::MarkedOnly, 36, 37,
+             "%s file was written from a first cluster that only the volume's table marks as used, so it may hold another file's bytes:",
+             "%s files were written from first clusters that only the volume's table marks as used, so they may hold other files' bytes:"},
+        };
+        for (const TDoubtGroup &g : groups) {
+            std::vector<const TSaveDoubt *> of;
+            for (const TSaveDoubt &d : s.Uncertain)
+                if (d.Kind == g.Kind)
+                    of.push_back(&d);
+            if (of.empty())
+                continue;
+            heading(CountText(Int64(of.size()), TextOr(MasterFinish[g.One], g.EnglishOne),
+                              TextOr(MasterFinish[g.Many], g.EnglishMany)));
+            // Each reason as the status bar names it.
+            for (const TSaveDoubt *d : of)
+                add(FormatText(MasterFinish[15], {d->Name, FileDoubtText({d->Kind, d->Reason})}));
+        }
+        if (!s.Renamed.empty()) {
+            heading(CountText(Int64(s.Renamed.size()),
+                              TextOr(MasterFinish[24], "%s file or folder was written under another name than its own:"),
+                              TextOr(MasterFinish[25], "%s files or folders were written under other names than their own:")));
+            for (const TSaveRenamed &r : s.Renamed)
+                add(FormatText(TextOr(MasterFinish[26], "%s: written as %s"), {r.Found, r.Written}));
+        }
     }
     lblSummary->setText(lines.join(QLatin1Char('\n')));
-    lvFailures->clear();
-    // Each line names a found file or folder: shown with its marks.
-    const auto add = [this](const QString &Line) { lvFailures->addItem(VisibleMarks(Line)); };
-    for (const QString &f : s.PartFolders)
-        add(FormatText(TextOr(MasterFinish[23], "%s: read only in part"), {f}));
-    for (const TSaveFailure &f : s.Failures)
-        add(FormatText(MasterFinish[15], {f.Name, f.Reason}));
-    for (const QString &f : s.TooLarge)
-        add(FormatText(MasterFinish[10], {f}));
-    for (const QString &f : s.NotFit)
-        add(FormatText(MasterFinish[15], {f, MasterFinish[11]}));
-    // As the status bar names the reason.
-    for (const TSaveDoubt &d : s.Uncertain)
-        add(FormatText(MasterFinish[15], {d.Name, FormatText(e_FilesText(18), {d.Reason})}));
-    for (const TSaveRenamed &r : s.Renamed)
-        add(FormatText(TextOr(MasterFinish[26], "%s: written as %s"), {r.Found, r.Written}));
     lvFailures->setVisible(lvFailures->count() > 0);
     if (auto *l = qobject_cast<QVBoxLayout *>(layout()))
         l->setStretch(3, lvFailures->isVisibleTo(this) ? 0 : 1);
     // The invitation only follows a recovery that brought every chosen file back.
     pnShare->setVisible(AllWritten(s));
+}
+
+QStringList TfrmFinish::ListLines(bool Headings) const
+{
+    QStringList out;
+    for (int i = 0; i < lvFailures->count(); ++i) {
+        const QListWidgetItem *item = lvFailures->item(i);
+        if (item->data(kHeadingRole).toBool() == Headings)
+            out << (Headings ? item->text() : item->text().trimmed());
+    }
+    return out;
 }

@@ -155,6 +155,8 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
     Refused.clear();
     Notes.clear();
     Error.clear();
+    UnreadVolumes = Tree.UnreadVolumes;
+    Doubts.clear();
     FFiles = 0;
     FLargest = 0;
     if (!IsoLibraryReady()) {
@@ -242,6 +244,9 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
                 continue;
             }
             fresh = reader;
+            if (const TFileDoubt doubt = n >= 0 ? Link.GetFileDoubt(n) : TFileDoubt();
+                doubt.Kind != TFileDoubtKind::None && !doubt.Reason.isEmpty())
+                Doubts.push_back({Tree.NodePath(p.Row), doubt.Reason, doubt.Kind});
         }
         const auto shortened = shortNames.find(p.Row);
         // The views of this row, each with its name.

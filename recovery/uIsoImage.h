@@ -12,9 +12,11 @@
 // file. The readers are made here, so the library's writer thread reads without touching the
 // engine's lists.
 #include "recovery/uIsoStream.h"
+#include "recovery/uRecoveryMasterLink.h"
 
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class TRecoveryFileTree;
 struct Iso_Image;
@@ -74,6 +76,11 @@ public:
     // refused is left out with what it holds); the image holds the other files.
     QStringList Refused;
     QStringList Notes;   // what the log should say (level 3 chosen, ...)
+    // The volumes the tree's files come from that could not be read (the tree's
+    // UnreadVolumes): the image holds none of their files.
+    QStringList UnreadVolumes;
+    // Files the image holds that may not hold their own bytes, each with its kind of doubt.
+    std::vector<TSaveDoubt> Doubts;
     QString Error;
 
 private:

@@ -163,7 +163,7 @@ void TOutputNames::Give(const QString &Place, int Owner, const QString &Name, bo
 }
 
 TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Name, const QString &Location,
-                                   const TBefore &Before, bool *Typed, const QString &Found)
+                                   const TBefore &Before, bool *Typed, const QString &Found, const QString &NumberFrom)
 {
     bool typed = false;
     const QString repaired = Name;
@@ -188,7 +188,8 @@ TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Nam
             return skip();
         if (Held(Place, Owner, Name) != THeld::No) {
             // The run's own: never written over, never asked about.
-            const QString proposal = FileExistsProposal(Name, taken, &FNumbers[Place]);
+            const QString proposal =
+                FileExistsProposal(!typed && !NumberFrom.isEmpty() ? NumberFrom : Name, taken, &FNumbers[Place]);
             if (proposal.isEmpty())
                 return skip();
             Name = proposal;
@@ -199,11 +200,12 @@ TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Nam
         if (before == TStanding::Nothing)
             return take(TNameStep::Write);
         const bool canReplace = before == TStanding::File;
-        const QString proposal = FileExistsProposal(Name, taken, &FNumbers[Place]);
+        const QString proposal =
+            FileExistsProposal(!typed && !NumberFrom.isEmpty() ? NumberFrom : Name, taken, &FNumbers[Place]);
         // An answer "for all" stands for the rest of the run; any other is asked each time.
         QString newName;
         if (FExistsAnswer != rrReplaceAll && FExistsAnswer != rrRenameAll && FExistsAnswer != rrSkipAll)
-            FExistsAnswer = FileExists ? FileExists(!typed && Name == repaired && !Found.isEmpty() ? Found : Name,
+            FExistsAnswer = FileExists ? FileExists(!typed && Name == repaired && !Found.isEmpty() ? Found : Name, Name,
                                                     Location, proposal, canReplace, newName)
                                        : rrSkip;
         switch (FExistsAnswer) {

@@ -76,11 +76,11 @@ public:
     // The rename dialog for a name holding a refused character: 1 go on with the changed
     // Name, 7 skip, 9 skip all.
     std::function<int(QString &Name, bool IsFolder)> ValidName;
-    // The file-exists prompt: Name stands in Location (the name as found heads the question
-    // when what stands there is its repair), Proposal is offered, Replace only with
-    // CanReplace. Returns the answer and, for rrRename, the new name.
-    std::function<TRenameResult(const QString &Name, const QString &Location, const QString &Proposal, bool CanReplace,
-                                QString &NewName)>
+    // The file-exists prompt: Standing stands in Location; Name heads the question (the name
+    // as found when what stands there is its repair, else Standing); Proposal is offered,
+    // Replace only with CanReplace. Returns the answer and, for rrRename, the new name.
+    std::function<TRenameResult(const QString &Name, const QString &Standing, const QString &Location,
+                                const QString &Proposal, bool CanReplace, QString &NewName)>
         FileExists;
 
     // A new run: the answers asked again, every name free.
@@ -108,8 +108,10 @@ public:
     // before the run; Location is the place as the prompt shows it; Found, the name as found,
     // heads the question about its repair (a name the user typed heads its own). Typed: the
     // user typed the final name. The name is the run's from then on unless the step skips.
+    // NumberFrom: the name whose "(n)" forms are proposed instead of Name's (a further copy of
+    // one file, "a (2).jpg", numbers on from "a.jpg", not "a (2) (2).jpg").
     TNameStep SettleFile(const QString &Place, int Owner, QString &Name, const QString &Location, const TBefore &Before,
-                         bool *Typed = nullptr, const QString &Found = {});
+                         bool *Typed = nullptr, const QString &Found = {}, const QString &NumberFrom = {});
     // The same for a folder, never asking; EnterRunFolders: a folder the run gave the name
     // is entered (Name becomes its spelling). False when no name is free.
     bool SettleFolder(const QString &Place, int Owner, QString &Name, const TBefore &Before, bool EnterRunFolders);

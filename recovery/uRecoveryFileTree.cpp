@@ -28,6 +28,7 @@ void TRecoveryFileTree::ClearTree(const QString &Label)
 {
     beginResetModel();
     FRows.clear();
+    UnreadVolumes.clear();
     TFileTreeRow top;
     top.Name = Label.isEmpty() ? TextOr(MasterFileSelection[4], "Disc") : Label;
     top.HasCheck = false;
@@ -191,15 +192,26 @@ TSelectionWalkResult TRecoveryFileTree::AddFilesToList(const QModelIndex &Parent
     FNames.UnknownSymbol = UnknownSymbol;
     FNames.ValidName = Environment.ValidName;
     // The prompt offers no Replace: a row is never written over.
-    FNames.FileExists = [this](const QString &Name, const QString &Location, const QString &Proposal, bool,
-                               QString &NewName) {
-        return Environment.FileExists ? Environment.FileExists(Name, Location, Proposal, NewName) : rrSkip;
+    FNames.FileExists = [this](const QString &Name, const QString &Standing, const QString &Location,
+                               const QString &Proposal, bool, QString &NewName) {
+        return Environment.FileExists ? Environment.FileExists(Name, Standing, Location, Proposal, NewName) : rrSkip;
     };
     FNames.StartRun();
     TSelectionWalkHandler h;
     h.Entries = [this](int Parent, const std::vector<int> &Numbers) { KeepOwnNames(Parent, Numbers); };
-    h.Folder = [this](int n, const QString &Name, bool Deleted, int Parent) { return AddFolderRow(n, Name, Deleted, Parent); };
-    h.File = [this](int n, int Parent) { AddFileRow(n, Parent); };
+    // The volumes of the entries chosen, as the folder output names them.
+    std::set<int> drives(WholeDrives.begin(), WholeDrives.end());
+    const int top = parent;
+    h.Folder = [this, &drives, top](int n, const QString &Name, bool Deleted, int Parent) {
+        if (Parent == top)
+            drives.insert(FLink.GetFileDriveNumber(n));
+        return AddFolderRow(n, Name, Deleted, Parent);
+    };
+    h.File = [this, &drives, top](int n, int Parent) {
+        if (Parent == top)
+            drives.insert(FLink.GetFileDriveNumber(n));
+        AddFileRow(n, Parent);
+    };
     h.Stopped = Environment.Stopped;
     const int firstNew = int(FRows.size());
     FFillStart = firstNew;
@@ -207,6 +219,9 @@ TSelectionWalkResult TRecoveryFileTree::AddFilesToList(const QModelIndex &Parent
     const TSelectionWalkResult result = TSelectionWalk(FLink, h).Run(parent);
     FFillStart = std::numeric_limits<int>::max();
     FBeforeFill.clear();
+    for (const QString &why : FLink.UnreadVolumes(drives))
+        if (!UnreadVolumes.contains(why))
+            UnreadVolumes << why;
     RemoveEmptyFolders(firstNew);
     Sort();
     endResetModel();

@@ -21,15 +21,18 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <set>
 #include <functional>
 #include <limits>
 #include <vector>
 
 // What filling the tree asks the user, injectable for tests.
 struct TFileTreeEnvironment {
-    // Name clashes in Folder (a path in the tree), Proposal is offered; the prompt offers no
-    // Replace. Returns the answer and, for rrRename, the new name.
-    std::function<TRenameResult(const QString &Name, const QString &Folder, const QString &Proposal, QString &NewName)>
+    // Standing clashes in Folder (a path in the tree); Name, the file as found, heads the
+    // question; Proposal is offered; the prompt offers no Replace. Returns the answer and, for
+    // rrRename, the new name.
+    std::function<TRenameResult(const QString &Name, const QString &Standing, const QString &Folder,
+                                const QString &Proposal, QString &NewName)>
         FileExists;
     // A name holding a refused character: 1 go on with the changed Name, 7 skip, 9 skip all.
     std::function<int(QString &Name, bool IsFolder)> ValidName;
@@ -69,6 +72,12 @@ public:
     QChar UnknownSymbol = QLatin1Char('_');
     // Called after the counters changed.
     std::function<void()> OnCountersChanged;
+    // Volumes given whole (the bench's iso and upload): named below also where nothing of
+    // them was listed, so nothing was chosen.
+    std::vector<int> WholeDrives;
+    // The volumes the fills took entries from (or were given whole) that could not be read,
+    // as the analysis said it: each one's name and why. Emptied with the tree.
+    QStringList UnreadVolumes;
     // The picture of a row (the page's file icons); none when unset.
     std::function<QVariant(const TFileTreeRow &Row)> Decoration;
 

@@ -132,11 +132,11 @@ TfRecoveryMaster::TfRecoveryMaster(QWidget *parent) : QDialog(parent)
     connect(btnHelp, &QPushButton::clicked, this,
             [this] { ShowHelpTopic(QString::fromLatin1(PageHelpTopic(FActivePage, FRoute.IsISO))); });
     Environment = SystemSaveEnvironment();
-    Environment.FileExists = [](const QString &Name, const QString &Folder, const QString &Proposal, bool CanReplace,
-                                QString &NewName) {
+    Environment.FileExists = [](const QString &Name, const QString &Standing, const QString &Folder,
+                                const QString &Proposal, bool CanReplace, QString &NewName) {
         if (!fFileExists)
             return rrSkip;
-        fFileExists->FillData(Name, Folder, Proposal, CanReplace);
+        fFileExists->FillData(Name, Folder, Proposal, CanReplace, Standing);
         fFileExists->exec();
         if (fFileExists->RenameResult == rrRename)
             NewName = fFileExists->NewFileName();
@@ -804,7 +804,7 @@ void TfRecoveryMaster::RunUpload()
     frmFTPFinalAction->PrepareInfo(c, dest, frmFTPFiles->TreeSize());
     ProcessMessages(true);
     FRunning = true;
-    const bool ok = frmFTPFinalAction->DoActions(RecoveryMasterLink, items);
+    const bool ok = frmFTPFinalAction->DoActions(RecoveryMasterLink, items, frmFTPFiles->Tree->UnreadVolumes);
     FRunning = false;
     ProcessMessages(true);
     if (FCloseWhenDone) {

@@ -345,7 +345,8 @@ void TfRecoveryMaster::StartBurn()
     o.Multisession = frmBurnOptions->Multisession();
     o.SpeedKBps = frmBurnOptions->SpeedKBps();
     lblComments->setText(TextOr(MasterFinalAction[3], "Writing the disc..."));
-    frmFinalAction->DoBurn(*Burn().Writer, o, frmFileSelection->Notes, image->Refused);
+    frmFinalAction->DoBurn(*Burn().Writer, o, frmFileSelection->Notes, image->Refused, image->UnreadVolumes,
+                           image->Doubts);
 }
 
 void TfRecoveryMaster::EraseDisc(const TBurnDevice &Device)

@@ -24,11 +24,11 @@ void TfRecoveryMaster::PrepareFileTree(TRecoveryFileTree &tree)
     tree.CanReplaceSymbols = Master_Recovery_CanReplaceSymbols;
     tree.UnknownSymbol = ReplacementSymbol(Master_Recovery_UnknownSymbols);
     // The prompt offers no Replace: two rows of one folder never carry one name.
-    tree.Environment.FileExists = [](const QString &Name, const QString &Folder, const QString &Proposal,
-                                     QString &NewName) {
+    tree.Environment.FileExists = [](const QString &Name, const QString &Standing, const QString &Folder,
+                                     const QString &Proposal, QString &NewName) {
         if (!fFileExists)
             return rrSkip;
-        fFileExists->FillData(Name, Folder, Proposal, false);
+        fFileExists->FillData(Name, Folder, Proposal, false, Standing);
         fFileExists->exec();
         if (fFileExists->RenameResult == rrRename)
             NewName = fFileExists->NewFileName();

@@ -110,12 +110,12 @@ TRecoveryRead TRecoveryMasterLink::GetFileData(int n, Int64 iStart, Int64 iSize)
 }
 
 TFileSaveResult TRecoveryMasterLink::Recovery(int n, const QString &FileName, const QString &BelowFolder, bool Replace,
-                                              int ADSNumber) const
+                                              int ADSNumber, const TSaveCopyNaming &CopyNaming) const
 {
     TFileSaveResult failed;
     failed.Status = TFileSaveStatus::WriteFailed;
     failed.Message = QStringLiteral("%1: not written").arg(FileName);
-    return guarded(OnRecovery, failed, n, ADSNumber, FileName, BelowFolder, Replace);
+    return guarded(OnRecovery, failed, n, ADSNumber, FileName, BelowFolder, Replace, CopyNaming);
 }
 
 std::vector<TRecoveryStream> TRecoveryMasterLink::GetFileStreams(int n) const
@@ -151,11 +151,20 @@ QString TRecoveryMasterLink::GetVolumeReadProblem(int aDriveNumber) const
     return guarded(OnGetVolumeReadProblem, QString(), aDriveNumber);
 }
 
+QStringList TRecoveryMasterLink::UnreadVolumes(const std::set<int> &Drives) const
+{
+    QStringList out;
+    for (const int drive : Drives)
+        if (const QString why = GetVolumeReadProblem(drive); !why.isEmpty())
+            out << why;
+    return out;
+}
+
 std::string TRecoveryMasterLink::GetFileSource(int n) const { return guarded(OnGetFileSource, std::string(), n); }
 
-QString TRecoveryMasterLink::GetFileRecordProblem(int n) const
+TFileDoubt TRecoveryMasterLink::GetFileDoubt(int n) const
 {
-    return guarded(OnGetFileRecordProblem, QString(), n);
+    return guarded(OnGetFileDoubt, TFileDoubt(), n);
 }
 
 void TRecoveryMasterLink::GetSelectedFiles(TSelectedFiles &SelectedFiles, bool &RecoveryExisting,
@@ -217,7 +226,8 @@ void TRecoveryMasterLink::ResetToDefaults()
         r.Message = b.End.Message;
         return r;
     };
-    OnRecovery = [](int n, int ADSNumber, const QString &FileName, const QString &BelowFolder, bool Replace) {
+    OnRecovery = [](int n, int ADSNumber, const QString &FileName, const QString &BelowFolder, bool Replace,
+                    const TSaveCopyNaming &CopyNaming) {
         if (Files.IsWrongNumber(n)) {
             TFileSaveResult r;
             r.Status = TFileSaveStatus::WriteFailed;
@@ -236,7 +246,7 @@ void TRecoveryMasterLink::ResetToDefaults()
             }
             size = streams[size_t(ADSNumber)].aSize;
         }
-        return SaveFileToDisk(Files.List[size_t(n)], FileName, ADSNumber, size, BelowFolder, Replace);
+        return SaveFileToDisk(Files.List[size_t(n)], FileName, ADSNumber, size, BelowFolder, Replace, CopyNaming);
     };
 
     OnGetFileStreams = [](int n) {
@@ -271,7 +281,7 @@ void TRecoveryMasterLink::ResetToDefaults()
     };
     OnGetFileParent = [](int n) { return Files.IsWrongNumber(n) ? Int64(pcNoParent) : Files.List[size_t(n)].ParentCluster; };
     OnGetPartListedFolders = &PartListedFolders;
-    OnGetFileRecordProblem = &FoundFileRecordProblem;
+    OnGetFileDoubt = &FoundFileDoubt;
     OnPrepareFiles = [](const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped) {
         FAT.SearchFirstClusters(FileNumbers, Stopped);
     };

@@ -11,8 +11,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,15 @@ struct TFileTimes {
     Int64 Modified = 0, Accessed = 0, Created = 0;
 };
 
+// A file an output wrote that may not hold its own bytes: its data was written as it lies,
+// and Kind says why it may be wrong (a record written only in part, a start that does not
+// begin as its type does, a first cluster only the table marks used).
+struct TSaveDoubt {
+    QString Name;    // its path in the output (below the target, in the image)
+    QString Reason;  // why, as the list and the status bar say it
+    TFileDoubtKind Kind = TFileDoubtKind::Record;
+};
+
 class TRecoveryMasterLink {
 public:
     std::function<int(TFileId Id)> OnGetFileNumber;  // -1: the entry is gone
@@ -69,9 +80,10 @@ public:
     std::function<std::vector<Int64>(int aDriveNumber, Int64 Number)> OnGetParentClusters;
     std::function<TRecoveryRead(int FileNumber, Int64 iStart, Int64 iSize)> OnGetFileData;
     // Writes the file (ADSNumber -1) or one of its streams to FileName, below BelowFolder;
-    // an existing name is written over only with Replace.
+    // an existing name is written over only with Replace. A file written once per candidate
+    // first cluster names its further copies through CopyNaming (SaveFileToDisk).
     std::function<TFileSaveResult(int FileNumber, int ADSNumber, const QString &FileName, const QString &BelowFolder,
-                                  bool Replace)>
+                                  bool Replace, const TSaveCopyNaming &CopyNaming)>
         OnRecovery;
     std::function<std::vector<TRecoveryStream>(int FileNumber)> OnGetFileStreams;
     // A reader of the file's main data for another thread; made on the user-interface thread.
@@ -88,9 +100,10 @@ public:
     // part (a cut image): files of them may be missing from any selection.
     std::function<Int64(int FileNumber)> OnGetFileParent;
     std::function<std::vector<TPartListedFolder>(int aDriveNumber)> OnGetPartListedFolders;
-    // Why what the file's own record says may be wrong although its data is written out as
-    // it lies (an NTFS record written only in part); empty when nothing speaks against it.
-    std::function<QString(int FileNumber)> OnGetFileRecordProblem;
+    // Why the file, written out as its data lies, may not hold its own bytes (a record
+    // written only in part, a start that does not begin as its type does, a first cluster
+    // only the table marks used), of which kind; None when nothing speaks against it.
+    std::function<TFileDoubt(int FileNumber)> OnGetFileDoubt;
     // Told the files an output is about to read or write, before the first of them: works
     // out in one pass over each volume what their reads need (the first clusters of deleted
     // FAT32 files), rather than file by file. Stopped ends it early.
@@ -114,7 +127,7 @@ public:
     std::vector<Int64> GetParentClusters(int aDriveNumber, Int64 Number) const;
     TRecoveryRead GetFileData(int FileNumber, Int64 iStart, Int64 iSize) const;
     TFileSaveResult Recovery(int FileNumber, const QString &FileName, const QString &BelowFolder = {},
-                             bool Replace = false, int ADSNumber = -1) const;
+                             bool Replace = false, int ADSNumber = -1, const TSaveCopyNaming &CopyNaming = {}) const;
     std::vector<TRecoveryStream> GetFileStreams(int FileNumber) const;
     // Null when the file cannot be read (a cleared entry, no reader bound).
     std::shared_ptr<const TFileDataReader> GetFileReader(int FileNumber) const;
@@ -124,9 +137,12 @@ public:
     QString GetFilePath(int FileIndex) const;
     Int64 GetFileParent(int FileNumber) const;
     std::vector<TPartListedFolder> GetPartListedFolders(int aDriveNumber) const;
-    QString GetFileRecordProblem(int FileNumber) const;
+    TFileDoubt GetFileDoubt(int FileNumber) const;
     void PrepareFiles(const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped = {}) const;
     QString GetVolumeReadProblem(int aDriveNumber) const;
+    // What every output says of the volumes it took entries from: each one of Drives that
+    // could not be read, with its name and why, in drive order.
+    QStringList UnreadVolumes(const std::set<int> &Drives) const;
 
     // Binds every event but the selection and the path to the engine's found-file list,
     // drive list and readers.

@@ -56,7 +56,9 @@ QString joinRelative(const QString &a, const QString &b)
 TSaveEnvironment SystemSaveEnvironment()
 {
     TSaveEnvironment env;
-    env.FileExists = [](const QString &, const QString &, const QString &, bool, QString &) { return rrSkip; };
+    env.FileExists = [](const QString &, const QString &, const QString &, const QString &, bool, QString &) {
+        return rrSkip;
+    };
     env.ValidName = [](QString &, bool) { return 7; };
     env.PathLiesOnSource = [](const std::string &Path, const std::string &Source) {
         return plendor::PathLiesOnSource(Path, Source);
@@ -345,9 +347,8 @@ void TSaveWalk::Touch(int FileNumber)
 // and one past the end of a cut image may have no entry to choose at all.
 void TSaveWalk::NamePartFolders()
 {
+    FSummary.UnreadVolumes << FLink.UnreadVolumes(FTouched);
     for (const int drive : FTouched) {
-        if (const QString why = FLink.GetVolumeReadProblem(drive); !why.isEmpty())
-            FSummary.UnreadVolumes << why;
         for (const TPartListedFolder &f : FLink.GetPartListedFolders(drive))
             FSummary.PartFolders << f.Path;
     }
@@ -459,25 +460,76 @@ void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, const QString
         ++FSummary.Skipped;
         return;
     }
-    const bool streams = RecoverFileToFolder(FileNumber, name, Folder, step == TNameStep::Replace);
-    // Whatever the answer that named it, a file written under another name is said.
-    if (name != own)
+    bool written = false;
+    const bool streams = RecoverFileToFolder(FileNumber, name, Folder, step == TNameStep::Replace,
+                                             joinRelative(FoundFolder, own), written);
+    // Whatever the answer that named it, a file written under another name is said; one that
+    // was not written is listed with the failures only.
+    if (written && name != own)
         NoteRenamed(joinRelative(FoundFolder, own), joinRelative(Folder, name), own, name,
                     typedAgain || (typed && name == given));
     if (FOptions.ADS && streams)
         WriteStreams(FileNumber, Folder, name, joinRelative(FoundFolder, own));
 }
 
-bool TSaveWalk::RecoverFileToFolder(int FileNumber, const QString &Name, const QString &Folder, bool Replace)
+bool TSaveWalk::RecoverFileToFolder(int FileNumber, const QString &Name, const QString &Folder, bool Replace,
+                                     const QString &Found, bool &Written)
 {
-    const TFileSaveResult r = FLink.Recovery(FileNumber, FolderPath(Folder) + QLatin1Char('/') + Name, FOptions.Target, Replace);
-    // The streams are written also where the main data is not: a stream whole inside the
-    // file's record is there when its data lies past the end of a cut image.
-    const bool written = Record(r, joinRelative(Folder, Name), true, FLink.GetFileSize(FileNumber));
-    if (written)
-        if (const QString why = FLink.GetFileRecordProblem(FileNumber); !why.isEmpty())
-            FSummary.Uncertain.push_back({joinRelative(Folder, Name), why});
-    return written || r.Status == TFileSaveStatus::Damaged;
+    const Int64 size = FLink.GetFileSize(FileNumber);
+    const QString own = FLink.GetFileName(FileNumber);
+    // A further copy of a file written once per candidate first cluster is named as any file
+    // is: a name the run gave takes the next number, one that stood there is asked about.
+    const TSaveCopyNaming naming = [&](int, Int64, QString &Target, bool &CopyReplace) {
+        QString name = QFileInfo(Target).fileName();
+        bool typed = false;
+        const TNameStep step = FNames.SettleFile(Folder, -1, name, FolderPath(Folder),
+                                                 [&](const QString &n) { return Before(Folder, n); }, &typed, own, Name);
+        if (step == TNameStep::Skip)
+            return false;
+        Target = FolderPath(Folder) + QLatin1Char('/') + name;
+        CopyReplace = step == TNameStep::Replace;
+        return true;
+    };
+    const TFileSaveResult r =
+        FLink.Recovery(FileNumber, FolderPath(Folder) + QLatin1Char('/') + Name, FOptions.Target, Replace, -1, naming);
+    if (r.Copies.empty()) {
+        // The streams are written also where the main data is not: a stream whole inside the
+        // file's record is there when its data lies past the end of a cut image.
+        Written = Record(r, joinRelative(Folder, Name), true, size);
+        if (Written)
+            NoteDoubt(FileNumber, joinRelative(Folder, Name), -1);
+        return Written || r.Status == TFileSaveStatus::Damaged;
+    }
+    // Each copy counts as a file of its own: written, skipped or failed.
+    Written = false;
+    for (const TFileSaveCopy &c : r.Copies) {
+        if (c.Skipped) {
+            ++FSummary.Skipped;
+            continue;
+        }
+        TFileSaveResult one;
+        one.Status = c.Status;
+        one.Message = c.Message;
+        one.BytesWritten = c.BytesWritten;
+        one.Error = c.Error;
+        const QString relative = joinRelative(Folder, QFileInfo(c.FileName).fileName());
+        if (!Record(one, relative, true, size))
+            continue;
+        Written = Written || relative == joinRelative(Folder, Name);
+        FSummary.Copies.push_back({Found, relative, c.FirstCluster});
+        NoteDoubt(FileNumber, relative, c.FirstCluster);
+    }
+    return false;
+}
+
+void TSaveWalk::NoteDoubt(int FileNumber, const QString &Relative, Int64 FirstCluster)
+{
+    // What the list says of the file is said of the copy read from the start the list holds.
+    if (FirstCluster >= 0 && FirstCluster != FLink.GetFileFirstCluster(FileNumber))
+        return;
+    const TFileDoubt doubt = FLink.GetFileDoubt(FileNumber);
+    if (doubt.Kind != TFileDoubtKind::None && !doubt.Reason.isEmpty())
+        FSummary.Uncertain.push_back({Relative, doubt.Reason, doubt.Kind});
 }
 
 void TSaveWalk::WriteStreams(int FileNumber, const QString &Folder, const QString &Name, const QString &Found)
@@ -529,11 +581,14 @@ bool TSaveWalk::Record(const TFileSaveResult &r, const QString &Relative, bool C
         }
         return false;
     }
+    // The line names the file already: the engine's message names its whole target path.
     QString reason = r.Message;
+    if (const QString path = FolderPath(Relative) + QStringLiteral(": "); reason.startsWith(path))
+        reason = reason.mid(path.size());
     if (r.Error == EACCES || r.Error == EPERM) {
         reason = MasterFinish[12];
     } else if (r.Status == TFileSaveStatus::ShortData) {
-        reason = FormatText(MasterFinish[13], {r.Message});
+        reason = FormatText(MasterFinish[13], {reason});
     }
     FSummary.Failures.push_back({Relative, reason});
     return false;

@@ -47,11 +47,11 @@ struct TSaveFailure {
     QString Reason;
 };
 
-// A file written whose own record may say wrong things of it (an NTFS record written only in
-// part): its data was written as the record gives it.
-struct TSaveDoubt {
-    QString Name;    // its path below the target
-    QString Reason;  // why, as the list and the status bar say it
+// One copy of a file written once per first cluster it may have begun at.
+struct TSaveCopy {
+    QString Found;    // the file's path as found, below the target
+    QString Written;  // the copy's path as written, below the target
+    Int64 FirstCluster = 0;  // the candidate it was read from
 };
 
 // A file, a stream or a folder written under another name than its own.
@@ -70,8 +70,11 @@ struct TSaveSummary {
     // Written under another name than their own: a name no file name may hold, one another
     // file of the run has, one that stood in the target, whatever the answer that named it.
     std::vector<TSaveRenamed> Renamed;
-    // Written, but from a record written only in part: what it says may be wrong.
+    // Written, but they may not hold their own bytes, each with its kind of doubt.
     std::vector<TSaveDoubt> Uncertain;
+    // Files written once per candidate first cluster: every copy written, the first too.
+    // Written counts each copy.
+    std::vector<TSaveCopy> Copies;
     QStringList TooLarge;         // skipped: a FAT target cannot hold 4 GiB or more
     QStringList NotFit;           // skipped: no room left for them on the target
     bool NoSpace = false;         // the target filled up (NotFit holds what was left out)
@@ -94,11 +97,11 @@ struct TSaveDryRun {
 
 // What the walk asks and the system below it, injectable for tests.
 struct TSaveEnvironment {
-    // The file-exists prompt: Name stood in Folder before the run, Proposal is offered,
-    // Replace only with CanReplace (a file stands there); returns the answer and, for
-    // rrRename, the new name.
-    std::function<TRenameResult(const QString &Name, const QString &Folder, const QString &Proposal, bool CanReplace,
-                                QString &NewName)>
+    // The file-exists prompt: Standing stood in Folder before the run; Name, the file as
+    // found, heads the question; Proposal is offered, Replace only with CanReplace (a file
+    // stands there); returns the answer and, for rrRename, the new name.
+    std::function<TRenameResult(const QString &Name, const QString &Standing, const QString &Folder,
+                                const QString &Proposal, bool CanReplace, QString &NewName)>
         FileExists;
     // A name holding a refused character: 1 go on with the changed Name, 7 skip, 9 skip all.
     std::function<int(QString &Name, bool IsFolder)> ValidName;
@@ -145,8 +148,13 @@ private:
     void Walk(bool DryRun);
     // Folder: the file's folder below the target as written, FoundFolder as found.
     void RecoverFile(int FileNumber, const QString &Folder, const QString &FoundFolder, bool DryRun);
-    // Writes the file; true when its streams are to be written too.
-    bool RecoverFileToFolder(int FileNumber, const QString &Name, const QString &Folder, bool Replace);
+    // Writes the file (and, where the user asked for one copy per candidate first cluster,
+    // each copy under a name settled as any file's); true when its streams are to be written
+    // too. Found: the file's path as found; Written: it was written under Name.
+    bool RecoverFileToFolder(int FileNumber, const QString &Name, const QString &Folder, bool Replace,
+                             const QString &Found, bool &Written);
+    // The doubt of a written file (or copy, read from FirstCluster; -1 for a file written once).
+    void NoteDoubt(int FileNumber, const QString &Relative, Int64 FirstCluster);
     // The named streams of the file written as Folder/Name, each beside it; Found: the file's
     // path as found.
     void WriteStreams(int FileNumber, const QString &Folder, const QString &Name, const QString &Found);

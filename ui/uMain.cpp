@@ -496,6 +496,29 @@ void TfMain::FitMinimumToScreen()
         KeepWindowOnScreen(this);
 }
 
+void TfMain::FitToScreenWhenFramed()
+{
+    // Once the window manager has framed the window its title bar and edges are known; a
+    // window just restored still has its maximised geometry and frame until then.
+    QTimer::singleShot(250, this, [this] {
+        if (isVisible())
+            FitMinimumToScreen();
+    });
+}
+
+void TfMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isVisible())
+        return;
+    // Restored from maximised or full screen: the frame grows edges, and the bounds the window
+    // comes back to were kept before the room was known.
+    const auto before = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+    if ((before & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        FitToScreenWhenFramed();
+}
+
 void TfMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -503,11 +526,7 @@ void TfMain::showEvent(QShowEvent *event)
     if (!FScreenWatched && windowHandle()) {
         FScreenWatched = true;
         connect(windowHandle(), &QWindow::screenChanged, this, [this] { FitMinimumToScreen(); });
-        // Once the window manager has framed the window its title bar is known.
-        QTimer::singleShot(250, this, [this] {
-            if (isVisible())
-                FitMinimumToScreen();
-        });
+        FitToScreenWhenFramed();
     }
     if (FFirstShowDone)
         return;

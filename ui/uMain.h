@@ -206,13 +206,17 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateLayout();
     // The least size the window may be made: its designed size, no larger than the room the
-    // screen it is on has for it.
+    // screen it is on has for it in the normal state (maximised or not); a window in the
+    // normal state is kept whole on the screen.
     void FitMinimumToScreen();
+    // Fits once the window manager has framed the window.
+    void FitToScreenWhenFramed();
     void CreateActions();
     void CreateMenus();
     void LoadMenuIcons();

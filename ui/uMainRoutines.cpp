@@ -5,6 +5,7 @@
 #include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
+#include "engine/e_uFileDoubtText.h"
 #include "engine/e_uDriveTexts.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uEngineTexts.h"
@@ -291,8 +292,8 @@ QString GetFileHint(int FileNumber, bool ShowLocation, bool ShowPrognosis, bool 
                 // Why it is not written, as its save says.
                 if (const QString why = FoundFileDataProblem(FileNumber); !why.isEmpty())
                     lines << FormatText(e_FilesText(17), {why});
-                else if (const QString record = FoundFileRecordProblem(FileNumber); !record.isEmpty())
-                    lines << FormatText(e_FilesText(18), {record});
+                else if (const QString doubt = FileDoubtText(FoundFileDoubt(FileNumber)); !doubt.isEmpty())
+                    lines << doubt;
             }
         }
     } catch (...) {

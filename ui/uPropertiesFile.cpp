@@ -12,6 +12,7 @@
 #include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "core/uLanguage.h"
+#include "engine/e_uFileDoubtText.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFiles.h"
@@ -199,7 +200,7 @@ void TfProperties::FillFilePage()
     const QString problem = f.blnFolder || byBuffer ? QString() : FoundFileDataProblem(PropertiesInfo.FileNumber);
     // One whose record was written only in part is written out, with a prognosis that says so.
     const QString recordProblem =
-        f.blnFolder || byBuffer || !problem.isEmpty() ? QString() : FoundFileRecordProblem(PropertiesInfo.FileNumber);
+        f.blnFolder || byBuffer || !problem.isEmpty() ? QString() : FileDoubtText(FoundFileDoubt(PropertiesInfo.FileNumber));
     QString status;
     if (!PropertiesInfo.IsFileDeleted && problem.isEmpty() && recordProblem.isEmpty() && f.intPrognosis != prBad)
         status = TextOr(e_Files[0], "The file exists");
@@ -213,7 +214,7 @@ void TfProperties::FillFilePage()
     if (!problem.isEmpty())
         status += QStringLiteral(". ") + FormatText(e_FilesText(17), {problem});
     if (!recordProblem.isEmpty())
-        status += QStringLiteral(". ") + FormatText(e_FilesText(18), {recordProblem});
+        status += QStringLiteral(". ") + recordProblem;
     edFileStatus->setText(status);
     edFileStatus->setCursorPosition(0);  // a long status shows its start, the whole in the hint
     SetHintWhenWider(edFileStatus);

@@ -4,6 +4,7 @@
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uSystemInfo.h"
 #include "core/uLanguage.h"
+#include "engine/e_uFileDoubtText.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uEngineTexts.h"
@@ -246,7 +247,7 @@ int AddFileInfo(TStatusItems &Items, const std::vector<int> &FileNumbers, bool D
     const bool deleted = DeletedFolder || e.blnDeleted;
     // A file whose record was written only in part is written out, but what its record says
     // may be wrong: the prognosis says so, with the reason.
-    const QString recordProblem = e.blnFolder || !problem.isEmpty() ? QString() : FoundFileRecordProblem(n);
+    const QString recordProblem = e.blnFolder || !problem.isEmpty() ? QString() : FileDoubtText(FoundFileDoubt(n));
     if (!e.blnFolder && problem.isEmpty())
         Add(Items, StatusBar[31], FormatSize(false, e.aSize));
     Add(Items, StatusBar[22], deleted ? StatusBar[24] : StatusBar[23]);
@@ -259,7 +260,7 @@ int AddFileInfo(TStatusItems &Items, const std::vector<int> &FileNumbers, bool D
         Add(Items, FormatText(e_FilesText(17), {problem}));
     }
     if (!recordProblem.isEmpty())
-        Add(Items, FormatText(e_FilesText(18), {recordProblem}));
+        Add(Items, recordProblem);
     if (ItemCount != -1)
         Add(Items, StatusBar[29], FormatNumber(ItemCount));
     if (CurrentViewCategory == vcSearchResults)

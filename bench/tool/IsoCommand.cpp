@@ -1,6 +1,8 @@
 #include "bench/tool/IsoCommand.h"
 
 #include "bench/tool/OutputTree.h"
+#include "bench/tool/Say.h"
+#include "_shared_units/units/uFileNames.h"
 #include "recovery/uIsoImage.h"
 #include "recovery/uIsoImageWriter.h"
 
@@ -33,6 +35,11 @@ int IsoCommand(const std::vector<int> &Volumes, const QString &Out)
         say(line);
     for (const QString &line : image.Refused)
         say(line);
+    // Written into the image, but they may not hold their own bytes: said as save says them.
+    sayDoubts(image.Doubts, [](const QString &n) { return EscapedName(n); });
+    // A volume that could not be read is named, as save names it, and fails the command.
+    for (const QString &line : tree.UnreadVolumes)
+        sayOnce(line);
     const int found = ChosenFiles();
     if (image.Files() + image.Refused.size() < found)
         say(QStringLiteral("%1 of the %2 files found are not in the image").arg(found - image.Files()).arg(found));
@@ -51,5 +58,5 @@ int IsoCommand(const std::vector<int> &Volumes, const QString &Out)
     std::fprintf(stderr, "image of %d files, %lld bytes (%lld of data) in %.3f s (tree and image %.3f s): %.1f MB/s\n",
                  image.Files(), (long long)writer.Total(), (long long)tree.TreeSize(), s, built,
                  double(writer.Total()) / 1e6 / s);
-    return image.Refused.isEmpty() && image.Files() >= found ? 0 : 1;
+    return image.Refused.isEmpty() && image.Files() >= found && tree.UnreadVolumes.isEmpty() ? 0 : 1;
 }

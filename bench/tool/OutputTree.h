@@ -26,8 +26,11 @@ inline void FillOutputTree(TRecoveryFileTree &Tree, const std::vector<int> &Volu
     };
     Tree.CanReplaceSymbols = true;
     Tree.UnknownSymbol = ReplacementSymbol(Master_Recovery_UnknownSymbols);
-    Tree.Environment.FileExists = [](const QString &, const QString &, const QString &, QString &) { return rrRenameAll; };
+    Tree.Environment.FileExists = [](const QString &, const QString &, const QString &, const QString &, QString &) {
+        return rrRenameAll;
+    };
     Tree.ClearTree(Label);
+    Tree.WholeDrives = Volumes;
     Tree.AddFilesToList();
 }
 

@@ -1,6 +1,7 @@
 #include "bench/tool/UploadCommand.h"
 
 #include "bench/tool/OutputTree.h"
+#include "bench/tool/Say.h"
 #include "recovery/ftp/uFtpNames.h"
 #include "recovery/ftp/uFtpUpload.h"
 
@@ -26,6 +27,9 @@ int UploadCommand(const std::vector<int> &Volumes, const QString &Url)
     const int found = ChosenFiles();
     if (tree.FileCount() < found)
         std::fprintf(stderr, "%d of the %d files found are not in the upload\n", found - tree.FileCount(), found);
+    // A volume that could not be read is named, as save names it, and fails the command.
+    for (const QString &line : tree.UnreadVolumes)
+        sayOnce(line);
 
     TFtpConnection c;
     c.Host = server.Host;
@@ -45,7 +49,9 @@ int UploadCommand(const std::vector<int> &Volumes, const QString &Url)
             std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData());
     };
     // Names already on the server are replaced, as a repeated run should.
-    env.FileExists = [](const QString &, const QString &, const QString &, bool, QString &) { return rrReplaceAll; };
+    env.FileExists = [](const QString &, const QString &, const QString &, const QString &, bool, QString &) {
+        return rrReplaceAll;
+    };
     TFtpUploadRun run(client, RecoveryMasterLink, env);
     run.RemoteDir = url.path().isEmpty() ? QStringLiteral("/") : url.path();
     run.SizeToUpload = tree.TreeSize();
@@ -55,5 +61,5 @@ int UploadCommand(const std::vector<int> &Volumes, const QString &Url)
     std::fprintf(stderr, "uploaded %zu rows, %lld bytes in %.3f s (tree %.3f s): %.1f MB/s%s\n", items.size(),
                  (long long)tree.TreeSize(), s, built, double(tree.TreeSize()) / 1e6 / (s - built),
                  ok ? "" : " (failed)");
-    return ok && errors == 0 && tree.FileCount() >= found ? 0 : 1;
+    return ok && errors == 0 && tree.FileCount() >= found && tree.UnreadVolumes.isEmpty() ? 0 : 1;
 }

@@ -51,6 +51,7 @@
 #include "engine/e_uFoundPaths.h"
 #include "bench/tool/TopLevelEntries.h"
 #include "bench/tool/IsoCommand.h"
+#include "bench/tool/Say.h"
 #include "bench/tool/UploadCommand.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFileSearch.h"
@@ -93,26 +94,6 @@ int usage()
                "       plendor-bench image IMAGE FIRST COUNT OUT [compressed]\n",
                stderr);
     return 2;
-}
-
-void err(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-}
-
-// What the engine says, on stderr, each paragraph once: mounting a cut image says what it
-// lacks, and the analysis of its volume says it again (with the folders read in part).
-void sayOnce(const QString &text)
-{
-    static QSet<QString> said;
-    QStringList fresh;
-    for (const QString &paragraph : text.split(QStringLiteral("\n\n")))
-        if (!said.contains(paragraph)) {
-            said.insert(paragraph);
-            fresh << paragraph;
-        }
-    if (!fresh.isEmpty())
-        err(fresh.join(QStringLiteral("\n\n")));
 }
 
 // A whole-disk image whose partition table lists no volume is searched for lost partitions,
@@ -293,7 +274,9 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
     options.CanReplaceSymbols = true;
     options.WholeDrives = volumes;
     TSaveEnvironment env = SystemSaveEnvironment();
-    env.FileExists = [](const QString &, const QString &, const QString &, bool, QString &) { return rrRenameAll; };
+    env.FileExists = [](const QString &, const QString &, const QString &, const QString &, bool, QString &) {
+        return rrRenameAll;
+    };
     env.Pump = [] {};
     // A deleted FAT32 file with several first clusters whose data begins as its type: the
     // wizard would ask which one to use; here the first is taken, as the wizard does without
@@ -335,9 +318,11 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
         err(f + QStringLiteral(": read only in part, files of it may be missing"));
     for (const TSaveRenamed &r : s.Renamed)
         err(QStringLiteral("\"%1\" is written as \"%2\": %3").arg(EscapedName(r.Found), EscapedName(r.Written), r.Reason));
-    // Written, as the window shows them: uncertain, with the reason.
-    for (const TSaveDoubt &d : s.Uncertain)
-        err(EscapedName(d.Name) + QStringLiteral(": written from a damaged record: ") + d.Reason);
+    for (const TSaveCopy &c : s.Copies)
+        err(QStringLiteral("%1: copy from first cluster 0x%2 written as %3")
+                .arg(EscapedName(c.Found), QString::number(c.FirstCluster, 16), EscapedName(c.Written)));
+    // Written, as the window shows them: each kind of doubt on lines of its own, with the reason.
+    sayDoubts(s.Uncertain, [](const QString &n) { return EscapedName(n); });
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/fat/e_uFAT.h"
 
 #include "_shared_units/units/uPump.h"
+#include "engine/e_uDeletedData.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
@@ -442,6 +443,11 @@ void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
     const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
     // Data that lies past the end of a cut image is not there to recover, live or deleted.
     if (d.MissingBytes > 0 && FileInfo.aSize > 0 && DataPastEnd(FileInfo)) {
+        FileInfo.intPrognosis = prBad;
+        return;
+    }
+    // A size no data area holds: the entry is damaged, live or deleted.
+    if (!SizeBeyondVolumeProblem(d, FileInfo.aSize).isEmpty()) {
         FileInfo.intPrognosis = prBad;
         return;
     }

@@ -36,6 +36,38 @@ TFixupResult ApplyFixups(std::span<Byte> record, int MinArrayOffset, int *FirstT
     return torn == 0 ? TFixupResult::Ok : TFixupResult::Mismatch;
 }
 
+TFixupResult ApplyRecordFixups(std::span<Byte> record, TFixupState &State)
+{
+    State = TFixupState{};
+    const Bytes r(record.data(), record.size());
+    State.UsaOffset = Le16(r, 4);
+    State.UsaCount = Le16(r, 6);
+    const TFixupResult result = ApplyFixups(record, 42, &State.FirstTorn);
+    if (result != TFixupResult::BadLayout)
+        return result;
+    State.BrokenHeader = true;
+    const Int64 size = Int64(record.size());
+    if (size < FixupStride || size % FixupStride != 0)
+        return result;
+    const Int64 count = size / FixupStride + 1;
+    for (const Int64 usa : {Int64(48), Int64(42), Int64(State.UsaOffset)}) {
+        if (usa < 42 || usa % 2 != 0 || usa + count * 2 > FixupStride - 2)
+            continue;
+        bool endsMatch = true;
+        for (Int64 f = 1; f < count && endsMatch; ++f)
+            endsMatch = record[f * FixupStride - 2] == record[usa] && record[f * FixupStride - 1] == record[usa + 1];
+        if (!endsMatch)
+            continue;
+        for (Int64 f = 1; f < count; ++f) {
+            record[f * FixupStride - 2] = record[usa + 2 * f];
+            record[f * FixupStride - 1] = record[usa + 2 * f + 1];
+        }
+        State.Restored = true;
+        break;
+    }
+    return result;
+}
+
 TRecordResult ParseRecordHeader(Bytes record, TRecordHeader &out)
 {
     if (!IsMFT(record, 0))

@@ -45,6 +45,24 @@ enum class TFixupResult { Ok, Mismatch, BadLayout };
 // records, 40 for index blocks) or its count does not match the record's size.
 TFixupResult ApplyFixups(std::span<Byte> record, int MinArrayOffset = 42, int *FirstTorn = nullptr);
 
+// What undoing an MFT record's fix-ups found (ApplyRecordFixups).
+struct TFixupState {
+    int FirstTorn = 0;          // the first stride not written with the others, from 1; 0: none
+    bool BrokenHeader = false;  // the update-sequence offset or count is impossible
+    Word UsaOffset = 0;         // as the header gives them
+    Word UsaCount = 0;
+    bool Restored = false;      // (broken header) the stride ends came from the array
+    bool Damaged() const { return FirstTorn > 0 || BrokenHeader; }
+};
+
+// Undoes an MFT record's fix-ups as ApplyFixups does; Ok or Mismatch as it says. A record
+// whose update-sequence offset or count is impossible (BadLayout) is still read, its header
+// being the only part known to be wrong: the array is looked for where NTFS keeps it (offset
+// 48; 42 on volumes made by NTFS 3.0; the offset given, when it can hold one) and taken where
+// its first word ends every stride, so the record reads as written; else the bytes stay as
+// they lie. State says which.
+TFixupResult ApplyRecordFixups(std::span<Byte> record, TFixupState &State);
+
 enum class TRecordResult { Ok, NotRecord, Damaged };
 
 // Reads the header of a record whose fix-ups are already applied. Damaged when the

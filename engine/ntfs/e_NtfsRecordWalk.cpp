@@ -55,16 +55,22 @@ Int64 TNTFSWalk::ReadVolumeInto(const TDriveInfo &d, int aDriveNumber, Int64 Sec
 }
 
 bool TNTFSWalk::ReadRecord(const TDriveInfo &d, int aDriveNumber, Int64 Sector, std::vector<Byte> &record,
-                           int *FirstTorn)
+                           TFixupState *Fixups)
 {
-    if (FirstTorn)
-        *FirstTorn = 0;
+    if (Fixups)
+        *Fixups = TFixupState{};
     const Int64 size = d.NTFSInfo.MFTRecordSize;
     if (d.BytesPerSector <= 0 || size <= 0 || size % d.BytesPerSector != 0)
         return false;
     if (ReadVolume(d, aDriveNumber, Sector, size / d.BytesPerSector, record) < size)
         return false;
-    return IsMFT(record, 0) && ApplyFixups(record, 42, FirstTorn) != TFixupResult::BadLayout;
+    if (!IsMFT(record, 0))
+        return false;
+    TFixupState state;
+    ApplyRecordFixups(record, state);
+    if (Fixups)
+        *Fixups = state;
+    return true;
 }
 
 std::vector<Byte> TNTFSWalk::ReadRuns(const TDriveInfo &d, int aDriveNumber, const std::vector<TRun> &runs, Int64 size)
@@ -134,8 +140,8 @@ TNTFSWalk::TResult TNTFSWalk::Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveN
             Int64 sector = BaseSector;
             if (pass > 0 && !ntfs.RecordSector(d, aDriveNumber, sector, false, number))
                 return TResult::LaterUnreadable;
-            int torn = 0;
-            if (!ReadRecord(d, aDriveNumber, sector, own, &torn)) {
+            TFixupState fixups;
+            if (!ReadRecord(d, aDriveNumber, sector, own, &fixups)) {
                 if (pass == 0)
                     return TResult::FirstUnreadable;
                 if (PastEnd && d.BytesPerSector > 0 &&
@@ -143,8 +149,8 @@ TNTFSWalk::TResult TNTFSWalk::Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveN
                     *PastEnd = true;
                 continue;
             }
-            if (torn > 0 && Torn && Torn->Record < 0)
-                *Torn = {number, torn};
+            if (fixups.Damaged() && Torn && Torn->Record < 0)
+                *Torn = {number, fixups};
             record = own;
         }
         TRecordHeader h;

@@ -5,6 +5,7 @@
 // those already read.
 #include "engine/e_uDriveInfo.h"
 #include "engine/ntfs/e_NtfsAttribute.h"
+#include "engine/ntfs/e_NtfsRecordHeader.h"
 #include "engine/ntfs/e_NtfsRunList.h"
 
 #include <memory>
@@ -44,11 +45,10 @@ struct TNTFSWalk {
     static Int64 ReadVolumeInto(const TDriveInfo &d, int aDriveNumber, Int64 Sector, Int64 Count, Byte *Out);
     // Reads one record at its volume-relative sector and undoes its fix-ups; false when the
     // record cannot be read or is not a record. A torn record is read as it lies, every
-    // stride's end taken from the update-sequence array (see ApplyFixups); FirstTorn (when
-    // given) names the first stride that was not written with the others, from 1, 0 when the
-    // record is whole.
+    // stride's end taken from the update-sequence array, and so is one whose update-sequence
+    // header is impossible (see ApplyRecordFixups); Fixups (when given) says what was found.
     static bool ReadRecord(const TDriveInfo &d, int aDriveNumber, Int64 Sector, std::vector<Byte> &record,
-                           int *FirstTorn = nullptr);
+                           ntfs::TFixupState *Fixups = nullptr);
     // The first `size` bytes of a non-resident attribute's data (sparse runs as zeros).
     static std::vector<Byte> ReadRuns(const TDriveInfo &d, int aDriveNumber, const std::vector<ntfs::TRun> &runs,
                                       Int64 size);
@@ -60,10 +60,11 @@ struct TNTFSWalk {
     // True when Count sectors at volume-relative Sector reach past the end of a cut image.
     static bool PastEnd(const TDriveInfo &d, Int64 Sector, Int64 Count);
 
-    // A record of the walk that was written only in part (see ApplyFixups).
+    // A record of the walk that was written only in part, or whose update-sequence header is
+    // impossible (see ApplyRecordFixups).
     struct TTorn {
         Int64 Record = -1;  // -1: every record read was whole
-        int Stride = 0;     // its first stride not written, from 1
+        ntfs::TFixupState Fixups;
     };
 
     // Walks record BaseNumber. FirstRecord, when not empty, is the base record already read

@@ -11,6 +11,7 @@
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "engine/ntfs/e_NtfsBootSector.h"
@@ -19,6 +20,7 @@
 #include "platform/MemoryAdvice.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -283,14 +285,208 @@ void TNTFS::FillClustersUsage(TDriveInfo &d, int aDriveNumber)
     });
 }
 
-TClusterUse TNTFS::ClusterUse(const TDriveInfo &d, Int64 Cluster)
+bool TNTFS::WalkMFT(int aDriveNumber, const TRecordVisit &Visit, const TPieceDone &Piece)
 {
+    const TDriveInfo &d = Drives.List[aDriveNumber];
+    const Int64 bps = d.BytesPerSector;
+    const Int64 recordBytes = d.NTFSInfo.MFTRecordSize;
+    if (bps <= 0 || recordBytes <= 0 || recordBytes % bps != 0)
+        return false;
+    const Int64 perRecord = recordBytes / bps;
+    const std::vector<Int64> &s = d.NTFSInfo.MFTStructure;
+    const Int64 total = Int64(s.size());
+    if (total == 0)
+        return false;
+    const Int64 perChunk = std::max<Int64>(1, kMFTChunkBytes / recordBytes);
+    // The piece buffer is one aligned huge page where the kernel offers them: filled
+    // first by the reads, it then faults in once instead of once per small page.
+    // A small MFT's buffer stays in small pages.
+    const std::size_t bufBytes = std::size_t(std::min(perChunk, total) * recordBytes);
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    const bool huge = bufBytes >= kHugePage / 2;
+    const std::size_t align = huge ? kHugePage : 4096;
+    const std::size_t allocBytes = (bufBytes + align - 1) / align * align;
+    const std::unique_ptr<Byte, void (*)(void *)> piece(static_cast<Byte *>(std::aligned_alloc(align, allocBytes)),
+                                                        std::free);
+    if (!piece)
+        throw std::bad_alloc();
+    if (huge)
+        AdviseHugePages(piece.get(), allocBytes);
+    Byte *const buf = piece.get();
+    Int64 index = 0;
+    while (index < total) {
+        if (s[std::size_t(index)] == 0) {  // a hole in the MFT: nothing lies there
+            ++index;
+            continue;
+        }
+        Int64 count = 1;
+        while (count < perChunk && index + count < total &&
+               s[std::size_t(index + count)] == s[std::size_t(index + count - 1)] + perRecord)
+            ++count;
+        const Int64 got = TNTFSWalk::ReadVolumeInto(d, aDriveNumber, s[std::size_t(index)], count * perRecord, buf);
+        for (Int64 i = 0; i < count && (i + 1) * recordBytes <= got; ++i)
+            Visit(buf, got, i * recordBytes, index + i);
+        index += count;
+        if (!Piece(index, total))
+            return index >= total;
+    }
+    return true;
+}
+
+void TNTFS::AddOwnedRuns(TClusterOwners &Owners, const TDriveInfo &d, Bytes Record, const TAttribute &a, Int64 Number)
+{
+    if (!a.NonResident)
+        return;
+    for (const TRun &r : TNTFSWalk::DecodeRuns(d, Record, a))
+        if (!r.Sparse())
+            Owners.Add(r.LCN, r.Length, Number);
+}
+
+TClusterOwners *TNTFS::Owners(int aDriveNumber)
+{
+    if (Drives.IsWrongNumber(aDriveNumber) || aDriveNumber == m_walkingDrive)
+        return nullptr;
+    const TDriveInfo &d = Drives.List[aDriveNumber];
+    const TNTFSInfo &n = d.NTFSInfo;
+    if (n.MFTStructure.empty() || n.MFTRecordSize <= 0)
+        return nullptr;
+    TVolumeState &volume = m_volumes[aDriveNumber];
+    if (volume.OwnersBuilt && volume.OwnersFor == n.MFTStructure.data() && volume.OwnersForSize == n.MFTStructure.size())
+        return &volume.Owners;
+    // An analysis loaded from a file, or a map read again: one walk over the live records.
+    volume.Owners.Clear();
+    try {
+        std::vector<Byte> record;
+        WalkMFT(
+            aDriveNumber,
+            [&](const Byte *buf, Int64, Int64 offset, Int64 number) {
+                record.assign(buf + offset, buf + offset + n.MFTRecordSize);
+                if (!ntfs::IsMFT(record, 0))
+                    return;
+                // Read as the analysis reads it: also a record whose update-sequence header is broken.
+                TFixupState fixups;
+                ApplyRecordFixups(record, fixups);
+                TRecordHeader h;
+                if (ParseRecordHeader(record, h) != TRecordResult::Ok || !h.InUse() || h.BaseRecord != 0)
+                    return;
+                TNTFSWalk::Walk(*this, d, aDriveNumber, number, -1, record, [&](Bytes rec, const TAttribute &a) {
+                    AddOwnedRuns(volume.Owners, d, rec, a, number);
+                    return TNTFSWalk::TVisit::Next;
+                });
+            },
+            [](Int64, Int64) { return true; });
+    } catch (...) {
+        volume.Owners.Clear();
+        return nullptr;
+    }
+    volume.Owners.Finish();
+    volume.OwnersBuilt = true;
+    volume.OwnersFor = n.MFTStructure.data();
+    volume.OwnersForSize = n.MFTStructure.size();
+    return &volume.Owners;
+}
+
+TClusterUse TNTFS::ClusterUse(int aDriveNumber, Int64 Cluster, Int64 *OwnerRecord)
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return TClusterUse::Unknown;
+    const TDriveInfo &d = Drives.List[aDriveNumber];
     const TNTFSInfo &n = d.NTFSInfo;
     if (Cluster < 0 || (d.SectorsCount > 0 && Cluster >= TNTFSWalk::VolumeClusters(d)))
         return TClusterUse::Outside;
+    TClusterOwners *owners = Owners(aDriveNumber);
+    if (owners) {
+        const std::int64_t owner = owners->Owner(Cluster);
+        if (owner >= 0) {
+            if (OwnerRecord)
+                *OwnerRecord = owner;
+            return TClusterUse::InUse;
+        }
+    }
     if (!n.IsClustersUsageFilled || std::uint64_t(Cluster) / 8 >= n.ClustersUsage.size())
-        return TClusterUse::Unknown;
-    return (n.ClustersUsage[std::size_t(Cluster / 8)] >> (Cluster % 8)) & 1 ? TClusterUse::InUse : TClusterUse::Free;
+        return owners ? TClusterUse::Free : TClusterUse::Unknown;
+    if (!((n.ClustersUsage[std::size_t(Cluster / 8)] >> (Cluster % 8)) & 1))
+        return TClusterUse::Free;
+    // Marked in the bitmap, but no live record's runs hold it (a volume not cleanly shut
+    // down leaves such bits); without the runs nothing is known.
+    return owners ? TClusterUse::MarkedOnly : TClusterUse::Unknown;
+}
+
+QString TNTFS::DeletedDataProblem(int aDriveNumber, Int64 Cluster)
+{
+    Int64 owner = -1;
+    const TClusterUse use = ClusterUse(aDriveNumber, Cluster, &owner);
+    return DeletedFirstClusterProblem(Cluster, use,
+                                      use == TClusterUse::InUse && owner >= 0 ? RecordPath(aDriveNumber, owner) : QString());
+}
+
+QString TNTFS::RecordPath(int aDriveNumber, Int64 Record)
+{
+    if (Record == 5)
+        return QStringLiteral("the root folder");
+    QStringList names;
+    try {
+        if (Drives.IsWrongNumber(aDriveNumber))
+            return {};
+        const TDriveInfo &d = Drives.List[aDriveNumber];
+        // Up the parents the records name, as far as the root (a loop of damaged records
+        // ends at the bound).
+        for (int depth = 0; depth < 256 && Record != 5; ++depth) {
+            Int64 sector = 0;
+            if (!GetMFTRecordSector(aDriveNumber, sector, false, Record))
+                break;
+            QString name;
+            Int64 parent = -1;
+            TNTFSWalk::Walk(*this, d, aDriveNumber, Record, sector, {}, [&](Bytes rec, const TAttribute &a) {
+                const Bytes v = a.Value(rec);
+                if (a.Type != atFileName || v.size() < 66 || !Fits(Int64(v.size()), 66, Int64(v[64]) * 2) || v[64] == 0)
+                    return TNTFSWalk::TVisit::Next;
+                // The long name wins over the DOS one (name space 2).
+                if (v[65] != 2 || name.isEmpty()) {
+                    name = QString(v[64], Qt::Uninitialized);
+                    for (int i = 0; i < v[64]; ++i)
+                        name[i] = QChar(Le16(v, 66 + 2 * Int64(i)));
+                    parent = Int64(GetNumber(v, 0, 6));
+                }
+                return TNTFSWalk::TVisit::Next;
+            });
+            if (name.isEmpty())
+                break;
+            names.prepend(name);
+            if (parent == Record)
+                break;
+            Record = parent;
+        }
+    } catch (...) {
+    }
+    if (names.isEmpty())
+        return QStringLiteral("MFT record %1").arg(Record);
+    return names.join(QLatin1Char('/'));
+}
+
+void TNTFS::JudgeAfterWalk(int aDriveNumber)
+{
+    const int spc = GetSectorsPerCluster(Drives.List[aDriveNumber]);
+    const Int64 room = VolumeDataBytes(Drives.List[aDriveNumber]);
+    for (std::size_t i = 0; i < Files.List.size(); ++i) {
+        TFileInfo &f = Files.List[i].FileInfo;
+        if (f.aDriveNumber != aDriveNumber || f.blnFolder || f.aDeepAnalyse || f.FirstCluster < 0 ||
+            f.intPrognosis == prBad)
+            continue;
+        // The reader's judgement (its sparse ranges hold nothing on the volume).
+        if (room > 0 && f.aSize > room) {
+            if (!TFoundFileReader(int(i)).Damage().isEmpty())
+                f.intPrognosis = prBad;
+            continue;
+        }
+        // Deleted files judged without reading their data; those still pending are judged
+        // when their prognosis is asked for.
+        if (!f.blnDeleted || f.DataStartingSector < 0 || f.intPrognosis == prNotComputed)
+            continue;
+        const Int64 first = f.DataStartingSector / spc;
+        if (!DeletedFirstClusterProblem(first, ClusterUse(aDriveNumber, first)).isEmpty())
+            f.intPrognosis = prBad;
+    }
 }
 
 void TNTFS::ReadVolumeName(TDriveInfo &d, int aDriveNumber)
@@ -375,8 +571,8 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         OnAnalyseProgress(0);
     Drives.List[aDriveNumber].Analysed = aiPartial;
     DoBeforeAnalyse(aDriveNumber);
-    // The $Bitmap is read with the geometry: deleted files whose clusters another file holds
-    // now are told by it.
+    // The $Bitmap is read with the geometry: beside the live files' runs it tells clusters
+    // marked used that no live file holds.
     if (!GetDriveInfo(Drives.List[aDriveNumber], true, false)) {
         Drives.List[aDriveNumber].ReadProblem =
             QStringLiteral("none of its boot sectors (at its start, at its end and in its middle) can be read as NTFS");
@@ -395,12 +591,7 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
     }
     try {
         const TDriveInfo &d = Drives.List[aDriveNumber];
-        const Int64 bps = d.BytesPerSector;
-        const Int64 recordBytes = d.NTFSInfo.MFTRecordSize;
-        const Int64 perRecord = recordBytes / bps;
-        const std::vector<Int64> &s = d.NTFSInfo.MFTStructure;
-        const Int64 total = Int64(s.size());
-        const Int64 perChunk = std::max<Int64>(1, kMFTChunkBytes / recordBytes);
+        const Int64 total = Int64(d.NTFSInfo.MFTStructure.size());
         m_sequences.assign(std::size_t(total), 0);
         m_inUse.assign(std::size_t(total), 0);
         // Room for about one entry per record, so the list does not move while it grows
@@ -408,54 +599,53 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         Files.Reserve(std::size_t(std::min<Int64>(total, 1 << 22)));
         m_parentChecks.reserve(std::size_t(std::min<Int64>(total, 1 << 22)));
         m_collectFolders = d.MissingBytes > 0;
-        // The piece buffer is one aligned huge page where the kernel offers them: filled
-        // first by the reads, it then faults in once instead of once per small page.
-        // A small MFT's buffer stays in small pages.
-        const std::size_t bufBytes = std::size_t(std::min(perChunk, total) * recordBytes);
-        constexpr std::size_t kHugePage = std::size_t(2) << 20;
-        const bool huge = bufBytes >= kHugePage / 2;
-        const std::size_t align = huge ? kHugePage : 4096;
-        const std::size_t allocBytes = (bufBytes + align - 1) / align * align;
-        const std::unique_ptr<Byte, void (*)(void *)> piece(static_cast<Byte *>(std::aligned_alloc(align, allocBytes)),
-                                                            std::free);
-        if (!piece)
-            throw std::bad_alloc();
-        if (huge)
-            AdviseHugePages(piece.get(), allocBytes);
-        Byte *const buf = piece.get();
-        Int64 index = 0;
-        while (index < total) {
-            if (s[std::size_t(index)] == 0) {  // a hole in the MFT: nothing lies there
-                ++index;
-                continue;
-            }
-            Int64 count = 1;
-            while (count < perChunk && index + count < total &&
-                   s[std::size_t(index + count)] == s[std::size_t(index + count - 1)] + perRecord)
-                ++count;
-            const Int64 got = TNTFSWalk::ReadVolumeInto(d, aDriveNumber, s[std::size_t(index)], count * perRecord, buf);
-            for (Int64 i = 0; i < count && (i + 1) * recordBytes <= got; ++i) {
-                const Bytes rec(buf + i * recordBytes, std::size_t(recordBytes));
+        m_unreadRecords.clear();
+        // The runs of the live records are gathered as the walk parses them.
+        TVolumeState &volume = m_volumes[aDriveNumber];
+        volume.Owners.Clear();
+        volume.OwnersBuilt = false;
+        m_walkingDrive = aDriveNumber;
+        m_walkOwners = &volume.Owners;
+        const bool whole = WalkMFT(
+            aDriveNumber,
+            [&](const Byte *buf, Int64 got, Int64 offset, Int64 number) {
+                const Bytes rec(buf + offset, std::size_t(d.NTFSInfo.MFTRecordSize));
                 if (ntfs::IsMFT(rec, 0)) {
                     // The sequence number and flags lie before the first fix-up position.
-                    m_sequences[std::size_t(index + i)] = Le16(rec, 16);
-                    m_inUse[std::size_t(index + i)] = Le16(rec, 22) & rfInUse ? 1 : 0;
+                    m_sequences[std::size_t(number)] = Le16(rec, 16);
+                    m_inUse[std::size_t(number)] = Le16(rec, 22) & rfInUse ? 1 : 0;
                 }
-                AnalyseRecord(buf, got, i * recordBytes, aDriveNumber, index + i, -1, true);
-            }
-            index += count;
-            if (OnAnalyseProgress && total > 1)
-                OnAnalyseProgress(double(index) / double(total - 1));
-            ProcessMessages();
-            if (!blnAnalysing)
-                break;
+                AnalyseRecord(buf, got, offset, aDriveNumber, number, -1, true);
+            },
+            [&](Int64 done, Int64 all) {
+                if (OnAnalyseProgress && all > 1)
+                    OnAnalyseProgress(double(done) / double(all - 1));
+                ProcessMessages();
+                return blnAnalysing;
+            });
+        m_walkingDrive = -1;
+        m_walkOwners = nullptr;
+        if (whole && !Drives.IsWrongNumber(aDriveNumber)) {
+            const TDriveInfo &now = Drives.List[aDriveNumber];
+            volume.Owners.Finish();
+            volume.OwnersBuilt = true;
+            volume.OwnersFor = now.NTFSInfo.MFTStructure.data();
+            volume.OwnersForSize = now.NTFSInfo.MFTStructure.size();
+            JudgeAfterWalk(aDriveNumber);
+        } else {
+            volume.Owners.Clear();
         }
         CheckParentSequences(aDriveNumber);
         if (blnAnalysing)
             MarkDamagedFolders(aDriveNumber);
         if (blnAnalysing)
+            ListUnreadRecords(aDriveNumber);
+        m_unreadRecords.clear();
+        if (blnAnalysing)
             Drives.List[aDriveNumber].Analysed = aiFull;
     } catch (...) {
+        m_walkingDrive = -1;
+        m_walkOwners = nullptr;
     }
     if (blnAnalysing && OnAnalyseProgress)
         OnAnalyseProgress(1);

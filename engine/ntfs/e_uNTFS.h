@@ -8,6 +8,7 @@
 // Records are numbered from 0 in the order of the $MFT file's own data; a record whose
 // in-use flag is clear belongs to a deleted file or folder. The entry's FirstCluster is its
 // record number and its parent is the record number of the folder named by its $FILE_NAME.
+#include "engine/e_uClusterOwners.h"
 #include "engine/e_uDeletedData.h"
 #include "engine/e_uDriveInfo.h"
 #include "engine/e_uFileInfo.h"
@@ -69,9 +70,19 @@ public:
     void GetSectorsPerClusterByIndex(int &SectorsPerCluster, int aDriveNumber, Int64 ClusterNumber);
     bool GetMFTRecordSector(int aDriveNumber, Int64 &Sector, bool Exact, Int64 MFTNumber) const;
     bool GetFileRecordSector(const TFile &aFile, Int64 &Sector) const;
-    // Whether a cluster of the volume is in use, by its $Bitmap as the analysis read it (one
-    // bit per cluster, read once per analysis); Unknown when the bitmap could not be read.
-    static TClusterUse ClusterUse(const TDriveInfo &d, Int64 Cluster);
+    // Who holds a cluster of drive aDriveNumber: InUse when a run of a live (in-use) record
+    // holds it (OwnerRecord, when given, gets that record's number), MarkedOnly when only the
+    // $Bitmap marks it, Free, Outside the volume, Unknown when neither can tell. The runs of
+    // the live records are gathered once per analysis, as its walk parses every record (a
+    // drive whose analysis was loaded from a file has them gathered at the first question).
+    TClusterUse ClusterUse(int aDriveNumber, Int64 Cluster, Int64 *OwnerRecord = nullptr);
+    // Why a deleted file of drive aDriveNumber whose data begins at Cluster cannot hold its
+    // own bytes (DeletedFirstClusterProblem, naming the live file that holds the cluster);
+    // empty when nothing speaks against it.
+    QString DeletedDataProblem(int aDriveNumber, Int64 Cluster);
+    // The path from the volume's root of the file or folder of MFT record Record, from the
+    // names its records give ("a/b/c.txt"; "the root folder" for record 5).
+    QString RecordPath(int aDriveNumber, Int64 Record);
 
     // Records.
     // A found file's base record, fixed up. One file is asked several things in a row (where
@@ -79,7 +90,7 @@ public:
     // is kept, so that each file's record is read once for all of them.
     struct TFileRecord {
         std::vector<Byte> Bytes;
-        int FirstTorn = 0;  // the first stride not written with the others, from 1; 0 when whole
+        ntfs::TFixupState Fixups;  // whether it was written only in part or its header is broken
     };
     // The record at volume-relative Sector of drive aDriveNumber: the one read last when it
     // was read there, from the same disk or image, since the MFT map was last built (a new
@@ -88,7 +99,7 @@ public:
     std::shared_ptr<const TFileRecord> FileRecord(int aDriveNumber, Int64 Sector);
     // Walks the records of a found file whose base record lies at Sector (GetFileRecordSector),
     // the base record through FileRecord. Torn, when given, names the first record that was
-    // written only in part, the base record included.
+    // written only in part or whose update-sequence header is broken, the base record included.
     TNTFSWalk::TResult WalkFile(const TFile &aFile, Int64 Sector, const TNTFSWalk::TVisitor &visit,
                                 TNTFSWalk::TTorn *Torn = nullptr);
     bool AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int aDriveNumber, bool CanCheckForAnalysing,
@@ -133,6 +144,12 @@ private:
             Int64 Count = 0;
         };
         std::vector<TExtent> Extents;
+        // The clusters the runs of live records hold, each with its record's number; built
+        // for the MFT map at OwnersFor (its first entry's address and its size).
+        TClusterOwners Owners;
+        bool OwnersBuilt = false;
+        const void *OwnersFor = nullptr;
+        std::size_t OwnersForSize = 0;
     };
     struct TParentCheck {  // one per entry of the walk: ordered to fit 16 bytes
         Int64 Parent = 0;
@@ -158,11 +175,34 @@ private:
     void FillMFTStructure(TDriveInfo &d, int aDriveNumber);
     void FillClustersUsage(TDriveInfo &d, int aDriveNumber);
     void ReadVolumeName(TDriveInfo &d, int aDriveNumber);
+    // Reads every record of the MFT of drive aDriveNumber in large pieces along its runs and
+    // hands each to Visit (its buffer, the bytes read into it, the record's offset there and
+    // its number); after each piece Piece is told the records done and their total, and ends
+    // the walk by returning false. True when the walk reached the last record.
+    using TRecordVisit = std::function<void(const Byte *Buf, Int64 Got, Int64 Offset, Int64 Number)>;
+    using TPieceDone = std::function<bool(Int64 Done, Int64 Total)>;
+    bool WalkMFT(int aDriveNumber, const TRecordVisit &Visit, const TPieceDone &Piece);
+    // Adds the runs of a non-resident attribute of a live record to Owners.
+    static void AddOwnedRuns(TClusterOwners &Owners, const TDriveInfo &d, ntfs::Bytes Record,
+                             const ntfs::TAttribute &a, Int64 Number);
+    // The owner map of drive aDriveNumber, gathered by a walk of its MFT when the analysis did
+    // not gather it; null while the drive's analysis runs or when its MFT map is empty.
+    TClusterOwners *Owners(int aDriveNumber);
+    // What the walk could not judge while it went: deleted files whose first cluster a live
+    // file's runs hold (known once it has met every live file), and files whose size is more
+    // than the volume holds (as their reader finds them). Both are bad.
+    void JudgeAfterWalk(int aDriveNumber);
     void AssignRootParent(TFile &aFile);
     void AddSystemDataFolder(int aDriveNumber);
     void CheckParentSequences(int aDriveNumber);
     void MarkDamagedFolders(int aDriveNumber);
     void AddEntriesPastEnd(int aDriveNumber, const std::vector<std::pair<Int64, ntfs::TIndexEntry>> &Named);
+    void ListUnreadRecords(int aDriveNumber);
+    // Whether a record the walk could not read may have held a user's file (ListUnreadRecords).
+    static bool MayNameUserFile(const TDriveInfo &d, Int64 Record);
+    // Keeps what an attribute of a folder's record says of its index ($I30) in Index.
+    static void NoteFolderIndex(const TDriveInfo &d, int aDriveNumber, ntfs::Bytes Record, const ntfs::TAttribute &a,
+                                TFolderIndex &Index);
     bool FolderIndexPastEnd(const TDriveInfo &d, int aDriveNumber, const TFolderIndex &f,
                             std::vector<ntfs::TIndexEntry> &entries, bool &Unreadable);
     TStreamFind FindStream(int aDriveNumber, const TFile &aFile, Int64 RecordSector, int ADSNumber, TStreamMap &out);
@@ -180,6 +220,8 @@ private:
     bool m_collectFolders = false;
     std::vector<TFolderIndex> m_folderIndexes;
     std::vector<Int64> m_pastEndRecords;
+    // Records of the walk that gave no entry for damage (see ListUnreadRecords).
+    std::vector<Int64> m_unreadRecords;
     // The names found in extension records (on a cut volume): a file whose attribute list
     // lies past the end still has them in the MFT, and they tell where its names were.
     struct TExtensionName {
@@ -189,6 +231,9 @@ private:
     };
     std::vector<TExtensionName> m_extensionNames;
     unsigned m_mapGeneration = 0;
+    // While an analysis walks a drive's records: that drive, and the owner map it fills.
+    int m_walkingDrive = -1;
+    TClusterOwners *m_walkOwners = nullptr;
     // Where the record FileRecord read last came from.
     struct TRecordPlace {
         // The disk or image: not kept alive (nor its image tables) once the drive list lets

@@ -49,6 +49,32 @@ Int64 rootCode(const QString &Name)
 
 }  // namespace
 
+void TNTFS::NoteFolderIndex(const TDriveInfo &d, int aDriveNumber, Bytes Record, const TAttribute &a,
+                            TFolderIndex &Index)
+{
+    if ((a.Type != atIndexRoot && a.Type != atIndexAllocation && a.Type != atBitmap) || a.NameLength != 4 ||
+        a.Name(Record) != QLatin1String("$I30"))
+        return;
+    if (a.Type == atIndexRoot) {
+        const Bytes v = a.Value(Record);
+        Index.Root.assign(v.begin(), v.end());
+    } else if (a.Type == atIndexAllocation) {
+        if (a.FirstVCN == 0)
+            Index.AllocationSize = a.RealSize;
+        const std::vector<TRun> runs = TNTFSWalk::DecodeRuns(d, Record, a);
+        Index.AllocationRuns.insert(Index.AllocationRuns.end(), runs.begin(), runs.end());
+    } else if (!a.NonResident) {
+        const Bytes v = a.Value(Record);
+        Index.Bitmap.assign(v.begin(), v.end());
+        Index.BitmapKnown = true;
+    } else if (a.FirstVCN == 0) {
+        // One bit per index block: a folder of a million entries needs some 4 KiB.
+        const Int64 want = std::min<Int64>(a.RealSize, 1 << 20);
+        Index.Bitmap = TNTFSWalk::ReadRuns(d, aDriveNumber, TNTFSWalk::DecodeRuns(d, Record, a), want);
+        Index.BitmapKnown = Int64(Index.Bitmap.size()) == want;
+    }
+}
+
 // Reads the in-use blocks of a folder's index allocation and appends the entries of those
 // that are whole in the image; true when one of them lies past the end of the image.
 // Unreadable is set when the index cannot be read whole for another reason: its root or an
@@ -290,4 +316,65 @@ void TNTFS::AddEntriesPastEnd(int aDriveNumber, const std::vector<std::pair<Int6
         if (Files.Add(info, code, true) >= 0 && info.blnFolder)
             Drives.List[aDriveNumber].DamagedFolders.insert(e.Record);
     }
+}
+
+bool TNTFS::MayNameUserFile(const TDriveInfo &d, Int64 Record)
+{
+    // A record the MFT's bitmap calls free held nothing an index may still name. Records 0 to
+    // 15 are the volume's own files and its reserved records, which NTFS marks in use without
+    // a name: they are no user's files.
+    const std::vector<Byte> &usage = d.NTFSInfo.MFTUsage;
+    const bool known = Record >= 0 && std::size_t(Record / 8) < usage.size();
+    return Record >= 16 && (!known || (usage[std::size_t(Record / 8)] >> (Record % 8)) & 1);
+}
+
+// Records in use that the walk could not make an entry of: their signature or header is
+// damaged, or no name of theirs can be read. The indexes of the live folders found still name
+// such a file, with the size and times they keep of it: it is listed from there, Bad, as a
+// record past the end of a cut image is (AddEntriesPastEnd), and reading it says that its
+// record cannot be read. The indexes are read only when there is such a record.
+void TNTFS::ListUnreadRecords(int aDriveNumber)
+{
+    if (m_unreadRecords.empty() || Drives.IsWrongNumber(aDriveNumber))
+        return;
+    const TDriveInfo &d = Drives.List[aDriveNumber];
+    std::set<Int64> unread;
+    for (Int64 r : m_unreadRecords)
+        if (MayNameUserFile(d, r))
+            unread.insert(r);
+    if (unread.empty())
+        return;
+    std::set<Int64> folders{5};
+    for (const TFile &f : Files.List)
+        if (f.FileInfo.aDriveNumber == aDriveNumber && f.FileInfo.blnFolder && !f.FileInfo.blnDeleted &&
+            !f.FileInfo.aDeepAnalyse && f.FileInfo.FirstCluster >= 0)
+            folders.insert(f.FileInfo.FirstCluster);
+    std::vector<TIndexEntry> entries;
+    std::vector<std::pair<Int64, TIndexEntry>> named;
+    std::size_t done = 0;
+    for (Int64 folder : folders) {
+        if (++done % 256 == 0) {
+            ProcessMessages();
+            if (!blnAnalysing)
+                return;
+        }
+        Int64 sector = 0;
+        if (!RecordSector(d, aDriveNumber, sector, folder == 0, folder))
+            continue;
+        TFolderIndex index;
+        index.Record = folder;
+        TNTFSWalk::Walk(*this, d, aDriveNumber, folder, sector, {}, [&](Bytes rec, const TAttribute &a) {
+            NoteFolderIndex(d, aDriveNumber, rec, a, index);
+            return TNTFSWalk::TVisit::Next;
+        });
+        std::sort(index.AllocationRuns.begin(), index.AllocationRuns.end(),
+                  [](const TRun &x, const TRun &y) { return x.VCN < y.VCN; });
+        entries.clear();
+        bool unreadable = false;
+        FolderIndexPastEnd(d, aDriveNumber, index, entries, unreadable);
+        for (const TIndexEntry &e : entries)
+            if (e.NameSpace != 2 && unread.count(e.Record))
+                named.push_back({folder == 5 ? rootCode(e.Name) : folder, e});
+    }
+    AddEntriesPastEnd(aDriveNumber, named);
 }

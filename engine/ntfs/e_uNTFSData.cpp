@@ -8,6 +8,7 @@
 #include "engine/ntfs/e_uNTFS.h"
 
 #include "engine/e_uDrives.h"
+#include "engine/ntfs/e_NtfsRecordHeader.h"
 #include "engine/ntfs/e_NtfsRecordWalk.h"
 
 #include <algorithm>
@@ -154,11 +155,24 @@ TNTFS::TStreamFind TNTFS::GetStreamMap(const TFile &aFile, int ADSNumber, TStrea
             return TStreamFind::Found;
         }
         const TStreamFind found = FindStream(f.aDriveNumber, aFile, sector, ADSNumber, Map);
-        if (found == TStreamFind::Unreadable)
-            return unreadable(QStringLiteral("its MFT record %1 at sector %2 cannot be read or is not a sound record")
-                                  .arg(f.FirstCluster)
-                                  .arg(sector));
-        return found;
+        if (found != TStreamFind::Unreadable)
+            return found;
+        // A record that is there but cannot be parsed is damage, as data past the end is:
+        // every output leaves the file out and says why. One that cannot be read is a failure.
+        std::vector<Byte> record;
+        const Int64 size = d.NTFSInfo.MFTRecordSize;
+        if (d.BytesPerSector > 0 && size > 0 &&
+            TNTFSWalk::ReadVolume(d, f.aDriveNumber, sector, size / d.BytesPerSector, record) >= size) {
+            Map = TStreamMap{};
+            Map.Found = true;
+            Map.Damage = QStringLiteral("its MFT record %1 at sector %2 is damaged: %3")
+                             .arg(f.FirstCluster)
+                             .arg(sector)
+                             .arg(ntfs::IsMFT(record, 0) ? QStringLiteral("its header cannot be parsed")
+                                                         : QStringLiteral("it does not begin with FILE"));
+            return TStreamFind::Found;
+        }
+        return unreadable(QStringLiteral("its MFT record %1 at sector %2 cannot be read").arg(f.FirstCluster).arg(sector));
     } catch (...) {
         Map = TStreamMap{};
         return unreadable(QStringLiteral("its MFT record %1 cannot be read").arg(f.FirstCluster));

@@ -148,9 +148,11 @@ static bool analyseDataAttribute(TFileInfo &f, const TDriveInfo &d, Bytes record
     }
     if (firstCluster >= 0)
         f.DataStartingSector = firstCluster * TNTFS::GetSectorsPerCluster(d);
-    // Another file holds the deleted file's first cluster now, as on FAT (e_uDeletedData.h).
-    if (f.blnDeleted && firstCluster >= 0
-        && !DeletedFirstClusterProblem(firstCluster, TNTFS::ClusterUse(d, firstCluster)).isEmpty()) {
+    // A live file's runs hold the deleted file's first cluster now (e_uDeletedData.h). The
+    // analysis's walk (MFTNumber 0 or more) has not yet met every live file: it tells this
+    // once it has (JudgeAfterWalk).
+    if (f.blnDeleted && firstCluster >= 0 && MFTNumber < 0
+        && !DeletedFirstClusterProblem(firstCluster, NTFS.ClusterUse(f.aDriveNumber, firstCluster)).isEmpty()) {
         f.intPrognosis = prBad;
         return false;
     }
@@ -202,8 +204,15 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
         if (!buf || size <= 0 || iStart < 0 || iStart > bufSize - size)
             return false;
         const Bytes raw(buf + iStart, std::size_t(size));
-        if (!ntfs::IsMFT(raw, 0))
+        // A record of the walk that gives no entry although it may hold one: its folder's
+        // index may still name it (ListUnreadRecords).
+        const auto unread = [&] {
+            if (CanCheckForAnalysing && MayNameUserFile(d, MFTNumber))
+                m_unreadRecords.push_back(MFTNumber);
             return false;
+        };
+        if (!ntfs::IsMFT(raw, 0))
+            return unread();
         // Scratch buffers kept from record to record: the walk calls this once per record.
         static thread_local std::vector<Byte> record;
         static thread_local std::vector<TFileNameInfo> names;
@@ -212,17 +221,17 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
         TFileInfo &f = aFile.FileInfo;
         TFiles::ClearInfo(f, aDriveNumber);
         // A torn record (a stride whose end does not match, as a power cut leaves it) is
-        // read as it lies: the strides that were written give what they hold. Its entry is
-        // listed, with a prognosis no better than uncertain.
+        // read as it lies: the strides that were written give what they hold. So is one whose
+        // update-sequence header is impossible. Its entry is listed, with a prognosis no
+        // better than uncertain.
         TNTFSWalk::TTorn torn;
-        int firstTorn = 0;
-        if (ApplyFixups(record, 42, &firstTorn) == TFixupResult::BadLayout)
-            return false;
-        if (firstTorn > 0)
-            torn = {MFTNumber, firstTorn};
+        TFixupState fixups;
+        ApplyRecordFixups(record, fixups);
+        if (fixups.Damaged())
+            torn = {MFTNumber, fixups};
         TRecordHeader h;
         if (ParseRecordHeader(record, h) != TRecordResult::Ok)
-            return false;
+            return unread();
         f.blnFolder = h.IsDirectory();
         f.blnDeleted = !h.InUse();
         f.strName.clear();
@@ -257,33 +266,16 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
         const bool collect = m_collectFolders && CanCheckForAnalysing && f.blnFolder;
         TFolderIndex index;
         index.Record = MFTNumber;
-        const auto isFolderIndex = [](Bytes rec, const TAttribute &a) {
-            return a.NameLength == 4 && a.Name(rec) == QLatin1String("$I30");
-        };
         bool pastEnd = false;
+        // The analysis gathers the runs of the live records: a deleted file whose first
+        // cluster one of them holds was written over.
+        TClusterOwners *const owners = CanCheckForAnalysing && h.InUse() ? m_walkOwners : nullptr;
         const auto result = TNTFSWalk::Walk(
             *this, d, aDriveNumber, MFTNumber, -1, record, [&](Bytes rec, const TAttribute &a) {
-                if (collect && (a.Type == atIndexRoot || a.Type == atIndexAllocation || a.Type == atBitmap) &&
-                    isFolderIndex(rec, a)) {
-                    if (a.Type == atIndexRoot) {
-                        const Bytes v = a.Value(rec);
-                        index.Root.assign(v.begin(), v.end());
-                    } else if (a.Type == atIndexAllocation) {
-                        if (a.FirstVCN == 0)
-                            index.AllocationSize = a.RealSize;
-                        const std::vector<TRun> runs = TNTFSWalk::DecodeRuns(d, rec, a);
-                        index.AllocationRuns.insert(index.AllocationRuns.end(), runs.begin(), runs.end());
-                    } else if (!a.NonResident) {
-                        const Bytes v = a.Value(rec);
-                        index.Bitmap.assign(v.begin(), v.end());
-                        index.BitmapKnown = true;
-                    } else if (a.FirstVCN == 0) {
-                        // One bit per index block: a folder of a million entries needs some 4 KiB.
-                        const Int64 want = std::min<Int64>(a.RealSize, 1 << 20);
-                        index.Bitmap = TNTFSWalk::ReadRuns(d, aDriveNumber, TNTFSWalk::DecodeRuns(d, rec, a), want);
-                        index.BitmapKnown = Int64(index.Bitmap.size()) == want;
-                    }
-                }
+                if (owners)
+                    AddOwnedRuns(*owners, d, rec, a, MFTNumber);
+                if (collect)
+                    NoteFolderIndex(d, aDriveNumber, rec, a, index);
                 switch (a.Type) {
                 case atStandardInformation: {
                     const Bytes v = a.Value(rec);
@@ -349,8 +341,10 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
                 return TNTFSWalk::TVisit::Next;
             },
             m_collectFolders && CanCheckForAnalysing ? &pastEnd : nullptr, &torn);
-        if (result != TNTFSWalk::TResult::Done)
+        if (result == TNTFSWalk::TResult::Stopped)
             return false;
+        if (result != TNTFSWalk::TResult::Done)
+            return h.InUse() ? unread() : false;
         if (pastEnd)
             m_pastEndRecords.push_back(MFTNumber);
         if (collect) {
@@ -367,7 +361,7 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
             if (n.NameSpace != nsDos || !chosen)
                 chosen = &n;
         if (!chosen)
-            return false;
+            return h.InUse() ? unread() : false;
         f.strName = chosen->Name;
         aFile.ParentCluster = chosen->Parent;
         m_lastParentSequence = chosen->ParentSequence;
@@ -417,7 +411,7 @@ std::shared_ptr<const TNTFS::TFileRecord> TNTFS::FileRecord(int aDriveNumber, In
         return m_record;
     m_record.reset();
     auto record = std::make_shared<TFileRecord>();
-    if (!TNTFSWalk::ReadRecord(d, aDriveNumber, Sector, record->Bytes, &record->FirstTorn))
+    if (!TNTFSWalk::ReadRecord(d, aDriveNumber, Sector, record->Bytes, &record->Fixups))
         return nullptr;
     m_recordPlace = place;
     m_record = record;
@@ -431,8 +425,8 @@ TNTFSWalk::TResult TNTFS::WalkFile(const TFile &aFile, Int64 Sector, const TNTFS
     if (Drives.IsWrongNumber(drive))
         return TNTFSWalk::TResult::FirstUnreadable;
     const std::shared_ptr<const TFileRecord> base = FileRecord(drive, Sector);
-    if (base && base->FirstTorn > 0 && Torn && Torn->Record < 0)
-        *Torn = {aFile.FileInfo.FirstCluster, base->FirstTorn};
+    if (base && base->Fixups.Damaged() && Torn && Torn->Record < 0)
+        *Torn = {aFile.FileInfo.FirstCluster, base->Fixups};
     // A record that cannot be read is left to the walk, which says so.
     return TNTFSWalk::Walk(*this, Drives.List[std::size_t(drive)], drive, aFile.FileInfo.FirstCluster, Sector,
                            base ? Bytes(base->Bytes) : Bytes(), visit, nullptr, Torn);
@@ -442,6 +436,9 @@ void TNTFS::ChangeFilePrognosis(int FileIndex)
 {
     try {
         if (Files.IsWrongNumber(FileIndex) || Files.List[std::size_t(FileIndex)].FileInfo.intPrognosis != prNotComputed)
+            return;
+        // While the analysis walks the drive, not every live file's runs are known.
+        if (Files.List[std::size_t(FileIndex)].FileInfo.aDriveNumber == m_walkingDrive)
             return;
         const TFile file = Files.List[std::size_t(FileIndex)];
         Int64 sector = 0;
@@ -484,7 +481,17 @@ QString TNTFS::TornRecordReason(const TFile &aFile)
         WalkFile(aFile, sector, [](Bytes, const TAttribute &) { return TNTFSWalk::TVisit::Next; }, &torn);
         if (torn.Record < 0)
             return {};
-        const Int64 from = Int64(torn.Stride - 1) * FixupStride;
+        const TFixupState &f = torn.Fixups;
+        if (f.BrokenHeader)
+            return QStringLiteral("its MFT record %1 is damaged: its update-sequence header (offset %2, count %3) is "
+                                  "impossible, so %4, and what it says of the file may be wrong")
+                .arg(torn.Record)
+                .arg(f.UsaOffset)
+                .arg(f.UsaCount)
+                .arg(f.Restored ? QStringLiteral("the ends of its sectors were restored from where that array lies "
+                                                 "on sound records")
+                                : QStringLiteral("its bytes are read as they lie"));
+        const Int64 from = Int64(f.FirstTorn - 1) * FixupStride;
         return QStringLiteral("its MFT record %1 was written only in part (bytes %2 to %3 are from another write, "
                               "as a power cut leaves them), so what it says of the file may be wrong")
             .arg(torn.Record)
@@ -543,6 +550,18 @@ QString TNTFS::GetAttributeNameByType(Int64 aType)
 
 QString TNTFS::DeletedDataDoubt(const TFile &aFile)
 {
-    (void)aFile;
-    return {};
+    try {
+        const TFileInfo &f = aFile.FileInfo;
+        if (!f.blnDeleted || f.blnFolder || f.aDeepAnalyse || Drives.IsWrongNumber(f.aDriveNumber))
+            return {};
+        TStreamMap s;
+        if (GetStreamMap(aFile, -1, s) != TStreamFind::Found || s.Resident)
+            return {};
+        const auto first = std::find_if(s.Runs.begin(), s.Runs.end(), [](const TRun &r) { return !r.Sparse(); });
+        if (first == s.Runs.end())
+            return {};
+        return DeletedFirstClusterDoubt(first->LCN, ClusterUse(f.aDriveNumber, first->LCN));
+    } catch (...) {
+        return {};
+    }
 }

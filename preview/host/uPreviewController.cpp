@@ -299,6 +299,13 @@ void TPreviewController::JobFinished(const std::shared_ptr<TJob> &Job)
     FJob.reset();
     const bool aborted = Job->Status == TPreloadStatus::Aborted || Job->Cancelled();
     FTooLarge = Job->Status == TPreloadStatus::TooLarge;
+    // Part of the bytes read do not decode: nothing is shown as if it were the file, and the
+    // pane says why, as for data known not to be the file's.
+    if (const std::string note = Job->Source->DamageNote(); !note.empty() && !aborted) {
+        FRefusal = QString::fromStdString(note);
+        Finish(false, false, &Job->Input, {});
+        return;
+    }
     const bool ok = Job->Status == TPreloadStatus::Done && Job->Prepared;
     Finish(ok, aborted, &Job->Input, Job->Prepared, Job->StopNote->Reason());
 }

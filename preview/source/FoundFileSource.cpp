@@ -28,4 +28,17 @@ double FoundFileSource::Progress() const
     return std::min(1.0, static_cast<double>(Furthest()) / static_cast<double>(m_size));
 }
 
+std::string FoundFileSource::DamageNote() const
+{
+    const std::lock_guard<std::mutex> lock(m_noteLock);
+    return m_damageNote;
+}
+
+void FoundFileSource::NoteDamage(const std::string &Note)
+{
+    const std::lock_guard<std::mutex> lock(m_noteLock);
+    if (m_damageNote.empty())
+        m_damageNote = Note;
+}
+
 }  // namespace plendor

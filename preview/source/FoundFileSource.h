@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 
 namespace plendor {
 
@@ -55,11 +57,19 @@ public:
     double Progress() const;
     std::uint64_t Furthest() const { return m_furthest.load(std::memory_order_relaxed); }
 
+    // Why a read failed although the file's place is known: bytes of it stand for data that
+    // does not decode (a compression unit). Empty while no read met such data. Any thread.
+    std::string DamageNote() const;
+
 protected:
     // Called only for 0 < length and offset + length <= Size().
     virtual SourceRead ReadAt(std::uint64_t offset, void *buffer, std::size_t length) = 0;
+    // Keeps the first such reason a read met.
+    void NoteDamage(const std::string &Note);
 
 private:
+    mutable std::mutex m_noteLock;
+    std::string m_damageNote;
     const std::int64_t m_size;
     std::shared_ptr<CancelToken> m_token = std::make_shared<CancelToken>();
     std::atomic<std::uint64_t> m_furthest{0};

@@ -13,7 +13,12 @@ bool Is(const std::uint8_t *b, const char *id) { return std::memcmp(b + 1, id, 5
 
 // The primary descriptor's volume id: 32 d-characters at offset 40, padded with blanks. Writers
 // that take any name put its UTF-8 bytes there; other bytes are taken one character each.
-QString PrimaryVolumeId(const std::uint8_t *b)
+struct TPrimaryId {
+    QString Text;
+    bool Utf8 = false;  // the bytes are UTF-8 (plain ASCII included)
+};
+
+TPrimaryId PrimaryVolumeId(const std::uint8_t *b)
 {
     QByteArray bytes(reinterpret_cast<const char *>(b + 40), 32);
     while (!bytes.isEmpty() && (bytes.back() == ' ' || bytes.back() == '\0'))
@@ -32,11 +37,15 @@ QString PrimaryVolumeId(const std::uint8_t *b)
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes.first(bytes.size() - incomplete));
-    return (utf8.hasError() ? QString::fromLatin1(bytes) : text).trimmed();
+    if (utf8.hasError())
+        return {QString::fromLatin1(bytes).trimmed(), false};
+    return {text.trimmed(), true};
 }
 
 // A Joliet descriptor's volume id: 16 UCS-2 characters, big-endian, at offset 40, padded
-// with blanks (some writers pad with zeros).
+// with blanks (some writers pad with zeros). The id ends at its first run of two or more
+// blanks: genisoimage converts the primary id's 32 bytes, blanks included, and leaves the
+// rest of the field holding the primary id's own bytes, which read as UCS-2 are junk.
 QString JolietVolumeId(const std::uint8_t *b)
 {
     QString id;
@@ -46,6 +55,9 @@ QString JolietVolumeId(const std::uint8_t *b)
             break;
         id += QChar(c);
     }
+    const qsizetype run = id.indexOf(QLatin1String("  "));
+    if (run >= 0)
+        id.truncate(run);
     return id.trimmed();
 }
 }  // namespace
@@ -55,7 +67,8 @@ TDiscVolumeInfo ParseVolumeDescriptors(const std::uint8_t *Head, std::size_t Siz
     TDiscVolumeInfo r;
     if (!Head)
         return r;
-    QString primaryId, jolietId;
+    TPrimaryId primaryId;
+    QString jolietId;
     bool ended = false;
     for (std::size_t n = kFirst; n < kLast && (n + 1) * kBlock <= Size; ++n) {
         const std::uint8_t *b = Head + n * kBlock;
@@ -81,9 +94,15 @@ TDiscVolumeInfo ParseVolumeDescriptors(const std::uint8_t *Head, std::size_t Siz
             break;
         }
     }
-    // The Joliet name is the label as the user wrote it; the primary one is limited to
-    // d-characters by the standard and is what is left on a disc without Joliet.
-    if (r.HasISO9660)
-        r.VolumeId = jolietId.isEmpty() ? primaryId : jolietId;
+    // The Joliet id holds the label as the user wrote it, but only its first 16 characters;
+    // writers that take any name put the whole of it in the primary id as UTF-8 (up to 32
+    // bytes). The primary id is the label where it is UTF-8 and begins as the Joliet one does;
+    // else the Joliet id; on a disc without Joliet the primary id is all there is.
+    if (r.HasISO9660) {
+        if (jolietId.isEmpty() || (primaryId.Utf8 && primaryId.Text.startsWith(jolietId)))
+            r.VolumeId = primaryId.Text;
+        else
+            r.VolumeId = jolietId;
+    }
     return r;
 }

@@ -13,8 +13,10 @@ struct TDiscVolumeInfo {
     bool HasISO9660 = false;
     bool HasJoliet = false;
     bool HasUDF = false;
-    // The Joliet descriptor's volume id where there is one, else the primary one's; trimmed;
-    // empty when there is no primary descriptor.
+    // The disc's label, trimmed; empty when there is no primary descriptor. The primary
+    // descriptor's volume id where it is UTF-8 and begins as the Joliet one does (a label
+    // longer than Joliet's 16 characters), else the Joliet id up to its first run of blanks,
+    // else (no Joliet) the primary id.
     QString VolumeId;
 };
 

@@ -81,14 +81,20 @@ std::vector<TDiscSpeed> SpeedsOf(burn_drive *d, int Profile)
     return r;
 }
 
-void ReadVolume(burn_drive *d, int Lba, TBurnDevice &Out)
+// What the descriptors of the session starting at Lba say; nothing when they cannot be read.
+TDiscVolumeInfo VolumeAt(burn_drive *d, int Lba)
 {
     std::vector<char> head(65536);
     int blocks = 0;
     // Mode 2: the 64 KiB from the session's start, system area and descriptors.
     if (isoburn_read_iso_head(d, Lba, &blocks, head.data(), 2) <= 0)
-        return;
-    const TDiscVolumeInfo v = ParseVolumeDescriptors(reinterpret_cast<const std::uint8_t *>(head.data()), head.size());
+        return {};
+    return ParseVolumeDescriptors(reinterpret_cast<const std::uint8_t *>(head.data()), head.size());
+}
+
+void ReadVolume(burn_drive *d, int Lba, TBurnDevice &Out)
+{
+    const TDiscVolumeInfo v = VolumeAt(d, Lba);
     Out.Label = v.VolumeId;
     Out.HasISO9660 = v.HasISO9660;
     Out.HasJoliet = v.HasJoliet;
@@ -248,10 +254,9 @@ std::vector<TDiscTrack> DiscWriter::ReadToc(const std::string &Address, QString 
             if (isoburn_toc_track_get_emul(tracks[t], &start, &blocks, volid, 0) == 1) {
                 k.StartLba = start;
                 k.Blocks = blocks;
-            } else if (isoburn_read_iso_head(d, k.StartLba, &blocks, volid, 1) <= 0) {
-                volid[0] = 0;
             }
-            k.VolumeId = Latin(volid, sizeof volid);
+            // The label as the drive list shows it, not the primary id's raw bytes.
+            k.VolumeId = VolumeAt(d, k.StartLba).VolumeId;
             r.push_back(k);
         }
     }

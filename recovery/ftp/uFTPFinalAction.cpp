@@ -86,16 +86,19 @@ void TfrmFTPFinalAction::SetProgress(double x)
     ProcessMessages();
 }
 
-bool TfrmFTPFinalAction::DoActions(const TRecoveryMasterLink &Link, const std::vector<TFtpUploadItem> &Items)
+bool TfrmFTPFinalAction::DoActions(const TRecoveryMasterLink &Link, const std::vector<TFtpUploadItem> &Items,
+                                   const QStringList &UnreadVolumes)
 {
+    for (const QString &line : UnreadVolumes)
+        AddLog(line, TFtpLogKind::Error);
     TFtpUploadEnvironment env;
     env.Log = [this](const QString &t, TFtpLogKind k) { AddLog(t, k); };
     env.Progress = [this](double x) { SetProgress(x); };
-    env.FileExists = [](const QString &Name, const QString &Location, const QString &Proposal, bool CanReplace,
-                        QString &NewName) {
+    env.FileExists = [](const QString &Name, const QString &Standing, const QString &Location,
+                        const QString &Proposal, bool CanReplace, QString &NewName) {
         if (!fFileExists)
             return rrSkip;
-        fFileExists->FillData(Name, Location, Proposal, CanReplace);
+        fFileExists->FillData(Name, Location, Proposal, CanReplace, Standing);
         fFileExists->exec();
         if (fFileExists->RenameResult == rrRename)
             NewName = fFileExists->NewFileName();
@@ -106,7 +109,7 @@ bool TfrmFTPFinalAction::DoActions(const TRecoveryMasterLink &Link, const std::v
     run.SizeToUpload = FSizeToUpload;
     FRun = &run;
     FWorking = true;
-    FFinalSuccess = run.Run(Items);
+    FFinalSuccess = run.Run(Items) && UnreadVolumes.isEmpty();
     FNotRecovered = run.NotRecovered();
     FWorking = false;
     FRun = nullptr;

@@ -16,7 +16,10 @@ public:
     explicit TfrmFTPFinalAction(QWidget *parent = nullptr);
     void PrepareInfo(const TFtpConnection &Connection, const QString &RemoteDir, Int64 SizeToUpload);
     // The run; true on success.
-    bool DoActions(const TRecoveryMasterLink &Link, const std::vector<TFtpUploadItem> &Items);
+    // Uploads Items; UnreadVolumes (the volumes the files come from that could not be read)
+    // are logged as errors first and fail the run.
+    bool DoActions(const TRecoveryMasterLink &Link, const std::vector<TFtpUploadItem> &Items,
+                   const QStringList &UnreadVolumes = {});
     void AbortActions();
     bool IsWorking() const { return FWorking; }
     bool FinalSuccess() const { return FFinalSuccess; }

@@ -33,10 +33,11 @@ enum class TFtpLogKind { Information = 0, Error = 1, Warning = 2 };
 struct TFtpUploadEnvironment {
     std::function<void(const QString &Text, TFtpLogKind Kind)> Log;
     std::function<void(double Fraction)> Progress;
-    // Name was on the server in Location before the run; Proposal offered; Replace offered
-    // with CanReplace. Returns the answer and, for rrRename, the new name.
-    std::function<TRenameResult(const QString &Name, const QString &Location, const QString &Proposal, bool CanReplace,
-                                QString &NewName)>
+    // Standing was on the server in Location before the run; Name, the file as found, heads
+    // the question; Proposal offered; Replace offered with CanReplace. Returns the answer and,
+    // for rrRename, the new name.
+    std::function<TRenameResult(const QString &Name, const QString &Standing, const QString &Location,
+                                const QString &Proposal, bool CanReplace, QString &NewName)>
         FileExists;
 };
 

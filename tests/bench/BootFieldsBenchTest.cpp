@@ -4,7 +4,8 @@
 // the volume's gives way to a sound backup, and the volume is read whole: every file fls lists
 // on the untouched volume is written with the bytes icat gives. Otherwise the volume could not
 // be read: both commands exit 1, name the volume and why (what is wrong in the boot sector
-// used, the backup where that is the one), and name its root as read in part.
+// used, the backup where that is the one), and name its root as read in part; iso names it
+// too and exits 1.
 #include "tests/bench/BenchRun.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
@@ -72,18 +73,26 @@ TEST_P(BootFields, ReadThroughASoundBackupOrSaidNotToBeRead)
     if (c.Why) {
         EXPECT_EQ(saved.ExitCode, 1);
         EXPECT_EQ(recovered.ExitCode, 1);
+        const QString said = QStringLiteral("The volume \"%1\" could not be read: ").arg(name);
         for (const QString &e : {err, QString::fromUtf8(recovered.Err)}) {
-            const QString said = QStringLiteral("The volume \"%1\" could not be read: ").arg(name);
             ASSERT_TRUE(e.contains(said));
             EXPECT_TRUE(e.mid(e.indexOf(said)).section(u'\n', 0, 0).contains(QString::fromUtf8(c.Why)));
             EXPECT_TRUE(e.contains(QStringLiteral("\n/: read only in part")));
         }
+        // The image output names the volume as save does, and fails for it.
+        const TBenchRun iso = RunBench({QStringLiteral("iso"), image, out.filePath(QStringLiteral("out.iso"))});
+        const QString isoErr = QString::fromUtf8(iso.Err);
+        EXPECT_EQ(iso.ExitCode, 1) << isoErr.toStdString();
+        ASSERT_TRUE(isoErr.contains(said)) << isoErr.toStdString();
+        EXPECT_TRUE(isoErr.mid(isoErr.indexOf(said)).section(u'\n', 0, 0).contains(QString::fromUtf8(c.Why)));
         return;
     }
     // The untouched volume's files, as fls and icat give them, are all written.
     EXPECT_EQ(saved.ExitCode, 0);
     EXPECT_EQ(recovered.ExitCode, 0) << recovered.Err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("could not be read")));
+    const TBenchRun iso = RunBench({QStringLiteral("iso"), image, out.filePath(QStringLiteral("out.iso"))});
+    EXPECT_EQ(iso.ExitCode, 0) << iso.Err.toStdString();
     const QString base = FDir->filePath(QStringLiteral("fat32.img"));
     int checked = 0;
     for (const TFlsEntry &e : Fls(base)) {

@@ -229,7 +229,7 @@ const TCut kCuts[] = {
     // Whole: deleted photos whose first cluster files written later took are named, as on FAT;
     // deleted files whose clusters are still free are written.
     {"ntfs-reused.img", 0, {}, true, {"ntfs-reused"},
-     {{"Photos/old.jpg", false, "belongs to another file"}, {"Photos/other.jpg", false, "belongs to another file"},
+     {{"Photos/old.jpg", false, "belongs to Photos/new.jpg now"}, {"Photos/other.jpg", false, "belongs to random.bin now"},
       {"Photos/free.jpg", true}, {"old.dat", true}}},
     // The NTFS partition of the whole-disk image (from 37 MiB on), cut in its MFT.
     {"disk.img", 37 * 1024 + 84, {"/", "/Documents", "/Pictures"}, true, {"disk.p1", "disk.p2"}},

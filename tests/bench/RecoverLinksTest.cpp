@@ -49,7 +49,7 @@ TEST(BenchRecover, LinksInTheOutputFolderAreNeverFollowed)
     // Frag whose clusters the fragmented file took (not intact by the fixture's record).
     QStringList notWritten;
     for (const QString &line : err.split(u'\n'))
-        if (line.contains(QLatin1String(": not written: ")) && line.contains(QLatin1String("belongs to another file now")))
+        if (line.contains(QLatin1String(": not written: ")) && line.contains(QLatin1String("belongs to Frag/fragmented.bin now")))
             notWritten << line.section(u':', 0, 0);
     EXPECT_EQ(notWritten, (QStringList{QStringLiteral("Frag/small08.bin"), QStringLiteral("Frag/small10.bin")}))
         << err.toStdString();

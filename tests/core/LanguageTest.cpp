@@ -66,11 +66,16 @@ TEST_F(LanguageTest, IndexOutsideTheArrayReadsEmpty)
 
 TEST_F(LanguageTest, KeysBeyondTheCountAreIgnored)
 {
-    const TIniFile file = TIniFile::FromBytes("[s_FileExists]\n0=a\n1=b\n2=c\n");
+    // One key more than the section holds.
+    const qsizetype count = s_FileExists.size();
+    QByteArray bytes = "[s_FileExists]\n";
+    for (qsizetype i = 0; i <= count; ++i)
+        bytes += QByteArray::number(i) + "=" + char('a' + i) + "\n";
+    const TIniFile file = TIniFile::FromBytes(bytes);
     ReadLanguageSection(file, s_FileExists, 5, QStringLiteral("s_FileExists"));
-    EXPECT_EQ(s_FileExists.size(), 2);
+    EXPECT_EQ(s_FileExists.size(), count);
     EXPECT_EQ(s_FileExists[1], QStringLiteral("b"));
-    EXPECT_TRUE(s_FileExists[2].isEmpty());
+    EXPECT_TRUE(s_FileExists[count].isEmpty());
 }
 
 TEST_F(LanguageTest, MissingEntriesFallBackToEnglish)

@@ -4,6 +4,9 @@
 
 #include "disktools/uFindPartitions.h"
 #include "engine/e_uVMware.h"
+#include "tests/support/SleuthKit.h"
+
+#include <QProgressBar>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,6 +80,16 @@ protected:
             rows.emplace_back(Drives.List[size_t(n)].FirstSector, Drives.GetSystemNameBySystem(n, true));
         }
         return rows;
+    }
+
+    // Mounts an image as the window's command does; its drive number or -1.
+    int MountImage(const QString &path)
+    {
+        w->RunCommand(QStringLiteral("dsk_file ") + path);
+        for (int i = 0; i < Drives.Count(); ++i)
+            if (Drives.List[size_t(i)].Drive == path)
+                return i;
+        return -1;
     }
 
     QTemporaryDir out;
@@ -284,6 +297,73 @@ TEST_F(FindPartitions, FirstShowingKeepsTheUsersChoiceAndSmallSystemsFollowTheSi
         ntfs = c.ntfs;
     }
     d.SectorsCount = sectors;
+}
+
+// A disk without a partition table whose first volume keeps the second's boot sector as a
+// file (make_lost_partitions.sh): the rows name each volume where it lies, the copy none.
+TEST_F(FindPartitions, ACopyKeptAsAFileListsNoRowAndTheVolumeItsOwn)
+{
+    using namespace plendor::test;
+    const plendor::test::TToolRun made = RunTool(
+        QStringLiteral("bash"), {sourcePath(QStringLiteral("tests/fixtures/make_lost_partitions.sh")),
+                                 QStringLiteral("fat32-gap"), out.filePath(QStringLiteral("lost"))});
+    if (!made.Ok && made.Err.contains("not installed"))
+        GTEST_SKIP() << made.Err.toStdString();
+    ASSERT_TRUE(made.Ok) << made.Err.toStdString();
+    const int disk = MountImage(out.filePath(QStringLiteral("lost/disk.img")));
+    ASSERT_GE(disk, 0);
+    std::vector<std::pair<Int64, QString>> rows;
+    WhenShown<TfFindPartitions>([&](TfFindPartitions *d) {
+        rows = Search(d);
+        d->btnClose->click();
+    });
+    w->ShowFindPartitionsForm(disk);
+    // layout.txt: P1 at 2048, P2 at 104448, both FAT32.
+    EXPECT_EQ(rows, (std::vector<std::pair<Int64, QString>>{{2048, QStringLiteral("FAT32")},
+                                                            {104448, QStringLiteral("FAT32")}}));
+}
+
+// A boot sector kept as a file whose volume is gone waits, as any find in doubt, until the
+// pass ends; Stop ends the pass, and the row comes all the same.
+TEST_F(FindPartitions, StopListsThePartitionsTheSearchHeldBack)
+{
+    const auto put = [](QFile &f, Int64 sector, const QByteArray &bytes) {
+        return f.seek(sector * 512) && f.write(bytes) == bytes.size();
+    };
+    const QString path = out.filePath(QStringLiteral("kept.img"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(Int64(409600) * 512));
+        // The holder: disk.img's FAT32 volume's boot sector at 2048 with its FAT after it.
+        QFile d(plendor::test::fixturePath(QStringLiteral("disk.img")));
+        ASSERT_TRUE(d.open(QIODevice::ReadOnly) && d.seek(Int64(2048) * 512));
+        const QByteArray head = d.read(Int64(64) * 512);
+        ASSERT_TRUE(put(f, 2048, head));
+        // Another FAT32 volume's boot sector kept at 3000, its volume gone.
+        QByteArray kept = head.left(512);
+        kept[67] = char(0x5A);  // its own serial number
+        ASSERT_TRUE(put(f, 3000, kept));
+    }
+    const int disk = MountImage(path);
+    ASSERT_GE(disk, 0);
+    std::vector<std::pair<Int64, QString>> rows;
+    bool stopped = false;
+    WhenShown<TfFindPartitions>([&](TfFindPartitions *d) {
+        // Stop once the full pass has read past the kept sector (1 MiB a read).
+        QObject::connect(d->pgMain, &QProgressBar::valueChanged, d, [&, d](int value) {
+            if (stopped || d->Frame() != frSearch || value * Int64(409600) / 1000 < 4096)
+                return;
+            stopped = true;
+            d->btnFind->click();  // Stop Search
+        });
+        rows = Search(d);
+        d->btnClose->click();
+    });
+    w->ShowFindPartitionsForm(disk);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(rows, (std::vector<std::pair<Int64, QString>>{{2048, QStringLiteral("FAT32")},
+                                                            {3000, QStringLiteral("FAT32")}}));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // users' are (mkfs.vfat and mtools, mkntfs and ntfs-3g); what the program finds is compared
 // with The Sleuth Kit's listing of the same volume.
 #include "DriveTestImages.h"
-#include "tests/engine/AnalysedImage.h"
+#include "tests/engine/SleuthKitVolume.h"
 #include "tests/support/TestSupport.h"
 
 #include "engine/e_uFoundFileReader.h"
@@ -46,80 +46,6 @@ QByteArray diskSectors(Int64 first, Int64 count)
     if (!f.open(QIODevice::ReadOnly) || !f.seek(first * 512))
         return {};
     return f.read(count * 512);
-}
-
-// The files fls lists for a volume, by LoosePathKey, with the sha256 icat gives where known
-// (empty where not): a committed listing of disk.img's partition, or fls and icat run on the
-// image itself.
-std::map<QString, QString> FlsFiles(const QString &Listing, const QString &Image)
-{
-    std::map<QString, QString> shas;
-    std::vector<TFlsEntry> entries;
-    if (!Listing.isEmpty()) {
-        for (const QString &line : QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/%1.icat.sha256").arg(Listing))))
-                                       .split(u'\n', Qt::SkipEmptyParts))
-            shas[line.section(u'\t', 0, 0)] = line.section(u'\t', 1, 1);
-        entries = FlsFromText(QString::fromUtf8(readWholeFile(sourcePath(QStringLiteral("tests/fixtures/%1.fls").arg(Listing)))));
-    } else {
-        entries = Fls(Image);
-    }
-    std::map<QString, QString> out;
-    for (const TFlsEntry &e : entries) {
-        // Named streams and the volume label are no files of their own in the list.
-        if (e.Folder || e.Path.contains(u':') || e.Path.endsWith(QLatin1String("(Volume Label Entry)")))
-            continue;
-        QString sha = shas.count(e.Address) ? shas[e.Address] : QString();
-        if (Listing.isEmpty()) {
-            const TToolRun icat = Icat(Image, e.Address);
-            if (icat.Ok)
-                sha = sha256(icat.Out);
-        }
-        out[LoosePathKey(e.Path)] = sha;
-    }
-    return out;
-}
-
-// Every file fls lists is found once on the volume, and reads as icat gives it.
-void ExpectFlsFiles(const QMultiMap<QString, int> &Found, const std::map<QString, QString> &Listed)
-{
-    ASSERT_FALSE(Listed.empty());
-    for (const auto &[path, sha] : Listed) {
-        SCOPED_TRACE(path.toStdString());
-        const QList<int> hits = Found.values(path);
-        ASSERT_EQ(hits.size(), 1) << "not found once";
-        const TFile &f = Files.List[size_t(hits.front())];
-        if (!sha.isEmpty())
-            EXPECT_EQ(sha256(ReadFileData(f, -1, 0, f.FileInfo.aSize)), sha);
-    }
-}
-
-// Analyses a volume and gives its found files by LoosePathKey.
-QMultiMap<QString, int> analyse(int Volume)
-{
-    Drives.GetInfo(Volume, true, true, false);
-    blnAnalysing = true;
-    AnalyseDrive(Volume);
-    blnAnalysing = false;
-    EXPECT_EQ(Drives.List[size_t(Volume)].Analysed, aiFull);
-    QMultiMap<QString, int> files;
-    const TFoundPaths paths(Volume);
-    for (size_t k = 0; k < Files.List.size(); ++k) {
-        const TFile &f = Files.List[k];
-        if (f.FileInfo.aDriveNumber == Volume && !f.FileInfo.blnFolder && f.FileInfo.FirstCluster >= 0
-            && f.ParentCluster != pcLostAndFound && !f.FileInfo.aDeepAnalyse)
-            files.insert(LoosePathKey(paths.PathOf(int(k))), int(k));
-    }
-    return files;
-}
-
-// The found partitions by first sector.
-std::map<Int64, TDriveSystem> FoundPartitions()
-{
-    std::map<Int64, TDriveSystem> found;
-    for (int i = 0; i < Drives.Count(); ++i)
-        if (Drives.IsFound(i))
-            found[Drives.List[size_t(i)].FirstSector] = Drives.List[size_t(i)].DriveSystem;
-    return found;
 }
 
 const TDriveSystems kAll = {dsFAT12, dsFAT16, dsFAT32, dsNTFS};
@@ -232,7 +158,7 @@ TEST(DriveSearch, LostVolumesAreFoundAtTheirStartsThroughTheirBackups)
                 continue;
             const bool fat = Drives.List[size_t(i)].FirstSector == kFatStart;
             SCOPED_TRACE(fat ? "FAT32" : "NTFS");
-            ExpectFlsFiles(analyse(i), FlsFiles(fat ? QStringLiteral("disk.p1") : QStringLiteral("disk.p2"), copy));
+            ExpectFlsFiles(AnalyseVolume(i), FlsFiles(fat ? QStringLiteral("disk.p1") : QStringLiteral("disk.p2"), copy));
         }
         Files.List.clear();
     }
@@ -291,7 +217,7 @@ TEST(DriveSearch, StrayCopiesOfABootSectorAreReportedOnce)
     }
     for (int i = 0; i < Drives.Count(); ++i)
         if (Drives.IsFound(i) && Drives.List[size_t(i)].FirstSector == kFatStart) {
-            ExpectFlsFiles(analyse(i), FlsFiles(QStringLiteral("disk.p1"), copy));
+            ExpectFlsFiles(AnalyseVolume(i), FlsFiles(QStringLiteral("disk.p1"), copy));
             EXPECT_FALSE(Drives.List[size_t(i)].FATInfo.FATTable.empty());
         }
     Files.List.clear();
@@ -327,7 +253,7 @@ TEST(DriveSearch, CardWithoutATableIsFoundAtSectorZeroThroughItsBackup)
     EXPECT_EQ(FoundPartitions(), (std::map<Int64, TDriveSystem>{{0, dsFAT32}}));
     for (int i = 0; i < Drives.Count(); ++i)
         if (Drives.IsFound(i))
-            ExpectFlsFiles(analyse(i), FlsFiles(QString(), card));
+            ExpectFlsFiles(AnalyseVolume(i), FlsFiles(QString(), card));
     Files.List.clear();
 }
 

@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -85,6 +86,24 @@ QByteArray ntfsBoot(quint64 totalSectors, quint64 mftCluster)
     return s;
 }
 
+// The first sector of a FAT: the media byte, then ones.
+QByteArray fatStart()
+{
+    QByteArray s(512, '\0');
+    s[0] = char(0xF8);
+    for (int i = 1; i < 8; ++i)
+        s[i] = char(i == 3 || i == 7 ? 0x0F : 0xFF);
+    return s;
+}
+
+// A FAT volume as a disk holds it: its boot sector at At, its first FAT after the reserved
+// sectors.
+void putFATVolume(std::map<Int64, QByteArray> &sectors, Int64 At, const QByteArray &Boot)
+{
+    sectors[At] = Boot;
+    sectors[At + (quint8(Boot[14]) | quint8(Boot[15]) << 8)] = fatStart();
+}
+
 QByteArray mftRecord()
 {
     QByteArray s(512, '\0');
@@ -141,10 +160,8 @@ TEST(DriveSearch, FullPassFindsPartitionsAndRefusesCopies)
 {
     DrivesReset reset;
     QTemporaryDir dir;
-    const std::map<Int64, QByteArray> sectors = {
-        {2048, fat16Boot(40960)},           // 20 MiB FAT16
-        {100000, fat32Boot(65536)},         // 32 MiB FAT32 ...
-        {100006, fat32Boot(65536)},         // ... and its backup boot sector
+    std::map<Int64, QByteArray> sectors = {
+        {100006, fat32Boot(65536)},         // the backup boot sector of the FAT32 volume below
         {200000, ntfsBoot(99999, 4)},       // NTFS, MFT at cluster 4 ...
         {200032, mftRecord()},
         {299999, ntfsBoot(99999, 4)},       // ... and its backup at the volume's last sector
@@ -152,6 +169,8 @@ TEST(DriveSearch, FullPassFindsPartitionsAndRefusesCopies)
         {370000, ntfsBoot(30000, 2)},       // NTFS whose MFT holds no record
         {390000, ntfsBoot(30000, 1u << 30)} // NTFS whose MFT lies beyond the disk
     };
+    putFATVolume(sectors, 2048, fat16Boot(40960));    // 20 MiB FAT16
+    putFATVolume(sectors, 100000, fat32Boot(65536));  // 32 MiB FAT32
     ASSERT_TRUE(Drives.Mount(makeImage(dir, 409600, sectors)));
     const int disk = 0;
     ASSERT_EQ(Drives.List[disk].DriveType, dkDiskImage);
@@ -205,15 +224,15 @@ TEST(DriveSearch, QuickPassFollowsChainedPartitions)
     // volume and its backup; a lone FAT16 far away only the full pass finds.
     const Int64 ntfs = 256 + 40960 + 64;
     const Int64 fat32 = ntfs + 100000;
-    const std::map<Int64, QByteArray> sectors = {
-        {256, fat16Boot(40960)},
+    std::map<Int64, QByteArray> sectors = {
         {ntfs, ntfsBoot(99999, 4)},
         {ntfs + 32, mftRecord()},
         {ntfs + 99999, ntfsBoot(99999, 4)},
-        {fat32, fat32Boot(65536)},
         {fat32 + 6, fat32Boot(65536)},
-        {300000, fat16Boot(40960)},
     };
+    putFATVolume(sectors, 256, fat16Boot(40960));
+    putFATVolume(sectors, fat32, fat32Boot(65536));
+    putFATVolume(sectors, 300000, fat16Boot(40960));
     struct Case {
         TMsgButton answer;
         std::vector<Found> expected;
@@ -261,6 +280,98 @@ TEST(DriveSearch, CopiesOfABootSectorOverlappingItsVolumeAreNoPartitions)
         DrivesReset reset;
         QTemporaryDir dir;
         ASSERT_TRUE(Drives.Mount(makeImage(dir, 409600, c.Sectors)));
+        SearchRun run(mbYes);
+        Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
+        EXPECT_EQ(foundDrives(), c.Expected);
+        std::vector<int> reported = run.Reported;
+        std::sort(reported.begin(), reported.end());
+        reported.erase(std::unique(reported.begin(), reported.end()), reported.end());
+        EXPECT_EQ(reported.size(), c.Expected.size()) << "a copy was reported";
+    }
+}
+
+// A copy of a volume's boot sector kept as a file (a backup of the sector, an image of the
+// volume's start) inside another volume, or lying in free space, is met before the volume
+// itself: the copy that lies where the volume is (its FAT there, or its hidden sectors naming
+// the place) stands for it, and a copy inside another volume never hides it. A copy whose
+// volume is gone is still offered, after the volumes that lie where they say.
+TEST(DriveSearch, CopiesKeptAsFilesNeverHideTheirVolume)
+{
+    QByteArray holder = fat32Boot(65536);  // P1: 32 MiB at 2048, another volume
+    put32(holder, 67, 0x1234ABCD);
+    const QByteArray volume = fat32Boot(245760);  // P2: 120 MiB
+    constexpr Int64 kHolder = 2048, kCopy = 3000, kVolume = 2048 + 65536 + 20480;
+    QByteArray named = volume;  // copies whose hidden sectors name the volume's start
+    put32(named, 28, quint32(kVolume));
+    QByteArray ntfs = ntfsBoot(245759, 4);
+    put32(ntfs, 28, quint32(kVolume));
+
+    struct Case {
+        const char *What;
+        std::function<void(std::map<Int64, QByteArray> &)> Lay;
+        std::vector<Found> Expected;
+    } cases[] = {
+        {"a boot sector kept in another volume, its volume after it",
+         [&](auto &s) {
+             s[kCopy] = volume;
+             putFATVolume(s, kVolume, volume);
+         },
+         {{kHolder, dsFAT32}, {kVolume, dsFAT32}}},
+        {"the same, the volume right after the one holding the copy",
+         [&](auto &s) {
+             s[kCopy] = volume;
+             putFATVolume(s, kHolder + 65536, volume);
+         },
+         {{kHolder, dsFAT32}, {kHolder + 65536, dsFAT32}}},
+        {"an image of the volume's start kept in another volume",
+         [&](auto &s) {
+             putFATVolume(s, kCopy, volume);
+             putFATVolume(s, kVolume, volume);
+         },
+         {{kHolder, dsFAT32}, {kVolume, dsFAT32}}},
+        {"copies and the volume whose hidden sectors name its start, no FAT read",
+         [&](auto &s) {
+             s[kCopy] = named;
+             s[kVolume] = named;
+         },
+         {{kHolder, dsFAT32}, {kVolume, dsFAT32}}},
+        {"a copy in free space before the volume",
+         [&](auto &s) {
+             s[kVolume - 1000] = volume;
+             putFATVolume(s, kVolume, volume);
+         },
+         {{kHolder, dsFAT32}, {kVolume, dsFAT32}}},
+        {"an NTFS boot sector kept in another volume, its volume after it",
+         [&](auto &s) {
+             s[kCopy] = ntfs;
+             s[kVolume] = ntfs;
+             s[kVolume + 32] = mftRecord();
+         },
+         {{kHolder, dsFAT32}, {kVolume, dsNTFS}}},
+        {"an old volume spanning the disk holds the image and the volume alike",
+         [&](auto &s) {
+             QByteArray old = fat32Boot(400000);
+             put32(old, 67, 0x0BAD0BAD);
+             putFATVolume(s, 63, old);
+             putFATVolume(s, kCopy, volume);
+             putFATVolume(s, kVolume, volume);
+         },
+         {{63, dsFAT32}, {kHolder, dsFAT32}, {kVolume, dsFAT32}}},
+        {"an image kept whose volume is gone",
+         [&](auto &s) { putFATVolume(s, kCopy, volume); },
+         {{kHolder, dsFAT32}, {kCopy, dsFAT32}}},
+        {"a boot sector kept whose volume is gone",
+         [&](auto &s) { s[kCopy] = volume; },
+         {{kHolder, dsFAT32}, {kCopy, dsFAT32}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        std::map<Int64, QByteArray> sectors;
+        putFATVolume(sectors, kHolder, holder);
+        c.Lay(sectors);
+        DrivesReset reset;
+        QTemporaryDir dir;
+        ASSERT_TRUE(Drives.Mount(makeImage(dir, 409600, sectors)));
         SearchRun run(mbYes);
         Drives.Find(0, 0, Drives.List[0].SectorsCount, kAll);
         EXPECT_EQ(foundDrives(), c.Expected);

@@ -113,6 +113,16 @@ struct DrivesReset {
 };
 
 // Records every message box; answers with the given button.
+// The partitions the search found, by first sector.
+inline std::map<Int64, TDriveSystem> FoundPartitions()
+{
+    std::map<Int64, TDriveSystem> found;
+    for (int i = 0; i < Drives.Count(); ++i)
+        if (Drives.IsFound(i))
+            found[Drives.List[size_t(i)].FirstSector] = Drives.List[size_t(i)].DriveSystem;
+    return found;
+}
+
 struct MessageRecorder {
     QStringList Texts;
     std::vector<TMsgIcon> Icons;

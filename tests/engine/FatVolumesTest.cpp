@@ -227,9 +227,9 @@ qsizetype entryOffset(const QByteArray &image, const QByteArray &name11)
 }  // namespace
 
 // A size field larger than the file's chain (or than the whole volume) is damage: a live
-// file still ends at its end-of-chain mark, a deleted file's data takes no cluster twice
-// and never more than the data area, nothing is longer than the entry's size, and a size
-// the volume cannot hold is reported as damaged, with the bytes the chain gave written.
+// file still ends at its end-of-chain mark and nothing is longer than the entry's size; an
+// entry whose size the volume cannot hold, live or deleted, shows nothing and is not
+// written, its size named.
 TEST(FatDamagedSizes, ChainsStayBoundedAndTheSaveSaysWhatHappened)
 {
     struct Case {
@@ -284,23 +284,38 @@ TEST(FatDamagedSizes, ChainsStayBoundedAndTheSaveSaysWhatHappened)
         const Int64 cb = FATClusterBytes(d);
         const Int64 room = (FATLastDataCluster(d) - 1) * cb;
 
+        // What the data reader gives (the preview shows it) stays bounded by the chain; an
+        // entry the volume cannot hold gives nothing.
+        const QByteArray data = ReadFileData(*file, -1, 0, Int64(c.size));
+        if (c.status == TFileSaveStatus::Damaged) {
+            EXPECT_TRUE(data.isEmpty());
+        } else {
+            EXPECT_LE(data.size(), room);
+            EXPECT_LT(data.size(), Int64(c.size));
+            if (c.oneCluster)
+                EXPECT_EQ(data.size(), cb) << "a live file ends at its end-of-chain mark";
+            else
+                EXPECT_EQ(data.size() % cb, 0);
+            EXPECT_EQ(sha256(data.left(original->size)), original->sha) << "the file's own bytes come first";
+            EXPECT_EQ(ReadFileData(*file, -1, data.size() - 10, 1000), data.right(10));
+        }
+
         const QString target = dir.filePath(QStringLiteral("out%1").arg(n++));
         blnRecovering = true;
         const TFileSaveResult saved = SaveFileToDisk(*file, target);
         blnRecovering = false;
-        const QByteArray written = readWholeFile(target);
         EXPECT_EQ(saved.Status, c.status) << saved.Message.toStdString();
+        if (c.status == TFileSaveStatus::Damaged) {
+            EXPECT_TRUE(saved.Message.contains(QStringLiteral("its size of %1 bytes is more than the volume's data area holds")
+                                                   .arg(c.size)))
+                << saved.Message.toStdString();
+            EXPECT_EQ(saved.BytesWritten, 0);
+            EXPECT_FALSE(QFile::exists(target));
+            continue;
+        }
+        const QByteArray written = readWholeFile(target);
         EXPECT_EQ(saved.BytesWritten, written.size());
-        EXPECT_LE(written.size(), room);
-        EXPECT_LT(written.size(), Int64(c.size));
-        if (c.oneCluster)
-            EXPECT_EQ(written.size(), cb) << "a live file ends at its end-of-chain mark";
-        else
-            EXPECT_EQ(written.size() % cb, 0);
-        EXPECT_EQ(sha256(written.left(original->size)), original->sha) << "the file's own bytes come first";
-        // The data reader gives the same bytes.
-        EXPECT_EQ(ReadFileData(*file, -1, 0, Int64(c.size)), written);
-        EXPECT_EQ(ReadFileData(*file, -1, written.size() - 10, 1000), written.right(10));
+        EXPECT_EQ(written, data);
     }
     Files.List.clear();
     Drives.List.clear();

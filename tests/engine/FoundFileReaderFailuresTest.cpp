@@ -166,7 +166,7 @@ TEST(FoundFileReaderFailures, ReadsThatCannotGiveTheDataFailWithTheReason)
              TFile moved = Files.List[size_t(std::max(file, 0))];
              moved.FileInfo.FirstSector = 0;  // the boot sector
              return Outcome{TFoundFileReader(moved, -1, 5).Read(0, 100), {}};
-         }, TReadStatus::Failed, EIO, "MFT record"},
+         }, TReadStatus::Failed, EUCLEAN, "MFT record"},  // there, but damaged
         {"no such entry", [&] {
              return Outcome{TFoundFileReader(int(Files.List.size()) + 5).Read(0, 100), {}};
          }, TReadStatus::Failed, ENOENT, "not in the found-file list"},

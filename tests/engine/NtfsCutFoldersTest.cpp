@@ -207,7 +207,7 @@ TEST_P(NtfsCut, MarksTheFoldersItCannotListWholeAndSavesOnlyRightBytes)
             // Past the end of the image, or a deleted file whose first cluster another file
             // holds now (ntfs.img's Frag holds two).
             EXPECT_TRUE(r.Message.contains(QLatin1String("past the end"))
-                        || (f.FileInfo.blnDeleted && r.Message.contains(QLatin1String("belongs to another file now"))))
+                        || (f.FileInfo.blnDeleted && r.Message.contains(QLatin1String("now: its data was written over"))))
                 << r.Message.toStdString();
             UpdatePrognosis(int(i));
             EXPECT_EQ(Files.List[i].FileInfo.intPrognosis, prBad);

@@ -187,6 +187,56 @@ TEST(NtfsFixups, TornStrideEndsComeFromTheArrayAndMalformedIsUntouched)
     }
 }
 
+// An MFT record whose update-sequence offset or count is impossible is still read: the array
+// is taken from where NTFS keeps it when its first word ends every stride; otherwise the bytes
+// stay as they lie. Only its header was written wrong, so the record reads as it was meant.
+TEST(NtfsFixups, BrokenUpdateSequenceHeaderIsReadFromTheArraysPlace)
+{
+    struct Case {
+        int field;  // 4 offset, 6 count
+        int value;
+    } cases[] = {{4, 0}, {4, 1}, {4, 40}, {4, 41}, {4, 43}, {4, 508}, {4, 1018}, {4, 1022}, {4, 65535},
+                 {6, 0}, {6, 1}, {6, 2}, {6, 4}, {6, 9}, {6, 65535}};
+    for (int size : {1024, 4096}) {
+        for (const Case &c : cases) {
+            if (size == 4096 && c.field == 6 && c.value == 9)
+                continue;  // the right count for 4096 bytes
+            SCOPED_TRACE(testing::Message() << size << " bytes, word at " << c.field << " = " << c.value);
+            auto r = protectedRecord(size);
+            put(r, std::size_t(c.field), std::uint64_t(c.value), 2);
+            const auto before = r;
+            TFixupState state;
+            EXPECT_EQ(ApplyRecordFixups(r, state), TFixupResult::BadLayout);
+            EXPECT_TRUE(state.BrokenHeader);
+            EXPECT_TRUE(state.Damaged());
+            EXPECT_TRUE(state.Restored);
+            EXPECT_EQ(c.field == 4 ? state.UsaOffset : state.UsaCount, c.value);
+            for (int f = 1; f <= size / 512; ++f)
+                EXPECT_EQ(r[f * 512 - 2] | (r[f * 512 - 1] << 8), 0x1100 + f) << "stride " << f;
+            // Nothing else changes.
+            for (std::size_t i = 0; i < r.size(); ++i)
+                if (i % 512 < 510)
+                    ASSERT_EQ(r[i], before[i]) << "byte " << i;
+        }
+    }
+    // No array where NTFS keeps it: as the bytes lie.
+    auto r = protectedRecord(1024);
+    put(r, 4, 1, 2);
+    put(r, 48, 0x7777, 2);
+    const auto before = r;
+    TFixupState state;
+    EXPECT_EQ(ApplyRecordFixups(r, state), TFixupResult::BadLayout);
+    EXPECT_TRUE(state.BrokenHeader);
+    EXPECT_FALSE(state.Restored);
+    EXPECT_EQ(r, before);
+    // A sound header is read as ApplyFixups reads it.
+    r = protectedRecord(1024);
+    r[1022] = 0x99;
+    EXPECT_EQ(ApplyRecordFixups(r, state), TFixupResult::Mismatch);
+    EXPECT_FALSE(state.BrokenHeader);
+    EXPECT_EQ(state.FirstTorn, 2);
+}
+
 TEST(NtfsRecordHeader, ReadsFlagsAndBaseReference)
 {
     auto r = protectedRecord(1024);

@@ -5,7 +5,9 @@
 //   (one of them damaged besides): the volume is read through its backup boot sector;
 // - a record torn at the end of its first stride (bytes 510-511 left holding the previous
 //   write's sequence number) still gives the run list, the name and the resident data that
-//   cross those bytes: they are restored from the update-sequence array as for a whole record.
+//   cross those bytes: they are restored from the update-sequence array as for a whole record;
+// - a record whose update-sequence offset or count is impossible is read likewise, its array
+//   taken from where NTFS keeps it.
 #include "engine/e_uDrives.h"
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFiles.h"
@@ -21,7 +23,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <string>
 #include <map>
 
 using namespace plendor::test;
@@ -233,5 +237,187 @@ TEST_P(NtfsTornStrideEnd, IsTakenFromTheUpdateSequenceArray)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, NtfsTornStrideEnd, ::testing::ValuesIn(kTorn));
+
+// The found entry at Path (a folder too), or -1.
+int entryAt(int Volume, const QString &Path)
+{
+    const TFoundPaths paths(Volume);
+    for (size_t i = 0; i < Files.List.size(); ++i) {
+        const TFileInfo &f = Files.List[i].FileInfo;
+        if (f.aDriveNumber == Volume && f.FirstCluster >= 0 && !f.aDeepAnalyse &&
+            LoosePathKey(paths.PathOf(int(i))) == LoosePathKey(Path))
+            return int(i);
+    }
+    return -1;
+}
+
+struct THeaderCase {
+    int Field;  // 4: the update-sequence offset, 6: its count
+    int Value;
+};
+
+void PrintTo(const THeaderCase &c, std::ostream *os) { *os << (c.Field == 4 ? "offset " : "count ") << c.Value; }
+
+// Offsets inside the header, odd, past the first stride or the record; counts that do not
+// fit 1024-byte records (3).
+const THeaderCase kHeaders[] = {{4, 0},  {4, 1},    {4, 40}, {4, 41}, {4, 43}, {4, 508}, {4, 1018}, {4, 1022},
+                                {4, 65535}, {6, 0}, {6, 1},  {6, 2},  {6, 4},  {6, 9},   {6, 65535}};
+
+const char *const kBrokenRecords[] = {
+    "Old",  // a folder with two live and two deleted files
+    "Frag/fragmented recording of the harbour festival.bin",
+    "Photos/market.jpg",  // deleted
+};
+
+class NtfsBrokenRecordHeader : public ::testing::TestWithParam<std::tuple<THeaderCase, const char *>> {};
+
+// A record whose update-sequence header is impossible is read as a torn record is: listed
+// with its files as fls lists the untouched image, its data saved as icat gives it, and a file
+// of it named as written from a damaged record.
+TEST_P(NtfsBrokenRecordHeader, IsReadAsItLies)
+{
+    const THeaderCase &c = std::get<0>(GetParam());
+    const QString path = QString::fromUtf8(std::get<1>(GetParam()));
+    if (!haveFixture(kImage))
+        GTEST_SKIP() << "fixture missing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = copyOf(dir, QStringLiteral("header.img"));
+    ASSERT_FALSE(copy.isEmpty());
+    Int64 record = -1;
+    {
+        const TAnalysedImage a(copy);
+        const int volume = ntfsVolume(a);
+        ASSERT_GE(volume, 0);
+        const int n = entryAt(volume, path);
+        ASSERT_GE(n, 0);
+        Int64 sector = 0;
+        ASSERT_TRUE(NTFS.GetFileRecordSector(Files.List[size_t(n)], sector));
+        const TDriveInfo &d = Drives.List[size_t(volume)];
+        record = (d.FirstSector + sector) * d.BytesPerSector;
+    }
+    const char word[] = {char(c.Value & 0xFF), char(c.Value >> 8)};
+    ASSERT_TRUE(patch(copy, record + c.Field, QByteArray(word, 2)));
+
+    const TSleuthKitView tsk = sleuthKitView();
+    const TAnalysedImage a(copy);
+    const int volume = ntfsVolume(a);
+    ASSERT_GE(volume, 0);
+    EXPECT_EQ(int(expectListedAndSavedAsIcat(a, volume, tsk, dir.path())), int(tsk.Entries.size()));
+    const int n = entryAt(volume, path);
+    ASSERT_GE(n, 0) << "not listed under its name";
+    if (Files.List[size_t(n)].FileInfo.blnFolder)
+        return;  // its files are listed under it, each whole
+    EXPECT_EQ(Files.GetPrognosis(n), e_FilesText(2));
+    const TFileDoubt doubt = FoundFileDoubt(n);
+    EXPECT_EQ(doubt.Kind, TFileDoubtKind::Record);
+    EXPECT_TRUE(doubt.Reason.contains(QStringLiteral("update-sequence header (offset %1, count %2) is impossible")
+                                          .arg(c.Field == 4 ? c.Value : 48)
+                                          .arg(c.Field == 6 ? c.Value : 3)))
+        << doubt.Reason.toStdString();
+}
+
+std::string headerCaseName(const ::testing::TestParamInfo<std::tuple<THeaderCase, const char *>> &Info)
+{
+    const THeaderCase &c = std::get<0>(Info.param);
+    std::string name = std::string(c.Field == 4 ? "offset_" : "count_") + std::to_string(c.Value) + "_" +
+                       std::get<1>(Info.param);
+    for (char &ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, NtfsBrokenRecordHeader,
+                         ::testing::Combine(::testing::ValuesIn(kHeaders), ::testing::ValuesIn(kBrokenRecords)),
+                         headerCaseName);
+
+
+struct TUnparsedCase {
+    const char *What;
+    int At;
+    const char *Bytes;  // two or four bytes written there
+    int Length;
+};
+
+void PrintTo(const TUnparsedCase &c, std::ostream *os) { *os << c.What; }
+
+const TUnparsedCase kUnparsed[] = {
+    {"signature", 0, "XXXX", 4},
+    {"first attribute inside the header", 20, "\x03\x00", 2},
+};
+
+class NtfsUnparsedRecord : public ::testing::TestWithParam<std::tuple<TUnparsedCase, const char *>> {};
+
+// A record that cannot be parsed at all gives no entry of its own; the folder's index still
+// names it, as fls lists it: listed from there, Bad, not written, and a folder among them read
+// in part. Every other entry is listed as fls lists it.
+TEST_P(NtfsUnparsedRecord, IsListedFromItsFoldersIndex)
+{
+    const TUnparsedCase &c = std::get<0>(GetParam());
+    const QString path = QString::fromUtf8(std::get<1>(GetParam()));
+    if (!haveFixture(kImage))
+        GTEST_SKIP() << "fixture missing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = copyOf(dir, QStringLiteral("unparsed.img"));
+    ASSERT_FALSE(copy.isEmpty());
+    Int64 record = -1, number = -1;
+    {
+        const TAnalysedImage a(copy);
+        const int volume = ntfsVolume(a);
+        ASSERT_GE(volume, 0);
+        const int n = entryAt(volume, path);
+        ASSERT_GE(n, 0);
+        Int64 sector = 0;
+        ASSERT_TRUE(NTFS.GetFileRecordSector(Files.List[size_t(n)], sector));
+        const TDriveInfo &d = Drives.List[size_t(volume)];
+        record = (d.FirstSector + sector) * d.BytesPerSector;
+        number = Files.List[size_t(n)].FileInfo.FirstCluster;
+    }
+    ASSERT_TRUE(patch(copy, record + c.At, QByteArray(c.Bytes, c.Length)));
+
+    const TSleuthKitView tsk = sleuthKitView();
+    const TAnalysedImage a(copy);
+    const int volume = ntfsVolume(a);
+    ASSERT_GE(volume, 0);
+    for (const TFlsEntry &e : tsk.Entries) {
+        SCOPED_TRACE(e.Path.toStdString());
+        const int n = entryAt(volume, e.Path);
+        ASSERT_GE(n, 0) << "listed by fls, not found";
+        EXPECT_EQ(Files.List[size_t(n)].FileInfo.blnFolder, e.Folder);
+    }
+    const int n = entryAt(volume, path);
+    ASSERT_GE(n, 0);
+    const TFileInfo &f = Files.List[size_t(n)].FileInfo;
+    EXPECT_EQ(f.FirstCluster, number);
+    EXPECT_EQ(Files.GetPrognosis(n), e_FilesText(4));
+    if (f.blnFolder) {
+        EXPECT_TRUE(Drives.List[size_t(volume)].DamagedFolders.count(number)) << "read in part";
+        return;
+    }
+    const QString why = FoundFileDataProblem(n);
+    EXPECT_TRUE(why.contains(QStringLiteral("MFT record %1").arg(number))) << why.toStdString();
+    blnRecovering = true;
+    const TFileSaveResult r = SaveFileToDisk(Files.List[size_t(n)], dir.filePath(QStringLiteral("saved")));
+    blnRecovering = false;
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("saved")))) << "nothing written for it";
+}
+
+std::string unparsedCaseName(const ::testing::TestParamInfo<std::tuple<TUnparsedCase, const char *>> &Info)
+{
+    std::string name = std::string(std::get<0>(Info.param).What) + "_" + std::get<1>(Info.param);
+    for (char &ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, NtfsUnparsedRecord,
+                         ::testing::Combine(::testing::ValuesIn(kUnparsed),
+                                            ::testing::Values("Old", "Old/old1.txt",
+                                                              "Frag/fragmented recording of the harbour festival.bin")),
+                         unparsedCaseName);
 
 }  // namespace

@@ -232,7 +232,7 @@ TEST_P(NtfsVolumes, RecoversWhatIcatReads)
         blnRecovering = true;
         const TFileSaveResult r = SaveFileToDisk(file, target, found->ads, size);
         blnRecovering = false;
-        if (r.Status == TFileSaveStatus::Damaged && r.Message.contains(QLatin1String("belongs to another file now"))) {
+        if (r.Status == TFileSaveStatus::Damaged && r.Message.contains(QLatin1String("now: its data was written over"))) {
             // icat reads what lies there now; the program does not write another file's bytes
             // as a deleted one's, and the record agrees that its bytes are gone.
             EXPECT_TRUE(l.deleted && gone.contains(l.path)) << what << ": " << r.Message.toStdString();

@@ -1,7 +1,8 @@
 // links: plendor_engine
-// Treats arbitrary bytes as an MFT record of 1024 or 4096 bytes: undoes its fix-ups, reads
-// its header and walks its attributes, their names, values, run lists and attribute lists,
-// checking that every view the parsers hand out lies inside the record.
+// Treats arbitrary bytes as an MFT record of 1024 or 4096 bytes: undoes its fix-ups (also where
+// its update-sequence header is impossible), reads its header and walks its attributes, their
+// names, values, run lists and attribute lists, checking that every view the parsers hand out
+// lies inside the record.
 #include "engine/ntfs/e_NtfsAttribute.h"
 #include "engine/ntfs/e_NtfsAttributeList.h"
 #include "engine/ntfs/e_NtfsRecordHeader.h"
@@ -34,13 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         record[0] = 'F', record[1] = 'I', record[2] = 'L', record[3] = 'E';
 
     const std::vector<Byte> before = record;
-    int firstTorn = -1;
-    const TFixupResult fix = ApplyFixups(record, 42, &firstTorn);
-    if (fix == TFixupResult::BadLayout)
-        check(record == before);
-    else
-        check((fix == TFixupResult::Mismatch) == (firstTorn > 0) && firstTorn * 512 <= int(record.size()));
-    // A torn record is parsed as it lies, like a whole one.
+    TFixupState state;
+    const TFixupResult fix = ApplyRecordFixups(record, state);
+    check(state.BrokenHeader == (fix == TFixupResult::BadLayout));
+    check((fix == TFixupResult::Mismatch) == (state.FirstTorn > 0) && state.FirstTorn * 512 <= int(record.size()));
+    // A broken header changes no byte but the strides' ends, and those only when the array
+    // was found.
+    if (state.BrokenHeader)
+        for (std::size_t i = 0; i < record.size(); ++i)
+            check(record[i] == before[i] || (state.Restored && i % 512 >= 510));
+    // A torn record, or one with a broken header, is parsed as it lies, like a whole one.
 
     TRecordHeader h;
     if (ParseRecordHeader(record, h) != TRecordResult::Ok)

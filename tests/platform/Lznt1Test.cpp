@@ -134,6 +134,9 @@ TEST(Lznt1, MalformedInputIsRejectedWithTheGoodPrefix)
         {"back-reference past chunk end", cat({good, header(4), {0x02, 'z', 0xFF, 0x0F}}), 4097},
         // One literal and 4095 copies of it fill the chunk; one more literal overflows it.
         {"more than 4096 bytes from one chunk", cat({good, header(5), {0x02, 'z', 0xFC, 0x0F, 'y'}}), 8192},
+        // Headers whose signature bits are not 3: damage, even where the data would decode.
+        {"header 0xFFFF", cat({good, {0xFF, 0xFF}, Bytes(5000, 0)}), 4096},
+        {"plain header with signature 0", cat({good, {0x01, 0x00}, {'h', 'i'}}), 4096},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -207,7 +207,8 @@ TEST(DiscVolume, DescriptorsTellLabelJolietAndUDF)
 }
 
 // The label a disc shows: the Joliet descriptor's (UCS-2, big-endian) where there is one, else
-// the primary one's, whose bytes are UTF-8 when a writer put a name of any characters there.
+// the primary one's, whose bytes are UTF-8 when a writer put a name of any characters there;
+// the primary one's also where it is UTF-8 and goes on past Joliet's 16 characters.
 TEST(DiscVolume, TheLabelIsJolietsElseThePrimaryOnesAsUtf8)
 {
     const auto ucs2 = [](const QString &Text) {
@@ -233,6 +234,12 @@ TEST(DiscVolume, TheLabelIsJolietsElseThePrimaryOnesAsUtf8)
         {"no Joliet: a character cut at 32 bytes is left out", QByteArray(31, 'A') + "\xC3", {},
          QString(31, u'A')},
         {"no Joliet: bytes that are no UTF-8 are one character each", "CAF\xC9", {}, QStringLiteral("CAF\u00C9")},
+        {"a label longer than Joliet's 16 characters: the primary's whole", QStringLiteral("Fotos \u00C4rger Sommer 2025").toUtf8(),
+         ucs2(QStringLiteral("Fotos \u00C4rger Somm")), QStringLiteral("Fotos \u00C4rger Sommer 2025")},
+        {"the Joliet id ends at its first run of blanks (junk after it)", QStringLiteral("\u5199\u771F").toUtf8(),
+         ucs2(QStringLiteral("\u5199\u771F  \uE697\u85E8")), QStringLiteral("\u5199\u771F")},
+        {"a primary id that is no UTF-8 never stands for the Joliet one", "Fotos \xC4rger Sommer 2025",
+         ucs2(QStringLiteral("Fotos \u00C4rger Somm")), QStringLiteral("Fotos \u00C4rger Somm")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);

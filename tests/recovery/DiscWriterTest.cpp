@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -246,6 +247,56 @@ TEST_F(DiscWriterTest, ASecondSessionKeepsTheImportedFiles)
     // The track tree shows both sessions and selects the last track.
     const std::vector<TTrackRow> rows = TrackRows(toc);
     EXPECT_EQ(rows[std::size_t(InitialTrackRow(rows))].Data, 2);
+}
+
+// The label of discs made by the usual writers, as the drive list and the track list show it:
+// whole where Joliet holds only its first 16 characters, and without what genisoimage leaves
+// in the Joliet field after a shorter label.
+TEST_F(DiscWriterTest, DiscLabelsOfTheUsualWritersShowWhole)
+{
+    WriteFile(Path("src/a.txt"), "a file\n");
+    const struct {
+        const char *What;
+        QString Program;
+        QStringList Args;  // "IMAGE" stands for the image's path
+        QString Label;
+    } cases[] = {
+        {"xorriso, 23 characters", "xorriso", {"-outdev", "IMAGE", "-joliet", "on", "-volid", "Fotos \u00C4rger Sommer 2025",
+                                               "-map", Path("src"), "/"},
+         "Fotos \u00C4rger Sommer 2025"},
+        {"xorriso, no Joliet", "xorriso", {"-outdev", "IMAGE", "-volid", "Fotos \u00C4rger Sommer 2025", "-map",
+                                           Path("src"), "/"},
+         "Fotos \u00C4rger Sommer 2025"},
+        {"genisoimage, 10 Japanese characters", "genisoimage", {"-quiet", "-J", "-input-charset", "utf-8", "-V",
+                                                               "\u5199\u771F\u30A2\u30EB\u30D0\u30E0\u590F\u306E\u65C5\u884C",
+                                                               "-o", "IMAGE", Path("src")},
+         "\u5199\u771F\u30A2\u30EB\u30D0\u30E0\u590F\u306E\u65C5\u884C"},
+        {"genisoimage, a short label", "genisoimage", {"-quiet", "-J", "-input-charset", "utf-8", "-V", "\u00C4rger",
+                                                      "-o", "IMAGE", Path("src")},
+         "\u00C4rger"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        if (QStandardPaths::findExecutable(c.Program).isEmpty()) {
+            ADD_FAILURE() << c.Program.toStdString() << " is missing (scripts/packages.txt)";
+            continue;
+        }
+        const QString img = Path(QStringLiteral("label%1.iso").arg(++n));
+        QStringList args = c.Args;
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^IMAGE$")), img);
+        int exit = 0;
+        const QString log = RunTool(c.Program, args, &exit);
+        ASSERT_EQ(exit, 0) << log.toStdString();
+
+        DiscWriter w(std::make_unique<TFixedDiscScanner>(std::vector<std::string>{Stdio(img)}));
+        const TBurnDevice d = w.Inspect({Stdio(img), {}, {}, {}});
+        EXPECT_EQ(d.Label.toStdString(), c.Label.toStdString());
+        QString err;
+        const std::vector<TDiscTrack> toc = w.ReadToc(Stdio(img), err);
+        ASSERT_EQ(toc.size(), 1u) << err.toStdString();
+        EXPECT_EQ(toc[0].VolumeId.toStdString(), c.Label.toStdString());
+    }
 }
 
 TEST_F(DiscWriterTest, ADriveThatCannotBeOpenedIsListedWithItsReason)

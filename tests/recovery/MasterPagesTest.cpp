@@ -267,30 +267,67 @@ TEST_F(MasterPages, TheFinishPageListsNamesWithTheirMarks)
     s.NotFit = {QString::fromUtf8("line\nbreak.txt")};
     TfrmFinish page;
     page.PrepareInfo(s);
-    QStringList lines;
-    for (int i = 0; i < page.lvFailures->count(); ++i)
-        lines << page.lvFailures->item(i)->text();
+    const QStringList lines = page.ListLines(false);
     ASSERT_EQ(lines.size(), 4) << lines.join(u'|').toStdString();
     for (const char *shown : {"Fold<U+2067>er<U+2069>", "photo<U+202E>gpj.exe", "big<U+200B>.iso", "line<U+000A>break.txt"})
         EXPECT_TRUE(lines.join(u'|').contains(QString::fromUtf8(shown))) << shown << " in " << lines.join(u'|').toStdString();
 }
 
-// A file written from a record written only in part: counted in the summary and named on a
-// line of its own with the reason, as the status bar says it; the recovery is still complete.
-TEST_F(MasterPages, TheFinishPageNamesFilesWrittenFromTornRecords)
+// Each group of the finish page's list stands under a heading of its own: a file not written
+// (its first cluster taken) never reads as one more file of the torn records above or below
+// it, each kind of doubt is named apart with its reason, and every copy of a file written once
+// per first cluster is named with its candidate. Files written with doubts still make a
+// complete recovery.
+TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
 {
     TSaveSummary s;
-    s.Written = 3;
-    s.Uncertain = {{QStringLiteral("Music/song.wav"), QStringLiteral("its MFT record 78 was written only in part")},
-                   {QString::fromUtf8("a\u202Eb.txt"), QStringLiteral("its MFT record 80 was written only in part")}};
+    s.Written = 6;
+    s.Uncertain = {{QStringLiteral("Music/song.wav"), QStringLiteral("its MFT record 78 was written only in part"),
+                    TFileDoubtKind::Record},
+                   {QString::fromUtf8("a\u202Eb.txt"), QStringLiteral("its MFT record 80 was written only in part"),
+                    TFileDoubtKind::Record},
+                   {QStringLiteral("DCIM/IMG_1.JPG"),
+                    QStringLiteral("written, but its start does not begin as a .jpg does: it may hold another file's bytes"),
+                    TFileDoubtKind::NotItsType},
+                   {QStringLiteral("notes.txt"), QStringLiteral("its first cluster 9 is marked in use in the volume's table"),
+                    TFileDoubtKind::MarkedOnly}};
+    s.Copies = {{QStringLiteral("_HOTOA.jpg"), QStringLiteral("_HOTOA.jpg"), 0x10003},
+                {QStringLiteral("_HOTOA.jpg"), QStringLiteral("_HOTOA (3).jpg"), 0x3}};
     TfrmFinish page;
     page.PrepareInfo(s);
     EXPECT_TRUE(TfrmFinish::IsSuccess(s));
-    EXPECT_TRUE(page.lblSummary->text().contains(QStringLiteral("2 files were written from records written only in part")))
-        << page.lblSummary->text().toStdString();
-    ASSERT_EQ(page.lvFailures->count(), 2);
-    EXPECT_EQ(page.lvFailures->item(0)->text(),
-              QStringLiteral("Music/song.wav: Damaged record: its MFT record 78 was written only in part"));
-    EXPECT_TRUE(page.lvFailures->item(1)->text().startsWith(QString::fromUtf8("a<U+202E>b.txt: Damaged record:")))
-        << page.lvFailures->item(1)->text().toStdString();
+    EXPECT_TRUE(page.lblSummary->text().startsWith(QStringLiteral("6 files recovered"))) << page.lblSummary->text().toStdString();
+    const QStringList headings = page.ListLines(true);
+    ASSERT_EQ(headings.size(), 4) << headings.join(u'|').toStdString();
+    EXPECT_TRUE(headings[0].startsWith(QStringLiteral("2 copies were written"))) << headings[0].toStdString();
+    EXPECT_TRUE(headings[1].startsWith(QStringLiteral("2 files were written from records written only in part")));
+    EXPECT_TRUE(headings[2].startsWith(QStringLiteral("1 file was written, but its start does not begin as its type does")));
+    EXPECT_TRUE(headings[3].startsWith(QStringLiteral("1 file was written from a first cluster that only the volume's table")));
+    const QStringList lines = page.ListLines(false);
+    ASSERT_EQ(lines.size(), 6) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("_HOTOA.jpg: from first cluster 0x10003, written as _HOTOA.jpg"));
+    EXPECT_EQ(lines[1], QStringLiteral("_HOTOA.jpg: from first cluster 0x3, written as _HOTOA (3).jpg"));
+    EXPECT_EQ(lines[2], QStringLiteral("Music/song.wav: Damaged record: its MFT record 78 was written only in part"));
+    EXPECT_TRUE(lines[3].startsWith(QString::fromUtf8("a<U+202E>b.txt: Damaged record:"))) << lines[3].toStdString();
+    EXPECT_EQ(lines[4], QStringLiteral("DCIM/IMG_1.JPG: written, but its start does not begin as a .jpg does: it may hold "
+                                       "another file's bytes"));
+    EXPECT_EQ(lines[5], QStringLiteral("notes.txt: its first cluster 9 is marked in use in the volume's table"));
+
+    // A file refused beside a torn one: the failure under its own heading, before the torn.
+    TSaveSummary refused;
+    refused.Written = 1;
+    refused.Failures = {{QStringLiteral("DCIM/IMG_0001.JPG"),
+                         QStringLiteral("not written: its first cluster 5 belongs to DCIM/IMG_0002.JPG now")}};
+    refused.Uncertain = {s.Uncertain[0]};
+    page.PrepareInfo(refused);
+    EXPECT_FALSE(TfrmFinish::IsSuccess(refused));
+    EXPECT_EQ(page.ListLines(true),
+              (QStringList{QStringLiteral("1 file could not be recovered:"),
+                           QStringLiteral("1 file was written from a record written only in part, so what it holds may be "
+                                          "wrong:")}));
+    QStringList order;
+    for (int i = 0; i < page.lvFailures->count(); ++i)
+        order << page.lvFailures->item(i)->text().trimmed().left(14);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("1 file could n"), QStringLiteral("DCIM/IMG_0001."),
+                                  QStringLiteral("1 file was wri"), QStringLiteral("Music/song.wav")}));
 }

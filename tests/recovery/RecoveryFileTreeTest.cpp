@@ -27,7 +27,8 @@ TFileTreeEnvironment answering(std::vector<TRenameResult> answers, int *asked = 
 {
     TFileTreeEnvironment env;
     auto queue = std::make_shared<std::vector<TRenameResult>>(std::move(answers));
-    env.FileExists = [queue, asked](const QString &, const QString &, const QString &Proposal, QString &NewName) {
+    env.FileExists = [queue, asked](const QString &, const QString &, const QString &, const QString &Proposal,
+                                    QString &NewName) {
         if (asked)
             ++*asked;
         const TRenameResult a = queue->empty() ? rrSkip : queue->front();
@@ -278,4 +279,35 @@ TEST(FileTree, ClearedEntriesAreLeftOutAndCounted)
     t.ClearTree("D");
     EXPECT_EQ(t.AddFilesToList().Cleared, 1);
     EXPECT_EQ(childNames(t, t.TopRow()), QStringList{"a"});
+}
+
+// A volume that could not be read is named by the tree that takes entries from it, or is
+// given it whole (the bench's iso and upload, where nothing of it may be listed), as the
+// analysis named it, once however many fills; a sound volume is not named, and a new tree
+// forgets it.
+TEST(FileTree, VolumesThatCouldNotBeReadAreNamed)
+{
+    TFakeLink disk;
+    disk.Entries[1] = {QStringLiteral("a.txt"), false, "x"};
+    disk.Entries[2] = {QStringLiteral("b.txt"), false, "y"};
+    disk.Link.OnGetFileDriveNumber = [](int n) { return n == 2 ? 1 : 0; };
+    disk.Link.OnGetVolumeReadProblem = [](int drive) {
+        return drive == 1 || drive == 3 ? QStringLiteral("The volume \"v%1\" could not be read: why").arg(drive) : QString();
+    };
+    TRecoveryFileTree t(disk.Link);
+    t.Environment = answering({});
+    t.ClearTree(QStringLiteral("DISC"));
+    disk.Select(1);
+    t.AddFilesToList();
+    EXPECT_TRUE(t.UnreadVolumes.isEmpty()) << t.UnreadVolumes.join(u'\n').toStdString();
+    disk.Select(2);
+    t.AddFilesToList();
+    t.AddFilesToList();
+    EXPECT_EQ(t.UnreadVolumes, QStringList{QStringLiteral("The volume \"v1\" could not be read: why")});
+    t.WholeDrives = {3};
+    t.AddFilesToList();
+    EXPECT_EQ(t.UnreadVolumes, (QStringList{QStringLiteral("The volume \"v1\" could not be read: why"),
+                                            QStringLiteral("The volume \"v3\" could not be read: why")}));
+    t.ClearTree(QStringLiteral("DISC"));
+    EXPECT_TRUE(t.UnreadVolumes.isEmpty());
 }

@@ -196,7 +196,9 @@ TEST_P(RefusedFiles, ImageAndUploadLeaveThemOutWithTheFolderOutputsReasonAndWrit
     };
     TRecoveryFileTree tree(FLink);
     tree.CanReplaceSymbols = true;
-    tree.Environment.FileExists = [](const QString &, const QString &, const QString &, QString &) { return rrRenameAll; };
+    tree.Environment.FileExists = [](const QString &, const QString &, const QString &, const QString &, QString &) {
+        return rrRenameAll;
+    };
     tree.ClearTree(QStringLiteral("STICK"));
     tree.AddFilesToList();
 

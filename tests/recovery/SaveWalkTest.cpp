@@ -6,6 +6,7 @@
 #include "core/uLanguage.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -57,7 +58,8 @@ struct TFakeDisk {
                 out.push_back({int(i), Streams[n][i].first});
             return out;
         };
-        Link.OnRecovery = [this](int n, int ADSNumber, const QString &FileName, const QString &, bool Replace) {
+        Link.OnRecovery = [this](int n, int ADSNumber, const QString &FileName, const QString &, bool Replace,
+                                 const TSaveCopyNaming &) {
             TFileSaveResult r;
             const QString name = QFileInfo(FileName).fileName();
             if (Failure.count(name)) {
@@ -86,7 +88,7 @@ struct TFakeDisk {
 TSaveEnvironment quietEnvironment()
 {
     TSaveEnvironment env;
-    env.FileExists = [](const QString &, const QString &, const QString &, bool, QString &) { return rrSkip; };
+    env.FileExists = [](const QString &, const QString &, const QString &, const QString &, bool, QString &) { return rrSkip; };
     env.ValidName = [](QString &, bool) { return 7; };
     env.PathLiesOnSource = [](const std::string &, const std::string &) { return false; };
     env.IsFatTarget = [](const QString &) { return false; };
@@ -148,7 +150,7 @@ TEST(SaveWalk, ClashesWithinTheRunAreNumberedAndAnswersApplyToWhatStoodBefore)
         o.Target = dir.path();
         int asked = 0;
         TSaveEnvironment env = quietEnvironment();
-        env.FileExists = [&](const QString &, const QString &, const QString &, bool CanReplace, QString &) {
+        env.FileExists = [&](const QString &, const QString &, const QString &, const QString &, bool CanReplace, QString &) {
             EXPECT_TRUE(CanReplace) << c.what;
             ++asked;
             return c.answer;
@@ -182,7 +184,7 @@ TEST(SaveWalk, WhatCannotBeReplacedIsAskedWithoutReplace)
         o.Target = dir.path();
         QList<bool> canReplace;
         TSaveEnvironment env = quietEnvironment();
-        env.FileExists = [&](const QString &, const QString &, const QString &, bool CanReplace, QString &) {
+        env.FileExists = [&](const QString &, const QString &, const QString &, const QString &, bool CanReplace, QString &) {
             canReplace << CanReplace;
             return answer;
         };
@@ -205,7 +207,7 @@ TEST(SaveWalk, SkipAllLastsOneRun)
     o.Target = dir.path();
     int asked = 0;
     TSaveEnvironment env = quietEnvironment();
-    env.FileExists = [&](const QString &, const QString &, const QString &, bool, QString &) {
+    env.FileExists = [&](const QString &, const QString &, const QString &, const QString &, bool, QString &) {
         ++asked;
         return rrSkipAll;
     };
@@ -251,7 +253,7 @@ TEST(SaveWalk, RepairedNamesTakeNumbersAndLeaveOwnNamesToTheirFiles)
         o.CanReplaceSymbols = true;
         int asked = 0;
         TSaveEnvironment env = quietEnvironment();
-        env.FileExists = [&](const QString &, const QString &, const QString &, bool, QString &) {
+        env.FileExists = [&](const QString &, const QString &, const QString &, const QString &, bool, QString &) {
             ++asked;
             return rrReplaceAll;
         };
@@ -355,7 +357,7 @@ TEST(SaveWalk, StreamsBesideTheirFileNeverTakeAFilesName)
         TSaveOptions o;
         o.Target = dir.path();
         TSaveEnvironment env = quietEnvironment();
-        env.FileExists = [](const QString &, const QString &, const QString &, bool, QString &) { return rrReplaceAll; };
+        env.FileExists = [](const QString &, const QString &, const QString &, const QString &, bool, QString &) { return rrReplaceAll; };
         const TSaveSummary s = TSaveWalk(disk.Link, o, env).Run();
         EXPECT_TRUE(s.Failures.empty()) << realFirst;
         const auto read = [&](const QString &name) {
@@ -472,32 +474,52 @@ TEST(SaveWalk, LoopingFoldersEndAndFailuresAreReported)
     EXPECT_EQ(s.NotFit, QStringList{"top/sub/full.txt"});
 }
 
-// A file written from a record written only in part is named with the reason, as the status
-// bar gives it; one that could not be written is a failure, not an uncertain file, and its
-// streams say nothing of the record.
-TEST(SaveWalk, FilesWrittenFromTornRecordsAreNamed)
+// A file written that may not hold its own bytes is named with the kind of doubt and its
+// reason; a file that was not written is a failure only, whatever its doubt.
+TEST(SaveWalk, FilesWrittenWithDoubtsAreNamedByKind)
 {
     RecoveringOn on;
     QTemporaryDir dir;
     TFakeDisk disk;
-    disk.Entries[1] = {"top", true, 0, {}, {2, 3, 4}};
+    disk.Entries[1] = {"top", true, 0, {}, {2, 3, 4, 5, 6}};
     disk.Entries[2] = {"torn.bin", false, 2, "tb", {}};
     disk.Entries[3] = {"whole.bin", false, 2, "wb", {}};
     disk.Entries[4] = {"denied.bin", false, 1, "d", {}};
+    disk.Entries[5] = {"photo.jpg", false, 2, "pj", {}};
+    disk.Entries[6] = {"marked.txt", false, 2, "mt", {}};
     disk.Streams[2] = {{"Zone.Identifier", "zi"}};
     disk.Failure["denied.bin"] = EACCES;
-    disk.Link.OnGetFileRecordProblem = [](int n) {
-        return n == 2 || n == 4 ? QStringLiteral("its MFT record %1 was written only in part").arg(n) : QString();
+    disk.Link.OnGetFileDoubt = [](int n) -> TFileDoubt {
+        switch (n) {
+        case 2:
+        case 4: return {TFileDoubtKind::Record, QStringLiteral("its MFT record %1 was written only in part").arg(n)};
+        case 5: return {TFileDoubtKind::NotItsType, QStringLiteral("written, but its start does not begin as a .jpg does")};
+        case 6: return {TFileDoubtKind::MarkedOnly, QStringLiteral("its first cluster 6 is marked in use")};
+        default: return {};
+        }
     };
     disk.Select(1);
     TSaveOptions o;
     o.Target = dir.path();
     const TSaveSummary s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
-    EXPECT_EQ(s.Written, 2);
-    ASSERT_EQ(s.Uncertain.size(), 1u);
-    EXPECT_EQ(s.Uncertain[0].Name, QStringLiteral("top/torn.bin"));
-    EXPECT_EQ(s.Uncertain[0].Reason, QStringLiteral("its MFT record 2 was written only in part"));
-    EXPECT_EQ(s.Failures.size(), 1u);
+    EXPECT_EQ(s.Written, 4);
+    ASSERT_EQ(s.Uncertain.size(), 3u);
+    const struct {
+        const char *Name;
+        TFileDoubtKind Kind;
+        const char *Reason;
+    } expected[] = {{"top/torn.bin", TFileDoubtKind::Record, "its MFT record 2 was written only in part"},
+                    {"top/photo.jpg", TFileDoubtKind::NotItsType, "written, but its start does not begin as a .jpg does"},
+                    {"top/marked.txt", TFileDoubtKind::MarkedOnly, "its first cluster 6 is marked in use"}};
+    for (const auto &e : expected) {
+        const auto it = std::find_if(s.Uncertain.begin(), s.Uncertain.end(),
+                                     [&](const TSaveDoubt &d) { return d.Name == QLatin1String(e.Name); });
+        ASSERT_NE(it, s.Uncertain.end()) << e.Name;
+        EXPECT_EQ(it->Kind, e.Kind) << e.Name;
+        EXPECT_EQ(it->Reason, QLatin1String(e.Reason)) << e.Name;
+    }
+    ASSERT_EQ(s.Failures.size(), 1u);
+    EXPECT_EQ(s.Failures[0].Name, QStringLiteral("top/denied.bin"));
 }
 
 // A target that fills up: a file that does not fit is skipped and listed, and the files
@@ -531,9 +553,10 @@ TEST(SaveWalk, FilesThatDoNotFitAreSkippedAndTheRunGoesOn)
             disk.Failure[c.fullAt] = ENOSPC;
         int tried = 0;
         const auto write = disk.Link.OnRecovery;
-        disk.Link.OnRecovery = [&](int f, int ads, const QString &name, const QString &below, bool replace) {
+        disk.Link.OnRecovery = [&](int f, int ads, const QString &name, const QString &below, bool replace,
+                                               const TSaveCopyNaming &copies) {
             ++tried;
-            return write(f, ads, name, below, replace);
+            return write(f, ads, name, below, replace, copies);
         };
         TSaveOptions o;
         o.Target = dir.path();

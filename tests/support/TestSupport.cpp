@@ -29,6 +29,21 @@ QString sourcePath(const QString &relative)
     return QStringLiteral(PLENDOR_SOURCE_DIR) + QLatin1Char('/') + relative;
 }
 
+qint64 Fat32ClusterOffset(const QByteArray &Boot, qint64 Cluster)
+{
+    const auto le = [&Boot](int At, int N) {
+        quint64 v = 0;
+        for (int i = N - 1; i >= 0; --i)
+            v = (v << 8) | quint8(Boot[At + i]);
+        return qint64(v);
+    };
+    if (Boot.size() < 512)
+        return -1;
+    // Reserved sectors, then the FATs, then the data area from cluster 2.
+    const qint64 dataStart = le(14, 2) + le(16, 1) * le(36, 4);
+    return (dataStart + (Cluster - 2) * le(13, 1)) * le(11, 2);
+}
+
 QByteArray readWholeFile(const QString &path)
 {
     QFile f(path);

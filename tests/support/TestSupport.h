@@ -30,6 +30,10 @@ QString sha256(const QByteArray &bytes);
 // The same of a file's bytes; empty when the file cannot be read.
 QString sha256Of(const QString &path);
 
+// Where cluster Cluster of a FAT32 volume begins, in bytes from its start, as its boot sector
+// Boot (its first 512 bytes) lays the volume out.
+qint64 Fat32ClusterOffset(const QByteArray &Boot, qint64 Cluster);
+
 // Pumps events until `done` holds or `ms` milliseconds passed; returns whether it holds.
 // Tests wait for effects, never for a fixed time: the limit only ends a hang and leaves room
 // for a machine loaded with other tests.

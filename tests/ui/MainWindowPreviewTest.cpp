@@ -20,6 +20,7 @@
 #include "preview/uFoundFileReaderSource.h"
 #include "preview/uPreviewLink.h"
 #include "engine/e_uFoundFileReader.h"
+#include "engine/ntfs/e_uNTFS.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/Wait.h"
 #include "ui/uChangeFirstCluster.h"
@@ -525,6 +526,46 @@ TEST_F(MainWindowPreview, FilesTheImageDoesNotHoldSayWhyWhereverTheyAreShown)
     ASSERT_TRUE(written.contains(QLatin1String("belongs to another file"))) << written.toStdString();
     expectWhy(taken, written);
     picture("taken-first-cluster-pane.png");
+}
+
+// A compressed bitmap (ntfs-compressed.img, ntfs-3g's compression) whose first LZNT1 unit was
+// damaged in a copy of the image: the pane shows no picture made of zeros, it says which unit
+// could not be decompressed.
+TEST_F(MainWindowPreview, CompressionUnitThatDoesNotDecompressIsSaidInThePane)
+{
+    if (!plendor::test::haveFixture(QStringLiteral("ntfs-compressed.img")))
+        GTEST_SKIP() << "fixture ntfs-compressed.img missing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("packed.img"));
+    ASSERT_TRUE(QFile::copy(plendor::test::fixturePath(QStringLiteral("ntfs-compressed.img")), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    w->RunCommand(QStringLiteral("dsk_file ") + copy);
+    int drive = -1;
+    for (int i = 0; i < Drives.Count(); ++i)
+        if (Drives.List[size_t(i)].Drive == copy && Drives.List[size_t(i)].DriveSystem == dsNTFS)
+            drive = i;
+    ASSERT_GE(drive, 0);
+    ASSERT_TRUE(OpenFolder(QStringLiteral("Compressed"), drive));
+    const int bmp = Shown(QStringLiteral("plain.bmp"), true);
+    ASSERT_GE(bmp, 0);
+    // Its first unit's packed bytes, where its runs put them: a chunk header of 0xFFFF there.
+    TStreamMap map;
+    ASSERT_EQ(NTFS.GetStreamMap(Files.List[size_t(bmp)], -1, map), TNTFS::TStreamFind::Found);
+    ASSERT_FALSE(map.Runs.empty());
+    ASSERT_FALSE(map.Runs.front().Sparse());
+    const TDriveInfo &d = Drives.List[size_t(drive)];
+    const qint64 at = (d.FirstSector + map.Runs.front().LCN * TNTFS::GetSectorsPerCluster(d)) * d.BytesPerSector;
+    {
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(at));
+        ASSERT_EQ(f.write(QByteArray("\xFF\xFF", 2)), 2);
+    }
+    ASSERT_TRUE(ChooseAndWait(bmp));
+    EXPECT_EQ(Host()->ShownFrame(), static_cast<TPreviewFrame *>(Host()->frPreviewIcon));
+    EXPECT_EQ(Host()->frPreviewIcon->lblNote->text(),
+              FormatText(Preview[7], {QStringLiteral("its compression unit at byte 0 (bytes 0 to 65535) could not be "
+                                                     "decompressed")}));
 }
 
 // A camera's card emptied the way Windows empties one (make_card.py): the photos' entries

@@ -181,7 +181,8 @@ TEST_F(MarkupNamesWindow, NamesOffTheDiskShowAsTextAndOpenNothing)
     QString savingLine;
     Qt::TextFormat savingFormat = Qt::AutoText;
     const auto recovery = RecoveryMasterLink.OnRecovery;
-    RecoveryMasterLink.OnRecovery = [&](int n, int ads, const QString &name, const QString &below, bool replace) {
+    RecoveryMasterLink.OnRecovery = [&](int n, int ads, const QString &name, const QString &below, bool replace,
+                                               const TSaveCopyNaming &copies) {
         if (savingLine.isEmpty()) {
             QTest::qWait(450);  // the page refreshes the name every 400 ms
             const QLabel *l = fRecoveryMaster->frmSaveProgress->lblRecoveryFile;
@@ -190,7 +191,7 @@ TEST_F(MarkupNamesWindow, NamesOffTheDiskShowAsTextAndOpenNothing)
             EXPECT_TRUE(AnswersPostedEvent(fRecoveryMaster));
             Picture(fRecoveryMaster, "saving-page-markup-name.png");
         }
-        return recovery(n, ads, name, below, replace);
+        return recovery(n, ads, name, below, replace, copies);
     };
     const QString type = QStringLiteral("t.") + kMark + QStringLiteral("<img src=BAIT><img src=FIFO>");
     const QString folder = QStringLiteral("d") + kMark;

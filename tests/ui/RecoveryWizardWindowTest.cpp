@@ -5,6 +5,7 @@
 
 #include "app/uRecoveryLink.h"
 #include "core/uSettings.h"
+#include "engine/e_uDeletedData.h"
 #include "engine/e_uGeneral.h"
 #include "recovery/uRecoveryMaster.h"
 #include "recovery/uRecoveryMasterLink.h"
@@ -12,6 +13,7 @@
 #include "recovery/uSaveProgress.h"
 #include "recovery/uFinish.h"
 #include "recovery/uCheckRecoverType.h"
+#include "ui/uChangeFirstCluster.h"
 #include "ui/uStatusBar.h"
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
@@ -34,6 +36,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -58,8 +61,33 @@ struct TFolderCase {
     const char *Folder;
 };
 
+// The little-endian number of N bytes at At of Bytes.
+quint64 le(const QByteArray &Bytes, qint64 At, int N)
+{
+    quint64 v = 0;
+    for (int i = N - 1; i >= 0; --i)
+        v = (v << 8) | quint8(Bytes[At + i]);
+    return v;
+}
+
 class RecoveryWizardWindow : protected MainWindowFixture {
 protected:
+    // A copy of a fixture in Dir, open for the test to change it (File, with its boot sector
+    // Boot) before the window mounts it; empty when it could not be made.
+    static QString ChangedCopy(const QTemporaryDir &Dir, const QString &Fixture,
+                               const std::function<bool(QFile &File, const QByteArray &Boot)> &Change)
+    {
+        const QString image = Dir.filePath(Fixture);
+        if (!QFile::copy(fixturePath(Fixture), image))
+            return {};
+        QFile::setPermissions(image, QFile::ReadOwner | QFile::WriteOwner);
+        QFile f(image);
+        if (!f.open(QIODevice::ReadWrite))
+            return {};
+        const QByteArray boot = f.read(512);
+        return boot.size() == 512 && Change(f, boot) ? image : QString();
+    }
+
     void Open()
     {
         OpenWindow();
@@ -195,9 +223,9 @@ protected:
                 AnswerSaveInto(m, target.path());
                 return;
             }
-            seen.Summary = m->frmFinish->lblSummary->text();
-            for (int i = 0; i < m->frmFinish->lvFailures->count(); ++i)
-                seen.Listed << m->frmFinish->lvFailures->item(i)->text();
+            // The summary with the headings of the list's groups, and the lines under them.
+            seen.Summary = (QStringList{m->frmFinish->lblSummary->text()} + m->frmFinish->ListLines(true)).join(u'\n');
+            seen.Listed = m->frmFinish->ListLines(false);
             Picture(m, PictureName);
             m->btnNext->click();
         });
@@ -291,8 +319,9 @@ TEST_F(RecoverCancel, ProgressAndFinishPagesReportTheRun)
     int bar = -1;
     const auto recovery = RecoveryMasterLink.OnRecovery;
     int calls = 0;
-    RecoveryMasterLink.OnRecovery = [&](int n, int ads, const QString &name, const QString &below, bool replace) {
-        const TFileSaveResult r = recovery(n, ads, name, below, replace);
+    RecoveryMasterLink.OnRecovery = [&](int n, int ads, const QString &name, const QString &below, bool replace,
+                                               const TSaveCopyNaming &copies) {
+        const TFileSaveResult r = recovery(n, ads, name, below, replace, copies);
         // Halfway through the run the page shows where it is.
         if (++calls == 3) {
             TfrmSaveProgress *p = fRecoveryMaster->frmSaveProgress;
@@ -330,7 +359,8 @@ TEST_F(RecoverCancel, InTheMiddleOfAFileLeavesNoFileUnderItsName)
     // answered yes.
     bool pressed = false;
     const auto recovery = RecoveryMasterLink.OnRecovery;
-    RecoveryMasterLink.OnRecovery = [&](int n, int ads, const QString &name, const QString &below, bool replace) {
+    RecoveryMasterLink.OnRecovery = [&](int n, int ads, const QString &name, const QString &below, bool replace,
+                                               const TSaveCopyNaming &copies) {
         const auto progress = OnRecoveryProgress;
         OnRecoveryProgress = [&, progress](Int64 bytes) {
             if (progress)
@@ -340,7 +370,7 @@ TEST_F(RecoverCancel, InTheMiddleOfAFileLeavesNoFileUnderItsName)
                 fRecoveryMaster->btnNext->click();
             }
         };
-        return recovery(n, ads, name, below, replace);
+        return recovery(n, ads, name, below, replace, copies);
     };
     Recover(w->acttvFoldersRecovery);
     EXPECT_TRUE(pressed);
@@ -364,28 +394,18 @@ TEST_F(WizardPages, TheFinishPageNamesAFileWrittenFromATornRecord)
         GTEST_SKIP() << "fixture ntfs-torn.img missing";
     QTemporaryDir source;
     ASSERT_TRUE(source.isValid());
-    const QString image = source.filePath(QStringLiteral("torn.img"));
-    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("ntfs-torn.img")), image));
-    QFile::setPermissions(image, QFile::ReadOwner | QFile::WriteOwner);
-    {
-        QFile f(image);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const QByteArray boot = f.read(512);
-        const auto le = [](const QByteArray &b, qint64 at, int n) {
-            quint64 v = 0;
-            for (int i = n - 1; i >= 0; --i)
-                v = (v << 8) | quint8(b[at + i]);
-            return v;
-        };
+    const QString image = ChangedCopy(source, QStringLiteral("ntfs-torn.img"), [](QFile &f, const QByteArray &boot) {
         const qint64 record = qint64(le(boot, 48, 8)) * le(boot, 11, 2) * quint8(boot[13]) + 80 * 1024;
-        ASSERT_TRUE(f.seek(record));
+        if (!f.seek(record))
+            return false;
         const QByteArray head = f.read(512);
-        ASSERT_TRUE(head.startsWith("FILE"));
+        if (!head.startsWith("FILE"))
+            return false;
         const quint64 before = (le(head, qint64(le(head, 4, 2)), 2) - 1) & 0xFFFF;
-        ASSERT_TRUE(f.seek(record + 510));
         const char two[] = {char(before & 0xFF), char(before >> 8)};
-        ASSERT_EQ(f.write(two, 2), 2);
-    }
+        return f.seek(record + 510) && f.write(two, 2) == 2;
+    });
+    ASSERT_FALSE(image.isEmpty());
     ASSERT_TRUE(SelectFolder(image, QStringLiteral("Small")));
     QString summary;
     QStringList listed;
@@ -393,9 +413,8 @@ TEST_F(WizardPages, TheFinishPageNamesAFileWrittenFromATornRecord)
         if (page != 8 || !summary.isEmpty())
             return;
         TfrmFinish *f = fRecoveryMaster->frmFinish;
-        summary = f->lblSummary->text();
-        for (int i = 0; i < f->lvFailures->count(); ++i)
-            listed << f->lvFailures->item(i)->text();
+        summary = (QStringList{f->lblSummary->text()} + f->ListLines(true)).join(u'\n');
+        listed = f->ListLines(false);
         Picture(fRecoveryMaster, "h-ntfs-finish-torn-record.png");
         if (const QString dir = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR"); !dir.isEmpty())
             QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/h-ntfs-finish-torn-record-screen.png"));
@@ -415,6 +434,114 @@ TEST_F(WizardPages, TheFinishPageNamesAFileWrittenFromATornRecord)
     EXPECT_TRUE(listed[0].startsWith(QStringLiteral("Small/resident.txt: Damaged record: its MFT record 80 was written "
                                                     "only in part (bytes 0 to 511")))
         << listed[0].toStdString();
+
+    // Again into an empty folder, the other file refused as the engine refuses a file whose
+    // first cluster a live file holds: the refusal stands under a heading of its own, apart
+    // from the torn record's.
+    ASSERT_TRUE(QDir(target.path()).removeRecursively() && QDir().mkpath(target.path()));
+    const auto recovery = RecoveryMasterLink.OnRecovery;
+    RecoveryMasterLink.OnRecovery = [&](int n, int ads, const QString &name, const QString &below, bool replace,
+                                        const TSaveCopyNaming &copies) {
+        if (QFileInfo(name).fileName() != QLatin1String("tiny.txt"))
+            return recovery(n, ads, name, below, replace, copies);
+        TFileSaveResult refused;
+        refused.Status = TFileSaveStatus::Damaged;
+        refused.Message = QStringLiteral("%1: not written: %2")
+                              .arg(name, DeletedFirstClusterProblem(5, TClusterUse::InUse, QStringLiteral("Small/new.txt")));
+        return refused;
+    };
+    summary.clear();
+    listed.clear();
+    QStringList headings;
+    OnPage = [&](int page) {
+        if (page != 8 || !summary.isEmpty())
+            return;
+        TfrmFinish *f = fRecoveryMaster->frmFinish;
+        summary = f->lblSummary->text();
+        headings = f->ListLines(true);
+        listed = f->ListLines(false);
+        Picture(fRecoveryMaster, "finish-refused-beside-torn.png");
+    };
+    Recover(w->acttvFoldersRecovery);
+    RecoveryMasterLink.OnRecovery = recovery;
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("1 file recovered"))) << summary.toStdString();
+    EXPECT_EQ(headings, (QStringList{QStringLiteral("1 file could not be recovered:"),
+                                     QStringLiteral("1 file was written from a record written only in part, so what it "
+                                                    "holds may be wrong:")}));
+    ASSERT_EQ(listed.size(), 2) << listed.join(u'|').toStdString();
+    EXPECT_TRUE(listed[0].startsWith(QStringLiteral("Small/tiny.txt: "))) << listed[0].toStdString();
+    EXPECT_TRUE(listed[0].contains(QStringLiteral("belongs to Small/new.txt now"))) << listed[0].toStdString();
+    EXPECT_TRUE(listed[1].startsWith(QStringLiteral("Small/resident.txt: Damaged record:"))) << listed[1].toStdString();
+}
+
+// A deleted FAT32 picture whose lost high half leaves two starts that begin as a PNG, saved by
+// the recover command with the first-cluster question answered Save All into a folder that
+// holds the user's own "high picture (2).png": the question about that name is headed with
+// the file as found and names what stands there, each copy is written (the second under the
+// next free number, the user's file untouched), counted, and named on the finish page with
+// the first cluster it was read from.
+TEST_F(WizardPages, SaveAllWritesEveryCopyAndTheFinishPageNamesEach)
+{
+    if (!haveFixture(QStringLiteral("fat32-hiword.img")))
+        GTEST_SKIP() << "fixture fat32-hiword.img missing";
+    const Int64 real = 70358, low = 4822;
+    QTemporaryDir source;
+    ASSERT_TRUE(source.isValid());
+    // A PNG start where the picture's low half points: its second candidate.
+    const QString image = ChangedCopy(source, QStringLiteral("fat32-hiword.img"), [low](QFile &f, const QByteArray &boot) {
+        return f.seek(plendor::test::Fat32ClusterOffset(boot, low)) && f.write(QByteArray::fromHex("89504E470D0A1A0A")) == 8;
+    });
+    ASSERT_FALSE(image.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(target.filePath(QStringLiteral("High Folder"))));
+    QFile own(target.filePath(QStringLiteral("High Folder/high picture (2).png")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly) && own.write("the user's own") == 14);
+    own.close();
+    ASSERT_TRUE(SelectFolder(image, QStringLiteral("High Folder")));
+    TfChangeFirstCluster dialog(w.get());
+    TfChangeFirstCluster *previous = fChangeFirstCluster;
+    fChangeFirstCluster = &dialog;
+    dialog.cbDontShow->setChecked(false);
+    int chosen = 0;
+    QTimer answerCluster;
+    answerCluster.setInterval(20);
+    QObject::connect(&answerCluster, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != &dialog || !dialog.isVisible())
+            return;
+        ++chosen;
+        dialog.btnSaveAll->click();
+    });
+    answerCluster.start();
+    QString heading, standing;
+    const auto [summary, listed] = RecoverAnswering(
+        [&](TfFileExists &prompt) {
+            heading = prompt.lblName->text();
+            standing = prompt.lblStanding->isVisibleTo(&prompt) ? prompt.lblStanding->text() : QString();
+            Picture(&prompt, "file-exists-copy-both-names.png");
+            prompt.btnRenameAll->click();
+        },
+        "finish-save-all-copies.png");
+    fChangeFirstCluster = previous;
+    EXPECT_GE(chosen, 1);
+    EXPECT_EQ(heading, QStringLiteral("high picture.png"));
+    EXPECT_EQ(standing, QStringLiteral("Already there: high picture (2).png"));
+    const TSaveSummary &s = fRecoveryMaster->LastSummary;
+    EXPECT_TRUE(s.Failures.empty()) << s.Failures[0].Name.toStdString() << ": " << s.Failures[0].Reason.toStdString();
+    const auto files = filePathsBelow(target.path());
+    ASSERT_TRUE(files.count(QStringLiteral("High Folder/high picture (3).png"))) << "the second copy";
+    EXPECT_TRUE(plendor::test::readWholeFile(files.at(QStringLiteral("High Folder/high picture (3).png"))).startsWith("\x89PNG"));
+    EXPECT_EQ(plendor::test::readWholeFile(files.at(QStringLiteral("High Folder/high picture (2).png"))), QByteArray("the user's own"));
+    for (const auto &e : plendor::test::ReadFixtureRecord(QStringLiteral("fat32-hiword")))
+        if (e.path == QLatin1String("High Folder/high picture.png") && e.sha.size() == 64)
+            EXPECT_EQ(sha256Of(files.at(e.path)).toStdString(), e.sha.toStdString()) << "the first copy is the picture";
+    // Every copy written counts, and each is named with its start.
+    EXPECT_EQ(s.Written, int(files.size()) - 1) << "all but the user's file";
+    EXPECT_TRUE(listed.contains(QStringLiteral("High Folder/high picture.png: from first cluster 0x%1, written as "
+                                               "High Folder/high picture.png").arg(real, 0, 16)))
+        << listed.join(u'\n').toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("High Folder/high picture.png: from first cluster 0x%1, written as "
+                                               "High Folder/high picture (3).png").arg(low, 0, 16)))
+        << listed.join(u'\n').toStdString();
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("%1 files recovered").arg(s.Written))) << summary.toStdString();
 }
 
 // The target page refuses a folder where nothing can be written, with the reason, and stays;
@@ -485,9 +612,10 @@ TEST_F(WizardPages, FilesThatDoNotFitAreSkippedAndSmallerOnesAfterThemWritten)
     };
     QStringList written;
     const auto recovery = RecoveryMasterLink.OnRecovery;
-    RecoveryMasterLink.OnRecovery = [&](int n, int ads, const QString &name, const QString &below, bool replace) {
+    RecoveryMasterLink.OnRecovery = [&](int n, int ads, const QString &name, const QString &below, bool replace,
+                                               const TSaveCopyNaming &copies) {
         written << QFileInfo(name).fileName();
-        return recovery(n, ads, name, below, replace);
+        return recovery(n, ads, name, below, replace, copies);
     };
     QString summary, skipped;
     bool invitation = true;
@@ -496,7 +624,9 @@ TEST_F(WizardPages, FilesThatDoNotFitAreSkippedAndSmallerOnesAfterThemWritten)
             return;
         TfrmFinish *f = fRecoveryMaster->frmFinish;
         summary = f->lblSummary->text();
-        skipped = f->lvFailures->count() == 1 ? f->lvFailures->item(0)->text() : QString();
+        summary = (QStringList{summary} + f->ListLines(true)).join(u'\n');
+        const QStringList lines = f->ListLines(false);
+        skipped = lines.size() == 1 ? lines[0] : QString();
         invitation = f->pnShare->isVisibleTo(f);
         Picture(fRecoveryMaster, "recovery-finish-partial.png");
     };
@@ -540,10 +670,11 @@ TEST_P(FinishTexts, CountCommentAndInvitationFollowTheRun)
         GTEST_SKIP() << "fixture fat16.img missing";
     ASSERT_TRUE(SelectFolder(QStringLiteral("fat16.img"), QStringLiteral("Pictures")));
     const auto recovery = RecoveryMasterLink.OnRecovery;
-    RecoveryMasterLink.OnRecovery = [&](int n, int ads, const QString &name, const QString &below, bool replace) {
+    RecoveryMasterLink.OnRecovery = [&](int n, int ads, const QString &name, const QString &below, bool replace,
+                                               const TSaveCopyNaming &copies) {
         for (const char *kept : c.Written)
             if (QFileInfo(name).fileName() == QLatin1String(kept))
-                return recovery(n, ads, name, below, replace);
+                return recovery(n, ads, name, below, replace, copies);
         TFileSaveResult failed;
         failed.Status = TFileSaveStatus::WriteFailed;
         failed.Error = EIO;
@@ -560,7 +691,7 @@ TEST_P(FinishTexts, CountCommentAndInvitationFollowTheRun)
         summary = f->lblSummary->text();
         comment = fRecoveryMaster->lblComments->text();
         invitation = f->pnShare->isVisibleTo(f);
-        listed = f->lvFailures->count();
+        listed = int(f->ListLines(false).size());
         Picture(fRecoveryMaster, ("recovery-finish-" + std::string(c.What) + ".png").c_str());
     };
     Recover(w->acttvFoldersRecovery);
@@ -799,14 +930,20 @@ TEST_F(WizardPages, FinishPageNamesEveryFileWrittenUnderAnotherNameWhateverTheAn
     ASSERT_EQ(before.size(), 14u);
 
     QStringList asked;
+    QString standing;
     const auto [summary, listed] = RecoverAnswering(
         [&](TfFileExists &prompt) {
             asked << prompt.lblName->text();
-            if (asked.back() == QLatin1String("a:b.txt"))
+            if (asked.back() == QLatin1String("a:b.txt")) {
+                // Which file Replace would write over, beside the name as found.
+                standing = prompt.lblStanding->isVisibleTo(&prompt) ? prompt.lblStanding->text() : QString();
                 Picture(&prompt, "file-exists-name-as-found.png");
+            }
             prompt.btnRename->click();
         },
         "recovery-finish-every-rename.png");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Already there: a_b( \\(\\d+\\))?\\.txt$")).match(standing).hasMatch())
+        << standing.toStdString();
 
     const auto after = filePathsBelow(target.path());
     EXPECT_EQ(after.size(), 2 * before.size()) << "every file a second time";

@@ -109,6 +109,32 @@ TEST_F(FileExistsTest, ShowsTheFolderWithoutTrailingSeparatorAndSelectsTheNameWi
     }
 }
 
+// A question headed with the name as found also names the file that stands there, which
+// Replace writes over; one headed with that name itself says nothing more.
+TEST_F(FileExistsTest, ShowsTheStandingNameBesideTheNameAsFound)
+{
+    const struct {
+        const char *name, *standing;
+        const char *shown;  // nullptr: no line
+    } cases[] = {
+        {"a*b.txt", "a_b.txt", "Already there: a_b.txt"},
+        {"a_b.txt", "a_b.txt", nullptr},
+        {"a_b.txt", "", nullptr},
+        {"c\u0085d.txt", "c\u0085d.txt", nullptr},
+        {"x?.txt", "x\u202E_.txt", "Already there: x<U+202E>_.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FDialog.FillData(QString::fromUtf8(c.name), QStringLiteral("/out"), QStringLiteral("p (2).txt"), true,
+                         QString::fromUtf8(c.standing));
+        FDialog.show();
+        EXPECT_EQ(FDialog.lblStanding->isVisible(), c.shown != nullptr);
+        if (c.shown)
+            EXPECT_EQ(FDialog.lblStanding->text(), QString::fromUtf8(c.shown));
+        FDialog.close();
+    }
+}
+
 TEST_F(FileExistsTest, RenameLetsOnlyOnePlainNameThrough)
 {
     const struct {

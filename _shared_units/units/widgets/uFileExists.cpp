@@ -171,6 +171,13 @@ TfFileExists::TfFileExists(QWidget *parent)
     imgLogo->setGeometry(494 - 12 - 48, 6, 48, 48);
     imgLogo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(48, 48));
 
+    // The name that stands in the folder, where the question is headed with another (the name
+    // as found, which the folder cannot hold): what Replace writes over.
+    lblStanding = new QLabel(this);
+    lblStanding->setTextFormat(Qt::PlainText);
+    lblStanding->setGeometry(12, 70, 262, 16);
+    lblStanding->setVisible(false);
+
     edNewFileName = new QLineEdit(this);
     edNewFileName->setGeometry(282, 89, 200, 21);
     edNewFileName->installEventFilter(this);
@@ -221,11 +228,20 @@ void TfFileExists::ChangeLanguage()
 }
 
 void TfFileExists::FillData(const QString &aFileName, const QString &aPath, const QString &ReplaceFileName,
-                            bool CanReplace)
+                            bool CanReplace, const QString &Standing)
 {
     try {
         SetLabelCaption(lblName, aFileName);
         SetLabelCaption(lblPath, LocationText(aPath));
+        const bool other = !Standing.isEmpty() && Standing != aFileName;
+        lblStanding->setVisible(other);
+        if (other) {
+            // The text is the language's, the name a file's: only the name gets its marks.
+            const QString text = FormatText(TextOr(s_FileExists[2], "Already there: %s"), {VisibleMarks(Standing)});
+            lblStanding->setText(text);
+            const bool cut = lblStanding->fontMetrics().horizontalAdvance(text) > lblStanding->width();
+            lblStanding->setToolTip(cut ? PlainToolTip(text) : QString());
+        }
         edNewFileName->setText(ReplaceFileName);
         btnReplace->setVisible(CanReplace);
         btnReplaceAll->setVisible(CanReplace);

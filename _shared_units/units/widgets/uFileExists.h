@@ -61,8 +61,11 @@ public:
     TRenameResult RenameResult = rrSkip;
 
     // aFileName collides in the folder aPath; ReplaceFileName is the proposal put into the
-    // edit box; Replace and Replace All are offered only with CanReplace.
-    void FillData(const QString &aFileName, const QString &aPath, const QString &ReplaceFileName, bool CanReplace);
+    // edit box; Replace and Replace All are offered only with CanReplace. Standing: the name
+    // that stands there, shown beside aFileName when it is another (aFileName is then the
+    // name as found, which the folder cannot hold).
+    void FillData(const QString &aFileName, const QString &aPath, const QString &ReplaceFileName, bool CanReplace,
+                  const QString &Standing = {});
     // The new name after rrRename: trimmed, never empty, no path.
     QString NewFileName() const;
     void ChangeLanguage();
@@ -70,6 +73,7 @@ public:
     QFrame *pnTop = nullptr;
     QLabel *lblName = nullptr;
     QLabel *lblPath = nullptr;
+    QLabel *lblStanding = nullptr;
     QLabel *imgLogo = nullptr;
     QLineEdit *edNewFileName = nullptr;
     QPushButton *btnReplace = nullptr;

@@ -1,18 +1,22 @@
 #pragma once
 // The room a top-level window has on its screen: the screen's area for windows (without
-// panels and docks) less the frame the window manager draws around the window.
+// panels and docks) less the frame the window manager draws around the window in its normal
+// state. A maximised window's frame is thinner (no edges, often a lower title bar), so the
+// room it leaves is more than the window has once restored: sizes that must fit the window
+// in both states are taken from the normal frame.
 #include <QMargins>
 #include <QRect>
 
 class QWidget;
 
-// The title bar and edges around Window once the window manager has framed it; before,
-// room for a title bar of the style's height and thin edges.
-QMargins WindowFrameEdges(const QWidget *Window);
+// The title bar and edges around Window in its normal state: those the window manager drew
+// the last time the window was framed in that state; before, room for a title bar of the
+// style's height and thin edges (at least what the present frame takes).
+QMargins WindowFrameEdges(QWidget *Window);
 
 // Where Window's own geometry may lie on the screen it is on (the primary screen before it
-// has one); empty when there is no screen.
-QRect ScreenRoom(const QWidget *Window);
+// has one) in its normal state; empty when there is no screen.
+QRect ScreenRoom(QWidget *Window);
 
 // Puts Window (not maximised or full-screen) where Wish says (its present geometry when Wish
 // is not valid), made no larger than the room on its screen and no smaller than its least

@@ -8,6 +8,7 @@
 #include <gmime/gmime.h>
 #pragma pop_macro("signals")
 
+#include <algorithm>
 #include <mutex>
 
 namespace plendor::mail {
@@ -30,6 +31,40 @@ QString FromUtf8(const char *s)
     return s ? QString::fromUtf8(s) : QString();
 }
 
+template <typename Visit>
+bool Walk(GMimeObject *object, int depth, int &parts, Visit &&visit);
+
+// The line end before a boundary line belongs to the boundary, and it is one line end, CRLF
+// or a bare LF. GMime takes its length from the boundary line's own end instead, so in a
+// message of CRLF whose part ends in a bare LF it cuts the part's last byte (a base64 part
+// then loses its last group), and in the other mixture it keeps a CR. Each part's content is
+// a window on the message's bytes: its end is set again from the bytes before the boundary.
+void KeepPartEnds(GMimeMessage *message, const GByteArray *array)
+{
+    const auto at = [array](gint64 i, char c) { return i >= 0 && i < gint64(array->len) && array->data[i] == c; };
+    int parts = 0;
+    Walk(g_mime_message_get_mime_part(message), 0, parts, [&](GMimeObject *object) {
+        if (!GMIME_IS_PART(object))
+            return true;
+        GMimeDataWrapper *content = g_mime_part_get_content(GMIME_PART(object));
+        GMimeStream *window = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
+        if (!window || !GMIME_IS_STREAM_MEM(window) || g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(window)) != array)
+            return true;
+        const gint64 start = window->bound_start, end = window->bound_end;
+        // GMime cut one or two bytes before the line that starts the boundary ("--").
+        gint64 boundary = -1;
+        for (gint64 b : {end + 1, end + 2})
+            if (at(b - 1, '\n') && at(b, '-') && at(b + 1, '-'))
+                boundary = b;
+        if (boundary < 0)
+            return true;  // the part ran to the end of the message
+        const gint64 kept = std::max(start, boundary - (at(boundary - 2, '\r') ? 2 : 1));
+        if (kept != end)
+            g_mime_stream_set_bounds(window, start, kept);
+        return true;
+    });
+}
+
 // The message parsed from the bytes, copied once into the memory stream GMime reads.
 GPtr<GMimeMessage> Parse(QByteArrayView bytes, const QByteArray &fallback = kDefaultFallback)
 {
@@ -39,12 +74,16 @@ GPtr<GMimeMessage> Parse(QByteArrayView bytes, const QByteArray &fallback = kDef
     GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array));
     GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
+    // Parts' contents stay windows on the bytes (KeepPartEnds moves their ends).
+    g_mime_parser_set_persist_stream(parser.get(), TRUE);
     // Raw 8-bit header text: UTF-8 when it is valid, else the fallback charset.
     GMimeParserOptions *options = g_mime_parser_options_new();
     const char *charsets[] = {"UTF-8", fallback.constData(), nullptr};
     g_mime_parser_options_set_fallback_charsets(options, charsets);
     GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options));
     g_mime_parser_options_free(options);
+    if (message)
+        KeepPartEnds(message.get(), array);
     return message;
 }
 

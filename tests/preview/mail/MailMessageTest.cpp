@@ -1,5 +1,6 @@
 // Single messages read with GMime: what counts as a mail, which part is the body, which parts
 // are attachments and in what order, charsets, and the bounds that hold for hostile messages.
+#include "preview/decode/mail/MailBases.h"
 #include "preview/decode/mail/MimeMessage.h"
 
 #include <gtest/gtest.h>
@@ -293,3 +294,45 @@ TEST(MailMessage, UnnamedCharsetFallsBack)
 }
 
 }  // namespace
+
+// The line end before a boundary belongs to the boundary, whichever it is: a bare LF after the
+// last line of a message otherwise written with CRLF (or a CRLF in a message of LF) is one
+// line end, and the part keeps every byte before it.
+TEST(MailMessage, TheLineEndBeforeABoundaryIsOneLineEnd)
+{
+    const QByteArray head = "From: a@example.com\nTo: b@example.com\nSubject: s\nMIME-Version: 1.0\n"
+                            "Content-Type: multipart/mixed; boundary=\"BND\"\n\n--BND\nContent-Type: text/plain\n\n"
+                            "the body\n--BND\nContent-Type: application/octet-stream\n"
+                            "Content-Disposition: attachment; filename=\"a.bin\"\n";
+    const QByteArray base64 = "Content-Transfer-Encoding: base64\n\nTUJPWCBhdHRhY2htZW50IG9mIDMzIGJ5dGVzIDAxODkK";
+    const QByteArray bytes("MBOX attachment of 33 bytes 0189\n");
+    const auto crlf = [](QByteArray b) { return b.replace("\n", "\r\n"); };
+    const struct {
+        const char *What;
+        QByteArray Message;
+        QByteArray Attachment;
+    } cases[] = {
+        {"CRLF throughout but a bare LF before the end boundary", crlf(head + base64) + "\n" + "--BND--\r\n", bytes},
+        {"LF only", head + base64 + "\n--BND--\n", bytes},
+        {"CRLF only", crlf(head + base64 + "\n--BND--\n"), bytes},
+        {"text whose last line ends in a bare LF", crlf(head + "\n") + "named text\n--BND--\r\n", "named text"},
+        {"text whose last line ends in CRLF before a boundary line of LF", head + "\nnamed text\r\n--BND--\n",
+         "named text"},
+        {"a CRLF of the part's own before the bare LF", crlf(head + "\nnamed text\n") + "\n--BND--\r\n",
+         "named text\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TMail m;
+        ASSERT_TRUE(ReadMail(c.Message, m));
+        EXPECT_EQ(m.Text.Body, "the body");
+        ASSERT_EQ(m.Attach.Names.size(), 1);
+        EXPECT_EQ(GetAttachFromMail(c.Message, 0), c.Attachment);
+        // The same message in a mailbox, as the preview saves it.
+        const QByteArray mbox = "From a@example.com Sat Jan  3 10:00:00 2026\n" + c.Message;
+        TMails mails;
+        ReadMailFile(mbox, ftThunderbird, mails);
+        ASSERT_EQ(mails.size(), 1);
+        EXPECT_EQ(GetAttach(mbox, ftThunderbird, mails[0], 0), c.Attachment);
+    }
+}

@@ -4,6 +4,7 @@
 // "hostile" with scripted listings (ftpserver.py beside this file).
 #include "recovery/ftp/uFtpConnection.h"
 
+#include "tests/support/TestSupport.h"
 #include "tests/support/Wait.h"
 
 #include <QDeadlineTimer>
@@ -92,7 +93,7 @@ public:
 
     static QString ScriptPath()
     {
-        return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/ftpserver.py";
+        return plendor::test::sourcePath(QStringLiteral("tests/recovery/ftp/ftpserver.py"));
     }
 
 private:

@@ -69,7 +69,8 @@ struct TUploadLog {
             Lines << t;
             Errors += k == TFtpLogKind::Error;
         };
-        e.FileExists = [this](const QString &Name, const QString &, const QString &Proposal, bool, QString &NewName) {
+        e.FileExists = [this](const QString &Name, const QString &, const QString &, const QString &Proposal, bool,
+                              QString &NewName) {
             Prompts << Name;
             NewName = Proposal;
             return Answer;

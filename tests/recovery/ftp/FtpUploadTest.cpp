@@ -83,7 +83,8 @@ struct TRunLog {
             Lines << t;
             Errors += k == TFtpLogKind::Error;
         };
-        e.FileExists = [this](const QString &Name, const QString &, const QString &Proposal, bool, QString &NewName) {
+        e.FileExists = [this](const QString &Name, const QString &, const QString &, const QString &Proposal, bool,
+                              QString &NewName) {
             Prompts << Name + " -> " + Proposal;
             const TRenameResult r = Answers.empty() ? rrSkip : Answers.front();
             if (!Answers.empty())
