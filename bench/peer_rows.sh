@@ -272,6 +272,11 @@ row_find() {
     measure proc "Find File \`*7.txt\` on that image: \`plendor-bench find\` / \`fls -r -p \\| grep -i\`" \
         "'$pb' find '$img' '*7.txt'" "fls -r -p '$img' | LC_ALL=C grep -i '7\.txt\$'"
 }
+row_recover() {
+    local img; img=$(ntfs_img); warm "$img"
+    measure proc "NTFS, that image's 76,000 small files (data in their records): \`plendor-bench recover\` (ends with \`syncfs\`) / \`tsk_recover -e\` + \`sync -f\`" \
+        "'$pb' recover '$img' '{out}/t'" "tsk_recover -e '$img' '{out}/t' >/dev/null && sync -f '{out}'"
+}
 row_cat() {
     read_imgs
     local fat=$scratch/plendor_bm_fat32.img ntfs=$scratch/plendor_bm_ntfs.img
@@ -395,7 +400,7 @@ row_inputs() {
     iso_img >/dev/null; dsk_img >/dev/null; vmdk_img >/dev/null; hex_imgs; zips
 }
 
-all=(fat32 ntfs find cat deepscan save tiny iso image sparse hexsearch archives pictures pdf video burn read)
+all=(fat32 ntfs find recover cat deepscan save tiny iso image sparse hexsearch archives pictures pdf video burn read)
 [ $# -gt 0 ] && all=("$@")
 began=$(date -u '+%F %H:%M')
 echo "== $began UTC, $(nproc) cores, $(uptime | sed 's/.*load/load/'), runs $runs, $build" >>"$log"

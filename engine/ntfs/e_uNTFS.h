@@ -15,6 +15,7 @@
 #include "engine/e_uGeneral.h"
 #include "engine/ntfs/e_NtfsAttribute.h"
 #include "engine/ntfs/e_NtfsIndexNode.h"
+#include "engine/ntfs/e_NtfsRecordWalk.h"
 #include "engine/ntfs/e_NtfsRunList.h"
 
 #include <QByteArray>
@@ -22,7 +23,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
+
+struct TDriveAccess;
 
 // One attribute or stream of a file, as the properties dialog lists them.
 struct TADS {
@@ -80,6 +85,23 @@ public:
     QString RecordPath(int aDriveNumber, Int64 Record);
 
     // Records.
+    // A found file's base record, fixed up. One file is asked several things in a row (where
+    // its data lies, whether its record is torn, which streams it has): the record read last
+    // is kept, so that each file's record is read once for all of them.
+    struct TFileRecord {
+        std::vector<Byte> Bytes;
+        ntfs::TFixupState Fixups;  // whether it was written only in part or its header is broken
+    };
+    // The record at volume-relative Sector of drive aDriveNumber: the one read last when it
+    // was read there, from the same disk or image, since the MFT map was last built (a new
+    // analysis or a drive mounted again reads it afresh). nullptr when it cannot be read or
+    // is no record; it is then read again the next time it is asked for.
+    std::shared_ptr<const TFileRecord> FileRecord(int aDriveNumber, Int64 Sector);
+    // Walks the records of a found file whose base record lies at Sector (GetFileRecordSector),
+    // the base record through FileRecord. Torn, when given, names the first record that was
+    // written only in part or whose update-sequence header is broken, the base record included.
+    TNTFSWalk::TResult WalkFile(const TFile &aFile, Int64 Sector, const TNTFSWalk::TVisitor &visit,
+                                TNTFSWalk::TTorn *Torn = nullptr);
     bool AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int aDriveNumber, bool CanCheckForAnalysing,
                           TFile &aFile, bool &HaveMainRecord, QString &sVolumeName, Int64 MFTNumber,
                           Int64 SectorNumber);
@@ -212,6 +234,23 @@ private:
     // While an analysis walks a drive's records: that drive, and the owner map it fills.
     int m_walkingDrive = -1;
     TClusterOwners *m_walkOwners = nullptr;
+    // Where the record FileRecord read last came from.
+    struct TRecordPlace {
+        // The disk or image: not kept alive (nor its image tables) once the drive list lets
+        // it go, and never taken for another one made since.
+        std::weak_ptr<const TDriveAccess> Access;
+        Int64 At = -1;  // byte of the record there
+        Int64 Size = 0;
+        unsigned Generation = 0;
+        bool Same(const TRecordPlace &o) const
+        {
+            return !Access.owner_before(o.Access) && !o.Access.owner_before(Access) && At == o.At && Size == o.Size
+                   && Generation == o.Generation;
+        }
+    };
+    std::mutex m_recordLock;
+    TRecordPlace m_recordPlace;
+    std::shared_ptr<const TFileRecord> m_record;
 };
 
 // The process-wide NTFS reader.

@@ -41,8 +41,8 @@ TNTFS::TStreamFind TNTFS::FindStream(int aDriveNumber, const TFile &aFile, Int64
     Cardinal type = 0;
     QString name;
     bool started = false;
-    const auto result = TNTFSWalk::Walk(
-        *this, d, aDriveNumber, aFile.FileInfo.FirstCluster, RecordSector, {}, [&](Bytes rec, const TAttribute &a) {
+    const auto result = WalkFile(
+        aFile, RecordSector, [&](Bytes rec, const TAttribute &a) {
             if (!a.NonResident || a.FirstVCN == 0)
                 ++counter;
             if (!started) {

@@ -8,6 +8,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
+#include "engine/e_uSectors.h"
 #include "engine/e_uSignatures.h"
 #include "engine/ntfs/e_NtfsRecordHeader.h"
 #include "engine/ntfs/e_NtfsRecordWalk.h"
@@ -395,6 +396,42 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
     }
 }
 
+std::shared_ptr<const TNTFS::TFileRecord> TNTFS::FileRecord(int aDriveNumber, Int64 Sector)
+{
+    if (Drives.IsWrongNumber(aDriveNumber) || Sector < 0)
+        return nullptr;
+    const TDriveInfo &d = Drives.List[std::size_t(aDriveNumber)];
+    if (d.BytesPerSector <= 0 || d.FirstSector < 0 || Sector > INT64_MAX / d.BytesPerSector - d.FirstSector)
+        return nullptr;
+    const std::shared_ptr<const TDriveAccess> access = GetDriveAccess(d.Drive, aDriveNumber);
+    const TRecordPlace place{access, (d.FirstSector + Sector) * d.BytesPerSector, d.NTFSInfo.MFTRecordSize,
+                             m_mapGeneration};
+    const std::lock_guard<std::mutex> lock(m_recordLock);
+    if (m_record && place.Same(m_recordPlace))
+        return m_record;
+    m_record.reset();
+    auto record = std::make_shared<TFileRecord>();
+    if (!TNTFSWalk::ReadRecord(d, aDriveNumber, Sector, record->Bytes, &record->Fixups))
+        return nullptr;
+    m_recordPlace = place;
+    m_record = record;
+    return m_record;
+}
+
+TNTFSWalk::TResult TNTFS::WalkFile(const TFile &aFile, Int64 Sector, const TNTFSWalk::TVisitor &visit,
+                                   TNTFSWalk::TTorn *Torn)
+{
+    const int drive = aFile.FileInfo.aDriveNumber;
+    if (Drives.IsWrongNumber(drive))
+        return TNTFSWalk::TResult::FirstUnreadable;
+    const std::shared_ptr<const TFileRecord> base = FileRecord(drive, Sector);
+    if (base && base->Fixups.Damaged() && Torn && Torn->Record < 0)
+        *Torn = {aFile.FileInfo.FirstCluster, base->Fixups};
+    // A record that cannot be read is left to the walk, which says so.
+    return TNTFSWalk::Walk(*this, Drives.List[std::size_t(drive)], drive, aFile.FileInfo.FirstCluster, Sector,
+                           base ? Bytes(base->Bytes) : Bytes(), visit, nullptr, Torn);
+}
+
 void TNTFS::ChangeFilePrognosis(int FileIndex)
 {
     try {
@@ -415,8 +452,8 @@ void TNTFS::ChangeFilePrognosis(int FileIndex)
             return r.End.failed() ? QByteArray() : r.Data;
         };
         TNTFSWalk::TTorn torn;
-        TNTFSWalk::Walk(
-            *this, d, drive, file.FileInfo.FirstCluster, sector, {},
+        WalkFile(
+            file, sector,
             [&](Bytes rec, const TAttribute &a) {
                 if (a.Type == atData && a.FirstVCN == 0 && isMainDataStream(rec, a)) {
                     if (!Files.IsWrongNumber(FileIndex)) {
@@ -429,7 +466,7 @@ void TNTFS::ChangeFilePrognosis(int FileIndex)
                 }
                 return TNTFSWalk::TVisit::Next;
             },
-            nullptr, &torn);
+            &torn);
     } catch (...) {
     }
 }
@@ -440,11 +477,8 @@ QString TNTFS::TornRecordReason(const TFile &aFile)
         Int64 sector = 0;
         if (aFile.FileInfo.aDeepAnalyse || !GetFileRecordSector(aFile, sector))
             return {};
-        const int drive = aFile.FileInfo.aDriveNumber;
         TNTFSWalk::TTorn torn;
-        TNTFSWalk::Walk(
-            *this, Drives.List[drive], drive, aFile.FileInfo.FirstCluster, sector, {},
-            [](Bytes, const TAttribute &) { return TNTFSWalk::TVisit::Next; }, nullptr, &torn);
+        WalkFile(aFile, sector, [](Bytes, const TAttribute &) { return TNTFSWalk::TVisit::Next; }, &torn);
         if (torn.Record < 0)
             return {};
         const TFixupState &f = torn.Fixups;
@@ -475,20 +509,18 @@ TADSDynArray TNTFS::FillADS(const TFile &aFile)
         Int64 sector = 0;
         if (!GetFileRecordSector(aFile, sector))
             return result;
-        const int drive = aFile.FileInfo.aDriveNumber;
-        TNTFSWalk::Walk(*this, Drives.List[drive], drive, aFile.FileInfo.FirstCluster, sector, {},
-                        [&](Bytes rec, const TAttribute &a) {
-                            if (a.NonResident && a.FirstVCN != 0)
-                                return TNTFSWalk::TVisit::Next;
-                            TADS ads;
-                            ads.aType = a.Type;
-                            const bool mainData = a.Type == atData && isMainDataStream(rec, a);
-                            ads.aSize = mainData ? aFile.FileInfo.aSize : a.DataSize();
-                            ads.IsSystem = !(a.Type == atData && !mainData);
-                            ads.Name = a.Name(rec);
-                            result.push_back(ads);
-                            return TNTFSWalk::TVisit::Next;
-                        });
+        WalkFile(aFile, sector, [&](Bytes rec, const TAttribute &a) {
+            if (a.NonResident && a.FirstVCN != 0)
+                return TNTFSWalk::TVisit::Next;
+            TADS ads;
+            ads.aType = a.Type;
+            const bool mainData = a.Type == atData && isMainDataStream(rec, a);
+            ads.aSize = mainData ? aFile.FileInfo.aSize : a.DataSize();
+            ads.IsSystem = !(a.Type == atData && !mainData);
+            ads.Name = a.Name(rec);
+            result.push_back(ads);
+            return TNTFSWalk::TVisit::Next;
+        });
     } catch (...) {
     }
     return result;
