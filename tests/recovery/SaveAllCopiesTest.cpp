@@ -1,5 +1,6 @@
-// A deleted FAT32 picture with two first clusters that begin as a PNG, saved through the save
-// walk and the engine's writer with the first-cluster question answered "Save All": each copy's
+// A deleted FAT32 picture with two first clusters that begin as a PNG (the planted low one first,
+// in the order of their high halves: a PNG's row says nothing of how it ends), saved through the
+// save walk and the engine's writer with the first-cluster question answered "Save All": each copy's
 // name is settled as any file's, against a file of the user's standing in the target, every
 // copy is counted and named with its candidate, and no copy's failure fails the others.
 #include "engine/e_uDrives.h"
@@ -63,6 +64,9 @@ protected:
         const qint64 at = Fat32ClusterOffset(image.left(512), FLow);
         ASSERT_TRUE(at > 0 && at + kPngStart.size() < image.size()) << at;
         image.replace(qsizetype(at), kPngStart.size(), kPngStart);
+        // Freed in both tables: a start a live file's chain holds is never offered.
+        for (const qint64 entry : Fat32EntryOffsets(image.left(512), FLow))
+            image.replace(qsizetype(entry), 4, QByteArray(4, '\0'));
         const QString copy = FDir.filePath(QStringLiteral("twice.img"));
         QFile f(copy);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(image) == image.size());
@@ -135,18 +139,19 @@ TEST_P(SaveAllCopies, EachCopyIsNamedAsAnyFileAndCounted)
     EXPECT_TRUE(s.Failures.empty()) << s.Failures[0].Name.toStdString() << ": " << s.Failures[0].Reason.toStdString();
     EXPECT_EQ(s.Written, c.Written);
     EXPECT_EQ(s.Skipped, c.Skipped);
-    EXPECT_EQ(sha256(readWholeFile(target + QStringLiteral("/high sunset.png"))), FSha) << "the first copy is the picture";
+    const QByteArray first = readWholeFile(target + QStringLiteral("/high sunset.png"));
+    EXPECT_TRUE(first.startsWith(kPngStart));
+    EXPECT_NE(sha256(first), FSha) << "the first copy is read from the planted start";
     EXPECT_EQ(readWholeFile(target + QStringLiteral("/high sunset (2).png")) == users, c.UsersFileKept);
     // Every copy written is named with the candidate it was read from.
     QStringList copies;
     for (const TSaveCopy &k : s.Copies)
         copies << k.Written + QStringLiteral("@") + QString::number(k.FirstCluster);
-    QStringList expected{QStringLiteral("high sunset.png@%1").arg(FReal)};
+    QStringList expected{QStringLiteral("high sunset.png@%1").arg(FLow)};
     if (*c.SecondCopy) {
-        expected << QStringLiteral("%1@%2").arg(QLatin1String(c.SecondCopy)).arg(FLow);
-        const QByteArray second = readWholeFile(target + QLatin1Char('/') + QLatin1String(c.SecondCopy));
-        EXPECT_TRUE(second.startsWith(kPngStart)) << c.SecondCopy;
-        EXPECT_NE(sha256(second), FSha);
+        expected << QStringLiteral("%1@%2").arg(QLatin1String(c.SecondCopy)).arg(FReal);
+        EXPECT_EQ(sha256(readWholeFile(target + QLatin1Char('/') + QLatin1String(c.SecondCopy))), FSha)
+            << c.SecondCopy << " is the picture";
     }
     EXPECT_EQ(copies, expected);
     EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 2 + (*c.SecondCopy && c.UsersFileKept ? 1 : 0));

@@ -44,6 +44,22 @@ qint64 Fat32ClusterOffset(const QByteArray &Boot, qint64 Cluster)
     return (dataStart + (Cluster - 2) * le(13, 1)) * le(11, 2);
 }
 
+QList<qint64> Fat32EntryOffsets(const QByteArray &Boot, qint64 Cluster)
+{
+    const auto le = [&Boot](int At, int N) {
+        quint64 v = 0;
+        for (int i = N - 1; i >= 0; --i)
+            v = (v << 8) | quint8(Boot[At + i]);
+        return qint64(v);
+    };
+    QList<qint64> at;
+    if (Boot.size() < 512)
+        return at;
+    for (qint64 copy = 0; copy < le(16, 1); ++copy)
+        at << (le(14, 2) + copy * le(36, 4)) * le(11, 2) + Cluster * 4;
+    return at;
+}
+
 QByteArray readWholeFile(const QString &path)
 {
     QFile f(path);

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by every test suite.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <map>
@@ -33,6 +34,9 @@ QString sha256Of(const QString &path);
 // Where cluster Cluster of a FAT32 volume begins, in bytes from its start, as its boot sector
 // Boot (its first 512 bytes) lays the volume out.
 qint64 Fat32ClusterOffset(const QByteArray &Boot, qint64 Cluster);
+// Where Cluster's entry lies in each FAT of a FAT32 volume whose boot sector is Boot (to free a
+// cluster in both tables: a start a live file's chain holds is never a candidate).
+QList<qint64> Fat32EntryOffsets(const QByteArray &Boot, qint64 Cluster);
 
 // Pumps events until `done` holds or `ms` milliseconds passed; returns whether it holds.
 // Tests wait for effects, never for a fixed time: the limit only ends a hang and leaves room

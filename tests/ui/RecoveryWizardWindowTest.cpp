@@ -487,9 +487,16 @@ TEST_F(WizardPages, SaveAllWritesEveryCopyAndTheFinishPageNamesEach)
     const Int64 real = 70358, low = 4822;
     QTemporaryDir source;
     ASSERT_TRUE(source.isValid());
-    // A PNG start where the picture's low half points: its second candidate.
+    // A PNG start where the picture's low half points, its cluster freed in both tables: a
+    // candidate before the real one (their high halves' order: a PNG's row says nothing of how
+    // it ends).
     const QString image = ChangedCopy(source, QStringLiteral("fat32-hiword.img"), [low](QFile &f, const QByteArray &boot) {
-        return f.seek(plendor::test::Fat32ClusterOffset(boot, low)) && f.write(QByteArray::fromHex("89504E470D0A1A0A")) == 8;
+        if (!f.seek(plendor::test::Fat32ClusterOffset(boot, low)) || f.write(QByteArray::fromHex("89504E470D0A1A0A")) != 8)
+            return false;
+        for (const qint64 entry : plendor::test::Fat32EntryOffsets(boot, low))
+            if (!f.seek(entry) || f.write(QByteArray(4, '\0')) != 4)
+                return false;
+        return true;
     });
     ASSERT_FALSE(image.isEmpty());
     ASSERT_TRUE(QDir().mkpath(target.filePath(QStringLiteral("High Folder"))));
@@ -528,18 +535,19 @@ TEST_F(WizardPages, SaveAllWritesEveryCopyAndTheFinishPageNamesEach)
     EXPECT_TRUE(s.Failures.empty()) << s.Failures[0].Name.toStdString() << ": " << s.Failures[0].Reason.toStdString();
     const auto files = filePathsBelow(target.path());
     ASSERT_TRUE(files.count(QStringLiteral("High Folder/high picture (3).png"))) << "the second copy";
-    EXPECT_TRUE(plendor::test::readWholeFile(files.at(QStringLiteral("High Folder/high picture (3).png"))).startsWith("\x89PNG"));
+    EXPECT_TRUE(plendor::test::readWholeFile(files.at(QStringLiteral("High Folder/high picture.png"))).startsWith("\x89PNG"));
     EXPECT_EQ(plendor::test::readWholeFile(files.at(QStringLiteral("High Folder/high picture (2).png"))), QByteArray("the user's own"));
     for (const auto &e : plendor::test::ReadFixtureRecord(QStringLiteral("fat32-hiword")))
         if (e.path == QLatin1String("High Folder/high picture.png") && e.sha.size() == 64)
-            EXPECT_EQ(sha256Of(files.at(e.path)).toStdString(), e.sha.toStdString()) << "the first copy is the picture";
+            EXPECT_EQ(sha256Of(files.at(QStringLiteral("High Folder/high picture (3).png"))).toStdString(), e.sha.toStdString())
+                << "the second copy is the picture";
     // Every copy written counts, and each is named with its start.
     EXPECT_EQ(s.Written, int(files.size()) - 1) << "all but the user's file";
     EXPECT_TRUE(listed.contains(QStringLiteral("High Folder/high picture.png: from first cluster 0x%1, written as "
-                                               "High Folder/high picture.png").arg(real, 0, 16)))
+                                               "High Folder/high picture.png").arg(low, 0, 16)))
         << listed.join(u'\n').toStdString();
     EXPECT_TRUE(listed.contains(QStringLiteral("High Folder/high picture.png: from first cluster 0x%1, written as "
-                                               "High Folder/high picture (3).png").arg(low, 0, 16)))
+                                               "High Folder/high picture (3).png").arg(real, 0, 16)))
         << listed.join(u'\n').toStdString();
     EXPECT_TRUE(summary.startsWith(QStringLiteral("%1 files recovered").arg(s.Written))) << summary.toStdString();
 }
