@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -161,19 +162,22 @@ void TFileBeneath::CloseFolder()
 bool TFileBeneath::OpenFolders(const QString &Folder, const QStringList &Parts, QString &Problem)
 {
     TSyncBatch *batch = TSyncBatch::Current();
+    // The keys of Folder and of each folder of Parts below it are the beginnings of one string,
+    // ends[k] long: the files of one folder find it kept without a key made per folder.
     std::string key = QFile::encodeName(Folder).toStdString();
     key += '\0';
-    std::vector<std::string> keys{key};
+    std::vector<std::size_t> ends{key.size()};
     for (const QString &p : Parts) {
         key += QFile::encodeName(p).toStdString();
         key += '/';
-        keys.push_back(key);
+        ends.push_back(key.size());
     }
+    const auto keyOf = [&](std::size_t k) { return std::string_view(key).substr(0, ends[k]); };
     int fd = -1;
     std::size_t from = 0;  // folders of Parts already open
     TSyncBatch::TKeptFolder *kept = nullptr;
-    for (std::size_t k = keys.size(); batch && k-- > 0;) {
-        if ((kept = batch->Find(keys[k]))) {
+    for (std::size_t k = ends.size(); batch && k-- > 0;) {
+        if ((kept = batch->Find(keyOf(k)))) {
             fd = kept->Fd;
             from = k;
             break;
@@ -199,7 +203,7 @@ bool TFileBeneath::OpenFolders(const QString &Folder, const QStringList &Parts, 
             return false;
         }
         if (batch)
-            kept = batch->Keep(keys[0], fd);
+            kept = batch->Keep(std::string(keyOf(0)), fd);
     }
     // While a folder is opened below it, the one above stays open: a kept one is not closed
     // by the batch meanwhile.
@@ -211,31 +215,29 @@ bool TFileBeneath::OpenFolders(const QString &Folder, const QStringList &Parts, 
         else
             ::close(fd);
     };
-    QString shown;
-    for (std::size_t i = 0; i < std::size_t(Parts.size()); ++i) {
-        shown += shown.isEmpty() ? Parts[qsizetype(i)] : QLatin1Char('/') + Parts[qsizetype(i)];
-        if (i < from)
-            continue;
+    for (std::size_t i = from; i < std::size_t(Parts.size()); ++i) {
+        // The folder's path below Folder, for messages.
+        const auto shown = [&] { return QStringList(Parts.mid(0, qsizetype(i) + 1)).join(QLatin1Char('/')); };
         const std::string name = QFile::encodeName(Parts[qsizetype(i)]).toStdString();
         int next = openFolderAt(fd, name);
         if (next < 0 && errno == ENOENT) {
             // Made here, then opened like any other: whatever lies there when it is opened
             // (a link someone put in its place meanwhile) is refused the same way.
             if (::mkdirat(fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
-                Problem = QStringLiteral("%1: %2").arg(shown, errorText(m_error = errno));
+                Problem = QStringLiteral("%1: %2").arg(shown(), errorText(m_error = errno));
                 leave();
                 return false;
             }
             next = openFolderAt(fd, name);
         }
         if (next < 0) {
-            Problem = whatIsInTheWay(fd, name, shown, m_error = errno);
+            Problem = whatIsInTheWay(fd, name, shown(), m_error = errno);
             leave();
             return false;
         }
         leave();
         fd = next;
-        kept = batch ? batch->Keep(keys[i + 1], fd) : nullptr;
+        kept = batch ? batch->Keep(std::string(keyOf(i + 1)), fd) : nullptr;
         if (kept)
             ++kept->Users;
     }
@@ -291,11 +293,13 @@ bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QStrin
     QStringList parts;
     if (!splitBelow(Folder, Relative, parts, Problem))
         return false;
+    // The path below Folder as messages show it: Relative, unless it holds empty names.
+    const bool plain = !Relative.startsWith(QLatin1Char('/')) && !Relative.endsWith(QLatin1Char('/'))
+        && !Relative.contains(QLatin1String("//"));
+    m_shown = plain ? Relative : parts.join(QLatin1Char('/'));
     const QString fileName = parts.takeLast();
     if (!OpenFolders(Folder, parts, Problem))
         return false;
-    const QString shown = parts.join(QLatin1Char('/'));
-    m_shown = shown.isEmpty() ? fileName : shown + QLatin1Char('/') + fileName;
     m_name = QFile::encodeName(fileName).toStdString();
     // What stands at the final name is asked only when the file is committed: the new name
     // replaces nothing but a regular file, and nothing at all without Replace.
@@ -395,7 +399,7 @@ TSyncBatch::~TSyncBatch()
     tCurrentBatch = m_outer;
 }
 
-TSyncBatch::TKeptFolder *TSyncBatch::Find(const std::string &Key)
+TSyncBatch::TKeptFolder *TSyncBatch::Find(std::string_view Key)
 {
     for (auto it = m_folders.begin(); it != m_folders.end(); ++it) {
         if (it->Key == Key) {

@@ -15,6 +15,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace plendor {
@@ -56,7 +57,7 @@ private:
         bool Named = false;  // its file system refused a file without a name: not asked again
     };
     // The kept folder of Key, moved to the front; null when it is not kept.
-    TKeptFolder *Find(const std::string &Key);
+    TKeptFolder *Find(std::string_view Key);
     // Takes Fd over as the folder of Key (noted for the flush) and returns it.
     TKeptFolder *Keep(const std::string &Key, int Fd);
     void Release(int Fd);

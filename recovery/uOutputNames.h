@@ -35,6 +35,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -136,8 +137,25 @@ private:
         QString Name;  // as given
         bool Folder = false;
     };
-    QHash<QString, QHash<QString, TGiven>> FGiven;  // place: case-folded name -> what the run gave
-    QHash<QString, QHash<QString, TKept>> FKept;  // place: case-folded own name -> its entry
-    QHash<int, std::pair<QString, QString>> FKeptOf;  // entry: its place and kept name
-    QHash<QString, TProposalNumbers> FNumbers;  // place: where its "(n)" forms stood
+    // What the run gave and keeps in one place, by case-folded name, and where its "(n)"
+    // forms stood.
+    struct TPlace {
+        QHash<QString, TGiven> Given;
+        QHash<QString, TKept> Kept;
+        TProposalNumbers Numbers;
+    };
+    struct TPlaceHash {
+        std::size_t operator()(const QString &s) const noexcept { return qHash(s); }
+    };
+    // A place stays where it is while others are added: the entries and the last place
+    // asked hold on to it.
+    std::unordered_map<QString, TPlace, TPlaceHash> FPlaces;
+    QHash<int, std::pair<TPlace *, QString>> FKeptOf;  // entry: its place and kept name
+    // The place asked last: the names of one folder are settled one after another.
+    mutable QString FLastPlaceName;
+    mutable TPlace *FLastPlace = nullptr;
+    // The place, null when the run has nothing there yet.
+    TPlace *Find(const QString &Place) const;
+    // The place, made when needed.
+    TPlace &At(const QString &Place);
 };

@@ -54,9 +54,18 @@ QString nearestExisting(QString Path)
     return Path;
 }
 
+// "a/b", made in one allocation.
+QString slashJoined(const QString &a, const QString &b)
+{
+    QString path;
+    path.reserve(a.size() + 1 + b.size());
+    path.append(a).append(QLatin1Char('/')).append(b);
+    return path;
+}
+
 QString joinRelative(const QString &a, const QString &b)
 {
-    return a.isEmpty() ? b : b.isEmpty() ? a : a + QLatin1Char('/') + b;
+    return a.isEmpty() ? b : b.isEmpty() ? a : slashJoined(a, b);
 }
 
 }  // namespace
@@ -233,7 +242,12 @@ bool TSaveWalk::Stopped() const
 
 QString TSaveWalk::FolderPath(const QString &Relative) const
 {
-    return Relative.isEmpty() ? FOptions.Target : FOptions.Target + QLatin1Char('/') + Relative;
+    // The files of one folder come one after another: its path is made once for them.
+    if (Relative != FLastFolder || FLastFolderPath.isEmpty()) {
+        FLastFolderPath = Relative.isEmpty() ? FOptions.Target : slashJoined(FOptions.Target, Relative);
+        FLastFolder = Relative;
+    }
+    return FLastFolderPath;
 }
 
 void TSaveWalk::Walk(bool DryRun)
@@ -385,7 +399,7 @@ TStanding TSaveWalk::Before(const QString &Folder, const QString &Name) const
     if (FFresh.contains(Folder))
         return TStanding::Nothing;
     struct stat st {};
-    if (::lstat(QFile::encodeName(FolderPath(Folder) + QLatin1Char('/') + Name).constData(), &st) != 0)
+    if (::lstat(QFile::encodeName(slashJoined(FolderPath(Folder), Name)).constData(), &st) != 0)
         return TStanding::Nothing;
     if (S_ISREG(st.st_mode))
         return TStanding::File;
@@ -469,15 +483,14 @@ void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, const QString
         return;
     }
     bool written = false;
-    const bool streams = RecoverFileToFolder(FileNumber, name, Folder, step == TNameStep::Replace,
-                                             joinRelative(FoundFolder, own), written);
+    const QString found = joinRelative(FoundFolder, own);
+    const bool streams = RecoverFileToFolder(FileNumber, name, Folder, step == TNameStep::Replace, found, written);
     // Whatever the answer that named it, a file written under another name is said; one that
     // was not written is listed with the failures only.
     if (written && name != own)
-        NoteRenamed(joinRelative(FoundFolder, own), joinRelative(Folder, name), own, name,
-                    typedAgain || (typed && name == given));
+        NoteRenamed(found, joinRelative(Folder, name), own, name, typedAgain || (typed && name == given));
     if (FOptions.ADS && streams)
-        WriteStreams(FileNumber, Folder, name, joinRelative(FoundFolder, own));
+        WriteStreams(FileNumber, Folder, name, found);
 }
 
 bool TSaveWalk::RecoverFileToFolder(int FileNumber, const QString &Name, const QString &Folder, bool Replace,
@@ -494,18 +507,19 @@ bool TSaveWalk::RecoverFileToFolder(int FileNumber, const QString &Name, const Q
                                                  [&](const QString &n) { return Before(Folder, n); }, &typed, own, Name);
         if (step == TNameStep::Skip)
             return false;
-        Target = FolderPath(Folder) + QLatin1Char('/') + name;
+        Target = slashJoined(FolderPath(Folder), name);
         CopyReplace = step == TNameStep::Replace;
         return true;
     };
     const TFileSaveResult r =
-        FLink.Recovery(FileNumber, FolderPath(Folder) + QLatin1Char('/') + Name, FOptions.Target, Replace, -1, naming);
+        FLink.Recovery(FileNumber, slashJoined(FolderPath(Folder), Name), FOptions.Target, Replace, -1, naming);
+    const QString relative = joinRelative(Folder, Name);
     if (r.Copies.empty()) {
         // The streams are written also where the main data is not: a stream whole inside the
         // file's record is there when its data lies past the end of a cut image.
-        Written = Record(r, joinRelative(Folder, Name), true, size);
+        Written = Record(r, relative, true, size);
         if (Written)
-            NoteDoubt(FileNumber, joinRelative(Folder, Name), -1);
+            NoteDoubt(FileNumber, relative, -1);
         return Written || r.Status == TFileSaveStatus::Damaged;
     }
     // Each copy counts as a file of its own: written, skipped or failed.
@@ -520,12 +534,12 @@ bool TSaveWalk::RecoverFileToFolder(int FileNumber, const QString &Name, const Q
         one.Message = c.Message;
         one.BytesWritten = c.BytesWritten;
         one.Error = c.Error;
-        const QString relative = joinRelative(Folder, QFileInfo(c.FileName).fileName());
-        if (!Record(one, relative, true, size))
+        const QString copy = joinRelative(Folder, QFileInfo(c.FileName).fileName());
+        if (!Record(one, copy, true, size))
             continue;
-        Written = Written || relative == joinRelative(Folder, Name);
-        FSummary.Copies.push_back({Found, relative, c.FirstCluster});
-        NoteDoubt(FileNumber, relative, c.FirstCluster);
+        Written = Written || copy == relative;
+        FSummary.Copies.push_back({Found, copy, c.FirstCluster});
+        NoteDoubt(FileNumber, copy, c.FirstCluster);
     }
     return false;
 }
@@ -554,7 +568,7 @@ void TSaveWalk::WriteStreams(int FileNumber, const QString &Folder, const QStrin
                                                  [&](const QString &n) { return Before(Folder, n); }, &typed);
         if (step == TNameStep::Skip)
             continue;
-        const TFileSaveResult r = FLink.Recovery(FileNumber, FolderPath(Folder) + QLatin1Char('/') + name,
+        const TFileSaveResult r = FLink.Recovery(FileNumber, slashJoined(FolderPath(Folder), name),
                                                  FOptions.Target, step == TNameStep::Replace, s.ADSNumber);
         if (Record(r, joinRelative(Folder, name), false, 0) && name != usual)
             NoteRenamed(Found + QLatin1Char(':') + s.Name, joinRelative(Folder, name), Name + QLatin1Char('~') + s.Name,

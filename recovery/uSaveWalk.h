@@ -176,6 +176,7 @@ private:
     Int64 Blocks(Int64 Size) const;
     bool Stopped() const;
     QString FolderPath(const QString &Relative) const;
+    mutable QString FLastFolder, FLastFolderPath;  // FolderPath's last answer
     // The folder's place, looked at once: a folder this run makes holds nothing from before.
     void LookAt(const QString &Folder);
 
