@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -164,15 +163,15 @@ bool TFileBeneath::OpenFolders(const QString &Folder, const QStringList &Parts, 
     TSyncBatch *batch = TSyncBatch::Current();
     // The keys of Folder and of each folder of Parts below it are the beginnings of one string,
     // ends[k] long: the files of one folder find it kept without a key made per folder.
-    std::string key = QFile::encodeName(Folder).toStdString();
-    key += '\0';
-    std::vector<std::size_t> ends{key.size()};
+    QString key = Folder;
+    key += QChar(0);
+    std::vector<qsizetype> ends{key.size()};
     for (const QString &p : Parts) {
-        key += QFile::encodeName(p).toStdString();
-        key += '/';
+        key += p;
+        key += QLatin1Char('/');
         ends.push_back(key.size());
     }
-    const auto keyOf = [&](std::size_t k) { return std::string_view(key).substr(0, ends[k]); };
+    const auto keyOf = [&](std::size_t k) { return QStringView(key).first(ends[k]); };
     int fd = -1;
     std::size_t from = 0;  // folders of Parts already open
     TSyncBatch::TKeptFolder *kept = nullptr;
@@ -203,7 +202,7 @@ bool TFileBeneath::OpenFolders(const QString &Folder, const QStringList &Parts, 
             return false;
         }
         if (batch)
-            kept = batch->Keep(std::string(keyOf(0)), fd);
+            kept = batch->Keep(keyOf(0).toString(), fd);
     }
     // While a folder is opened below it, the one above stays open: a kept one is not closed
     // by the batch meanwhile.
@@ -237,7 +236,7 @@ bool TFileBeneath::OpenFolders(const QString &Folder, const QStringList &Parts, 
         }
         leave();
         fd = next;
-        kept = batch ? batch->Keep(std::string(keyOf(i + 1)), fd) : nullptr;
+        kept = batch ? batch->Keep(keyOf(i + 1).toString(), fd) : nullptr;
         if (kept)
             ++kept->Users;
     }
@@ -399,7 +398,7 @@ TSyncBatch::~TSyncBatch()
     tCurrentBatch = m_outer;
 }
 
-TSyncBatch::TKeptFolder *TSyncBatch::Find(std::string_view Key)
+TSyncBatch::TKeptFolder *TSyncBatch::Find(QStringView Key)
 {
     for (auto it = m_folders.begin(); it != m_folders.end(); ++it) {
         if (it->Key == Key) {
@@ -410,7 +409,7 @@ TSyncBatch::TKeptFolder *TSyncBatch::Find(std::string_view Key)
     return nullptr;
 }
 
-TSyncBatch::TKeptFolder *TSyncBatch::Keep(const std::string &Key, int Fd)
+TSyncBatch::TKeptFolder *TSyncBatch::Keep(const QString &Key, int Fd)
 {
     Note(Fd);
     // The folder used longest ago makes room, unless a file is being written there.

@@ -11,11 +11,11 @@
 // the new name, so nothing outside the folder is ever written.
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <string>
-#include <string_view>
 #include <sys/types.h>
 
 namespace plendor {
@@ -51,15 +51,15 @@ private:
     friend class TFileBeneath;
     void Note(int Folder);
     struct TKeptFolder {
-        std::string Key;  // the chosen folder, a zero, the folders below it
+        QString Key;  // the chosen folder, a zero, the folders below it
         int Fd = -1;
         int Users = 0;    // files being written there: never closed meanwhile
         bool Named = false;  // its file system refused a file without a name: not asked again
     };
     // The kept folder of Key, moved to the front; null when it is not kept.
-    TKeptFolder *Find(std::string_view Key);
+    TKeptFolder *Find(QStringView Key);
     // Takes Fd over as the folder of Key (noted for the flush) and returns it.
-    TKeptFolder *Keep(const std::string &Key, int Fd);
+    TKeptFolder *Keep(const QString &Key, int Fd);
     void Release(int Fd);
     void CloseFolders();
 
