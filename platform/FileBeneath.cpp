@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QStringTokenizer>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -39,6 +40,18 @@ QString whatIsInTheWay(int folder, const std::string &name, const QString &shown
             return QStringLiteral("%1 is not a folder").arg(shown);
     }
     return QStringLiteral("%1: %2").arg(shown, errorText(error));
+}
+
+// The first n names of a path, '/'-separated.
+QString joined(const TFileBeneath::TNames &Names, std::size_t n)
+{
+    QString path;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0)
+            path += QLatin1Char('/');
+        path += Names[i];
+    }
+    return path;
 }
 
 int openFolderAt(int folder, const std::string &name)
@@ -158,7 +171,7 @@ void TFileBeneath::CloseFolder()
 
 // Opens the folder the file goes to into m_folder: from the deepest folder on the way that the
 // batch keeps open, else from Folder itself.
-bool TFileBeneath::OpenFolders(const QString &Folder, const QStringList &Parts, QString &Problem)
+bool TFileBeneath::OpenFolders(const QString &Folder, const TNames &Parts, QString &Problem)
 {
     TSyncBatch *batch = TSyncBatch::Current();
     // The keys of Folder and of each folder of Parts below it are the beginnings of one string,
@@ -166,7 +179,7 @@ bool TFileBeneath::OpenFolders(const QString &Folder, const QStringList &Parts, 
     QString key = Folder;
     key += QChar(0);
     std::vector<qsizetype> ends{key.size()};
-    for (const QString &p : Parts) {
+    for (const QStringView p : Parts) {
         key += p;
         key += QLatin1Char('/');
         ends.push_back(key.size());
@@ -214,10 +227,10 @@ bool TFileBeneath::OpenFolders(const QString &Folder, const QStringList &Parts, 
         else
             ::close(fd);
     };
-    for (std::size_t i = from; i < std::size_t(Parts.size()); ++i) {
+    for (std::size_t i = from; i < Parts.size(); ++i) {
         // The folder's path below Folder, for messages.
-        const auto shown = [&] { return QStringList(Parts.mid(0, qsizetype(i) + 1)).join(QLatin1Char('/')); };
-        const std::string name = QFile::encodeName(Parts[qsizetype(i)]).toStdString();
+        const auto shown = [&] { return joined(Parts, i + 1); };
+        const std::string name = QFile::encodeName(Parts[i].toString()).toStdString();
         int next = openFolderAt(fd, name);
         if (next < 0 && errno == ENOENT) {
             // Made here, then opened like any other: whatever lies there when it is opened
@@ -250,14 +263,16 @@ bool TFileBeneath::OpenFolders(const QString &Folder, const QStringList &Parts, 
 namespace {
 // The names of a path below a chosen folder; false with Problem for a name that would lead
 // elsewhere or would be cut short.
-bool splitBelow(const QString &Folder, const QString &Relative, QStringList &Parts, QString &Problem)
+bool splitBelow(const QString &Folder, const QString &Relative, TFileBeneath::TNames &Parts, QString &Problem)
 {
-    Parts = Relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (Parts.isEmpty()) {
+    Parts.clear();
+    for (const QStringView p : QStringTokenizer(Relative, QLatin1Char('/'), Qt::SkipEmptyParts))
+        Parts.push_back(p);
+    if (Parts.empty()) {
         Problem = QStringLiteral("no file name below %1").arg(Folder);
         return false;
     }
-    for (const QString &p : Parts) {
+    for (const QStringView p : Parts) {
         if (p == QLatin1String(".") || p == QLatin1String("..")) {
             Problem = QStringLiteral("%1 leaves the folder %2").arg(Relative, Folder);
             return false;
@@ -277,7 +292,7 @@ bool TFileBeneath::MakeFolders(const QString &Folder, const QString &Relative, Q
     m_error = 0;
     Discard();
     CloseFolder();
-    QStringList parts;
+    TNames parts;
     if (!splitBelow(Folder, Relative, parts, Problem) || !OpenFolders(Folder, parts, Problem))
         return false;
     CloseFolder();
@@ -289,14 +304,15 @@ bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QStrin
     m_error = 0;
     Discard();
     CloseFolder();
-    QStringList parts;
+    TNames parts;
     if (!splitBelow(Folder, Relative, parts, Problem))
         return false;
     // The path below Folder as messages show it: Relative, unless it holds empty names.
     const bool plain = !Relative.startsWith(QLatin1Char('/')) && !Relative.endsWith(QLatin1Char('/'))
         && !Relative.contains(QLatin1String("//"));
-    m_shown = plain ? Relative : parts.join(QLatin1Char('/'));
-    const QString fileName = parts.takeLast();
+    m_shown = plain ? Relative : joined(parts, parts.size());
+    const QString fileName = parts.back().toString();
+    parts.pop_back();
     if (!OpenFolders(Folder, parts, Problem))
         return false;
     m_name = QFile::encodeName(fileName).toStdString();

@@ -16,6 +16,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace plendor {
@@ -117,9 +118,12 @@ public:
     // roads of such file systems are taken on any file system (tests of those roads).
     static void ActAsIfLacking(TLacks Lacks);
 
+    // The names of a path below the chosen folder, in the path they were split from.
+    using TNames = std::vector<QStringView>;
+
 private:
     void CloseFolder();
-    bool OpenFolders(const QString &Folder, const QStringList &Parts, QString &Problem);
+    bool OpenFolders(const QString &Folder, const TNames &Parts, QString &Problem);
     bool CreateUnnamed();
     bool CreateNamed();
     bool CommitUnnamed(QString &Problem, bool Replace);

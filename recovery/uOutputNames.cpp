@@ -77,6 +77,15 @@ void TOutputNames::StartRun()
     FLastPlace = nullptr;
 }
 
+QString TOutputNames::Folded(const QString &Name) const
+{
+    if (Name != FLastFoldedName || FLastFolded.isNull()) {
+        FLastFolded = Name.toCaseFolded();
+        FLastFoldedName = Name;
+    }
+    return FLastFolded;
+}
+
 TOutputNames::TPlace *TOutputNames::Find(const QString &Place) const
 {
     if (FLastPlace && Place == FLastPlaceName)
@@ -123,21 +132,19 @@ void TOutputNames::Keep(const QString &Place, int Owner, const QString &FoundNam
 {
     if (Owner < 0 || FoundName.isEmpty() || HasRefusedSymbol(FoundName) || RepairFileName(FoundName, UnknownSymbol) != FoundName)
         return;
-    const QString key = FoundName.toCaseFolded();
+    const QString key = Folded(FoundName);
     TPlace &place = At(Place);
     if (place.Given.contains(key))
         return;
-    QHash<QString, TKept> &kept = place.Kept;
-    const auto it = kept.find(key);
-    if (it != kept.end()) {
-        if (Deleted || !it->Deleted || it->Owner == Owner)
+    // Found or made in one look-up: a new entry has no owner yet.
+    TKept &kept = place.Kept[key];
+    if (kept.Owner >= 0) {
+        if (Deleted || !kept.Deleted || kept.Owner == Owner)
             return;
         // A live entry takes the name from a deleted one.
-        FKeptOf.remove(it->Owner);
-        *it = {Owner, Deleted, IsFolder};
-    } else {
-        kept.insert(key, {Owner, Deleted, IsFolder});
+        FKeptOf.remove(kept.Owner);
     }
+    kept = {Owner, Deleted, IsFolder};
     Forget(Owner);
     FKeptOf.insert(Owner, {&place, key});
 }
@@ -169,7 +176,7 @@ void TOutputNames::Forget(int Owner)
 bool TOutputNames::Given(const QString &Place, const QString &Name) const
 {
     const TPlace *place = Find(Place);
-    return place && place->Given.contains(Name.toCaseFolded());
+    return place && place->Given.contains(Folded(Name));
 }
 
 TOutputNames::THeld TOutputNames::Held(const QString &Place, int Owner, const QString &Name) const
@@ -177,7 +184,7 @@ TOutputNames::THeld TOutputNames::Held(const QString &Place, int Owner, const QS
     const TPlace *place = Find(Place);
     if (!place)
         return THeld::No;
-    const QString key = Name.toCaseFolded();
+    const QString key = Folded(Name);
     const auto given = place->Given.constFind(key);
     if (given != place->Given.constEnd())
         return given->Folder ? THeld::Folder : THeld::File;
@@ -190,10 +197,10 @@ TOutputNames::THeld TOutputNames::Held(const QString &Place, int Owner, const QS
 void TOutputNames::Give(const QString &Place, int Owner, const QString &Name, bool IsFolder)
 {
     Forget(Owner);
-    QHash<QString, TGiven> &given = At(Place).Given;
-    const QString key = Name.toCaseFolded();
-    if (!given.contains(key))
-        given.insert(key, {Name, IsFolder});
+    // Found or made in one look-up: a name given has a spelling.
+    TGiven &given = At(Place).Given[Folded(Name)];
+    if (given.Name.isEmpty())
+        given = {Name, IsFolder};
 }
 
 TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Name, const QString &Location,
@@ -284,7 +291,7 @@ bool TOutputNames::SettleFolder(const QString &Place, int Owner, QString &Name, 
     const THeld held = Held(Place, Owner, Name);
     if (held == THeld::Folder && EnterRunFolders) {
         Give(Place, Owner, Name, true);
-        Name = At(Place).Given[Name.toCaseFolded()].Name;
+        Name = At(Place).Given[Folded(Name)].Name;
         return true;
     }
     if (held == THeld::No) {

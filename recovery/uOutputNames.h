@@ -154,6 +154,10 @@ private:
     // The place asked last: the names of one folder are settled one after another.
     mutable QString FLastPlaceName;
     mutable TPlace *FLastPlace = nullptr;
+    // Name compared without regard to case: the key of every name of a place. The last one
+    // is kept, as the steps of one name ask for it in turn.
+    QString Folded(const QString &Name) const;
+    mutable QString FLastFoldedName, FLastFolded;
     // The place, null when the run has nothing there yet.
     TPlace *Find(const QString &Place) const;
     // The place, made when needed.
