@@ -12,12 +12,18 @@
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace plendor {
 
 namespace {
+
+// statfs's magic numbers of the file systems whose close reports no error (ext2/3/4, XFS, tmpfs).
+constexpr unsigned long kExt4Magic = 0xEF53;
+constexpr unsigned long kXfsMagic = 0x58465342;
+constexpr unsigned long kTmpfsMagic = 0x01021994;
 
 // The probe's length: far more than any file system allocates for a file's last block.
 constexpr off_t kHoleProbe = 1 << 20;
@@ -440,6 +446,11 @@ TSyncBatch::TKeptFolder *TSyncBatch::Keep(const QString &Key, int Fd)
         }
     }
     m_folders.push_front({Key, Fd, 0});
+    struct statfs fs {};
+    if (::fstatfs(Fd, &fs) == 0) {
+        const unsigned long type = static_cast<unsigned long>(fs.f_type);
+        m_folders.front().QuietClose = type == kExt4Magic || type == kXfsMagic || type == kTmpfsMagic;
+    }
     return &m_folders.front();
 }
 
@@ -529,9 +540,10 @@ QString TFileBeneath::NameProblem(int Error, bool Replace) const
 bool TFileBeneath::CommitUnnamed(QString &Problem, bool Replace)
 {
     const TLinkWay way = gLinkWay;
-    // The file's identity, to tell it from whatever might take its name after a failure.
+    // The file's identity, to tell it from whatever might take its name after a close that
+    // fails; not asked where close reports nothing.
     struct stat own {};
-    const bool known = ::fstat(m_fd, &own) == 0;
+    const bool known = !(m_kept && m_kept->QuietClose) && ::fstat(m_fd, &own) == 0;
     int linked = linkUnnamed(way, m_fd, m_folder, m_name.c_str());
     if (linked != 0 && errno == EEXIST && Replace) {
         struct stat st {};

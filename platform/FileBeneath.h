@@ -56,6 +56,9 @@ private:
         int Fd = -1;
         int Users = 0;    // files being written there: never closed meanwhile
         bool Named = false;  // its file system refused a file without a name: not asked again
+        // Its file system reports nothing at close (ext4, XFS, tmpfs: their data errors come at
+        // the flush): a file's identity need not be taken for a close that fails.
+        bool QuietClose = false;
     };
     // The kept folder of Key, moved to the front; null when it is not kept.
     TKeptFolder *Find(QStringView Key);

@@ -166,9 +166,9 @@ void TOutputNames::Forget(int Owner)
     const auto it = FKeptOf.find(Owner);
     if (it == FKeptOf.end())
         return;
-    QHash<QString, TKept> &kept = it->first->Kept;
+    TByName<TKept> &kept = it->first->Kept;
     const auto own = kept.find(it->second);
-    if (own != kept.end() && own->Owner == Owner)
+    if (own != kept.end() && own->second.Owner == Owner)
         kept.erase(own);
     FKeptOf.erase(it);
 }
@@ -185,13 +185,13 @@ TOutputNames::THeld TOutputNames::Held(const QString &Place, int Owner, const QS
     if (!place)
         return THeld::No;
     const QString key = Folded(Name);
-    const auto given = place->Given.constFind(key);
-    if (given != place->Given.constEnd())
-        return given->Folder ? THeld::Folder : THeld::File;
-    const auto kept = place->Kept.constFind(key);
-    if (kept == place->Kept.constEnd() || kept->Owner == Owner)
+    const auto given = place->Given.find(key);
+    if (given != place->Given.end())
+        return given->second.Folder ? THeld::Folder : THeld::File;
+    const auto kept = place->Kept.find(key);
+    if (kept == place->Kept.end() || kept->second.Owner == Owner)
         return THeld::No;
-    return kept->Folder ? THeld::Folder : THeld::File;
+    return kept->second.Folder ? THeld::Folder : THeld::File;
 }
 
 void TOutputNames::Give(const QString &Place, int Owner, const QString &Name, bool IsFolder)

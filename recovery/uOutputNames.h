@@ -35,6 +35,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -139,17 +140,25 @@ private:
     };
     // What the run gave and keeps in one place, by case-folded name, and where its "(n)"
     // forms stood.
-    struct TPlace {
-        QHash<QString, TGiven> Given;
-        QHash<QString, TKept> Kept;
-        TProposalNumbers Numbers;
+    // Names are hashed as their UTF-16 code units: a lighter hash than QHash's seeded one,
+    // and each file's name is hashed a few times.
+    struct TNameHash {
+        std::size_t operator()(const QString &s) const noexcept
+        {
+            return std::hash<std::u16string_view>{}(
+                std::u16string_view(reinterpret_cast<const char16_t *>(s.constData()), std::size_t(s.size())));
+        }
     };
-    struct TPlaceHash {
-        std::size_t operator()(const QString &s) const noexcept { return qHash(s); }
+    template <typename T>
+    using TByName = std::unordered_map<QString, T, TNameHash>;
+    struct TPlace {
+        TByName<TGiven> Given;
+        TByName<TKept> Kept;
+        TProposalNumbers Numbers;
     };
     // A place stays where it is while others are added: the entries and the last place
     // asked hold on to it.
-    std::unordered_map<QString, TPlace, TPlaceHash> FPlaces;
+    TByName<TPlace> FPlaces;
     QHash<int, std::pair<TPlace *, QString>> FKeptOf;  // entry: its place and kept name
     // The place asked last: the names of one folder are settled one after another.
     mutable QString FLastPlaceName;
