@@ -674,15 +674,28 @@ bool TFAT::SearchLostWithCutPart(const TFileInfo &FileInfo) const
     return false;
 }
 
+namespace {
+
+// The drive of a deleted FAT file that has data (not a folder, not carved); null for any other
+// entry. The deleted-data rules ask only of such files.
+const TDriveInfo *deletedFATFileDrive(const TFileInfo &FileInfo)
+{
+    if (FileInfo.blnFolder || !FileInfo.blnDeleted || FileInfo.aDeepAnalyse || FileInfo.aSize <= 0
+        || Drives.IsWrongNumber(FileInfo.aDriveNumber))
+        return nullptr;
+    const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
+    return d.DriveSystem == dsFAT12 || d.DriveSystem == dsFAT16 || d.DriveSystem == dsFAT32 ? &d : nullptr;
+}
+
+}  // namespace
+
 QString TFAT::DeletedDataProblem(const TFileInfo &FileInfo) const
 {
     try {
-        if (FileInfo.blnFolder || !FileInfo.blnDeleted || FileInfo.aDeepAnalyse || FileInfo.aSize <= 0
-            || Drives.IsWrongNumber(FileInfo.aDriveNumber))
+        const TDriveInfo *drive = deletedFATFileDrive(FileInfo);
+        if (!drive)
             return {};
-        const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
-        if (d.DriveSystem != dsFAT12 && d.DriveSystem != dsFAT16 && d.DriveSystem != dsFAT32)
-            return {};
+        const TDriveInfo &d = *drive;
         const Int64 c = FileInfo.FirstCluster;
         std::int64_t owner = -1;
         const TClusterUse use = ClusterUse(d, FileInfo.aDriveNumber, c, &owner);
@@ -727,12 +740,10 @@ bool TFAT::NoStartOfItsType(const TFileInfo &Entry) const
 QString TFAT::DeletedDataDoubt(const TFileInfo &FileInfo) const
 {
     try {
-        if (FileInfo.blnFolder || !FileInfo.blnDeleted || FileInfo.aDeepAnalyse || FileInfo.aSize <= 0
-            || Drives.IsWrongNumber(FileInfo.aDriveNumber))
+        const TDriveInfo *drive = deletedFATFileDrive(FileInfo);
+        if (!drive)
             return {};
-        const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
-        if (d.DriveSystem != dsFAT12 && d.DriveSystem != dsFAT16 && d.DriveSystem != dsFAT32)
-            return {};
+        const TDriveInfo &d = *drive;
         TFileInfo settled = FileInfo;
         ChangeFileFirstCluster(settled);
         return DeletedFirstClusterDoubt(settled.FirstCluster, ClusterUse(d, FileInfo.aDriveNumber, settled.FirstCluster));
