@@ -47,6 +47,17 @@ public:
         return Prefix(parent, FText) + QLatin1Char('/') + f.FileInfo.strName;
     }
 
+    // Whether PathOf(FileNumber) holds no "/": an entry directly below the root, asked without
+    // building its path.
+    bool IsTopLevel(int FileNumber) const
+    {
+        const TFile &f = Files.List[size_t(FileNumber)];
+        const int parent = ParentOf(f);
+        if (parent < 0)
+            return !f.FileInfo.strName.contains(QLatin1Char('/'));
+        return Folder(parent).Loops && !WalkedPath(FileNumber).contains(QLatin1Char('/'));
+    }
+
     // PathOf(FileNumber) as a listing line shows it, appended to out: in UTF-8, each name
     // with its control characters, backslashes and halves of surrogate pairs escaped
     // (EscapedName) and a "/" it holds as \x2F (ListedName), so that one entry stays one

@@ -190,7 +190,18 @@ bool splitTarget(const QString &FileName, const QString &BelowFolder, QString &F
         Relative = file.mid(slash + 1);
         return true;
     }
-    Folder = QDir(BelowFolder).absolutePath();
+    // A run asks with one folder for each of its files: the clean form of an absolute one is
+    // made once (a relative one depends on the current folder).
+    thread_local QString lastBelow, lastFolder;
+    if (!QDir::isAbsolutePath(BelowFolder)) {
+        Folder = QDir(BelowFolder).absolutePath();
+    } else {
+        if (BelowFolder != lastBelow || lastFolder.isEmpty()) {
+            lastFolder = QDir(BelowFolder).absolutePath();
+            lastBelow = BelowFolder;
+        }
+        Folder = lastFolder;
+    }
     const QString prefix = Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
     if (!file.startsWith(prefix)) {
         Problem = QStringLiteral("it does not lie below the folder %1").arg(Folder);
@@ -714,8 +725,35 @@ void UpdatePrognosis(int aFileNumber)
 
 // ---- names and rights --------------------------------------------------------------------
 
+namespace {
+// Whether SafeFileName leaves aName as it is, asked without building a copy: most names are
+// short and hold nothing to change (85 UTF-16 units take at most 255 bytes of UTF-8).
+bool isSafeFileName(const QString &aName)
+{
+    if (aName.isEmpty() || aName.size() > 85 || aName == QLatin1String(".") || aName == QLatin1String(".."))
+        return false;
+    bool blank = true;
+    for (qsizetype i = 0; i < aName.size(); ++i) {
+        const QChar c = aName[i];
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < aName.size() && aName[i + 1].isLowSurrogate()) {
+            ++i;
+            blank = false;
+            continue;
+        }
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == '/' || u == '\\' || c.isSurrogate())
+            return false;
+        if (!c.isSpace())
+            blank = false;
+    }
+    return !blank;
+}
+}  // namespace
+
 QString SafeFileName(const QString &aName)
 {
+    if (isSafeFileName(aName))
+        return aName;
     QString s;
     s.reserve(aName.size());
     for (qsizetype i = 0; i < aName.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QStringTokenizer>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -11,12 +12,18 @@
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace plendor {
 
 namespace {
+
+// statfs's magic numbers of the file systems whose close reports no error (ext2/3/4, XFS, tmpfs).
+constexpr unsigned long kExt4Magic = 0xEF53;
+constexpr unsigned long kXfsMagic = 0x58465342;
+constexpr unsigned long kTmpfsMagic = 0x01021994;
 
 // The probe's length: far more than any file system allocates for a file's last block.
 constexpr off_t kHoleProbe = 1 << 20;
@@ -39,6 +46,18 @@ QString whatIsInTheWay(int folder, const std::string &name, const QString &shown
             return QStringLiteral("%1 is not a folder").arg(shown);
     }
     return QStringLiteral("%1: %2").arg(shown, errorText(error));
+}
+
+// The first n names of a path, '/'-separated.
+QString joined(const TFileBeneath::TNames &Names, std::size_t n)
+{
+    QString path;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0)
+            path += QLatin1Char('/');
+        path += Names[i];
+    }
+    return path;
 }
 
 int openFolderAt(int folder, const std::string &name)
@@ -158,22 +177,25 @@ void TFileBeneath::CloseFolder()
 
 // Opens the folder the file goes to into m_folder: from the deepest folder on the way that the
 // batch keeps open, else from Folder itself.
-bool TFileBeneath::OpenFolders(const QString &Folder, const QStringList &Parts, QString &Problem)
+bool TFileBeneath::OpenFolders(const QString &Folder, const TNames &Parts, QString &Problem)
 {
     TSyncBatch *batch = TSyncBatch::Current();
-    std::string key = QFile::encodeName(Folder).toStdString();
-    key += '\0';
-    std::vector<std::string> keys{key};
-    for (const QString &p : Parts) {
-        key += QFile::encodeName(p).toStdString();
-        key += '/';
-        keys.push_back(key);
+    // The keys of Folder and of each folder of Parts below it are the beginnings of one string,
+    // ends[k] long: the files of one folder find it kept without a key made per folder.
+    QString key = Folder;
+    key += QChar(0);
+    std::vector<qsizetype> ends{key.size()};
+    for (const QStringView p : Parts) {
+        key += p;
+        key += QLatin1Char('/');
+        ends.push_back(key.size());
     }
+    const auto keyOf = [&](std::size_t k) { return QStringView(key).first(ends[k]); };
     int fd = -1;
     std::size_t from = 0;  // folders of Parts already open
     TSyncBatch::TKeptFolder *kept = nullptr;
-    for (std::size_t k = keys.size(); batch && k-- > 0;) {
-        if ((kept = batch->Find(keys[k]))) {
+    for (std::size_t k = ends.size(); batch && k-- > 0;) {
+        if ((kept = batch->Find(keyOf(k)))) {
             fd = kept->Fd;
             from = k;
             break;
@@ -199,7 +221,7 @@ bool TFileBeneath::OpenFolders(const QString &Folder, const QStringList &Parts, 
             return false;
         }
         if (batch)
-            kept = batch->Keep(keys[0], fd);
+            kept = batch->Keep(keyOf(0).toString(), fd);
     }
     // While a folder is opened below it, the one above stays open: a kept one is not closed
     // by the batch meanwhile.
@@ -211,31 +233,29 @@ bool TFileBeneath::OpenFolders(const QString &Folder, const QStringList &Parts, 
         else
             ::close(fd);
     };
-    QString shown;
-    for (std::size_t i = 0; i < std::size_t(Parts.size()); ++i) {
-        shown += shown.isEmpty() ? Parts[qsizetype(i)] : QLatin1Char('/') + Parts[qsizetype(i)];
-        if (i < from)
-            continue;
-        const std::string name = QFile::encodeName(Parts[qsizetype(i)]).toStdString();
+    for (std::size_t i = from; i < Parts.size(); ++i) {
+        // The folder's path below Folder, for messages.
+        const auto shown = [&] { return joined(Parts, i + 1); };
+        const std::string name = QFile::encodeName(Parts[i].toString()).toStdString();
         int next = openFolderAt(fd, name);
         if (next < 0 && errno == ENOENT) {
             // Made here, then opened like any other: whatever lies there when it is opened
             // (a link someone put in its place meanwhile) is refused the same way.
             if (::mkdirat(fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
-                Problem = QStringLiteral("%1: %2").arg(shown, errorText(m_error = errno));
+                Problem = QStringLiteral("%1: %2").arg(shown(), errorText(m_error = errno));
                 leave();
                 return false;
             }
             next = openFolderAt(fd, name);
         }
         if (next < 0) {
-            Problem = whatIsInTheWay(fd, name, shown, m_error = errno);
+            Problem = whatIsInTheWay(fd, name, shown(), m_error = errno);
             leave();
             return false;
         }
         leave();
         fd = next;
-        kept = batch ? batch->Keep(keys[i + 1], fd) : nullptr;
+        kept = batch ? batch->Keep(keyOf(i + 1).toString(), fd) : nullptr;
         if (kept)
             ++kept->Users;
     }
@@ -249,14 +269,16 @@ bool TFileBeneath::OpenFolders(const QString &Folder, const QStringList &Parts, 
 namespace {
 // The names of a path below a chosen folder; false with Problem for a name that would lead
 // elsewhere or would be cut short.
-bool splitBelow(const QString &Folder, const QString &Relative, QStringList &Parts, QString &Problem)
+bool splitBelow(const QString &Folder, const QString &Relative, TFileBeneath::TNames &Parts, QString &Problem)
 {
-    Parts = Relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (Parts.isEmpty()) {
+    Parts.clear();
+    for (const QStringView p : QStringTokenizer(Relative, QLatin1Char('/'), Qt::SkipEmptyParts))
+        Parts.push_back(p);
+    if (Parts.empty()) {
         Problem = QStringLiteral("no file name below %1").arg(Folder);
         return false;
     }
-    for (const QString &p : Parts) {
+    for (const QStringView p : Parts) {
         if (p == QLatin1String(".") || p == QLatin1String("..")) {
             Problem = QStringLiteral("%1 leaves the folder %2").arg(Relative, Folder);
             return false;
@@ -276,7 +298,7 @@ bool TFileBeneath::MakeFolders(const QString &Folder, const QString &Relative, Q
     m_error = 0;
     Discard();
     CloseFolder();
-    QStringList parts;
+    TNames parts;
     if (!splitBelow(Folder, Relative, parts, Problem) || !OpenFolders(Folder, parts, Problem))
         return false;
     CloseFolder();
@@ -288,14 +310,17 @@ bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QStrin
     m_error = 0;
     Discard();
     CloseFolder();
-    QStringList parts;
+    TNames parts;
     if (!splitBelow(Folder, Relative, parts, Problem))
         return false;
-    const QString fileName = parts.takeLast();
+    // The path below Folder as messages show it: Relative, unless it holds empty names.
+    const bool plain = !Relative.startsWith(QLatin1Char('/')) && !Relative.endsWith(QLatin1Char('/'))
+        && !Relative.contains(QLatin1String("//"));
+    m_shown = plain ? Relative : joined(parts, parts.size());
+    const QString fileName = parts.back().toString();
+    parts.pop_back();
     if (!OpenFolders(Folder, parts, Problem))
         return false;
-    const QString shown = parts.join(QLatin1Char('/'));
-    m_shown = shown.isEmpty() ? fileName : shown + QLatin1Char('/') + fileName;
     m_name = QFile::encodeName(fileName).toStdString();
     // What stands at the final name is asked only when the file is committed: the new name
     // replaces nothing but a regular file, and nothing at all without Replace.
@@ -395,7 +420,7 @@ TSyncBatch::~TSyncBatch()
     tCurrentBatch = m_outer;
 }
 
-TSyncBatch::TKeptFolder *TSyncBatch::Find(const std::string &Key)
+TSyncBatch::TKeptFolder *TSyncBatch::Find(QStringView Key)
 {
     for (auto it = m_folders.begin(); it != m_folders.end(); ++it) {
         if (it->Key == Key) {
@@ -406,7 +431,7 @@ TSyncBatch::TKeptFolder *TSyncBatch::Find(const std::string &Key)
     return nullptr;
 }
 
-TSyncBatch::TKeptFolder *TSyncBatch::Keep(const std::string &Key, int Fd)
+TSyncBatch::TKeptFolder *TSyncBatch::Keep(const QString &Key, int Fd)
 {
     Note(Fd);
     // The folder used longest ago makes room, unless a file is being written there.
@@ -421,6 +446,11 @@ TSyncBatch::TKeptFolder *TSyncBatch::Keep(const std::string &Key, int Fd)
         }
     }
     m_folders.push_front({Key, Fd, 0});
+    struct statfs fs {};
+    if (::fstatfs(Fd, &fs) == 0) {
+        const unsigned long type = static_cast<unsigned long>(fs.f_type);
+        m_folders.front().QuietClose = type == kExt4Magic || type == kXfsMagic || type == kTmpfsMagic;
+    }
     return &m_folders.front();
 }
 
@@ -510,9 +540,10 @@ QString TFileBeneath::NameProblem(int Error, bool Replace) const
 bool TFileBeneath::CommitUnnamed(QString &Problem, bool Replace)
 {
     const TLinkWay way = gLinkWay;
-    // The file's identity, to tell it from whatever might take its name after a failure.
+    // The file's identity, to tell it from whatever might take its name after a close that
+    // fails; not asked where close reports nothing.
     struct stat own {};
-    const bool known = ::fstat(m_fd, &own) == 0;
+    const bool known = !(m_kept && m_kept->QuietClose) && ::fstat(m_fd, &own) == 0;
     int linked = linkUnnamed(way, m_fd, m_folder, m_name.c_str());
     if (linked != 0 && errno == EEXIST && Replace) {
         struct stat st {};

@@ -11,10 +11,12 @@
 // the new name, so nothing outside the folder is ever written.
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace plendor {
@@ -50,15 +52,18 @@ private:
     friend class TFileBeneath;
     void Note(int Folder);
     struct TKeptFolder {
-        std::string Key;  // the chosen folder, a zero, the folders below it
+        QString Key;  // the chosen folder, a zero, the folders below it
         int Fd = -1;
         int Users = 0;    // files being written there: never closed meanwhile
         bool Named = false;  // its file system refused a file without a name: not asked again
+        // Its file system reports nothing at close (ext4, XFS, tmpfs: their data errors come at
+        // the flush): a file's identity need not be taken for a close that fails.
+        bool QuietClose = false;
     };
     // The kept folder of Key, moved to the front; null when it is not kept.
-    TKeptFolder *Find(const std::string &Key);
+    TKeptFolder *Find(QStringView Key);
     // Takes Fd over as the folder of Key (noted for the flush) and returns it.
-    TKeptFolder *Keep(const std::string &Key, int Fd);
+    TKeptFolder *Keep(const QString &Key, int Fd);
     void Release(int Fd);
     void CloseFolders();
 
@@ -116,9 +121,12 @@ public:
     // roads of such file systems are taken on any file system (tests of those roads).
     static void ActAsIfLacking(TLacks Lacks);
 
+    // The names of a path below the chosen folder, in the path they were split from.
+    using TNames = std::vector<QStringView>;
+
 private:
     void CloseFolder();
-    bool OpenFolders(const QString &Folder, const QStringList &Parts, QString &Problem);
+    bool OpenFolders(const QString &Folder, const TNames &Parts, QString &Problem);
     bool CreateUnnamed();
     bool CreateNamed();
     bool CommitUnnamed(QString &Problem, bool Replace);

@@ -3,25 +3,42 @@
 #include "engine/e_uGeneral.h"
 #include "recovery/uSelectionWalk.h"
 
+#include <algorithm>
+
 namespace {
 
-const QString kRefused = QStringLiteral("\\/:*?\"<>|");
+bool isRefused(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\\':
+    case u'/':
+    case u':':
+    case u'*':
+    case u'?':
+    case u'"':
+    case u'<':
+    case u'>':
+    case u'|':
+        return true;
+    default:
+        return false;
+    }
+}
 
 }  // namespace
 
 bool HasRefusedSymbol(const QString &Name)
 {
-    for (QChar c : Name)
-        if (kRefused.contains(c))
-            return true;
-    return false;
+    return std::any_of(Name.cbegin(), Name.cend(), isRefused);
 }
 
 QString RepairFileName(const QString &Name, QChar Replacement)
 {
+    if (!HasRefusedSymbol(Name))
+        return SafeFileName(Name);
     QString s = Name;
     for (QChar &c : s)
-        if (kRefused.contains(c))
+        if (isRefused(c))
             c = Replacement;
     return SafeFileName(s);
 }
@@ -31,7 +48,7 @@ QChar ReplacementSymbol(const QString &Setting)
     if (Setting.isEmpty())
         return QLatin1Char('_');
     const QChar c = Setting.front();
-    if (kRefused.contains(c) || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F) || c.isSurrogate()
+    if (isRefused(c) || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F) || c.isSurrogate()
         || c == QLatin1Char('.') || c.isSpace())
         return QLatin1Char('_');
     return c;
@@ -54,10 +71,40 @@ void TOutputNames::StartRun()
 {
     FRenameAnswer = 1;
     FExistsAnswer = rrSkip;
-    FGiven.clear();
-    FKept.clear();
+    FPlaces.clear();
     FKeptOf.clear();
-    FNumbers.clear();
+    FLastPlaceName.clear();
+    FLastPlace = nullptr;
+}
+
+QString TOutputNames::Folded(const QString &Name) const
+{
+    if (Name != FLastFoldedName || FLastFolded.isNull()) {
+        FLastFolded = Name.toCaseFolded();
+        FLastFoldedName = Name;
+    }
+    return FLastFolded;
+}
+
+TOutputNames::TPlace *TOutputNames::Find(const QString &Place) const
+{
+    if (FLastPlace && Place == FLastPlaceName)
+        return FLastPlace;
+    const auto it = FPlaces.find(Place);
+    if (it == FPlaces.end())
+        return nullptr;
+    FLastPlaceName = Place;
+    FLastPlace = const_cast<TPlace *>(&it->second);
+    return FLastPlace;
+}
+
+TOutputNames::TPlace &TOutputNames::At(const QString &Place)
+{
+    if (TPlace *place = Find(Place))
+        return *place;
+    FLastPlace = &FPlaces[Place];
+    FLastPlaceName = Place;
+    return *FLastPlace;
 }
 
 bool TOutputNames::Repair(QString &Name, bool IsFolder, bool *Typed)
@@ -85,22 +132,21 @@ void TOutputNames::Keep(const QString &Place, int Owner, const QString &FoundNam
 {
     if (Owner < 0 || FoundName.isEmpty() || HasRefusedSymbol(FoundName) || RepairFileName(FoundName, UnknownSymbol) != FoundName)
         return;
-    const QString key = FoundName.toCaseFolded();
-    if (FGiven.value(Place).contains(key))
+    const QString key = Folded(FoundName);
+    TPlace &place = At(Place);
+    if (place.Given.contains(key))
         return;
-    QHash<QString, TKept> &kept = FKept[Place];
-    const auto it = kept.find(key);
-    if (it != kept.end()) {
-        if (Deleted || !it->Deleted || it->Owner == Owner)
+    // Found or made in one look-up: a new entry has no owner yet.
+    TKept &kept = place.Kept[key];
+    if (kept.Owner >= 0) {
+        if (Deleted || !kept.Deleted || kept.Owner == Owner)
             return;
         // A live entry takes the name from a deleted one.
-        FKeptOf.remove(it->Owner);
-        *it = {Owner, Deleted, IsFolder};
-    } else {
-        kept.insert(key, {Owner, Deleted, IsFolder});
+        FKeptOf.remove(kept.Owner);
     }
+    kept = {Owner, Deleted, IsFolder};
     Forget(Owner);
-    FKeptOf.insert(Owner, {Place, key});
+    FKeptOf.insert(Owner, {&place, key});
 }
 
 void TOutputNames::KeepEntries(const TRecoveryMasterLink &Link, const std::vector<int> &Numbers, bool FoldersKept,
@@ -120,46 +166,41 @@ void TOutputNames::Forget(int Owner)
     const auto it = FKeptOf.find(Owner);
     if (it == FKeptOf.end())
         return;
-    const auto place = FKept.find(it->first);
-    if (place != FKept.end()) {
-        const auto kept = place->find(it->second);
-        if (kept != place->end() && kept->Owner == Owner)
-            place->erase(kept);
-    }
+    TByName<TKept> &kept = it->first->Kept;
+    const auto own = kept.find(it->second);
+    if (own != kept.end() && own->second.Owner == Owner)
+        kept.erase(own);
     FKeptOf.erase(it);
 }
 
 bool TOutputNames::Given(const QString &Place, const QString &Name) const
 {
-    const auto given = FGiven.constFind(Place);
-    return given != FGiven.constEnd() && given->contains(Name.toCaseFolded());
+    const TPlace *place = Find(Place);
+    return place && place->Given.contains(Folded(Name));
 }
 
 TOutputNames::THeld TOutputNames::Held(const QString &Place, int Owner, const QString &Name) const
 {
-    const QString key = Name.toCaseFolded();
-    const auto given = FGiven.constFind(Place);
-    if (given != FGiven.constEnd()) {
-        const auto it = given->constFind(key);
-        if (it != given->constEnd())
-            return it->Folder ? THeld::Folder : THeld::File;
-    }
-    const auto place = FKept.constFind(Place);
-    if (place == FKept.constEnd())
+    const TPlace *place = Find(Place);
+    if (!place)
         return THeld::No;
-    const auto kept = place->constFind(key);
-    if (kept == place->constEnd() || kept->Owner == Owner)
+    const QString key = Folded(Name);
+    const auto given = place->Given.find(key);
+    if (given != place->Given.end())
+        return given->second.Folder ? THeld::Folder : THeld::File;
+    const auto kept = place->Kept.find(key);
+    if (kept == place->Kept.end() || kept->second.Owner == Owner)
         return THeld::No;
-    return kept->Folder ? THeld::Folder : THeld::File;
+    return kept->second.Folder ? THeld::Folder : THeld::File;
 }
 
 void TOutputNames::Give(const QString &Place, int Owner, const QString &Name, bool IsFolder)
 {
     Forget(Owner);
-    QHash<QString, TGiven> &given = FGiven[Place];
-    const QString key = Name.toCaseFolded();
-    if (!given.contains(key))
-        given.insert(key, {Name, IsFolder});
+    // Found or made in one look-up: a name given has a spelling.
+    TGiven &given = At(Place).Given[Folded(Name)];
+    if (given.Name.isEmpty())
+        given = {Name, IsFolder};
 }
 
 TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Name, const QString &Location,
@@ -189,7 +230,7 @@ TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Nam
         if (Held(Place, Owner, Name) != THeld::No) {
             // The run's own: never written over, never asked about.
             const QString proposal =
-                FileExistsProposal(!typed && !NumberFrom.isEmpty() ? NumberFrom : Name, taken, &FNumbers[Place]);
+                FileExistsProposal(!typed && !NumberFrom.isEmpty() ? NumberFrom : Name, taken, &At(Place).Numbers);
             if (proposal.isEmpty())
                 return skip();
             Name = proposal;
@@ -201,7 +242,7 @@ TNameStep TOutputNames::SettleFile(const QString &Place, int Owner, QString &Nam
             return take(TNameStep::Write);
         const bool canReplace = before == TStanding::File;
         const QString proposal =
-            FileExistsProposal(!typed && !NumberFrom.isEmpty() ? NumberFrom : Name, taken, &FNumbers[Place]);
+            FileExistsProposal(!typed && !NumberFrom.isEmpty() ? NumberFrom : Name, taken, &At(Place).Numbers);
         // An answer "for all" stands for the rest of the run; any other is asked each time.
         QString newName;
         if (FExistsAnswer != rrReplaceAll && FExistsAnswer != rrRenameAll && FExistsAnswer != rrSkipAll)
@@ -250,7 +291,7 @@ bool TOutputNames::SettleFolder(const QString &Place, int Owner, QString &Name, 
     const THeld held = Held(Place, Owner, Name);
     if (held == THeld::Folder && EnterRunFolders) {
         Give(Place, Owner, Name, true);
-        Name = FGiven[Place][Name.toCaseFolded()].Name;
+        Name = At(Place).Given[Folded(Name)].Name;
         return true;
     }
     if (held == THeld::No) {
@@ -260,7 +301,7 @@ bool TOutputNames::SettleFolder(const QString &Place, int Owner, QString &Name, 
             return true;
         }
     }
-    const QString proposal = FileExistsProposal(Name, taken, &FNumbers[Place]);
+    const QString proposal = FileExistsProposal(Name, taken, &At(Place).Numbers);
     if (proposal.isEmpty()) {
         Forget(Owner);
         return false;

@@ -35,6 +35,8 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -136,8 +138,37 @@ private:
         QString Name;  // as given
         bool Folder = false;
     };
-    QHash<QString, QHash<QString, TGiven>> FGiven;  // place: case-folded name -> what the run gave
-    QHash<QString, QHash<QString, TKept>> FKept;  // place: case-folded own name -> its entry
-    QHash<int, std::pair<QString, QString>> FKeptOf;  // entry: its place and kept name
-    QHash<QString, TProposalNumbers> FNumbers;  // place: where its "(n)" forms stood
+    // What the run gave and keeps in one place, by case-folded name, and where its "(n)"
+    // forms stood.
+    // Names are hashed as their UTF-16 code units: a lighter hash than QHash's seeded one,
+    // and each file's name is hashed a few times.
+    struct TNameHash {
+        std::size_t operator()(const QString &s) const noexcept
+        {
+            return std::hash<std::u16string_view>{}(
+                std::u16string_view(reinterpret_cast<const char16_t *>(s.constData()), std::size_t(s.size())));
+        }
+    };
+    template <typename T>
+    using TByName = std::unordered_map<QString, T, TNameHash>;
+    struct TPlace {
+        TByName<TGiven> Given;
+        TByName<TKept> Kept;
+        TProposalNumbers Numbers;
+    };
+    // A place stays where it is while others are added: the entries and the last place
+    // asked hold on to it.
+    TByName<TPlace> FPlaces;
+    QHash<int, std::pair<TPlace *, QString>> FKeptOf;  // entry: its place and kept name
+    // The place asked last: the names of one folder are settled one after another.
+    mutable QString FLastPlaceName;
+    mutable TPlace *FLastPlace = nullptr;
+    // Name compared without regard to case: the key of every name of a place. The last one
+    // is kept, as the steps of one name ask for it in turn.
+    QString Folded(const QString &Name) const;
+    mutable QString FLastFoldedName, FLastFolded;
+    // The place, null when the run has nothing there yet.
+    TPlace *Find(const QString &Place) const;
+    // The place, made when needed.
+    TPlace &At(const QString &Place);
 };

@@ -112,10 +112,17 @@ TRecoveryRead TRecoveryMasterLink::GetFileData(int n, Int64 iStart, Int64 iSize)
 TFileSaveResult TRecoveryMasterLink::Recovery(int n, const QString &FileName, const QString &BelowFolder, bool Replace,
                                               int ADSNumber, const TSaveCopyNaming &CopyNaming) const
 {
+    // The failure is made only when there is one: a save of many small files asks this per file.
+    if (OnRecovery) {
+        try {
+            return OnRecovery(n, ADSNumber, FileName, BelowFolder, Replace, CopyNaming);
+        } catch (...) {
+        }
+    }
     TFileSaveResult failed;
     failed.Status = TFileSaveStatus::WriteFailed;
     failed.Message = QStringLiteral("%1: not written").arg(FileName);
-    return guarded(OnRecovery, failed, n, ADSNumber, FileName, BelowFolder, Replace, CopyNaming);
+    return failed;
 }
 
 std::vector<TRecoveryStream> TRecoveryMasterLink::GetFileStreams(int n) const

@@ -54,9 +54,18 @@ QString nearestExisting(QString Path)
     return Path;
 }
 
+// "a/b", made in one allocation.
+QString slashJoined(const QString &a, const QString &b)
+{
+    QString path;
+    path.reserve(a.size() + 1 + b.size());
+    path.append(a).append(QLatin1Char('/')).append(b);
+    return path;
+}
+
 QString joinRelative(const QString &a, const QString &b)
 {
-    return a.isEmpty() ? b : b.isEmpty() ? a : a + QLatin1Char('/') + b;
+    return a.isEmpty() ? b : b.isEmpty() ? a : slashJoined(a, b);
 }
 
 }  // namespace
@@ -233,7 +242,12 @@ bool TSaveWalk::Stopped() const
 
 QString TSaveWalk::FolderPath(const QString &Relative) const
 {
-    return Relative.isEmpty() ? FOptions.Target : FOptions.Target + QLatin1Char('/') + Relative;
+    // The files of one folder come one after another: its path is made once for them.
+    if (Relative != FLastFolder || FLastFolderPath.isEmpty()) {
+        FLastFolderPath = Relative.isEmpty() ? FOptions.Target : slashJoined(FOptions.Target, Relative);
+        FLastFolder = Relative;
+    }
+    return FLastFolderPath;
 }
 
 void TSaveWalk::Walk(bool DryRun)
@@ -262,6 +276,7 @@ void TSaveWalk::Walk(bool DryRun)
         ReadSpace();
         FFresh.clear();
         FLooked.clear();
+        FLastLookedValid = false;
         FLooked.insert(QString());
         if (!existed)
             FFresh.insert(QString());
@@ -373,19 +388,25 @@ void TSaveWalk::LookAt(const QString &Folder)
 {
     // A folder is looked at once, when the first name is settled in it: one that is not there
     // yet is made by this run, and in it only names the run gave can stand in the way.
-    if (FLooked.contains(Folder))
+    // The files of one folder come one after another: it is asked about once for them.
+    if (FLastLookedValid && Folder == FLastLooked)
         return;
-    FLooked.insert(Folder);
-    if (!existsNoFollow(FolderPath(Folder)))
-        FFresh.insert(Folder);
+    if (!FLooked.contains(Folder)) {
+        FLooked.insert(Folder);
+        if (!existsNoFollow(FolderPath(Folder)))
+            FFresh.insert(Folder);
+    }
+    FLastLooked = Folder;
+    FLastFresh = FFresh.contains(Folder);
+    FLastLookedValid = true;
 }
 
 TStanding TSaveWalk::Before(const QString &Folder, const QString &Name) const
 {
-    if (FFresh.contains(Folder))
+    if (FLastLookedValid && Folder == FLastLooked ? FLastFresh : FFresh.contains(Folder))
         return TStanding::Nothing;
     struct stat st {};
-    if (::lstat(QFile::encodeName(FolderPath(Folder) + QLatin1Char('/') + Name).constData(), &st) != 0)
+    if (::lstat(QFile::encodeName(slashJoined(FolderPath(Folder), Name)).constData(), &st) != 0)
         return TStanding::Nothing;
     if (S_ISREG(st.st_mode))
         return TStanding::File;
@@ -469,19 +490,19 @@ void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, const QString
         return;
     }
     bool written = false;
-    const bool streams = RecoverFileToFolder(FileNumber, name, Folder, step == TNameStep::Replace,
-                                             joinRelative(FoundFolder, own), written);
+    const bool streams =
+        RecoverFileToFolder(FileNumber, name, Folder, step == TNameStep::Replace, FoundFolder, written);
     // Whatever the answer that named it, a file written under another name is said; one that
     // was not written is listed with the failures only.
     if (written && name != own)
         NoteRenamed(joinRelative(FoundFolder, own), joinRelative(Folder, name), own, name,
                     typedAgain || (typed && name == given));
     if (FOptions.ADS && streams)
-        WriteStreams(FileNumber, Folder, name, joinRelative(FoundFolder, own));
+        WriteStreams(FileNumber, Folder, name, FoundFolder);
 }
 
 bool TSaveWalk::RecoverFileToFolder(int FileNumber, const QString &Name, const QString &Folder, bool Replace,
-                                     const QString &Found, bool &Written)
+                                     const QString &FoundFolder, bool &Written)
 {
     const Int64 size = FLink.GetFileSize(FileNumber);
     const QString own = FLink.GetFileName(FileNumber);
@@ -494,18 +515,18 @@ bool TSaveWalk::RecoverFileToFolder(int FileNumber, const QString &Name, const Q
                                                  [&](const QString &n) { return Before(Folder, n); }, &typed, own, Name);
         if (step == TNameStep::Skip)
             return false;
-        Target = FolderPath(Folder) + QLatin1Char('/') + name;
+        Target = slashJoined(FolderPath(Folder), name);
         CopyReplace = step == TNameStep::Replace;
         return true;
     };
     const TFileSaveResult r =
-        FLink.Recovery(FileNumber, FolderPath(Folder) + QLatin1Char('/') + Name, FOptions.Target, Replace, -1, naming);
+        FLink.Recovery(FileNumber, slashJoined(FolderPath(Folder), Name), FOptions.Target, Replace, -1, naming);
     if (r.Copies.empty()) {
         // The streams are written also where the main data is not: a stream whole inside the
         // file's record is there when its data lies past the end of a cut image.
-        Written = Record(r, joinRelative(Folder, Name), true, size);
+        Written = Record(r, Folder, Name, true, size);
         if (Written)
-            NoteDoubt(FileNumber, joinRelative(Folder, Name), -1);
+            NoteDoubt(FileNumber, Folder, Name, -1);
         return Written || r.Status == TFileSaveStatus::Damaged;
     }
     // Each copy counts as a file of its own: written, skipped or failed.
@@ -520,27 +541,27 @@ bool TSaveWalk::RecoverFileToFolder(int FileNumber, const QString &Name, const Q
         one.Message = c.Message;
         one.BytesWritten = c.BytesWritten;
         one.Error = c.Error;
-        const QString relative = joinRelative(Folder, QFileInfo(c.FileName).fileName());
-        if (!Record(one, relative, true, size))
+        const QString copy = QFileInfo(c.FileName).fileName();
+        if (!Record(one, Folder, copy, true, size))
             continue;
-        Written = Written || relative == joinRelative(Folder, Name);
-        FSummary.Copies.push_back({Found, relative, c.FirstCluster});
-        NoteDoubt(FileNumber, relative, c.FirstCluster);
+        Written = Written || copy == Name;
+        FSummary.Copies.push_back({joinRelative(FoundFolder, own), joinRelative(Folder, copy), c.FirstCluster});
+        NoteDoubt(FileNumber, Folder, copy, c.FirstCluster);
     }
     return false;
 }
 
-void TSaveWalk::NoteDoubt(int FileNumber, const QString &Relative, Int64 FirstCluster)
+void TSaveWalk::NoteDoubt(int FileNumber, const QString &Folder, const QString &Name, Int64 FirstCluster)
 {
     // What the list says of the file is said of the copy read from the start the list holds.
     if (FirstCluster >= 0 && FirstCluster != FLink.GetFileFirstCluster(FileNumber))
         return;
     const TFileDoubt doubt = FLink.GetFileDoubt(FileNumber);
     if (doubt.Kind != TFileDoubtKind::None && !doubt.Reason.isEmpty())
-        FSummary.Uncertain.push_back({Relative, doubt.Reason, doubt.Kind});
+        FSummary.Uncertain.push_back({joinRelative(Folder, Name), doubt.Reason, doubt.Kind});
 }
 
-void TSaveWalk::WriteStreams(int FileNumber, const QString &Folder, const QString &Name, const QString &Found)
+void TSaveWalk::WriteStreams(int FileNumber, const QString &Folder, const QString &Name, const QString &FoundFolder)
 {
     for (const TRecoveryStream &s : FLink.GetFileStreams(FileNumber)) {
         if (Stopped())
@@ -554,21 +575,23 @@ void TSaveWalk::WriteStreams(int FileNumber, const QString &Folder, const QStrin
                                                  [&](const QString &n) { return Before(Folder, n); }, &typed);
         if (step == TNameStep::Skip)
             continue;
-        const TFileSaveResult r = FLink.Recovery(FileNumber, FolderPath(Folder) + QLatin1Char('/') + name,
+        const TFileSaveResult r = FLink.Recovery(FileNumber, slashJoined(FolderPath(Folder), name),
                                                  FOptions.Target, step == TNameStep::Replace, s.ADSNumber);
-        if (Record(r, joinRelative(Folder, name), false, 0) && name != usual)
-            NoteRenamed(Found + QLatin1Char(':') + s.Name, joinRelative(Folder, name), Name + QLatin1Char('~') + s.Name,
+        if (Record(r, Folder, name, false, 0) && name != usual)
+            NoteRenamed(joinRelative(FoundFolder, FLink.GetFileName(FileNumber)) + QLatin1Char(':') + s.Name, joinRelative(Folder, name), Name + QLatin1Char('~') + s.Name,
                         name, typed);
     }
 }
 
-bool TSaveWalk::Record(const TFileSaveResult &r, const QString &Relative, bool Counts, Int64 Size)
+bool TSaveWalk::Record(const TFileSaveResult &r, const QString &Folder, const QString &Name, bool Counts, Int64 Size)
 {
+    // The path is made only where something is said of the file.
+    const auto relative = [&] { return joinRelative(Folder, Name); };
     // Written whole but for bytes that did not decode: on disk at full length, and named.
     const bool notWhole = r.Status == TFileSaveStatus::Damaged && r.BytesWritten > 0;
     if (r.ok() || notWhole) {
         if (notWhole)
-            FSummary.NotWhole.push_back({Relative, withoutTargetPath(r.Message, FolderPath(Relative))});
+            FSummary.NotWhole.push_back({relative(), withoutTargetPath(r.Message, FolderPath(relative()))});
         if (Counts)
             ++FSummary.Written;
         FSummary.BytesWritten += r.BytesWritten;
@@ -583,7 +606,7 @@ bool TSaveWalk::Record(const TFileSaveResult &r, const QString &Relative, bool C
         // The engine leaves nothing of the file behind. The space is asked again, and no
         // file as large as this one is tried after it.
         FSummary.NoSpace = true;
-        FSummary.NotFit << Relative;
+        FSummary.NotFit << relative();
         if (Counts)
             ++FSummary.Skipped;
         ReadSpace();
@@ -593,12 +616,12 @@ bool TSaveWalk::Record(const TFileSaveResult &r, const QString &Relative, bool C
         }
         return false;
     }
-    QString reason = withoutTargetPath(r.Message, FolderPath(Relative));
+    QString reason = withoutTargetPath(r.Message, FolderPath(relative()));
     if (r.Error == EACCES || r.Error == EPERM) {
         reason = MasterFinish[12];
     } else if (r.Status == TFileSaveStatus::ShortData) {
         reason = FormatText(MasterFinish[13], {reason});
     }
-    FSummary.Failures.push_back({Relative, reason});
+    FSummary.Failures.push_back({relative(), reason});
     return false;
 }

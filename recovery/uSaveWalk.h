@@ -153,14 +153,15 @@ private:
     void RecoverFile(int FileNumber, const QString &Folder, const QString &FoundFolder, bool DryRun);
     // Writes the file (and, where the user asked for one copy per candidate first cluster,
     // each copy under a name settled as any file's); true when its streams are to be written
-    // too. Found: the file's path as found; Written: it was written under Name.
+    // too. FoundFolder: the file's folder as found; Written: it was written under Name.
     bool RecoverFileToFolder(int FileNumber, const QString &Name, const QString &Folder, bool Replace,
-                             const QString &Found, bool &Written);
+                             const QString &FoundFolder, bool &Written);
     // The doubt of a written file (or copy, read from FirstCluster; -1 for a file written once).
-    void NoteDoubt(int FileNumber, const QString &Relative, Int64 FirstCluster);
-    // The named streams of the file written as Folder/Name, each beside it; Found: the file's
-    // path as found.
-    void WriteStreams(int FileNumber, const QString &Folder, const QString &Name, const QString &Found);
+    // Folder/Name: where it was written below the target.
+    void NoteDoubt(int FileNumber, const QString &Folder, const QString &Name, Int64 FirstCluster);
+    // The named streams of the file written as Folder/Name, each beside it; FoundFolder: the
+    // file's folder as found.
+    void WriteStreams(int FileNumber, const QString &Folder, const QString &Name, const QString &FoundFolder);
     // A folder's turn in a real run with the folders kept: its name settled below Parent
     // (a path below the target); false when it is left out with everything in it.
     bool SettleFolder(int FileNumber, QString &Name, const QString &Parent, QString &FoundParent, bool Chosen,
@@ -169,13 +170,15 @@ private:
     TStanding Before(const QString &Folder, const QString &Name) const;
     // Found and Written are paths below the target; Own and Name the last names of the two.
     void NoteRenamed(const QString &Found, const QString &Written, const QString &Own, const QString &Name, bool Typed);
-    bool Record(const TFileSaveResult &r, const QString &Relative, bool Counts, Int64 Size);
+    // Folder/Name: the file's path below the target.
+    bool Record(const TFileSaveResult &r, const QString &Folder, const QString &Name, bool Counts, Int64 Size);
     // The space left on the target, as far as it is known.
     void ReadSpace();
     bool Fits(Int64 Size) const;
     Int64 Blocks(Int64 Size) const;
     bool Stopped() const;
     QString FolderPath(const QString &Relative) const;
+    mutable QString FLastFolder, FLastFolderPath;  // FolderPath's last answer
     // The folder's place, looked at once: a folder this run makes holds nothing from before.
     void LookAt(const QString &Folder);
 
@@ -192,6 +195,9 @@ private:
     // The folders below the target that did not exist before this run, and those looked at.
     QSet<QString> FFresh;
     QSet<QString> FLooked;
+    // The folder looked at last, and whether it is fresh.
+    QString FLastLooked;
+    bool FLastFresh = false, FLastLookedValid = false;
     // Each walk token's folder below the target: as written, and as found.
     std::vector<QString> FPlaces, FFoundPlaces;
     // The drives the run took entries from.

@@ -23,7 +23,7 @@ inline TSelectedFiles TopLevelEntries(const std::vector<int> &Volumes, const std
         const TFoundPaths paths(v);
         for (size_t i = 0; i < Files.List.size(); ++i) {
             const TFile &f = Files.List[i];
-            if (f.FileInfo.aDriveNumber == v && Take(f) && !paths.PathOf(int(i)).contains(u'/'))
+            if (f.FileInfo.aDriveNumber == v && Take(f) && paths.IsTopLevel(int(i)))
                 chosen.push_back({f.Id, f.FileInfo.blnDeleted});
         }
     }

@@ -64,6 +64,13 @@ bool TNTFSWalk::ReadRecord(const TDriveInfo &d, int aDriveNumber, Int64 Sector, 
         return false;
     if (ReadVolume(d, aDriveNumber, Sector, size / d.BytesPerSector, record) < size)
         return false;
+    return TakeRecord(record, Fixups);
+}
+
+bool TNTFSWalk::TakeRecord(std::vector<Byte> &record, TFixupState *Fixups)
+{
+    if (Fixups)
+        *Fixups = TFixupState{};
     if (!IsMFT(record, 0))
         return false;
     TFixupState state;

@@ -49,6 +49,8 @@ struct TNTFSWalk {
     // header is impossible (see ApplyRecordFixups); Fixups (when given) says what was found.
     static bool ReadRecord(const TDriveInfo &d, int aDriveNumber, Int64 Sector, std::vector<Byte> &record,
                            ntfs::TFixupState *Fixups = nullptr);
+    // The same for a record already read (its bytes as they lie): false when it is not a record.
+    static bool TakeRecord(std::vector<Byte> &record, ntfs::TFixupState *Fixups = nullptr);
     // The first `size` bytes of a non-resident attribute's data (sparse runs as zeros).
     static std::vector<Byte> ReadRuns(const TDriveInfo &d, int aDriveNumber, const std::vector<ntfs::TRun> &runs,
                                       Int64 size);

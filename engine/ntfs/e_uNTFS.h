@@ -251,6 +251,11 @@ private:
     std::mutex m_recordLock;
     TRecordPlace m_recordPlace;
     std::shared_ptr<const TFileRecord> m_record;
+    // The block of the volume FileRecord read last, and the bytes of it that could be read.
+    static constexpr Int64 kRecordBlockBytes = 64 * 1024;
+    TRecordPlace m_blockPlace;
+    std::vector<Byte> m_block;
+    Int64 m_blockBytes = 0;
 };
 
 // The process-wide NTFS reader.

@@ -411,7 +411,28 @@ std::shared_ptr<const TNTFS::TFileRecord> TNTFS::FileRecord(int aDriveNumber, In
         return m_record;
     m_record.reset();
     auto record = std::make_shared<TFileRecord>();
-    if (!TNTFSWalk::ReadRecord(d, aDriveNumber, Sector, record->Bytes, &record->Fixups))
+    // The records are read a block at a time: the files of one folder mostly lie together in
+    // the MFT, and a save asks for them one after another. A record the block does not hold
+    // whole (a read that failed, the end of a cut image) is read on its own.
+    const Int64 bps = d.BytesPerSector, size = d.NTFSInfo.MFTRecordSize;
+    const Int64 perBlock = bps > 0 ? kRecordBlockBytes / bps : 0;
+    bool taken = false;
+    if (perBlock > 0 && size > 0 && size % bps == 0 && size <= kRecordBlockBytes) {
+        const Int64 first = Sector - Sector % perBlock;
+        const TRecordPlace block{access, (d.FirstSector + first) * bps, perBlock * bps, m_mapGeneration};
+        if (!block.Same(m_blockPlace)) {
+            m_blockPlace = block;
+            m_blockBytes = TNTFSWalk::ReadVolume(d, aDriveNumber, first, perBlock, m_block);
+        }
+        const Int64 offset = (Sector - first) * bps;
+        if (offset + size <= m_blockBytes) {
+            record->Bytes.assign(m_block.begin() + offset, m_block.begin() + offset + size);
+            if (!TNTFSWalk::TakeRecord(record->Bytes, &record->Fixups))
+                return nullptr;
+            taken = true;
+        }
+    }
+    if (!taken && !TNTFSWalk::ReadRecord(d, aDriveNumber, Sector, record->Bytes, &record->Fixups))
         return nullptr;
     m_recordPlace = place;
     m_record = record;

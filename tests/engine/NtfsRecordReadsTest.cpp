@@ -158,8 +158,8 @@ protected:
 };
 
 // Small files whose data lies in their record, the torn one among them, and files with data in
-// runs: one read of the image each, whatever is asked of them, and the same answers as a
-// record read afresh gives.
+// runs: at most one read of the image each for the record, whatever is asked of them, and the
+// same answers as a record read afresh gives.
 TEST_F(NtfsRecordReads, ASaveReadsEachRecordOnce)
 {
     struct TCase {
@@ -185,7 +185,10 @@ TEST_F(NtfsRecordReads, ASaveReadsEachRecordOnce)
         ASSERT_GE(n, 0);
         const long long start = readCalls();
         const TSaveQuestions first = askAsASave(n);
-        EXPECT_EQ(readCalls() - start - counting, 1 + c.DataReads) << "read calls for one file's record and data";
+        // The record comes with the block of the MFT it lies in: a neighbour's may have read it.
+        const long long reads = readCalls() - start - counting;
+        EXPECT_LE(reads, 1 + c.DataReads) << "read calls for one file's record and data";
+        EXPECT_GE(reads, c.DataReads) << "read calls for one file's data";
         EXPECT_EQ(sha256(first.Data), QString::fromLatin1(c.Sha));
         EXPECT_TRUE(first.Damage.isEmpty()) << first.Damage.toStdString();
         EXPECT_EQ(first.Record.contains(QLatin1String("bytes 0 to 511")), c.Torn) << first.Record.toStdString();
