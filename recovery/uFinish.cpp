@@ -129,11 +129,9 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
         bold.setBold(true);
         item->setFont(bold);
         item->setFlags(Qt::ItemIsEnabled);
-        item->setData(kHeadingRole, true);
     };
     const auto add = [this](const QString &Line) {
-        auto *item = new QListWidgetItem(QStringLiteral("    ") + VisibleMarks(Line), lvFailures);
-        item->setData(kHeadingRole, false);
+        new QListWidgetItem(QStringLiteral("    ") + VisibleMarks(Line), lvFailures);
     };
     if (!s.Refused.isEmpty()) {
         lines << FormatText(MasterFinish[4], {s.Refused});
@@ -238,15 +236,4 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
         l->setStretch(3, lvFailures->isVisibleTo(this) ? 0 : 1);
     // The invitation only follows a recovery that brought every chosen file back.
     pnShare->setVisible(AllWritten(s));
-}
-
-QStringList TfrmFinish::ListLines(bool Headings) const
-{
-    QStringList out;
-    for (int i = 0; i < lvFailures->count(); ++i) {
-        const QListWidgetItem *item = lvFailures->item(i);
-        if (item->data(kHeadingRole).toBool() == Headings)
-            out << (Headings ? item->text() : item->text().trimmed());
-    }
-    return out;
 }

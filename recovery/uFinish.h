@@ -28,11 +28,6 @@ public:
     // The wizard's comment line for the page (its placeholders name the buttons).
     static QString Comment(const TSaveSummary &Summary);
 
-    // The list's lines: the headings of its groups, or the lines under them (as shown, with
-    // marks, without the indent).
-    QStringList ListLines(bool Headings) const;
-    // Marks a heading line of the list.
-    static constexpr int kHeadingRole = Qt::UserRole + 1;
 
     QLabel *lblMain = nullptr, *lblSummary = nullptr;
     QWidget *pnShare = nullptr;  // the invitation and the share buttons

@@ -2,6 +2,7 @@
 // start, the analysis type a disk allows, the re-analysis answer kept per drive, the
 // start-up setting, the options a deep scan forces, and the file-type page refusing Next.
 #include "recovery/uFinish.h"
+#include "tests/support/FinishLines.h"
 #include "recovery/uMasterAnalyseType.h"
 #include "recovery/uMasterChooseDrive.h"
 #include "recovery/uMasterFileOptions.h"
@@ -267,7 +268,7 @@ TEST_F(MasterPages, TheFinishPageListsNamesWithTheirMarks)
     s.NotFit = {QString::fromUtf8("line\nbreak.txt")};
     TfrmFinish page;
     page.PrepareInfo(s);
-    const QStringList lines = page.ListLines(false);
+    const QStringList lines = plendor::test::FinishListLines(page, false);
     ASSERT_EQ(lines.size(), 4) << lines.join(u'|').toStdString();
     for (const char *shown : {"Fold<U+2067>er<U+2069>", "photo<U+202E>gpj.exe", "big<U+200B>.iso", "line<U+000A>break.txt"})
         EXPECT_TRUE(lines.join(u'|').contains(QString::fromUtf8(shown))) << shown << " in " << lines.join(u'|').toStdString();
@@ -297,13 +298,13 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
     page.PrepareInfo(s);
     EXPECT_TRUE(TfrmFinish::IsSuccess(s));
     EXPECT_TRUE(page.lblSummary->text().startsWith(QStringLiteral("6 files recovered"))) << page.lblSummary->text().toStdString();
-    const QStringList headings = page.ListLines(true);
+    const QStringList headings = plendor::test::FinishListLines(page, true);
     ASSERT_EQ(headings.size(), 4) << headings.join(u'|').toStdString();
     EXPECT_TRUE(headings[0].startsWith(QStringLiteral("2 copies were written"))) << headings[0].toStdString();
     EXPECT_TRUE(headings[1].startsWith(QStringLiteral("2 files were written from records written only in part")));
     EXPECT_TRUE(headings[2].startsWith(QStringLiteral("1 file was written, but its start does not begin as its type does")));
     EXPECT_TRUE(headings[3].startsWith(QStringLiteral("1 file was written from a first cluster that only the volume's table")));
-    const QStringList lines = page.ListLines(false);
+    const QStringList lines = plendor::test::FinishListLines(page, false);
     ASSERT_EQ(lines.size(), 6) << lines.join(u'|').toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("_HOTOA.jpg: from first cluster 0x10003, written as _HOTOA.jpg"));
     EXPECT_EQ(lines[1], QStringLiteral("_HOTOA.jpg: from first cluster 0x3, written as _HOTOA (3).jpg"));
@@ -321,7 +322,7 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
     refused.Uncertain = {s.Uncertain[0]};
     page.PrepareInfo(refused);
     EXPECT_FALSE(TfrmFinish::IsSuccess(refused));
-    EXPECT_EQ(page.ListLines(true),
+    EXPECT_EQ(plendor::test::FinishListLines(page, true),
               (QStringList{QStringLiteral("1 file could not be recovered:"),
                            QStringLiteral("1 file was written from a record written only in part, so what it holds may be "
                                           "wrong:")}));

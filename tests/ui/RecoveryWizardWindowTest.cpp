@@ -12,6 +12,7 @@
 #include "recovery/uSaveOptions.h"
 #include "recovery/uSaveProgress.h"
 #include "recovery/uFinish.h"
+#include "tests/support/FinishLines.h"
 #include "recovery/uCheckRecoverType.h"
 #include "ui/uChangeFirstCluster.h"
 #include "ui/uStatusBar.h"
@@ -224,8 +225,8 @@ protected:
                 return;
             }
             // The summary with the headings of the list's groups, and the lines under them.
-            seen.Summary = (QStringList{m->frmFinish->lblSummary->text()} + m->frmFinish->ListLines(true)).join(u'\n');
-            seen.Listed = m->frmFinish->ListLines(false);
+            seen.Summary = (QStringList{m->frmFinish->lblSummary->text()} + plendor::test::FinishListLines(*m->frmFinish, true)).join(u'\n');
+            seen.Listed = plendor::test::FinishListLines(*m->frmFinish, false);
             Picture(m, PictureName);
             m->btnNext->click();
         });
@@ -413,8 +414,8 @@ TEST_F(WizardPages, TheFinishPageNamesAFileWrittenFromATornRecord)
         if (page != 8 || !summary.isEmpty())
             return;
         TfrmFinish *f = fRecoveryMaster->frmFinish;
-        summary = (QStringList{f->lblSummary->text()} + f->ListLines(true)).join(u'\n');
-        listed = f->ListLines(false);
+        summary = (QStringList{f->lblSummary->text()} + plendor::test::FinishListLines(*f, true)).join(u'\n');
+        listed = plendor::test::FinishListLines(*f, false);
         Picture(fRecoveryMaster, "h-ntfs-finish-torn-record.png");
         if (const QString dir = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR"); !dir.isEmpty())
             QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/h-ntfs-finish-torn-record-screen.png"));
@@ -458,8 +459,8 @@ TEST_F(WizardPages, TheFinishPageNamesAFileWrittenFromATornRecord)
             return;
         TfrmFinish *f = fRecoveryMaster->frmFinish;
         summary = f->lblSummary->text();
-        headings = f->ListLines(true);
-        listed = f->ListLines(false);
+        headings = plendor::test::FinishListLines(*f, true);
+        listed = plendor::test::FinishListLines(*f, false);
         Picture(fRecoveryMaster, "finish-refused-beside-torn.png");
     };
     Recover(w->acttvFoldersRecovery);
@@ -632,8 +633,8 @@ TEST_F(WizardPages, FilesThatDoNotFitAreSkippedAndSmallerOnesAfterThemWritten)
             return;
         TfrmFinish *f = fRecoveryMaster->frmFinish;
         summary = f->lblSummary->text();
-        summary = (QStringList{summary} + f->ListLines(true)).join(u'\n');
-        const QStringList lines = f->ListLines(false);
+        summary = (QStringList{summary} + plendor::test::FinishListLines(*f, true)).join(u'\n');
+        const QStringList lines = plendor::test::FinishListLines(*f, false);
         skipped = lines.size() == 1 ? lines[0] : QString();
         invitation = f->pnShare->isVisibleTo(f);
         Picture(fRecoveryMaster, "recovery-finish-partial.png");
@@ -699,7 +700,7 @@ TEST_P(FinishTexts, CountCommentAndInvitationFollowTheRun)
         summary = f->lblSummary->text();
         comment = fRecoveryMaster->lblComments->text();
         invitation = f->pnShare->isVisibleTo(f);
-        listed = int(f->ListLines(false).size());
+        listed = int(plendor::test::FinishListLines(*f, false).size());
         Picture(fRecoveryMaster, ("recovery-finish-" + std::string(c.What) + ".png").c_str());
     };
     Recover(w->acttvFoldersRecovery);
