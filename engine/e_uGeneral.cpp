@@ -18,6 +18,7 @@
 #include "engine/fat/e_uFAT.h"
 #include "engine/ntfs/e_uNTFS.h"
 #include "platform/FileBeneath.h"
+#include "platform/WriteBehind.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -208,6 +209,76 @@ bool splitTarget(const QString &FileName, const QString &BelowFolder, QString &F
         return false;
     }
     Relative = file.mid(prefix.size());
+    return true;
+}
+
+// Creates the new file of target below BelowFolder in out; false with one's failure.
+bool createTarget(plendor::TFileBeneath &out, const QString &target, const QString &BelowFolder, TFileSaveResult &one)
+{
+    QString folder, relative, problem;
+    if (splitTarget(target, BelowFolder, folder, relative, problem) && out.Create(folder, relative, problem))
+        return true;
+    one.Status = TFileSaveStatus::WriteFailed;
+    one.Error = out.Error();
+    one.Message = QStringLiteral("creating %1 failed: %2").arg(target, problem);
+    return false;
+}
+
+// A write to target that failed with errno.
+void writeFailed(TFileSaveResult &one, const QString &target)
+{
+    one.Status = TFileSaveStatus::WriteFailed;
+    one.Error = errno;
+    one.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Gives the complete new file its final name; where it cannot, the new file is gone and none
+// of its bytes count as written.
+void commitTarget(plendor::TFileBeneath &out, const QString &target, bool replace, TFileSaveResult &one)
+{
+    QString problem;
+    if (out.Commit(problem, replace))
+        return;
+    one.BytesWritten = 0;
+    if (one.Status == TFileSaveStatus::Saved) {
+        one.Status = TFileSaveStatus::WriteFailed;
+        one.Error = out.Error();
+        one.Message = QStringLiteral("creating %1 failed: %2").arg(target, problem);
+    }
+}
+
+// Writes data, a file's whole content, as target: any thread.
+TFileSaveResult writeWhole(const QByteArray &data, const QString &target, const QString &BelowFolder, bool replace,
+                           const TTimeStamp &times)
+{
+    TFileSaveResult one;
+    plendor::TFileBeneath out;
+    if (!createTarget(out, target, BelowFolder, one))
+        return one;
+    if (!writeAt(out.Handle(), data.constData(), data.size(), 0)) {
+        writeFailed(one, target);
+        out.Discard();
+        return one;
+    }
+    one.BytesWritten = data.size();
+    setFileTimes(out.Handle(), times);
+    commitTarget(out, target, replace, one);
+    return one;
+}
+
+// The whole of a file of Size bytes as the reader gives it; false unless every byte read
+// cleanly (a failure or a unit that did not decode is written, and said, by the usual road).
+bool readWhole(const TFoundFileReader &reader, Int64 Size, QByteArray &data)
+{
+    data.resize(qsizetype(Size));
+    Int64 pos = 0;
+    while (pos < Size) {
+        Int64 n = 0;
+        const TReadEnd read = reader.ReadInto(pos, data.data() + pos, Size - pos, n);
+        if (read.damaged() || read.failed() || n <= 0)
+            return false;
+        pos += n;
+    }
     return true;
 }
 
@@ -522,6 +593,27 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
             result.Message = QStringLiteral("%1: not written: %2").arg(FileName, layout.Damage);
             copies = 0;
         }
+        // A file of one chunk, read whole here, is written by the pool the caller offers while
+        // the caller goes on to the next file.
+        plendor::TWriteBehind *behind = plendor::TWriteBehind::Offered();
+        if (behind && copies == 1 && !stream && layout.Holes.empty() && Size <= kSaveChunkBytes) {
+            QByteArray data;
+            if (readWhole(*reader, Size, data)) {
+                auto pending = std::make_shared<TPendingSave>();
+                const TTimeStamp times = copy.FileInfo.TimeStamp;
+                pending->Ticket = behind->Add(
+                    [pending, data, FileName, BelowFolder, Replace, times] {
+                        pending->Result = writeWhole(data, FileName, BelowFolder, Replace, times);
+                    },
+                    std::size_t(Size) + sizeof(TPendingSave));
+                result.BytesWritten = Size;
+                result.Pending = std::move(pending);
+                if (OnRecoveryProgress && Size > 0)
+                    OnRecoveryProgress(Size);
+                ProcessMessages();
+                return result;
+            }
+        }
         // Room for one chunk, or for the whole file when it is smaller, left unfilled: a save
         // of many small files would otherwise clear 128 KiB for each few bytes it writes.
         const std::unique_ptr<char[]> buffer(new char[size_t(std::clamp<Int64>(Size, 1, kSaveChunkBytes))]);
@@ -532,14 +624,9 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
             Int64 holeBytes = 0;
             for (const TByteRange &h : layout.Holes)
                 holeBytes += std::max<Int64>(0, std::min(h.End, Size) - h.Start);
-            QString folder, relative, problem;
             plendor::TFileBeneath out;
-            if (!splitTarget(target, BelowFolder, folder, relative, problem) || !out.Create(folder, relative, problem)) {
-                one.Status = TFileSaveStatus::WriteFailed;
-                one.Error = out.Error();
-                one.Message = QStringLiteral("creating %1 failed: %2").arg(target, problem);
+            if (!createTarget(out, target, BelowFolder, one))
                 return one;
-            }
             if (holeBytes > 0 && !out.HoldsHoles()) {
                 // Said before anything is written: the file would take its whole size there.
                 const Int64 free = out.FreeBytes();
@@ -575,9 +662,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                     const Int64 want = std::min(kSaveChunkBytes, until - pos);
                     const TReadEnd read = reader->ReadInto(pos, buffer.get(), want, n);
                     if (n > 0 && !writeAt(fd, buffer.get(), n, pos)) {
-                        one.Status = TFileSaveStatus::WriteFailed;
-                        one.Error = errno;
-                        one.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+                        writeFailed(one, target);
                         break;
                     }
                     if (n > 0)
@@ -626,11 +711,8 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                                           moreUndecoded ? QStringLiteral(", nor could later units") : QString());
             }
             // A file that ends in a hole gets its length here.
-            if (pos > dataEnd && ::ftruncate(fd, off_t(pos)) != 0 && one.Status == TFileSaveStatus::Saved) {
-                one.Status = TFileSaveStatus::WriteFailed;
-                one.Error = errno;
-                one.Message = QStringLiteral("writing %1 failed: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
-            }
+            if (pos > dataEnd && ::ftruncate(fd, off_t(pos)) != 0 && one.Status == TFileSaveStatus::Saved)
+                writeFailed(one, target);
             // A stream written beside its file as a file of its own takes the file's times.
             setFileTimes(fd, copy.FileInfo.TimeStamp);
             // A cancelled or failed write leaves no file that looks complete under its name.
@@ -639,15 +721,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 one.BytesWritten = 0;
                 return one;
             }
-            if (!out.Commit(problem, replace)) {
-                // The new file is gone: none of its bytes were written.
-                one.BytesWritten = 0;
-                if (one.Status == TFileSaveStatus::Saved) {
-                    one.Status = TFileSaveStatus::WriteFailed;
-                    one.Error = out.Error();
-                    one.Message = QStringLiteral("creating %1 failed: %2").arg(target, problem);
-                }
-            }
+            commitTarget(out, target, replace, one);
             return one;
         };
         for (int k = 0; k < copies; ++k) {

@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -137,6 +139,8 @@ struct TFileSaveCopy {
     int Error = 0;
 };
 
+struct TPendingSave;
+
 struct TFileSaveResult {
     // With several copies: Saved only when every copy that was tried was written in full,
     // else the first failure's status and message (Copies says how each ended).
@@ -147,7 +151,17 @@ struct TFileSaveResult {
     // Every copy, the first one (FileName) too, when more than one was asked for; empty for
     // a file written once.
     std::vector<TFileSaveCopy> Copies;
+    // Set when the file was read whole and handed to the write-behind pool its caller offered
+    // (plendor::TWriteBehind): the outcome is Pending->Result once the pool has run its
+    // ticket; until then this result only says what was read.
+    std::shared_ptr<TPendingSave> Pending;
     bool ok() const { return Status == TFileSaveStatus::Saved; }
+};
+
+// A file being written by a write-behind thread: Result is its outcome after Ticket has run.
+struct TPendingSave {
+    std::uint64_t Ticket = 0;
+    TFileSaveResult Result;
 };
 
 // Names copy Copy (1, 2, ...) of a file written once per candidate first cluster. FileName
@@ -167,6 +181,8 @@ using TSaveCopyNaming = std::function<bool(int Copy, Int64 FirstCluster, QString
 // A file written once per candidate first cluster names its further copies through
 // CopyNaming (without it "name (k).ext" beside FileName, with Replace as given); a copy that
 // fails leaves the others to be written, a cancel ends them all.
+// Where the calling thread offers a write-behind pool, a file's main data that reads whole in
+// one chunk, with no holes, written once, is read here and written by the pool (Pending).
 TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber = -1, Int64 Size = -1,
                                const QString &BelowFolder = {}, bool Replace = true,
                                const TSaveCopyNaming &CopyNaming = {});

@@ -6,6 +6,7 @@
 #include "engine/e_uFoundFileReader.h"
 #include "platform/DriveNodes.h"
 #include "platform/FileBeneath.h"
+#include "platform/WriteBehind.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,9 +161,16 @@ TSaveSummary TSaveWalk::Run()
     // disk or image read opened once for the run, not once per file.
     plendor::TSyncBatch batch;
     const TKeptSources sources;
+    // Small files are written on threads of their own while the walk reads the next ones.
+    plendor::TWriteBehind behind;
+    FBehind = &behind;
     PrepareFiles();
     Walk(false);
+    FinishPending(true);
+    FBehind = nullptr;
     QString problem;
+    if (!behind.Finish(problem))
+        FSummary.Failures.push_back({QString(), problem});
     if (!batch.Flush(problem))
         FSummary.Failures.push_back({QString(), problem});
     return FSummary;
@@ -353,6 +361,7 @@ void TSaveWalk::Walk(bool DryRun)
     };
     const TSelectionWalkResult walked = TSelectionWalk(FLink, h).Run(0);
     if (!DryRun) {
+        FinishPending(true);
         FSummary.Cleared += walked.Cleared;
         if (!blnRecovering)
             FSummary.Cancelled = true;
@@ -428,8 +437,10 @@ bool TSaveWalk::SettleFolder(int FileNumber, QString &Name, const QString &Paren
         return false;
     const QString place = joinRelative(Parent, Name);
     FoundParent = joinRelative(FoundParent, own);
-    if (Name != own)
+    if (Name != own) {
+        FinishPending(true);
         NoteRenamed(FoundParent, place, own, Name, typed);
+    }
     LookAt(place);
     // A found folder the filter shows is made at its turn, also when no file of it is written;
     // any other (the program's own folders too) only with its first file, so that no folder of
@@ -469,13 +480,18 @@ void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, const QString
     if (FFatTarget && size > kFatFileLimit) {
         // Written there, the file would be cut short at 4 GiB.
         FNames.Forget(FileNumber);
+        FinishPending(true);
         FSummary.TooLarge << joinRelative(Folder, name);
         ++FSummary.Skipped;
         return;
     }
+    // The files still being written take their room first.
+    if (!FPending.empty() && !Fits(size + FPendingBytes))
+        FinishPending(true);
     if (!Fits(size)) {
         // Left out without a try; smaller files after it may still fit.
         FNames.Forget(FileNumber);
+        FinishPending(true);
         FSummary.NotFit << joinRelative(Folder, name);
         FSummary.NoSpace = true;
         ++FSummary.Skipped;
@@ -489,81 +505,125 @@ void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, const QString
         ++FSummary.Skipped;
         return;
     }
-    bool written = false;
-    const bool streams =
-        RecoverFileToFolder(FileNumber, name, Folder, step == TNameStep::Replace, FoundFolder, written);
-    // Whatever the answer that named it, a file written under another name is said; one that
-    // was not written is listed with the failures only.
-    if (written && name != own)
-        NoteRenamed(joinRelative(FoundFolder, own), joinRelative(Folder, name), own, name,
-                    typedAgain || (typed && name == given));
-    if (FOptions.ADS && streams)
-        WriteStreams(FileNumber, Folder, name, FoundFolder);
+    TFileTurn turn;
+    turn.FileNumber = FileNumber;
+    turn.Name = name;
+    turn.Folder = Folder;
+    turn.FoundFolder = FoundFolder;
+    turn.Own = own;
+    turn.Typed = typedAgain || (typed && name == given);
+    turn.Size = size;
+    TFileSaveResult r = RecoverFileToFolder(turn, step == TNameStep::Replace);
+    // Asked after the file was read: its record is at hand then.
+    if (FOptions.ADS)
+        turn.Streams = FLink.GetFileStreams(FileNumber);
+    if (r.Pending) {
+        // What speaks against the file is asked while its record is at hand, not at its turn.
+        turn.Doubt = FLink.GetFileDoubt(FileNumber);
+        // Streams follow their file at its turn: a file with streams is finished at once.
+        const bool streams = !turn.Streams.empty();
+        FPendingBytes += Blocks(size);
+        FPending.push_back({std::move(turn), std::move(r)});
+        FinishPending(streams);
+        return;
+    }
+    FinishPending(true);
+    FinishFile(turn, r);
 }
 
-bool TSaveWalk::RecoverFileToFolder(int FileNumber, const QString &Name, const QString &Folder, bool Replace,
-                                     const QString &FoundFolder, bool &Written)
+void TSaveWalk::FinishPending(bool All)
 {
-    const Int64 size = FLink.GetFileSize(FileNumber);
-    const QString own = FLink.GetFileName(FileNumber);
+    if (FPending.empty() || (!All && FPending.size() <= kPendingFiles))
+        return;
+    // Half of them at a time: the walk then waits once for many files, not once for each.
+    const std::size_t keep = All ? 0 : kPendingFiles / 2;
+    FBehind->Wait(FPending[FPending.size() - keep - 1].Result.Pending->Ticket);
+    while (FPending.size() > keep) {
+        const TPendingFile p = std::move(FPending.front());
+        FPending.pop_front();
+        FPendingBytes -= Blocks(p.Turn.Size);
+        FBehind->Wait(p.Result.Pending->Ticket);
+        FinishFile(p.Turn, p.Result.Pending->Result);
+    }
+}
+
+TFileSaveResult TSaveWalk::RecoverFileToFolder(const TFileTurn &Turn, bool Replace)
+{
     // A further copy of a file written once per candidate first cluster is named as any file
     // is: a name the run gave takes the next number, one that stood there is asked about.
     const TSaveCopyNaming naming = [&](int, Int64, QString &Target, bool &CopyReplace) {
         QString name = QFileInfo(Target).fileName();
         bool typed = false;
-        const TNameStep step = FNames.SettleFile(Folder, -1, name, FolderPath(Folder),
-                                                 [&](const QString &n) { return Before(Folder, n); }, &typed, own, Name);
+        const TNameStep step =
+            FNames.SettleFile(Turn.Folder, -1, name, FolderPath(Turn.Folder),
+                              [&](const QString &n) { return Before(Turn.Folder, n); }, &typed, Turn.Own, Turn.Name);
         if (step == TNameStep::Skip)
             return false;
-        Target = slashJoined(FolderPath(Folder), name);
+        Target = slashJoined(FolderPath(Turn.Folder), name);
         CopyReplace = step == TNameStep::Replace;
         return true;
     };
-    const TFileSaveResult r =
-        FLink.Recovery(FileNumber, slashJoined(FolderPath(Folder), Name), FOptions.Target, Replace, -1, naming);
+    const plendor::TWriteBehind::TOffer offer(FBehind);
+    return FLink.Recovery(Turn.FileNumber, slashJoined(FolderPath(Turn.Folder), Turn.Name), FOptions.Target, Replace,
+                          -1, naming);
+}
+
+void TSaveWalk::FinishFile(const TFileTurn &Turn, const TFileSaveResult &r)
+{
+    bool written = false, streams = false;
     if (r.Copies.empty()) {
         // The streams are written also where the main data is not: a stream whole inside the
         // file's record is there when its data lies past the end of a cut image.
-        Written = Record(r, Folder, Name, true, size);
-        if (Written)
-            NoteDoubt(FileNumber, Folder, Name, -1);
-        return Written || r.Status == TFileSaveStatus::Damaged;
-    }
-    // Each copy counts as a file of its own: written, skipped or failed.
-    Written = false;
-    for (const TFileSaveCopy &c : r.Copies) {
-        if (c.Skipped) {
-            ++FSummary.Skipped;
-            continue;
+        written = Record(r, Turn.Folder, Turn.Name, true, Turn.Size);
+        if (written)
+            NoteDoubt(Turn.FileNumber, Turn.Folder, Turn.Name, -1, Turn.Doubt);
+        streams = written || r.Status == TFileSaveStatus::Damaged;
+    } else {
+        // Each copy counts as a file of its own: written, skipped or failed.
+        for (const TFileSaveCopy &c : r.Copies) {
+            if (c.Skipped) {
+                ++FSummary.Skipped;
+                continue;
+            }
+            TFileSaveResult one;
+            one.Status = c.Status;
+            one.Message = c.Message;
+            one.BytesWritten = c.BytesWritten;
+            one.Error = c.Error;
+            const QString copy = QFileInfo(c.FileName).fileName();
+            if (!Record(one, Turn.Folder, copy, true, Turn.Size))
+                continue;
+            written = written || copy == Turn.Name;
+            FSummary.Copies.push_back(
+                {joinRelative(Turn.FoundFolder, Turn.Own), joinRelative(Turn.Folder, copy), c.FirstCluster});
+            NoteDoubt(Turn.FileNumber, Turn.Folder, copy, c.FirstCluster);
         }
-        TFileSaveResult one;
-        one.Status = c.Status;
-        one.Message = c.Message;
-        one.BytesWritten = c.BytesWritten;
-        one.Error = c.Error;
-        const QString copy = QFileInfo(c.FileName).fileName();
-        if (!Record(one, Folder, copy, true, size))
-            continue;
-        Written = Written || copy == Name;
-        FSummary.Copies.push_back({joinRelative(FoundFolder, own), joinRelative(Folder, copy), c.FirstCluster});
-        NoteDoubt(FileNumber, Folder, copy, c.FirstCluster);
     }
-    return false;
+    // Whatever the answer that named it, a file written under another name is said; one that
+    // was not written is listed with the failures only.
+    if (written && Turn.Name != Turn.Own)
+        NoteRenamed(joinRelative(Turn.FoundFolder, Turn.Own), joinRelative(Turn.Folder, Turn.Name), Turn.Own, Turn.Name,
+                    Turn.Typed);
+    if (streams && !Turn.Streams.empty())
+        WriteStreams(Turn);
 }
 
-void TSaveWalk::NoteDoubt(int FileNumber, const QString &Folder, const QString &Name, Int64 FirstCluster)
+void TSaveWalk::NoteDoubt(int FileNumber, const QString &Folder, const QString &Name, Int64 FirstCluster,
+                          const std::optional<TFileDoubt> &Asked)
 {
     // What the list says of the file is said of the copy read from the start the list holds.
     if (FirstCluster >= 0 && FirstCluster != FLink.GetFileFirstCluster(FileNumber))
         return;
-    const TFileDoubt doubt = FLink.GetFileDoubt(FileNumber);
+    const TFileDoubt doubt = Asked ? *Asked : FLink.GetFileDoubt(FileNumber);
     if (doubt.Kind != TFileDoubtKind::None && !doubt.Reason.isEmpty())
         FSummary.Uncertain.push_back({joinRelative(Folder, Name), doubt.Reason, doubt.Kind});
 }
 
-void TSaveWalk::WriteStreams(int FileNumber, const QString &Folder, const QString &Name, const QString &FoundFolder)
+void TSaveWalk::WriteStreams(const TFileTurn &Turn)
 {
-    for (const TRecoveryStream &s : FLink.GetFileStreams(FileNumber)) {
+    const int FileNumber = Turn.FileNumber;
+    const QString &Folder = Turn.Folder, &Name = Turn.Name;
+    for (const TRecoveryStream &s : Turn.Streams) {
         if (Stopped())
             return;
         // A sidecar beside the file (extended attributes would bound the stream's size),
@@ -578,8 +638,8 @@ void TSaveWalk::WriteStreams(int FileNumber, const QString &Folder, const QStrin
         const TFileSaveResult r = FLink.Recovery(FileNumber, slashJoined(FolderPath(Folder), name),
                                                  FOptions.Target, step == TNameStep::Replace, s.ADSNumber);
         if (Record(r, Folder, name, false, 0) && name != usual)
-            NoteRenamed(joinRelative(FoundFolder, FLink.GetFileName(FileNumber)) + QLatin1Char(':') + s.Name, joinRelative(Folder, name), Name + QLatin1Char('~') + s.Name,
-                        name, typed);
+            NoteRenamed(joinRelative(Turn.FoundFolder, Turn.Own) + QLatin1Char(':') + s.Name, joinRelative(Folder, name),
+                        Name + QLatin1Char('~') + s.Name, name, typed);
     }
 }
 

@@ -20,11 +20,17 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace plendor {
+class TWriteBehind;
+}
 
 // The largest file a FAT file system holds.
 inline constexpr Int64 kFatFileLimit = 4294967295LL;
@@ -149,19 +155,40 @@ public:
 private:
     void PrepareFiles();
     void Walk(bool DryRun);
+    // A file whose name is settled, on its way to the target.
+    struct TFileTurn {
+        int FileNumber = -1;
+        QString Name;         // as written
+        QString Folder;       // below the target, as written
+        QString FoundFolder;  // as found
+        QString Own;          // its name as found
+        bool Typed = false;   // the name written is one the user typed
+        Int64 Size = 0;
+        std::vector<TRecoveryStream> Streams;  // to be written beside it (only with ADS)
+        std::optional<TFileDoubt> Doubt;       // asked when it was read (a file written behind)
+    };
     // Folder: the file's folder below the target as written, FoundFolder as found.
     void RecoverFile(int FileNumber, const QString &Folder, const QString &FoundFolder, bool DryRun);
     // Writes the file (and, where the user asked for one copy per candidate first cluster,
-    // each copy under a name settled as any file's); true when its streams are to be written
-    // too. FoundFolder: the file's folder as found; Written: it was written under Name.
-    bool RecoverFileToFolder(int FileNumber, const QString &Name, const QString &Folder, bool Replace,
-                             const QString &FoundFolder, bool &Written);
+    // each copy under a name settled as any file's). A small file may be handed to the
+    // write-behind pool: its result is then Pending.
+    TFileSaveResult RecoverFileToFolder(const TFileTurn &Turn, bool Replace);
+    // What the run says of the file once its writing has ended: written, failed, renamed,
+    // in doubt; then its streams.
+    void FinishFile(const TFileTurn &Turn, const TFileSaveResult &r);
+    // Files handed to the write-behind pool are finished in the order they were met: all of
+    // them (All), else, once more than kPendingFiles wait, the older half. Whatever else the walk
+    // says of its files waits for them, so that the summary keeps the walk's order.
+    void FinishPending(bool All);
+    static constexpr std::size_t kPendingFiles = 1024;
     // The doubt of a written file (or copy, read from FirstCluster; -1 for a file written once).
     // Folder/Name: where it was written below the target.
-    void NoteDoubt(int FileNumber, const QString &Folder, const QString &Name, Int64 FirstCluster);
+    // Asked: the doubt as asked when the file was read, if it was.
+    void NoteDoubt(int FileNumber, const QString &Folder, const QString &Name, Int64 FirstCluster,
+                   const std::optional<TFileDoubt> &Asked = std::nullopt);
     // The named streams of the file written as Folder/Name, each beside it; FoundFolder: the
     // file's folder as found.
-    void WriteStreams(int FileNumber, const QString &Folder, const QString &Name, const QString &FoundFolder);
+    void WriteStreams(const TFileTurn &Turn);
     // A folder's turn in a real run with the folders kept: its name settled below Parent
     // (a path below the target); false when it is left out with everything in it.
     bool SettleFolder(int FileNumber, QString &Name, const QString &Parent, QString &FoundParent, bool Chosen,
@@ -181,6 +208,14 @@ private:
     mutable QString FLastFolder, FLastFolderPath;  // FolderPath's last answer
     // The folder's place, looked at once: a folder this run makes holds nothing from before.
     void LookAt(const QString &Folder);
+
+    struct TPendingFile {
+        TFileTurn Turn;
+        TFileSaveResult Result;
+    };
+    std::deque<TPendingFile> FPending;
+    Int64 FPendingBytes = 0;  // the room on the target the pending files take
+    plendor::TWriteBehind *FBehind = nullptr;  // the real run's, while it lasts
 
     const TRecoveryMasterLink &FLink;
     TSaveOptions FOptions;
