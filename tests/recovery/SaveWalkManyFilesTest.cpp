@@ -30,7 +30,7 @@ using namespace plendor::test;
 namespace {
 
 const char *const kFolders[] = {"Alpha", "Beta", "Gamma"};
-const int kPerFolder = 520;  // 1,560 files: more than the walk lets wait at once
+const int kPerFolder = 600;  // any two folders hold more files than the walk lets wait at once
 // A file past what is handed to the writer threads, among the small ones: written by the walk
 // itself at its turn.
 const char *const kLarge = "Alpha/large 0300.bin";
