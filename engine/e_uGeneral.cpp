@@ -600,6 +600,10 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
             QByteArray data;
             if (readWhole(*reader, Size, data)) {
                 auto pending = std::make_shared<TPendingSave>();
+                // Failed until the job has given its outcome: one that ends without one (it
+                // threw) never counts as written.
+                pending->Result.Status = TFileSaveStatus::WriteFailed;
+                pending->Result.Message = QStringLiteral("%1: not written").arg(FileName);
                 const TTimeStamp times = copy.FileInfo.TimeStamp;
                 pending->Ticket = behind->Add(
                     [pending, data, FileName, BelowFolder, Replace, times] {
