@@ -164,6 +164,8 @@ TSaveSummary TSaveWalk::Run()
     // Small files are written on threads of their own while the walk reads the next ones.
     plendor::TWriteBehind behind;
     FBehind = &behind;
+    FPending.clear();
+    FPendingBytes = 0;
     PrepareFiles();
     Walk(false);
     FinishPending(true);
