@@ -2,6 +2,8 @@
 
 #include "platform/FileBeneath.h"
 
+#include <QThread>
+
 #include <algorithm>
 
 namespace plendor {
@@ -16,7 +18,8 @@ int threadsFor(int Threads)
 {
     if (Threads > 0)
         return Threads;
-    const int processors = int(std::thread::hardware_concurrency());
+    // The processors this process may run on (its affinity), not all the machine has.
+    const int processors = QThread::idealThreadCount();
     return std::clamp(processors - 1, 1, 3);
 }
 }  // namespace
