@@ -596,7 +596,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
         // A file of one chunk, read whole here, is written by the pool the caller offers while
         // the caller goes on to the next file.
         plendor::TWriteBehind *behind = plendor::TWriteBehind::Offered();
-        if (behind && copies == 1 && !stream && layout.Holes.empty() && Size <= kSaveChunkBytes) {
+        if (behind && copies == 1 && !stream && layout.Holes.empty() && Size >= 0 && Size <= kSaveChunkBytes) {
             QByteArray data;
             if (readWhole(*reader, Size, data)) {
                 auto pending = std::make_shared<TPendingSave>();
