@@ -168,7 +168,6 @@ TSaveSummary TSaveWalk::Run()
     FPendingBytes = 0;
     PrepareFiles();
     Walk(false);
-    FinishPending(true);
     FBehind = nullptr;
     QString problem;
     if (!behind.Finish(problem))
