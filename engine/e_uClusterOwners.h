@@ -64,6 +64,32 @@ public:
     }
     bool Holds(Int64 Cluster) { return Owner(Cluster) >= 0; }
 
+    // The parts of the clusters [First, First + Count) that runs hold, each clipped to that
+    // stretch, with its owner, in the order of their first cluster. Overlapping runs give a
+    // part each.
+    struct TPart {
+        Int64 First;
+        Int64 Count;
+        std::int64_t Owner;
+    };
+    std::vector<TPart> PartsIn(Int64 First, Int64 Count)
+    {
+        std::vector<TPart> parts;
+        if (Count <= 0)
+            return parts;
+        Finish();
+        const Int64 end = First + Count;
+        // The reach only grows: runs before the first whose reach passes First end before it.
+        const size_t from = size_t(std::upper_bound(FReach.begin(), FReach.end(), First) - FReach.begin());
+        for (size_t i = from; i < FRuns.size() && FRuns[i].First < end; ++i) {
+            const Int64 a = std::max(First, FRuns[i].First), b = std::min(end, FRuns[i].First + FRuns[i].Count);
+            if (a < b)
+                parts.push_back({a, b - a, FRuns[i].Owner});
+        }
+        std::sort(parts.begin(), parts.end(), [](const TPart &x, const TPart &y) { return x.First < y.First; });
+        return parts;
+    }
+
 private:
     struct TRun {
         Int64 First;

@@ -1,11 +1,13 @@
 #include "engine/e_uDeletedData.h"
 
 #include "engine/e_uDriveInfo.h"
+#include "engine/e_uFileInfo.h"
 #include "engine/fat/e_uFATBootSector.h"
 #include "engine/ntfs/e_NtfsRecordWalk.h"
 #include "engine/ntfs/e_uNTFS.h"
 
 #include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 
 QString DeletedFirstClusterProblem(Int64 Cluster, TClusterUse Use, const QString &Owner)
@@ -38,6 +40,55 @@ QString NotItsTypeDoubt(const QString &Name)
 {
     const QString ext = QFileInfo(Name).suffix().trimmed().toLower();
     return QStringLiteral("written, but its start does not begin as a .%1 does: it may hold another file's bytes").arg(ext);
+}
+
+TClaimAge ClaimAge(const TTimeStamp &Mine, const TTimeStamp &Theirs)
+{
+    const TDateTime mine = std::max(Mine.dtCreated, Mine.dtModified);
+    const TDateTime theirs = std::max(Theirs.dtCreated, Theirs.dtModified);
+    if (mine <= 0 || theirs <= 0 || mine == theirs)
+        return TClaimAge::Unknown;
+    return theirs > mine ? TClaimAge::Later : TClaimAge::Earlier;
+}
+
+QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims)
+{
+    if (Claims.empty())
+        return {};
+    std::stable_sort(Claims.begin(), Claims.end(),
+                     [](const TClusterClaim &a, const TClusterClaim &b) { return a.FirstByte < b.FirstByte; });
+    std::vector<TClusterClaim> joined;
+    for (const TClusterClaim &c : Claims) {
+        if (!joined.empty()) {
+            TClusterClaim &last = joined.back();
+            if (last.Owner == c.Owner && last.Live == c.Live && c.FirstByte <= last.LastByte + 1) {
+                last.LastByte = std::max(last.LastByte, c.LastByte);
+                continue;
+            }
+        }
+        joined.push_back(c);
+    }
+    // A file in many pieces among many others: the first few name the kind of damage well
+    // enough, and the line stays one a user reads.
+    constexpr size_t kNamed = 4;
+    QStringList parts;
+    for (size_t i = 0; i < joined.size() && i < kNamed; ++i) {
+        const TClusterClaim &c = joined[i];
+        const QString bytes = QStringLiteral("bytes %1 to %2").arg(c.FirstByte).arg(c.LastByte);
+        if (c.Live) {
+            parts << QStringLiteral("%1 lie in clusters that %2 holds now").arg(bytes, c.Owner);
+            continue;
+        }
+        QString part = QStringLiteral("%1 lie in clusters that the deleted %2 claims too").arg(bytes, c.Owner);
+        if (c.Age == TClaimAge::Later)
+            part += QStringLiteral(", written later: they are likely its");
+        else if (c.Age == TClaimAge::Earlier)
+            part += QStringLiteral(", written earlier: they are likely this file's");
+        parts << part;
+    }
+    if (joined.size() > kNamed)
+        parts << QStringLiteral("and %1 more parts").arg(joined.size() - kNamed);
+    return QStringLiteral("written as it lies, but other files hold or claim its clusters: ") + parts.join(QStringLiteral("; "));
 }
 
 Int64 VolumeDataBytes(const TDriveInfo &d)

@@ -13,6 +13,7 @@
 #include "engine/e_uTypes.h"
 
 #include <QString>
+#include <vector>
 
 enum class TClusterUse {
     Free,        // free in the volume's allocation record
@@ -35,6 +36,35 @@ QString DeletedFirstClusterDoubt(Int64 Cluster, TClusterUse Use);
 // "written, but its start does not begin as a .jpg does: it may hold another file's bytes"
 // (the extension of Name, lower-cased).
 QString NotItsTypeDoubt(const QString &Name);
+
+// Where a deleted file's data lies in clusters that another file holds or claims. Its bytes
+// there are written as they lie (only a live file holding its first cluster refuses it):
+// the line names the other file and the bytes, so the user knows which part may be its.
+//
+// Which of two deleted files wrote the clusters last is told by their times: the one written
+// later holds them, unless something wrote them after both. Each entry's latest time (made
+// or modified) stands for when it was written: a copy keeps its source's modified time but
+// is made now, and a camera makes and modifies a photo at once.
+enum class TClaimAge {
+    Unknown,  // the times do not tell (equal, or missing)
+    Later,    // the other file was written after this one: the bytes are likely its
+    Earlier,  // the other file was written before this one: the bytes are likely this one's
+};
+struct TClusterClaim {
+    Int64 FirstByte = 0;  // of this file's data
+    Int64 LastByte = 0;
+    QString Owner;        // the other file's path from the volume's root
+    bool Live = false;    // a live file holds the clusters now; else another deleted entry claims them
+    TClaimAge Age = TClaimAge::Unknown;  // for a deleted one
+};
+struct TTimeStamp;
+// How the other entry's times stand against this one's.
+TClaimAge ClaimAge(const TTimeStamp &Mine, const TTimeStamp &Theirs);
+// "written as it lies, but other files hold or claim its clusters: bytes 262144 to 1310719
+// lie in clusters that Pics/Z2.BIN holds now; bytes 0 to 262143 lie in clusters that the
+// deleted Pics/Z1.BIN claims too, written later: they are likely its". Parts that follow
+// each other with the same owner are said as one; empty when there are none.
+QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims);
 
 struct TDriveInfo;
 

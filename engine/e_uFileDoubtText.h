@@ -1,8 +1,8 @@
 #pragma once
 // How the file list's tips, the status bar, the properties and the finish page say why a
 // written file may not hold its own bytes: a record's reason as a damaged record's, the
-// other kinds' reasons (a start not of its type, a first cluster only the table marks used)
-// as they stand, for they say it whole.
+// other kinds' reasons (a start not of its type, a first cluster only the table marks used,
+// clusters other files hold or claim) as they stand, for they say it whole.
 #include "core/uLanguage.h"
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFoundFileReader.h"

@@ -530,12 +530,16 @@ TFileDoubt FoundFileDoubt(int aFileNumber)
     case dsNTFS:
         if (QString why = NTFS.TornRecordReason(f); !why.isEmpty())
             return {TFileDoubtKind::Record, why};
+        if (QString why = NTFS.ClaimedDataDoubt(f); !why.isEmpty())
+            return {TFileDoubtKind::Claimed, why};
         if (QString why = NTFS.DeletedDataDoubt(f); !why.isEmpty())
             return {TFileDoubtKind::MarkedOnly, why};
         break;
     case dsFAT12:
     case dsFAT16:
     case dsFAT32:
+        if (QString why = FAT.ClaimedDataDoubt(f); !why.isEmpty())
+            return {TFileDoubtKind::Claimed, why};
         if (FAT.NoStartOfItsType(f.FileInfo))
             return {TFileDoubtKind::NotItsType, NotItsTypeDoubt(f.FileInfo.strName)};
         if (QString why = FAT.DeletedDataDoubt(f.FileInfo); !why.isEmpty())

@@ -208,6 +208,9 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
             {TFileDoubtKind::MarkedOnly, 36, 37,
              "%s file was written from a first cluster that only the volume's table marks as used, so it may hold another file's bytes:",
              "%s files were written from first clusters that only the volume's table marks as used, so they may hold other files' bytes:"},
+            {TFileDoubtKind::Claimed, 40, 41,
+             "%s file was written, but some of its clusters are held or claimed by other files, so parts of it may hold their bytes:",
+             "%s files were written, but some of their clusters are held or claimed by other files, so parts of them may hold their bytes:"},
         };
         for (const TDoubtGroup &g : groups) {
             std::vector<const TSaveDoubt *> of;

@@ -6,6 +6,7 @@
 #include "engine/fat/e_uFAT.h"
 #include "engine/fat/e_uFATBootSector.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -62,8 +63,11 @@ TFATLiveOwners &FATLiveOwnersOf(const TDriveInfo &d, int aDriveNumber)
             const TFileInfo &i = f.FileInfo;
             if (i.aDriveNumber == aDriveNumber && !i.blnDeleted && !i.aDeepAnalyse)
                 addChain(d, i.FirstCluster, f.Id, walked, made->Owners);
+            else if (i.aDriveNumber == aDriveNumber && i.blnDeleted && !i.aDeepAnalyse && FATIsDataCluster(d, i.FirstCluster))
+                made->DeletedStarts.push_back({i.FirstCluster & 0xFFFF, f.Id});
         }
     }
+    std::sort(made->DeletedStarts.begin(), made->DeletedStarts.end());
     made->Owners.Finish();
     kept = std::move(made);
     return *kept;

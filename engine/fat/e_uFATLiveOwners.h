@@ -15,6 +15,7 @@
 #include <QString>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 struct TDriveInfo;
 
@@ -27,6 +28,17 @@ struct TFATLiveOwners {
     unsigned Generation = 0;
     bool Complete = false;  // made after the drive's analysis, from all its live entries
     TClusterOwners Owners;
+    // The deleted entries (files and folders) of the drive by the low half of the first
+    // cluster their entry holds, sorted: where two deleted entries begin at one cluster the
+    // data read from it is one of theirs. Keyed by the low half because a FAT32 entry deleted
+    // as Windows deletes keeps only that, and its start is one of the clusters with that low
+    // half (see TFAT::ClaimedDataDoubt).
+    struct TDeletedStart {
+        Int64 Low;
+        std::int64_t Id;
+        bool operator<(const TDeletedStart &o) const { return Low < o.Low || (Low == o.Low && Id < o.Id); }
+    };
+    std::vector<TDeletedStart> DeletedStarts;
 };
 
 // The map of drive aDriveNumber (whose record is d).

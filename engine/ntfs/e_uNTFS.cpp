@@ -353,8 +353,9 @@ TClusterOwners *TNTFS::Owners(int aDriveNumber)
     TVolumeState &volume = m_volumes[aDriveNumber];
     if (volume.OwnersBuilt && volume.OwnersFor == n.MFTStructure.data() && volume.OwnersForSize == n.MFTStructure.size())
         return &volume.Owners;
-    // An analysis loaded from a file, or a map read again: one walk over the live records.
+    // An analysis loaded from a file, or a map read again: one walk over the records.
     volume.Owners.Clear();
+    volume.Deleted.Clear();
     try {
         std::vector<Byte> record;
         WalkMFT(
@@ -367,19 +368,22 @@ TClusterOwners *TNTFS::Owners(int aDriveNumber)
                 TFixupState fixups;
                 ApplyRecordFixups(record, fixups);
                 TRecordHeader h;
-                if (ParseRecordHeader(record, h) != TRecordResult::Ok || !h.InUse() || h.BaseRecord != 0)
+                if (ParseRecordHeader(record, h) != TRecordResult::Ok || h.BaseRecord != 0)
                     return;
+                TClusterOwners &into = h.InUse() ? volume.Owners : volume.Deleted;
                 TNTFSWalk::Walk(*this, d, aDriveNumber, number, -1, record, [&](Bytes rec, const TAttribute &a) {
-                    AddOwnedRuns(volume.Owners, d, rec, a, number);
+                    AddOwnedRuns(into, d, rec, a, number);
                     return TNTFSWalk::TVisit::Next;
                 });
             },
             [](Int64, Int64) { return true; });
     } catch (...) {
         volume.Owners.Clear();
+        volume.Deleted.Clear();
         return nullptr;
     }
     volume.Owners.Finish();
+    volume.Deleted.Finish();
     volume.OwnersBuilt = true;
     volume.OwnersFor = n.MFTStructure.data();
     volume.OwnersForSize = n.MFTStructure.size();
@@ -418,6 +422,93 @@ QString TNTFS::DeletedDataProblem(int aDriveNumber, Int64 Cluster)
     const TClusterUse use = ClusterUse(aDriveNumber, Cluster, &owner);
     return DeletedFirstClusterProblem(Cluster, use,
                                       use == TClusterUse::InUse && owner >= 0 ? RecordPath(aDriveNumber, owner) : QString());
+}
+
+TClusterOwners *TNTFS::DeletedClaims(int aDriveNumber)
+{
+    if (!Owners(aDriveNumber))
+        return nullptr;
+    return &m_volumes[aDriveNumber].Deleted;
+}
+
+TTimeStamp TNTFS::RecordTimes(int aDriveNumber, Int64 Record)
+{
+    TTimeStamp t;
+    try {
+        Int64 sector = 0;
+        if (Drives.IsWrongNumber(aDriveNumber) || !GetMFTRecordSector(aDriveNumber, sector, false, Record))
+            return t;
+        TNTFSWalk::Walk(*this, Drives.List[aDriveNumber], aDriveNumber, Record, sector, {},
+                        [&](Bytes rec, const TAttribute &a) {
+                            const Bytes v = a.Value(rec);
+                            if (a.Type != atStandardInformation || v.size() < 16)
+                                return TNTFSWalk::TVisit::Next;
+                            t.dtCreated = NtfsFileTimeToDateTime(GetNumber(v, 0, 8));
+                            t.dtModified = NtfsFileTimeToDateTime(GetNumber(v, 8, 8));
+                            return TNTFSWalk::TVisit::Stop;
+                        });
+    } catch (...) {
+    }
+    return t;
+}
+
+QString TNTFS::ClaimedDataDoubt(const TFile &aFile)
+{
+    try {
+        const TFileInfo &f = aFile.FileInfo;
+        if (!f.blnDeleted || f.blnFolder || f.aDeepAnalyse || f.FirstCluster < 0 || Drives.IsWrongNumber(f.aDriveNumber))
+            return {};
+        const int drive = f.aDriveNumber;
+        TStreamMap s;
+        if (GetStreamMap(aFile, -1, s) != TStreamFind::Found || s.Resident)
+            return {};
+        TClusterOwners *live = Owners(drive);
+        TClusterOwners *dead = DeletedClaims(drive);
+        if (!live || !dead)
+            return {};
+        const TDriveInfo &d = Drives.List[drive];
+        const Int64 cb = Int64(GetSectorsPerCluster(d)) * d.BytesPerSector;
+        const Int64 size = f.aSize;
+        if (cb <= 0 || size <= 0)
+            return {};
+        const auto first = std::find_if(s.Runs.begin(), s.Runs.end(), [](const TRun &r) { return !r.Sparse(); });
+        std::vector<TClusterClaim> claims;
+        std::map<Int64, TTimeStamp> times;  // of the other deleted records, read once each
+        auto claim = [&](const TRun &r, const TClusterOwners::TPart &p, bool Live) {
+            const Int64 from = (r.VCN + (p.First - r.LCN)) * cb;
+            if (from >= size)
+                return;
+            TClusterClaim c;
+            c.FirstByte = from;
+            c.LastByte = std::min(size, from + p.Count * cb) - 1;
+            c.Live = Live;
+            c.Owner = RecordPath(drive, p.Owner);
+            if (!Live) {
+                auto it = times.find(p.Owner);
+                if (it == times.end())
+                    it = times.emplace(p.Owner, RecordTimes(drive, p.Owner)).first;
+                c.Age = ClaimAge(f.TimeStamp, it->second);
+            }
+            claims.push_back(std::move(c));
+        };
+        for (auto r = s.Runs.begin(); r != s.Runs.end(); ++r) {
+            if (r->Sparse() || r->VCN * cb >= size)
+                continue;
+            for (const TClusterOwners::TPart &p : live->PartsIn(r->LCN, r->Length)) {
+                // A live file holding the first cluster refuses the file (DeletedDataProblem):
+                // it is not written, so there is nothing to say of its other clusters here.
+                if (r == first && p.First == r->LCN)
+                    return {};
+                claim(*r, p, true);
+            }
+            for (const TClusterOwners::TPart &p : dead->PartsIn(r->LCN, r->Length))
+                if (p.Owner != f.FirstCluster)
+                    claim(*r, p, false);
+        }
+        return ClaimedClustersDoubt(std::move(claims));
+    } catch (...) {
+        return {};
+    }
 }
 
 QString TNTFS::RecordPath(int aDriveNumber, Int64 Record)
@@ -603,9 +694,11 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         // The runs of the live records are gathered as the walk parses them.
         TVolumeState &volume = m_volumes[aDriveNumber];
         volume.Owners.Clear();
+        volume.Deleted.Clear();
         volume.OwnersBuilt = false;
         m_walkingDrive = aDriveNumber;
         m_walkOwners = &volume.Owners;
+        m_walkDeleted = &volume.Deleted;
         const bool whole = WalkMFT(
             aDriveNumber,
             [&](const Byte *buf, Int64 got, Int64 offset, Int64 number) {
@@ -625,15 +718,18 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
             });
         m_walkingDrive = -1;
         m_walkOwners = nullptr;
+        m_walkDeleted = nullptr;
         if (whole && !Drives.IsWrongNumber(aDriveNumber)) {
             const TDriveInfo &now = Drives.List[aDriveNumber];
             volume.Owners.Finish();
+            volume.Deleted.Finish();
             volume.OwnersBuilt = true;
             volume.OwnersFor = now.NTFSInfo.MFTStructure.data();
             volume.OwnersForSize = now.NTFSInfo.MFTStructure.size();
             JudgeAfterWalk(aDriveNumber);
         } else {
             volume.Owners.Clear();
+            volume.Deleted.Clear();
         }
         CheckParentSequences(aDriveNumber);
         if (blnAnalysing)
@@ -646,6 +742,7 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
     } catch (...) {
         m_walkingDrive = -1;
         m_walkOwners = nullptr;
+        m_walkDeleted = nullptr;
     }
     if (blnAnalysing && OnAnalyseProgress)
         OnAnalyseProgress(1);

@@ -112,6 +112,11 @@ public:
     // What a deleted file written from its first cluster must say of it (DeletedFirstClusterDoubt):
     // empty when nothing needs saying.
     QString DeletedDataDoubt(const TFile &aFile);
+    // What a deleted file written as it lies must say of its clusters that a live record's
+    // runs hold (past its first cluster: a held first cluster refuses it) or another deleted
+    // record's runs claim too (ClaimedClustersDoubt, with the bytes and the other file, and
+    // which of two deleted ones was written later). Empty when no other file holds or claims them.
+    QString ClaimedDataDoubt(const TFile &aFile);
     TADSDynArray FillADS(const TFile &aFile);
     static QString GetAttributeNameByType(Int64 aType);
 
@@ -147,6 +152,9 @@ private:
         // The clusters the runs of live records hold, each with its record's number; built
         // for the MFT map at OwnersFor (its first entry's address and its size).
         TClusterOwners Owners;
+        // The same for the runs deleted records still name, built with Owners: two deleted
+        // files whose runs meet each claim the other's bytes there.
+        TClusterOwners Deleted;
         bool OwnersBuilt = false;
         const void *OwnersFor = nullptr;
         std::size_t OwnersForSize = 0;
@@ -188,6 +196,11 @@ private:
     // The owner map of drive aDriveNumber, gathered by a walk of its MFT when the analysis did
     // not gather it; null while the drive's analysis runs or when its MFT map is empty.
     TClusterOwners *Owners(int aDriveNumber);
+    // The runs of the deleted records of drive aDriveNumber, each with its record's number,
+    // gathered with the owner map; null when that is.
+    TClusterOwners *DeletedClaims(int aDriveNumber);
+    // The later of the made and modified times of record Record's $STANDARD_INFORMATION.
+    TTimeStamp RecordTimes(int aDriveNumber, Int64 Record);
     // What the walk could not judge while it went: deleted files whose first cluster a live
     // file's runs hold (known once it has met every live file), and files whose size is more
     // than the volume holds (as their reader finds them). Both are bad.
@@ -234,6 +247,7 @@ private:
     // While an analysis walks a drive's records: that drive, and the owner map it fills.
     int m_walkingDrive = -1;
     TClusterOwners *m_walkOwners = nullptr;
+    TClusterOwners *m_walkDeleted = nullptr;  // and the runs of its deleted records
     // Where the record FileRecord read last came from.
     struct TRecordPlace {
         // The disk or image: not kept alive (nor its image tables) once the drive list lets

@@ -269,7 +269,7 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
         bool pastEnd = false;
         // The analysis gathers the runs of the live records: a deleted file whose first
         // cluster one of them holds was written over.
-        TClusterOwners *const owners = CanCheckForAnalysing && h.InUse() ? m_walkOwners : nullptr;
+        TClusterOwners *const owners = CanCheckForAnalysing ? (h.InUse() ? m_walkOwners : m_walkDeleted) : nullptr;
         const auto result = TNTFSWalk::Walk(
             *this, d, aDriveNumber, MFTNumber, -1, record, [&](Bytes rec, const TAttribute &a) {
                 if (owners)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -57,5 +58,56 @@ TEST(DoubtsBench, AFileWhoseStartIsNotOfItsTypeIsWrittenAndNamedApart)
         EXPECT_FALSE(err.contains(QStringLiteral("damaged record"))) << err.toStdString();
         if (!iso)
             EXPECT_EQ(readWholeFile(out + QStringLiteral("/_HOTO.jpg")), text) << "written as its data lies";
+    }
+}
+
+// A deleted X.JPG whose first clusters the deleted Z1.BIN took and whose next ones the live
+// Z2.BIN holds (tests/fixtures/make_claimed_clusters.py, NTFS made with mkntfs and ntfscp):
+// save and recover write it as icat gives it and name it, with the bytes and both files, on
+// one line of its own; the deleted Z1.BIN is named with X.JPG as the file written earlier.
+// Written files with doubts leave the exit status that of a whole save.
+TEST(DoubtsBench, ADeletedFileWhoseClustersOtherFilesTookIsWrittenAndNamedWithThem)
+{
+    if (!QFileInfo(BenchTool()).isExecutable())
+        GTEST_SKIP() << "plendor-bench is not built";
+    if (!HaveTools({QStringLiteral("python3"), QStringLiteral("mkntfs"), QStringLiteral("ntfscp"), QStringLiteral("convert"),
+                    QStringLiteral("fls"), QStringLiteral("icat")}))
+        GTEST_SKIP() << "python3, mkntfs, ntfscp, ImageMagick or The Sleuth Kit is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("claimed.img"));
+    const TToolRun made = RunTool(QStringLiteral("python3"),
+                                  {sourcePath(QStringLiteral("tests/fixtures/make_claimed_clusters.py")), image,
+                                   QStringLiteral("ntfs")});
+    ASSERT_TRUE(made.Ok) << made.Err.toStdString();
+    QString x;
+    for (const TFlsEntry &e : Fls(image))
+        if (e.Path == QLatin1String("X.JPG"))
+            x = e.Address;
+    ASSERT_FALSE(x.isEmpty());
+    const TToolRun icat = Icat(image, x);
+    ASSERT_TRUE(icat.Ok);
+    ASSERT_EQ(icat.Out.size(), 1600000);
+
+    for (const char *command : {"save", "recover"}) {
+        SCOPED_TRACE(command);
+        const QString out = dir.filePath(QString::fromLatin1(command));
+        const TBenchRun run = RunBench({QString::fromLatin1(command), image, out});
+        const QString err = QString::fromUtf8(run.Err);
+        EXPECT_EQ(run.ExitCode, 0) << err.toStdString();
+        const QStringList lines = err.split(u'\n').filter(QStringLiteral("other files hold or claim its clusters"));
+        ASSERT_EQ(lines.size(), 2) << err.toStdString();
+        const QString xLine = lines.filter(QRegularExpression(QStringLiteral("(^|/)X\\.JPG: "))).value(0);
+        EXPECT_TRUE(xLine.contains(QStringLiteral("bytes 262144 to 1310719 lie in clusters that Z2.BIN holds now")))
+            << xLine.toStdString();
+        EXPECT_TRUE(xLine.contains(QStringLiteral("the deleted Z1.BIN claims too, written later"))) << xLine.toStdString();
+        EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("(^|/)Z1\\.BIN: .*the deleted X\\.JPG claims too, written "
+                                                                   "earlier")))
+                        .size()
+                    == 1)
+            << err.toStdString();
+        const QByteArray written = readWholeFile(out + QStringLiteral("/X.JPG"));
+        EXPECT_EQ(written, icat.Out) << "written as it lies";
+        EXPECT_EQ(written.mid(262144, 1048576), readWholeFile(out + QStringLiteral("/Z2.BIN")));
     }
 }

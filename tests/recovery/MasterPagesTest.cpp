@@ -291,7 +291,11 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
                     QStringLiteral("written, but its start does not begin as a .jpg does: it may hold another file's bytes"),
                     TFileDoubtKind::NotItsType},
                    {QStringLiteral("notes.txt"), QStringLiteral("its first cluster 9 is marked in use in the volume's table"),
-                    TFileDoubtKind::MarkedOnly}};
+                    TFileDoubtKind::MarkedOnly},
+                   {QStringLiteral("Pics/X.JPG"),
+                    QStringLiteral("written as it lies, but other files hold or claim its clusters: bytes 262144 to 1310719 "
+                                   "lie in clusters that Pics/Z2.BIN holds now"),
+                    TFileDoubtKind::Claimed}};
     s.Copies = {{QStringLiteral("_HOTOA.jpg"), QStringLiteral("_HOTOA.jpg"), 0x10003},
                 {QStringLiteral("_HOTOA.jpg"), QStringLiteral("_HOTOA (3).jpg"), 0x3}};
     TfrmFinish page;
@@ -299,13 +303,15 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
     EXPECT_TRUE(TfrmFinish::IsSuccess(s));
     EXPECT_TRUE(page.lblSummary->text().startsWith(QStringLiteral("6 files recovered"))) << page.lblSummary->text().toStdString();
     const QStringList headings = plendor::test::FinishListLines(page, true);
-    ASSERT_EQ(headings.size(), 4) << headings.join(u'|').toStdString();
+    ASSERT_EQ(headings.size(), 5) << headings.join(u'|').toStdString();
     EXPECT_TRUE(headings[0].startsWith(QStringLiteral("2 copies were written"))) << headings[0].toStdString();
     EXPECT_TRUE(headings[1].startsWith(QStringLiteral("2 files were written from records written only in part")));
     EXPECT_TRUE(headings[2].startsWith(QStringLiteral("1 file was written, but its start does not begin as its type does")));
     EXPECT_TRUE(headings[3].startsWith(QStringLiteral("1 file was written from a first cluster that only the volume's table")));
+    EXPECT_EQ(headings[4], QStringLiteral("1 file was written, but some of its clusters are held or claimed by other files, so "
+                                          "parts of it may hold their bytes:"));
     const QStringList lines = plendor::test::FinishListLines(page, false);
-    ASSERT_EQ(lines.size(), 6) << lines.join(u'|').toStdString();
+    ASSERT_EQ(lines.size(), 7) << lines.join(u'|').toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("_HOTOA.jpg: from first cluster 0x10003, written as _HOTOA.jpg"));
     EXPECT_EQ(lines[1], QStringLiteral("_HOTOA.jpg: from first cluster 0x3, written as _HOTOA (3).jpg"));
     EXPECT_EQ(lines[2], QStringLiteral("Music/song.wav: Damaged record: its MFT record 78 was written only in part"));
@@ -313,6 +319,8 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
     EXPECT_EQ(lines[4], QStringLiteral("DCIM/IMG_1.JPG: written, but its start does not begin as a .jpg does: it may hold "
                                        "another file's bytes"));
     EXPECT_EQ(lines[5], QStringLiteral("notes.txt: its first cluster 9 is marked in use in the volume's table"));
+    EXPECT_EQ(lines[6], QStringLiteral("Pics/X.JPG: written as it lies, but other files hold or claim its clusters: bytes "
+                                       "262144 to 1310719 lie in clusters that Pics/Z2.BIN holds now"));
 
     // A file refused beside a torn one: the failure under its own heading, before the torn.
     TSaveSummary refused;

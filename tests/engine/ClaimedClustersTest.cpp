@@ -1,0 +1,160 @@
+// Deleted files whose clusters files written after them took, on volumes made at test time
+// (tests/fixtures/make_claimed_clusters.py: mkntfs and ntfscp, mkfs.vfat and mtools). A file
+// is written as its data lies and named with the other file and the bytes: a live file that
+// holds clusters past its start, another deleted entry whose runs (NTFS) or start (FAT) claim
+// them too, the one written later by its times as the likely owner. A deleted file whose
+// first cluster a live file holds is still not written, and one nothing overlaps says nothing.
+#include "engine/e_uFiles.h"
+#include "engine/e_uFoundFileReader.h"
+#include "engine/e_uGeneral.h"
+#include "tests/engine/AnalysedImage.h"
+#include "tests/support/SleuthKit.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace plendor::test;
+
+namespace {
+
+// One line of the script's record.
+struct TPlanted {
+    long long Size = 0;
+    bool Deleted = false;
+    QString Sha;      // the bytes written in
+    QString LiesSha;  // the bytes its clusters hold now
+};
+
+struct TClaimCase {
+    const char *Layout;  // the script's volume
+    const char *Name;    // in the script's record
+    const char *Found;   // as the volume lists it
+    TFileDoubtKind Kind;
+    std::vector<const char *> Says;  // parts of the reason, each whole
+    bool HoldsOthers = false;        // its clusters hold another file's bytes now
+    const char *Refused = nullptr;   // the live file whose hold on the start refuses the file
+};
+
+void PrintTo(const TClaimCase &c, std::ostream *os) { *os << c.Layout << ' ' << c.Name; }
+
+const char *const kLater = ", written later: they are likely its";
+const char *const kEarlier = ", written earlier: they are likely this file's";
+
+const TClaimCase kCases[] = {
+    // Z1.BIN took X's first 64 clusters and was deleted, Z2.BIN holds the next 256; X began
+    // inside the deleted TAKEN.JPG's last clusters.
+    {"ntfs", "X.JPG", "X.JPG", TFileDoubtKind::Claimed,
+     {"bytes 262144 to 1310719 lie in clusters that Z2.BIN holds now",
+      "bytes 0 to 262143 lie in clusters that the deleted Z1.BIN claims too, written later: they are likely its",
+      "bytes 0 to 36863 lie in clusters that the deleted TAKEN.JPG claims too, written earlier"},
+     true},
+    {"ntfs", "Z1.BIN", "Z1.BIN", TFileDoubtKind::Claimed,
+     {"bytes 0 to 262143 lie in clusters that the deleted X.JPG claims too, written earlier: they are likely this "
+      "file's"}},
+    {"ntfs", "TAKEN.JPG", "TAKEN.JPG", TFileDoubtKind::None, {}, true, "NEWLIVE.JPG"},
+    {"ntfs", "ALONE.JPG", "ALONE.JPG", TFileDoubtKind::None, {}},
+    {"ntfs", "Z2.BIN", "Z2.BIN", TFileDoubtKind::None, {}},
+    // Both entries keep the whole first cluster 0x10100 (deleted by mdel, as Linux does).
+    {"fat32", "OLD.JPG", "?LD.jpg", TFileDoubtKind::Claimed,
+     {"bytes 0 to 30391 lie in clusters that the deleted ?EW.jpg claims too", kLater},
+     true},
+    {"fat32", "NEW.JPG", "?EW.jpg", TFileDoubtKind::Claimed,
+     {"bytes 0 to 30391 lie in clusters that the deleted ?LD.jpg claims too", kEarlier}},
+    {"fat32", "ALONE.JPG", "?LONE.jpg", TFileDoubtKind::None, {}},
+    {"fat16", "OLD.TXT", "?LD.txt", TFileDoubtKind::Claimed,
+     {"bytes 0 to 11999 lie in clusters that the deleted ?EW.txt claims too", kLater},
+     true},
+    {"fat16", "NEW.TXT", "?EW.txt", TFileDoubtKind::Claimed,
+     {"bytes 0 to 11999 lie in clusters that the deleted ?LD.txt claims too", kEarlier}},
+    {"fat16", "ALONE.TXT", "?LONE.txt", TFileDoubtKind::None, {}},
+    {"fat16", "KEEP.TXT", "KEEP.txt", TFileDoubtKind::None, {}},
+};
+
+// Each layout is made once for the cases that read it.
+struct TLayout {
+    QString Image;
+    std::map<QString, TPlanted> Record;
+    QString Error;
+};
+
+QTemporaryDir &Folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const TLayout &Layout(const QString &Kind)
+{
+    static std::map<QString, TLayout> made;
+    auto it = made.find(Kind);
+    if (it != made.end())
+        return it->second;
+    TLayout &l = made[Kind];
+    l.Image = Folder().filePath(Kind + QStringLiteral(".img"));
+    const TToolRun run = RunTool(QStringLiteral("python3"),
+                                 {sourcePath(QStringLiteral("tests/fixtures/make_claimed_clusters.py")), l.Image, Kind});
+    if (!run.Ok) {
+        l.Error = run.Err;
+        return l;
+    }
+    for (const QString &line : QString::fromUtf8(run.Out).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(u'\t');
+        if (f.size() == 6)
+            l.Record[f[0]] = {f[1].toLongLong(), f[2] == QLatin1String("1"), f[3], f[4]};
+    }
+    return l;
+}
+
+class ClaimedClusters : public ::testing::TestWithParam<TClaimCase> {};
+
+TEST_P(ClaimedClusters, AreNamedWithTheOtherFileAndTheBytesAndWrittenAsTheyLie)
+{
+    const TClaimCase &c = GetParam();
+    if (!HaveTools({QStringLiteral("python3"), QStringLiteral("mkntfs"), QStringLiteral("ntfscp"), QStringLiteral("mkfs.vfat"),
+                    QStringLiteral("mcopy"), QStringLiteral("convert")}))
+        GTEST_SKIP() << "python3, mkntfs, ntfscp, mkfs.vfat, mtools or ImageMagick is not installed";
+    ASSERT_TRUE(Folder().isValid());
+    const TLayout &l = Layout(QString::fromLatin1(c.Layout));
+    ASSERT_TRUE(l.Error.isEmpty()) << l.Error.toStdString();
+    const auto row = l.Record.find(QString::fromLatin1(c.Name));
+    ASSERT_NE(row, l.Record.end());
+    const TPlanted &planted = row->second;
+    // The script's record agrees on whose bytes the file's clusters hold.
+    EXPECT_EQ(planted.Sha != planted.LiesSha, c.HoldsOthers);
+
+    const TAnalysedImage a(l.Image);
+    ASSERT_EQ(a.Volumes.size(), 1u);
+    const int n = a.FilesOf(a.Volumes.front()).value(QString::fromUtf8(c.Found), -1);
+    ASSERT_GE(n, 0) << c.Found;
+    const TFileDoubt doubt = FoundFileDoubt(n);
+    EXPECT_EQ(doubt.Kind, c.Kind) << doubt.Reason.toStdString();
+    for (const char *part : c.Says)
+        EXPECT_TRUE(doubt.Reason.contains(QString::fromUtf8(part))) << part << "\n in: " << doubt.Reason.toStdString();
+    if (c.Kind == TFileDoubtKind::Claimed)
+        EXPECT_TRUE(doubt.Reason.startsWith(QStringLiteral("written as it lies, but other files hold or claim its clusters: ")));
+
+    const QString problem = FoundFileDataProblem(n);
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString target = out.filePath(QStringLiteral("file"));
+    blnRecovering = true;
+    const TFileSaveResult r = SaveFileToDisk(Files.List[size_t(n)], target);
+    blnRecovering = false;
+    if (c.Refused) {
+        EXPECT_TRUE(problem.contains(QStringLiteral("belongs to %1 now").arg(QString::fromUtf8(c.Refused))))
+            << problem.toStdString();
+        EXPECT_EQ(r.Status, TFileSaveStatus::Damaged);
+        EXPECT_FALSE(QFile::exists(target));
+        return;
+    }
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+    EXPECT_EQ(sha256(readWholeFile(target)), planted.LiesSha) << "written as its clusters hold it now";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ClaimedClusters, ::testing::ValuesIn(kCases));
+
+}  // namespace
