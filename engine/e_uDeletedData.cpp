@@ -81,9 +81,9 @@ QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims)
         }
         QString part = QStringLiteral("%1 lie in clusters that the deleted %2 claims too").arg(bytes, c.Owner);
         if (c.Age == TClaimAge::Later)
-            part += QStringLiteral(", written later: they are likely its");
+            part += QStringLiteral(", written later, so they likely hold its bytes");
         else if (c.Age == TClaimAge::Earlier)
-            part += QStringLiteral(", written earlier: they are likely this file's");
+            part += QStringLiteral(", written earlier, so they likely hold this file's bytes");
         parts << part;
     }
     if (joined.size() > kNamed)

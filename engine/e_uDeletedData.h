@@ -62,7 +62,7 @@ struct TTimeStamp;
 TClaimAge ClaimAge(const TTimeStamp &Mine, const TTimeStamp &Theirs);
 // "written as it lies, but other files hold or claim its clusters: bytes 262144 to 1310719
 // lie in clusters that Pics/Z2.BIN holds now; bytes 0 to 262143 lie in clusters that the
-// deleted Pics/Z1.BIN claims too, written later: they are likely its". Parts that follow
+// deleted Pics/Z1.BIN claims too, written later, so they likely hold its bytes". Parts that follow
 // each other with the same owner are said as one; empty when there are none.
 QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims);
 

@@ -65,7 +65,8 @@ TEST(DoubtsBench, AFileWhoseStartIsNotOfItsTypeIsWrittenAndNamedApart)
 // Z2.BIN holds (tests/fixtures/make_claimed_clusters.py, NTFS made with mkntfs and ntfscp):
 // save and recover write it as icat gives it and name it, with the bytes and both files, on
 // one line of its own; the deleted Z1.BIN is named with X.JPG as the file written earlier.
-// Written files with doubts leave the exit status that of a whole save.
+// The doubts fail nothing: the one failure is TAKEN.JPG, whose first cluster a live file
+// holds, not written.
 TEST(DoubtsBench, ADeletedFileWhoseClustersOtherFilesTookIsWrittenAndNamedWithThem)
 {
     if (!QFileInfo(BenchTool()).isExecutable())
@@ -80,6 +81,10 @@ TEST(DoubtsBench, ADeletedFileWhoseClustersOtherFilesTookIsWrittenAndNamedWithTh
                                   {sourcePath(QStringLiteral("tests/fixtures/make_claimed_clusters.py")), image,
                                    QStringLiteral("ntfs")});
     ASSERT_TRUE(made.Ok) << made.Err.toStdString();
+    const QString taken = QString::fromUtf8(made.Out).split(u'\n').filter(QRegularExpression(QStringLiteral("^TAKEN\\.JPG\t")))
+                              .value(0)
+                              .section(u'\t', 5, 5);
+    ASSERT_FALSE(taken.isEmpty()) << made.Out.toStdString();
     QString x;
     for (const TFlsEntry &e : Fls(image))
         if (e.Path == QLatin1String("X.JPG"))
@@ -94,7 +99,11 @@ TEST(DoubtsBench, ADeletedFileWhoseClustersOtherFilesTookIsWrittenAndNamedWithTh
         const QString out = dir.filePath(QString::fromLatin1(command));
         const TBenchRun run = RunBench({QString::fromLatin1(command), image, out});
         const QString err = QString::fromUtf8(run.Err);
-        EXPECT_EQ(run.ExitCode, 0) << err.toStdString();
+        EXPECT_EQ(run.ExitCode, 1) << err.toStdString();
+        EXPECT_EQ(err.split(u'\n').filter(QStringLiteral("not written")),
+                  QStringList{QStringLiteral("TAKEN.JPG: not written: its first cluster %1 belongs to NEWLIVE.JPG now: its "
+                                             "data was written over")
+                                  .arg(taken)});
         const QStringList lines = err.split(u'\n').filter(QStringLiteral("other files hold or claim its clusters"));
         ASSERT_EQ(lines.size(), 2) << err.toStdString();
         const QString xLine = lines.filter(QRegularExpression(QStringLiteral("(^|/)X\\.JPG: "))).value(0);

@@ -40,36 +40,36 @@ struct TClaimCase {
 
 void PrintTo(const TClaimCase &c, std::ostream *os) { *os << c.Layout << ' ' << c.Name; }
 
-const char *const kLater = ", written later: they are likely its";
-const char *const kEarlier = ", written earlier: they are likely this file's";
+const char *const kLater = ", written later, so they likely hold its bytes";
+const char *const kEarlier = ", written earlier, so they likely hold this file's bytes";
 
 const TClaimCase kCases[] = {
     // Z1.BIN took X's first 64 clusters and was deleted, Z2.BIN holds the next 256; X began
     // inside the deleted TAKEN.JPG's last clusters.
     {"ntfs", "X.JPG", "X.JPG", TFileDoubtKind::Claimed,
      {"bytes 262144 to 1310719 lie in clusters that Z2.BIN holds now",
-      "bytes 0 to 262143 lie in clusters that the deleted Z1.BIN claims too, written later: they are likely its",
+      "bytes 0 to 262143 lie in clusters that the deleted Z1.BIN claims too, written later, so they likely hold its bytes",
       "bytes 0 to 36863 lie in clusters that the deleted TAKEN.JPG claims too, written earlier"},
      true},
     {"ntfs", "Z1.BIN", "Z1.BIN", TFileDoubtKind::Claimed,
-     {"bytes 0 to 262143 lie in clusters that the deleted X.JPG claims too, written earlier: they are likely this "
-      "file's"}},
+     {"bytes 0 to 262143 lie in clusters that the deleted X.JPG claims too, written earlier, so they likely hold this "
+      "file's bytes"}},
     {"ntfs", "TAKEN.JPG", "TAKEN.JPG", TFileDoubtKind::None, {}, true, "NEWLIVE.JPG"},
     {"ntfs", "ALONE.JPG", "ALONE.JPG", TFileDoubtKind::None, {}},
     {"ntfs", "Z2.BIN", "Z2.BIN", TFileDoubtKind::None, {}},
     // Both entries keep the whole first cluster 0x10100 (deleted by mdel, as Linux does).
-    {"fat32", "OLD.JPG", "?LD.jpg", TFileDoubtKind::Claimed,
+    {"fat32", "DCIM/OLD.JPG", "DCIM/?LD.jpg", TFileDoubtKind::Claimed,
      {"bytes 0 to 30391 lie in clusters that the deleted ?EW.jpg claims too", kLater},
      true},
     {"fat32", "NEW.JPG", "?EW.jpg", TFileDoubtKind::Claimed,
-     {"bytes 0 to 30391 lie in clusters that the deleted ?LD.jpg claims too", kEarlier}},
-    {"fat32", "ALONE.JPG", "?LONE.jpg", TFileDoubtKind::None, {}},
-    {"fat16", "OLD.TXT", "?LD.txt", TFileDoubtKind::Claimed,
+     {"bytes 0 to 30391 lie in clusters that the deleted DCIM/?LD.jpg claims too", kEarlier}},
+    {"fat32", "DCIM/ALONE.JPG", "DCIM/?LONE.jpg", TFileDoubtKind::None, {}},
+    {"fat16", "DCIM/OLD.TXT", "DCIM/?LD.txt", TFileDoubtKind::Claimed,
      {"bytes 0 to 11999 lie in clusters that the deleted ?EW.txt claims too", kLater},
      true},
     {"fat16", "NEW.TXT", "?EW.txt", TFileDoubtKind::Claimed,
-     {"bytes 0 to 11999 lie in clusters that the deleted ?LD.txt claims too", kEarlier}},
-    {"fat16", "ALONE.TXT", "?LONE.txt", TFileDoubtKind::None, {}},
+     {"bytes 0 to 11999 lie in clusters that the deleted DCIM/?LD.txt claims too", kEarlier}},
+    {"fat16", "DCIM/ALONE.TXT", "DCIM/?LONE.txt", TFileDoubtKind::None, {}},
     {"fat16", "KEEP.TXT", "KEEP.txt", TFileDoubtKind::None, {}},
 };
 
@@ -127,7 +127,7 @@ TEST_P(ClaimedClusters, AreNamedWithTheOtherFileAndTheBytesAndWrittenAsTheyLie)
 
     const TAnalysedImage a(l.Image);
     ASSERT_EQ(a.Volumes.size(), 1u);
-    const int n = a.FilesOf(a.Volumes.front()).value(QString::fromUtf8(c.Found), -1);
+    const int n = a.FilesOf(a.Volumes.front()).value(LoosePathKey(QString::fromUtf8(c.Found)), -1);
     ASSERT_GE(n, 0) << c.Found;
     const TFileDoubt doubt = FoundFileDoubt(n);
     EXPECT_EQ(doubt.Kind, c.Kind) << doubt.Reason.toStdString();
