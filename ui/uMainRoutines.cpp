@@ -292,8 +292,11 @@ QString GetFileHint(int FileNumber, bool ShowLocation, bool ShowPrognosis, bool 
                 // Why it is not written, as its save says.
                 if (const QString why = FoundFileDataProblem(FileNumber); !why.isEmpty())
                     lines << FormatText(e_FilesText(17), {why});
-                else if (const QString doubt = FileDoubtText(FoundFileDoubt(FileNumber)); !doubt.isEmpty())
-                    lines << doubt;
+                else if (const TFileDoubt d = FoundFileDoubt(FileNumber); !FileDoubtText(d).isEmpty())
+                    // Clusters that several files hold or claim: each part on a line of its
+                    // own, so that the tip stays within the screen.
+                    lines << (d.Kind == TFileDoubtKind::Claimed ? FileDoubtText(d).replace(QStringLiteral("; "), QStringLiteral(";\r\n"))
+                                                                : FileDoubtText(d));
             }
         }
     } catch (...) {

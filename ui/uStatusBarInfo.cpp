@@ -240,14 +240,15 @@ int AddFileInfo(TStatusItems &Items, const std::vector<int> &FileNumbers, bool D
     // A file whose data the image does not give whole has no picture to measure: the rows
     // say why instead, as its save does.
     const QString problem = e.blnFolder ? QString() : FoundFileDataProblem(n);
-    if (!e.blnFolder && problem.isEmpty() && IsPreviewedImage && IsPreviewedImage(e.strName)) {
+    // A file whose record was written only in part, or that may hold other files' bytes, is
+    // written out, but what it holds may be wrong: the prognosis says so, with the reason,
+    // which takes the resolution's row (the rows are few, and the picture may not be its own).
+    const QString recordProblem = e.blnFolder || !problem.isEmpty() ? QString() : FileDoubtText(FoundFileDoubt(n));
+    if (!e.blnFolder && problem.isEmpty() && recordProblem.isEmpty() && IsPreviewedImage && IsPreviewedImage(e.strName)) {
         resolutionRow = int(Items.size());
         Add(Items, StatusBar[35], StatusBar[36]);
     }
     const bool deleted = DeletedFolder || e.blnDeleted;
-    // A file whose record was written only in part is written out, but what its record says
-    // may be wrong: the prognosis says so, with the reason.
-    const QString recordProblem = e.blnFolder || !problem.isEmpty() ? QString() : FileDoubtText(FoundFileDoubt(n));
     if (!e.blnFolder && problem.isEmpty())
         Add(Items, StatusBar[31], FormatSize(false, e.aSize));
     Add(Items, StatusBar[22], deleted ? StatusBar[24] : StatusBar[23]);
