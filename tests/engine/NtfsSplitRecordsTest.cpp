@@ -120,8 +120,8 @@ TEST_F(NtfsSplitRecords, EveryFileIsListedAndWrittenAsIcatGivesIt)
         ++live;
         EXPECT_TRUE(files.contains(LoosePathKey(e.Path))) << e.Path.toStdString() << " is not listed";
     }
-    EXPECT_EQ(live, int(std::count_if(s_record.begin(), s_record.end(), [](const TSplitFile &f) { return !f.Deleted; })))
-        << "fls lists another number of live files than were written";
+    const auto written = std::count_if(s_record.begin(), s_record.end(), [](const TSplitFile &f) { return !f.Deleted; });
+    EXPECT_EQ(live, int(written)) << "fls lists another number of live files than were written";
 
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
