@@ -810,7 +810,9 @@ TReadEnd TFoundFileReader::ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int6
                     // the fault cannot be told from bytes the fault made up, so the whole unit
                     // reads as zeros and the read says so. The units around it stay readable.
                     m.Plain.assign(size_t(m.UnitBytes), 0);
-                    m.DecodedBad = plendor::Lznt1Decompress(m.PackedBytes, m.Plain).status != plendor::Lznt1Status::Ok;
+                    // NTFS stores every chunk it does not compress whole: a shorter one is damage.
+                    const auto decoded = plendor::Lznt1Decompress(m.PackedBytes, m.Plain, plendor::Lznt1Stored::Whole);
+                    m.DecodedBad = decoded.status != plendor::Lznt1Status::Ok;
                     if (m.DecodedBad)
                         std::fill(m.Plain.begin(), m.Plain.end(), Byte(0));
                     m.DecodedUnit = it->Unit;

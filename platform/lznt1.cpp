@@ -189,7 +189,7 @@ private:
 
 }  // namespace
 
-Lznt1Result Lznt1Decompress(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
+Lznt1Result Lznt1Decompress(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, Lznt1Stored stored)
 {
     const std::uint8_t *const ip = in.data();
     const std::size_t inSize = in.size();
@@ -205,6 +205,8 @@ Lznt1Result Lznt1Decompress(std::span<const std::uint8_t> in, std::span<std::uin
         const std::size_t dataSize = (header & 0x0FFFu) + 1;
         i += 2;
         if ((header & kSignatureMask) != kSignature || dataSize > inSize - i)
+            return {Lznt1Status::BadFormat, o};
+        if (!(header & kCompressedFlag) && stored == Lznt1Stored::Whole && dataSize != kChunkSize)
             return {Lznt1Status::BadFormat, o};
         // A chunk that gave less than 4096 bytes is followed by zeros up to the next chunk's
         // place, so a short chunk in the middle never shifts the data after it.

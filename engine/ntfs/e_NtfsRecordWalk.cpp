@@ -54,15 +54,58 @@ Int64 TNTFSWalk::ReadVolumeInto(const TDriveInfo &d, int aDriveNumber, Int64 Sec
     return done * bps;
 }
 
-bool TNTFSWalk::ReadRecord(const TDriveInfo &d, int aDriveNumber, Int64 Sector, std::vector<Byte> &record,
-                           TFixupState *Fixups)
+Int64 TNTFSWalk::ReadMFTInto(const TDriveInfo &d, int aDriveNumber, const TMftMap &Map, Int64 Sector, Int64 Count,
+                             Byte *Out)
+{
+    const Int64 bps = d.BytesPerSector;
+    if (bps <= 0 || Count <= 0 || Sector < 0)
+        return 0;
+    const Int64 from = Map.MftSector(Sector);
+    if (from < 0)
+        return ReadVolumeInto(d, aDriveNumber, Sector, Count, Out);
+    return ReadMFTData(d, aDriveNumber, Map, from, Count, Out);
+}
+
+Int64 TNTFSWalk::ReadMFTData(const TDriveInfo &d, int aDriveNumber, const TMftMap &Map, Int64 From, Int64 Count,
+                             Byte *Out)
+{
+    const Int64 bps = d.BytesPerSector;
+    if (bps <= 0 || Count <= 0 || From < 0)
+        return 0;
+    // Most reads lie in one extent: one piece, one request.
+    thread_local std::vector<TMftMap::TPiece> pieces;
+    Map.Pieces(From, Count, pieces);
+    Int64 done = 0;
+    for (const TMftMap::TPiece &p : pieces) {
+        const Int64 got = ReadVolumeInto(d, aDriveNumber, p.Sector, p.Count, Out + done);
+        done += got;
+        if (got < p.Count * bps)
+            break;
+    }
+    return done;
+}
+
+bool TNTFSWalk::MFTPastEnd(const TDriveInfo &d, const TMftMap &Map, Int64 Sector, Int64 Count)
+{
+    const Int64 from = Map.MftSector(Sector);
+    if (from < 0)
+        return PastEnd(d, Sector, Count);
+    thread_local std::vector<TMftMap::TPiece> pieces;
+    Map.Pieces(from, Count, pieces);
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [&d](const TMftMap::TPiece &p) { return PastEnd(d, p.Sector, p.Count); });
+}
+
+bool TNTFSWalk::ReadRecord(const TDriveInfo &d, int aDriveNumber, const TMftMap &Map, Int64 Sector,
+                           std::vector<Byte> &record, TFixupState *Fixups)
 {
     if (Fixups)
         *Fixups = TFixupState{};
     const Int64 size = d.NTFSInfo.MFTRecordSize;
     if (d.BytesPerSector <= 0 || size <= 0 || size % d.BytesPerSector != 0)
         return false;
-    if (ReadVolume(d, aDriveNumber, Sector, size / d.BytesPerSector, record) < size)
+    record.resize(std::size_t(size));
+    if (ReadMFTInto(d, aDriveNumber, Map, Sector, size / d.BytesPerSector, record.data()) < size)
         return false;
     return TakeRecord(record, Fixups);
 }
@@ -148,11 +191,12 @@ TNTFSWalk::TResult TNTFSWalk::Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveN
             if (pass > 0 && !ntfs.RecordSector(d, aDriveNumber, sector, false, number))
                 return TResult::LaterUnreadable;
             TFixupState fixups;
-            if (!ReadRecord(d, aDriveNumber, sector, own, &fixups)) {
+            const TMftMap &map = ntfs.MftMap(aDriveNumber);
+            if (!ReadRecord(d, aDriveNumber, map, sector, own, &fixups)) {
                 if (pass == 0)
                     return TResult::FirstUnreadable;
                 if (PastEnd && d.BytesPerSector > 0 &&
-                    TNTFSWalk::PastEnd(d, sector, d.NTFSInfo.MFTRecordSize / d.BytesPerSector))
+                    MFTPastEnd(d, map, sector, d.NTFSInfo.MFTRecordSize / d.BytesPerSector))
                     *PastEnd = true;
                 continue;
             }

@@ -5,6 +5,7 @@
 // those already read.
 #include "engine/e_uDriveInfo.h"
 #include "engine/ntfs/e_NtfsAttribute.h"
+#include "engine/ntfs/e_NtfsMftMap.h"
 #include "engine/ntfs/e_NtfsRecordHeader.h"
 #include "engine/ntfs/e_NtfsRunList.h"
 
@@ -43,12 +44,26 @@ struct TNTFSWalk {
     // The same into Out, which holds Count sectors; the bytes after those read are left as
     // they were. Returns the bytes read.
     static Int64 ReadVolumeInto(const TDriveInfo &d, int aDriveNumber, Int64 Sector, Int64 Count, Byte *Out);
-    // Reads one record at its volume-relative sector and undoes its fix-ups; false when the
-    // record cannot be read or is not a record. A torn record is read as it lies, every
-    // stride's end taken from the update-sequence array, and so is one whose update-sequence
-    // header is impossible (see ApplyRecordFixups); Fixups (when given) says what was found.
-    static bool ReadRecord(const TDriveInfo &d, int aDriveNumber, Int64 Sector, std::vector<Byte> &record,
-                           ntfs::TFixupState *Fixups = nullptr);
+    // Reads Count sectors of the MFT from volume-relative Sector into Out: along the MFT's runs
+    // (Map) when one of them holds Sector, so that what crosses from one extent into the next
+    // is read from both; else as they lie from Sector on. Returns the bytes read before the
+    // first that could not be (the end of the runs counts as such); the bytes after them are
+    // left as they were.
+    static Int64 ReadMFTInto(const TDriveInfo &d, int aDriveNumber, const ntfs::TMftMap &Map, Int64 Sector,
+                             Int64 Count, Byte *Out);
+    // The same from the MFT's own sector From (counted from its first byte) along Map.
+    static Int64 ReadMFTData(const TDriveInfo &d, int aDriveNumber, const ntfs::TMftMap &Map, Int64 From,
+                             Int64 Count, Byte *Out);
+    // True when part of Count sectors of the MFT from volume-relative Sector (placed as
+    // ReadMFTInto places them) lies past the end of a cut image.
+    static bool MFTPastEnd(const TDriveInfo &d, const ntfs::TMftMap &Map, Int64 Sector, Int64 Count);
+    // Reads the record that begins at its volume-relative sector (through Map, as ReadMFTInto)
+    // and undoes its fix-ups; false when the record cannot be read or is not a record. A torn
+    // record is read as it lies, every stride's end taken from the update-sequence array, and
+    // so is one whose update-sequence header is impossible (see ApplyRecordFixups); Fixups
+    // (when given) says what was found.
+    static bool ReadRecord(const TDriveInfo &d, int aDriveNumber, const ntfs::TMftMap &Map, Int64 Sector,
+                           std::vector<Byte> &record, ntfs::TFixupState *Fixups = nullptr);
     // The same for a record already read (its bytes as they lie): false when it is not a record.
     static bool TakeRecord(std::vector<Byte> &record, ntfs::TFixupState *Fixups = nullptr);
     // The first `size` bytes of a non-resident attribute's data (sparse runs as zeros).

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 using namespace ntfs;
@@ -168,6 +169,13 @@ bool TNTFS::RecordSector(const TDriveInfo &d, int aDriveNumber, Int64 &Sector, b
     return true;
 }
 
+const TMftMap &TNTFS::MftMap(int aDriveNumber) const
+{
+    static const TMftMap none;
+    const auto it = m_volumes.find(aDriveNumber);
+    return it != m_volumes.end() ? it->second.Map : none;
+}
+
 bool TNTFS::GetMFTRecordSector(int aDriveNumber, Int64 &Sector, bool Exact, Int64 MFTNumber) const
 {
     if (Drives.IsWrongNumber(aDriveNumber))
@@ -200,11 +208,11 @@ void TNTFS::FillMFTStructure(TDriveInfo &d, int aDriveNumber)
     n.MFTUsage.clear();
     TVolumeState &state = m_volumes[aDriveNumber];
     state.Extents.clear();
+    state.Map.Clear();
     std::vector<Byte> first;
-    if (!TNTFSWalk::ReadRecord(d, aDriveNumber, n.MFTFirstSector, first))
+    if (!TNTFSWalk::ReadRecord(d, aDriveNumber, state.Map, n.MFTFirstSector, first))
         return;
     const Int64 recordBytes = n.MFTRecordSize;
-    const Int64 perRecord = recordBytes / d.BytesPerSector;
     const Int64 clusterBytes = Int64(n.SectorsPerCluster) * d.BytesPerSector;
     const Int64 volumeBytes = d.SectorsCount * d.BytesPerSector;
     Int64 realSize = -1;
@@ -222,11 +230,14 @@ void TNTFS::FillMFTStructure(TDriveInfo &d, int aDriveNumber)
             records = std::min(records, volumeBytes / recordBytes);
         n.MFTStructure.assign(std::size_t(std::max<Int64>(records, 0)), 0);
         state.Extents.clear();
+        state.Map.Assign(runs, n.SectorsPerCluster);
         for (const TRun &r : runs) {
             if (r.Sparse())
                 continue;
+            // Every record that begins in the run; where clusters are smaller than records,
+            // the last one may end in the next run, and is read from both (TMftMap).
             const Int64 firstRec = (r.VCN * clusterBytes + recordBytes - 1) / recordBytes;
-            const Int64 endRec = std::min(records, (r.VCN + r.Length) * clusterBytes / recordBytes);
+            const Int64 endRec = std::min(records, ((r.VCN + r.Length) * clusterBytes + recordBytes - 1) / recordBytes);
             for (Int64 rec = firstRec; rec < endRec; ++rec) {
                 const Int64 byteInRun = rec * recordBytes - r.VCN * clusterBytes;
                 n.MFTStructure[std::size_t(rec)] = (r.LCN * clusterBytes + byteInRun) / d.BytesPerSector;
@@ -234,7 +245,6 @@ void TNTFS::FillMFTStructure(TDriveInfo &d, int aDriveNumber)
             if (endRec > firstRec)
                 state.Extents.push_back({firstRec, n.MFTStructure[std::size_t(firstRec)], endRec - firstRec});
         }
-        (void)perRecord;
     };
     TNTFSWalk::Walk(*this, d, aDriveNumber, 0, n.MFTFirstSector, first, [&](Bytes record, const TAttribute &a) {
         if (a.Type == atData && a.NameLength == 0) {
@@ -313,19 +323,34 @@ bool TNTFS::WalkMFT(int aDriveNumber, const TRecordVisit &Visit, const TPieceDon
     if (huge)
         AdviseHugePages(piece.get(), allocBytes);
     Byte *const buf = piece.get();
+    const TMftMap &map = MftMap(aDriveNumber);
     Int64 index = 0;
     while (index < total) {
-        if (s[std::size_t(index)] == 0) {  // a hole in the MFT: nothing lies there
+        const Int64 at = s[std::size_t(index)];
+        if (at == 0) {  // a hole in the MFT: nothing lies there
             ++index;
             continue;
         }
+        // Records that follow each other in the MFT are read together along its runs, across
+        // the ends of its extents; without the runs, those that follow each other on the
+        // volume.
+        const bool mapped = map.MftSector(at) == index * perRecord;
         Int64 count = 1;
-        while (count < perChunk && index + count < total &&
-               s[std::size_t(index + count)] == s[std::size_t(index + count - 1)] + perRecord)
+        while (count < perChunk && index + count < total && s[std::size_t(index + count)] != 0 &&
+               (mapped || s[std::size_t(index + count)] == s[std::size_t(index + count - 1)] + perRecord))
             ++count;
-        const Int64 got = TNTFSWalk::ReadVolumeInto(d, aDriveNumber, s[std::size_t(index)], count * perRecord, buf);
-        for (Int64 i = 0; i < count && (i + 1) * recordBytes <= got; ++i)
-            Visit(buf, got, i * recordBytes, index + i);
+        const Int64 got = TNTFSWalk::ReadMFTInto(d, aDriveNumber, map, at, count * perRecord, buf);
+        for (Int64 i = 0; i < count; ++i) {
+            Byte *const record = buf + i * recordBytes;
+            if ((i + 1) * recordBytes > got) {
+                // A record that cannot be read is handed on as zeros, which no record is, so
+                // that it is named (unless a cut image lacks it, which is named for that).
+                if (TNTFSWalk::MFTPastEnd(d, map, s[std::size_t(index + i)], perRecord))
+                    continue;
+                std::memset(record, 0, std::size_t(recordBytes));
+            }
+            Visit(buf, count * recordBytes, i * recordBytes, index + i);
+        }
         index += count;
         if (!Piece(index, total))
             return index >= total;

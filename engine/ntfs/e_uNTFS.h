@@ -15,6 +15,7 @@
 #include "engine/e_uGeneral.h"
 #include "engine/ntfs/e_NtfsAttribute.h"
 #include "engine/ntfs/e_NtfsIndexNode.h"
+#include "engine/ntfs/e_NtfsMftMap.h"
 #include "engine/ntfs/e_NtfsRecordWalk.h"
 #include "engine/ntfs/e_NtfsRunList.h"
 
@@ -149,6 +150,8 @@ private:
             Int64 Count = 0;
         };
         std::vector<TExtent> Extents;
+        // Where the MFT's bytes lie: its runs, through which every record is read.
+        ntfs::TMftMap Map;
         // The clusters the runs of live records hold, each with its record's number; built
         // for the MFT map at OwnersFor (its first entry's address and its size).
         TClusterOwners Owners;
@@ -179,6 +182,8 @@ private:
     };
 
     bool RecordSector(const TDriveInfo &d, int aDriveNumber, Int64 &Sector, bool Exact, Int64 MFTNumber) const;
+    // The MFT runs of drive aDriveNumber as its MFT map was last built (empty when unknown).
+    const ntfs::TMftMap &MftMap(int aDriveNumber) const;
     bool ReadBootSector(TDriveInfo &d, int aDriveNumber, Int64 Sector, bool CanFillClustersUsage, bool ForSubDrive);
     void FillMFTStructure(TDriveInfo &d, int aDriveNumber);
     void FillClustersUsage(TDriveInfo &d, int aDriveNumber);
@@ -265,9 +270,12 @@ private:
     std::mutex m_recordLock;
     TRecordPlace m_recordPlace;
     std::shared_ptr<const TFileRecord> m_record;
-    // The block of the volume FileRecord read last, and the bytes of it that could be read.
+    // The block of the MFT FileRecord read last (At: its first byte in the MFT's own data, or
+    // on the volume for a record no run of the MFT holds), and the bytes of it that could be
+    // read.
     static constexpr Int64 kRecordBlockBytes = 64 * 1024;
     TRecordPlace m_blockPlace;
+    bool m_blockInMft = false;
     std::vector<Byte> m_block;
     Int64 m_blockBytes = 0;
 };

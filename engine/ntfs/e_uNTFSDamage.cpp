@@ -193,12 +193,13 @@ void TNTFS::MarkDamagedFolders(int aDriveNumber)
     }
     enum : Byte { kWhole = 0, kRecordPastEnd = 1, kNamesPastEnd = 2 };
     std::vector<Byte> lost(s.size(), kWhole);
+    const TMftMap &map = MftMap(aDriveNumber);
     // Whether a live file's record may be among those past the end: the MFT's bitmap says
     // which records are in use (all of them may be when the bitmap is not there).
     bool liveRecordPastEnd = false, freeRecordPastEnd = false;
     const std::vector<Byte> &usage = d.NTFSInfo.MFTUsage;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == 0 || !TNTFSWalk::PastEnd(d, s[i], perRecord))
+        if (s[i] == 0 || !TNTFSWalk::MFTPastEnd(d, map, s[i], perRecord))
             continue;
         lost[i] = kRecordPastEnd;
         const bool known = i / 8 < usage.size();

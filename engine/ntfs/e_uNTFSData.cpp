@@ -148,7 +148,8 @@ TNTFS::TStreamFind TNTFS::GetStreamMap(const TFile &aFile, int ADSNumber, TStrea
         // nothing of the file can be read, for the same reason as data there.
         const TDriveInfo &d = Drives.List[f.aDriveNumber];
         if (d.MissingBytes > 0 && d.BytesPerSector > 0 && d.NTFSInfo.MFTRecordSize > 0
-            && TNTFSWalk::PastEnd(d, sector, std::max<Int64>(1, d.NTFSInfo.MFTRecordSize / d.BytesPerSector))) {
+            && TNTFSWalk::MFTPastEnd(d, MftMap(f.aDriveNumber), sector,
+                                     std::max<Int64>(1, d.NTFSInfo.MFTRecordSize / d.BytesPerSector))) {
             Map.Found = true;
             Map.Damage = PastEndReason(QStringLiteral("its MFT record"), d.SectorsCount * d.BytesPerSector - d.MissingBytes,
                                        d.SectorsCount * d.BytesPerSector);
@@ -161,8 +162,13 @@ TNTFS::TStreamFind TNTFS::GetStreamMap(const TFile &aFile, int ADSNumber, TStrea
         // every output leaves the file out and says why. One that cannot be read is a failure.
         std::vector<Byte> record;
         const Int64 size = d.NTFSInfo.MFTRecordSize;
-        if (d.BytesPerSector > 0 && size > 0 &&
-            TNTFSWalk::ReadVolume(d, f.aDriveNumber, sector, size / d.BytesPerSector, record) >= size) {
+        if (d.BytesPerSector > 0 && size > 0 && size % d.BytesPerSector == 0) {
+            record.resize(std::size_t(size));
+            if (TNTFSWalk::ReadMFTInto(d, f.aDriveNumber, MftMap(f.aDriveNumber), sector, size / d.BytesPerSector,
+                                       record.data()) < size)
+                record.clear();
+        }
+        if (!record.empty()) {
             Map = TStreamMap{};
             Map.Found = true;
             Map.Damage = QStringLiteral("its MFT record %1 at sector %2 is damaged: %3")

@@ -411,20 +411,30 @@ std::shared_ptr<const TNTFS::TFileRecord> TNTFS::FileRecord(int aDriveNumber, In
         return m_record;
     m_record.reset();
     auto record = std::make_shared<TFileRecord>();
-    // The records are read a block at a time: the files of one folder mostly lie together in
-    // the MFT, and a save asks for them one after another. A record the block does not hold
-    // whole (a read that failed, the end of a cut image) is read on its own.
+    // The records are read a block of the MFT at a time, along its runs: the files of one
+    // folder mostly lie together in the MFT, and a save asks for them one after another. A
+    // record the block does not hold whole (a read that failed, the end of a cut image) is
+    // read on its own.
+    const TMftMap &map = MftMap(aDriveNumber);
     const Int64 bps = d.BytesPerSector, size = d.NTFSInfo.MFTRecordSize;
     const Int64 perBlock = bps > 0 ? kRecordBlockBytes / bps : 0;
     bool taken = false;
     if (perBlock > 0 && size > 0 && size % bps == 0 && size <= kRecordBlockBytes) {
-        const Int64 first = Sector - Sector % perBlock;
-        const TRecordPlace block{access, (d.FirstSector + first) * bps, perBlock * bps, m_mapGeneration};
-        if (!block.Same(m_blockPlace)) {
+        // Blocks are counted in the MFT's own sectors; a record no run of the MFT holds (its
+        // runs unknown) is read from a block of the volume.
+        const Int64 inMft = map.MftSector(Sector);
+        const Int64 at = inMft >= 0 ? inMft : Sector;
+        const Int64 first = at - at % perBlock;
+        const TRecordPlace block{access, (inMft >= 0 ? first : d.FirstSector + first) * bps, perBlock * bps,
+                                 m_mapGeneration};
+        if (!block.Same(m_blockPlace) || m_blockInMft != (inMft >= 0)) {
             m_blockPlace = block;
-            m_blockBytes = TNTFSWalk::ReadVolume(d, aDriveNumber, first, perBlock, m_block);
+            m_blockInMft = inMft >= 0;
+            m_block.resize(std::size_t(perBlock * bps));
+            m_blockBytes = inMft >= 0 ? TNTFSWalk::ReadMFTData(d, aDriveNumber, map, first, perBlock, m_block.data())
+                                      : TNTFSWalk::ReadVolumeInto(d, aDriveNumber, first, perBlock, m_block.data());
         }
-        const Int64 offset = (Sector - first) * bps;
+        const Int64 offset = (at - first) * bps;
         if (offset + size <= m_blockBytes) {
             record->Bytes.assign(m_block.begin() + offset, m_block.begin() + offset + size);
             if (!TNTFSWalk::TakeRecord(record->Bytes, &record->Fixups))
@@ -432,7 +442,7 @@ std::shared_ptr<const TNTFS::TFileRecord> TNTFS::FileRecord(int aDriveNumber, In
             taken = true;
         }
     }
-    if (!taken && !TNTFSWalk::ReadRecord(d, aDriveNumber, Sector, record->Bytes, &record->Fixups))
+    if (!taken && !TNTFSWalk::ReadRecord(d, aDriveNumber, map, Sector, record->Bytes, &record->Fixups))
         return nullptr;
     m_recordPlace = place;
     m_record = record;

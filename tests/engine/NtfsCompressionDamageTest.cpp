@@ -3,7 +3,8 @@
 // unit is damaged in a copy of the image, as icat and ntfs-3g refuse to read them: the unit
 // reads as zeros and says so, the file is written whole around it and named as not written
 // whole, and a deleted one is Bad. A zero chunk header ending a unit early is LZNT1's own end
-// and no damage.
+// and no damage, and so is one first (the unit reads as zeros); a stored chunk of another
+// length than 4096 bytes is damage.
 #include "engine/e_uDrives.h"
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFiles.h"
@@ -65,24 +66,43 @@ TPackedUnit firstUnitOf(int FileNumber)
 struct TDamage {
     const char *What;
     bool IsDamage;
-    // Changes the packed bytes of the unit in place; false when this unit cannot show it.
-    std::function<bool(QByteArray &)> Spoil;
+    // When it is no damage: the bytes at the unit's start that still read as the file's own;
+    // the rest of the unit reads as zeros.
+    Int64 Kept;
+    // Changes the packed bytes of the unit in place (Plain: the file's bytes they stand for);
+    // false when this unit cannot show it.
+    std::function<bool(QByteArray &Packed, const QByteArray &Plain)> Spoil;
 };
 
 void PrintTo(const TDamage &d, std::ostream *os) { *os << d.What; }
 
 int le16(const QByteArray &b, int at) { return Byte(b[at]) | (Byte(b[at + 1]) << 8); }
 
+// Puts a stored chunk of the first Length bytes of Plain at the unit's start, the unit ending
+// after it; false when the unit's clusters cannot hold it.
+bool storeFirst(QByteArray &Packed, const QByteArray &Plain, int Length)
+{
+    if (Packed.size() < 2 + Length + 2 || Plain.size() < Length)
+        return false;
+    const int h = 0x3000 | (Length - 1);
+    Packed[0] = char(h & 0xFF);
+    Packed[1] = char(h >> 8);
+    Packed.replace(2, Length, Plain.left(Length));
+    Packed[2 + Length] = 0;
+    Packed[3 + Length] = 0;
+    return true;
+}
+
 const TDamage kDamage[] = {
     // Flag bit 0 set: the first token is a back-reference with nothing before it.
-    {"back-reference before the start of the output", true,
-     [](QByteArray &b) {
+    {"back-reference before the start of the output", true, 0,
+     [](QByteArray &b, const QByteArray &) {
          b[2] = char(Byte(b[2]) | 1);
          return true;
      }},
     // The unit's last chunk claims 4096 bytes of data, more than the unit holds after it.
-    {"chunk longer than its input", true,
-     [](QByteArray &b) {
+    {"chunk longer than its input", true, 0,
+     [](QByteArray &b, const QByteArray &) {
          int at = 0, last = -1;
          while (at + 2 <= b.size() && le16(b, at) != 0) {
              last = at;
@@ -94,16 +114,16 @@ const TDamage kDamage[] = {
          b[last + 1] = char((Byte(b[last + 1]) & 0xF0) | 0x0F);
          return true;
      }},
-    {"chunk header 0xFFFF", true,
-     [](QByteArray &b) {
+    {"chunk header 0xFFFF", true, 0,
+     [](QByteArray &b, const QByteArray &) {
          b[0] = char(0xFF);
          b[1] = char(0xFF);
          return true;
      }},
     // After the first literal, a back-reference of offset 1 with its length field at its
     // maximum: 4098 bytes, more than a chunk holds.
-    {"length field at its maximum", true,
-     [](QByteArray &b) {
+    {"length field at its maximum", true, 0,
+     [](QByteArray &b, const QByteArray &) {
          if ((le16(b, 0) & 0x8000) == 0 || (le16(b, 0) & 0x0FFF) < 4)
              return false;
          b[2] = char(0x02);
@@ -112,8 +132,8 @@ const TDamage kDamage[] = {
          return true;
      }},
     // A zero header after the first chunk: the unit ends there, its other bytes are zeros.
-    {"zero header ending the unit after its first chunk", false,
-     [](QByteArray &b) {
+    {"zero header ending the unit after its first chunk", false, 4096,
+     [](QByteArray &b, const QByteArray &) {
          const int at = 2 + (le16(b, 0) & 0x0FFF) + 1;
          if (at + 2 > b.size())
              return false;
@@ -121,6 +141,21 @@ const TDamage kDamage[] = {
          b[at + 1] = 0;
          return true;
      }},
+    // A zero header first: the unit is empty and reads as zeros, as ntfs-3g reads it.
+    {"zero header first", false, 0,
+     [](QByteArray &b, const QByteArray &) {
+         b[0] = 0;
+         b[1] = 0;
+         return true;
+     }},
+    // Stored chunks: NTFS stores each one whole, 4096 bytes; a shorter one is damage (ntfs-3g
+    // refuses it), although its bytes would decode.
+    {"stored chunk of 4096 bytes first", false, 4096,
+     [](QByteArray &b, const QByteArray &plain) { return storeFirst(b, plain, 4096); }},
+    {"stored chunk of 2048 bytes first", true, 0,
+     [](QByteArray &b, const QByteArray &plain) { return storeFirst(b, plain, 2048); }},
+    {"stored chunk of 1 byte first", true, 0,
+     [](QByteArray &b, const QByteArray &plain) { return storeFirst(b, plain, 1); }},
 };
 
 const char *const kFiles[] = {"Compressed/plain.bmp", "Compressed/report.pdf", "Compressed/kept.pdf",
@@ -161,7 +196,7 @@ TEST_P(NtfsDamagedCompressionUnit, ReadsAsZerosAndIsNamed)
     ASSERT_TRUE(image.seek(unit.ImageOffset));
     QByteArray packed = image.read(unit.Length);
     ASSERT_EQ(packed.size(), unit.Length);
-    if (!damage.Spoil(packed))
+    if (!damage.Spoil(packed, whole))
         GTEST_SKIP() << "this unit's chunks cannot show it";
     ASSERT_TRUE(image.seek(unit.ImageOffset));
     ASSERT_EQ(image.write(packed), packed.size());
@@ -188,7 +223,9 @@ TEST_P(NtfsDamagedCompressionUnit, ReadsAsZerosAndIsNamed)
     if (!damage.IsDamage) {
         EXPECT_TRUE(r.ok()) << r.Message.toStdString();
         EXPECT_FALSE(read.End.failed()) << read.End.Message.toStdString();
-        EXPECT_EQ(written.left(4096), whole.left(4096));
+        const Int64 kept = std::min(damage.Kept, unitEnd);
+        EXPECT_EQ(written.left(kept), whole.left(kept));
+        EXPECT_EQ(written.mid(kept, unitEnd - kept), QByteArray(unitEnd - kept, '\0'));
         return;
     }
     EXPECT_EQ(r.Status, TFileSaveStatus::Damaged);

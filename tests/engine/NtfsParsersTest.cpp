@@ -4,6 +4,7 @@
 #include "engine/ntfs/e_NtfsAttributeList.h"
 #include "engine/ntfs/e_NtfsBootSector.h"
 #include "engine/ntfs/e_NtfsIndexNode.h"
+#include "engine/ntfs/e_NtfsMftMap.h"
 #include "engine/ntfs/e_NtfsRecordHeader.h"
 #include "engine/ntfs/e_NtfsRunList.h"
 
@@ -443,6 +444,43 @@ TEST(NtfsRunList, FindsTheRunOfACluster)
     const std::pair<Int64, Int64> cases[] = {{0, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 2}, {15, 2}, {16, -1}, {-1, -1}};
     for (auto [vcn, run] : cases)
         EXPECT_EQ(FindRun(runs, vcn), run) << vcn;
+}
+
+// The MFT of 1-sector clusters in runs of 5, 3 (not after it on the volume), 2 (right after
+// that), a sparse run of 2 and 4: a 2-sector record at MFT sector 4 lies in two runs.
+TEST(NtfsMftMap, PlacesStretchesOfTheMftAcrossItsRuns)
+{
+    TMftMap map;
+    map.Assign({{5, 100, 3}, {0, 40, 5}, {8, 103, 2}, {10, -1, 2}, {12, 60, 4}}, 1);
+    struct Case {
+        Int64 From, Count;
+        std::vector<std::pair<Int64, Int64>> Pieces;  // (sector, count)
+        Int64 Covered;
+    };
+    const Case cases[] = {
+        {0, 2, {{40, 2}}, 2},
+        {4, 2, {{44, 1}, {100, 1}}, 2},          // a record split between two runs
+        {4, 6, {{44, 1}, {100, 5}}, 6},          // runs that follow each other on the volume read as one
+        {9, 4, {{104, 1}}, 1},                   // a sparse run ends what can be read
+        {12, 4, {{60, 4}}, 4},
+        {14, 4, {{62, 2}}, 2},                   // the end of the runs
+        {16, 2, {}, 0},
+        {-1, 2, {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.From);
+        std::vector<TMftMap::TPiece> pieces;
+        EXPECT_EQ(map.Pieces(c.From, c.Count, pieces), c.Covered);
+        std::vector<std::pair<Int64, Int64>> got;
+        for (const TMftMap::TPiece &p : pieces)
+            got.push_back({p.Sector, p.Count});
+        EXPECT_EQ(got, c.Pieces);
+    }
+    // Back from the volume to the MFT.
+    const std::pair<Int64, Int64> back[] = {{40, 0},  {44, 4},  {45, -1}, {100, 5},
+                                            {104, 9}, {105, -1}, {63, 15}, {0, -1}};
+    for (const auto &[sector, mft] : back)
+        EXPECT_EQ(map.MftSector(sector), mft) << sector;
 }
 
 TEST(NtfsAttributeList, ReadsEntriesUntilDamage)

@@ -16,6 +16,7 @@
 using plendor::Lznt1Compress;
 using plendor::Lznt1Decompress;
 using plendor::Lznt1Status;
+using plendor::Lznt1Stored;
 
 namespace {
 
@@ -149,6 +150,47 @@ TEST(Lznt1, MalformedInputIsRejectedWithTheGoodPrefix)
     }
 }
 
+// A stored chunk is 4096 bytes wherever NTFS writes one (a file's last chunk padded with
+// zeros): read as an NTFS unit, a shorter or longer one is damage, although its bytes would
+// decode. The buffer routines' streams may end in a shorter one. A zero header first is an
+// empty stream in both: the unit reads as the zeros it was given.
+TEST(Lznt1, StoredChunkLengths)
+{
+    const Bytes full = textBytes(4096, 31);
+    const Bytes part = textBytes(2048, 32);
+    const Bytes packedShort = compress(textBytes(1000, 33));  // one compressed chunk of 1000 bytes
+    struct Case {
+        const char *name;
+        Bytes input;
+        std::size_t plain;      // bytes decoded when any length is taken
+        std::size_t wholeGood;  // bytes good before the fault when chunks must be whole
+        bool wholeOk;
+    };
+    const std::vector<Case> cases = {
+        {"stored 4096", cat({header(4096, false), full}), 4096, 4096, true},
+        {"stored 4096 twice", cat({header(4096, false), full, header(4096, false), full}), 8192, 8192, true},
+        {"stored 2048 first", cat({header(2048, false), part}), 2048, 0, false},
+        {"stored 1", cat({header(1, false), {'x'}}), 1, 0, false},
+        {"stored 4096 then 2048", cat({header(4096, false), full, header(2048, false), part}), 6144, 4096, false},
+        // A compressed chunk may stand for fewer bytes: the next chunk still starts at 4096.
+        {"short compressed then stored 4096", cat({packedShort, header(4096, false), full}), 8192, 8192, true},
+        {"zero header first", cat({{0, 0}, header(4096, false), full}), 0, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes any(65536, 0), whole(65536, 0);
+        const auto a = Lznt1Decompress(c.input, any, Lznt1Stored::AnyLength);
+        EXPECT_EQ(a.status, Lznt1Status::Ok);
+        EXPECT_EQ(a.size, c.plain);
+        const auto w = Lznt1Decompress(c.input, whole, Lznt1Stored::Whole);
+        EXPECT_EQ(w.status, c.wholeOk ? Lznt1Status::Ok : Lznt1Status::BadFormat);
+        EXPECT_EQ(w.size, c.wholeGood);
+        EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + std::ptrdiff_t(w.size), any.begin()));
+        EXPECT_TRUE(
+            std::all_of(whole.begin() + std::ptrdiff_t(w.size), whole.end(), [](std::uint8_t b) { return b == 0; }));
+    }
+}
+
 TEST(Lznt1, DecodingStopsWhereTheOutputOrTheStreamEnds)
 {
     const Bytes plain = textBytes(65536, 9);
@@ -216,7 +258,8 @@ TEST(Lznt1, CompressorStoresChunksThatDoNotShrinkAndReportsAFullBuffer)
 }
 
 // Compression units that ntfs-3g wrote on an NTFS volume (tests/fixtures/make_lznt1_sample.sh),
-// each decoded as a file reader does: into a 64 KiB buffer, the unit's clusters as input.
+// each decoded as a file reader does: into a 64 KiB buffer, the unit's clusters as input, every
+// stored chunk whole.
 TEST(Lznt1, DecodesUnitsWrittenByNtfs3g)
 {
     if (!plendor::test::haveFixture("lznt1_ntfs3g_units.bin"))
@@ -239,7 +282,7 @@ TEST(Lznt1, DecodesUnitsWrittenByNtfs3g)
         ASSERT_LE(offset + size, units.size());
         const auto *base = reinterpret_cast<const std::uint8_t *>(units.constData()) + offset;
         Bytes out(65536);
-        const auto r = Lznt1Decompress(std::span(base, static_cast<std::size_t>(size)), out);
+        const auto r = Lznt1Decompress(std::span(base, static_cast<std::size_t>(size)), out, Lznt1Stored::Whole);
         EXPECT_EQ(r.status, Lznt1Status::Ok);
         EXPECT_EQ(r.size, plainSize);
         const QByteArray sha = QCryptographicHash::hash(
