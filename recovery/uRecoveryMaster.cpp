@@ -716,6 +716,10 @@ void TfRecoveryMaster::btnNextClick()
         default: break;
         }
     }
+    // Every output's road starts here, also after Back from the end of an earlier run of this
+    // wizard: the recovery starts anew, so a Cancel of that run stops nothing of this one.
+    if (FActivePage == 7)
+        blnRecovering = true;
     FRoute.FullMaster = FullMaster;
     FRoute.RecoverType = frmCheckRecoverType ? frmCheckRecoverType->FRecoverType : rtSaveToHardDisk;
     const int next = NextPage(FActivePage, FRoute);
