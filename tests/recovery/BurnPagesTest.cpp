@@ -311,7 +311,7 @@ TEST(BurnFileSelection, TheCountersSayTheRoomLeftOrByHowMuchTheFilesExceedIt)
     } cases[] = {
         {"room left", 40 << 20, "Free space: " + FormatSize(true, (40 << 20) - 34156458)},
         {"exactly full", 34156458, "Free space: " + FormatSize(true, 0)},
-        {"10 MiB for 34,156,458 bytes", 10 << 20, "Exceeds the free space by: 22.57 MB"},
+        {"10 MiB for 34,156,458 bytes", 10 << 20, "Exceeds the free space by: " + FormatSize(true, 34156458 - (10 << 20))},
     };
     for (const auto &c : cases) {
         page.PrepareBurnInfo(c.Free, "LABEL", false);
@@ -323,6 +323,7 @@ TEST(BurnFileSelection, TheCountersSayTheRoomLeftOrByHowMuchTheFilesExceedIt)
         EXPECT_TRUE(line.endsWith(c.Tail)) << c.What << ": " << line.toStdString();
         EXPECT_FALSE(line.contains("Total size")) << c.What;
     }
+    EXPECT_TRUE(FormatSize(true, 34156458 - (10 << 20)).startsWith("22.57 MB"));
 }
 
 // The label a disc holds is outside text: the list shows it with its marks.
