@@ -30,6 +30,8 @@ TfrmFileSelection::TfrmFileSelection(const TRecoveryMasterLink &Link, QWidget *p
     Tree->Environment.Warn = [](const QString &m) { AskUser({m, {}, TMsgIcon::Warning, mbOK, mbOK}); };
     tvFiles = NewFileTreeView(Tree, QStringLiteral("tvFiles"), this, &pmTree);
     lblInfo = new QLabel(this);
+    // The free text goes on a line of its own where the window is too narrow for both.
+    lblInfo->setWordWrap(true);
     frmFileProgress = new TfrmFileProgress(this);
     l->addWidget(tvFiles, 1);
     l->addWidget(lblInfo);
