@@ -153,6 +153,9 @@ TfRecoveryMaster::~TfRecoveryMaster()
 {
     RemoveChangeLanguageHook(FLanguageHook);
     RecoveryMasterLink.OnGetSelectedFiles = nullptr;
+    // The engine's progress hook reaches the progress page, which goes with the wizard.
+    if (frmSaveProgress)
+        OnRecoveryProgress = nullptr;
     if (fRecoveryMaster == this)
         fRecoveryMaster = nullptr;
 }
