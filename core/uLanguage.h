@@ -79,7 +79,7 @@ extern TLanguageTexts MasterSaveProgress;  // 5
 extern TLanguageTexts MasterSelectDevice;  // 19
 extern TLanguageTexts MasterBurnOptions;  // 17
 extern TLanguageTexts MasterTrackList;  // 8
-extern TLanguageTexts MasterFileSelection;  // 17
+extern TLanguageTexts MasterFileSelection;  // 18
 extern TLanguageTexts MasterFinalAction;  // 17
 extern TLanguageTexts MasterImageOptions;  // 17
 extern TLanguageTexts MasterFTPRecoveryOptions;  // 5

@@ -56,7 +56,7 @@ TLanguageTexts MasterSaveProgress("MasterSaveProgress", 5);
 TLanguageTexts MasterSelectDevice("MasterSelectDevice", 19);
 TLanguageTexts MasterBurnOptions("MasterBurnOptions", 17);
 TLanguageTexts MasterTrackList("MasterTrackList", 8);
-TLanguageTexts MasterFileSelection("MasterFileSelection", 17);
+TLanguageTexts MasterFileSelection("MasterFileSelection", 18);
 TLanguageTexts MasterFinalAction("MasterFinalAction", 17);
 TLanguageTexts MasterImageOptions("MasterImageOptions", 17);
 TLanguageTexts MasterFTPRecoveryOptions("MasterFTPRecoveryOptions", 5);

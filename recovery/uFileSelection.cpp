@@ -30,6 +30,8 @@ TfrmFileSelection::TfrmFileSelection(const TRecoveryMasterLink &Link, QWidget *p
     Tree->Environment.Warn = [](const QString &m) { AskUser({m, {}, TMsgIcon::Warning, mbOK, mbOK}); };
     tvFiles = NewFileTreeView(Tree, QStringLiteral("tvFiles"), this, &pmTree);
     lblInfo = new QLabel(this);
+    // The free text goes on a line of its own where the window is too narrow for both.
+    lblInfo->setWordWrap(true);
     frmFileProgress = new TfrmFileProgress(this);
     l->addWidget(tvFiles, 1);
     l->addWidget(lblInfo);
@@ -94,7 +96,8 @@ void TfrmFileSelection::UpdateCounters()
     const QString free = FFreeSize < 0 ? QString()
                          : remaining >= 0
                              ? TextOr(MasterFileSelection[7], "Free space: %s").replace(QLatin1String("%s"), FormatSize(true, remaining))
-                             : TextOr(MasterFileSelection[8], "Total size: %s").replace(QLatin1String("%s"), FormatSize(true, -remaining));
+                             : TextOr(MasterFileSelection[17], "Exceeds the free space by: %s")
+                                   .replace(QLatin1String("%s"), FormatSize(true, -remaining));
     lblInfo->setText(QStringLiteral("%1 %2, %3 files, %4 folders            %5")
                          .arg(TextOr(MasterFileSelection[9], "Selected:"), FormatSize(true, Tree->TreeSize()),
                               FormatNumber(Tree->FileCount()), FormatNumber(Tree->FolderCount()), free));

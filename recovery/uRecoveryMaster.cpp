@@ -153,6 +153,9 @@ TfRecoveryMaster::~TfRecoveryMaster()
 {
     RemoveChangeLanguageHook(FLanguageHook);
     RecoveryMasterLink.OnGetSelectedFiles = nullptr;
+    // The engine's progress hook reaches the progress page, which goes with the wizard.
+    if (frmSaveProgress)
+        OnRecoveryProgress = nullptr;
     if (fRecoveryMaster == this)
         fRecoveryMaster = nullptr;
 }
@@ -716,6 +719,10 @@ void TfRecoveryMaster::btnNextClick()
         default: break;
         }
     }
+    // Every output's road starts here, also after Back from the end of an earlier run of this
+    // wizard: the recovery starts anew, so a Cancel of that run stops nothing of this one.
+    if (FActivePage == 7)
+        blnRecovering = true;
     FRoute.FullMaster = FullMaster;
     FRoute.RecoverType = frmCheckRecoverType ? frmCheckRecoverType->FRecoverType : rtSaveToHardDisk;
     const int next = NextPage(FActivePage, FRoute);

@@ -1,9 +1,10 @@
 #pragma once
 // The file tree the bench's iso and upload commands hand the recovery wizard's outputs: the
-// top-level found files and folders of the volumes, live and deleted, chosen as in the file
-// list with both shown (the found tree, as save writes it), filled as the wizard fills it
-// with "Replace characters not allowed in names" ticked (a name no file name may hold is
-// repaired, a clash renamed "(2)"), so that every found file has its row.
+// top-level found files and folders of the volumes, live and deleted, and their lost-and-found
+// folders, chosen as in the file list with both shown (the found tree, as save writes it),
+// filled as the wizard fills it with "Replace characters not allowed in names" ticked (a name
+// no file name may hold is repaired, a clash renamed "(2)"), so that every found file has its
+// row.
 #include "bench/tool/TopLevelEntries.h"
 #include "core/uSettings.h"
 #include "recovery/uRecoveryFileTree.h"
@@ -18,7 +19,7 @@
 inline void FillOutputTree(TRecoveryFileTree &Tree, const std::vector<int> &Volumes, const QString &Label)
 {
     RecoveryMasterLink.ResetToDefaults();
-    const TSelectedFiles chosen = TopLevelEntries(Volumes, IsFoundEntry);
+    const TSelectedFiles chosen = TopLevelEntries(Volumes, IsChosenAtRoot);
     RecoveryMasterLink.OnGetSelectedFiles = [chosen](TSelectedFiles &s, bool &e, bool &d) {
         s = chosen;
         e = true;

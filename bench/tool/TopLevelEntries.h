@@ -16,6 +16,13 @@ inline bool IsFoundEntry(const TFile &f)
     return (f.FileInfo.FirstCluster >= 0 || f.FileInfo.FirstCluster == pcUnknownFirstCluster) && f.ParentCluster != pcLostAndFound && !f.FileInfo.aDeepAnalyse;
 }
 
+// What a user who chooses everything at a volume's root chooses: its found entries and the
+// lost-and-found folder, whose files the window's save writes below "$ Lost and found".
+inline bool IsChosenAtRoot(const TFile &f)
+{
+    return IsFoundEntry(f) || f.FileInfo.FirstCluster == pcLostAndFound;
+}
+
 inline TSelectedFiles TopLevelEntries(const std::vector<int> &Volumes, const std::function<bool(const TFile &)> &Take)
 {
     TSelectedFiles chosen;

@@ -44,7 +44,9 @@
 //                                        saves COUNT 512-byte sectors of the mounted image's
 //                                        first drive from sector FIRST to OUT (named .dsk) as
 //                                        the create-image dialog does, raw or compressed
-// A whole-disk image analyses every volume on it. Times and problems go to stderr.
+// A whole-disk image analyses every volume on it. Times and problems go to stderr. save,
+// recover, iso and upload choose what a user choosing everything at each volume's root
+// chooses: the found entries and the lost-and-found folder, written as "$ Lost and found".
 #include "_shared_units/units/uFileNames.h"
 #include "bench/tool/DeepScanCommand.h"
 #include "bench/tool/HexSearchCommand.h"
@@ -267,7 +269,7 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
     link.ResetToDefaults();
     link.OnGetSelectedFiles = [&volumes](TSelectedFiles &Selection, bool &Existing, bool &Deleted) {
         Existing = Deleted = true;
-        Selection = TopLevelEntries(volumes, IsFoundEntry);
+        Selection = TopLevelEntries(volumes, IsChosenAtRoot);
     };
     TSaveOptions options;
     options.Target = QDir(target).absolutePath();
@@ -356,7 +358,9 @@ int recover(const QString &image, const QString &outDir)
         const QString base = volumes.size() > 1 ? root + QStringLiteral("/volume%1").arg(v) : root;
         const TSaveSummary s = saveWalk({v}, base);
         saved += s.Written;
-        failed += Int64(s.Failures.size() + s.NotWhole.size());
+        // Not in full: failed, written with zeros for what could not be read, or left out
+        // (no room left, too large for the target, a name refused).
+        failed += Int64(s.Failures.size() + s.NotWhole.size()) + s.Skipped;
         bytes += s.BytesWritten;
         part += Int64(s.PartFolders.size());
         whole = whole && SavedWhole(s);

@@ -2,6 +2,7 @@
 // the sessions tree and its selection rules, and the writer list across rescans.
 #include "FakeLink.h"
 #include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPlainText.h"
 #include "recovery/burn/uBurnRules.h"
 #include "recovery/uFileSelection.h"
@@ -291,6 +292,38 @@ TEST(BurnFileSelection, TheImageWithItsMarginMustFitTheDisc)
         EXPECT_EQ(m.Asked.size(), c.Accepted ? 0 : 1) << c.What;
         EXPECT_EQ(page.Image != nullptr, c.Accepted) << c.What;
     }
+}
+
+// The line under the tree gives the room left on the disc or the image's volume, or, when the
+// checked files do not fit, by how much they exceed it: never that figure as their total size.
+TEST(BurnFileSelection, TheCountersSayTheRoomLeftOrByHowMuchTheFilesExceedIt)
+{
+    TMessages m;
+    TFakeLink disk;
+    disk.Entries[1] = {"a.bin", false, QByteArray(10, 'a')};
+    disk.Entries[1].Size = 34156458;
+    disk.Select(1);
+    TfrmFileSelection page(disk.Link);
+    const struct {
+        const char *What;
+        Int64 Free;
+        QString Tail;
+    } cases[] = {
+        {"room left", 40 << 20, "Free space: " + FormatSize(true, (40 << 20) - 34156458)},
+        {"exactly full", 34156458, "Free space: " + FormatSize(true, 0)},
+        {"10 MiB for 34,156,458 bytes", 10 << 20, "Exceeds the free space by: " + FormatSize(true, 34156458 - (10 << 20))},
+    };
+    for (const auto &c : cases) {
+        page.PrepareBurnInfo(c.Free, "LABEL", false);
+        page.ClearTree();
+        page.AddFilesToList();
+        const QString line = page.lblInfo->text();
+        EXPECT_TRUE(line.startsWith("Selected: " + FormatSize(true, 34156458) + ", 1 files, ")) << c.What << ": "
+                                                                                               << line.toStdString();
+        EXPECT_TRUE(line.endsWith(c.Tail)) << c.What << ": " << line.toStdString();
+        EXPECT_FALSE(line.contains("Total size")) << c.What;
+    }
+    EXPECT_TRUE(FormatSize(true, 34156458 - (10 << 20)).startsWith("22.57 MB"));
 }
 
 // The label a disc holds is outside text: the list shows it with its marks.

@@ -379,6 +379,60 @@ TEST_F(RecoverCancel, InTheMiddleOfAFileLeavesNoFileUnderItsName)
     EXPECT_TRUE(filePathsBelow(target.path()).empty()) << "neither a part file nor a temporary one stays";
 }
 
+// A save cancelled after its first file, then Back from its finish page and a save of the
+// same selection into another folder: the second run writes every file, whole, and its finish
+// page says nothing of a cancel.
+TEST_F(RecoverCancel, ASaveAfterACancelledOneWritesEveryFile)
+{
+    if (!haveFixture(QStringLiteral("fat16.img")))
+        GTEST_SKIP() << "fixture fat16.img missing";
+    ASSERT_TRUE(SelectFolder(QStringLiteral("fat16.img"), QStringLiteral("Pictures")));
+    Answer = [](const TMsgRequest &) { return mbOK; };
+    QTemporaryDir first;
+    ASSERT_TRUE(first.isValid());
+    int run = 0, calls = 0;
+    const auto recovery = RecoveryMasterLink.OnRecovery;
+    RecoveryMasterLink.OnRecovery = [&](int n, int ads, const QString &name, const QString &below, bool replace,
+                                        const TSaveCopyNaming &copies) {
+        const TFileSaveResult r = recovery(n, ads, name, below, replace, copies);
+        // Cancel on the progress page once the first run's first file is written, the stop
+        // question answered yes.
+        if (run == 0 && ++calls == 1)
+            fRecoveryMaster->btnNext->click();
+        return r;
+    };
+    struct TFinish {
+        QString Summary, Comment;
+        TSaveSummary Run;
+    } finish[2];
+    RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) {
+        switch (m->ActivePage()) {
+        case 7: m->btnNext->click(); break;
+        case 10:
+            m->frmSaveOptions->edPath->setText(run == 0 ? first.path() : target.path());
+            m->btnNext->click();
+            break;
+        case 8:
+            finish[run] = {m->frmFinish->lblSummary->text(), m->lblComments->text(), m->LastSummary};
+            Picture(m, run == 0 ? "recovery-cancelled-finish.png" : "recovery-after-cancel-finish.png");
+            if (run++ == 0)
+                m->btnBack->click();
+            else
+                m->btnNext->click();
+            break;
+        default: break;
+        }
+    });
+    ASSERT_EQ(run, 2);
+    EXPECT_TRUE(finish[0].Run.Cancelled);
+    EXPECT_EQ(finish[0].Run.Written, 1);
+    EXPECT_FALSE(finish[1].Run.Cancelled) << finish[1].Summary.toStdString();
+    EXPECT_TRUE(finish[1].Summary.startsWith(QStringLiteral("4 files recovered"))) << finish[1].Summary.toStdString();
+    for (const QString &said : {finish[1].Summary, finish[1].Comment})
+        EXPECT_FALSE(said.contains(QStringLiteral("cancel"), Qt::CaseInsensitive)) << said.toStdString();
+    ExpectRecovered(QStringLiteral("fat16.img"), QStringLiteral("Pictures"));
+}
+
 class WizardPages : public ::testing::Test, protected RecoveryWizardWindow {
 protected:
     void SetUp() override { Open(); }
