@@ -111,6 +111,7 @@ void TfrmBurnOptions::Clear()
     cmbSpeed->clear();
     FSpeeds.clear();
     edDiscLabel->clear();
+    edDiscLabel->setMaxLength(kMaxDiscLabel);
     HaveMultisession = false;
     SetFileSystemEnabled(true);
 }
@@ -151,7 +152,10 @@ void TfrmBurnOptions::PrepareInfo(const TBurnDevice &Device, const QString &Defa
     // A further session keeps the disc's file system; a disc whose file system is not ours
     // to match (UDF, none read) leaves the choice to the user.
     SetFileSystemEnabled(own < 0);
-    SetDiscLabel(Device.Label.isEmpty() ? DefaultLabel : Device.Label.left(kMaxDiscLabel));
+    // A label the disc already has is kept whole when a session is added, however long its
+    // writer let it be; a label typed here has at most 16 characters.
+    edDiscLabel->setMaxLength(std::max<int>(kMaxDiscLabel, int(Device.Label.size())));
+    SetDiscLabel(Device.Label.isEmpty() ? DefaultLabel : Device.Label);
     // The page was laid out before its captions had texts: lay it out again with them.
     device->layout()->invalidate();
     options->layout()->invalidate();
