@@ -281,6 +281,12 @@ struct TKindSeen {
     bool operator==(const TKindSeen &) const = default;
 };
 
+void PrintTo(const TKindSeen &k, std::ostream *os)
+{
+    *os << "Text " << (k.TextShown ? "checked" : "unchecked") << ", Hex bytes " << (k.HexShown ? "checked" : "unchecked")
+        << ", searches as " << (k.HexRead ? "hex bytes" : "text");
+}
+
 TKindSeen KindOf(TfrmHexViewerFind *Panel)
 {
     return {Panel->rbtnText->isChecked(), Panel->rbtnHexData->isChecked(), Panel->FindOptions().HexData};
@@ -331,6 +337,9 @@ TEST_F(HexViewerFromTheMainWindow, TheFindPanelSearchesForTheKindItShows)
                     out += char(b);
                 return out;
             };
+            // The view reads its bytes after it opens.
+            EXPECT_TRUE(plendor::test::WaitFor("the view to hold the drive's first line",
+                                               [&] { return bytes(0, 16).size() == 16; }));
             r.FirstLine = bytes(0, 16);
             v->frmFind->cmbText->setEditText(QString::fromLatin1(r.FirstLine.left(1).toHex().toUpper()));
             QTest::mouseClick(v->frmFind->btnFind, Qt::LeftButton);
@@ -348,8 +357,8 @@ TEST_F(HexViewerFromTheMainWindow, TheFindPanelSearchesForTheKindItShows)
         w->acttvFoldersHexViewer->trigger();
         return r;
     };
-    const auto expectFound = [](const TRound &r) {
-        EXPECT_TRUE(r.Found);
+    const auto expectFound = [&](const TRound &r) {
+        EXPECT_TRUE(r.Found) << messages.join(u'|').toStdString();
         EXPECT_EQ(r.SelLength, 1);
         EXPECT_EQ(r.SelStart, 0);
         EXPECT_EQ(r.Selected, r.FirstLine.left(1));
