@@ -4,6 +4,7 @@
 #include "disktools/uHexViewerText.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -59,6 +60,16 @@ TfrmHexViewerFind::TfrmHexViewerFind(QWidget *Parent) : QFrame(Parent)
     rbDirectionDown->setChecked(true);
     dv->addWidget(rbDirectionUp);
     dv->addWidget(rbDirectionDown);
+    // Radio buttons left to find their group among their parent's children take in every
+    // radio button below that parent: the kind's pair would count the direction's as its own,
+    // and clicking the kind already checked would then uncheck it, leaving neither kind
+    // checked while the search went on as text. Each pair is its own group.
+    grpKind = new QButtonGroup(this);
+    grpKind->addButton(rbtnText, kindText);
+    grpKind->addButton(rbtnHexData, kindHexData);
+    grpDirection = new QButtonGroup(this);
+    grpDirection->addButton(rbDirectionDown, directionDown);
+    grpDirection->addButton(rbDirectionUp, directionUp);
     btnFind = new QPushButton(this);
     btnFind->setObjectName(QStringLiteral("btnFind"));
     btnFind->setDefault(true);
@@ -74,7 +85,7 @@ TfrmHexViewerFind::TfrmHexViewerFind(QWidget *Parent) : QFrame(Parent)
     g->addWidget(btnCancel, 6, 1);
 
     connect(cmbText, &QComboBox::editTextChanged, this, &TfrmHexViewerFind::UpdateControls);
-    connect(rbtnText, &QRadioButton::toggled, this, &TfrmHexViewerFind::UpdateControls);
+    connect(grpKind, &QButtonGroup::idToggled, this, &TfrmHexViewerFind::UpdateControls);
     connect(btnFind, &QPushButton::clicked, this, &TfrmHexViewerFind::btnFindClick);
     connect(btnCancel, &QPushButton::clicked, this, [this] {
         if (OnClose)
@@ -142,17 +153,17 @@ THexViewerFindOptions TfrmHexViewerFind::FindOptions() const
 {
     THexViewerFindOptions o;
     o.Text = cmbText->currentText();
-    o.HexData = rbtnHexData->isChecked();
+    o.HexData = grpKind->checkedId() == kindHexData;
     o.CaseSensitive = cbCaseSensitive->isChecked();
     o.WholeWords = cbWholeWords->isChecked();
-    o.Backward = rbDirectionUp->isChecked();
+    o.Backward = grpDirection->checkedId() == directionUp;
     return o;
 }
 
 void TfrmHexViewerFind::UpdateControls()
 {
     btnFind->setEnabled(!cmbText->currentText().isEmpty());
-    const bool text = rbtnText->isChecked();
+    const bool text = grpKind->checkedId() != kindHexData;
     cbCaseSensitive->setEnabled(text);
     cbWholeWords->setEnabled(text);
 }

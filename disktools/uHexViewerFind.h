@@ -10,6 +10,7 @@
 #include <QImage>
 #include <functional>
 
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -39,6 +40,11 @@ public:
     QGroupBox *gbDirection = nullptr;
     QRadioButton *rbDirectionUp = nullptr, *rbDirectionDown = nullptr;
     QPushButton *btnFind = nullptr, *btnCancel = nullptr;
+    // The kind (text or hex bytes) and the direction, each one exclusive group: what the
+    // panel shows checked is what FindOptions reads.
+    QButtonGroup *grpKind = nullptr, *grpDirection = nullptr;
+    enum { kindText = 0, kindHexData = 1 };
+    enum { directionDown = 0, directionUp = 1 };
 
 protected:
     void keyPressEvent(QKeyEvent *) override;

@@ -261,6 +261,22 @@ public:
     }
     void Drop(std::size_t i) { FFinds[i].Alive = false; }
     TFind &operator[](std::size_t i) { return FFinds[i]; }
+    // Whether another find of the same boot sector lies inside fewer found volumes than find
+    // i does: i is then a copy kept as a file of the volume holding it (an image of the
+    // other's start, a backup), while the other is where that volume is.
+    bool HasShallowerCopy(std::size_t i) const
+    {
+        const auto it = FByKey.find(FFinds[i].Key);
+        if (it == FByKey.end())
+            return false;
+        const int depth = Depth(FFinds[i].Key, FFinds[i].First);
+        if (depth == 0)
+            return false;
+        for (const std::size_t j : it->second)
+            if (j != i && FFinds[j].Alive && Depth(FFinds[j].Key, FFinds[j].First) < depth)
+                return true;
+        return false;
+    }
     // The finds that wait, by their volumes' first sectors.
     std::vector<std::size_t> Waiting() const
     {
@@ -426,13 +442,26 @@ bool ValidateFoundBootSector(TDrives &D, const QByteArray &buf, Int64 Start, Int
 }
 
 // Adds and reports the finds that waited for their pass to end and that no better copy took
-// the place of, in the order of their volumes' starts.
+// the place of, in the order of their volumes' starts. A copy lying inside a found volume
+// whose boot sector is that of a volume found outside it is a file (a kept start of that
+// volume, whose own volume would not reach the original): it is no partition of its own.
 void ReportWaiting(TDrives &D, int aDriveNumber, TFoundBootSectors &Found)
 {
     if (D.IsWrongNumber(aDriveNumber))
         return;
-    for (const std::size_t i : Found.Waiting()) {
+    const std::vector<std::size_t> waiting = Found.Waiting();
+    std::vector<std::size_t> copies;
+    for (const std::size_t i : waiting)
+        if (Found.HasShallowerCopy(i))
+            copies.push_back(i);
+    // Dropped only after all were looked at, so that the depth of each is counted against
+    // the same volumes.
+    for (const std::size_t i : copies)
+        Found.Drop(i);
+    for (const std::size_t i : waiting) {
         TFoundBootSectors::TFind &f = Found[i];
+        if (!f.Alive)
+            continue;
         f.Drive = AddFoundDrive(D, aDriveNumber, f.System, f.First, f.Size, f.BootSector);
         if (D.OnFound)
             D.OnFound(f.Drive);

@@ -4,6 +4,7 @@
 #include "_shared_units/units/uNumbers.h"
 #include "recovery/uJolietNames.h"
 #include "recovery/uRecoveryFileTree.h"
+#include "recovery/uVolumeLabel.h"
 
 // The burn_source declaration comes from libisofs: this file does not use libburn.
 #define LIBISOFS_WITHOUT_LIBBURN
@@ -167,7 +168,8 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
         iso_image_unref(FImage);
         FImage = nullptr;
     }
-    const QByteArray label = Options.Label.trimmed().left(16).toUtf8();
+    // The primary id cut where a character ends; Joliet takes what of it its 16 characters hold.
+    const QByteArray label = PrimaryVolumeId(Options.Label);
     int rc = 0;
     if (Base) {
         iso_image_ref(Base);

@@ -111,6 +111,7 @@ void TfrmBurnOptions::Clear()
     cmbSpeed->clear();
     FSpeeds.clear();
     edDiscLabel->clear();
+    edDiscLabel->setMaxLength(kMaxDiscLabel);
     HaveMultisession = false;
     SetFileSystemEnabled(true);
 }
@@ -122,7 +123,6 @@ void TfrmBurnOptions::PrepareInfo(const TBurnDevice &Device, const QString &Defa
     device->setTitle(QStringLiteral(" %1 ").arg(TextOr(MasterSelectDevice[2], "Device:").remove(u':')));
     options->setTitle(QStringLiteral(" %1 ").arg(TextOr(MasterBurnOptions[0], "Burn options")));
     lblLabel->setText(TextOr(MasterBurnOptions[2], "Disc label:"));
-    lblLabelMax->setText(QStringLiteral("(max. %1)").arg(kMaxDiscLabel));
     sbtnChangeDevice->setText(QStringLiteral("Change device"));
     lblSpeed->setText(TextOr(MasterBurnOptions[3], "Write speed:"));
     lblFileSystem->setText(TextOr(MasterBurnOptions[12], "File system"));
@@ -151,7 +151,11 @@ void TfrmBurnOptions::PrepareInfo(const TBurnDevice &Device, const QString &Defa
     // A further session keeps the disc's file system; a disc whose file system is not ours
     // to match (UDF, none read) leaves the choice to the user.
     SetFileSystemEnabled(own < 0);
-    SetDiscLabel(Device.Label.isEmpty() ? DefaultLabel : Device.Label.left(kMaxDiscLabel));
+    // A label the disc already has is kept whole when a session is added, however long its
+    // writer let it be; a label typed here has at most 16 characters.
+    edDiscLabel->setMaxLength(std::max<int>(kMaxDiscLabel, int(Device.Label.size())));
+    lblLabelMax->setText(QStringLiteral("(max. %1)").arg(edDiscLabel->maxLength()));
+    SetDiscLabel(Device.Label.isEmpty() ? DefaultLabel : Device.Label);
     // The page was laid out before its captions had texts: lay it out again with them.
     device->layout()->invalidate();
     options->layout()->invalidate();

@@ -3,6 +3,7 @@
 #include "recovery/burn/uBurnApi.h"
 #include "recovery/burn/uBurnRules.h"
 #include "recovery/burn/uDiscVolume.h"
+#include "recovery/uVolumeLabel.h"
 
 #include <algorithm>
 #include <chrono>
@@ -355,7 +356,9 @@ bool DiscWriter::StartWrite(const TBurnOptions &o, QString &Error)
         return false;
     if (!FImage && !ImportSession(-1, o.Joliet, Error))
         return false;
-    iso_image_set_volume_id(FImage, o.Label.left(kMaxDiscLabel).toUtf8().constData());
+    // The label whole where it fits (the label a disc already had, when a session is added to
+    // it), cut only where a character ends.
+    iso_image_set_volume_id(FImage, PrimaryVolumeId(o.Label).constData());
     if (isoburn_igopt_new(&FImageOpts, 0) <= 0) {
         Error = QStringLiteral("Out of memory for the image.");
         return false;

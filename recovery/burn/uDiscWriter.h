@@ -41,7 +41,7 @@ struct TBurnMessage {
 };
 
 struct TBurnOptions {
-    QString Label;              // volume id, at most 16 characters
+    QString Label;              // the disc label (the primary volume id takes it cut where a character ends)
     bool Joliet = true;
     int Level = 1;              // ISO 9660 interchange level 1, 2 or 3
     bool Multisession = true;   // leave the disc open for further sessions

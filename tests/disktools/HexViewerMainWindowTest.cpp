@@ -7,10 +7,12 @@
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "_shared_units/units/uNumbers.h"
+#include "disktools/uDiskChoice.h"
 #include "disktools/uHexStructureModel.h"
 #include "disktools/uHexViewer.h"
 #include "disktools/uHexViewerFind.h"
 #include "tests/support/Wait.h"
+#include "ui/uFind.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -269,4 +271,125 @@ TEST_F(HexViewerFromTheMainWindow, AtALargerFontTheWindowFitsTheScreen)
     EXPECT_LE(seen.Least, seen.Area.width());
     EXPECT_TRUE(seen.Area.contains(seen.Frame));
     EXPECT_TRUE(seen.OffScreen.isEmpty()) << seen.OffScreen.join(QStringLiteral(", ")).toStdString();
+}
+
+namespace {
+
+// What the find panel shows checked and what its options read.
+struct TKindSeen {
+    bool TextShown = false, HexShown = false, HexRead = false;
+    bool operator==(const TKindSeen &) const = default;
+};
+
+void PrintTo(const TKindSeen &k, std::ostream *os)
+{
+    *os << "Text " << (k.TextShown ? "checked" : "unchecked") << ", Hex bytes " << (k.HexShown ? "checked" : "unchecked")
+        << ", searches as " << (k.HexRead ? "hex bytes" : "text");
+}
+
+TKindSeen KindOf(TfrmHexViewerFind *Panel)
+{
+    return {Panel->rbtnText->isChecked(), Panel->rbtnHexData->isChecked(), Panel->FindOptions().HexData};
+}
+
+}  // namespace
+
+// The find panel keeps its kind while the window closes and opens again, on another drive, on
+// a virtual partition, after Find Files: what it shows checked is what it searches for, also
+// when the user clicks the kind already checked. A hex pattern of a byte of the view's first
+// line is found there, never as the text of its digits.
+TEST_F(HexViewerFromTheMainWindow, TheFindPanelSearchesForTheKindItShows)
+{
+    ASSERT_TRUE(PlugDisk());
+    const int fat32 = Partition(dsFAT32);
+    const int ntfs = Partition(dsNTFS);
+    ASSERT_GE(fat32, 0);
+    ASSERT_GE(ntfs, 0);
+    bool onVolume = false;
+    const int disk = PhysicalDiskOf(ntfs, onVolume);
+    ASSERT_TRUE(onVolume);
+    // A virtual partition over the NTFS volume's sectors, as its dialog makes one.
+    const int virtualPartition =
+        Drives.CreateVirtual(disk, Drives.List[size_t(ntfs)].FirstSector, Drives.List[size_t(ntfs)].SectorsCount);
+    ASSERT_GE(virtualPartition, 0);
+
+    struct TRound {
+        TKindSeen Before, AfterClick;
+        bool Found = false;
+        qint64 SelStart = -1, SelLength = 0;
+        QByteArray FirstLine, Selected;
+    };
+    // Opens the viewer on the drive, opens the panel, clicks "Hex bytes" (checked already
+    // from an earlier round, or not), and searches for the first line's first byte in hex.
+    const auto round = [&](int Drive, const std::function<void(TfHexViewer *)> &Then) {
+        TRound r;
+        w->SelectNode(Folders.GetDriveRootNode(Drive));
+        WhenShown<TfHexViewer>([&](TfHexViewer *v) {
+            v->actFind->trigger();
+            r.Before = KindOf(v->frmFind);
+            QTest::mouseClick(v->frmFind->rbtnHexData, Qt::LeftButton);
+            r.AfterClick = KindOf(v->frmFind);
+            // The first byte of a boot sector (its jump, EB): the text "EB" lies nowhere near.
+            const auto bytes = [&](qint64 From, qint64 Count) {
+                QByteArray out;
+                unsigned char b = 0;
+                for (qint64 p = From; p < From + Count && v->HexViewer->ByteAt(p, b); ++p)
+                    out += char(b);
+                return out;
+            };
+            // The view reads its bytes after it opens.
+            EXPECT_TRUE(plendor::test::WaitFor("the view to hold the drive's first line",
+                                               [&] { return bytes(0, 16).size() == 16; }));
+            r.FirstLine = bytes(0, 16);
+            v->frmFind->cmbText->setEditText(QString::fromLatin1(r.FirstLine.left(1).toHex().toUpper()));
+            QTest::mouseClick(v->frmFind->btnFind, Qt::LeftButton);
+            r.Found = v->FFound;
+            r.SelStart = v->HexViewer->SelStart();
+            r.SelLength = v->HexViewer->SelLength();
+            r.Selected = bytes(r.SelStart, r.SelLength);
+            if (Then)
+                Then(v);
+            // Closed as the user closes it.
+            QTest::keyClick(v, Qt::Key_Escape);
+            if (v->isVisible())
+                v->close();
+        });
+        w->acttvFoldersHexViewer->trigger();
+        return r;
+    };
+    const auto expectFound = [&](const TRound &r) {
+        EXPECT_TRUE(r.Found) << messages.join(u'|').toStdString();
+        EXPECT_EQ(r.SelLength, 1);
+        EXPECT_EQ(r.SelStart, 0);
+        EXPECT_EQ(r.Selected, r.FirstLine.left(1));
+        EXPECT_EQ(r.FirstLine.left(1), QByteArray("\xEB"));
+    };
+
+    // First round: "Text" is the kind at first; a search for "4G" as hex bytes is refused
+    // with its message before the window closes.
+    const TRound first = round(fat32, [&](TfHexViewer *v) {
+        messages.clear();
+        v->actFind->trigger();
+        v->frmFind->cmbText->setEditText(QStringLiteral("4G"));
+        QTest::mouseClick(v->frmFind->btnFind, Qt::LeftButton);
+    });
+    EXPECT_EQ(first.Before, (TKindSeen{true, false, false}));
+    EXPECT_EQ(first.AfterClick, (TKindSeen{false, true, true}));
+    expectFound(first);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("4D 5A"))) << messages[0].toStdString();
+
+    // Find Files opened and closed in between.
+    WhenShown<TfFind>([](TfFind *d) { d->reject(); });
+    w->actFindFile->trigger();
+
+    // Another drive, then the virtual partition: the panel shows "Hex bytes" still, and
+    // clicking it again keeps it.
+    for (const int drive : {ntfs, virtualPartition}) {
+        SCOPED_TRACE(drive);
+        const TRound again = round(drive, {});
+        EXPECT_EQ(again.Before, (TKindSeen{false, true, true}));
+        EXPECT_EQ(again.AfterClick, (TKindSeen{false, true, true}));
+        expectFound(again);
+    }
 }

@@ -90,6 +90,7 @@ const TLayoutCase kLayouts[] = {
     {"fat32-image", "P1 holds an image of P2's first 4 MiB older than P2's newest file"},
     {"ntfs", "NTFS P2, P1 holds its boot sector"},
     {"ddcopy", "P2 a dd copy of P1"},
+    {"fat32-start", "P1 holds P2's first 32 KiB early on; the volume they describe ends short of P2"},
 };
 INSTANTIATE_TEST_SUITE_P(Layouts, LostPartitionCopies, ::testing::ValuesIn(kLayouts));
 

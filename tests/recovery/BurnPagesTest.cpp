@@ -130,6 +130,25 @@ TEST(BurnOptionsPage, LabelIsSixteenCharactersAndNotBlanks)
     }
 }
 
+// A session added to a disc keeps the disc's label whole, however long its writer let it be;
+// a label typed for a blank disc has at most 16 characters again.
+TEST(BurnOptionsPage, ADiscsOwnLabelIsKeptWhole)
+{
+    TfrmBurnOptions page;
+    TBurnDevice d = Disc("/dev/sr0", TDiscState::Appendable, 0x09);
+    d.Label = QStringLiteral("Urlaub Sommer 2025 Nordsee");
+    page.PrepareInfo(d, "13 Dec 2026");
+    EXPECT_EQ(page.DiscLabel().toStdString(), "Urlaub Sommer 2025 Nordsee");
+    EXPECT_TRUE(page.Validate());
+    EXPECT_EQ(page.DiscLabel().toStdString(), "Urlaub Sommer 2025 Nordsee");
+
+    d = Disc("/dev/sr0", TDiscState::Blank, 0x09);
+    page.PrepareInfo(d, "13 Dec 2026");
+    page.edDiscLabel->clear();
+    QTest::keyClicks(page.edDiscLabel, "ABCDEFGHIJKLMNOPQ");
+    EXPECT_EQ(page.edDiscLabel->text(), "ABCDEFGHIJKLMNOP");
+}
+
 namespace {
 std::vector<TDiscTrack> Tracks(std::initializer_list<int> Sessions)
 {

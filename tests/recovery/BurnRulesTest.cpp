@@ -3,6 +3,7 @@
 #include "recovery/burn/uBurnRules.h"
 #include "recovery/burn/uDiscVolume.h"
 #include "recovery/burn/uDiscWriter.h"
+#include "recovery/uVolumeLabel.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -106,6 +107,33 @@ TEST(BurnRules, LabelsOfBlanksAreRefused)
     EXPECT_TRUE(IsDiscLabelAcceptable(QStringLiteral(" PHOTOS ")));
     EXPECT_FALSE(IsDiscLabelAcceptable(QStringLiteral("    ")));
     EXPECT_FALSE(IsDiscLabelAcceptable(QString()));
+}
+
+// The primary volume id holds 32 bytes of UTF-8: a label is cut there only where a character
+// ends, never inside one, a surrogate pair or a letter with its accent.
+TEST(BurnRules, ThePrimaryVolumeIdIsCutWhereACharacterEnds)
+{
+    const QString a31(31, u'A');
+    const struct {
+        const char *What;
+        QString Label, Id;
+    } cases[] = {
+        {"a label that fits", QStringLiteral("Urlaub Sommer 2025 Nordsee"), QStringLiteral("Urlaub Sommer 2025 Nordsee")},
+        {"blanks around it", QStringLiteral("  PHOTOS  "), QStringLiteral("PHOTOS")},
+        {"ASCII past 32 bytes", QString(40, u'B'), QString(32, u'B')},
+        // 16 characters of 3 bytes each: ten whole ones fit.
+        {"Japanese", QStringLiteral("\u590F\u4F11\u307F\u306E\u5199\u771F\u3068\u52D5\u753B\u306E\u30D0\u30C3\u30AF\u30A2\u30C3\u30D7"),
+         QStringLiteral("\u590F\u4F11\u307F\u306E\u5199\u771F\u3068\u52D5\u753B\u306E")},
+        {"two bytes across the end", a31 + QStringLiteral("\u00E9"), a31},
+        {"a surrogate pair across the end", QString(30, u'A') + QStringLiteral("\U0001F600"), QString(30, u'A')},
+        {"an accent after the 32nd byte", a31 + QStringLiteral("e\u0301"), a31},
+        {"a blank before the cut", QString(30, u'A') + QStringLiteral(" \u00E9\u00E9"), QString(30, u'A')},
+    };
+    for (const auto &c : cases) {
+        const QByteArray id = PrimaryVolumeId(c.Label);
+        EXPECT_LE(id.size(), 32) << c.What;
+        EXPECT_EQ(QString::fromUtf8(id).toStdString(), c.Id.toStdString()) << c.What;
+    }
 }
 
 TEST(BurnRules, TrackTree)

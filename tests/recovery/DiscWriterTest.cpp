@@ -299,6 +299,66 @@ TEST_F(DiscWriterTest, DiscLabelsOfTheUsualWritersShowWhole)
     }
 }
 
+// The label as the disc carries it after a session: a disc's own long label, kept by the burn
+// options page, stays whole in the new session; a typed Japanese label of 16 characters has
+// whole characters in the primary volume id (ten, 30 bytes), never half of one.
+TEST_F(DiscWriterTest, TheLabelIsWrittenWholeOrCutWhereACharacterEnds)
+{
+    const QString urlaub = QStringLiteral("Urlaub Sommer 2025 Nordsee");
+    const QString japanese = QStringLiteral(
+        "\u590F\u4F11\u307F\u306E\u5199\u771F\u3068\u52D5\u753B\u306E\u30D0\u30C3\u30AF\u30A2\u30C3\u30D7");
+    WriteFile(Path("first/a.txt"), "first session\n");
+    WriteFile(Path("second/b.txt"), "second session\n");
+    const struct {
+        const char *What;
+        QString OnDisc;  // the label of the disc's first session; empty: a blank disc
+        QString Typed;   // the label typed on the page; empty: the one it was given
+        QString Primary;
+    } cases[] = {
+        {"a session added to a disc with a long label", urlaub, QString(), urlaub},
+        {"a Japanese label on a blank disc", QString(), japanese, japanese.left(10)},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString img = Path(QStringLiteral("label-kept%1.iso").arg(++n));
+        int sessions = 0;
+        if (!c.OnDisc.isEmpty()) {
+            int exit = 0;
+            RunTool(QStringLiteral("xorriso"), {"-dev", QString::fromStdString(Stdio(img)), "-joliet", "on", "-volid",
+                                                c.OnDisc, "-map", Path("first"), "/"},
+                    &exit);
+            ASSERT_EQ(exit, 0);
+            sessions = 1;
+        }
+        DiscWriter w(std::make_unique<TFixedDiscScanner>(std::vector<std::string>{Stdio(img)}));
+        QString err;
+        const TBurnDevice d = w.Inspect({Stdio(img), {}, {}, {}});
+        // The page offers the disc's label, else what was typed.
+        const QString label = c.Typed.isEmpty() ? d.Label : c.Typed;
+        ASSERT_TRUE(w.Grab(Stdio(img), err)) << err.toStdString();
+        bool ok = false;
+        Burn(w, Path("second"), {label, true, 1, true, 0}, ok, err);
+        EXPECT_TRUE(ok) << err.toStdString();
+        w.Release(false);
+
+        const std::vector<TDiscTrack> toc = w.ReadToc(Stdio(img), err);
+        ASSERT_EQ(toc.size(), std::size_t(sessions + 1)) << err.toStdString();
+        if (sessions)
+            EXPECT_EQ(toc[0].VolumeId.toStdString(), c.OnDisc.toStdString());
+        EXPECT_EQ(toc.back().VolumeId.toStdString(), c.Primary.toStdString());
+        // The primary descriptor the disc starts with: whole UTF-8 characters, padded.
+        QFile f(img);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        f.seek(16 * 2048);
+        const QByteArray pvd = f.read(2048);
+        ASSERT_EQ(pvd.mid(1, 5), QByteArray("CD001"));
+        EXPECT_EQ(pvd.mid(40, 32), c.Primary.toUtf8().leftJustified(32, ' '));
+        const QString info = RunTool(QStringLiteral("isoinfo"), {"-d", "-i", img});
+        EXPECT_TRUE(info.contains(QStringLiteral("Volume id: ") + c.Primary)) << info.toStdString();
+    }
+}
+
 TEST_F(DiscWriterTest, ADriveThatCannotBeOpenedIsListedWithItsReason)
 {
     DiscWriter w(std::make_unique<TFixedDiscScanner>(std::vector<std::string>{"/dev/no-such-burner"}));
