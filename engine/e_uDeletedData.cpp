@@ -1,6 +1,9 @@
 #include "engine/e_uDeletedData.h"
 
 #include "engine/e_uDriveInfo.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uGeneral.h"
+#include "engine/e_uSignatures.h"
 #include "engine/fat/e_uFATBootSector.h"
 #include "engine/ntfs/e_NtfsRecordWalk.h"
 #include "engine/ntfs/e_uNTFS.h"
@@ -38,6 +41,17 @@ QString NotItsTypeDoubt(const QString &Name)
 {
     const QString ext = QFileInfo(Name).suffix().trimmed().toLower();
     return QStringLiteral("written, but its start does not begin as a .%1 does: it may hold another file's bytes").arg(ext);
+}
+
+bool StartNotOfItsType(int aFileNumber)
+{
+    if (Files.IsWrongNumber(aFileNumber))
+        return false;
+    const TFileInfo &f = Files.List[size_t(aFileNumber)].FileInfo;
+    if (f.blnFolder || f.aDeepAnalyse || !f.blnDeleted || f.aSize <= 0 || GetSignatureRowOfFileName(f.strName) < 0)
+        return false;
+    UpdatePrognosis(aFileNumber);
+    return Files.List[size_t(aFileNumber)].FileInfo.intPrognosis == prBad;
 }
 
 Int64 VolumeDataBytes(const TDriveInfo &d)

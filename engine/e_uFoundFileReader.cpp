@@ -530,13 +530,15 @@ TFileDoubt FoundFileDoubt(int aFileNumber)
     case dsNTFS:
         if (QString why = NTFS.TornRecordReason(f); !why.isEmpty())
             return {TFileDoubtKind::Record, why};
+        if (StartNotOfItsType(aFileNumber))
+            return {TFileDoubtKind::NotItsType, NotItsTypeDoubt(f.FileInfo.strName)};
         if (QString why = NTFS.DeletedDataDoubt(f); !why.isEmpty())
             return {TFileDoubtKind::MarkedOnly, why};
         break;
     case dsFAT12:
     case dsFAT16:
     case dsFAT32:
-        if (FAT.NoStartOfItsType(f.FileInfo))
+        if (StartNotOfItsType(aFileNumber))
             return {TFileDoubtKind::NotItsType, NotItsTypeDoubt(f.FileInfo.strName)};
         if (QString why = FAT.DeletedDataDoubt(f.FileInfo); !why.isEmpty())
             return {TFileDoubtKind::MarkedOnly, why};
