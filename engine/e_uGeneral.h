@@ -189,10 +189,6 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
 
 // Works out a pending prognosis (value 3) of a file entry.
 void UpdatePrognosis(int aFileNumber);
-// The same for many files, for the outputs that write many: the sectors their prognoses
-// read are read first, per drive, in disk order and in few large reads. Stopped, asked now
-// and then, ends it early; the files not reached stay pending.
-void UpdatePrognoses(const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped = {});
 
 // A file name from a disk made safe to create inside a chosen folder: no path separators,
 // no control characters (C0, DEL, C1) nor halves of surrogate pairs, not "." or "..", not empty nor blanks only (each blank

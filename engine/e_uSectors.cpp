@@ -6,6 +6,7 @@
 // The open source, its block cache and the access data handed to readers are kept under one
 // lock; the last error is kept per thread.
 #include "engine/e_uSectors.h"
+#include "engine/e_uSectorsReadAhead.h"
 
 #include "engine/e_uCompressedImage.h"
 #include "engine/e_uDrives.h"

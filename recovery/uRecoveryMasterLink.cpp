@@ -3,7 +3,7 @@
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
-#include "engine/e_uGeneral.h"
+#include "engine/e_uPrognoses.h"
 #include "engine/fat/e_uFAT.h"
 #include "engine/ntfs/e_uNTFS.h"
 #include "recovery/uSaveWalk.h"
@@ -292,7 +292,7 @@ void TRecoveryMasterLink::ResetToDefaults()
     OnGetFileDoubt = &FoundFileDoubt;
     OnPrepareFiles = [](const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped) {
         FAT.SearchFirstClusters(FileNumbers, Stopped);
-        // What each file's doubt is told from, worked out before the files are written.
+        // The prognoses the files' doubts are told from, worked out before any is written.
         if (!(Stopped && Stopped()))
             UpdatePrognoses(FileNumbers, Stopped);
     };

@@ -106,8 +106,7 @@ public:
     std::function<TFileDoubt(int FileNumber)> OnGetFileDoubt;
     // Told the files an output is about to read or write, before the first of them: works
     // out in one pass over each volume what their reads need (the first clusters of deleted
-    // FAT32 files, the prognoses their doubts are told from), rather than file by file.
-    // Stopped ends it early.
+    // FAT32 files), rather than file by file. Stopped ends it early.
     std::function<void(const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped)> OnPrepareFiles;
     // What the analysis said of a drive's volume it could not read (its name and why); empty
     // when it could.

@@ -13,6 +13,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
+#include "engine/e_uPrognoses.h"
 #include "engine/fat/e_uFAT.h"
 #include "tests/engine/AnalysedImage.h"
 #include "tests/support/SleuthKit.h"
@@ -83,13 +84,13 @@ const THighCardCase kCases[] = {
     // The image ends before P2's start: lost with the missing part, named, not written.
     {"cut", "P1.JPG", {0x200}, prGood, TWritten::Own},
     {"cut", "P2.JPG", {}, prBad, TWritten::Refused, "past the end of the image"},
-    // Photos padded with zeros after the end mark end as a JPEG does: P's own start comes
-    // before Q's, whose data read for P's size holds the mark by chance in its last sector;
-    // P2, its only start, is good. Q's own data ends in the mark, P's start for Q's size in
-    // more zeros than a cluster: free clusters, no padding.
-    {"padded", "P.JPG", {0x10100, 0x100}, prGood, TWritten::Own},
-    {"padded", "P2.JPG", {0x200}, prGood, TWritten::Own},
-    {"padded", "Q.JPG", {0x100, 0x10100}, prGood, TWritten::Own},
+    // Photos padded with zeros after the end mark end as a JPEG does: PAD1's own start comes
+    // before OTHER's, whose data read for PAD1's size holds the mark by chance in its last
+    // sector; PAD2, its only start, is good. OTHER's own data ends in the mark, PAD1's start
+    // read for OTHER's size in more zeros than a cluster: free clusters, no padding.
+    {"padded", "PAD1.JPG", {0x10100, 0x100}, prGood, TWritten::Own},
+    {"padded", "PAD2.JPG", {0x200}, prGood, TWritten::Own},
+    {"padded", "OTHER.JPG", {0x100, 0x10100}, prGood, TWritten::Own},
 };
 
 class HighCard : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The sector reader over raw files: 64-bit sector numbers, short reads, the handle cache,
 // and decoding through virtual partitions that lie on a compressed image.
 #include "DriveTestImages.h"
+#include "engine/e_uSectorsReadAhead.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
