@@ -2,6 +2,9 @@
 
 #include "engine/e_uDriveInfo.h"
 #include "engine/e_uFileInfo.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uGeneral.h"
+#include "engine/e_uSignatures.h"
 #include "engine/fat/e_uFATBootSector.h"
 #include "engine/ntfs/e_NtfsRecordWalk.h"
 #include "engine/ntfs/e_uNTFS.h"
@@ -89,6 +92,17 @@ QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims)
     if (joined.size() > kNamed)
         parts << QStringLiteral("and %1 more parts").arg(joined.size() - kNamed);
     return QStringLiteral("written as it lies, but other files hold or claim its clusters: ") + parts.join(QStringLiteral("; "));
+}
+
+bool StartNotOfItsType(int aFileNumber)
+{
+    if (Files.IsWrongNumber(aFileNumber))
+        return false;
+    const TFileInfo &f = Files.List[size_t(aFileNumber)].FileInfo;
+    if (f.blnFolder || f.aDeepAnalyse || !f.blnDeleted || f.aSize <= 0 || GetSignatureRowOfFileName(f.strName) < 0)
+        return false;
+    UpdatePrognosis(aFileNumber);
+    return Files.List[size_t(aFileNumber)].FileInfo.intPrognosis == prBad;
 }
 
 Int64 VolumeDataBytes(const TDriveInfo &d)

@@ -66,6 +66,14 @@ TClaimAge ClaimAge(const TTimeStamp &Mine, const TTimeStamp &Theirs);
 // each other with the same owner are said as one; empty when there are none.
 QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims);
 
+// Whether the found file aFileNumber is a deleted file with data, of a type the signature
+// table knows, whose prognosis (worked out now when it is pending) is bad. Whatever else
+// makes a deleted file's prognosis bad (its start held by a live file, its data past the end
+// of a cut image, a size no volume holds) keeps every output from writing it; what is left
+// where one writes it is a start that does not begin as its type does. The one judgement of
+// it is the prognosis, on every file system. User-interface thread.
+bool StartNotOfItsType(int aFileNumber);
+
 struct TDriveInfo;
 
 // Bytes the data area of drive d holds: its clusters that can hold a file's data (FAT), or

@@ -532,6 +532,8 @@ TFileDoubt FoundFileDoubt(int aFileNumber)
             return {TFileDoubtKind::Record, why};
         if (QString why = NTFS.ClaimedDataDoubt(f); !why.isEmpty())
             return {TFileDoubtKind::Claimed, why};
+        if (StartNotOfItsType(aFileNumber))
+            return {TFileDoubtKind::NotItsType, NotItsTypeDoubt(f.FileInfo.strName)};
         if (QString why = NTFS.DeletedDataDoubt(f); !why.isEmpty())
             return {TFileDoubtKind::MarkedOnly, why};
         break;
@@ -540,7 +542,7 @@ TFileDoubt FoundFileDoubt(int aFileNumber)
     case dsFAT32:
         if (QString why = FAT.ClaimedDataDoubt(f); !why.isEmpty())
             return {TFileDoubtKind::Claimed, why};
-        if (FAT.NoStartOfItsType(f.FileInfo))
+        if (StartNotOfItsType(aFileNumber))
             return {TFileDoubtKind::NotItsType, NotItsTypeDoubt(f.FileInfo.strName)};
         if (QString why = FAT.DeletedDataDoubt(f.FileInfo); !why.isEmpty())
             return {TFileDoubtKind::MarkedOnly, why};

@@ -6,6 +6,7 @@
 // The open source, its block cache and the access data handed to readers are kept under one
 // lock; the last error is kept per thread.
 #include "engine/e_uSectors.h"
+#include "engine/e_uSectorsReadAhead.h"
 
 #include "engine/e_uCompressedImage.h"
 #include "engine/e_uDrives.h"
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -35,6 +37,12 @@ struct TReadSectorInfo {
 std::mutex ReadSectorLock;
 TReadSectorInfo ReadSectorInfo;
 thread_local int LastError = 0;
+thread_local const TSectorsReadAhead *ReadAhead = nullptr;
+
+// A read-ahead reads sectors closer together than this in one read, and at most this much
+// at once.
+constexpr Int64 kReadAheadGapBytes = 128 << 10;
+constexpr Int64 kReadAheadBytes = 4 << 20;
 
 // Access data kept: a few drives read in turn (a disk and its volumes).
 constexpr std::size_t kKeptAccesses = 8;
@@ -214,6 +222,8 @@ Int64 ReadSectors(const QString &Drive, Int64 Sector, int Count, void *Buffer, i
         LastError = EINVAL;
         return 0;
     }
+    if (ReadAhead && ReadAhead->Give(Drive, DriveNumber, Sector, Count, Buffer, BytesPerSector))
+        return Int64(Count) * BytesPerSector;
     const std::lock_guard<std::mutex> lock(ReadSectorLock);
     if (!Drives.VMwares.empty() && DriveHooks::ReadVMwareSectors) {
         if (const TVMwareInfo *v = FindVMware(Drive))
@@ -233,6 +243,60 @@ Int64 ReadSectors(const QString &Drive, Int64 Sector, int Count, void *Buffer, i
         r = ReadSectorInfo.hFile->ReadAt(offset, Buffer, size);
     LastError = r.Error;
     return static_cast<Int64>(r.Bytes);
+}
+
+TSectorsReadAhead::TSectorsReadAhead(const QString &Drive, int DriveNumber, int BytesPerSector, std::vector<Int64> Sectors)
+    : FDrive(Drive), FDriveNumber(DriveNumber), FBytesPerSector(BytesPerSector), FOuter(nullptr)
+{
+    std::sort(Sectors.begin(), Sectors.end());
+    Sectors.erase(std::unique(Sectors.begin(), Sectors.end()), Sectors.end());
+    Sectors.erase(Sectors.begin(), std::lower_bound(Sectors.begin(), Sectors.end(), Int64(0)));
+    if (BytesPerSector > 0) {
+        const Int64 gap = std::max<Int64>(1, kReadAheadGapBytes / BytesPerSector);
+        const Int64 most = std::max<Int64>(1, kReadAheadBytes / BytesPerSector);
+        QByteArray block;
+        for (size_t k = 0; k < Sectors.size();) {
+            const Int64 first = Sectors[k];
+            size_t end = k + 1;
+            while (end < Sectors.size() && Sectors[end] - Sectors[end - 1] <= gap && Sectors[end] + 1 - first <= most)
+                ++end;
+            const Int64 count = Sectors[end - 1] + 1 - first;
+            block.resize(qsizetype(count * BytesPerSector));
+            const Int64 got = ReadSectors(Drive, first, int(count), block.data(), BytesPerSector, DriveNumber);
+            for (size_t j = k; j < end; ++j) {
+                const Int64 at = (Sectors[j] - first) * BytesPerSector;
+                if (at + BytesPerSector > got)
+                    break;  // left to the call that asks for it, which says what went wrong
+                FSectors.push_back(Sectors[j]);
+                FData.push_back(block.mid(qsizetype(at), BytesPerSector));
+            }
+            k = end;
+        }
+    }
+    FOuter = ReadAhead;
+    ReadAhead = this;
+}
+
+TSectorsReadAhead::~TSectorsReadAhead()
+{
+    ReadAhead = FOuter;
+}
+
+bool TSectorsReadAhead::Give(const QString &Drive, int DriveNumber, Int64 Sector, int Count, void *Buffer,
+                             int BytesPerSector) const
+{
+    if (Drive != FDrive || DriveNumber != FDriveNumber || BytesPerSector != FBytesPerSector || Count <= 0)
+        return false;
+    auto it = std::lower_bound(FSectors.begin(), FSectors.end(), Sector);
+    for (Int64 i = 0; i < Count; ++i)
+        if (it + i == FSectors.end() || *(it + i) != Sector + i)
+            return false;
+    const size_t at = size_t(it - FSectors.begin());
+    for (int i = 0; i < Count; ++i)
+        std::memcpy(static_cast<char *>(Buffer) + Int64(i) * BytesPerSector, FData[at + size_t(i)].constData(),
+                    size_t(BytesPerSector));
+    LastError = 0;
+    return true;
 }
 
 TDataSectors NextDataSectors(const QString &Drive, Int64 Sector, int BytesPerSector, int DriveNumber)

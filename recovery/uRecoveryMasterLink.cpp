@@ -3,6 +3,7 @@
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
+#include "engine/e_uPrognoses.h"
 #include "engine/fat/e_uFAT.h"
 #include "engine/ntfs/e_uNTFS.h"
 #include "recovery/uSaveWalk.h"
@@ -291,6 +292,9 @@ void TRecoveryMasterLink::ResetToDefaults()
     OnGetFileDoubt = &FoundFileDoubt;
     OnPrepareFiles = [](const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped) {
         FAT.SearchFirstClusters(FileNumbers, Stopped);
+        // The prognoses the files' doubts are told from, worked out before any is written.
+        if (!(Stopped && Stopped()))
+            UpdatePrognoses(FileNumbers, Stopped);
     };
     OnGetVolumeReadProblem = &UnreadVolumeText;
 }

@@ -54,6 +54,10 @@ public:
     // The analysis of one drive.
     void AnalyseSystem(int aDriveNumber);
     void ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors);
+    // The volume sectors (absolute) that ChangeFilePrognosis with CanReadSectors reads for the
+    // entry as it stands (its first cluster searched already), appended to Sectors, so that a
+    // pass over many files can read them ahead (TSectorsReadAhead).
+    void PrognosisSectors(const TFileInfo &FileInfo, std::vector<Int64> &Sectors) const;
 
     // Chains and data.
     Cardinal GetNextCluster(int aDriveNumber, Cardinal Cluster) const;
@@ -101,7 +105,7 @@ public:
     // TFATLiveOwners::kRoot), the table alone, or none of the data area.
     TClusterUse ClusterUse(const TDriveInfo &d, int aDriveNumber, Int64 Cluster, std::int64_t *Owner = nullptr) const;
     // Whether the data of a typed file read from its first cluster ends as its type's row says
-    // (in its last sector); nothing when the row has no end pattern or the file no row.
+    // (EndsAsItsType); nothing when the row has no end pattern or the file no row.
     std::optional<bool> DataEndsAsItsType(const TFileInfo &FileInfo) const;
     // Some of the file's clusters lie past the end of a cut image.
     bool DataPastEnd(const TFileInfo &FileInfo) const;
@@ -139,13 +143,22 @@ private:
     static bool NeedsEndCheck(const TCandidateSearch &Search);
     static void OrderByEnd(TCandidateSearch &Search, const std::vector<char> &Ends);
     static void FinishCandidateSearch(TFileInfo &FileInfo, const TCandidateSearch &Search);
-    // The volume sector holding the last byte of Size bytes of a deleted file read from First,
-    // how many of the file's bytes it holds, and (-1: none needed) the sector of the file's
-    // bytes before it where it holds only a few; false when the data ends before.
-    bool LastDataSector(int aDriveNumber, Int64 First, Int64 Size, Int64 &Sector, Int64 &Tail, Int64 &Before) const;
-    // Whether the file's last bytes (SectorBefore, then the first Tail bytes of LastSector)
-    // hold the row's end pattern: 2 where it ends them, 1 elsewhere in them, 0 not at all.
-    static int EndsAsItsType(int Row, const QByteArray &SectorBefore, const QByteArray &LastSector, Int64 Tail);
+    // The volume sectors, in file order, that hold at least the last Want bytes of Size bytes
+    // of a deleted file read from First and the rest of the cluster holding its last byte;
+    // FileEnd: where the file's data ends in them. false when the data ends before.
+    bool DataTailSectors(int aDriveNumber, Int64 First, Int64 Size, Int64 Want, std::vector<Int64> &Sectors,
+                         Int64 &FileEnd) const;
+    // How the data ends in Tail (its bytes through the end of its last cluster, the data's
+    // own ending at FileEnd): 2 where the row's end pattern ends the data or only zeros follow
+    // it to the end of the cluster, 1 where it lies elsewhere in the last sector (or just
+    // before it when the last sector holds a few bytes), 0 not there. The one test of the
+    // end pattern.
+    static int EndsAsItsType(int Row, const QByteArray &Tail, Int64 FileEnd, Int64 BytesPerSector);
+    // How many of the data's last bytes the end test looks at: those in its last cluster and
+    // the sector before.
+    static Int64 EndWindow(const TDriveInfo &d, Int64 Size);
+    // EndsAsItsType of the data read from First, read for one file.
+    int EndOfDataRead(int Row, int aDriveNumber, Int64 First, Int64 Size) const;
     // Reads the volume sectors (ascending) in few large reads and hands each to Take, by index.
     void ReadSectorsInOrder(const TDriveInfo &d, const std::vector<Int64> &Sectors,
                             const std::function<void(size_t, const QByteArray &)> &Take) const;

@@ -524,6 +524,26 @@ void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
     }
 }
 
+void TFAT::PrognosisSectors(const TFileInfo &FileInfo, std::vector<Int64> &Sectors) const
+{
+    if (FileInfo.blnFolder || !FileInfo.blnDeleted || FileInfo.aSize <= 0 || Drives.IsWrongNumber(FileInfo.aDriveNumber))
+        return;
+    const TDriveInfo &d = Drives.List[FileInfo.aDriveNumber];
+    const int row = GetSignatureRowOfFileName(FileInfo.strName);
+    if (row < 0 || row >= int(Signatures.size()) || !FATIsDataCluster(d, FileInfo.FirstCluster))
+        return;
+    Sectors.push_back(FATClusterSector(d, FileInfo.FirstCluster));
+    // A start that may have lost its high half is judged by how its data ends, too.
+    if (d.DriveSystem == dsFAT32 && FileInfo.FirstCluster <= 0xFFFF && !Signatures[size_t(row)].EndData.empty()) {
+        std::vector<Int64> tail;
+        Int64 fileEnd = 0;
+        if (DataTailSectors(FileInfo.aDriveNumber, FileInfo.FirstCluster, FileInfo.aSize, EndWindow(d, FileInfo.aSize),
+                            tail, fileEnd))
+            for (const Int64 s : tail)
+                Sectors.push_back(d.FirstSector + s);
+    }
+}
+
 bool TFAT::SectorsPastEnd(const TDriveInfo &d, Int64 RelSector, Int64 Count) const
 {
     if (d.MissingBytes <= 0 || d.BytesPerSector <= 0)

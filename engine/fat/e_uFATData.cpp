@@ -37,6 +37,8 @@ constexpr Int64 kCandidateReadBytes = 4 << 20;
 // An end pattern found in a file's last sector may begin in the sector before when the last
 // one holds fewer bytes of the file than this.
 constexpr Int64 kEndLookBack = 64;
+// The search over many files reads the ends of at most about this many sectors at once.
+constexpr Int64 kEndBatchSectors = 32768;
 
 const Byte *bytesOf(const QByteArray &a)
 {
@@ -355,53 +357,100 @@ bool TFAT::NeedsEndCheck(const TCandidateSearch &Search)
     return Search.Row >= 0 && Search.Starts.size() > 1 && !Signatures[size_t(Search.Row)].EndData.empty();
 }
 
-bool TFAT::LastDataSector(int aDriveNumber, Int64 First, Int64 Size, Int64 &Sector, Int64 &Tail, Int64 &Before) const
+bool TFAT::DataTailSectors(int aDriveNumber, Int64 First, Int64 Size, Int64 Want, std::vector<Int64> &Sectors,
+                           Int64 &FileEnd) const
 {
-    Before = -1;
+    Sectors.clear();
+    FileEnd = 0;
     if (Drives.IsWrongNumber(aDriveNumber) || Size <= 0)
         return false;
     const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
     const Int64 cb = FATClusterBytes(d);
-    const Int64 bps = d.BytesPerSector;
-    if (cb <= 0 || bps <= 0)
+    const Int64 spc = d.FATInfo.SectorsPerCluster, bps = d.BytesPerSector;
+    if (cb <= 0 || spc <= 0 || bps <= 0)
         return false;
-    Int64 left = Size;
-    const auto sectorOf = [&](Int64 Cluster, Int64 InCluster) {
-        return d.FATInfo.DataFirstSector + (Cluster - 2) * d.FATInfo.SectorsPerCluster + InCluster / bps;
-    };
-    Int64 lastOfRun = -1;  // the sector holding the byte before the run
+    // From a sector boundary Want bytes before the file's end (or its start) to the end of
+    // the cluster that holds its last byte.
+    const Int64 from = std::max<Int64>(0, Size - std::max<Int64>(Want, 1)) / bps * bps;
+    const Int64 to = (Size + cb - 1) / cb * cb;
+    Int64 at = 0;  // the file's byte where the run begins
     for (const TRun &r : RunsFrom(aDriveNumber, First, Size, true)) {
-        if (left <= r.Count * cb) {
-            const Int64 at = left - 1;  // of the run
-            const Int64 inCluster = at % cb;
-            Sector = sectorOf(r.First + at / cb, inCluster);
-            Tail = inCluster % bps + 1;
-            // An end pattern may begin in the sector before (a file whose last sector holds
-            // only a byte or two of it).
-            if (Tail < kEndLookBack && Size > Tail)
-                Before = at >= bps ? sectorOf(r.First + (at - bps) / cb, (at - bps) % cb) : lastOfRun;
-            return true;
-        }
-        left -= r.Count * cb;
-        lastOfRun = sectorOf(r.First + r.Count - 1, cb - 1);
+        const Int64 runBytes = r.Count * cb;
+        for (Int64 b = std::max(from, at); b < std::min(to, at + runBytes); b += bps)
+            Sectors.push_back(Int64(d.FATInfo.DataFirstSector) + (r.First - 2) * spc + (b - at) / bps);
+        at += runBytes;
+        if (at >= to)
+            break;
     }
-    return false;  // the data read from there is shorter than the file
+    if (at < Size)
+        return false;  // the data read from there is shorter than the file
+    FileEnd = Size - from;
+    return true;
 }
 
-int TFAT::EndsAsItsType(int Row, const QByteArray &SectorBefore, const QByteArray &LastSector, Int64 Tail)
+int TFAT::EndsAsItsType(int Row, const QByteArray &Tail, Int64 FileEnd, Int64 BytesPerSector)
 {
-    if (Row < 0 || Row >= int(Signatures.size()) || LastSector.isEmpty())
+    if (Row < 0 || Row >= int(Signatures.size()) || Tail.isEmpty() || FileEnd <= 0 || FileEnd > Tail.size()
+        || BytesPerSector <= 0)
         return 0;
     const TSignatureBytes &end = Signatures[size_t(Row)].EndData;
-    const QByteArray tail = SectorBefore + LastSector.left(qsizetype(std::min<Int64>(Tail, LastSector.size())));
-    const Int64 n = tail.size();
-    const std::span<const uint8_t> bytes(bytesOf(tail), size_t(n));
-    // At the very end (2), or elsewhere in the last sector (1: a writer's padding after it,
-    // or by chance in other data).
-    for (Int64 i = n - Int64(end.size()); i >= 0; --i)
-        if (SignatureMatches(end, bytes, size_t(i)))
-            return i == n - Int64(end.size()) ? 2 : 1;
+    const Int64 length = Int64(end.size());
+    if (length == 0)
+        return 0;
+    const std::span<const uint8_t> bytes(bytesOf(Tail), size_t(Tail.size()));
+    const auto at = [&](Int64 i) { return i >= 0 && i + length <= FileEnd && SignatureMatches(end, bytes, size_t(i)); };
+    if (at(FileEnd - length))
+        return 2;
+    // Cameras pad a photo with zeros after its end mark, within its size and to the end of
+    // its last cluster: followed by nothing but zeros there, the mark ends the file as well.
+    // Anything else after it in the cluster (data of the file, or an older file's in the
+    // slack) is not such padding; nor is a run of zeros longer than the last cluster (free
+    // clusters never written, read after a shorter file).
+    Int64 last = Tail.size() - 1;  // the last byte that is not 0
+    while (last >= 0 && Tail[qsizetype(last)] == 0)
+        --last;
+    if (last >= 0 && last < FileEnd)
+        for (Int64 i = std::min(FileEnd - length, last); i >= 0 && i + length > last; --i)
+            if (at(i))
+                return 2;
+    // Elsewhere in the file's last sector, or just before it where it holds only a byte or
+    // two of the file: a writer's padding of other bytes, or the mark by chance in other data.
+    const Int64 tail = (FileEnd - 1) % BytesPerSector + 1;
+    const Int64 from = std::max<Int64>(0, FileEnd - tail - (tail < kEndLookBack ? BytesPerSector : 0));
+    for (Int64 i = FileEnd - length; i >= from; --i)
+        if (at(i))
+            return 1;
     return 0;
+}
+
+Int64 TFAT::EndWindow(const TDriveInfo &d, Int64 Size)
+{
+    const Int64 cb = FATClusterBytes(d);
+    // The file's bytes in its last cluster and the sector before them.
+    return cb <= 0 ? 0 : (Size - 1) % cb + 1 + d.BytesPerSector;
+}
+
+int TFAT::EndOfDataRead(int Row, int aDriveNumber, Int64 First, Int64 Size) const
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return 0;
+    const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
+    std::vector<Int64> sectors;
+    Int64 fileEnd = 0;
+    if (!DataTailSectors(aDriveNumber, First, Size, EndWindow(d, Size), sectors, fileEnd))
+        return 0;
+    QByteArray tail;
+    for (size_t k = 0; k < sectors.size();) {
+        size_t n = 1;
+        while (k + n < sectors.size() && sectors[k + n] == sectors[k] + Int64(n))
+            ++n;
+        const QByteArray piece = ReadVolumeSectors(d, sectors[k], Int64(n));
+        if (piece.isEmpty())
+            return 0;
+        tail += piece;
+        k += n;
+    }
+    return EndsAsItsType(Row, tail, fileEnd, d.BytesPerSector);
 }
 
 std::optional<bool> TFAT::DataEndsAsItsType(const TFileInfo &FileInfo) const
@@ -409,11 +458,7 @@ std::optional<bool> TFAT::DataEndsAsItsType(const TFileInfo &FileInfo) const
     const int row = GetSignatureRowOfFileName(FileInfo.strName);
     if (row < 0 || row >= int(Signatures.size()) || Signatures[size_t(row)].EndData.empty())
         return std::nullopt;
-    Int64 sector = 0, tail = 0, before = -1;
-    if (!LastDataSector(FileInfo.aDriveNumber, FileInfo.FirstCluster, FileInfo.aSize, sector, tail, before))
-        return false;
-    const TDriveInfo &d = Drives.List[size_t(FileInfo.aDriveNumber)];
-    return EndsAsItsType(row, before >= 0 ? ReadVolumeSectors(d, before, 1) : QByteArray(), ReadVolumeSectors(d, sector, 1), tail) > 0;
+    return EndOfDataRead(row, FileInfo.aDriveNumber, FileInfo.FirstCluster, FileInfo.aSize) > 0;
 }
 
 void TFAT::OrderByEnd(TCandidateSearch &Search, const std::vector<char> &Ends)
@@ -467,12 +512,8 @@ void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
             }
             if (NeedsEndCheck(search)) {
                 std::vector<char> ends;
-                for (const Int64 c : search.Starts) {
-                    Int64 sector = 0, tail = 0, before = -1;
-                    ends.push_back(char(!LastDataSector(search.Drive, c, search.Size, sector, tail, before) ? 0
-                                   : EndsAsItsType(search.Row, before >= 0 ? ReadVolumeSectors(d, before, 1) : QByteArray(),
-                                                    ReadVolumeSectors(d, sector, 1), tail)));
-                }
+                for (const Int64 c : search.Starts)
+                    ends.push_back(char(EndOfDataRead(search.Row, search.Drive, c, search.Size)));
                 OrderByEnd(search, ends);
             }
         }
@@ -571,55 +612,60 @@ void TFAT::SearchFirstClusters(const std::vector<int> &FileNumbers, const std::f
                 if (Stopped && Stopped())
                     return;
             }
-            // The starts of a type with an end pattern, where there are several: the last
-            // sector of each, read as the file would be read, in disk order too.
+            // The starts of a type with an end pattern, where there are several: the end of
+            // the data read from each, read as the file would be read, in disk order too.
             if (Drives.IsWrongNumber(drive))
                 return;
             const TDriveInfo &d = Drives.List[size_t(drive)];
             struct TEnd {
-                Int64 Sector, Tail, Before;
                 size_t File, Start;
+                std::vector<Int64> Sectors;  // in file order
+                Int64 FileEnd;
             };
-            std::vector<TEnd> endings;
             std::vector<std::vector<char>> ends(pending.size());
+            std::vector<TEnd> endings;
             for (size_t i = 0; i < pending.size(); ++i) {
                 const TCandidateSearch &search = pending[i].Search;
                 if (!NeedsEndCheck(search))
                     continue;
                 ends[i].assign(search.Starts.size(), 0);
                 for (size_t k = 0; k < search.Starts.size(); ++k) {
-                    Int64 sector = 0, tail = 0, before = -1;
-                    if (LastDataSector(drive, search.Starts[k], search.Size, sector, tail, before))
-                        endings.push_back({sector, tail, before, i, k});
+                    TEnd e{i, k, {}, 0};
+                    if (DataTailSectors(drive, search.Starts[k], search.Size, EndWindow(d, search.Size), e.Sectors,
+                                        e.FileEnd) && !e.Sectors.empty())
+                        endings.push_back(std::move(e));
                 }
             }
-            std::sort(endings.begin(), endings.end(), [](const TEnd &a, const TEnd &b) { return a.Sector < b.Sector; });
-            // The sectors to read, each once; the few whose end pattern may begin in the sector
-            // before are finished once both are read.
-            std::vector<Int64> sectors;
-            for (const TEnd &e : endings) {
-                sectors.push_back(e.Sector);
-                if (e.Before >= 0)
-                    sectors.push_back(e.Before);
-            }
-            std::sort(sectors.begin(), sectors.end());
-            sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
-            std::map<Int64, QByteArray> befores;
-            for (const TEnd &e : endings)
-                if (e.Before >= 0)
-                    befores[e.Before];
-            std::vector<QByteArray> lasts(endings.size());
-            size_t next = 0;
-            ReadSectorsInOrder(d, sectors, [&](size_t j, const QByteArray &sector) {
-                if (auto it = befores.find(sectors[j]); it != befores.end())
-                    it->second = sector;
-                for (; next < endings.size() && endings[next].Sector == sectors[j]; ++next)
-                    lasts[next] = sector;
-            });
-            for (size_t e = 0; e < endings.size(); ++e) {
-                const TEnd &end = endings[e];
-                ends[end.File][end.Start] = char(EndsAsItsType(pending[end.File].Search.Row,
-                                                          end.Before >= 0 ? befores[end.Before] : QByteArray(), lasts[e], end.Tail));
+            std::sort(endings.begin(), endings.end(),
+                      [](const TEnd &a, const TEnd &b) { return a.Sectors.front() < b.Sectors.front(); });
+            // Some at a time, so that what is held at once stays a few megabytes.
+            for (size_t from = 0, to = 0; from < endings.size(); from = to) {
+                std::vector<Int64> sectors;  // each once, ascending
+                Int64 held = 0;
+                for (to = from; to < endings.size() && (to == from || held < kEndBatchSectors); ++to) {
+                    sectors.insert(sectors.end(), endings[to].Sectors.begin(), endings[to].Sectors.end());
+                    held += Int64(endings[to].Sectors.size());
+                }
+                std::sort(sectors.begin(), sectors.end());
+                sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
+                std::vector<QByteArray> read(sectors.size());
+                ReadSectorsInOrder(d, sectors, [&](size_t j, const QByteArray &sector) { read[j] = sector; });
+                for (size_t e = from; e < to; ++e) {
+                    const TEnd &end = endings[e];
+                    // Data of which a sector could not be read is not looked at, as it would
+                    // not be when read for one file.
+                    QByteArray tail;
+                    for (const Int64 s : end.Sectors) {
+                        const QByteArray &one = read[size_t(std::lower_bound(sectors.begin(), sectors.end(), s) - sectors.begin())];
+                        if (one.size() < d.BytesPerSector) {
+                            tail.clear();
+                            break;
+                        }
+                        tail += one;
+                    }
+                    ends[end.File][end.Start] = char(EndsAsItsType(pending[end.File].Search.Row, tail, end.FileEnd,
+                                                                   d.BytesPerSector));
+                }
             }
             for (size_t i = 0; i < pending.size(); ++i)
                 if (NeedsEndCheck(pending[i].Search))

@@ -1,17 +1,22 @@
 // plendor-bench save, recover and iso on a FAT32 card made at test time (mkfs.vfat, mtools) on
 // which a deleted PHOTO.JPG holds text: no start of it begins as a JPEG does, so it is written
 // as its data lies and named on a line of its own with that doubt, never as a damaged record;
-// the exit status stays that of a whole save.
+// the exit status stays that of a whole save. The same holds on every file system a deleted
+// photo of random bytes lies on (tests/fixtures/make_typed_starts.py), while a deleted photo
+// whose start is a JPEG's and a live file, whatever it holds, are written without a line.
 #include "tests/bench/BenchRun.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace plendor::test;
 
@@ -118,5 +123,62 @@ TEST(DoubtsBench, ADeletedFileWhoseClustersOtherFilesTookIsWrittenAndNamedWithTh
         const QByteArray written = readWholeFile(out + QStringLiteral("/X.JPG"));
         EXPECT_EQ(written, icat.Out) << "written as it lies";
         EXPECT_EQ(written.mid(262144, 1048576), readWholeFile(out + QStringLiteral("/Z2.BIN")));
+    }
+}
+
+TEST(DoubtsBench, ADeletedFileWhoseStartIsNotOfItsTypeIsNamedOnEveryFileSystem)
+{
+    if (!QFileInfo(BenchTool()).isExecutable())
+        GTEST_SKIP() << "plendor-bench is not built";
+    if (!HaveTools({QStringLiteral("python3"), QStringLiteral("mkfs.fat"), QStringLiteral("mkfs.vfat"),
+                    QStringLiteral("mcopy"), QStringLiteral("mdel"), QStringLiteral("mkntfs"), QStringLiteral("ntfscp"),
+                    QStringLiteral("convert")}))
+        GTEST_SKIP() << "python3, mkfs.fat, mtools, mkntfs, ntfscp or ImageMagick is not installed";
+    // How each layout names the deleted files it writes: FAT loses a deleted short name's
+    // first letter (and the list shows the extension in lower case); NTFS keeps the name.
+    const struct {
+        const char *Kind, *Picture, *Good, *Live;
+    } layouts[] = {
+        {"fat12", "_ICTURE.jpg", "_OOD.jpg", "LIVE.jpg"},
+        {"fat16", "_ICTURE.jpg", "_OOD.jpg", "LIVE.jpg"},
+        {"fat32", "_ICTURE.jpg", "_OOD.jpg", "LIVE.jpg"},
+        {"fat32high", "_ICTURE.jpg", "_OOD.jpg", "LIVE.jpg"},  // its first cluster above 65535, kept whole
+        {"ntfs", "PICTURE.JPG", "GOOD.JPG", "LIVE.JPG"},
+    };
+    const QString doubt = QStringLiteral(": written, but its start does not begin as a .jpg does: it may hold another "
+                                         "file's bytes");
+    for (const auto &l : layouts) {
+        SCOPED_TRACE(l.Kind);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString image = dir.filePath(QStringLiteral("volume.img"));
+        const TToolRun made = RunTool(QStringLiteral("python3"), {sourcePath(QStringLiteral("tests/fixtures/make_typed_starts.py")),
+                                                                  image, QString::fromLatin1(l.Kind)});
+        ASSERT_TRUE(made.Ok) << made.Err.toStdString();
+        std::map<QString, QString> planted;  // name -> sha256
+        for (const QString &line : QString::fromUtf8(made.Out).split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(u'\t');
+            ASSERT_EQ(f.size(), 4) << line.toStdString();
+            planted[f[0]] = f[3];
+        }
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const TBenchRun run = RunBench({QStringLiteral("save"), image, out});
+        const QString err = QString::fromUtf8(run.Err);
+        EXPECT_EQ(run.ExitCode, 0) << err.toStdString();
+        // The one doubt line, and no other line of a doubt.
+        const QStringList lines = err.split(u'\n').filter(doubt);
+        ASSERT_EQ(lines.size(), 1) << err.toStdString();
+        EXPECT_TRUE(lines[0].endsWith(QString::fromLatin1(l.Picture) + doubt)) << lines[0].toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("written, but may hold"))) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("damaged record"))) << err.toStdString();
+        // Each file written as its data lies, wherever the output put it.
+        std::map<QString, QString> written;
+        for (QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString path = it.next();
+            written[QFileInfo(path).fileName()] = sha256(readWholeFile(path));
+        }
+        EXPECT_EQ(written[QString::fromLatin1(l.Picture)], planted[QStringLiteral("PICTURE.JPG")]);
+        EXPECT_EQ(written[QString::fromLatin1(l.Good)], planted[QStringLiteral("GOOD.JPG")]);
+        EXPECT_EQ(written[QString::fromLatin1(l.Live)], planted[QStringLiteral("LIVE.JPG")]);
     }
 }

@@ -6,12 +6,14 @@
 // whose kept start a live file holds is refused with that file named; a file with a type is
 // offered every start that begins as its type, those from which it also ends as its type
 // first; a file without one the first start where its clusters are free and its own low
-// start; a start the table alone marks used is written and said. The search over many files
-// at once (the outputs' road) gives each entry what the search of one file gives.
+// start; a start the table alone marks used is written and said; an end mark followed by a
+// camera's zeros to the end of the last cluster ends the file as its type. The search over many
+// files at once (the outputs' road) gives each entry what the search of one file gives.
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
+#include "engine/e_uPrognoses.h"
 #include "engine/fat/e_uFAT.h"
 #include "tests/engine/AnalysedImage.h"
 #include "tests/support/SleuthKit.h"
@@ -82,6 +84,13 @@ const THighCardCase kCases[] = {
     // The image ends before P2's start: lost with the missing part, named, not written.
     {"cut", "P1.JPG", {0x200}, prGood, TWritten::Own},
     {"cut", "P2.JPG", {}, prBad, TWritten::Refused, "past the end of the image"},
+    // Photos padded with zeros after the end mark end as a JPEG does: PAD1's own start comes
+    // before OTHER's, whose data read for PAD1's size holds the mark by chance in its last
+    // sector; PAD2, its only start, is good. OTHER's own data ends in the mark, PAD1's start
+    // read for OTHER's size in more zeros than a cluster: free clusters, no padding.
+    {"padded", "PAD1.JPG", {0x10100, 0x100}, prGood, TWritten::Own},
+    {"padded", "PAD2.JPG", {0x200}, prGood, TWritten::Own},
+    {"padded", "OTHER.JPG", {0x100, 0x10100}, prGood, TWritten::Own},
 };
 
 class HighCard : public ::testing::Test {
@@ -202,10 +211,11 @@ TEST_F(HighCard, TheStartChosenAtTheQuestionIsWrittenByteForByte)
 }
 
 // The outputs search every file they are about to write in one pass; each entry then holds
-// what its own search gives, and is not searched again.
+// what its own search gives, and is not searched again; its prognosis is then worked out with
+// the others' and is what its own gives.
 TEST_F(HighCard, TheSearchOverManyFilesGivesWhatEachFilesSearchGives)
 {
-    for (const char *kind : {"typed", "untyped", "taken", "fragold", "livehigh", "takenjpg", "cut"}) {
+    for (const char *kind : {"typed", "untyped", "taken", "fragold", "livehigh", "takenjpg", "cut", "padded"}) {
         SCOPED_TRACE(kind);
         std::vector<TCardFile> record;
         const QString image = Image(kind, record);
@@ -232,6 +242,18 @@ TEST_F(HighCard, TheSearchOverManyFilesGivesWhatEachFilesSearchGives)
             searched += f.FirstClustersChanged;
         }
         EXPECT_GE(searched, 1);
+        // And the prognoses worked out for all of them at once (their sectors read ahead) are
+        // what each file's own gives.
+        std::vector<int> own;
+        for (const TFile &f : Files.List) {
+            TFileInfo info = f.FileInfo;
+            if (!info.aDeepAnalyse && info.intPrognosis == prNotComputed)
+                FAT.ChangeFilePrognosis(info, true);
+            own.push_back(info.intPrognosis);
+        }
+        UpdatePrognoses(all);
+        for (size_t i = 0; i < Files.List.size(); ++i)
+            EXPECT_EQ(Files.List[i].FileInfo.intPrognosis, own[i]) << Files.List[i].FileInfo.strName.toStdString();
     }
 }
 

@@ -104,7 +104,9 @@ TEST_P(NtfsPrognosis, DeletedFilesAreJudgedByTheirFirstDataSector)
     EXPECT_EQ(Files.List[size_t(n)].FileInfo.intPrognosis, c.AfterAnalysis);
     EXPECT_EQ(Files.GetPrognosis(n), prognosisText(c.Shown));
     EXPECT_EQ(Files.List[size_t(n)].FileInfo.intPrognosis, c.Shown);
-    EXPECT_TRUE(FoundFileRecordProblem(n).isEmpty());
+    // Written all the same, a bad one says why: its start is not of its type.
+    const TFileDoubt doubt = FoundFileDoubt(n);
+    EXPECT_EQ(doubt.Kind, c.Shown == prBad ? TFileDoubtKind::NotItsType : TFileDoubtKind::None) << doubt.Reason.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, NtfsPrognosis, ::testing::ValuesIn(kPrognosis));
@@ -259,7 +261,7 @@ TEST_P(NtfsTornRecord, IsListedAsFlsListsItAndReadAsItLies)
     // Only the torn file says so.
     for (auto it = found.begin(); it != found.end(); ++it)
         if (it.value() != n)
-            EXPECT_TRUE(FoundFileRecordProblem(it.value()).isEmpty()) << it.key().toStdString();
+            EXPECT_NE(FoundFileDoubt(it.value()).Kind, TFileDoubtKind::Record) << it.key().toStdString();
 
     // What the record's whole strides hold is read as usual: the data comes back as it was
     // written, where its clusters were not taken since.

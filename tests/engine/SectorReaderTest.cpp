@@ -1,6 +1,7 @@
 // The sector reader over raw files: 64-bit sector numbers, short reads, the handle cache,
 // and decoding through virtual partitions that lie on a compressed image.
 #include "DriveTestImages.h"
+#include "engine/e_uSectorsReadAhead.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -78,6 +79,45 @@ TEST(SectorReader, AlternatingSourcesEachReadTheirOwnBytes)
     ASSERT_TRUE(WriteFile(a, QByteArray(4096, 'c')));
     CloseDriveHandle();
     EXPECT_EQ(ReadVia(a, 0, 1), QByteArray(512, 'c'));
+}
+
+// Sectors read ahead are given from memory while the read-ahead lives, only to reads of its
+// drive that ask for nothing else; every other read, and a sector past the end, goes to the
+// source.
+TEST(SectorReader, SectorsReadAheadAreGivenOnlyForWhatWasReadAhead)
+{
+    DrivesReset reset;
+    QTemporaryDir dir;
+    const QString image = dir.filePath("a.img"), other = dir.filePath("b.img");
+    QByteArray before;
+    for (int s = 0; s < 64; ++s)
+        before += QByteArray(512, char('A' + s % 26));
+    ASSERT_TRUE(WriteFile(image, before));
+    ASSERT_TRUE(WriteFile(other, QByteArray(4096, 'b')));
+    {
+        const TSectorsReadAhead ahead(image, -1, 512, {40, 3, 4, 3, 9999});
+        // What the reads see from here on, unless given from memory.
+        ASSERT_TRUE(WriteFile(image, QByteArray(64 * 512, 'x')));
+        CloseDriveHandle();
+        const struct {
+            const char *what;
+            QString drive;
+            Int64 sector;
+            int count;
+            QByteArray expected;
+        } cases[] = {
+            {"one read ahead", image, 3, 1, before.mid(3 * 512, 512)},
+            {"two read ahead", image, 3, 2, before.mid(3 * 512, 1024)},
+            {"one far from the others", image, 40, 1, before.mid(40 * 512, 512)},
+            {"one not read ahead", image, 5, 1, QByteArray(512, 'x')},
+            {"one read ahead and one not", image, 4, 2, QByteArray(1024, 'x')},
+            {"past the end", image, 9999, 1, QByteArray()},
+            {"another drive", other, 3, 1, QByteArray(512, 'b')},
+        };
+        for (const auto &c : cases)
+            EXPECT_EQ(ReadVia(c.drive, c.sector, c.count), c.expected) << c.what;
+    }
+    EXPECT_EQ(ReadVia(image, 3, 1), QByteArray(512, 'x')) << "once it is gone";
 }
 
 TEST(SectorReader, VirtualPartitionOnACompressedImageReadsDecodedSectors)
