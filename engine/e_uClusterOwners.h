@@ -6,7 +6,9 @@
 //
 // Built once per analysis from the live entries (a few runs per file, whatever the cluster
 // count), then sorted; a look-up is a binary search. Runs of two files may overlap on a
-// damaged volume: either owner is an answer.
+// damaged volume: either owner is an answer. Where the volume's cluster count is known
+// (SetClusters) and the runs grow many (chains in as many pieces as clusters), the map turns
+// into one owner number per cluster: never more than 4 bytes a cluster, at any fragmentation.
 #include "engine/e_uTypes.h"
 
 #include <algorithm>
@@ -15,13 +17,25 @@
 
 class TClusterOwners {
 public:
+    // Clusters: the volume's cluster count (no cluster at or past it is added). Call before
+    // the first Add.
+    void SetClusters(Int64 Clusters) { FClusters = Clusters; }
     // Owner: the found-file id (never reused) of the live file or folder.
     void Add(Int64 First, Int64 Count, std::int64_t Owner)
     {
         if (Count <= 0)
             return;
+        if (!FDense.empty()) {
+            AddDense(First, Count, Owner);
+            return;
+        }
         FRuns.push_back({First, Count, Owner});
         FSorted = false;
+        // Runs take 24 bytes each (twice that while the list grows), an owner per cluster 4: the
+        // runs give way while they hold about a byte a cluster, so that the two together stay
+        // below 5 bytes a cluster while the one turns into the other.
+        if (FClusters > 0 && Int64(FRuns.size()) > FClusters / kClustersPerRun)
+            ToDense();
     }
     // Sorts the runs; call once after the last Add (Owner and AnyIn sort on demand too).
     void Finish()
@@ -43,13 +57,19 @@ public:
     {
         FRuns.clear();
         FReach.clear();
+        FDense = {};
+        FOwners.clear();
         FSorted = true;
     }
-    bool Empty() const { return FRuns.empty(); }
+    bool Empty() const { return FRuns.empty() && FOwners.empty(); }
 
     // The id of a live file or folder holding Cluster; -1 when none does.
     std::int64_t Owner(Int64 Cluster)
     {
+        if (!FDense.empty()) {
+            const std::uint32_t k = Cluster >= 0 && Cluster < Int64(FDense.size()) ? FDense[size_t(Cluster)] : 0;
+            return k > 0 ? FOwners[k - 1] : -1;
+        }
         Finish();
         // The last run beginning at or before Cluster, and back while an earlier run may
         // still reach it.
@@ -65,6 +85,30 @@ public:
     bool Holds(Int64 Cluster) { return Owner(Cluster) >= 0; }
 
 private:
+    static constexpr Int64 kClustersPerRun = 48;
+
+    void AddDense(Int64 First, Int64 Count, std::int64_t Owner)
+    {
+        // A file's runs come one after another: its number is the last one given.
+        if (FOwners.empty() || FOwners.back() != Owner)
+            FOwners.push_back(Owner);
+        const std::uint32_t k = std::uint32_t(FOwners.size());
+        const Int64 from = std::max<Int64>(0, First), to = std::min<Int64>(First + Count, Int64(FDense.size()));
+        for (Int64 c = from; c < to; ++c)
+            if (FDense[size_t(c)] == 0)  // the first owner stays, as a look-up among runs may give either
+                FDense[size_t(c)] = k;
+    }
+    void ToDense()
+    {
+        std::vector<TRun> runs;
+        runs.swap(FRuns);
+        FReach = {};
+        FSorted = true;
+        FDense.assign(size_t(FClusters), 0);
+        for (const TRun &r : runs)
+            AddDense(r.First, r.Count, r.Owner);
+    }
+
     struct TRun {
         Int64 First;
         Int64 Count;
@@ -73,4 +117,8 @@ private:
     std::vector<TRun> FRuns;
     std::vector<Int64> FReach;
     bool FSorted = true;
+    Int64 FClusters = 0;
+    // Per cluster: 0 (none) or k, the owner FOwners[k - 1]; empty while the runs hold the map.
+    std::vector<std::uint32_t> FDense;
+    std::vector<std::int64_t> FOwners;
 };

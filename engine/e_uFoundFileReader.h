@@ -154,6 +154,7 @@ enum class TFileDoubtKind {
     Record,      // its NTFS record was written only in part or its header is broken
     NotItsType,  // none of its possible starts begins as its type does
     MarkedOnly,  // its first cluster is marked used in the table, but no live file holds it
+    CopiesDiffer,  // the two copies of the FAT differ on its chain
 };
 struct TFileDoubt {
     TFileDoubtKind Kind = TFileDoubtKind::None;

@@ -208,6 +208,9 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
             {TFileDoubtKind::MarkedOnly, 36, 37,
              "%s file was written from a first cluster that only the volume's table marks as used, so it may hold another file's bytes:",
              "%s files were written from first clusters that only the volume's table marks as used, so they may hold other files' bytes:"},
+            {TFileDoubtKind::CopiesDiffer, 40, 41,
+             "%s file was written from a chain on which the two copies of the FAT differ, so it may hold other bytes than its own:",
+             "%s files were written from chains on which the two copies of the FAT differ, so they may hold other bytes than their own:"},
         };
         for (const TDoubtGroup &g : groups) {
             std::vector<const TSaveDoubt *> of;
