@@ -22,6 +22,26 @@ Int64 entryAtByte(TDriveSystem system, Int64 B)
     return B / (system == dsFAT32 ? 4 : 2);
 }
 
+// What the other copy's entries of a sector say: chain values (the next cluster of the data
+// area, or an end of chain) and none that no table holds (1, a cluster past the data area, a
+// reserved value). A sector of bad-cluster marks only, or of garbage, mends nothing.
+bool holdsChainValues(const Cardinal *Values, Int64 Count, TDriveSystem System, Int64 Last)
+{
+    const Cardinal bad = FATBadClusterMark(System);
+    const Cardinal mask = System == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
+    bool chain = false;
+    for (Int64 i = 0; i < Count; ++i) {
+        const Cardinal v = Values[i] & mask;
+        if (v == 0 || v == bad)
+            continue;
+        if ((v >= 2 && Int64(v) <= Last) || v > bad)
+            chain = true;
+        else
+            return false;
+    }
+    return chain;
+}
+
 }  // namespace
 
 const TFATCopyDiffs *FATCopyDiffsOf(const TDriveInfo &d)
@@ -40,6 +60,7 @@ void TFAT::MendTableFromOtherCopy(TDriveInfo &d, int Read, const std::vector<Int
     const int other = 1 - Read;
     const Int64 entries = Int64(table.size());
     const TDriveSystem system = d.DriveSystem;
+    const Int64 last = FATLastDataCluster(d);
     const Int64 sectors = std::min<Int64>(d.FATInfo.FATSize, (system == dsFAT12 ? entries * 3 / 2 + 2
                                                                                  : entries * (system == dsFAT32 ? 4 : 2))
                                                                  / bps + 1);
@@ -59,7 +80,7 @@ void TFAT::MendTableFromOtherCopy(TDriveInfo &d, int Read, const std::vector<Int
             return;
         const bool unread = std::binary_search(Unread.begin(), Unread.end(), s);
         const bool zeros = std::all_of(table.begin() + lo, table.begin() + hi, [](Cardinal v) { return v == 0; });
-        const bool values = std::any_of(Values + (lo - Base), Values + (hi - Base), [](Cardinal v) { return v != 0; });
+        const bool values = holdsChainValues(Values + (lo - Base), hi - lo, system, last);
         if ((unread || zeros) && values) {
             std::copy(Values + (lo - Base), Values + (hi - Base), table.begin() + lo);
             mended.push_back(s);
