@@ -3,7 +3,7 @@
 # FAT32 card (mkfs.fat -F 32 -s 1) whose live BIG.BIN takes every other cluster of the card
 # (one run per cluster) or, to compare, as many clusters in one straight run; a deleted
 # GONE.JPG beside it makes the recovery ask which live file holds its possible starts (the
-# live-owner map). The data clusters hold zeros (the image stays sparse).
+# live-owner map, made from the whole chain, not only the part the size takes). The data clusters hold zeros (the image stays sparse).
 #
 #   bench/fragmented_chain.sh make IMAGE SIZE every-other|straight   builds the card (SIZE as
 #                                                                    truncate takes it: 16G)
@@ -46,7 +46,8 @@ with open(image, 'r+b') as f:
         f.seek((reserved + k * fatsz) * bps)
         f.write(fat.tobytes())
     # Root folder: the label entry first, then BIG.BIN and the deleted GONE.JPG, whose low
-    # start (cluster 4, free in the every-other card) is searched over its high halves.
+    # start (cluster 5) is searched over its high halves: BIG.BIN's chain holds every one, so
+    # the owners of the clusters are asked, and GONE.JPG is not written (its start is BIG's).
     def entry(name, attr, first, size):
         e = bytearray(32)
         e[0:11] = name
@@ -57,7 +58,7 @@ with open(image, 'r+b') as f:
     f.seek((data + (root - 2) * spc) * bps + 32)
     # A FAT file holds less than 4 GiB: the chain goes on past the size on a large card.
     f.write(entry(b'BIG     BIN', 0x20, 3, min(count * bps * spc, 0xFFFFFE00)))
-    f.write(entry(b'\xe5ONE    JPG', 0x20, 4, 65536))
+    f.write(entry(b'\xe5ONE    JPG', 0x20, 5, 65536))
 print('BIG.BIN: %d clusters' % count, file=sys.stderr)
 EOF
 }

@@ -8,7 +8,8 @@
 // count), then sorted; a look-up is a binary search. Runs of two files may overlap on a
 // damaged volume: either owner is an answer. Where the volume's cluster count is known
 // (SetClusters) and the runs grow many (chains in as many pieces as clusters), the map turns
-// into one owner number per cluster: never more than 4 bytes a cluster, at any fragmentation.
+// into one owner number per cluster: 2 bytes a cluster while the owners are fewer than 65,536,
+// 4 beyond, never more at any fragmentation.
 #include "engine/e_uTypes.h"
 
 #include <algorithm>
@@ -25,15 +26,15 @@ public:
     {
         if (Count <= 0)
             return;
-        if (!FDense.empty()) {
+        if (FDenseOn) {
             AddDense(First, Count, Owner);
             return;
         }
         FRuns.push_back({First, Count, Owner});
         FSorted = false;
-        // Runs take 24 bytes each (twice that while the list grows), an owner per cluster 4: the
-        // runs give way while they hold about a byte a cluster, so that the two together stay
-        // below 5 bytes a cluster while the one turns into the other.
+        // Runs take 24 bytes each (twice that while the list grows), an owner per cluster 2 or 4:
+        // the runs give way while they hold about a byte a cluster, so that the two together
+        // stay within the table's own 4 bytes a cluster while the one turns into the other.
         if (FClusters > 0 && Int64(FRuns.size()) > FClusters / kClustersPerRun)
             ToDense();
     }
@@ -57,7 +58,9 @@ public:
     {
         FRuns.clear();
         FReach.clear();
-        FDense = {};
+        FDense16 = {};
+        FDense32 = {};
+        FDenseOn = false;
         FOwners.clear();
         FSorted = true;
     }
@@ -66,8 +69,9 @@ public:
     // The id of a live file or folder holding Cluster; -1 when none does.
     std::int64_t Owner(Int64 Cluster)
     {
-        if (!FDense.empty()) {
-            const std::uint32_t k = Cluster >= 0 && Cluster < Int64(FDense.size()) ? FDense[size_t(Cluster)] : 0;
+        if (FDenseOn) {
+            const bool in = Cluster >= 0 && Cluster < FClusters;
+            const std::uint32_t k = !in ? 0 : FDense32.empty() ? FDense16[size_t(Cluster)] : FDense32[size_t(Cluster)];
             return k > 0 ? FOwners[k - 1] : -1;
         }
         Finish();
@@ -87,16 +91,29 @@ public:
 private:
     static constexpr Int64 kClustersPerRun = 48;
 
+    template <class T>
+    static void Fill(std::vector<T> &Dense, Int64 From, Int64 To, std::uint32_t K)
+    {
+        for (Int64 c = From; c < To; ++c)
+            if (Dense[size_t(c)] == 0)  // the first owner stays, as a look-up among runs may give either
+                Dense[size_t(c)] = T(K);
+    }
     void AddDense(Int64 First, Int64 Count, std::int64_t Owner)
     {
         // A file's runs come one after another: its number is the last one given.
-        if (FOwners.empty() || FOwners.back() != Owner)
+        if (FOwners.empty() || FOwners.back() != Owner) {
             FOwners.push_back(Owner);
+            if (FOwners.size() > 0xFFFF && FDense32.empty()) {
+                FDense32.assign(FDense16.begin(), FDense16.end());
+                FDense16 = {};
+            }
+        }
         const std::uint32_t k = std::uint32_t(FOwners.size());
-        const Int64 from = std::max<Int64>(0, First), to = std::min<Int64>(First + Count, Int64(FDense.size()));
-        for (Int64 c = from; c < to; ++c)
-            if (FDense[size_t(c)] == 0)  // the first owner stays, as a look-up among runs may give either
-                FDense[size_t(c)] = k;
+        const Int64 from = std::max<Int64>(0, First), to = std::min<Int64>(First + Count, FClusters);
+        if (FDense32.empty())
+            Fill(FDense16, from, to, k);
+        else
+            Fill(FDense32, from, to, k);
     }
     void ToDense()
     {
@@ -104,7 +121,8 @@ private:
         runs.swap(FRuns);
         FReach = {};
         FSorted = true;
-        FDense.assign(size_t(FClusters), 0);
+        FDenseOn = true;
+        FDense16.assign(size_t(FClusters), 0);
         for (const TRun &r : runs)
             AddDense(r.First, r.Count, r.Owner);
     }
@@ -118,7 +136,10 @@ private:
     std::vector<Int64> FReach;
     bool FSorted = true;
     Int64 FClusters = 0;
-    // Per cluster: 0 (none) or k, the owner FOwners[k - 1]; empty while the runs hold the map.
-    std::vector<std::uint32_t> FDense;
+    // Once the runs gave way: per cluster 0 (none) or k, the owner FOwners[k - 1], in 16 bits
+    // while the owners are few enough, else in 32.
+    bool FDenseOn = false;
+    std::vector<std::uint16_t> FDense16;
+    std::vector<std::uint32_t> FDense32;
     std::vector<std::int64_t> FOwners;
 };
