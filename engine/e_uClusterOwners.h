@@ -6,7 +6,10 @@
 //
 // Built once per analysis from the live entries (a few runs per file, whatever the cluster
 // count), then sorted; a look-up is a binary search. Runs of two files may overlap on a
-// damaged volume: either owner is an answer.
+// damaged volume: either owner is an answer. Where the volume's cluster count is known
+// (SetClusters) and the runs grow many (chains in as many pieces as clusters), the map turns
+// into one owner number per cluster: 2 bytes a cluster while the owners are fewer than 65,536,
+// 4 beyond, never more at any fragmentation.
 #include "engine/e_uTypes.h"
 
 #include <algorithm>
@@ -15,13 +18,25 @@
 
 class TClusterOwners {
 public:
+    // Clusters: the volume's cluster count (no cluster at or past it is added). Call before
+    // the first Add.
+    void SetClusters(Int64 Clusters) { FClusters = Clusters; }
     // Owner: the found-file id (never reused) of the live file or folder.
     void Add(Int64 First, Int64 Count, std::int64_t Owner)
     {
         if (Count <= 0)
             return;
+        if (FDenseOn) {
+            AddDense(First, Count, Owner);
+            return;
+        }
         FRuns.push_back({First, Count, Owner});
         FSorted = false;
+        // Runs take 24 bytes each (twice that while the list grows), an owner per cluster 2 or 4:
+        // the runs give way while they hold about a byte a cluster, so that the two together
+        // stay within the table's own 4 bytes a cluster while the one turns into the other.
+        if (FClusters > 0 && Int64(FRuns.size()) > FClusters / kClustersPerRun)
+            ToDense();
     }
     // Sorts the runs; call once after the last Add (Owner and AnyIn sort on demand too).
     void Finish()
@@ -43,13 +58,22 @@ public:
     {
         FRuns.clear();
         FReach.clear();
+        FDense16 = {};
+        FDense32 = {};
+        FDenseOn = false;
+        FOwners.clear();
         FSorted = true;
     }
-    bool Empty() const { return FRuns.empty(); }
+    bool Empty() const { return FRuns.empty() && FOwners.empty(); }
 
     // The id of a live file or folder holding Cluster; -1 when none does.
     std::int64_t Owner(Int64 Cluster)
     {
+        if (FDenseOn) {
+            const bool in = Cluster >= 0 && Cluster < FClusters;
+            const std::uint32_t k = !in ? 0 : FDense32.empty() ? FDense16[size_t(Cluster)] : FDense32[size_t(Cluster)];
+            return k > 0 ? FOwners[k - 1] : -1;
+        }
         Finish();
         // The last run beginning at or before Cluster, and back while an earlier run may
         // still reach it.
@@ -91,6 +115,44 @@ public:
     }
 
 private:
+    static constexpr Int64 kClustersPerRun = 48;
+
+    template <class T>
+    static void Fill(std::vector<T> &Dense, Int64 From, Int64 To, std::uint32_t K)
+    {
+        for (Int64 c = From; c < To; ++c)
+            if (Dense[size_t(c)] == 0)  // the first owner stays, as a look-up among runs may give either
+                Dense[size_t(c)] = T(K);
+    }
+    void AddDense(Int64 First, Int64 Count, std::int64_t Owner)
+    {
+        // A file's runs come one after another: its number is the last one given.
+        if (FOwners.empty() || FOwners.back() != Owner) {
+            FOwners.push_back(Owner);
+            if (FOwners.size() > 0xFFFF && FDense32.empty()) {
+                FDense32.assign(FDense16.begin(), FDense16.end());
+                FDense16 = {};
+            }
+        }
+        const std::uint32_t k = std::uint32_t(FOwners.size());
+        const Int64 from = std::max<Int64>(0, First), to = std::min<Int64>(First + Count, FClusters);
+        if (FDense32.empty())
+            Fill(FDense16, from, to, k);
+        else
+            Fill(FDense32, from, to, k);
+    }
+    void ToDense()
+    {
+        std::vector<TRun> runs;
+        runs.swap(FRuns);
+        FReach = {};
+        FSorted = true;
+        FDenseOn = true;
+        FDense16.assign(size_t(FClusters), 0);
+        for (const TRun &r : runs)
+            AddDense(r.First, r.Count, r.Owner);
+    }
+
     struct TRun {
         Int64 First;
         Int64 Count;
@@ -99,4 +161,11 @@ private:
     std::vector<TRun> FRuns;
     std::vector<Int64> FReach;
     bool FSorted = true;
+    Int64 FClusters = 0;
+    // Once the runs gave way: per cluster 0 (none) or k, the owner FOwners[k - 1], in 16 bits
+    // while the owners are few enough, else in 32.
+    bool FDenseOn = false;
+    std::vector<std::uint16_t> FDense16;
+    std::vector<std::uint32_t> FDense32;
+    std::vector<std::int64_t> FOwners;
 };

@@ -409,7 +409,24 @@ struct TFoundFileReader::TMap {
     bool DecodedBad = false;  // the unit decoded last does not decompress: Plain holds zeros
     std::vector<Byte> Plain, PackedBytes;
 
-    Int64 MappedEnd() const { return Extents.empty() ? 0 : Extents.back().Start + Extents.back().Length; }
+    // A FAT file's data, in place of Extents: its cluster runs in file order, each run's Count
+    // turned into the file's clusters up to the run's end, so that a byte's run is a binary
+    // search away. Eight bytes a run: a chain in as many pieces as clusters costs twice its
+    // share of the table (an extent would cost eight times).
+    std::vector<TFAT::TRun> Chain;
+    Int64 ChainClusterBytes = 0;
+    Int64 ChainDataStart = 0;  // drive byte of cluster 2
+    Int64 ChainEnd = 0;        // bytes mapped: the runs' clusters, no more than the size
+
+    Int64 MappedEnd() const
+    {
+        if (!Chain.empty())
+            return ChainEnd;
+        return Extents.empty() ? 0 : Extents.back().Start + Extents.back().Length;
+    }
+    // Drive byte of the first byte of Chain run i, and the file's byte at which it begins.
+    Int64 ChainSource(size_t i) const { return ChainDataStart + (Int64(Chain[i].First) - 2) * ChainClusterBytes; }
+    Int64 ChainStart(size_t i) const { return i == 0 ? 0 : Int64(Chain[i - 1].Count) * ChainClusterBytes; }
 
     // Appends Length bytes at Source (-1: zeros), joined to the extent before when they follow it.
     void Add(Int64 Length, Int64 Source)
@@ -507,6 +524,10 @@ void TFoundFileReader::NoteDataPastEnd()
         past = past || (e.Unit < 0 && e.Source >= 0 && e.Source + e.Length > present);
     for (const TPacked &p : m.Packed)
         past = past || p.Source + p.Length > present;
+    for (size_t i = 0; i < m.Chain.size() && !past; ++i) {
+        const Int64 length = std::min(Int64(m.Chain[i].Count) * m.ChainClusterBytes, m.ChainEnd) - m.ChainStart(i);
+        past = m.ChainSource(i) + length > present;
+    }
     if (past)
         m.Damage = PastEndReason(QStringLiteral("its data"), present, m_drive->Size());
 }
@@ -546,6 +567,8 @@ TFileDoubt FoundFileDoubt(int aFileNumber)
             return {TFileDoubtKind::NotItsType, NotItsTypeDoubt(f.FileInfo.strName)};
         if (QString why = FAT.DeletedDataDoubt(f.FileInfo); !why.isEmpty())
             return {TFileDoubtKind::MarkedOnly, why};
+        if (QString why = FAT.CopiesDifferDoubt(f.FileInfo); !why.isEmpty())
+            return {TFileDoubtKind::CopiesDiffer, why};
         break;
     default:
         break;
@@ -613,10 +636,16 @@ void TFoundFileReader::Prepare()
             m_size = std::max<Int64>(0, f.aSize);
             const Int64 cb = FATClusterBytes(d);
             const Int64 dataStart = Int64(d.FATInfo.DataFirstSector) * m_drive->BytesPerSector();
-            for (const TFAT::TRun &r : FAT.GetFileRuns(f)) {
-                const Int64 start = m.MappedEnd();
-                m.Add(std::min(r.Count * cb, m_size - start), dataStart + (r.First - 2) * cb);
+            std::vector<TFAT::TRun> runs = FAT.GetFileRuns(f);
+            Int64 clusters = 0;
+            for (TFAT::TRun &r : runs) {
+                clusters += r.Count;
+                r.Count = Cardinal(clusters);
             }
+            m.Chain = std::move(runs);
+            m.ChainClusterBytes = cb;
+            m.ChainDataStart = dataStart;
+            m.ChainEnd = std::min(clusters * cb, m_size);
             return;
         }
         if (d.DriveSystem == dsNTFS) {
@@ -717,6 +746,7 @@ void TFoundFileReader::Prepare()
         m.Unusable = Failure(ENOTSUP, QStringLiteral("%1 lies on a drive whose file system cannot be read").arg(f.strName));
     } catch (...) {
         m.Extents.clear();
+        m.Chain.clear();
         m.Unusable = Failure(ENOMEM, QStringLiteral("where the data of %1 lies could not be worked out").arg(f.strName));
     }
 }
@@ -780,6 +810,24 @@ TReadEnd TFoundFileReader::ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int6
         if (Offset < Int64(m.Value.size())) {
             Got = std::min(want, Int64(m.Value.size()) - Offset);
             std::memcpy(out, m.Value.data() + Offset, size_t(Got));
+        }
+    } else if (!m.Chain.empty()) {
+        // The run holding Offset, then the runs after it.
+        const Int64 cb = m.ChainClusterBytes;
+        size_t i = size_t(std::upper_bound(m.Chain.begin(), m.Chain.end(), Offset / cb,
+                                           [](Int64 k, const TFAT::TRun &r) { return k < Int64(r.Count); })
+                          - m.Chain.begin());
+        for (; i < m.Chain.size() && Got < want; ++i) {
+            const Int64 pos = Offset + Got;
+            const Int64 in = pos - m.ChainStart(i);
+            const Int64 n = std::min({want - Got, Int64(m.Chain[i].Count) * cb - pos, m.ChainEnd - pos});
+            if (in < 0 || n <= 0)
+                break;  // past the mapped data
+            Int64 read = 0;
+            end = m_drive->m_source->Read(m.ChainSource(i) + in, out + Got, n, read, true);
+            Got += read;
+            if (end.failed() || read < n)
+                break;
         }
     } else {
         auto it = std::upper_bound(m.Extents.begin(), m.Extents.end(), Offset,

@@ -155,6 +155,7 @@ enum class TFileDoubtKind {
     NotItsType,  // none of its possible starts begins as its type does
     MarkedOnly,  // its first cluster is marked used in the table, but no live file holds it
     Claimed,     // clusters of its data are held by a live file, or claimed by another deleted entry
+    CopiesDiffer,  // the two copies of the FAT differ on its chain
 };
 struct TFileDoubt {
     TFileDoubtKind Kind = TFileDoubtKind::None;

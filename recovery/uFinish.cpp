@@ -211,6 +211,9 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
             {TFileDoubtKind::Claimed, 40, 41,
              "%s file was written, but some of its clusters are held or claimed by other files, so parts of it may hold their bytes:",
              "%s files were written, but some of their clusters are held or claimed by other files, so parts of them may hold their bytes:"},
+            {TFileDoubtKind::CopiesDiffer, 42, 43,
+             "%s file was written from a chain on which the two copies of the FAT differ, so it may hold other bytes than its own:",
+             "%s files were written from chains on which the two copies of the FAT differ, so they may hold other bytes than their own:"},
         };
         for (const TDoubtGroup &g : groups) {
             std::vector<const TSaveDoubt *> of;

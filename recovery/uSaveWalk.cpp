@@ -679,9 +679,10 @@ bool TSaveWalk::Record(const TFileSaveResult &r, const QString &Folder, const QS
     }
     QString reason = withoutTargetPath(r.Message, FolderPath(relative()));
     if (r.Error == EACCES || r.Error == EPERM) {
-        reason = MasterFinish[12];
+        reason = TextOr(MasterFinish[12], "no permission to write there");
     } else if (r.Status == TFileSaveStatus::ShortData) {
-        reason = FormatText(MasterFinish[13], {reason});
+        // Said also where no language is loaded (the bench tool): a line never lacks its reason.
+        reason = FormatText(TextOr(MasterFinish[13], "read error: %s"), {reason});
     }
     FSummary.Failures.push_back({relative(), reason});
     return false;

@@ -35,13 +35,15 @@ inline void sayOnce(const QString &text)
 inline void sayDoubts(const std::vector<TSaveDoubt> &Doubts, const std::function<QString(const QString &)> &Name)
 {
     for (const TFileDoubtKind kind : {TFileDoubtKind::Record, TFileDoubtKind::NotItsType, TFileDoubtKind::MarkedOnly,
-                                      TFileDoubtKind::Claimed})
+                                      TFileDoubtKind::Claimed,
+                                      TFileDoubtKind::CopiesDiffer})
         for (const TSaveDoubt &d : Doubts) {
             if (d.Kind != kind)
                 continue;
             if (kind == TFileDoubtKind::Record)
                 err(Name(d.Name) + QStringLiteral(": written from a damaged record: ") + d.Reason);
-            else if (kind == TFileDoubtKind::NotItsType || kind == TFileDoubtKind::Claimed)
+            else if (kind == TFileDoubtKind::NotItsType || kind == TFileDoubtKind::Claimed ||
+                     kind == TFileDoubtKind::CopiesDiffer)
                 err(Name(d.Name) + QStringLiteral(": ") + d.Reason);
             else
                 err(Name(d.Name) + QStringLiteral(": written, but may hold another file's bytes: ") + d.Reason);

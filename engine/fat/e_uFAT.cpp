@@ -144,16 +144,21 @@ TFATBootResult TFAT::ReadFATBootSector(TDriveInfo &aDriveInfo, Int64 Sector, boo
         }
     }
     if (CanFillTable) {
-        FillTable(aDriveInfo, aDriveInfo.FATInfo.FATTable, 0);
+        std::vector<Int64> unread;
+        FillTable(aDriveInfo, aDriveInfo.FATInfo.FATTable, 0, &unread);
+        int read = 0;
         // Both copies are written together; where the first holds many values no table
         // holds (bad-cluster marks over the whole volume, pointers past its end) and the
         // second far fewer, the first was damaged and the second is read.
         const Int64 wrong = ImpossibleEntries(aDriveInfo, aDriveInfo.FATInfo.FATTable);
         if (wrong > 0 && aDriveInfo.FATInfo.FATCount >= 2 && ImpossibleEntriesOfCopy(aDriveInfo, 1) * 2 < wrong) {
-            FillTable(aDriveInfo, aDriveInfo.FATInfo.FATTable, 1);
+            unread.clear();
+            FillTable(aDriveInfo, aDriveInfo.FATInfo.FATTable, 1, &unread);
+            read = 1;
         }
         aDriveInfo.FATInfo.UsedMap.reset();  // made again from the table just read
         aDriveInfo.FATInfo.LiveOwners.reset();
+        MendTableFromOtherCopy(aDriveInfo, read, unread);
     }
     return r;
 }
@@ -171,7 +176,35 @@ void TFAT::ReadVolumeName(TDriveInfo &d)
         d.VolumeName = info.strName;
 }
 
-void TFAT::FillTable(TDriveInfo &aDriveInfo, std::vector<Cardinal> &aFATTable, int FATNumber)
+QByteArray TFAT::ReadTableSectors(const TDriveInfo &d, Int64 RelSector, Int64 Count, Int64 IndexBase,
+                                  std::vector<Int64> *Unread) const
+{
+    // What a cut image holds of these sectors.
+    Int64 present = Count;
+    if (SectorsPastEnd(d, RelSector, Count)) {
+        const Int64 held = (d.SectorsCount * d.BytesPerSector - d.MissingBytes) / d.BytesPerSector;
+        present = std::clamp<Int64>(held - RelSector, 0, Count);
+    }
+    if (present <= 0)
+        return {};
+    QByteArray bytes = ReadVolumeSectors(d, RelSector, present);
+    if (!bytes.isEmpty())
+        return bytes;
+    // A bad sector costs only its own entries: the others are read one sector at a time.
+    bytes = QByteArray(present * d.BytesPerSector, '\0');
+    for (Int64 k = 0; k < present; ++k) {
+        const QByteArray one = ReadVolumeSectors(d, RelSector + k, 1);
+        if (one.isEmpty()) {
+            if (Unread)
+                Unread->push_back(IndexBase + k);
+            continue;
+        }
+        std::copy(one.begin(), one.end(), bytes.begin() + k * d.BytesPerSector);
+    }
+    return bytes;
+}
+
+void TFAT::FillTable(TDriveInfo &aDriveInfo, std::vector<Cardinal> &aFATTable, int FATNumber, std::vector<Int64> *Unread)
 {
     ++FTableGeneration;
     aFATTable.clear();
@@ -195,7 +228,7 @@ void TFAT::FillTable(TDriveInfo &aDriveInfo, std::vector<Cardinal> &aFATTable, i
     if (d.DriveSystem == dsFAT12) {
         // Entries straddle byte boundaries: read the whole (small) part of the copy at once.
         const Int64 sectors = std::min<Int64>(f.FATSize, (entries * 3 / 2 + 2 + d.BytesPerSector - 1) / d.BytesPerSector);
-        const QByteArray bytes = ReadVolumeSectors(d, firstSector, sectors);
+        const QByteArray bytes = ReadTableSectors(d, firstSector, sectors, 0, Unread);
         if (bytes.isEmpty())
             return;
         table.assign(size_t(entries), 0);
@@ -207,7 +240,7 @@ void TFAT::FillTable(TDriveInfo &aDriveInfo, std::vector<Cardinal> &aFATTable, i
         const Int64 perRead = std::max<Int64>(1, kTableReadBytes / d.BytesPerSector);
         for (Int64 s = 0; s < sectorsNeeded; s += perRead) {
             const Int64 n = std::min(perRead, sectorsNeeded - s);
-            const QByteArray bytes = ReadVolumeSectors(d, firstSector + s, n);
+            const QByteArray bytes = ReadTableSectors(d, firstSector + s, n, s, Unread);
             if (bytes.isEmpty())
                 break;
             const Int64 offset = s * d.BytesPerSector;

@@ -4,7 +4,10 @@
 // From the boot sector it fills the drive record's FAT layout and reads the first copy of
 // the allocation table into memory (one 32-bit value per cluster); where that copy holds many
 // values no table holds (bad-cluster marks over the whole volume, pointers past its end) and
-// the second far fewer, the second is read instead. The analysis then walks
+// the second far fewer, the second is read instead. A sector of the copy read that is all
+// zeros or cannot be read is taken from the other copy where that one holds chain values
+// there, and the entries on which the copies still differ are kept (e_uFATCopies.h). The
+// analysis then walks
 // the root directory and every directory it reaches, breadth-first, live or deleted, and
 // adds each entry to the found-file list under its parent's first cluster. A deleted
 // folder is walked while its first cluster still holds its own directory (free in the
@@ -49,7 +52,10 @@ public:
     // layout alone keeps whatever table the record holds).
     bool GetDriveInfo(TDriveInfo &aDriveInfo, bool CanFillTable);
     TFATBootResult ReadFATBootSector(TDriveInfo &aDriveInfo, Int64 Sector, bool CanFillTable);
-    void FillTable(TDriveInfo &aDriveInfo, std::vector<Cardinal> &aFATTable, int FATNumber);
+    // Unread, when given, gets the sectors of the copy (counted from its first) that could not
+    // be read; their entries are 0.
+    void FillTable(TDriveInfo &aDriveInfo, std::vector<Cardinal> &aFATTable, int FATNumber,
+                   std::vector<Int64> *Unread = nullptr);
 
     // The analysis of one drive.
     void AnalyseSystem(int aDriveNumber);
@@ -67,9 +73,11 @@ public:
     // entry before). A live file follows its chain; a deleted one takes its first cluster
     // and the free clusters after it. No more clusters than the file's size needs or the
     // data area holds, none twice. The file's data is read from these (TFoundFileReader).
+    // Cluster numbers and counts fit 28 bits: 8 bytes a run, so a file in as many pieces as
+    // clusters costs twice its share of the table, not six times.
     struct TRun {
-        Int64 First = 0;  // cluster number
-        Int64 Count = 0;  // clusters
+        Cardinal First = 0;  // cluster number
+        Cardinal Count = 0;  // clusters
     };
     std::vector<TRun> GetFileRuns(const TFileInfo &Info) const;
     // Counts the tables read, so that runs worked out from an older table can be told apart.
@@ -109,6 +117,23 @@ public:
     std::optional<bool> DataEndsAsItsType(const TFileInfo &FileInfo) const;
     // Some of the file's clusters lie past the end of a cut image.
     bool DataPastEnd(const TFileInfo &FileInfo) const;
+    // Which chain a live file is read from. The table's, unless the two copies of the table
+    // differ on a cluster its chain passes (DiffAt: the first such cluster) and the table's
+    // chain falls short of the file's size while the other copy's does not, or is longer
+    // (Other). Reaches: the chain taken holds the clusters the size needs. The file's runs,
+    // the owners of its clusters and what is said of it all follow this one choice.
+    struct TLiveChain {
+        bool Other = false;
+        Int64 DiffAt = -1;
+        bool Reaches = true;
+    };
+    TLiveChain LiveChainOf(const TDriveInfo &d, Int64 First, Int64 Size) const;
+    // The next cluster of a chain in the table (Other: as the other copy has it where they
+    // differ); 0 at its end or at a value that names no data cluster.
+    Cardinal NextInChain(const TDriveInfo &d, Int64 Cluster, bool Other) const;
+    // What a live file written from a chain the copies differ on must say of it (empty when
+    // they do not differ on its chain).
+    QString CopiesDifferDoubt(const TFileInfo &FileInfo) const;
     bool IsClusterBad(int aDriveNumber, Cardinal Value) const;
     bool IsClusterEOF(int aDriveNumber, Cardinal Value) const;
 
@@ -205,6 +230,16 @@ private:
     // table holds at a data cluster.
     Int64 ImpossibleEntries(const TDriveInfo &d, const std::vector<Cardinal> &Table) const;
     Int64 ImpossibleEntriesOfCopy(const TDriveInfo &d, int FATNumber) const;
+    // Count sectors of the volume from RelSector, read for the table: a read that fails is
+    // tried again sector by sector, a sector that still fails is left zeros and listed in
+    // Unread (as IndexBase + its place). Sectors past the end of a cut image are not there:
+    // the bytes end before them (empty when none is there).
+    QByteArray ReadTableSectors(const TDriveInfo &d, Int64 RelSector, Int64 Count, Int64 IndexBase,
+                                std::vector<Int64> *Unread) const;
+    // Takes the other copy's entries for the sectors of the table (read from copy Read) that
+    // are all zeros or could not be read (Unread) where the other copy's sector holds chain
+    // values, and keeps the entries on which they still differ (e_uFATCopies.cpp).
+    void MendTableFromOtherCopy(TDriveInfo &d, int Read, const std::vector<Int64> &Unread);
 };
 
 // The process-wide FAT reader.

@@ -14,6 +14,7 @@
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "engine/e_uSignatures.h"
+#include "engine/fat/e_uFATCopies.h"
 
 #include <algorithm>
 
@@ -43,8 +44,15 @@ bool TFAT::IsFirstClusterFree(const TDriveInfo &d, Int64 Cluster) const
     const std::vector<Cardinal> &t = d.FATInfo.FATTable;
     if (t.empty() || Cluster < 0 || Cluster >= Int64(t.size()))
         return true;
-    const Cardinal v = t[size_t(Cluster)];
-    return v == 0 || v == FATBadClusterMark(d.DriveSystem);
+    const Cardinal bad = FATBadClusterMark(d.DriveSystem);
+    const auto isFree = [bad](Cardinal v) { return v == 0 || v == bad; };
+    if (!isFree(t[size_t(Cluster)]))
+        return false;
+    // A cluster the other copy of the table has in a chain is not free: one copy lost it.
+    if (const TFATCopyDiffs *diffs = FATCopyDiffsOf(d))
+        if (const std::optional<Cardinal> other = diffs->Other(Cluster))
+            return isFree(*other);
+    return true;
 }
 
 bool TFAT::IsDirectoryCluster(const TDriveInfo &d, const Byte *p, Int64 size, bool Root) const
@@ -94,9 +102,14 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         // there: a layout that does not fit the volume lists nothing, and says so.
         QString problem;
         const Int64 fatSector = d.FATInfo.FATFirstSector;
+        // Every FAT begins with the media byte (F0 to FF) and ones up to the next entry. The
+        // first copy's first sector may be emptied or unreadable (a crash, a failing card):
+        // the second copy, where it begins so, shows the layout right as well.
+        const auto beginsAsFAT = [](const QByteArray &fat) { return fat.size() >= 2 && Byte(fat[0]) >= 0xF0 && Byte(fat[1]) == 0xFF; };
         const QByteArray fat = ReadVolumeSectors(d, fatSector, 1);
-        // Every FAT begins with the media byte (F0 to FF) and ones up to the next entry.
-        if (fat.size() >= 2 && !(Byte(fat[0]) >= 0xF0 && Byte(fat[1]) == 0xFF))
+        const bool secondBegins = d.FATInfo.FATCount >= 2 && !beginsAsFAT(fat)
+                                  && beginsAsFAT(ReadVolumeSectors(d, fatSector + d.FATInfo.FATSize, 1));
+        if (fat.size() >= 2 && !beginsAsFAT(fat) && !secondBegins)
             problem = QStringLiteral("its FAT at sector %1, where %2 puts it, does not begin as a FAT does (with a "
                                      "media byte, F0 to FF, and FF)")
                           .arg(fatSector)
@@ -565,7 +578,7 @@ bool TFAT::DataPastEnd(const TFileInfo &FileInfo) const
     Int64 left = FileInfo.aSize;
     for (const TRun &r : GetFileRuns(FileInfo)) {
         const Int64 bytes = std::min(left, r.Count * cb);
-        if (dataStart + (r.First - 2) * cb + bytes > present)
+        if (dataStart + (Int64(r.First) - 2) * cb + bytes > present)
             return true;
         left -= bytes;
     }

@@ -21,6 +21,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uSignatures.h"
 #include "engine/e_uGeneral.h"
+#include "engine/fat/e_uFATCopies.h"
 #include "engine/fat/e_uFATLiveOwners.h"
 #include "engine/fat/e_uFATUsedMap.h"
 
@@ -115,6 +116,8 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
         if (cb <= 0 || !FATIsDataCluster(d, First))
             return runs;
         const bool followTable = !Deleted && !d.FATInfo.FATTable.empty();
+        // A live file follows the chain that reaches its size where the table's copies differ.
+        const bool otherCopy = followTable && LiveChainOf(d, First, Size).Other;
         const Int64 limit = std::min((Size + cb - 1) / cb, dataClusters(d));
         TFATClusterSet seen(FATLastDataCluster(d) + 1);
         Int64 c = First;
@@ -128,10 +131,10 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
         Int64 freeStart = -1;
         bool wrapped = false;
         for (Int64 taken = 0; taken < limit; ++taken) {
-            if (!runs.empty() && runs.back().First + runs.back().Count == c)
+            if (!runs.empty() && Int64(runs.back().First) + runs.back().Count == c)
                 ++runs.back().Count;
             else
-                runs.push_back({c, 1});
+                runs.push_back({Cardinal(c), 1});
             if (taken + 1 >= limit)
                 break;
             if (!followTable && (c >= Int64(t.size()) || t[size_t(c)] == 0)) {
@@ -148,14 +151,14 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
                         hi = mid - 1;
                 }
                 if (lo > 0) {
-                    runs.back().Count += lo;
+                    runs.back().Count += Cardinal(lo);
                     taken += lo;
                     c += lo;
                     if (taken + 1 >= limit)
                         break;
                 }
             }
-            const Cardinal next = followTable ? GetNextCluster(drive, Cardinal(c)) : GetNextRecoveryCluster(drive, Cardinal(c));
+            const Cardinal next = followTable ? NextInChain(d, c, otherCopy) : GetNextRecoveryCluster(drive, Cardinal(c));
             if (next != 0 && Int64(next) < c)
                 wrapped = true;
             // The end of the chain, a cluster outside the data area, or one the walk passed

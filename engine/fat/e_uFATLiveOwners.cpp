@@ -5,6 +5,7 @@
 #include "engine/e_uFoundPaths.h"
 #include "engine/fat/e_uFAT.h"
 #include "engine/fat/e_uFATBootSector.h"
+#include "engine/fat/e_uFATCopies.h"
 
 #include <algorithm>
 #include <vector>
@@ -13,7 +14,9 @@ namespace {
 
 // Adds the chain from First to Map as runs of consecutive clusters, stopping at its end, at a
 // value that names no data cluster, or at a cluster an earlier chain (or this one) walked.
-void addChain(const TDriveInfo &d, Int64 First, std::int64_t Owner, std::vector<uint64_t> &Walked, TClusterOwners &Map)
+// Other: the chain as the table's other copy has it where they differ (TFAT::LiveChainOf).
+void addChain(const TDriveInfo &d, Int64 First, std::int64_t Owner, std::vector<uint64_t> &Walked, TClusterOwners &Map,
+              const TFATCopyDiffs *Other = nullptr)
 {
     const std::vector<Cardinal> &t = d.FATInfo.FATTable;
     const Cardinal bad = FATBadClusterMark(d.DriveSystem);
@@ -31,7 +34,7 @@ void addChain(const TDriveInfo &d, Int64 First, std::int64_t Owner, std::vector<
             runFirst = c;
             runCount = 1;
         }
-        const Cardinal next = t[size_t(c)];
+        const Cardinal next = Other ? Other->Other(c).value_or(t[size_t(c)]) : t[size_t(c)];
         if (next == 0 || next >= bad)
             break;
         c = next;
@@ -57,14 +60,22 @@ TFATLiveOwners &FATLiveOwnersOf(const TDriveInfo &d, int aDriveNumber)
     made->Complete = FAT.WalkingDrive() != aDriveNumber;
     if (!t.empty()) {
         std::vector<uint64_t> walked(size_t((t.size() + 63) >> 6), 0);
+        const TFATCopyDiffs *diffs = FATCopyDiffsOf(d);
+        made->Owners.SetClusters(Int64(t.size()));
         if (d.DriveSystem == dsFAT32)
             addChain(d, d.FATInfo.RootDirFirstCluster, TFATLiveOwners::kRoot, walked, made->Owners);
         for (const TFile &f : Files.List) {
             const TFileInfo &i = f.FileInfo;
-            if (i.aDriveNumber == aDriveNumber && !i.blnDeleted && !i.aDeepAnalyse)
-                addChain(d, i.FirstCluster, f.Id, walked, made->Owners);
-            else if (i.aDriveNumber == aDriveNumber && i.blnDeleted && !i.aDeepAnalyse && FATIsDataCluster(d, i.FirstCluster))
-                made->DeletedStarts.push_back({i.FirstCluster & 0xFFFF, f.Id});
+            if (i.aDriveNumber != aDriveNumber || i.aDeepAnalyse)
+                continue;
+            if (i.blnDeleted) {
+                if (FATIsDataCluster(d, i.FirstCluster))
+                    made->DeletedStarts.push_back({i.FirstCluster & 0xFFFF, f.Id});
+                continue;
+            }
+            // A file's clusters are those of the chain its data is read from.
+            const bool other = diffs && !i.blnFolder && FAT.LiveChainOf(d, i.FirstCluster, i.aSize).Other;
+            addChain(d, i.FirstCluster, f.Id, walked, made->Owners, other ? diffs : nullptr);
         }
     }
     std::sort(made->DeletedStarts.begin(), made->DeletedStarts.end());

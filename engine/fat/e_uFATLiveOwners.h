@@ -8,7 +8,10 @@
 // the drive's FAT layout and made again when the table is read again (each analysis does).
 // Each chain is walked once and no cluster is walked twice (chains that run into each other
 // stop where the walk was before), so it costs one step per cluster in use and a few runs per
-// file, whatever the volume's size. User-interface thread only, as the table's other readers.
+// file, whatever the volume's size; chains in as many pieces as clusters turn it into an owner
+// per cluster (TClusterOwners), never more than the table's own size. A live file's chain is
+// the one its data is read from where the table's two copies differ (TFAT::LiveChainOf).
+// User-interface thread only, as the table's other readers.
 #include "engine/e_uClusterOwners.h"
 #include "engine/e_uTypes.h"
 
