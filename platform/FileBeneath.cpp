@@ -11,9 +11,12 @@
 #include <cstring>
 #include <vector>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace plendor {
@@ -82,6 +85,43 @@ int openUnnamed(int folder)
         fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// The folders the batches of all threads keep open now.
+std::atomic<std::size_t> gKeptFolders{0};
+
+// The folder Relative names below root, opened only to be looked at, when no link lies on the
+// way and the path does not leave root; -1 with errno otherwise.
+int openBeneath(int root, const std::string &Relative)
+{
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd;
+    do
+        fd = ::syscall(SYS_openat2, root, Relative.c_str(), &how, sizeof how);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+        return int(fd);
+    // A kernel without openat2 (or a filter that refuses it): one name at a time.
+    int at = root;
+    for (const QByteArray &name : QByteArray::fromStdString(Relative).split('/')) {
+        if (name.isEmpty())
+            continue;
+        int next;
+        do
+            next = ::openat(at, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        while (next < 0 && errno == EINTR);
+        const int error = errno;
+        if (at != root)
+            ::close(at);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        at = next;
+    }
+    return at == root ? ::fcntl(root, F_DUPFD_CLOEXEC, 0) : at;
 }
 
 std::atomic<bool> gRefuseUnnamed{false};
@@ -293,13 +333,26 @@ bool splitBelow(const QString &Folder, const QString &Relative, TFileBeneath::TN
 }
 }  // namespace
 
+bool TFileBeneath::OpenFoldersWithin(const QString &Folder, const TNames &Parts, QString &Problem)
+{
+    if (OpenFolders(Folder, Parts, Problem))
+        return true;
+    TSyncBatch *batch = TSyncBatch::Current();
+    if (m_error != EMFILE || !batch)
+        return false;
+    batch->CloseIdleFolders();
+    m_error = 0;
+    Problem.clear();
+    return OpenFolders(Folder, Parts, Problem);
+}
+
 bool TFileBeneath::MakeFolders(const QString &Folder, const QString &Relative, QString &Problem)
 {
     m_error = 0;
     Discard();
     CloseFolder();
     TNames parts;
-    if (!splitBelow(Folder, Relative, parts, Problem) || !OpenFolders(Folder, parts, Problem))
+    if (!splitBelow(Folder, Relative, parts, Problem) || !OpenFoldersWithin(Folder, parts, Problem))
         return false;
     CloseFolder();
     return true;
@@ -319,13 +372,21 @@ bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QStrin
     m_shown = plain ? Relative : joined(parts, parts.size());
     const QString fileName = parts.back().toString();
     parts.pop_back();
-    if (!OpenFolders(Folder, parts, Problem))
+    m_root = Folder;
+    m_relative = joined(parts, parts.size());
+    if (!OpenFoldersWithin(Folder, parts, Problem))
         return false;
     m_name = QFile::encodeName(fileName).toStdString();
     // What stands at the final name is asked only when the file is committed: the new name
     // replaces nothing but a regular file, and nothing at all without Replace.
     if (CreateUnnamed() || CreateNamed())
         return true;
+    if (TSyncBatch *batch = TSyncBatch::Current(); errno == EMFILE && batch) {
+        // The open-file limit: the folders the batch keeps make room, this one's aside.
+        batch->CloseIdleFolders();
+        if (CreateUnnamed() || CreateNamed())
+            return true;
+    }
     Problem = QStringLiteral("%1: %2").arg(m_shown, errorText(m_error = errno));
     CloseFolder();
     return false;
@@ -420,10 +481,20 @@ TSyncBatch::~TSyncBatch()
     tCurrentBatch = m_outer;
 }
 
+std::size_t TSyncBatch::KeptFolderBudget()
+{
+    // Asked at each folder kept, not once: a few system calls per folder, and a limit changed
+    // during the run is heeded.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 4 * kKeptFolders;
+    return std::max<std::size_t>(4, std::size_t(limit.rlim_cur / 4));
+}
+
 TSyncBatch::TKeptFolder *TSyncBatch::Find(QStringView Key)
 {
     for (auto it = m_folders.begin(); it != m_folders.end(); ++it) {
-        if (it->Key == Key) {
+        if (!it->Gone && it->Key == Key) {
             m_folders.splice(m_folders.begin(), m_folders, it);
             return &m_folders.front();
         }
@@ -434,18 +505,24 @@ TSyncBatch::TKeptFolder *TSyncBatch::Find(QStringView Key)
 TSyncBatch::TKeptFolder *TSyncBatch::Keep(const QString &Key, int Fd)
 {
     Note(Fd);
-    // The folder used longest ago makes room, unless a file is being written there.
-    if (m_folders.size() >= kKeptFolders) {
+    // The folder used longest ago makes room, unless a file is being written there: for this
+    // batch's own bound, and for the one all threads share.
+    const std::size_t budget = KeptFolderBudget();
+    while (!m_folders.empty() && (m_folders.size() >= kKeptFolders || gKeptFolders.load() >= budget)) {
+        auto idle = m_folders.end();
         for (auto it = m_folders.end(); it != m_folders.begin();) {
             --it;
             if (it->Users == 0) {
-                ::close(it->Fd);
-                m_folders.erase(it);
+                idle = it;
                 break;
             }
         }
+        if (idle == m_folders.end())
+            break;
+        Drop(idle);
     }
     m_folders.push_front({Key, Fd, 0});
+    ++gKeptFolders;
     struct statfs fs {};
     if (::fstatfs(Fd, &fs) == 0) {
         const unsigned long type = static_cast<unsigned long>(fs.f_type);
@@ -456,18 +533,42 @@ TSyncBatch::TKeptFolder *TSyncBatch::Keep(const QString &Key, int Fd)
 
 void TSyncBatch::Release(int Fd)
 {
-    for (TKeptFolder &f : m_folders)
-        if (f.Fd == Fd && f.Users > 0) {
-            --f.Users;
+    for (auto it = m_folders.begin(); it != m_folders.end(); ++it)
+        if (it->Fd == Fd && it->Users > 0) {
+            if (--it->Users == 0 && it->Gone)
+                Drop(it);
             return;
         }
 }
 
+void TSyncBatch::Drop(std::list<TKeptFolder>::iterator It)
+{
+    ::close(It->Fd);
+    m_folders.erase(It);
+    --gKeptFolders;
+}
+
 void TSyncBatch::CloseFolders()
 {
-    for (const TKeptFolder &f : m_folders)
-        ::close(f.Fd);
-    m_folders.clear();
+    while (!m_folders.empty())
+        Drop(m_folders.begin());
+}
+
+void TSyncBatch::CloseIdleFolders()
+{
+    for (auto it = m_folders.begin(); it != m_folders.end();) {
+        const auto next = std::next(it);
+        if (it->Users == 0)
+            Drop(it);
+        it = next;
+    }
+}
+
+void TSyncBatch::ForgetFolders()
+{
+    for (TKeptFolder &f : m_folders)
+        f.Gone = true;
+    CloseIdleFolders();
 }
 
 TSyncBatch *TSyncBatch::Current()
@@ -516,6 +617,8 @@ bool TFileBeneath::Commit(QString &Problem, bool Replace)
         Discard();
         return false;
     }
+    if (!StayBelow(Problem))
+        return false;
     if (!(m_temp.empty() ? CommitUnnamed(Problem, Replace) : CommitNamed(Problem, Replace)))
         return false;
     // The new name itself is made durable with the folder; a batch noted the folder's file
@@ -526,6 +629,96 @@ bool TFileBeneath::Commit(QString &Problem, bool Replace)
         batch->Note(m_folder);
     CloseFolder();
     return true;
+}
+
+bool TFileBeneath::StayBelow(QString &Problem)
+{
+    // A file right in the chosen folder: that folder is the user's choice, wherever it is.
+    if (m_relative.isEmpty())
+        return true;
+    TSyncBatch *batch = TSyncBatch::Current();
+    const std::string relative = QFile::encodeName(m_relative).toStdString();
+    // Whether the path leads to the folder the file is in; error: why it could not be asked.
+    const auto leadsHere = [&](int &error) {
+        // The chosen folder as the batch keeps it, else opened for the question.
+        int root = -1;
+        bool ownRoot = false;
+        if (batch) {
+            QString key = m_root;
+            key += QChar(0);
+            if (const TSyncBatch::TKeptFolder *kept = batch->Find(key))
+                root = kept->Fd;
+        }
+        if (root < 0) {
+            do
+                root = ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            while (root < 0 && errno == EINTR);
+            if (root < 0) {
+                error = errno;
+                return false;
+            }
+            ownRoot = true;
+        }
+        const int fd = openBeneath(root, relative);
+        error = fd < 0 ? errno : 0;
+        struct stat here {}, there {};
+        const bool same = fd >= 0 && ::fstat(fd, &there) == 0 && ::fstat(m_folder, &here) == 0
+            && here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+        if (fd >= 0)
+            ::close(fd);
+        if (ownRoot)
+            ::close(root);
+        return same;
+    };
+    int error = 0;
+    bool same = leadsHere(error);
+    if (!same && error == EMFILE && batch) {
+        batch->CloseIdleFolders();
+        same = leadsHere(error);
+    }
+    if (same)
+        return true;
+    if (error == EMFILE || error == ENFILE) {
+        // Not known either way: the file is not named where it may not belong.
+        m_error = error;
+        Problem = QStringLiteral("%1: %2").arg(m_shown, errorText(error));
+        Discard();
+        return false;
+    }
+    // The folder was moved away or something took its place: no folder kept by this batch is
+    // trusted any more, and the path is walked again from the chosen folder, one name at a
+    // time, so that a link on the way fails the file and a folder made anew takes it.
+    if (batch)
+        batch->ForgetFolders();
+    const int oldFolder = m_folder;
+    TSyncBatch *oldBatch = m_batch;
+    m_folder = -1;
+    m_batch = nullptr;
+    m_kept = nullptr;
+    TNames parts;
+    for (const QStringView p : QStringTokenizer(m_relative, QLatin1Char('/'), Qt::SkipEmptyParts))
+        parts.push_back(p);
+    bool ok = OpenFoldersWithin(m_root, parts, Problem);
+    // A file without a name is linked into the folder opened anew; one with a temporary name
+    // moves there first.
+    if (ok && !m_temp.empty() && ::renameat(oldFolder, m_temp.c_str(), m_folder, m_temp.c_str()) != 0) {
+        m_error = errno;
+        Problem = QStringLiteral("%1: %2").arg(m_shown, errorText(m_error));
+        ok = false;
+    }
+    if (!ok) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        if (!m_temp.empty())
+            ::unlinkat(oldFolder, m_temp.c_str(), 0);
+        m_temp.clear();
+    }
+    if (oldBatch)
+        oldBatch->Release(oldFolder);
+    else
+        ::close(oldFolder);
+    return ok;
 }
 
 // Why the final name could not be given, for the user.
