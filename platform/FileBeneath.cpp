@@ -43,7 +43,9 @@ QString whatIsInTheWay(int folder, const std::string &name, const QString &shown
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(st.st_mode))
             return QStringLiteral("%1 is a symbolic link; links below the target folder are not followed").arg(shown);
-        if (S_ISDIR(st.st_mode))
+        // A folder that could not be opened as one failed for another reason (the open-file
+        // limit, permissions): that reason is said.
+        if (S_ISDIR(st.st_mode) && (error == EEXIST || error == EISDIR))
             return QStringLiteral("%1 is a folder").arg(shown);
         if (error == ENOTDIR)
             return QStringLiteral("%1 is not a folder").arg(shown);

@@ -103,7 +103,7 @@ TEST(FileBeneathBatch, AFileThatMeetsTheOpenFileLimitIsTriedAgainWithTheKeptFold
     const QString why = writeBelow(dir.path(), QStringLiteral("new folder/b.txt"), "b");
     for (const int fd : taken)
         ::close(fd);
-    EXPECT_EQ(why, QString());
+    EXPECT_TRUE(why.isEmpty()) << why.toStdString();
     QFile b(dir.filePath(QStringLiteral("new folder/b.txt")));
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
     EXPECT_EQ(b.readAll(), QByteArray("b"));

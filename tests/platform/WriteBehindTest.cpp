@@ -267,7 +267,7 @@ TEST(WriteBehind, TheThreadsKeepTheirFoldersWithinTheOpenFileLimit)
         EXPECT_TRUE(pool.Finish(problem)) << problem.toStdString();
         EXPECT_TRUE(batch.Flush(problem)) << problem.toStdString();
     }
-    EXPECT_EQ(problems.mid(0, 5), QStringList()) << problems.size() << " problems";
+    EXPECT_TRUE(problems.isEmpty()) << problems.size() << " files not written, the first: " << problems.value(0).toStdString();
     int whole = 0;
     for (int f = 0; f < kFolders; ++f)
         for (int i = 0; i < kPerFolder; ++i) {
