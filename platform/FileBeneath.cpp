@@ -11,12 +11,10 @@
 #include <cstring>
 #include <vector>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace plendor {
@@ -91,40 +89,6 @@ int openUnnamed(int folder)
 
 // The folders the batches of all threads keep open now.
 std::atomic<std::size_t> gKeptFolders{0};
-
-// The folder Relative names below root, opened only to be looked at, when no link lies on the
-// way and the path does not leave root; -1 with errno otherwise.
-int openBeneath(int root, const std::string &Relative)
-{
-    open_how how{};
-    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    long fd;
-    do
-        fd = ::syscall(SYS_openat2, root, Relative.c_str(), &how, sizeof how);
-    while (fd < 0 && errno == EINTR);
-    if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
-        return int(fd);
-    // A kernel without openat2 (or a filter that refuses it): one name at a time.
-    int at = root;
-    for (const QByteArray &name : QByteArray::fromStdString(Relative).split('/')) {
-        if (name.isEmpty())
-            continue;
-        int next;
-        do
-            next = ::openat(at, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        while (next < 0 && errno == EINTR);
-        const int error = errno;
-        if (at != root)
-            ::close(at);
-        if (next < 0) {
-            errno = error;
-            return -1;
-        }
-        at = next;
-    }
-    return at == root ? ::fcntl(root, F_DUPFD_CLOEXEC, 0) : at;
-}
 
 std::atomic<bool> gRefuseUnnamed{false};
 std::atomic<bool> gRefuseRenameNoReplace{false};
@@ -236,10 +200,13 @@ bool TFileBeneath::OpenFolders(const QString &Folder, const TNames &Parts, QStri
     int fd = -1;
     std::size_t from = 0;  // folders of Parts already open
     TSyncBatch::TKeptFolder *kept = nullptr;
+    // What each folder below Folder on the way is, as opened.
+    std::vector<TFolderIdentity> chain;
     for (std::size_t k = ends.size(); batch && k-- > 0;) {
         if ((kept = batch->Find(keyOf(k)))) {
             fd = kept->Fd;
             from = k;
+            chain = kept->Chain;
             break;
         }
     }
@@ -297,11 +264,16 @@ bool TFileBeneath::OpenFolders(const QString &Folder, const TNames &Parts, QStri
         }
         leave();
         fd = next;
+        struct stat st {};
+        chain.push_back(::fstat(fd, &st) == 0 ? TFolderIdentity{st.st_dev, st.st_ino} : TFolderIdentity{});
         kept = batch ? batch->Keep(keyOf(i + 1).toString(), fd) : nullptr;
-        if (kept)
+        if (kept) {
+            kept->Chain = chain;
             ++kept->Users;
+        }
     }
     // The batch keeps the folder; this file only borrows it until it is committed.
+    m_chain = std::move(chain);
     m_folder = fd;
     m_batch = kept ? batch : nullptr;
     m_kept = kept;
@@ -523,7 +495,9 @@ TSyncBatch::TKeptFolder *TSyncBatch::Keep(const QString &Key, int Fd)
             break;
         Drop(idle);
     }
-    m_folders.push_front({Key, Fd, 0});
+    m_folders.emplace_front();
+    m_folders.front().Key = Key;
+    m_folders.front().Fd = Fd;
     ++gKeptFolders;
     struct statfs fs {};
     if (::fstatfs(Fd, &fs) == 0) {
@@ -639,8 +613,10 @@ bool TFileBeneath::StayBelow(QString &Problem)
     if (m_relative.isEmpty())
         return true;
     TSyncBatch *batch = TSyncBatch::Current();
-    const std::string relative = QFile::encodeName(m_relative).toStdString();
-    // Whether the path leads to the folder the file is in; error: why it could not be asked.
+    const QByteArray relative = QFile::encodeName(m_relative);
+    // Whether each folder on the path, looked at without following a link, is still the one
+    // opened: one question per folder, the path from the chosen folder up to it asked.
+    // error: why it could not be asked.
     const auto leadsHere = [&](int &error) {
         // The chosen folder as the batch keeps it, else opened for the question.
         int root = -1;
@@ -661,16 +637,23 @@ bool TFileBeneath::StayBelow(QString &Problem)
             }
             ownRoot = true;
         }
-        const int fd = openBeneath(root, relative);
-        error = fd < 0 ? errno : 0;
-        struct stat here {}, there {};
-        const bool same = fd >= 0 && ::fstat(fd, &there) == 0 && ::fstat(m_folder, &here) == 0
-            && here.st_dev == there.st_dev && here.st_ino == there.st_ino;
-        if (fd >= 0)
-            ::close(fd);
+        bool same = true;
+        std::size_t level = 0;
+        for (qsizetype end = 0; same && end < relative.size(); ++level) {
+            end = relative.indexOf('/', end + 1);
+            if (end < 0)
+                end = relative.size();
+            struct stat st {};
+            if (level >= m_chain.size() || ::fstatat(root, relative.left(end).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                error = level < m_chain.size() ? errno : 0;
+                same = false;
+            } else {
+                same = S_ISDIR(st.st_mode) && st.st_dev == m_chain[level].Dev && st.st_ino == m_chain[level].Ino;
+            }
+        }
         if (ownRoot)
             ::close(root);
-        return same;
+        return same && level == m_chain.size();
     };
     int error = 0;
     bool same = leadsHere(error);

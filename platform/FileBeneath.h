@@ -36,6 +36,12 @@ namespace plendor {
 // linked in its place later: a file is named in it only while its path below the chosen
 // folder still leads to it (TFileBeneath::Commit). Files created while a batch is open end
 // before it does.
+// What a folder is: its device and its number there.
+struct TFolderIdentity {
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+};
+
 class TSyncBatch {
 public:
     TSyncBatch();
@@ -69,6 +75,8 @@ private:
         bool QuietClose = false;
         // No longer found: closed when its last file is done with it (ForgetFolders).
         bool Gone = false;
+        // What each folder below the chosen one down to this one was when it was opened.
+        std::vector<TFolderIdentity> Chain;
     };
     // The kept folder of Key, moved to the front; null when it is not kept.
     TKeptFolder *Find(QStringView Key);
@@ -169,6 +177,7 @@ private:
     QString m_shown;  // the path below Folder, for messages
     QString m_root;       // the chosen folder
     QString m_relative;   // the folders of the file's path below it, '/'-separated
+    std::vector<TFolderIdentity> m_chain;  // what each of those folders was when it was opened
     int m_error = 0;
 };
 
