@@ -789,6 +789,21 @@ TDataLayout TFoundFileReader::Layout() const
     return layout;
 }
 
+Int64 TFoundFileReader::StoredBytes() const
+{
+    Int64 stored = std::max<Int64>(0, m_size);
+    for (const TByteRange &h : Layout().Holes)
+        stored -= std::max<Int64>(0, std::min(h.End, m_size) - h.Start);
+    return std::max<Int64>(0, stored);
+}
+
+Int64 FoundFileStoredBytes(int aFileNumber)
+{
+    if (Files.IsWrongNumber(aFileNumber) || Files.List[size_t(aFileNumber)].FileInfo.blnFolder)
+        return 0;
+    return TFoundFileReader(aFileNumber).StoredBytes();
+}
+
 TReadEnd TFoundFileReader::ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int64 &Got) const
 {
     Got = 0;

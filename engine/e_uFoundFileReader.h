@@ -105,6 +105,10 @@ public:
     // The ranges that hold no data on the drive (sparse runs, past the initialized size;
     // they read as zeros), and damage that keeps the data from being read at all.
     TDataLayout Layout() const;
+    // The bytes of the data that hold data: Size() less the holes of Layout(). The room the
+    // file takes on a target that keeps holes as holes (sparse runs and the range past the
+    // initialized size are set as a length there, never written).
+    Int64 StoredBytes() const;
     // Why the data is known to be wrong, for the user (Layout().Damage without the holes):
     // written out it would not be the file. Empty when nothing speaks against the data.
     QString Damage() const;
@@ -139,6 +143,11 @@ private:
     std::unique_ptr<TDriveReader> m_drive;
     std::unique_ptr<TMap> m_map;
 };
+
+// The room the found file aFileNumber's main data takes on a target that keeps holes: its
+// reader's StoredBytes(), the one measure every output that keeps holes judges by. 0 for a
+// folder and a wrong number. User-interface thread.
+Int64 FoundFileStoredBytes(int aFileNumber);
 
 // Why the found file aFileNumber, as the list holds it now, is not written out: its reader's
 // Damage(), the reason every output gives and the list, the status bar, the preview and the

@@ -18,6 +18,7 @@
 #include "engine/fat/e_uFAT.h"
 #include "engine/ntfs/e_uNTFS.h"
 #include "platform/FileBeneath.h"
+#include "platform/StopSignals.h"
 #include "platform/WriteBehind.h"
 
 #include <QCoreApplication>
@@ -240,6 +241,7 @@ void commitTarget(plendor::TFileBeneath &out, const QString &target, bool replac
     if (out.Commit(problem, replace))
         return;
     one.BytesWritten = 0;
+    one.HoleBytes = 0;
     if (one.Status == TFileSaveStatus::Saved) {
         one.Status = TFileSaveStatus::WriteFailed;
         one.Error = out.Error();
@@ -631,7 +633,8 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
             plendor::TFileBeneath out;
             if (!createTarget(out, target, BelowFolder, one))
                 return one;
-            if (holeBytes > 0 && !out.HoldsHoles()) {
+            const bool keepsHoles = holeBytes > 0 && out.HoldsHoles();
+            if (holeBytes > 0 && !keepsHoles) {
                 // Said before anything is written: the file would take its whole size there.
                 const Int64 free = out.FreeBytes();
                 if (free >= 0 && Size > free) {
@@ -661,6 +664,8 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 if (hole < layout.Holes.size() && layout.Holes[hole].Start <= pos) {
                     // No data here: skipped, the length is set at the end.
                     n = std::min(layout.Holes[hole].End, Size) - pos;
+                    if (keepsHoles)
+                        one.HoleBytes += n;
                 } else {
                     const Int64 until = hole < layout.Holes.size() ? std::min(layout.Holes[hole].Start, Size) : Size;
                     const Int64 want = std::min(kSaveChunkBytes, until - pos);
@@ -700,7 +705,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                     OnStreamSaveProgress(double(pos) / double(Size));
                 }
                 ProcessMessages();
-                if (!blnRecovering) {
+                if (!blnRecovering || plendor::TStopSignals::Received()) {
                     if (pos < Size) {
                         one.Status = TFileSaveStatus::Cancelled;
                         one.Message = QStringLiteral("%1: cancelled after %2 of %3 bytes").arg(target).arg(pos).arg(Size);
@@ -723,6 +728,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
             if (one.Status == TFileSaveStatus::Cancelled || one.Status == TFileSaveStatus::WriteFailed) {
                 out.Discard();
                 one.BytesWritten = 0;
+                one.HoleBytes = 0;
                 return one;
             }
             commitTarget(out, target, replace, one);
@@ -756,6 +762,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 one = writeCopy(target, replace);
             }
             result.BytesWritten += one.BytesWritten;
+            result.HoleBytes += one.HoleBytes;
             if (result.Status == TFileSaveStatus::Saved && !one.ok()) {
                 result.Status = one.Status;
                 result.Message = one.Message;
@@ -766,6 +773,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 made.Status = one.Status;
                 made.Message = one.Message;
                 made.BytesWritten = one.BytesWritten;
+                made.HoleBytes = one.HoleBytes;
                 made.Error = one.Error;
                 result.Copies.push_back(made);
             }

@@ -136,6 +136,7 @@ struct TFileSaveCopy {
     TFileSaveStatus Status = TFileSaveStatus::Saved;
     QString Message;
     Int64 BytesWritten = 0;
+    Int64 HoleBytes = 0;
     int Error = 0;
 };
 
@@ -147,6 +148,10 @@ struct TFileSaveResult {
     TFileSaveStatus Status = TFileSaveStatus::Saved;
     QString Message;  // what went wrong, with the target's name; empty when saved
     Int64 BytesWritten = 0;  // the targets' lengths over all copies, holes included
+    // The part of BytesWritten the targets keep as holes: set as a length, never written, and
+    // taking no room there. Ranges without data written as zeros (a target whose file system
+    // keeps no holes) are not in it.
+    Int64 HoleBytes = 0;
     int Error = 0;  // WriteFailed: the system's error number (ENOSPC, EACCES, EEXIST, ...) when known
     // Every copy, the first one (FileName) too, when more than one was asked for; empty for
     // a file written once.

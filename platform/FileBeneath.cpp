@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -40,7 +41,9 @@ QString whatIsInTheWay(int folder, const std::string &name, const QString &shown
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(st.st_mode))
             return QStringLiteral("%1 is a symbolic link; links below the target folder are not followed").arg(shown);
-        if (S_ISDIR(st.st_mode))
+        // A folder that could not be opened as one failed for another reason (the open-file
+        // limit, permissions): that reason is said.
+        if (S_ISDIR(st.st_mode) && (error == EEXIST || error == EISDIR))
             return QStringLiteral("%1 is a folder").arg(shown);
         if (error == ENOTDIR)
             return QStringLiteral("%1 is not a folder").arg(shown);
@@ -83,6 +86,9 @@ int openUnnamed(int folder)
     while (fd < 0 && errno == EINTR);
     return fd;
 }
+
+// The folders the batches of all threads keep open now.
+std::atomic<std::size_t> gKeptFolders{0};
 
 std::atomic<bool> gRefuseUnnamed{false};
 std::atomic<bool> gRefuseRenameNoReplace{false};
@@ -194,10 +200,13 @@ bool TFileBeneath::OpenFolders(const QString &Folder, const TNames &Parts, QStri
     int fd = -1;
     std::size_t from = 0;  // folders of Parts already open
     TSyncBatch::TKeptFolder *kept = nullptr;
+    // What each folder below Folder on the way is, as opened.
+    std::vector<TFolderIdentity> chain;
     for (std::size_t k = ends.size(); batch && k-- > 0;) {
         if ((kept = batch->Find(keyOf(k)))) {
             fd = kept->Fd;
             from = k;
+            chain = kept->Chain;
             break;
         }
     }
@@ -255,11 +264,16 @@ bool TFileBeneath::OpenFolders(const QString &Folder, const TNames &Parts, QStri
         }
         leave();
         fd = next;
+        struct stat st {};
+        chain.push_back(::fstat(fd, &st) == 0 ? TFolderIdentity{st.st_dev, st.st_ino} : TFolderIdentity{});
         kept = batch ? batch->Keep(keyOf(i + 1).toString(), fd) : nullptr;
-        if (kept)
+        if (kept) {
+            kept->Chain = chain;
             ++kept->Users;
+        }
     }
     // The batch keeps the folder; this file only borrows it until it is committed.
+    m_chain = std::move(chain);
     m_folder = fd;
     m_batch = kept ? batch : nullptr;
     m_kept = kept;
@@ -293,13 +307,26 @@ bool splitBelow(const QString &Folder, const QString &Relative, TFileBeneath::TN
 }
 }  // namespace
 
+bool TFileBeneath::OpenFoldersWithin(const QString &Folder, const TNames &Parts, QString &Problem)
+{
+    if (OpenFolders(Folder, Parts, Problem))
+        return true;
+    TSyncBatch *batch = TSyncBatch::Current();
+    if (m_error != EMFILE || !batch)
+        return false;
+    batch->CloseIdleFolders();
+    m_error = 0;
+    Problem.clear();
+    return OpenFolders(Folder, Parts, Problem);
+}
+
 bool TFileBeneath::MakeFolders(const QString &Folder, const QString &Relative, QString &Problem)
 {
     m_error = 0;
     Discard();
     CloseFolder();
     TNames parts;
-    if (!splitBelow(Folder, Relative, parts, Problem) || !OpenFolders(Folder, parts, Problem))
+    if (!splitBelow(Folder, Relative, parts, Problem) || !OpenFoldersWithin(Folder, parts, Problem))
         return false;
     CloseFolder();
     return true;
@@ -319,13 +346,21 @@ bool TFileBeneath::Create(const QString &Folder, const QString &Relative, QStrin
     m_shown = plain ? Relative : joined(parts, parts.size());
     const QString fileName = parts.back().toString();
     parts.pop_back();
-    if (!OpenFolders(Folder, parts, Problem))
+    m_root = Folder;
+    m_relative = joined(parts, parts.size());
+    if (!OpenFoldersWithin(Folder, parts, Problem))
         return false;
     m_name = QFile::encodeName(fileName).toStdString();
     // What stands at the final name is asked only when the file is committed: the new name
     // replaces nothing but a regular file, and nothing at all without Replace.
     if (CreateUnnamed() || CreateNamed())
         return true;
+    if (TSyncBatch *batch = TSyncBatch::Current(); errno == EMFILE && batch) {
+        // The open-file limit: the folders the batch keeps make room, this one's aside.
+        batch->CloseIdleFolders();
+        if (CreateUnnamed() || CreateNamed())
+            return true;
+    }
     Problem = QStringLiteral("%1: %2").arg(m_shown, errorText(m_error = errno));
     CloseFolder();
     return false;
@@ -420,10 +455,20 @@ TSyncBatch::~TSyncBatch()
     tCurrentBatch = m_outer;
 }
 
+std::size_t TSyncBatch::KeptFolderBudget()
+{
+    // Asked at each folder kept, not once: a few system calls per folder, and a limit changed
+    // during the run is heeded.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 4 * kKeptFolders;
+    return std::max<std::size_t>(4, std::size_t(limit.rlim_cur / 4));
+}
+
 TSyncBatch::TKeptFolder *TSyncBatch::Find(QStringView Key)
 {
     for (auto it = m_folders.begin(); it != m_folders.end(); ++it) {
-        if (it->Key == Key) {
+        if (!it->Gone && it->Key == Key) {
             m_folders.splice(m_folders.begin(), m_folders, it);
             return &m_folders.front();
         }
@@ -434,18 +479,26 @@ TSyncBatch::TKeptFolder *TSyncBatch::Find(QStringView Key)
 TSyncBatch::TKeptFolder *TSyncBatch::Keep(const QString &Key, int Fd)
 {
     Note(Fd);
-    // The folder used longest ago makes room, unless a file is being written there.
-    if (m_folders.size() >= kKeptFolders) {
+    // The folder used longest ago makes room, unless a file is being written there: for this
+    // batch's own bound, and for the one all threads share.
+    const std::size_t budget = KeptFolderBudget();
+    while (!m_folders.empty() && (m_folders.size() >= kKeptFolders || gKeptFolders.load() >= budget)) {
+        auto idle = m_folders.end();
         for (auto it = m_folders.end(); it != m_folders.begin();) {
             --it;
             if (it->Users == 0) {
-                ::close(it->Fd);
-                m_folders.erase(it);
+                idle = it;
                 break;
             }
         }
+        if (idle == m_folders.end())
+            break;
+        Drop(idle);
     }
-    m_folders.push_front({Key, Fd, 0});
+    m_folders.emplace_front();
+    m_folders.front().Key = Key;
+    m_folders.front().Fd = Fd;
+    ++gKeptFolders;
     struct statfs fs {};
     if (::fstatfs(Fd, &fs) == 0) {
         const unsigned long type = static_cast<unsigned long>(fs.f_type);
@@ -456,18 +509,42 @@ TSyncBatch::TKeptFolder *TSyncBatch::Keep(const QString &Key, int Fd)
 
 void TSyncBatch::Release(int Fd)
 {
-    for (TKeptFolder &f : m_folders)
-        if (f.Fd == Fd && f.Users > 0) {
-            --f.Users;
+    for (auto it = m_folders.begin(); it != m_folders.end(); ++it)
+        if (it->Fd == Fd && it->Users > 0) {
+            if (--it->Users == 0 && it->Gone)
+                Drop(it);
             return;
         }
 }
 
+void TSyncBatch::Drop(std::list<TKeptFolder>::iterator It)
+{
+    ::close(It->Fd);
+    m_folders.erase(It);
+    --gKeptFolders;
+}
+
 void TSyncBatch::CloseFolders()
 {
-    for (const TKeptFolder &f : m_folders)
-        ::close(f.Fd);
-    m_folders.clear();
+    while (!m_folders.empty())
+        Drop(m_folders.begin());
+}
+
+void TSyncBatch::CloseIdleFolders()
+{
+    for (auto it = m_folders.begin(); it != m_folders.end();) {
+        const auto next = std::next(it);
+        if (it->Users == 0)
+            Drop(it);
+        it = next;
+    }
+}
+
+void TSyncBatch::ForgetFolders()
+{
+    for (TKeptFolder &f : m_folders)
+        f.Gone = true;
+    CloseIdleFolders();
 }
 
 TSyncBatch *TSyncBatch::Current()
@@ -516,6 +593,8 @@ bool TFileBeneath::Commit(QString &Problem, bool Replace)
         Discard();
         return false;
     }
+    if (!StayBelow(Problem))
+        return false;
     if (!(m_temp.empty() ? CommitUnnamed(Problem, Replace) : CommitNamed(Problem, Replace)))
         return false;
     // The new name itself is made durable with the folder; a batch noted the folder's file
@@ -526,6 +605,105 @@ bool TFileBeneath::Commit(QString &Problem, bool Replace)
         batch->Note(m_folder);
     CloseFolder();
     return true;
+}
+
+bool TFileBeneath::StayBelow(QString &Problem)
+{
+    // A file right in the chosen folder: that folder is the user's choice, wherever it is.
+    if (m_relative.isEmpty())
+        return true;
+    TSyncBatch *batch = TSyncBatch::Current();
+    const QByteArray relative = QFile::encodeName(m_relative);
+    // Whether each folder on the path, looked at without following a link, is still the one
+    // opened: one question per folder, the path from the chosen folder up to it asked.
+    // error: why it could not be asked.
+    const auto leadsHere = [&](int &error) {
+        // The chosen folder as the batch keeps it, else opened for the question.
+        int root = -1;
+        bool ownRoot = false;
+        if (batch) {
+            QString key = m_root;
+            key += QChar(0);
+            if (const TSyncBatch::TKeptFolder *kept = batch->Find(key))
+                root = kept->Fd;
+        }
+        if (root < 0) {
+            do
+                root = ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            while (root < 0 && errno == EINTR);
+            if (root < 0) {
+                error = errno;
+                return false;
+            }
+            ownRoot = true;
+        }
+        bool same = true;
+        std::size_t level = 0;
+        for (qsizetype end = 0; same && end < relative.size(); ++level) {
+            end = relative.indexOf('/', end + 1);
+            if (end < 0)
+                end = relative.size();
+            struct stat st {};
+            if (level >= m_chain.size() || ::fstatat(root, relative.left(end).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                error = level < m_chain.size() ? errno : 0;
+                same = false;
+            } else {
+                same = S_ISDIR(st.st_mode) && st.st_dev == m_chain[level].Dev && st.st_ino == m_chain[level].Ino;
+            }
+        }
+        if (ownRoot)
+            ::close(root);
+        return same && level == m_chain.size();
+    };
+    int error = 0;
+    bool same = leadsHere(error);
+    if (!same && error == EMFILE && batch) {
+        batch->CloseIdleFolders();
+        same = leadsHere(error);
+    }
+    if (same)
+        return true;
+    if (error == EMFILE || error == ENFILE) {
+        // Not known either way: the file is not named where it may not belong.
+        m_error = error;
+        Problem = QStringLiteral("%1: %2").arg(m_shown, errorText(error));
+        Discard();
+        return false;
+    }
+    // The folder was moved away or something took its place: no folder kept by this batch is
+    // trusted any more, and the path is walked again from the chosen folder, one name at a
+    // time, so that a link on the way fails the file and a folder made anew takes it.
+    if (batch)
+        batch->ForgetFolders();
+    const int oldFolder = m_folder;
+    TSyncBatch *oldBatch = m_batch;
+    m_folder = -1;
+    m_batch = nullptr;
+    m_kept = nullptr;
+    TNames parts;
+    for (const QStringView p : QStringTokenizer(m_relative, QLatin1Char('/'), Qt::SkipEmptyParts))
+        parts.push_back(p);
+    bool ok = OpenFoldersWithin(m_root, parts, Problem);
+    // A file without a name is linked into the folder opened anew; one with a temporary name
+    // moves there first.
+    if (ok && !m_temp.empty() && ::renameat(oldFolder, m_temp.c_str(), m_folder, m_temp.c_str()) != 0) {
+        m_error = errno;
+        Problem = QStringLiteral("%1: %2").arg(m_shown, errorText(m_error));
+        ok = false;
+    }
+    if (!ok) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        if (!m_temp.empty())
+            ::unlinkat(oldFolder, m_temp.c_str(), 0);
+        m_temp.clear();
+    }
+    if (oldBatch)
+        oldBatch->Release(oldFolder);
+    else
+        ::close(oldFolder);
+    return ok;
 }
 
 // Why the final name could not be given, for the user.

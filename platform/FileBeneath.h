@@ -29,9 +29,19 @@ namespace plendor {
 // data did not reach the disk, in a run that never said it had finished.
 //
 // The batch also keeps the folders its files were written to open (the last kKeptFolders of
-// them), so the files of one folder open it once per run, not once each. A folder kept open
-// is the one that was opened, whatever is renamed or linked in its place later. Files created
-// while a batch is open end before it does.
+// them), so the files of one folder open it once per run, not once each. The batches of all
+// threads together keep no more than KeptFolderBudget(), a part of the process's open-file
+// limit, and a file that meets that limit anyway (EMFILE) closes the folders its batch keeps
+// and is tried again. A folder kept open is the one that was opened, whatever is renamed or
+// linked in its place later: a file is named in it only while its path below the chosen
+// folder still leads to it (TFileBeneath::Commit). Files created while a batch is open end
+// before it does.
+// What a folder is: its device and its number there.
+struct TFolderIdentity {
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+};
+
 class TSyncBatch {
 public:
     TSyncBatch();
@@ -47,6 +57,10 @@ public:
     static TSyncBatch *Current();
 
     static constexpr std::size_t kKeptFolders = 64;
+    // The folders the batches of all threads may keep open together: a quarter of the
+    // process's open-file limit (RLIMIT_NOFILE) as it is now, so that the files being written,
+    // the disks being read and the program's own descriptors keep the rest.
+    static std::size_t KeptFolderBudget();
 
 private:
     friend class TFileBeneath;
@@ -59,6 +73,10 @@ private:
         // Its file system reports nothing at close (ext4, XFS, tmpfs: their data errors come at
         // the flush): a file's identity need not be taken for a close that fails.
         bool QuietClose = false;
+        // No longer found: closed when its last file is done with it (ForgetFolders).
+        bool Gone = false;
+        // What each folder below the chosen one down to this one was when it was opened.
+        std::vector<TFolderIdentity> Chain;
     };
     // The kept folder of Key, moved to the front; null when it is not kept.
     TKeptFolder *Find(QStringView Key);
@@ -66,6 +84,12 @@ private:
     TKeptFolder *Keep(const QString &Key, int Fd);
     void Release(int Fd);
     void CloseFolders();
+    // Closes the kept folders no file is being written in (the open-file limit was met).
+    void CloseIdleFolders();
+    // Forgets every kept folder: one of them is no longer where its path leads, and those
+    // opened through it may not be either. Folders in use are closed when their files are done.
+    void ForgetFolders();
+    void Drop(std::list<TKeptFolder>::iterator It);
 
     std::map<dev_t, int> m_fileSystems;  // one open folder per file system
     std::list<TKeptFolder> m_folders;    // the folder used last first
@@ -127,6 +151,14 @@ public:
 private:
     void CloseFolder();
     bool OpenFolders(const QString &Folder, const TNames &Parts, QString &Problem);
+    // OpenFolders, tried again once after the batch closed the folders it keeps when the
+    // process met its open-file limit.
+    bool OpenFoldersWithin(const QString &Folder, const TNames &Parts, QString &Problem);
+    // Whether the folder the file is in is still the one its path below the chosen folder
+    // leads to, with no link on the way. Where it is not (moved away, a link put in its
+    // place), the path is opened again below the chosen folder and the file moves there;
+    // false with Problem when that cannot be done.
+    bool StayBelow(QString &Problem);
     bool CreateUnnamed();
     bool CreateNamed();
     bool CommitUnnamed(QString &Problem, bool Replace);
@@ -143,6 +175,9 @@ private:
     std::string m_temp;  // empty while m_fd has no name
     std::string m_name;
     QString m_shown;  // the path below Folder, for messages
+    QString m_root;       // the chosen folder
+    QString m_relative;   // the folders of the file's path below it, '/'-separated
+    std::vector<TFolderIdentity> m_chain;  // what each of those folders was when it was opened
     int m_error = 0;
 };
 

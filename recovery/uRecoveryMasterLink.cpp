@@ -84,6 +84,13 @@ bool TRecoveryMasterLink::IsFileWrongNumber(int n) const { return guarded(OnGetI
 bool TRecoveryMasterLink::GetFileIsFolder(int n) const { return guarded(OnGetFileIsFolder, false, n); }
 QString TRecoveryMasterLink::GetFileName(int n) const { return guarded(OnGetFileName, QString(), n); }
 Int64 TRecoveryMasterLink::GetFileSize(int n) const { return guarded(OnGetFileSize, Int64(0), n); }
+Int64 TRecoveryMasterLink::GetFileStoredSize(int n) const
+{
+    // Never more than the size, and the size where the answer fails.
+    const Int64 size = GetFileSize(n);
+    return OnGetFileStoredSize ? std::clamp<Int64>(guarded(OnGetFileStoredSize, size, n), 0, std::max<Int64>(0, size))
+                               : size;
+}
 bool TRecoveryMasterLink::GetFileDeleted(int n) const { return guarded(OnGetFileDeleted, false, n); }
 int TRecoveryMasterLink::GetFileDriveNumber(int n) const { return guarded(OnGetFileDriveNumber, 0, n); }
 Int64 TRecoveryMasterLink::GetFileFirstCluster(int n) const { return guarded(OnGetFileFirstCluster, Int64(0), n); }
@@ -197,6 +204,7 @@ void TRecoveryMasterLink::ResetToDefaults()
     OnGetFileIsFolder = [](int n) { const TFileInfo *f = infoOf(n); return f && f->blnFolder; };
     OnGetFileName = [](int n) { const TFileInfo *f = infoOf(n); return f ? f->strName : QString(); };
     OnGetFileSize = [](int n) { const TFileInfo *f = infoOf(n); return f ? f->aSize : Int64(0); };
+    OnGetFileStoredSize = [](int n) { return FoundFileStoredBytes(n); };
     OnGetFileDeleted = [](int n) { const TFileInfo *f = infoOf(n); return f && f->blnDeleted; };
     OnGetFileDriveNumber = [](int n) { const TFileInfo *f = infoOf(n); return f ? f->aDriveNumber : 0; };
     OnGetFileFirstCluster = [](int n) { const TFileInfo *f = infoOf(n); return f ? f->FirstCluster : Int64(0); };

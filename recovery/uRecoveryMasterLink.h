@@ -72,6 +72,9 @@ public:
     std::function<bool(int FileNumber)> OnGetFileIsFolder;
     std::function<QString(int FileNumber)> OnGetFileName;
     std::function<Int64(int FileNumber)> OnGetFileSize;
+    // The bytes of the file that hold data (its size less its holes: sparse runs, past the
+    // initialized size): the room it takes on a target that keeps holes.
+    std::function<Int64(int FileNumber)> OnGetFileStoredSize;
     std::function<bool(int FileNumber)> OnGetFileDeleted;
     std::function<int(int FileNumber)> OnGetFileDriveNumber;
     std::function<Int64(int FileNumber)> OnGetFileFirstCluster;
@@ -119,6 +122,8 @@ public:
     bool GetFileIsFolder(int FileNumber) const;
     QString GetFileName(int FileNumber) const;
     Int64 GetFileSize(int FileNumber) const;
+    // GetFileSize where the stored size is not bound.
+    Int64 GetFileStoredSize(int FileNumber) const;
     bool GetFileDeleted(int FileNumber) const;
     int GetFileDriveNumber(int FileNumber) const;
     Int64 GetFileFirstCluster(int FileNumber) const;

@@ -6,6 +6,7 @@
 #include "engine/e_uFoundFileReader.h"
 #include "platform/DriveNodes.h"
 #include "platform/FileBeneath.h"
+#include "platform/StopSignals.h"
 #include "platform/WriteBehind.h"
 
 #include <QDir>
@@ -93,6 +94,14 @@ TSaveEnvironment SystemSaveEnvironment()
         Free = Int64(s.f_bavail) * Block;
         return true;
     };
+    env.HoldsHoles = [](const QString &Path) {
+        // Asked of a file of the run's own, made and removed again before anything is written.
+        plendor::TFileBeneath probe;
+        QString problem;
+        const bool holds = probe.Create(Path, QStringLiteral(".plendor-holes"), problem) && probe.HoldsHoles();
+        probe.Discard();
+        return holds;
+    };
     env.Pump = [] { ProcessMessages(); };
     return env;
 }
@@ -157,6 +166,9 @@ TSaveDryRun TSaveWalk::Count()
 TSaveSummary TSaveWalk::Run()
 {
     FSummary = {};
+    // First made and last ended: a signal that came ends the process only after the files
+    // being written are finished or removed.
+    const plendor::TStopSignals stopSignals;
     // One flush for the whole run, before the summary says anything was written, and each
     // disk or image read opened once for the run, not once per file.
     plendor::TSyncBatch batch;
@@ -239,6 +251,13 @@ Int64 TSaveWalk::Blocks(Int64 Size) const
     return (std::max<Int64>(0, Size) + FBlock - 1) / FBlock * FBlock;
 }
 
+Int64 TSaveWalk::Room(int FileNumber, Int64 Size) const
+{
+    if (!FHoldsHoles || Fits(Size))
+        return Size;
+    return FLink.GetFileStoredSize(FileNumber);
+}
+
 bool TSaveWalk::Fits(Int64 Size) const
 {
     return !FSpaceKnown || Blocks(Size) <= FSpaceLeft;
@@ -246,7 +265,7 @@ bool TSaveWalk::Fits(Int64 Size) const
 
 bool TSaveWalk::Stopped() const
 {
-    return !blnRecovering;
+    return !blnRecovering || plendor::TStopSignals::Received();
 }
 
 QString TSaveWalk::FolderPath(const QString &Relative) const
@@ -282,6 +301,7 @@ void TSaveWalk::Walk(bool DryRun)
             return;
         }
         FFatTarget = FEnv.IsFatTarget && FEnv.IsFatTarget(FOptions.Target);
+        FHoldsHoles = FEnv.HoldsHoles && FEnv.HoldsHoles(FOptions.Target);
         ReadSpace();
         FFresh.clear();
         FLooked.clear();
@@ -364,7 +384,7 @@ void TSaveWalk::Walk(bool DryRun)
     if (!DryRun) {
         FinishPending(true);
         FSummary.Cleared += walked.Cleared;
-        if (!blnRecovering)
+        if (Stopped())
             FSummary.Cancelled = true;
         NamePartFolders();
     }
@@ -486,10 +506,11 @@ void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, const QString
         ++FSummary.Skipped;
         return;
     }
+    const Int64 room = Room(FileNumber, size);
     // The files still being written take their room first.
-    if (!FPending.empty() && !Fits(size + FPendingBytes))
+    if (!FPending.empty() && !Fits(room + FPendingBytes))
         FinishPending(true);
-    if (!Fits(size)) {
+    if (!Fits(room)) {
         // Left out without a try; smaller files after it may still fit.
         FNames.Forget(FileNumber);
         FinishPending(true);
@@ -514,6 +535,7 @@ void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, const QString
     turn.Own = own;
     turn.Typed = typedAgain || (typed && name == given);
     turn.Size = size;
+    turn.Room = room;
     TFileSaveResult r = RecoverFileToFolder(turn, step == TNameStep::Replace);
     // Asked after the file was read: its record is at hand then.
     if (FOptions.ADS)
@@ -523,7 +545,7 @@ void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, const QString
         turn.Doubt = FLink.GetFileDoubt(FileNumber);
         // Streams follow their file at its turn: a file with streams is finished at once.
         const bool streams = !turn.Streams.empty();
-        FPendingBytes += Blocks(size);
+        FPendingBytes += Blocks(room);
         FPending.push_back({std::move(turn), std::move(r)});
         FinishPending(streams);
         return;
@@ -542,7 +564,7 @@ void TSaveWalk::FinishPending(bool All)
     while (FPending.size() > keep) {
         const TPendingFile p = std::move(FPending.front());
         FPending.pop_front();
-        FPendingBytes -= Blocks(p.Turn.Size);
+        FPendingBytes -= Blocks(p.Turn.Room);
         FBehind->Wait(p.Result.Pending->Ticket);
         FinishFile(p.Turn, p.Result.Pending->Result);
     }
@@ -575,7 +597,7 @@ void TSaveWalk::FinishFile(const TFileTurn &Turn, const TFileSaveResult &r)
     if (r.Copies.empty()) {
         // The streams are written also where the main data is not: a stream whole inside the
         // file's record is there when its data lies past the end of a cut image.
-        written = Record(r, Turn.Folder, Turn.Name, true, Turn.Size);
+        written = Record(r, Turn.Folder, Turn.Name, true, Turn.Room);
         if (written)
             NoteDoubt(Turn.FileNumber, Turn.Folder, Turn.Name, -1, Turn.Doubt);
         streams = written || r.Status == TFileSaveStatus::Damaged;
@@ -590,9 +612,10 @@ void TSaveWalk::FinishFile(const TFileTurn &Turn, const TFileSaveResult &r)
             one.Status = c.Status;
             one.Message = c.Message;
             one.BytesWritten = c.BytesWritten;
+            one.HoleBytes = c.HoleBytes;
             one.Error = c.Error;
             const QString copy = QFileInfo(c.FileName).fileName();
-            if (!Record(one, Turn.Folder, copy, true, Turn.Size))
+            if (!Record(one, Turn.Folder, copy, true, Turn.Room))
                 continue;
             written = written || copy == Turn.Name;
             FSummary.Copies.push_back(
@@ -655,8 +678,10 @@ bool TSaveWalk::Record(const TFileSaveResult &r, const QString &Folder, const QS
             FSummary.NotWhole.push_back({relative(), withoutTargetPath(r.Message, FolderPath(relative()))});
         if (Counts)
             ++FSummary.Written;
-        FSummary.BytesWritten += r.BytesWritten;
-        FSpaceLeft = std::max<Int64>(0, FSpaceLeft - Blocks(r.BytesWritten));
+        const Int64 data = std::max<Int64>(0, r.BytesWritten - r.HoleBytes);
+        FSummary.BytesWritten += data;
+        FSummary.HoleBytes += r.BytesWritten - data;
+        FSpaceLeft = std::max<Int64>(0, FSpaceLeft - Blocks(data));
         return true;
     }
     if (r.Status == TFileSaveStatus::Cancelled) {

@@ -9,7 +9,9 @@
 //
 // Every file ends written, skipped or failed with a reason. A file that does not fit in the
 // space left on the target is skipped and listed, and the run goes on with the files that
-// do. A target on a device that holds any chosen file, or one where nothing can be written,
+// do; a file takes the room of the bytes it stores there (a sparse file's holes take none
+// on a target that keeps holes). SIGINT and SIGTERM stop the run as Cancel does, and no
+// temporary file of it is left. A target on a device that holds any chosen file, or one where nothing can be written,
 // is refused before anything is written.
 #include "_shared_units/units/widgets/uFileExists.h"
 #include "recovery/uOutputNames.h"
@@ -71,7 +73,8 @@ struct TSaveSummary {
     int Written = 0;
     int Skipped = 0;
     int Cleared = 0;              // chosen entries the engine no longer holds
-    Int64 BytesWritten = 0;
+    Int64 BytesWritten = 0;       // the data written
+    Int64 HoleBytes = 0;          // the files' lengths past that, kept as holes on the target
     std::vector<TSaveFailure> Failures;
     // Written at full length and counted in Written, but part of the data could not be read
     // as the file's (a compression unit that does not decompress): those bytes are zeros.
@@ -121,6 +124,9 @@ struct TSaveEnvironment {
     // The bytes free for the user at Path (or its nearest existing folder) and the size of
     // the blocks files take there; false when unknown.
     std::function<bool(const QString &Path, Int64 &Free, Int64 &Block)> FreeSpace;
+    // The target's file system keeps the ranges of a file never written as holes, which take
+    // no room there.
+    std::function<bool(const QString &Path)> HoldsHoles;
     std::function<void()> Pump;
     std::function<void(int FileNumber)> OnFile;  // the file being written
 };
@@ -164,6 +170,7 @@ private:
         QString Own;          // its name as found
         bool Typed = false;   // the name written is one the user typed
         Int64 Size = 0;
+        Int64 Room = 0;       // the bytes it takes on the target (Room)
         std::vector<TRecoveryStream> Streams;  // to be written beside it (only with ADS)
         std::optional<TFileDoubt> Doubt;       // asked when it was read (a file written behind)
     };
@@ -201,6 +208,10 @@ private:
     bool Record(const TFileSaveResult &r, const QString &Folder, const QString &Name, bool Counts, Int64 Size);
     // The space left on the target, as far as it is known.
     void ReadSpace();
+    // The bytes the file of Size bytes takes on the target: where the target keeps holes, its
+    // stored bytes (its size less its holes), else its size. The stored bytes are asked only
+    // where the size does not fit: they are never more, and they take the file's record.
+    Int64 Room(int FileNumber, Int64 Size) const;
     bool Fits(Int64 Size) const;
     Int64 Blocks(Int64 Size) const;
     bool Stopped() const;
@@ -225,6 +236,7 @@ private:
     bool FShowExisting = true, FShowDeleted = true;
     TOutputNames FNames;
     bool FFatTarget = false;
+    bool FHoldsHoles = false;
     bool FSpaceKnown = false;
     Int64 FSpaceLeft = 0, FBlock = 1;
     // The folders below the target that did not exist before this run, and those looked at.

@@ -341,6 +341,12 @@ bool SavedWhole(const TSaveSummary &s)
            && s.UnreadVolumes.isEmpty();
 }
 
+// The lengths of the files written past their data, kept as holes: said apart from the data.
+std::string HolesText(Int64 Holes)
+{
+    return Holes > 0 ? ", and " + std::to_string(Holes) + " bytes of holes" : std::string();
+}
+
 // Every volume through the save walk, each into a folder of its own when the image holds
 // several (OUTDIR/volume<N>). What was not written in full is listed on stderr and fails the
 // command as it fails save.
@@ -352,7 +358,7 @@ int recover(const QString &image, const QString &outDir)
     if (!mountAndAnalyse(image, volumes))
         return 1;
     const QString root = QDir(outDir).absolutePath();
-    Int64 saved = 0, failed = 0, bytes = 0, part = 0;
+    Int64 saved = 0, failed = 0, bytes = 0, holes = 0, part = 0;
     bool whole = true;
     for (int v : volumes) {
         const QString base = volumes.size() > 1 ? root + QStringLiteral("/volume%1").arg(v) : root;
@@ -362,11 +368,13 @@ int recover(const QString &image, const QString &outDir)
         // (no room left, too large for the target, a name refused).
         failed += Int64(s.Failures.size() + s.NotWhole.size()) + s.Skipped;
         bytes += s.BytesWritten;
+        holes += s.HoleBytes;
         part += Int64(s.PartFolders.size());
         whole = whole && SavedWhole(s);
     }
-    std::fprintf(stderr, "recovered %lld files (%lld bytes), %lld not in full, %lld folders read in part, in %.3f s\n",
-                 (long long)saved, (long long)bytes, (long long)failed, (long long)part, timer.nsecsElapsed() / 1e9);
+    std::fprintf(stderr, "recovered %lld files (%lld bytes%s), %lld not in full, %lld folders read in part, in %.3f s\n",
+                 (long long)saved, (long long)bytes, HolesText(holes).c_str(), (long long)failed, (long long)part,
+                 timer.nsecsElapsed() / 1e9);
     return whole ? 0 : 1;
 }
 
@@ -383,9 +391,9 @@ int save(const QString &image, const QString &outDir)
     if (!s.Refused.isEmpty())
         return 1;
     std::fprintf(stderr,
-                 "saved %d files (%lld bytes), %d skipped, %zu failed, %lld folders read in part, in %.3f s (%.0f MB/s, "
+                 "saved %d files (%lld bytes%s), %d skipped, %zu failed, %lld folders read in part, in %.3f s (%.0f MB/s, "
                  "%.0f files/s)\n",
-                 s.Written, (long long)s.BytesWritten, s.Skipped, s.Failures.size(), (long long)s.PartFolders.size(),
+                 s.Written, (long long)s.BytesWritten, HolesText(s.HoleBytes).c_str(), s.Skipped, s.Failures.size(), (long long)s.PartFolders.size(),
                  seconds, seconds > 0 ? s.BytesWritten / seconds / 1e6 : 0.0, seconds > 0 ? s.Written / seconds : 0.0);
     return SavedWhole(s) ? 0 : 1;
 }

@@ -1,14 +1,19 @@
 // A file written below a chosen folder is seen there only under its final name and only when
 // it is complete: while it is written it has no name (or, on a file system without such
-// files, a temporary one), a discarded file leaves nothing, and both roads name it the same.
+// files, a temporary one), a discarded file leaves nothing, and both roads name it the same. A
+// file that meets the open-file limit is tried again once its batch closed the folders it keeps.
 #include "platform/FileBeneath.h"
+#include "tests/support/OpenFileLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -63,6 +68,45 @@ TEST(FileBeneath, AFileIsSeenOnlyUnderItsFinalNameAndOnlyWhenComplete)
             }
         }
     }
+}
+
+
+// Writes the file Name below Root and names it; empty, or what stood in the way.
+QString writeBelow(const QString &Root, const QString &Name, const QByteArray &Data)
+{
+    plendor::TFileBeneath out;
+    QString problem;
+    if (out.Create(Root, Name, problem) && ::pwrite(out.Handle(), Data.constData(), std::size_t(Data.size()), 0) == Data.size()
+        && out.Commit(problem, false))
+        return {};
+    return Name + QStringLiteral(": ") + (problem.isEmpty() ? QStringLiteral("not written") : problem);
+}
+
+// A file that meets the open-file limit though its batch keeps folders open: the batch closes
+// those no file is being written in, and the file is written.
+TEST(FileBeneathBatch, AFileThatMeetsTheOpenFileLimitIsTriedAgainWithTheKeptFoldersClosed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const plendor::test::OpenFileLimit limit(256);
+    if (!limit.Ok())
+        GTEST_SKIP() << "the open-file limit cannot be lowered here";
+    plendor::TSyncBatch batch;
+    for (int f = 0; f < 20; ++f)
+        ASSERT_EQ(writeBelow(dir.path(), QStringLiteral("kept %1/a.txt").arg(f), "a"), QString());
+    // Every descriptor the limit leaves taken, as other work of the process would take them.
+    std::vector<int> taken{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
+    ASSERT_GE(taken[0], 0);
+    for (int fd; (fd = ::fcntl(taken[0], F_DUPFD_CLOEXEC, 0)) >= 0;)
+        taken.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    const QString why = writeBelow(dir.path(), QStringLiteral("new folder/b.txt"), "b");
+    for (const int fd : taken)
+        ::close(fd);
+    EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    QFile b(dir.filePath(QStringLiteral("new folder/b.txt")));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), QByteArray("b"));
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // seen by the thread that waits for its ticket (in any order of waiting), the thread that adds
 // waits for room when the jobs not yet run hold too much, a job that throws stops neither the
 // pool nor a wait, jobs added after the end run where they are added, and files written by the
-// jobs below a folder are all there whole when the pool has finished.
+// jobs below a folder are all there whole when the pool has finished, also into many folders
+// under an open-file limit below what the threads would keep open at their own bound.
 #include "platform/FileBeneath.h"
 #include "platform/WriteBehind.h"
+#include "tests/support/OpenFileLimit.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +215,67 @@ TEST(WriteBehind, FilesWrittenByTheJobsAreThereWholeAfterFinish)
                                .size());
         EXPECT_EQ(entries, kFiles);
     }
+}
+
+// Writes the file Name below Root as the save's jobs do; empty, or what stood in the way.
+QString writeBelow(const QString &Root, const QString &Name, const QByteArray &Data)
+{
+    plendor::TFileBeneath out;
+    QString problem;
+    if (out.Create(Root, Name, problem) && ::pwrite(out.Handle(), Data.constData(), std::size_t(Data.size()), 0) == Data.size()
+        && out.Commit(problem, false))
+        return {};
+    return Name + QStringLiteral(": ") + (problem.isEmpty() ? QStringLiteral("not written") : problem);
+}
+
+// Many folders, their files one after another as the save walk hands them over, under an
+// open-file limit far below what the writer threads would keep at their own bound: the folders
+// all threads keep stay within a part of the limit, and every file is written.
+TEST(WriteBehind, TheThreadsKeepTheirFoldersWithinTheOpenFileLimit)
+{
+    const Watchdog dog("the files of many folders to be written");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int kFolders = 100, kPerFolder = 12;
+    std::mutex problemsLock;
+    QStringList problems;
+    {
+        const plendor::test::OpenFileLimit limit(128);
+        if (!limit.Ok())
+            GTEST_SKIP() << "the open-file limit cannot be lowered here";
+        // The adding thread keeps folders of its own, as the walk's does.
+        plendor::TSyncBatch batch;
+        TWriteBehind pool(4);
+        for (int f = 0; f < kFolders; ++f) {
+            QString problem;
+            plendor::TFileBeneath folder;
+            if (!folder.MakeFolders(dir.path(), QStringLiteral("D%1").arg(f, 3, 10, QLatin1Char('0')), problem))
+                problems << problem;
+            for (int i = 0; i < kPerFolder; ++i) {
+                const QString name = QStringLiteral("D%1/f%2.txt").arg(f, 3, 10, QLatin1Char('0')).arg(i);
+                pool.Add(
+                    [&, name, root = dir.path()] {
+                        if (const QString why = writeBelow(root, name, name.toUtf8()); !why.isEmpty()) {
+                            std::lock_guard lock(problemsLock);
+                            problems << why;
+                        }
+                    },
+                    64);
+            }
+        }
+        QString problem;
+        EXPECT_TRUE(pool.Finish(problem)) << problem.toStdString();
+        EXPECT_TRUE(batch.Flush(problem)) << problem.toStdString();
+    }
+    EXPECT_TRUE(problems.isEmpty()) << problems.size() << " files not written, the first: " << problems.value(0).toStdString();
+    int whole = 0;
+    for (int f = 0; f < kFolders; ++f)
+        for (int i = 0; i < kPerFolder; ++i) {
+            const QString name = QStringLiteral("D%1/f%2.txt").arg(f, 3, 10, QLatin1Char('0')).arg(i);
+            QFile file(dir.filePath(name));
+            whole += file.open(QIODevice::ReadOnly) && file.readAll() == name.toUtf8();
+        }
+    EXPECT_EQ(whole, kFolders * kPerFolder);
 }
 
 }  // namespace

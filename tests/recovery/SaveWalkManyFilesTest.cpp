@@ -4,13 +4,16 @@
 // once, and what the summary lists (files renamed beside names that stood there, files that
 // could not be written) is listed in the order the walk took the files. When a folder of the
 // run is replaced during the run by a link to a folder outside, or by a file, that folder's
-// files fail with the reason, none is written through the link, the run says it did not
-// succeed, and every other file is still written whole.
+// files fail with the reason, none is written through the link nor into the folder put aside
+// (also once files of it were written there and the writer threads hold it open), the run
+// says it did not succeed, and every other file is still written whole. A SIGTERM during the
+// run stops it as Cancel does and leaves no temporary file behind.
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundPaths.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
+#include "platform/FileBeneath.h"
 #include "recovery/uRecoveryMasterLink.h"
 #include "recovery/uSaveWalk.h"
 #include "tests/support/MountAndAnalyse.h"
@@ -22,6 +25,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <functional>
 #include <map>
 
@@ -61,6 +66,7 @@ bool writeFile(const QString &Path, const QByteArray &Bytes)
 
 struct TSwapCase {
     const char *Name;
+    int After;  // files of the folder the walk has taken before it is replaced
     // Put in place of the target's folder At during the run; Outside is a folder beside the target.
     std::function<bool(const QString &At, const QString &Outside)> Swap;
     const char *Reason;  // part of each of the folder's failures; %1 is the folder's name
@@ -246,6 +252,48 @@ TEST_F(SaveWalkManyFiles, EveryFileComesOutWholeAndTheSummaryKeepsTheWalksOrder)
     EXPECT_TRUE(InWalkOrder(found));
 }
 
+// SIGTERM while the walk writes a file of its own (a handler of the test's stands for the
+// process's end): the walk stops as on Cancel, the signal is given back once the run is over,
+// every file written is whole, and no temporary file is left, also where the target makes no
+// files without a name and each file being written has a temporary name.
+TEST_F(SaveWalkManyFiles, ASigtermStopsTheRunAndLeavesNoTemporaryFile)
+{
+    static std::atomic<int> received;
+    const struct {
+        const char *Name;
+        bool Named;
+    } roads[] = {{"files without a name", false}, {"temporary names", true}};
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.Name);
+        ASSERT_TRUE(QDir(FTarget).removeRecursively() && QDir().mkpath(FTarget));
+        plendor::TFileBeneath::ActAsIfLacking({road.Named, false, false});
+        received = 0;
+        struct sigaction own {}, old {};
+        own.sa_handler = [](int) { ++received; };
+        ASSERT_EQ(::sigaction(SIGTERM, &own, &old), 0);
+        const TSaveSummary s = Run([](const QString &path) {
+            if (path == QLatin1String(kLarge))
+                ::raise(SIGTERM);
+        });
+        ::sigaction(SIGTERM, &old, nullptr);
+        plendor::TFileBeneath::ActAsIfLacking({});
+
+        EXPECT_TRUE(s.Cancelled);
+        EXPECT_EQ(received.load(), 1) << "the signal was not given back once the run was over";
+        EXPECT_LT(s.Written, int(FSource.size()));
+        EXPECT_TRUE(s.Failures.empty()) << s.Failures[0].Name.toStdString() << ": " << s.Failures[0].Reason.toStdString();
+        const std::map<QString, QByteArray> written = filesBelow(FTarget);
+        EXPECT_EQ(int(written.size()), s.Written);
+        for (const auto &[name, data] : written) {
+            EXPECT_FALSE(QFileInfo(name).fileName().startsWith(QLatin1String(".plendor-"))) << name.toStdString();
+            const auto it = FSource.find(name);
+            if (it == FSource.end() || it->second != data)
+                ADD_FAILURE() << name.toStdString() << " is not a whole file of the volume";
+        }
+        EXPECT_EQ(written.count(QLatin1String(kLarge)), 0u) << "the file being written when the signal came";
+    }
+}
+
 class SaveWalkManyFilesSwapped : public SaveWalkManyFiles, public ::testing::WithParamInterface<TSwapCase> {};
 
 TEST_P(SaveWalkManyFilesSwapped, AFolderReplacedDuringTheRunFailsItsFilesOnly)
@@ -255,15 +303,23 @@ TEST_P(SaveWalkManyFilesSwapped, AFolderReplacedDuringTheRunFailsItsFilesOnly)
     const QString folder = FLastFolder, prefix = folder + QLatin1Char('/');
     const QString swapped = FTarget + QLatin1Char('/') + folder;
     bool done = false, swappedOk = false;
-    // When the walk takes the folder's first file, the folder it made is put aside and the
-    // link or file takes its place.
+    const QString aside = FTarget + QStringLiteral("/put aside");
+    int taken = 0;
+    // When the walk takes the folder's first file (or a later one), the folder it made is put
+    // aside and the link or file takes its place.
     const TSaveSummary s = Run([&](const QString &path) {
-        if (done || !path.startsWith(prefix))
+        if (done || !path.startsWith(prefix) || taken++ < c.After)
             return;
         done = true;
-        swappedOk = QDir().rename(swapped, FTarget + QStringLiteral("/put aside")) && c.Swap(swapped, FOutside);
+        // The files taken before are in the writer threads' hands (more of them than wake a
+        // sleeping thread): some end in the folder before it is put aside, and the threads that
+        // wrote them still hold it open.
+        if (c.After > 0)
+            WaitUntil([&] { return !QDir(swapped).isEmpty(); });  // a first file of the folder written
+        swappedOk = QDir().rename(swapped, aside) && c.Swap(swapped, FOutside);
     });
     ASSERT_TRUE(swappedOk) << "the folder could not be replaced";
+    const QStringList putAside = QDir(aside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     QStringList failed;
     for (const TSaveFailure &f : s.Failures) {
@@ -272,15 +328,16 @@ TEST_P(SaveWalkManyFilesSwapped, AFolderReplacedDuringTheRunFailsItsFilesOnly)
         EXPECT_TRUE(f.Reason.contains(QString::fromLatin1(c.Reason).arg(folder)))
             << f.Name.toStdString() << ": " << f.Reason.toStdString();
     }
-    // Every file of the folder fails, in the walk's order; none counts as written.
-    EXPECT_EQ(failed.size(), kPerFolder);
+    // Every file of the folder fails but those written before it was put aside, in the walk's
+    // order; none counts as written.
+    EXPECT_LE(putAside.size(), c.After) << "written into the folder put aside";
+    if (c.After > 0)
+        EXPECT_GT(putAside.size(), 0) << "no file of the folder was written before it was put aside";
+    EXPECT_EQ(failed.size(), kPerFolder - putAside.size());
     EXPECT_TRUE(InWalkOrder(failed));
-    EXPECT_EQ(s.Written, int(FSource.size()) - kPerFolder);
+    EXPECT_EQ(s.Written, int(FSource.size()) - kPerFolder + int(putAside.size()));
     EXPECT_EQ(QDir(FOutside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
         << "written through the link";
-    EXPECT_EQ(QDir(FTarget + QStringLiteral("/put aside")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList())
-        << "written into the folder put aside";
 
     const std::map<QString, QByteArray> written = filesBelow(FTarget);
     int whole = 0;
@@ -296,11 +353,13 @@ TEST_P(SaveWalkManyFilesSwapped, AFolderReplacedDuringTheRunFailsItsFilesOnly)
     EXPECT_EQ(whole, int(FSource.size()) - kPerFolder);
 }
 
+const auto kLinkOutside = [](const QString &At, const QString &Outside) { return QFile::link(Outside, At); };
+const auto kFileInstead = [](const QString &At, const QString &) { return writeFile(At, "a file of the user's"); };
 const TSwapCase kSwapCases[] = {
-    {"LinkToAFolderOutside", [](const QString &At, const QString &Outside) { return QFile::link(Outside, At); },
-     "%1 is a symbolic link; links below the target folder are not followed"},
-    {"RegularFile", [](const QString &At, const QString &) { return writeFile(At, "a file of the user's"); },
-     "%1 is not a folder"},
+    {"LinkToAFolderOutside", 0, kLinkOutside, "%1 is a symbolic link; links below the target folder are not followed"},
+    {"RegularFile", 0, kFileInstead, "%1 is not a folder"},
+    {"LinkOnceFilesWereWritten", 40, kLinkOutside, "%1 is a symbolic link; links below the target folder are not followed"},
+    {"FileOnceFilesWereWritten", 40, kFileInstead, "%1 is not a folder"},
 };
 INSTANTIATE_TEST_SUITE_P(Swaps, SaveWalkManyFilesSwapped, ::testing::ValuesIn(kSwapCases),
                          [](const auto &info) { return std::string(info.param.Name); });

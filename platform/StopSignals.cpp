@@ -1,0 +1,59 @@
+#include "platform/StopSignals.h"
+
+#include <utility>
+
+namespace plendor {
+
+namespace {
+
+// The signal that came; 0 when none. Set by the handler, the one thing it does.
+std::atomic<int> gReceived{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
+// A TStopSignals lives: an inner one leaves the signals to the outer.
+std::atomic<bool> gActive{false};
+
+extern "C" void onStopSignal(int Signal)
+{
+    gReceived.store(Signal);
+}
+
+}  // namespace
+
+TStopSignals::TStopSignals()
+{
+    if (gActive.exchange(true))
+        return;
+    m_installed = true;
+    gReceived = 0;
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // Calls under way go on after the handler; the handler is there for the first signal only,
+    // so that a second one ends the process at once.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    // A signal the process ignores (SIGINT of a job started in the background) stays ignored.
+    for (const auto &[signal, old] : {std::pair{SIGINT, &m_oldInt}, std::pair{SIGTERM, &m_oldTerm}})
+        if (::sigaction(signal, nullptr, old) == 0 && old->sa_handler != SIG_IGN)
+            ::sigaction(signal, &action, nullptr);
+}
+
+TStopSignals::~TStopSignals()
+{
+    if (!m_installed)
+        return;
+    ::sigaction(SIGINT, &m_oldInt, nullptr);
+    ::sigaction(SIGTERM, &m_oldTerm, nullptr);
+    gActive = false;
+    const int received = gReceived.exchange(0);
+    if (received == 0)
+        return;
+    // What the process would have done at once: handled by the program, or its end.
+    ::raise(received);
+}
+
+bool TStopSignals::Received()
+{
+    return gActive.load() && gReceived.load() != 0;
+}
+
+}  // namespace plendor
