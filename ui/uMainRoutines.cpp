@@ -290,10 +290,14 @@ QString GetFileHint(int FileNumber, bool ShowLocation, bool ShowPrognosis, bool 
             if (ShowPrognosis) {
                 lines << FormatText(Main[15], {Files.GetState(FileNumber, AllFilesDeleted)});
                 // Why it is not written, as its save says.
-                if (const QString why = FoundFileDataProblem(FileNumber); !why.isEmpty())
+                if (const QString why = FoundFileDataProblem(FileNumber); !why.isEmpty()) {
                     lines << FormatText(e_FilesText(17), {why});
-                else if (const QString doubt = FileDoubtText(FoundFileDoubt(FileNumber)); !doubt.isEmpty())
-                    lines << doubt;
+                } else {
+                    if (const QString notWhole = NotWholeText(FoundFileUndecodedData(FileNumber)); !notWhole.isEmpty())
+                        lines << notWhole;
+                    if (const QString doubt = FileDoubtText(FoundFileDoubt(FileNumber)); !doubt.isEmpty())
+                        lines << doubt;
+                }
             }
         }
     } catch (...) {
