@@ -155,11 +155,14 @@ QByteArray BackupBootSector(const std::function<bool(Int64 Sector, QByteArray &B
 void WarnOfCutVolumes(TDrives &d, int From, Int64 ImageMissing, Int64 ImageDeclared, QStringList notes)
 {
     for (int i = From; i < d.Count(); ++i) {
-        const TDriveInfo &r = d.List[i];
+        TDriveInfo &r = d.List[i];
         if (i == From && ImageMissing > 0)
             notes << CutVolumeText(VisibleMarks(r.Caption), ImageMissing, ImageDeclared);
         else if (i != From && r.MissingBytes > 0)
             notes << CutVolumeText(i);
+        else
+            continue;
+        r.CutSaid = true;
     }
     if (!notes.isEmpty())
         ShowInfo(notes.join(QStringLiteral("\n\n")));

@@ -153,6 +153,9 @@ struct TDriveInfo {
     // Bytes of the drive's declared size (from its first sector on) that its disk or image
     // does not hold: an image cut short. 0 when everything is there or the size is not known.
     Int64 MissingBytes = 0;
+    // The user has been told what the image lacks of this volume (when it was mounted, or by
+    // its first analysis): a box says it once per volume, not at every analysis.
+    bool CutSaid = false;
     Int64 aFreeSize = 0;
     TAnalyseInformation Analysed = aiNone;
     TAnalyseInformation DeepAnalysed = aiNone;

@@ -34,6 +34,7 @@ QString fallback(TEngineTextSection section, int index)
         case 10: return QStringLiteral("Encrypted");
         case 17: return QStringLiteral("Cannot be recovered: %s");
         case 18: return QStringLiteral("Damaged record: %s");
+        case 19: return QStringLiteral("Written, but not whole: %s");
         default: return {};
         }
     case TEngineTextSection::Message:

@@ -13,3 +13,9 @@ inline QString FileDoubtText(const TFileDoubt &Doubt)
         return {};
     return Doubt.Kind == TFileDoubtKind::Record ? FormatText(e_FilesText(18), {Doubt.Reason}) : Doubt.Reason;
 }
+
+// A file that is written with zeros for data that does not decode (FoundFileUndecodedData).
+inline QString NotWholeText(const QString &Reason)
+{
+    return Reason.isEmpty() ? QString() : FormatText(e_FilesText(19), {Reason});
+}

@@ -28,6 +28,7 @@
 #include <mutex>
 #include <new>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -388,6 +389,34 @@ TClusterAt ClusterAt(const std::vector<ntfs::TRun> &Runs, Int64 vcn)
     return {-1, it == Runs.end() ? INT64_MAX : it->VCN};
 }
 
+// What checks and reads learned of entries' compression units (FoundFileUndecodedData), per
+// entry id and under the key of what the entry read from then: a list's tip, the status bar
+// and the properties ask again and again, and the answer takes reading the units.
+struct TUndecodedNote {
+    TKey Key;
+    QString Reason;        // the first unit known not to decompress; empty for none
+    bool Checked = false;  // FoundFileUndecodedData decoded the units it checks
+};
+// Plenty for the files a user points at; past it the notes start over (a check costs one read).
+constexpr size_t kUndecodedNotes = 4096;
+std::mutex UndecodedLock;
+std::unordered_map<TFileId, TUndecodedNote> UndecodedNotes;
+
+void NoteUndecoded(TFileId Id, const TKey &Key, const QString &Reason, bool Checked)
+{
+    const std::lock_guard<std::mutex> lock(UndecodedLock);
+    if (UndecodedNotes.size() >= kUndecodedNotes && UndecodedNotes.find(Id) == UndecodedNotes.end())
+        UndecodedNotes.clear();
+    TUndecodedNote &n = UndecodedNotes[Id];
+    if (!(n.Key == Key))
+        n = {Key, {}, false};
+    // The check goes from the file's start: what it names is the first damaged unit, where a
+    // read names the first it met.
+    if (!Reason.isEmpty() && (n.Reason.isEmpty() || Checked))
+        n.Reason = Reason;
+    n.Checked = n.Checked || Checked;
+}
+
 }  // namespace
 
 struct TFoundFileReader::TMap {
@@ -581,6 +610,32 @@ QString FoundFileRecordProblem(int aFileNumber)
     return FoundFileDoubt(aFileNumber).Reason;
 }
 
+QString FoundFileUndecodedData(int aFileNumber)
+{
+    if (!OnOwnerThread() || Files.IsWrongNumber(aFileNumber))
+        return {};
+    const TFile &f = Files.List[size_t(aFileNumber)];
+    // Only NTFS keeps files in compression units.
+    if (f.FileInfo.blnFolder || f.FileInfo.aDeepAnalyse || Drives.IsWrongNumber(f.FileInfo.aDriveNumber)
+        || Drives.List[size_t(f.FileInfo.aDriveNumber)].DriveSystem != dsNTFS)
+        return {};
+    const TKey key = KeyOf(f, -1);
+    {
+        const std::lock_guard<std::mutex> lock(UndecodedLock);
+        const auto it = UndecodedNotes.find(f.Id);
+        if (it != UndecodedNotes.end() && it->second.Key == key && (it->second.Checked || !it->second.Reason.isEmpty()))
+            return it->second.Reason;
+    }
+    const TFoundFileReader reader(aFileNumber);
+    QString reason;
+    if (reader.Damage().isEmpty()) {
+        bool complete = false;
+        reason = reader.UndecodedUnit(kUndecodedCheckBytes, complete);
+    }
+    NoteUndecoded(f.Id, key, reason, true);
+    return reason;
+}
+
 TFoundFileReader::~TFoundFileReader() = default;
 
 void TFoundFileReader::Prepare()
@@ -761,6 +816,42 @@ QString TFoundFileReader::Damage() const
     return m_map->Damage;
 }
 
+QString TFoundFileReader::UndecodedUnit(Int64 MaxPackedBytes, bool &Complete) const
+{
+    Complete = true;
+    const TMap &m = *m_map;
+    if (m.Unusable.failed() || m.Resident || m.Units.empty())
+        return {};
+    std::vector<Byte> plain;
+    Int64 packed = 0;
+    for (const TExtent &e : m.Extents) {
+        if (e.Start >= m_size)
+            break;
+        if (e.Unit < 0)
+            continue;
+        const TUnit &u = m.Units[size_t(e.Unit)];
+        for (size_t p = u.First; p < u.First + u.Count; ++p)
+            packed += m.Packed[p].Length;
+        if (packed > MaxPackedBytes) {
+            Complete = false;
+            return {};
+        }
+        const Int64 n = std::min(e.Length, m_size - e.Start);
+        plain.resize(size_t(n));
+        Int64 got = 0;
+        const TReadEnd end = ReadInto(e.Start, plain.data(), n, got);
+        if (end.damaged())
+            return end.Message;
+        // A unit that cannot be read is a failure of the drive, not of the unit's bytes: the
+        // reads that meet it say so themselves.
+        if (end.failed()) {
+            Complete = false;
+            return {};
+        }
+    }
+    return {};
+}
+
 TDataLayout TFoundFileReader::Layout() const
 {
     const TMap &m = *m_map;
@@ -904,8 +995,12 @@ TReadEnd TFoundFileReader::ReadInto(Int64 Offset, void *Buffer, Int64 Size, Int6
         std::memset(out + (zeroFrom - Offset), 0, size_t(zeroTo - zeroFrom));
     if (end.failed())
         return end;
-    if (undecoded.Start >= 0)
-        return {TReadStatus::Damaged, EUCLEAN, UndecodableUnitText(undecoded)};
+    if (undecoded.Start >= 0) {
+        const QString why = UndecodableUnitText(undecoded);
+        if (m_ads == -1 && m_id != 0)
+            NoteUndecoded(m_id, m.Key, why, false);
+        return {TReadStatus::Damaged, EUCLEAN, why};
+    }
     return Got < Size ? TReadEnd{TReadStatus::EndOfData, 0, {}} : TReadEnd{};
 }
 

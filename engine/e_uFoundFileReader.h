@@ -112,6 +112,11 @@ public:
     // Why the data is known to be wrong, for the user (Layout().Damage without the holes):
     // written out it would not be the file. Empty when nothing speaks against the data.
     QString Damage() const;
+    // Any thread. Reads and decodes the compression units from the file's start while their
+    // packed clusters add up to no more than MaxPackedBytes, and says which unit first does not
+    // decompress (as a read of it says); empty when none of those does. Complete tells whether
+    // every unit of the file was decoded.
+    QString UndecodedUnit(Int64 MaxPackedBytes, bool &Complete) const;
 
     // Any thread, also several at once. Reads up to Size bytes from byte Offset into Buffer;
     // Got tells how many were placed there.
@@ -175,6 +180,17 @@ struct TFileDoubt {
 TFileDoubt FoundFileDoubt(int aFileNumber);
 // FoundFileDoubt(aFileNumber).Reason.
 QString FoundFileRecordProblem(int aFileNumber);
+
+// Why the found file aFileNumber, written out, is not whole: the first of its compression
+// units that does not decompress, written as zeros (the save names the file for it, the
+// preview says it). Decoding a unit means reading it, so the answer is kept per entry until
+// what the entry reads from changes, and the units of a file are checked only while their
+// packed clusters add up to kUndecodedCheckBytes: past that, a unit is known to be damaged
+// once a read (the preview, a save) has met it. Empty for a folder, a wrong number, a file
+// without compression units and one that is not written at all (FoundFileDataProblem).
+// User-interface thread.
+constexpr Int64 kUndecodedCheckBytes = Int64(8) << 20;
+QString FoundFileUndecodedData(int aFileNumber);
 
 class TDriveReader {
 public:

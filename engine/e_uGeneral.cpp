@@ -346,9 +346,11 @@ void AnalyseDrive(int aDriveNumber)
             Drives.List[aDriveNumber].ReadProblem = QStringLiteral("its analysis stopped before it was complete");
             Drives.List[aDriveNumber].DamagedFolders.insert(pcDriveRoot);
         }
-        // A cut volume: what is missing, and which folders could be listed only in part; a
-        // volume that could not be read: why.
-        const QString cut = CutVolumeText(aDriveNumber);
+        // A cut volume: what is missing (unless the mount said it already), and which folders
+        // could be listed only in part; a volume that could not be read: why.
+        const bool cutSaid = !Drives.IsWrongNumber(aDriveNumber) && Drives.List[aDriveNumber].CutSaid;
+        const QString cutText = CutVolumeText(aDriveNumber);
+        const QString cut = cutSaid ? QString() : cutText;
         const QString unread = UnreadVolumeText(aDriveNumber);
         const QString part = PartListedFoldersText(aDriveNumber);
         QStringList said;
@@ -356,8 +358,10 @@ void AnalyseDrive(int aDriveNumber)
             said << cut;
         if (!unread.isEmpty())
             said << unread;
-        else if (!cut.isEmpty() && !part.isEmpty())
+        else if (!cutText.isEmpty() && !part.isEmpty())
             said << part;
+        if (!cut.isEmpty())
+            Drives.List[aDriveNumber].CutSaid = true;
         if (!said.isEmpty())
             warn(said.join(QStringLiteral("\n\n")));
         warnWhenNothingFound();

@@ -204,8 +204,8 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
         };
         const TDoubtGroup groups[] = {
             {TFileDoubtKind::Record, 27, 28,
-             "%s file was written from a record written only in part, so what it holds may be wrong:",
-             "%s files were written from records written only in part, so what they hold may be wrong:"},
+             "%s file was written from a damaged record, so what it holds may be wrong:",
+             "%s files were written from damaged records, so what they hold may be wrong:"},
             {TFileDoubtKind::NotItsType, 34, 35,
              "%s file was written, but its start does not begin as its type does, so it may hold another file's bytes:",
              "%s files were written, but their starts do not begin as their types do, so they may hold other files' bytes:"},

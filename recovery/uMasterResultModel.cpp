@@ -148,8 +148,8 @@ QVariant TMasterResultModel::data(const QModelIndex &index, int role) const
         switch (c) {
         case 0: return VisibleMarks(f.strName);
         case 1: return VisibleMarks(Files.GetType(f.strName));
-        case 2:
-            return FormatNumber(f.aSize / 1024) + u' ' + TextOr(e_General[1], "KB");
+        // Rounded to whole kilobytes, as the file list says it: an 860-byte file is "1 KB".
+        case 2: return Files.GetSizeInKB(n);
         case 3: return f.blnDeleted ? TextOr(e_Files[1], "Deleted") : TextOr(e_Files[0], "The file exists");
         case 4: return FormatFileDateTime(QStringLiteral("ddddd t"), f.TimeStamp.dtModified);
         case 5: return FormatFileDateTime(QStringLiteral("ddddd t"), f.TimeStamp.dtCreated);

@@ -290,13 +290,17 @@ QString GetFileHint(int FileNumber, bool ShowLocation, bool ShowPrognosis, bool 
             if (ShowPrognosis) {
                 lines << FormatText(Main[15], {Files.GetState(FileNumber, AllFilesDeleted)});
                 // Why it is not written, as its save says.
-                if (const QString why = FoundFileDataProblem(FileNumber); !why.isEmpty())
+                if (const QString why = FoundFileDataProblem(FileNumber); !why.isEmpty()) {
                     lines << FormatText(e_FilesText(17), {why});
-                else if (const TFileDoubt d = FoundFileDoubt(FileNumber); !FileDoubtText(d).isEmpty())
+                } else {
+                    if (const QString notWhole = NotWholeText(FoundFileUndecodedData(FileNumber)); !notWhole.isEmpty())
+                        lines << notWhole;
                     // Clusters that several files hold or claim: each part on a line of its
                     // own, so that the tip stays within the screen.
-                    lines << (d.Kind == TFileDoubtKind::Claimed ? FileDoubtText(d).replace(QStringLiteral("; "), QStringLiteral(";\r\n"))
-                                                                : FileDoubtText(d));
+                    if (const TFileDoubt d = FoundFileDoubt(FileNumber); !FileDoubtText(d).isEmpty())
+                        lines << (d.Kind == TFileDoubtKind::Claimed ? FileDoubtText(d).replace(QStringLiteral("; "), QStringLiteral(";\r\n"))
+                                                                    : FileDoubtText(d));
+                }
             }
         }
     } catch (...) {

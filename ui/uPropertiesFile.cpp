@@ -201,8 +201,12 @@ void TfProperties::FillFilePage()
     // One whose record was written only in part is written out, with a prognosis that says so.
     const QString recordProblem =
         f.blnFolder || byBuffer || !problem.isEmpty() ? QString() : FileDoubtText(FoundFileDoubt(PropertiesInfo.FileNumber));
+    // One with data that does not decode is written with zeros there.
+    const QString notWhole =
+        f.blnFolder || byBuffer || !problem.isEmpty() ? QString() : NotWholeText(FoundFileUndecodedData(PropertiesInfo.FileNumber));
     QString status;
-    if (!PropertiesInfo.IsFileDeleted && problem.isEmpty() && recordProblem.isEmpty() && f.intPrognosis != prBad)
+    if (!PropertiesInfo.IsFileDeleted && problem.isEmpty() && recordProblem.isEmpty() && notWhole.isEmpty()
+        && f.intPrognosis != prBad)
         status = TextOr(e_Files[0], "The file exists");
     else if (!PropertiesInfo.IsFileDeleted && !f.blnFolder && !byBuffer)
         status = FormatText(TextOr(s_Properties[60], "The file exists, prognosis: %s"),
@@ -213,6 +217,8 @@ void TfProperties::FillFilePage()
         status = FormatText(TextOr(s_Properties[23], "Deleted, prognosis: %s"), {Files.GetPrognosis(PropertiesInfo.FileNumber)});
     if (!problem.isEmpty())
         status += QStringLiteral(". ") + FormatText(e_FilesText(17), {problem});
+    if (!notWhole.isEmpty())
+        status += QStringLiteral(". ") + notWhole;
     if (!recordProblem.isEmpty())
         status += QStringLiteral(". ") + recordProblem;
     edFileStatus->setText(status);

@@ -38,7 +38,7 @@ constexpr int ImageBottomMargin = 2;
 constexpr int ImageStartWidth = 56;
 constexpr int IconSize = 48;
 constexpr int FirstInfoMargin = 14;   // before pnInfo0
-constexpr int InfoMargin = 48;        // before pnInfo1 .. pnInfo3
+constexpr int InfoMargin = 48;        // before each information panel after pnInfo0
 constexpr int RowTops[2] = {6, 28};   // the two rows of an information panel
 constexpr int ValueSpacing = 4;       // between a caption and its value
 constexpr int UsageBarWidth = 105;
@@ -103,7 +103,7 @@ TfrStatusBar::TfrStatusBar(QWidget *parent) : QFrame(parent)
     frmSearchImage->setObjectName(QStringLiteral("frmSearchImage"));
     frmSearchImage->hide();
 
-    for (int p = 0; p < 4; ++p) {
+    for (int p = 0; p < StatusPanels; ++p) {
         pnInfo[p] = new QWidget(pnMain);
         pnInfo[p]->setObjectName(QStringLiteral("pnInfo%1").arg(p));
     }
@@ -324,7 +324,7 @@ void TfrStatusBar::Realign()
 
     // Information panels: the rows' captions, then their values or used-space bars.
     int x = ImageLeft + FImageWidth + FirstInfoMargin;
-    for (int p = 0; p < 4; ++p) {
+    for (int p = 0; p < StatusPanels; ++p) {
         // The last panel's rows of text alone (a reason why a file cannot be recovered) may
         // take the room left up to the progress panels, so that they are not cut short.
         const int items = std::min<int>(int(FStatusItems.size()), StatusRows);
@@ -365,7 +365,9 @@ void TfrStatusBar::Realign()
                 Place(arSizes[r], parts[i][2]);
             }
         }
-        x += width + InfoMargin;
+        // Panels past the rows shown take no room: the ones before them keep their places.
+        if (width > 0 || 2 * p < int(FStatusItems.size()))
+            x += width + InfoMargin;
     }
 
     // pnStatus: the time remaining above the progress bar and the stop button.
@@ -405,14 +407,14 @@ void TfrStatusBar::Realign()
 void TfrStatusBar::CheckPanelsVisible()
 {
     Realign();
-    for (int p = 1; p < 4; ++p)
+    for (int p = 1; p < StatusPanels; ++p)
         pnInfo[p]->show();
     int room = pnMain->width();
     if (!pnStatus->isHidden())
         room -= pnStatus->width();
     if (!pnThumbnails->isHidden())
         room -= pnThumbnails->width();
-    for (int p = 3; p >= 1; --p) {
+    for (int p = StatusPanels - 1; p >= 1; --p) {
         if (LogicalRect(pnInfo[p]).right() + 1 <= room)
             break;
         pnInfo[p]->hide();

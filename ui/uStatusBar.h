@@ -1,7 +1,7 @@
 #pragma once
 // TfrStatusBar: the frame along the bottom of the main window. On the left a picture (the
 // selection's icon, a small shadowed photo of a previewed picture, or the search
-// animation); beside it up to eight rows of information in four panels of two rows; on
+// animation); beside it up to StatusRows rows of information in panels of two rows; on
 // the right, while an analysis runs, its progress, a stop button and the time remaining,
 // and while the file list makes thumbnails, their progress with an abort button.
 //
@@ -95,7 +95,7 @@ public:
     TStatusPicture *imgMain = nullptr;  // the photo with its shadow
     QLabel *imgIcon = nullptr;
     TfrmSearchImage *frmSearchImage = nullptr;
-    QWidget *pnInfo[4] = {};
+    QWidget *pnInfo[StatusPanels] = {};
     QLabel *arCaptions[StatusRows] = {};
     QLabel *arValues[StatusRows] = {};
     QLabel *arSizes[StatusRows] = {};

@@ -12,6 +12,7 @@
 #include "engine/e_uFoundFileReader.h"
 #include "ui/uMain.h"
 
+#include <QStringList>
 #include <algorithm>
 
 QString FormatStatusText(const QString &Text, const QString &Arg)
@@ -240,28 +241,41 @@ int AddFileInfo(TStatusItems &Items, const std::vector<int> &FileNumbers, bool D
     // A file whose data the image does not give whole has no picture to measure: the rows
     // say why instead, as its save does.
     const QString problem = e.blnFolder ? QString() : FoundFileDataProblem(n);
-    // A file whose record was written only in part, or that may hold other files' bytes, is
-    // written out, but what it holds may be wrong: the prognosis says so, with the reason,
-    // which takes the resolution's row (the rows are few, and the picture may not be its own).
-    const QString recordProblem = e.blnFolder || !problem.isEmpty() ? QString() : FileDoubtText(FoundFileDoubt(n));
-    if (!e.blnFolder && problem.isEmpty() && recordProblem.isEmpty() && IsPreviewedImage && IsPreviewedImage(e.strName)) {
+    const bool picture = !e.blnFolder && problem.isEmpty() && IsPreviewedImage && IsPreviewedImage(e.strName);
+    const bool deleted = DeletedFolder || e.blnDeleted;
+    // A file that is written out, but not whole (a compression unit that does not decompress)
+    // or from what may not be its own (a record written only in part, a start not of its type,
+    // a first cluster only the table marks), says so beside the prognosis, with the reason.
+    QStringList doubts;
+    if (!e.blnFolder && problem.isEmpty()) {
+        if (const QString notWhole = NotWholeText(FoundFileUndecodedData(n)); !notWhole.isEmpty())
+            doubts << notWhole;
+        if (const QString doubt = FileDoubtText(FoundFileDoubt(n)); !doubt.isEmpty())
+            doubts << doubt;
+    }
+    const auto addResolution = [&] {
         resolutionRow = int(Items.size());
         Add(Items, StatusBar[35], StatusBar[36]);
-    }
-    const bool deleted = DeletedFolder || e.blnDeleted;
+    };
+    // The picture's size can wait for the preview: a file in doubt says why first, so that a
+    // narrow window, which drops the panels on the right, keeps the reason.
+    if (picture && doubts.isEmpty())
+        addResolution();
     if (!e.blnFolder && problem.isEmpty())
         Add(Items, StatusBar[31], FormatSize(false, e.aSize));
     Add(Items, StatusBar[22], deleted ? StatusBar[24] : StatusBar[23]);
-    if (!e.blnFolder && (deleted || !problem.isEmpty() || !recordProblem.isEmpty() || e.intPrognosis == prBad))
+    if (!e.blnFolder && (deleted || !problem.isEmpty() || !doubts.isEmpty() || e.intPrognosis == prBad))
         Add(Items, StatusBar[25], Files.GetState(n, deleted));
     // The status and the prognosis share a panel, which a narrow window still shows; the
-    // long reason comes last.
+    // long reasons follow.
     if (!problem.isEmpty()) {
         Add(Items, StatusBar[31], FormatSize(false, e.aSize));
         Add(Items, FormatText(e_FilesText(17), {problem}));
     }
-    if (!recordProblem.isEmpty())
-        Add(Items, recordProblem);
+    for (const QString &doubt : doubts)
+        Add(Items, doubt);
+    if (picture && !doubts.isEmpty())
+        addResolution();
     if (ItemCount != -1)
         Add(Items, StatusBar[29], FormatNumber(ItemCount));
     if (CurrentViewCategory == vcSearchResults)

@@ -3,9 +3,9 @@
 // per row, built from the engine's drive and found-file lists. The frame (uStatusBar) shows
 // them; these routines only decide what the rows say.
 //
-// Rows 0 and 1 are headlines (caption and value shown as one text); rows 2 to 7 are
+// Rows 0 and 1 are headlines (caption and value shown as one text); the rows after them are
 // parameters, a caption and a value or, when iSize is above 0, a used-space bar. Items past
-// the eighth are kept but not shown.
+// the last row are kept but not shown.
 #include "engine/e_uFolderTree.h"
 #include "engine/e_uTypes.h"
 
@@ -21,8 +21,11 @@ struct TStatusItem {
 };
 using TStatusItems = std::vector<TStatusItem>;
 
-// Rows the frame shows.
-constexpr int StatusRows = 8;
+// Rows the frame shows, two to an information panel. A deleted picture in doubt, found by a
+// search, has eleven: name, type, two dates, size, state, prognosis, the reasons it is not
+// whole and may not be its own, its resolution and its folder.
+constexpr int StatusRows = 12;
+constexpr int StatusPanels = StatusRows / 2;
 
 // The selection the status bar describes: the folder tree's and the file list's.
 struct TStatusSelection {

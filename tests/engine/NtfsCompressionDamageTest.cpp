@@ -2,9 +2,9 @@
 // compression, live and deleted PDFs, a bitmap of six units, a text file) whose first LZNT1
 // unit is damaged in a copy of the image, as icat and ntfs-3g refuse to read them: the unit
 // reads as zeros and says so, the file is written whole around it and named as not written
-// whole, and a deleted one is Bad. A zero chunk header ending a unit early is LZNT1's own end
-// and no damage, and so is one first (the unit reads as zeros); a stored chunk of another
-// length than 4096 bytes is damage.
+// whole (also before anything read it, as the window's rows ask), and a deleted one is Bad. A
+// zero chunk header ending a unit early is LZNT1's own end and no damage, and so is one first
+// (the unit reads as zeros); a stored chunk of another length than 4096 bytes is damage.
 #include "engine/e_uDrives.h"
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFiles.h"
@@ -210,6 +210,8 @@ TEST_P(NtfsDamagedCompressionUnit, ReadsAsZerosAndIsNamed)
     const TFile &file = Files.List[size_t(n)];
     const Int64 size = file.FileInfo.aSize;
     const Int64 unitEnd = std::min(size, kUnit);
+    // What the window's rows ask, before anything read the file: the check decodes the units.
+    const QString undecoded = FoundFileUndecodedData(n);
 
     const TReadBytes read = TFoundFileReader(n).Read(0, size);
     const QString saved = dir.filePath(QStringLiteral("saved"));
@@ -226,8 +228,11 @@ TEST_P(NtfsDamagedCompressionUnit, ReadsAsZerosAndIsNamed)
         const Int64 kept = std::min(damage.Kept, unitEnd);
         EXPECT_EQ(written.left(kept), whole.left(kept));
         EXPECT_EQ(written.mid(kept, unitEnd - kept), QByteArray(unitEnd - kept, '\0'));
+        EXPECT_TRUE(undecoded.isEmpty()) << undecoded.toStdString();
         return;
     }
+    EXPECT_EQ(undecoded, QStringLiteral("its compression unit at byte 0 (bytes 0 to %1) could not be decompressed")
+                             .arg(unitEnd - 1));
     EXPECT_EQ(r.Status, TFileSaveStatus::Damaged);
     EXPECT_TRUE(r.Message.contains(QStringLiteral("compression unit at byte 0 (bytes 0 to %1) could not be decompressed")
                                        .arg(unitEnd - 1)))

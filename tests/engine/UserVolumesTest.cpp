@@ -229,9 +229,9 @@ TEST_P(CutImage, SaysWhatIsMissingAndSavesOnlyWhatIsThere)
 
     const TAnalysedImage o(cut);
     ASSERT_FALSE(o.Volumes.empty());
-    // Said at the mount and again after the analysis of each cut volume.
+    // Said once, in the box of the mount; the analyses of the cut volumes do not say it again.
     const qsizetype notes = o.Messages.filter(QStringLiteral("are missing")).size();
-    EXPECT_GE(notes, 2) << o.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(notes, 1) << o.Messages.join(u'\n').toStdString();
     bool anyCut = false, anyRefused = false, anyDamaged = false;
     int verified = 0;
     for (int v : o.Volumes) {

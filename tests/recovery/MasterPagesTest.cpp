@@ -285,7 +285,9 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
     s.Written = 6;
     s.Uncertain = {{QStringLiteral("Music/song.wav"), QStringLiteral("its MFT record 78 was written only in part"),
                     TFileDoubtKind::Record},
-                   {QString::fromUtf8("a\u202Eb.txt"), QStringLiteral("its MFT record 80 was written only in part"),
+                   {QString::fromUtf8("a\u202Eb.txt"),
+                    QStringLiteral("its MFT record 80 is damaged: its update-sequence header (offset 0, count 0) is "
+                                   "impossible"),
                     TFileDoubtKind::Record},
                    {QStringLiteral("DCIM/IMG_1.JPG"),
                     QStringLiteral("written, but its start does not begin as a .jpg does: it may hold another file's bytes"),
@@ -305,7 +307,10 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
     const QStringList headings = plendor::test::FinishListLines(page, true);
     ASSERT_EQ(headings.size(), 5) << headings.join(u'|').toStdString();
     EXPECT_TRUE(headings[0].startsWith(QStringLiteral("2 copies were written"))) << headings[0].toStdString();
-    EXPECT_TRUE(headings[1].startsWith(QStringLiteral("2 files were written from records written only in part")));
+    // One heading for a record written in part and one whose header is impossible: neither
+    // line contradicts it.
+    EXPECT_TRUE(headings[1].startsWith(QStringLiteral("2 files were written from damaged records, so what they hold")))
+        << headings[1].toStdString();
     EXPECT_TRUE(headings[2].startsWith(QStringLiteral("1 file was written, but its start does not begin as its type does")));
     EXPECT_TRUE(headings[3].startsWith(QStringLiteral("1 file was written from a first cluster that only the volume's table")));
     EXPECT_EQ(headings[4], QStringLiteral("1 file was written, but some of its clusters are held or claimed by other files, so "
@@ -315,7 +320,9 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
     EXPECT_EQ(lines[0], QStringLiteral("_HOTOA.jpg: from first cluster 0x10003, written as _HOTOA.jpg"));
     EXPECT_EQ(lines[1], QStringLiteral("_HOTOA.jpg: from first cluster 0x3, written as _HOTOA (3).jpg"));
     EXPECT_EQ(lines[2], QStringLiteral("Music/song.wav: Damaged record: its MFT record 78 was written only in part"));
-    EXPECT_TRUE(lines[3].startsWith(QString::fromUtf8("a<U+202E>b.txt: Damaged record:"))) << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(QString::fromUtf8("a<U+202E>b.txt: Damaged record: its MFT record 80 is damaged: its "
+                                                      "update-sequence header")))
+        << lines[3].toStdString();
     EXPECT_EQ(lines[4], QStringLiteral("DCIM/IMG_1.JPG: written, but its start does not begin as a .jpg does: it may hold "
                                        "another file's bytes"));
     EXPECT_EQ(lines[5], QStringLiteral("notes.txt: its first cluster 9 is marked in use in the volume's table"));
@@ -332,8 +339,7 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
     EXPECT_FALSE(TfrmFinish::IsSuccess(refused));
     EXPECT_EQ(plendor::test::FinishListLines(page, true),
               (QStringList{QStringLiteral("1 file could not be recovered:"),
-                           QStringLiteral("1 file was written from a record written only in part, so what it holds may be "
-                                          "wrong:")}));
+                           QStringLiteral("1 file was written from a damaged record, so what it holds may be wrong:")}));
     QStringList order;
     for (int i = 0; i < page.lvFailures->count(); ++i)
         order << page.lvFailures->item(i)->text().trimmed().left(14);

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -179,6 +180,32 @@ TEST_F(MasterResults, SortsBreakTiesByNameAndTurnRoundWhole)
     EXPECT_EQ(model.CheckedSize(), 300);  // a.txt, first by size descending
     model.CheckAll(TMasterResultModel::caInvert);
     EXPECT_EQ(model.CheckedCount(), 4);
+}
+
+// The size column rounds to whole kilobytes as the file list does (halves to even), where
+// cutting down would show a small file as "0 KB".
+TEST_F(MasterResults, SizeColumnRoundsToWholeKilobytes)
+{
+    const struct {
+        const char *Name;
+        Int64 Size;
+        const char *Shown;
+    } cases[] = {
+        {"s0.txt", 0, "0 KB"},     {"s300.txt", 300, "0 KB"},   {"s860.txt", 860, "1 KB"},
+        {"s1536.txt", 1536, "2 KB"}, {"s2560.txt", 2560, "2 KB"}, {"s3000.txt", 3000, "3 KB"},
+    };
+    for (const auto &c : cases)
+        Add(1, c.Name, false, false, pcDriveRoot, 50, c.Size);
+    TMasterResults r;
+    r.DriveNumber = 1;
+    Analyse(r);
+    TMasterResultModel model(r);
+    model.Rebuild();
+    std::map<QString, QString> shown;
+    for (int row = 0; row < model.rowCount(); ++row)
+        shown[model.index(row, 0).data().toString()] = model.index(row, 2).data().toString();
+    for (const auto &c : cases)
+        EXPECT_EQ(shown[QString::fromLatin1(c.Name)].toStdString(), c.Shown) << c.Name;
 }
 
 }  // namespace

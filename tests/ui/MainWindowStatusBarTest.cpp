@@ -7,8 +7,10 @@
 #include "ui/uDeepAnalyseMessage.h"
 #include "ui/uFolderTreeIcons.h"
 #include "ui/uStatusBar.h"
+#include "tests/support/SleuthKit.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
@@ -47,6 +49,83 @@ TEST_F(WindowOnFakeMachine, StatusBarFollowsTheTreeAndTheList)
     for (int r = 2; r < int(bar->StatusItems().size()) && r < StatusRows; ++r)
         parameters << bar->arCaptions[r]->text() + u' ' + bar->arValues[r]->text();
     EXPECT_TRUE(parameters.contains(StatusBar[22] + u' ' + StatusBar[24])) << parameters.join(u',').toStdString();
+}
+
+// A deleted picture on a card (mkfs.vfat, mtools) whose clusters now hold text: no start of it
+// begins as a JPEG does. It has more rows than the other files: every one is shown, and the
+// reason comes before its resolution, so that a window too narrow for all of them drops the
+// resolution and keeps the reason.
+TEST_F(WindowOnFakeMachine, ADeletedPictureInDoubtShowsEveryRowAndTheReasonBeforeItsResolution)
+{
+    if (!plendor::test::HaveTools({QStringLiteral("mkfs.vfat"), QStringLiteral("mcopy"), QStringLiteral("mdel"),
+                                   QStringLiteral("mmd")}))
+        GTEST_SKIP() << "mkfs.vfat or mtools is not installed";
+    const QString card = config.filePath(QStringLiteral("card.img"));
+    {
+        QFile f(card);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(40 << 20));
+    }
+    using plendor::test::RunTool;
+    ASSERT_TRUE(RunTool(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("32"), QStringLiteral("-s"),
+                                                      QStringLiteral("1"), card})
+                    .Ok);
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += "this is plain text, not a picture\n";
+    const QString photo = config.filePath(QStringLiteral("PHOTO.JPG"));
+    {
+        QFile p(photo);
+        ASSERT_TRUE(p.open(QIODevice::WriteOnly) && p.write(text) == text.size());
+    }
+    ASSERT_TRUE(RunTool(QStringLiteral("mmd"), {QStringLiteral("-i"), card, QStringLiteral("::/DCIM")}).Ok);
+    ASSERT_TRUE(RunTool(QStringLiteral("mcopy"), {QStringLiteral("-i"), card, photo, QStringLiteral("::/DCIM/")}).Ok);
+    ASSERT_TRUE(RunTool(QStringLiteral("mdel"), {QStringLiteral("-i"), card, QStringLiteral("::/DCIM/PHOTO.JPG")}).Ok);
+
+    Open();
+    w->resize(2600, 800);
+    const int drive = MountFile(card);
+    ASSERT_GE(drive, 0);
+    TTreeNode *dcim = FindNodeByPath(GetNodePath(Folders.GetDriveRootNode(drive)) + QStringLiteral("\\DCIM"));
+    ASSERT_NE(dcim, nullptr);
+    w->SelectNode(dcim);
+    int n = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const TShownItem &item : List()->Model()->Items())
+            if (Files.List[size_t(item.FileNumber)].FileInfo.strName.endsWith(QLatin1String("HOTO.jpg"), Qt::CaseInsensitive))
+                n = item.FileNumber;
+        return n >= 0;
+    })) << "the deleted picture is listed";
+    TfrStatusBar *bar = w->frStatusBar;
+    const QString name = Files.List[size_t(n)].FileInfo.strName;
+    List()->SelectItem(n);
+    ASSERT_TRUE(WaitUntil([&] { return bar->arCaptions[0]->text() == name; })) << "the status bar tells of the picture";
+
+    const TStatusItems &items = bar->StatusItems();
+    int reason = -1, resolution = -1;
+    for (int r = 0; r < int(items.size()); ++r) {
+        if (items[size_t(r)].sCaption.contains(QLatin1String("does not begin as a .jpg does")))
+            reason = r;
+        if (items[size_t(r)].sCaption == StatusBar[35])
+            resolution = r;
+    }
+    ASSERT_GE(reason, 0) << "the reason is a row";
+    ASSERT_GE(resolution, 0) << "the picture's resolution is a row";
+    EXPECT_LT(reason, resolution);
+    EXPECT_EQ(bar->PhotoResolutionPos, resolution);
+    // Name, type, modified, created, size, state, prognosis, the reason, the resolution.
+    EXPECT_EQ(items.size(), 9u);
+    ASSERT_LE(int(items.size()), StatusRows) << "every row has a place";
+    auto shows = [bar](int Row) { return !bar->arCaptions[Row]->text().isEmpty() && !bar->pnInfo[Row / 2]->isHidden(); };
+    for (int r = 0; r < int(items.size()); ++r)
+        EXPECT_TRUE(shows(r)) << "row " << r << " in a wide window";
+    // Narrower: the panels on the right go, the reason's stays while the resolution's goes.
+    const int reasonRight = bar->pnInfo[reason / 2]->geometry().right();
+    ASSERT_LT(reason / 2, resolution / 2);
+    w->resize(w->width() - bar->width() + reasonRight + 60, w->height());
+    ASSERT_TRUE(WaitUntil([&] { return bar->pnInfo[resolution / 2]->isHidden(); })) << "the resolution's panel goes";
+    EXPECT_TRUE(shows(reason));
+    if (const QString dir = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR"); !dir.isEmpty())
+        w->grab().save(dir + QStringLiteral("/status-bar-picture-in-doubt.png"));
 }
 
 // A drive chosen in the list shows its own picture and is told about as a drive: a mounted

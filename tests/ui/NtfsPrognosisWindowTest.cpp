@@ -2,7 +2,8 @@
 // and documents deleted, one photo's clusters written over since), with the record of a live
 // file torn by a power cut: the list, the status bar, the hint and Properties give each deleted
 // file the prognosis its first data sector gives, and the torn record's file is listed with an
-// uncertain prognosis and the reason.
+// uncertain prognosis and the reason; so are compressed files whose first unit does not
+// decompress.
 #include "tests/ui/WindowOnFakeMachine.h"
 
 #include "engine/e_uEngineTexts.h"
@@ -43,6 +44,49 @@ qint64 recordByte(const QString &Image, int Number)
     f.seek(at);
     const QByteArray rec = f.read(48);
     return rec.startsWith("FILE") && int(le(rec, 44, 4)) == Number ? at : -1;
+}
+
+// The image byte where the data of MFT record Number's unnamed $DATA begins (its first run);
+// -1 when the record holds no such run.
+qint64 firstDataByte(const QString &Image, int Number)
+{
+    const qint64 at = recordByte(Image, Number);
+    QFile f(Image);
+    if (at < 0 || !f.open(QIODevice::ReadOnly))
+        return -1;
+    auto le = [](const QByteArray &b, qint64 from, int n) {
+        quint64 v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = (v << 8) | quint8(b[from + i]);
+        return v;
+    };
+    const QByteArray boot = f.read(512);
+    const qint64 cluster = qint64(le(boot, 11, 2)) * quint8(boot[13]);
+    f.seek(at);
+    QByteArray rec = f.read(1024);
+    // The ends of its two sectors back from the update-sequence array.
+    const int usa = int(le(rec, 4, 2));
+    for (int s = 1; s <= 2; ++s) {
+        rec[s * 512 - 2] = rec[usa + 2 * s];
+        rec[s * 512 - 1] = rec[usa + 2 * s + 1];
+    }
+    for (qint64 a = qint64(le(rec, 20, 2)); a + 16 <= rec.size() && le(rec, a, 4) != 0xFFFFFFFF;) {
+        const qint64 length = qint64(le(rec, a + 4, 4));
+        if (length <= 0)
+            break;
+        if (le(rec, a, 4) == 0x80 && rec[a + 8] == 1 && rec[a + 9] == 0) {
+            const qint64 run = a + qint64(le(rec, a + 32, 2));
+            const int lengthBytes = quint8(rec[run]) & 0xF, offsetBytes = quint8(rec[run]) >> 4;
+            if (offsetBytes == 0)
+                return -1;
+            qint64 lcn = qint64(le(rec, run + 1 + lengthBytes, offsetBytes));
+            if (quint8(rec[run + lengthBytes + offsetBytes]) & 0x80)
+                lcn -= qint64(1) << (8 * offsetBytes);
+            return lcn * cluster;
+        }
+        a += length;
+    }
+    return -1;
 }
 
 class NtfsPrognosisWindow : public WindowOnFakeMachine {
@@ -209,6 +253,53 @@ TEST_F(NtfsPrognosisWindow, DeletedCompressedFilesAreJudgedByTheirData)
         pdf = n;
     }
     WindowShot(pdf, "h-ntfs-compressed-pdf-good.png");
+}
+
+// A live and a deleted compressed file (ntfs-compressed.img, records 68 and 66) whose first
+// compression unit no longer decompresses: they are written with zeros there, and the tip, the
+// status bar and Properties say so with the unit, as the preview and the finish page do.
+TEST_F(NtfsPrognosisWindow, AUnitThatDoesNotDecompressIsSaidWhereverTheFileIsDescribed)
+{
+    if (!plendor::test::haveFixture(QStringLiteral("ntfs-compressed.img")))
+        GTEST_SKIP() << "fixture missing";
+    const QString image = config.filePath(QStringLiteral("packed.img"));
+    ASSERT_TRUE(QFile::copy(plendor::test::fixturePath(QStringLiteral("ntfs-compressed.img")), image));
+    QFile::setPermissions(image, QFile::ReadOwner | QFile::WriteOwner);
+    struct Case {
+        const char *Name;
+        int Record;
+        bool Deleted;
+    } const cases[] = {{"kept.pdf", 68, false}, {"plain.bmp", 66, true}};
+    for (const Case &c : cases) {
+        // A first chunk header of 0xFFFF claims more bytes than the unit's clusters hold.
+        const qint64 at = firstDataByte(image, c.Record);
+        ASSERT_GT(at, 0) << c.Name;
+        QFile f(image);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(at));
+        ASSERT_EQ(f.write("\xFF\xFF", 2), 2);
+    }
+
+    Open();
+    w->resize(1500, 800);
+    const int drive = MountFile(image);
+    ASSERT_GE(drive, 0);
+    w->actViewDetails->trigger();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int n = SelectFile(drive, QStringLiteral("Compressed"), QString::fromLatin1(c.Name));
+        ASSERT_GE(n, 0) << "not listed";
+        ASSERT_EQ(Files.List[size_t(n)].FileInfo.blnDeleted, c.Deleted);
+        const QString reason = FoundFileUndecodedData(n);
+        EXPECT_TRUE(reason.startsWith(QLatin1String("its compression unit at byte 0 (bytes 0 to ")))
+            << reason.toStdString();
+        const QString line = FormatText(e_Files[19], {reason});
+        EXPECT_TRUE(StatusRows().contains(line)) << StatusRows().join(u'|').toStdString();
+        const QStringList hint = GetFileHint(n, false, true, false).split(QStringLiteral("\r\n"));
+        EXPECT_TRUE(hint.contains(line)) << hint.join(u'|').toStdString();
+        const QString status = PropertiesStatus(c.Deleted ? nullptr : "h-ntfs-unit-properties.png");
+        EXPECT_TRUE(status.endsWith(QStringLiteral(". ") + line)) << status.toStdString();
+        EXPECT_FALSE(status.startsWith(e_Files[0])) << "the file is not said to be whole";
+    }
 }
 
 }  // namespace

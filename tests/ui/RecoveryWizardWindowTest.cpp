@@ -483,7 +483,7 @@ TEST_F(WizardPages, TheFinishPageNamesAFileWrittenFromATornRecord)
         EXPECT_EQ(sha256Of(files.at(e.path)).toStdString(), e.sha.toStdString()) << e.path.toStdString();
     }
     EXPECT_TRUE(summary.startsWith(QStringLiteral("2 files recovered"))) << summary.toStdString();
-    EXPECT_TRUE(summary.contains(QStringLiteral("1 file was written from a record written only in part")))
+    EXPECT_TRUE(summary.contains(QStringLiteral("1 file was written from a damaged record")))
         << summary.toStdString();
     ASSERT_EQ(listed.size(), 1) << listed.join(u'|').toStdString();
     EXPECT_TRUE(listed[0].startsWith(QStringLiteral("Small/resident.txt: Damaged record: its MFT record 80 was written "
@@ -521,8 +521,8 @@ TEST_F(WizardPages, TheFinishPageNamesAFileWrittenFromATornRecord)
     RecoveryMasterLink.OnRecovery = recovery;
     EXPECT_TRUE(summary.startsWith(QStringLiteral("1 file recovered"))) << summary.toStdString();
     EXPECT_EQ(headings, (QStringList{QStringLiteral("1 file could not be recovered:"),
-                                     QStringLiteral("1 file was written from a record written only in part, so what it "
-                                                    "holds may be wrong:")}));
+                                     QStringLiteral("1 file was written from a damaged record, so what it holds may be "
+                                                    "wrong:")}));
     ASSERT_EQ(listed.size(), 2) << listed.join(u'|').toStdString();
     EXPECT_TRUE(listed[0].startsWith(QStringLiteral("Small/tiny.txt: "))) << listed[0].toStdString();
     EXPECT_TRUE(listed[0].contains(QStringLiteral("belongs to Small/new.txt now"))) << listed[0].toStdString();

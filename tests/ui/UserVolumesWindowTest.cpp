@@ -184,8 +184,8 @@ TEST_F(UserVolumesWindow, RecoveryCommandWritesTheCardsPhotosFromWhereTheyWereWr
 }
 
 // The first 2 MiB of the stick hold the root and its first folders' entries but not the
-// later folders' clusters: the mount and the analysis say how much is missing, and such a
-// folder says it is damaged where it would say it is empty.
+// later folders' clusters: the mount says how much is missing, once (the analysis does not
+// say it again), and such a folder says it is damaged where it would say it is empty.
 TEST_F(UserVolumesWindow, CutStickSaysWhatIsMissingAndShowsDamagedFolders)
 {
     const QString image = Stick(2);
@@ -199,7 +199,7 @@ TEST_F(UserVolumesWindow, CutStickSaysWhatIsMissingAndShowsDamagedFolders)
         << questions.join(u'\n').toStdString();
     questions.clear();
     ASSERT_TRUE(Expand(root));
-    EXPECT_EQ(questions.filter(QStringLiteral("are missing")).size(), 1) << "the analysis says it again";
+    EXPECT_TRUE(questions.filter(QStringLiteral("are missing")).isEmpty()) << "the analysis says it again";
 
     const QPersistentModelIndex folder = Child(root, QStringLiteral("Проекты"));
     ASSERT_TRUE(folder.isValid());
