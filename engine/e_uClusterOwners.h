@@ -101,6 +101,19 @@ public:
         std::vector<TPart> parts;
         if (Count <= 0)
             return parts;
+        if (FDenseOn) {
+            // One owner a cluster: neighbours of one owner make one part.
+            for (Int64 c = std::max<Int64>(0, First), end = std::min(First + Count, FClusters); c < end; ++c) {
+                const std::int64_t owner = Owner(c);
+                if (owner < 0)
+                    continue;
+                if (!parts.empty() && parts.back().Owner == owner && parts.back().First + parts.back().Count == c)
+                    ++parts.back().Count;
+                else
+                    parts.push_back({c, 1, owner});
+            }
+            return parts;
+        }
         Finish();
         const Int64 end = First + Count;
         // The reach only grows: runs before the first whose reach passes First end before it.
