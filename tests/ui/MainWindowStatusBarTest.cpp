@@ -116,13 +116,17 @@ TEST_F(WindowOnFakeMachine, ADeletedPictureInDoubtShowsEveryRowAndTheReasonBefor
     EXPECT_EQ(items.size(), 9u);
     ASSERT_LE(int(items.size()), StatusRows) << "every row has a place";
     auto shows = [bar](int Row) { return !bar->arCaptions[Row]->text().isEmpty() && !bar->pnInfo[Row / 2]->isHidden(); };
-    for (int r = 0; r < int(items.size()); ++r)
-        EXPECT_TRUE(shows(r)) << "row " << r << " in a wide window";
-    // Narrower: the panels on the right go, the reason's stays while the resolution's goes.
-    const int reasonRight = bar->pnInfo[reason / 2]->geometry().right();
+    // With room for every panel, every row shows.
     ASSERT_LT(reason / 2, resolution / 2);
-    w->resize(w->width() - bar->width() + reasonRight + 60, w->height());
-    ASSERT_TRUE(WaitUntil([&] { return bar->pnInfo[resolution / 2]->isHidden(); })) << "the resolution's panel goes";
+    const int reasonRight = bar->pnInfo[reason / 2]->geometry().right();
+    bar->resize(bar->pnInfo[resolution / 2]->geometry().right() + 20, bar->height());
+    bar->CheckPanelsVisible();
+    for (int r = 0; r < int(items.size()); ++r)
+        EXPECT_TRUE(shows(r)) << "row " << r << " with room for all";
+    // Narrower: the panels on the right go, the reason's stays while the resolution's goes.
+    bar->resize(reasonRight + 20, bar->height());
+    bar->CheckPanelsVisible();
+    EXPECT_TRUE(bar->pnInfo[resolution / 2]->isHidden()) << "the resolution's panel goes";
     EXPECT_TRUE(shows(reason));
     if (const QString dir = qEnvironmentVariable("PLENDOR_SCREENSHOT_DIR"); !dir.isEmpty())
         w->grab().save(dir + QStringLiteral("/status-bar-picture-in-doubt.png"));

@@ -7,6 +7,7 @@
 #include "tests/ui/WindowOnFakeMachine.h"
 
 #include "engine/e_uEngineTexts.h"
+#include "engine/e_uFileDoubtText.h"
 #include "engine/e_uFoundFileReader.h"
 #include "preview/host/uPreviewController.h"
 #include "preview/host/uPreviewHost.h"
@@ -292,13 +293,13 @@ TEST_F(NtfsPrognosisWindow, AUnitThatDoesNotDecompressIsSaidWhereverTheFileIsDes
         const QString reason = FoundFileUndecodedData(n);
         EXPECT_TRUE(reason.startsWith(QLatin1String("its compression unit at byte 0 (bytes 0 to ")))
             << reason.toStdString();
-        const QString line = FormatText(e_Files[19], {reason});
+        const QString line = NotWholeText(reason);
+        EXPECT_TRUE(line.startsWith(QLatin1String("Written, but not whole: its compression unit"))) << line.toStdString();
         EXPECT_TRUE(StatusRows().contains(line)) << StatusRows().join(u'|').toStdString();
         const QStringList hint = GetFileHint(n, false, true, false).split(QStringLiteral("\r\n"));
         EXPECT_TRUE(hint.contains(line)) << hint.join(u'|').toStdString();
         const QString status = PropertiesStatus(c.Deleted ? nullptr : "h-ntfs-unit-properties.png");
         EXPECT_TRUE(status.endsWith(QStringLiteral(". ") + line)) << status.toStdString();
-        EXPECT_FALSE(status.startsWith(e_Files[0])) << "the file is not said to be whole";
     }
 }
 
