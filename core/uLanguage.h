@@ -48,7 +48,7 @@ private:
 // Sections of the common file, in loading order (entry counts in the comments).
 extern TLanguageTexts e_General;  // 21
 extern TLanguageTexts e_Drives;  // 32
-extern TLanguageTexts e_Files;  // 19
+extern TLanguageTexts e_Files;  // 20
 extern TLanguageTexts e_Message;  // 31
 extern TLanguageTexts e_Controls;  // 32
 extern TLanguageTexts s_About;  // 2

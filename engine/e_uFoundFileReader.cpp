@@ -576,13 +576,20 @@ TFileDoubt FoundFileDoubt(int aFileNumber)
     if (f.FileInfo.blnFolder || f.FileInfo.aDeepAnalyse || f.FileInfo.FirstCluster < 0 ||
         Drives.IsWrongNumber(f.FileInfo.aDriveNumber))
         return {};
+    // A bad prognosis says the start is not of its type only where the file is written at all
+    // (no output writes a file whose data is known to be wrong) and its start decodes (a
+    // compression unit that does not reads as zeros, and says so itself).
+    const auto startNotOfItsType = [&] {
+        return StartNotOfItsType(aFileNumber) && FoundFileDataProblem(aFileNumber).isEmpty() &&
+               FoundFileUndecodedData(aFileNumber).isEmpty();
+    };
     switch (Drives.List[size_t(f.FileInfo.aDriveNumber)].DriveSystem) {
     case dsNTFS:
         if (QString why = NTFS.TornRecordReason(f); !why.isEmpty())
             return {TFileDoubtKind::Record, why};
         if (QString why = NTFS.ClaimedDataDoubt(f); !why.isEmpty())
             return {TFileDoubtKind::Claimed, why};
-        if (StartNotOfItsType(aFileNumber))
+        if (startNotOfItsType())
             return {TFileDoubtKind::NotItsType, NotItsTypeDoubt(f.FileInfo.strName)};
         if (QString why = NTFS.DeletedDataDoubt(f); !why.isEmpty())
             return {TFileDoubtKind::MarkedOnly, why};
@@ -592,7 +599,7 @@ TFileDoubt FoundFileDoubt(int aFileNumber)
     case dsFAT32:
         if (QString why = FAT.ClaimedDataDoubt(f); !why.isEmpty())
             return {TFileDoubtKind::Claimed, why};
-        if (StartNotOfItsType(aFileNumber))
+        if (startNotOfItsType())
             return {TFileDoubtKind::NotItsType, NotItsTypeDoubt(f.FileInfo.strName)};
         if (QString why = FAT.DeletedDataDoubt(f.FileInfo); !why.isEmpty())
             return {TFileDoubtKind::MarkedOnly, why};

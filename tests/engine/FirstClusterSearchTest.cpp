@@ -74,9 +74,9 @@ const THighCardCase kCases[] = {
     // written from there as any file whose start is not of its type.
     {"taken", "OLD.JPG", {}, prBad, TWritten::Other, "does not begin as a .jpg does"},
     // Its only free start of its type is Q.JPG's, whose data does not end where OLD's size
-    // does: uncertain, not good.
-    {"takenjpg", "OLD.JPG", {0x11}, prUncertain, TWritten::Other},
-    {"takenjpg", "Q.JPG", {0x11}, prGood, TWritten::Own},
+    // does: uncertain, not good. Both entries claim that start, and each names the other.
+    {"takenjpg", "OLD.JPG", {0x11}, prUncertain, TWritten::Other, "that the deleted ?.jpg claims too"},
+    {"takenjpg", "Q.JPG", {0x11}, prGood, TWritten::Own, "that the deleted ?LD.jpg claims too"},
     // The first FAT all bad-cluster marks, the second intact: the second is read.
     {"badfat1", "P2.JPG", {0x400}, prGood, TWritten::Own},
     // The first FAT marks the start end-of-chain, no live file holds it: written, and said.

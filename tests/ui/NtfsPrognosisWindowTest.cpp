@@ -6,6 +6,7 @@
 // decompress.
 #include "tests/ui/WindowOnFakeMachine.h"
 
+#include "engine/e_uDeletedData.h"
 #include "engine/e_uEngineTexts.h"
 #include "engine/e_uFileDoubtText.h"
 #include "engine/e_uFoundFileReader.h"
@@ -208,6 +209,13 @@ TEST_F(NtfsPrognosisWindow, DeletedFilesShowTheirPrognosisAndATornRecordItsReaso
         EXPECT_TRUE(hint.contains(FormatText(Main[15], {prognosis}))) << hint.join(u'|').toStdString();
         const QString reason = FoundFileRecordProblem(n);
         const QString status = PropertiesStatus(c.Deleted ? nullptr : "h-ntfs-torn-properties.png");
+        if (c.Deleted && c.Prognosis == 4) {
+            // Written all the same: its start is not of its type, and every place says so.
+            EXPECT_EQ(reason, NotItsTypeDoubt(QString::fromLatin1(c.Name)));
+            EXPECT_EQ(status, FormatText(s_Properties[23], {prognosis}) + QStringLiteral(". ") + reason);
+            EXPECT_TRUE(hint.contains(reason)) << hint.join(u'|').toStdString();
+            continue;
+        }
         if (c.Deleted) {
             EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
             EXPECT_EQ(status, FormatText(s_Properties[23], {prognosis}));
