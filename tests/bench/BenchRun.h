@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 namespace plendor::test {
 
@@ -39,6 +40,15 @@ inline TBenchRun RunBench(const QStringList &Args, const QString &WorkingDirecto
     r.Out = p.readAllStandardOutput();
     r.Err = p.readAllStandardError();
     return r;
+}
+
+// The N-byte little-endian number at byte At of B (boot sectors and records of an image).
+inline std::uint64_t le(const QByteArray &B, qsizetype At, int N)
+{
+    std::uint64_t v = 0;
+    for (int i = N - 1; i >= 0; --i)
+        v = (v << 8) | std::uint8_t(B[At + i]);
+    return v;
 }
 
 }  // namespace plendor::test

@@ -15,18 +15,6 @@
 
 using namespace plendor::test;
 
-namespace {
-
-std::uint64_t le(const QByteArray &b, qsizetype at, int n)
-{
-    std::uint64_t v = 0;
-    for (int i = n - 1; i >= 0; --i)
-        v = (v << 8) | std::uint8_t(b[at + i]);
-    return v;
-}
-
-}  // namespace
-
 TEST(BenchLostAndFound, SaveAndRecoverWriteTheFilesOfLostAndFound)
 {
     const QString fixture = QStringLiteral("ntfs.img");

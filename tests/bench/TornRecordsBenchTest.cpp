@@ -16,18 +16,6 @@
 
 using namespace plendor::test;
 
-namespace {
-
-std::uint64_t le(const QByteArray &b, qsizetype at, int n)
-{
-    std::uint64_t v = 0;
-    for (int i = n - 1; i >= 0; --i)
-        v = (v << 8) | std::uint8_t(b[at + i]);
-    return v;
-}
-
-}  // namespace
-
 TEST(BenchTornRecords, SaveWritesTheirFilesWholeAndNamesEach)
 {
     const QString image = fixturePath(QStringLiteral("ntfs-torn.img"));
