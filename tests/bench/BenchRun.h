@@ -22,14 +22,14 @@ struct TBenchRun {
     bool Ok() const { return ExitCode == 0; }
 };
 
-// Runs the tool with Args, in WorkingDirectory when one is given.
-inline TBenchRun RunBench(const QStringList &Args, const QString &WorkingDirectory = {})
+// Runs Program with Args, in WorkingDirectory when one is given, and waits for it.
+inline TBenchRun RunProgram(const QString &Program, const QStringList &Args, const QString &WorkingDirectory = {})
 {
     TBenchRun r;
     QProcess p;
     if (!WorkingDirectory.isEmpty())
         p.setWorkingDirectory(WorkingDirectory);
-    p.start(BenchTool(), Args);
+    p.start(Program, Args);
     // Generous: the machine may be busy; the bound only keeps a hung tool from hanging the suite.
     if (!p.waitForFinished(600000)) {
         p.kill();
@@ -40,6 +40,12 @@ inline TBenchRun RunBench(const QStringList &Args, const QString &WorkingDirecto
     r.Out = p.readAllStandardOutput();
     r.Err = p.readAllStandardError();
     return r;
+}
+
+// Runs the tool with Args, in WorkingDirectory when one is given.
+inline TBenchRun RunBench(const QStringList &Args, const QString &WorkingDirectory = {})
+{
+    return RunProgram(BenchTool(), Args, WorkingDirectory);
 }
 
 // The N-byte little-endian number at byte At of B (boot sectors and records of an image).

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,19 +19,8 @@ namespace {
 // Runs Script under sh as root of a new user and mount namespace, its arguments Args ($1...).
 TBenchRun InNamespace(const QString &Script, const QStringList &Args)
 {
-    TBenchRun r;
-    QProcess p;
-    p.start(QStringLiteral("unshare"),
-            QStringList{"--user", "--map-root-user", "--mount", "sh", "-c", Script, "sh"} + Args);
-    if (!p.waitForFinished(600000)) {  // generous: the bound only ends a hang
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Out = p.readAllStandardOutput();
-    r.Err = p.readAllStandardError();
-    return r;
+    return RunProgram(QStringLiteral("unshare"),
+                      QStringList{"--user", "--map-root-user", "--mount", "sh", "-c", Script, "sh"} + Args);
 }
 
 }  // namespace
