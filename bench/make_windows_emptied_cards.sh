@@ -4,7 +4,8 @@
 # half of its first cluster (bytes 20-21) cleared.
 #
 #   bench/make_windows_emptied_cards.sh photos IMG [GIB] [FILES] [FOLDERS]
-#       truncate -s GIB G (17), mkfs.fat -F 32 -s 1 (512-byte clusters), FILES small JPEGs
+#       truncate -s GIB G (17; a size with its own unit, such as 512M, as it is), mkfs.fat -F 32
+#       -s 1 (512-byte clusters), FILES small JPEGs
 #       (60000) in FOLDERS folders (120) copied by mcopy -s, then every file deleted.
 #   bench/make_windows_emptied_cards.sh sizes IMG [GIB] [FILES] [FOLDERS]
 #       the same with FILES (4000) photos of different sizes, each its own bytes: 40 pictures
@@ -53,7 +54,7 @@ case "$kind" in
 photos|sizes)
   if [ "$kind" = photos ]; then gib="${3:-17}"; files="${4:-60000}"; folders="${5:-120}"; pictures=1
   else gib="${3:-1}"; files="${4:-4000}"; folders="${5:-40}"; pictures=40; fi
-  truncate -s "${gib}G" "$out"
+  case "$gib" in *[KMGT]) truncate -s "$gib" "$out" ;; *) truncate -s "${gib}G" "$out" ;; esac
   mkfs.fat -F 32 -s 1 -n CARD "$out" >/dev/null
   for p in $(seq 0 $((pictures - 1))); do
     convert -seed $((p + 1)) -size $((160 + 16 * p))x$((120 + 12 * p)) plasma:fractal -strip -quality 80 "$work/base$p.jpg"

@@ -268,7 +268,9 @@ TSectorsReadAhead::TSectorsReadAhead(const QString &Drive, int DriveNumber, int 
                 if (at + BytesPerSector > got)
                     break;  // left to the call that asks for it, which says what went wrong
                 FSectors.push_back(Sectors[j]);
-                FData.push_back(block.mid(qsizetype(at), BytesPerSector));
+                // A copy of its own size: a slice of the whole block (or the block itself, when
+                // it is one sector) would keep the block's whole capacity alive.
+                FData.emplace_back(block.constData() + at, qsizetype(BytesPerSector));
             }
             k = end;
         }
