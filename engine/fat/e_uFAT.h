@@ -112,9 +112,15 @@ public:
     // Who holds a cluster now: free, a live file (Owner: its found-file id, or
     // TFATLiveOwners::kRoot), the table alone, or none of the data area.
     TClusterUse ClusterUse(const TDriveInfo &d, int aDriveNumber, Int64 Cluster, std::int64_t *Owner = nullptr) const;
-    // Whether the data of a typed file read from its first cluster ends as its type's row says
-    // (EndsAsItsType); nothing when the row has no end pattern or the file no row.
-    std::optional<bool> DataEndsAsItsType(const TFileInfo &FileInfo) const;
+    // How a typed file's data read from a start ends, as its type's row says, best first:
+    // its end pattern ends the data exactly at its size; it is followed by nothing but zeros
+    // to the end of the last cluster (a camera's padding, or a shorter file's slack); it lies
+    // elsewhere in the data's last sector; not there.
+    enum class TDataEnd : uint8_t { None, InLastSector, Padded, Exact };
+    // How the data of a typed file read from its first cluster ends (EndsAsItsType, among its
+    // starts as the search ranks them); nothing when the row has no end pattern or the file no
+    // row.
+    std::optional<TDataEnd> DataEndsAsItsType(const TFileInfo &FileInfo) const;
     // Some of the file's clusters lie past the end of a cut image.
     bool DataPastEnd(const TFileInfo &FileInfo) const;
     // Which chain a live file is read from. The table's, unless the two copies of the table
@@ -174,16 +180,26 @@ private:
     bool DataTailSectors(int aDriveNumber, Int64 First, Int64 Size, Int64 Want, std::vector<Int64> &Sectors,
                          Int64 &FileEnd) const;
     // How the data ends in Tail (its bytes through the end of its last cluster, the data's
-    // own ending at FileEnd): 2 where the row's end pattern ends the data or only zeros follow
-    // it to the end of the cluster, 1 where it lies elsewhere in the last sector (or just
-    // before it when the last sector holds a few bytes), 0 not there. The one test of the
-    // end pattern.
-    static int EndsAsItsType(int Row, const QByteArray &Tail, Int64 FileEnd, Int64 BytesPerSector);
+    // own ending at FileEnd): Exact where the row's end pattern ends the data, Padded where
+    // only zeros follow it to the end of the cluster (Zeros: how many of them lie before
+    // FileEnd), InLastSector where it lies elsewhere in the last sector (or just before it
+    // when the last sector holds a few bytes), None not there. The one test of the end pattern.
+    static TDataEnd EndsAsItsType(int Row, const QByteArray &Tail, Int64 FileEnd, Int64 BytesPerSector,
+                                  Int64 *Zeros = nullptr);
+    // How the data of Size bytes read from start c ends (Tail and FileEnd as EndsAsItsType
+    // takes them); where c is one of several starts, a mark followed by zeros that ends exactly
+    // at the size of another deleted entry whose starts include c is that entry's end, not
+    // this file's (None). The one rank of a start, for one file and for many.
+    TDataEnd EndOfStart(int aDriveNumber, int Row, Int64 c, Int64 Size, const QByteArray &Tail, Int64 FileEnd,
+                        bool Several) const;
+    // Another deleted entry of the drive, Size bytes long, whose starts include c (the search
+    // found or would find it there: its type begins at c, or its entry names c).
+    bool StartOfAnotherEntry(const TDriveInfo &d, int aDriveNumber, int Row, Int64 c, Int64 Size) const;
     // How many of the data's last bytes the end test looks at: those in its last cluster and
     // the sector before.
     static Int64 EndWindow(const TDriveInfo &d, Int64 Size);
-    // EndsAsItsType of the data read from First, read for one file.
-    int EndOfDataRead(int Row, int aDriveNumber, Int64 First, Int64 Size) const;
+    // EndOfStart of the data read from First, read for one file.
+    TDataEnd EndOfDataRead(int Row, int aDriveNumber, Int64 First, Int64 Size, bool Several) const;
     // Reads the volume sectors (ascending) in few large reads and hands each to Take, by index.
     void ReadSectorsInOrder(const TDriveInfo &d, const std::vector<Int64> &Sectors,
                             const std::function<void(size_t, const QByteArray &)> &Take) const;

@@ -492,8 +492,8 @@ void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
             return prBad;
         if (!typed)
             return prUncertain;
-        if (const std::optional<bool> ends = DataEndsAsItsType(guess))
-            return *ends ? prGood : prUncertain;
+        if (const std::optional<TDataEnd> ends = DataEndsAsItsType(guess))
+            return *ends != TDataEnd::None ? prGood : prUncertain;
         return guess.FirstCluster == own ? prGood : prUncertain;
     };
     // Only a live file's chain proves the start written over (the table alone may be
@@ -524,11 +524,14 @@ void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
             sector = QByteArray(std::max(d.BytesPerSector, 512), '\0');  // a failed read leaves zeros
         const bool matches = BeginMatches(Signatures[size_t(row)],
                                           std::span<const uint8_t>(bytesOf(sector), size_t(sector.size())));
-        if (searched && !FileInfo.FirstClustersChanged && (!matches || DataEndsAsItsType(FileInfo) == false))
+        // Only data that ends exactly at the size settles an unsearched start: padding-like
+        // zeros after the mark may be a shorter file's slack, and the search ranks the others.
+        const std::optional<TDataEnd> ends = searched && matches ? DataEndsAsItsType(FileInfo) : std::nullopt;
+        if (searched && !FileInfo.FirstClustersChanged && (!matches || (ends && *ends != TDataEnd::Exact)))
             FileInfo.intPrognosis = judgeSearched();
         else if (!matches)
             FileInfo.intPrognosis = prBad;
-        else if (searched && DataEndsAsItsType(FileInfo) == false)
+        else if (searched && ends == TDataEnd::None)
             FileInfo.intPrognosis = prUncertain;
         else
             FileInfo.intPrognosis = prGood;

@@ -224,9 +224,11 @@ bool TFAT::ClusterHoldsOnlyZeros(const TDriveInfo &d, Int64 Cluster) const
 //
 // With a type row every start whose first sector begins as the type does is kept, in order,
 // and the user picks one when the file is written out. Where the row says how the type ends
-// (a JPEG's FF D9, a docx's closing directory), the starts at which the file's data, read as
-// the file is read, ends so in its last sector come first: the photo whose size is the
-// entry's, before another photo's start that shares the low half.
+// (a JPEG's FF D9, a docx's closing directory), the starts are ranked by how the file's data,
+// read as the file is read, ends (EndOfStart): exactly at its size first, then followed by
+// zeros only (a camera's padding), then elsewhere in its last sector: the photo whose size is
+// the entry's, before another photo's start that shares the low half, and before a photo a
+// few bytes shorter whose end and slack read for the entry's size look like padding.
 //
 // Without a type row there are two: (a) the first start, h = 0, 1, ..., from which each of
 // the file's clusters is free in the table (where the file system puts a file when there is
@@ -391,39 +393,99 @@ bool TFAT::DataTailSectors(int aDriveNumber, Int64 First, Int64 Size, Int64 Want
     return true;
 }
 
-int TFAT::EndsAsItsType(int Row, const QByteArray &Tail, Int64 FileEnd, Int64 BytesPerSector)
+TFAT::TDataEnd TFAT::EndsAsItsType(int Row, const QByteArray &Tail, Int64 FileEnd, Int64 BytesPerSector, Int64 *Zeros)
 {
     if (Row < 0 || Row >= int(Signatures.size()) || Tail.isEmpty() || FileEnd <= 0 || FileEnd > Tail.size()
         || BytesPerSector <= 0)
-        return 0;
+        return TDataEnd::None;
     const TSignatureBytes &end = Signatures[size_t(Row)].EndData;
     const Int64 length = Int64(end.size());
     if (length == 0)
-        return 0;
+        return TDataEnd::None;
     const std::span<const uint8_t> bytes(bytesOf(Tail), size_t(Tail.size()));
     const auto at = [&](Int64 i) { return i >= 0 && i + length <= FileEnd && SignatureMatches(end, bytes, size_t(i)); };
     if (at(FileEnd - length))
-        return 2;
+        return TDataEnd::Exact;
     // Cameras pad a photo with zeros after its end mark, within its size and to the end of
     // its last cluster: followed by nothing but zeros there, the mark ends the file as well.
     // Anything else after it in the cluster (data of the file, or an older file's in the
     // slack) is not such padding; nor is a run of zeros longer than the last cluster (free
-    // clusters never written, read after a shorter file).
+    // clusters never written, read after a shorter file). A shorter file's end and the zeros
+    // of its slack look the same, so such an end ranks below an exact one.
     Int64 last = Tail.size() - 1;  // the last byte that is not 0
     while (last >= 0 && Tail[qsizetype(last)] == 0)
         --last;
     if (last >= 0 && last < FileEnd)
         for (Int64 i = std::min(FileEnd - length, last); i >= 0 && i + length > last; --i)
-            if (at(i))
-                return 2;
+            if (at(i)) {
+                if (Zeros)
+                    *Zeros = FileEnd - (i + length);
+                return TDataEnd::Padded;
+            }
     // Elsewhere in the file's last sector, or just before it where it holds only a byte or
     // two of the file: a writer's padding of other bytes, or the mark by chance in other data.
     const Int64 tail = (FileEnd - 1) % BytesPerSector + 1;
     const Int64 from = std::max<Int64>(0, FileEnd - tail - (tail < kEndLookBack ? BytesPerSector : 0));
     for (Int64 i = FileEnd - length; i >= from; --i)
         if (at(i))
-            return 1;
-    return 0;
+            return TDataEnd::InLastSector;
+    return TDataEnd::None;
+}
+
+TFAT::TDataEnd TFAT::EndOfStart(int aDriveNumber, int Row, Int64 c, Int64 Size, const QByteArray &Tail, Int64 FileEnd,
+                                bool Several) const
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return TDataEnd::None;
+    const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
+    Int64 zeros = 0;
+    const TDataEnd end = EndsAsItsType(Row, Tail, FileEnd, d.BytesPerSector, &zeros);
+    // A photo written after another at the same low half, a few bytes shorter: read for the
+    // longer one's size, the shorter one's end mark and its slack look like padding. Where the
+    // mark ends exactly at another deleted entry's size and that entry may begin here, the
+    // bytes are that file's, whole. A padded photo with no other start keeps its end: there is
+    // nothing to rank it against, and its own start is the one it is written from.
+    if (end == TDataEnd::Padded && Several && zeros > 0 && StartOfAnotherEntry(d, aDriveNumber, Row, c, Size - zeros))
+        return TDataEnd::None;
+    return end;
+}
+
+bool TFAT::StartOfAnotherEntry(const TDriveInfo &d, int aDriveNumber, int Row, Int64 c, Int64 Size) const
+{
+    const std::vector<TFATLiveOwners::TDeletedStart> &starts = FATLiveOwnersOf(d, aDriveNumber).DeletedStarts;
+    const Int64 low = c & 0xFFFF;
+    QByteArray first;  // c's first sector, read for an entry of another type
+    for (auto it = std::lower_bound(starts.begin(), starts.end(),
+                                    TFATLiveOwners::TDeletedStart{low, std::numeric_limits<std::int64_t>::min()});
+         it != starts.end() && it->Low == low; ++it) {
+        const int n = Files.IndexOfId(it->Id);
+        if (n < 0)
+            continue;
+        const TFileInfo &other = Files.List[size_t(n)].FileInfo;
+        if (other.blnFolder || other.aSize != Size)
+            continue;
+        if (other.FirstClustersChanged) {
+            const std::vector<Int64> &found = other.FirstClusters();
+            if (other.FirstCluster == c || std::find(found.begin(), found.end(), c) != found.end())
+                return true;
+            continue;
+        }
+        TCandidateSearch search;
+        if (!StartCandidateSearch(other, search) || search.Hopeless || search.Row < 0) {
+            if (other.FirstCluster == c)
+                return true;
+            continue;
+        }
+        // Its search looks at c (the caller's found it, so no live file holds it): c is one
+        // of its starts where it begins as its type.
+        if (search.Row == Row)
+            return true;
+        if (first.isEmpty())
+            first = CandidateFirstSector(d, c);
+        if (LookAtCandidate(d, search.Row, c, first) == TCandidateLook::Data)
+            return true;
+    }
+    return false;
 }
 
 Int64 TFAT::EndWindow(const TDriveInfo &d, Int64 Size)
@@ -433,15 +495,15 @@ Int64 TFAT::EndWindow(const TDriveInfo &d, Int64 Size)
     return cb <= 0 ? 0 : (Size - 1) % cb + 1 + d.BytesPerSector;
 }
 
-int TFAT::EndOfDataRead(int Row, int aDriveNumber, Int64 First, Int64 Size) const
+TFAT::TDataEnd TFAT::EndOfDataRead(int Row, int aDriveNumber, Int64 First, Int64 Size, bool Several) const
 {
     if (Drives.IsWrongNumber(aDriveNumber))
-        return 0;
+        return TDataEnd::None;
     const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
     std::vector<Int64> sectors;
     Int64 fileEnd = 0;
     if (!DataTailSectors(aDriveNumber, First, Size, EndWindow(d, Size), sectors, fileEnd))
-        return 0;
+        return TDataEnd::None;
     QByteArray tail;
     for (size_t k = 0; k < sectors.size();) {
         size_t n = 1;
@@ -449,19 +511,20 @@ int TFAT::EndOfDataRead(int Row, int aDriveNumber, Int64 First, Int64 Size) cons
             ++n;
         const QByteArray piece = ReadVolumeSectors(d, sectors[k], Int64(n));
         if (piece.isEmpty())
-            return 0;
+            return TDataEnd::None;
         tail += piece;
         k += n;
     }
-    return EndsAsItsType(Row, tail, fileEnd, d.BytesPerSector);
+    return EndOfStart(aDriveNumber, Row, First, Size, tail, fileEnd, Several);
 }
 
-std::optional<bool> TFAT::DataEndsAsItsType(const TFileInfo &FileInfo) const
+std::optional<TFAT::TDataEnd> TFAT::DataEndsAsItsType(const TFileInfo &FileInfo) const
 {
     const int row = GetSignatureRowOfFileName(FileInfo.strName);
     if (row < 0 || row >= int(Signatures.size()) || Signatures[size_t(row)].EndData.empty())
         return std::nullopt;
-    return EndOfDataRead(row, FileInfo.aDriveNumber, FileInfo.FirstCluster, FileInfo.aSize) > 0;
+    return EndOfDataRead(row, FileInfo.aDriveNumber, FileInfo.FirstCluster, FileInfo.aSize,
+                         FileInfo.FirstClusters().size() > 1);
 }
 
 void TFAT::OrderByEnd(TCandidateSearch &Search, const std::vector<char> &Ends)
@@ -516,7 +579,7 @@ void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
             if (NeedsEndCheck(search)) {
                 std::vector<char> ends;
                 for (const Int64 c : search.Starts)
-                    ends.push_back(char(EndOfDataRead(search.Row, search.Drive, c, search.Size)));
+                    ends.push_back(char(EndOfDataRead(search.Row, search.Drive, c, search.Size, true)));
                 OrderByEnd(search, ends);
             }
         }
@@ -666,8 +729,9 @@ void TFAT::SearchFirstClusters(const std::vector<int> &FileNumbers, const std::f
                         }
                         tail += one;
                     }
-                    ends[end.File][end.Start] = char(EndsAsItsType(pending[end.File].Search.Row, tail, end.FileEnd,
-                                                                   d.BytesPerSector));
+                    const TCandidateSearch &search = pending[end.File].Search;
+                    ends[end.File][end.Start] = char(EndOfStart(drive, search.Row, search.Starts[end.Start], search.Size,
+                                                                tail, end.FileEnd, true));
                 }
             }
             for (size_t i = 0; i < pending.size(); ++i)
