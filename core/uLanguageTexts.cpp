@@ -27,7 +27,7 @@ void TLanguageTexts::Clear()
 TLanguageTexts e_General("e_General", 21);
 TLanguageTexts e_Drives("e_Drives", 32);
 TLanguageTexts e_Files("e_Files", 20);
-TLanguageTexts e_Message("e_Message", 31);
+TLanguageTexts e_Message("e_Message", 33);
 TLanguageTexts e_Controls("e_Controls", 32);
 TLanguageTexts s_About("s_About", 2);
 TLanguageTexts s_Community("s_Community", 8);

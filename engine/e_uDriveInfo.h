@@ -173,8 +173,10 @@ struct TDriveInfo {
     // the end of a cut image, by the number their entries' children carry as parent.
     std::set<Int64> DamagedFolders;
     // Why the last analysis could not read the volume: its boot sector, or its root folder
-    // (which is then among DamagedFolders); empty when it could.
+    // (which is then among DamagedFolders); empty when it could. ReadInPart: it read the
+    // volume, but only in part (the root is among DamagedFolders all the same).
     QString ReadProblem;
+    bool ReadInPart = false;
     std::vector<int> SubDrives;
     bool CanBeAnalysed = true;
     bool IsSubDrive = false;

@@ -326,6 +326,7 @@ void AnalyseDrive(int aDriveNumber)
         OnChangeAnalysingStatus(aDriveNumber, true);
     try {
         Drives.List[aDriveNumber].ReadProblem.clear();
+        Drives.List[aDriveNumber].ReadInPart = false;
         Files.Clear(aDriveNumber, false);
         Files.DoBeforeAnalyse(aDriveNumber);
         const TDriveSystem system = Drives.List[aDriveNumber].DriveSystem;
@@ -347,8 +348,10 @@ void AnalyseDrive(int aDriveNumber)
             Drives.List[aDriveNumber].DamagedFolders.insert(pcDriveRoot);
         }
         // A cut volume: what is missing (unless the mount said it already), and which folders
-        // could be listed only in part; a volume that could not be read: why.
+        // could be listed only in part; a volume that could not be read: why; one read in
+        // part: why, and which folders.
         const bool cutSaid = !Drives.IsWrongNumber(aDriveNumber) && Drives.List[aDriveNumber].CutSaid;
+        const bool readInPart = !Drives.IsWrongNumber(aDriveNumber) && Drives.List[aDriveNumber].ReadInPart;
         const QString cutText = CutVolumeText(aDriveNumber);
         const QString cut = cutSaid ? QString() : cutText;
         const QString unread = UnreadVolumeText(aDriveNumber);
@@ -358,7 +361,7 @@ void AnalyseDrive(int aDriveNumber)
             said << cut;
         if (!unread.isEmpty())
             said << unread;
-        else if (!cutText.isEmpty() && !part.isEmpty())
+        if ((unread.isEmpty() || readInPart) && (!cutText.isEmpty() || readInPart) && !part.isEmpty())
             said << part;
         if (!cut.isEmpty())
             Drives.List[aDriveNumber].CutSaid = true;
@@ -479,7 +482,8 @@ QString UnreadVolumeText(int aDriveNumber)
     const TDriveInfo &d = Drives.List[aDriveNumber];
     if (d.ReadProblem.isEmpty())
         return {};
-    return FormatText(e_MessageText(30), {VisibleMarks(d.Caption.isEmpty() ? d.Drive : d.Caption), d.ReadProblem});
+    return FormatText(e_MessageText(d.ReadInPart ? 31 : 30),
+                      {VisibleMarks(d.Caption.isEmpty() ? d.Drive : d.Caption), d.ReadProblem});
 }
 
 QString FolderDamageText(int aFileNumber)
@@ -494,7 +498,11 @@ QString FolderDamageText(int aFileNumber)
     // A deleted folder whose first cluster holds no directory of its own any more.
     if (f.FirstCluster == pcUnknownFirstCluster && f.blnDeleted)
         return e_MessageText(29);
-    return Drives.List[size_t(f.aDriveNumber)].DamagedFolders.count(f.FirstCluster) ? e_MessageText(26) : QString();
+    const TDriveInfo &d = Drives.List[size_t(f.aDriveNumber)];
+    if (!d.DamagedFolders.count(f.FirstCluster))
+        return {};
+    // Past the end of a cut image, or (on a whole one) a folder whose own record cannot be read.
+    return e_MessageText(d.MissingBytes > 0 ? 26 : 32);
 }
 
 QString PastEndReason(const QString &What, Int64 Present, Int64 Total)
