@@ -1,5 +1,7 @@
 #include "platform/FileBeneath.h"
 
+#include "platform/StopSignals.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -455,6 +458,15 @@ TSyncBatch::~TSyncBatch()
     tCurrentBatch = m_outer;
 }
 
+std::int64_t LargestFileOfProcess()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
+        || limit.rlim_cur > rlim_t(std::numeric_limits<std::int64_t>::max()))
+        return std::numeric_limits<std::int64_t>::max();
+    return std::int64_t(limit.rlim_cur);
+}
+
 std::size_t TSyncBatch::KeptFolderBudget()
 {
     // Asked at each folder kept, not once: a few system calls per folder, and a limit changed
@@ -565,7 +577,14 @@ void TSyncBatch::Note(int Folder)
 bool TSyncBatch::Flush(QString &Problem)
 {
     bool ok = true;
+    // A stopped run ends now and never says that its files were stored: what it wrote reaches
+    // the disk in the system's own time, not in a flush of many seconds on a slow target.
+    const bool stopped = TStopSignals::Received();
     for (const auto &[device, fd] : m_fileSystems) {
+        if (stopped) {
+            ::close(fd);
+            continue;
+        }
         // syncfs reports a write-back error of the file system since the folder was opened.
         if (::syncfs(fd) != 0 && errno != EROFS && ok) {
             Problem = QStringLiteral("flushing the written files to the disk failed: %1").arg(errorText(errno));

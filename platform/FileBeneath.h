@@ -21,6 +21,10 @@
 
 namespace plendor {
 
+// The longest file this process may write (its RLIMIT_FSIZE, as prlimit --fsize sets it); the
+// largest Int64 when there is no limit. A write past it fails with EFBIG (SetUpProcessSignals).
+std::int64_t LargestFileOfProcess();
+
 // A run that writes many files: while a batch is open on a thread, the commits made on that
 // thread leave flushing to the batch, which flushes each file system written to once, at its
 // end (syncfs). A run reports success only after Flush succeeded; a file's data then reached
