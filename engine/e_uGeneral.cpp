@@ -613,6 +613,13 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 const TTimeStamp times = copy.FileInfo.TimeStamp;
                 pending->Ticket = behind->Add(
                     [pending, data, FileName, BelowFolder, Replace, times] {
+                        // After a stop signal the files not yet begun are dropped: the run
+                        // ends now, and a slow target could take long to make them all.
+                        if (plendor::TStopSignals::Received()) {
+                            pending->Result.Status = TFileSaveStatus::Cancelled;
+                            pending->Result.Message = QStringLiteral("%1: stopped before it was written").arg(FileName);
+                            return;
+                        }
                         pending->Result = writeWhole(data, FileName, BelowFolder, Replace, times);
                     },
                     std::size_t(Size) + sizeof(TPendingSave));

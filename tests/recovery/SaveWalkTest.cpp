@@ -4,6 +4,7 @@
 #include "recovery/uSaveWalk.h"
 
 #include "core/uLanguage.h"
+#include "platform/BlockDevices.h"
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -763,6 +765,38 @@ TEST(SaveWalk, AFileLongerThanTheTargetHoldsFailsAndTheRunGoesOn)
             EXPECT_EQ(s.Failures[0].Name, QStringLiteral("top/big.bin"));
             EXPECT_EQ(s.Failures[0].Reason, QStringLiteral("the target cannot hold a file this large"));
         }
+    }
+}
+
+// A FAT target is known by statfs where the kernel mounts it, and by the mount table's type
+// where fusefat does (statfs then says only FUSE): a folder not made yet is asked of the
+// nearest one that is.
+TEST(SaveWalk, AFatTargetIsKnownAlsoWhereFuseMountsIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &st), 0);
+    if (SystemSaveEnvironment().IsFatTarget(dir.path()))
+        GTEST_SKIP() << "the temporary folder lies on a FAT file system";
+    const QString table = dir.filePath(QStringLiteral("mountinfo"));
+    plendor::SystemRoot &root = plendor::CurrentSystemRoot();
+    const plendor::SystemRoot before = root;
+    const struct {
+        const char *Type;
+        bool Fat;
+    } cases[] = {{"fuse.fusefat", true}, {"fuseblk", false}, {"fuse.sshfs", false}, {"ext4", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Type);
+        QFile f(table);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("36 25 %1:%2 / /media/card rw,nosuid,nodev shared:1 - %3 /dev/sdc1 rw\n")
+                    .arg(major(st.st_dev)).arg(minor(st.st_dev)).arg(QLatin1String(c.Type)).toUtf8());
+        f.close();
+        root.MountInfo = table.toStdString();
+        const bool fat = SystemSaveEnvironment().IsFatTarget(dir.filePath(QStringLiteral("not/made/yet")));
+        root = before;
+        EXPECT_EQ(fat, c.Fat);
     }
 }
 
