@@ -573,6 +573,11 @@ QByteArray ReadFileData(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 i
     return {};
 }
 
+bool RecoveryStopped()
+{
+    return !blnRecovering || plendor::TStopSignals::Received();
+}
+
 TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber, Int64 Size,
                                const QString &BelowFolder, bool Replace, const TSaveCopyNaming &CopyNaming)
 {
@@ -716,7 +721,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                     OnStreamSaveProgress(double(pos) / double(Size));
                 }
                 ProcessMessages();
-                if (!blnRecovering || plendor::TStopSignals::Received()) {
+                if (RecoveryStopped()) {
                     if (pos < Size) {
                         one.Status = TFileSaveStatus::Cancelled;
                         one.Message = QStringLiteral("%1: cancelled after %2 of %3 bytes").arg(target).arg(pos).arg(Size);

@@ -281,7 +281,7 @@ bool TSaveWalk::Fits(Int64 Size) const
 
 bool TSaveWalk::Stopped() const
 {
-    return !blnRecovering || plendor::TStopSignals::Received();
+    return RecoveryStopped();
 }
 
 QString TSaveWalk::FolderPath(const QString &Relative) const

@@ -669,6 +669,8 @@ void TFAT::SearchFirstClusters(const std::vector<int> &FileNumbers, const std::f
                     ends[end.File][end.Start] = char(EndsAsItsType(pending[end.File].Search.Row, tail, end.FileEnd,
                                                                    d.BytesPerSector));
                 }
+                if (Stopped && Stopped())
+                    return;
             }
             for (size_t i = 0; i < pending.size(); ++i)
                 if (NeedsEndCheck(pending[i].Search))

@@ -62,8 +62,9 @@ protected:
     QString FImage, FOut;
 };
 
-// Each signal, alone, with another at once, and sent again while the run ends, at save; one
-// signal at each of the other outputs.
+// Each signal, once and sent again while the run ends, at save and iso; one at the others.
+// (Which of two different signals sent at once comes first is the kernel's choice among the
+// process's threads; the walk's own test keeps the first of two.)
 TEST_P(BenchStops, ARunStoppedInTheMiddleOfAFileEndsByTheSignalAndLeavesNothingBehind)
 {
     const TStopCase &c = GetParam();
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TStopCase{"save SIGTERM", TOutput::Save, {SIGTERM}, 0, 128 + SIGTERM},
                       TStopCase{"save SIGINT", TOutput::Save, {SIGINT}, 0, 128 + SIGINT},
                       TStopCase{"save SIGTERM, again while it ends", TOutput::Save, {SIGTERM}, SIGTERM, 128 + SIGTERM},
-                      TStopCase{"save SIGINT, then SIGTERM while it ends", TOutput::Save, {SIGINT}, SIGTERM, 128 + SIGINT},
+                      TStopCase{"save SIGINT, again while it ends", TOutput::Save, {SIGINT}, SIGINT, 128 + SIGINT},
                       TStopCase{"iso SIGTERM", TOutput::Iso, {SIGTERM}, 0, 128 + SIGTERM},
                       TStopCase{"iso SIGINT, again while it ends", TOutput::Iso, {SIGINT}, SIGINT, 128 + SIGINT},
                       TStopCase{"image SIGTERM", TOutput::Image, {SIGTERM}, 0, 128 + SIGTERM},
