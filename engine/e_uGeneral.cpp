@@ -677,11 +677,20 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 while (hole < layout.Holes.size() && layout.Holes[hole].End <= pos)
                     ++hole;
                 Int64 n = 0;
-                if (hole < layout.Holes.size() && layout.Holes[hole].Start <= pos) {
+                if (hole < layout.Holes.size() && layout.Holes[hole].Start <= pos && keepsHoles) {
                     // No data here: skipped, the length is set at the end.
                     n = std::min(layout.Holes[hole].End, Size) - pos;
-                    if (keepsHoles)
-                        one.HoleBytes += n;
+                    one.HoleBytes += n;
+                } else if (hole < layout.Holes.size() && layout.Holes[hole].Start <= pos) {
+                    // Zeros, a chunk at a time: a target that keeps no holes would fill them in
+                    // one call of many seconds that no stop can end.
+                    n = std::min({layout.Holes[hole].End, Size, pos + kSaveChunkBytes}) - pos;
+                    std::memset(buffer.get(), 0, size_t(n));
+                    if (!writeAt(fd, buffer.get(), n, pos)) {
+                        writeFailed(one, target);
+                        break;
+                    }
+                    dataEnd = pos + n;
                 } else {
                     const Int64 until = hole < layout.Holes.size() ? std::min(layout.Holes[hole].Start, Size) : Size;
                     const Int64 want = std::min(kSaveChunkBytes, until - pos);

@@ -96,6 +96,7 @@ std::atomic<std::size_t> gKeptFolders{0};
 std::atomic<bool> gRefuseUnnamed{false};
 std::atomic<bool> gRefuseRenameNoReplace{false};
 std::atomic<bool> gRefuseHardLinks{false};
+std::atomic<bool> gRefuseHoles{false};
 
 // How a file without a name is given one: linkat of the descriptor itself (AT_EMPTY_PATH),
 // where the system allows it to this process, else of its /proc/self/fd entry. Found once
@@ -163,6 +164,7 @@ void TFileBeneath::ActAsIfLacking(TLacks Lacks)
     gRefuseUnnamed = Lacks.Unnamed;
     gRefuseRenameNoReplace = Lacks.RenameNoReplace;
     gRefuseHardLinks = Lacks.HardLinks;
+    gRefuseHoles = Lacks.Holes;
 }
 
 TFileBeneath::~TFileBeneath()
@@ -424,6 +426,8 @@ int TFileBeneath::OpenTemporary(std::string &Name) const
 
 bool TFileBeneath::HoldsHoles()
 {
+    if (gRefuseHoles)
+        return false;
     if (m_fd < 0 || ::ftruncate(m_fd, kHoleProbe) != 0)
         return true;  // unknown: the writing reports its own failures
     struct stat st {};

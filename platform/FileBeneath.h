@@ -144,6 +144,7 @@ public:
         bool Unnamed = false;          // files without a name (FAT, NTFS through FUSE, shares)
         bool RenameNoReplace = false;  // a rename that never replaces (shares, FUSE)
         bool HardLinks = false;        // hard links (FAT, some shares)
+        bool Holes = false;            // ranges never written kept as holes (FAT)
     };
     // Makes every later file act as if its file system lacked what Lacks says, so that the
     // roads of such file systems are taken on any file system (tests of those roads).
