@@ -581,6 +581,11 @@ QByteArray ReadFileData(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 i
     return {};
 }
 
+bool RecoveryStopped()
+{
+    return !blnRecovering || plendor::TStopSignals::Received();
+}
+
 TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber, Int64 Size,
                                const QString &BelowFolder, bool Replace, const TSaveCopyNaming &CopyNaming)
 {
@@ -621,6 +626,13 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 const TTimeStamp times = copy.FileInfo.TimeStamp;
                 pending->Ticket = behind->Add(
                     [pending, data, FileName, BelowFolder, Replace, times] {
+                        // After a stop signal the files not yet begun are dropped: the run
+                        // ends now, and a slow target could take long to make them all.
+                        if (plendor::TStopSignals::Received()) {
+                            pending->Result.Status = TFileSaveStatus::Cancelled;
+                            pending->Result.Message = QStringLiteral("%1: stopped before it was written").arg(FileName);
+                            return;
+                        }
                         pending->Result = writeWhole(data, FileName, BelowFolder, Replace, times);
                     },
                     std::size_t(Size) + sizeof(TPendingSave));
@@ -673,11 +685,20 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 while (hole < layout.Holes.size() && layout.Holes[hole].End <= pos)
                     ++hole;
                 Int64 n = 0;
-                if (hole < layout.Holes.size() && layout.Holes[hole].Start <= pos) {
+                if (hole < layout.Holes.size() && layout.Holes[hole].Start <= pos && keepsHoles) {
                     // No data here: skipped, the length is set at the end.
                     n = std::min(layout.Holes[hole].End, Size) - pos;
-                    if (keepsHoles)
-                        one.HoleBytes += n;
+                    one.HoleBytes += n;
+                } else if (hole < layout.Holes.size() && layout.Holes[hole].Start <= pos) {
+                    // Zeros, a chunk at a time: a target that keeps no holes would fill them in
+                    // one call of many seconds that no stop can end.
+                    n = std::min({layout.Holes[hole].End, Size, pos + kSaveChunkBytes}) - pos;
+                    std::memset(buffer.get(), 0, size_t(n));
+                    if (!writeAt(fd, buffer.get(), n, pos)) {
+                        writeFailed(one, target);
+                        break;
+                    }
+                    dataEnd = pos + n;
                 } else {
                     const Int64 until = hole < layout.Holes.size() ? std::min(layout.Holes[hole].Start, Size) : Size;
                     const Int64 want = std::min(kSaveChunkBytes, until - pos);
@@ -717,7 +738,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                     OnStreamSaveProgress(double(pos) / double(Size));
                 }
                 ProcessMessages();
-                if (!blnRecovering || plendor::TStopSignals::Received()) {
+                if (RecoveryStopped()) {
                     if (pos < Size) {
                         one.Status = TFileSaveStatus::Cancelled;
                         one.Message = QStringLiteral("%1: cancelled after %2 of %3 bytes").arg(target).arg(pos).arg(Size);

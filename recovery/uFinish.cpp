@@ -55,7 +55,7 @@ QString CountText(Int64 Count, const QString &Singular, const QString &Plural, c
 
 bool TfrmFinish::IsSuccess(const TSaveSummary &s)
 {
-    return s.Refused.isEmpty() && s.Failures.empty() && s.NotWhole.empty() && s.TooLarge.isEmpty() && s.NotFit.isEmpty() && !s.NoSpace
+    return s.Refused.isEmpty() && s.Failures.empty() && s.NotWhole.empty() && s.NotFit.isEmpty() && !s.NoSpace
            && !s.Cancelled && s.Cleared == 0 && s.PartFolders.isEmpty() && s.UnreadVolumes.isEmpty();
 }
 
@@ -175,11 +175,6 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
             heading(CountText(s.NotFit.size(), MasterFinish[19], MasterFinish[6]));
             for (const QString &f : s.NotFit)
                 add(FormatText(MasterFinish[15], {f, MasterFinish[11]}));
-        }
-        if (!s.TooLarge.isEmpty()) {
-            heading(CountText(s.TooLarge.size(), MasterFinish[18], MasterFinish[9]));
-            for (const QString &f : s.TooLarge)
-                add(FormatText(MasterFinish[10], {f}));
         }
         if (!s.PartFolders.isEmpty()) {
             heading(CountText(s.PartFolders.size(),

@@ -733,6 +733,8 @@ void TFAT::SearchFirstClusters(const std::vector<int> &FileNumbers, const std::f
                     ends[end.File][end.Start] = char(EndOfStart(drive, search.Row, search.Starts[end.Start], search.Size,
                                                                 tail, end.FileEnd, true));
                 }
+                if (Stopped && Stopped())
+                    return;
             }
             for (size_t i = 0; i < pending.size(); ++i)
                 if (NeedsEndCheck(pending[i].Search))

@@ -263,8 +263,8 @@ TEST_F(MasterPages, TheFinishPageListsNamesWithTheirMarks)
     TSaveSummary s;
     s.Written = 1;
     s.PartFolders = {QString::fromUtf8("Fold\u2067er\u2069")};
-    s.Failures = {{QString::fromUtf8("photo\u202Egpj.exe"), QStringLiteral("no room")}};
-    s.TooLarge = {QString::fromUtf8("big\u200B.iso")};
+    s.Failures = {{QString::fromUtf8("photo\u202Egpj.exe"), QStringLiteral("no room")},
+                  {QString::fromUtf8("big\u200B.iso"), QStringLiteral("the target cannot hold a file this large")}};
     s.NotFit = {QString::fromUtf8("line\nbreak.txt")};
     TfrmFinish page;
     page.PrepareInfo(s);
