@@ -155,9 +155,9 @@ public:
     // a live file whose chain broke in the table and went on in the other copy, a deleted one
     // read through its own chain there. Empty when neither.
     QString CopiesDifferDoubt(const TFile &aFile) const;
-    // What a live file must say whose chain both copies break before its size (the rest read
-    // as contiguous), or that runs into another live chain, or that another live chain runs
-    // into. Empty when none of these.
+    // What a live file must say whose chain both copies break before its size (a free entry,
+    // a reserved value, a value past the volume: the rest is read as contiguous), or that runs
+    // into another live chain, or that another live chain runs into. Empty when none of these.
     QString BrokenChainDoubt(const TFile &aFile) const;
     bool IsClusterBad(int aDriveNumber, Cardinal Value) const;
     bool IsClusterEOF(int aDriveNumber, Cardinal Value) const;

@@ -61,8 +61,8 @@ QString endSentence(TChainEnd End)
     case TChainEnd::Reserved: return QStringLiteral("its chain ends at a reserved value of the FAT");
     case TChainEnd::Bad: return QStringLiteral("its chain ends at a bad-cluster mark of the FAT");
     case TChainEnd::PastEnd: return QStringLiteral("its chain ends at a value of the FAT past the end of the volume");
-    case TChainEnd::EndMark: return QStringLiteral("its chain ends before its size is reached");
-    case TChainEnd::Loop: return QStringLiteral("its chain runs back into itself");
+    case TChainEnd::EndMark:  // these end the data: nothing is read on after them
+    case TChainEnd::Loop:
     case TChainEnd::None: break;
     }
     return {};

@@ -13,8 +13,9 @@
 //   be read, a reserved value, the bad-cluster mark, a value past the volume, or, for a file,
 //   an end before its size is reached) goes on where the other copy's entry of that cluster
 //   names a cluster, and the file is named for it (TFAT::LiveNext, TFAT::CopiesDifferDoubt);
-//   where both copies break it, the rest of the file is read as contiguous and the file is
-//   named for that (TFAT::BrokenChainDoubt);
+//   where both copies break it, the entries between were lost, and the rest of the file is
+//   read as contiguous and the file named for that (TFAT::BrokenChainDoubt); where both end
+//   it before its size, its size is what is wrong, and its data ends there;
 // - a deleted file whose first cluster, free in the table, begins a chain in the other copy
 //   (no entry of that copy names it) is read through that chain, its own as the file system
 //   left it, as far as its clusters are free, and said so.

@@ -194,7 +194,10 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
                     note.OtherAt = c;
                     note.OtherWhy = end;
                 }
-                if (next == 0) {
+                // An end of chain (or a link back into it) in both copies ends the file's
+                // data there: its size is what is wrong. Any other break lost the entries
+                // between: the rest is read as contiguous.
+                if (next == 0 && end != TChainEnd::EndMark && end != TChainEnd::Loop) {
                     note.RestAt = c;
                     note.RestWhy = end;
                     note.RestByte = (taken + 1) * cb;
