@@ -8,6 +8,7 @@
 // both copies break it the rest is read as contiguous and it is named; a deleted file whose
 // chain only the other copy still holds is read through it and said so; and the table is the
 // copy the extended flags say is kept.
+#include "engine/e_uAnalysisFileSave.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
@@ -248,5 +249,45 @@ INSTANTIATE_TEST_SUITE_P(Layouts, FatLiveChains, ::testing::ValuesIn(kLiveChains
 class FatStaleCopies : public ::testing::TestWithParam<TCopiesCase> {};
 TEST_P(FatStaleCopies, DeletedChainsAndTheKeptCopy) { checkCard(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Layouts, FatStaleCopies, ::testing::ValuesIn(kStaleCopies));
+
+// A saved analysis keeps the table as it was read, not its other copy: loaded again, the
+// boot sector says which copy the table was, and a broken chain goes on in the other as the
+// analysis read it.
+TEST(FatCopies, LoadedAnalysisReadsTheOtherCopyAsTheAnalysisDid)
+{
+    if (!HaveTools({QStringLiteral("mkfs.vfat"), QStringLiteral("mcopy"), QStringLiteral("python3")}))
+        GTEST_SKIP() << "mkfs.vfat, mcopy or python3 is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("card.img"));
+    const TToolRun made = RunTool(QStringLiteral("python3"), {sourcePath(QStringLiteral("tests/fixtures/make_fat_copies.py")),
+                                                              image, QStringLiteral("fat32-middle")});
+    ASSERT_TRUE(made.Ok) << made.Err.toStdString();
+    const TAnalysedImage a(image);
+    ASSERT_EQ(a.Volumes.size(), 1u);
+    const int volume = a.Volumes.front();
+    const QString saved = dir.filePath(QStringLiteral("card.dai"));
+    SaveAnalysisInfo = TSaveAnalysisInfo();
+    ASSERT_TRUE(SaveAnalysisInfo.Save(saved, false)) << SaveAnalysisInfo.FErrorText.toStdString();
+    Files.Clear(volume, false);
+    Drives.List[size_t(volume)].Analysed = aiNone;
+    ASSERT_TRUE(SaveAnalysisInfo.Load(saved, false)) << SaveAnalysisInfo.FErrorText.toStdString();
+    SaveAnalysisInfo = TSaveAnalysisInfo();
+
+    const int n = a.FilesOf(volume).value(LoosePathKey(QStringLiteral("KEEP1.BIN")), -1);
+    ASSERT_GE(n, 0);
+    EXPECT_FALSE(Files.List[size_t(n)].FileInfo.blnDeleted);
+    EXPECT_EQ(FoundFileDoubt(n).Reason, QString::fromStdString(kKeep1Middle));
+    const QString target = dir.filePath(QStringLiteral("KEEP1.BIN"));
+    blnRecovering = true;
+    const TFileSaveResult r = SaveFileToDisk(Files.List[size_t(n)], target, -1, -1, dir.path());
+    blnRecovering = false;
+    ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+    QByteArray sha;
+    for (const QByteArray &line : made.Out.split('\n'))
+        if (line.startsWith("KEEP1.BIN\t"))
+            sha = line.split('\t').value(2);
+    EXPECT_EQ(sha256(readWholeFile(target)).toUtf8(), sha);
+}
 
 }  // namespace
