@@ -120,7 +120,7 @@ public:
     // What a walk of a file's chain met (RunsFrom): for a live file, where the table's chain
     // broke and the other copy's went on (OtherAt, OtherWhy: the first such cluster), where
     // both copies broke it before its size and the rest began to be read as contiguous
-    // (RestAt, RestWhy, RestByte: the byte of the file the rest begins with); for a deleted
+    // (RestAt, RestWhy, RestByte: the byte of the file the rest begins at); for a deleted
     // file, whether it was read through its own chain in the other copy (Own), and whether
     // that chain held all it needs (OwnReaches; else OwnEndsAt: its last cluster taken).
     struct TChainNote {

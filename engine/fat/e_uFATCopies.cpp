@@ -46,7 +46,6 @@ QString endNoun(TChainEnd End)
     case TChainEnd::Bad: return QStringLiteral("the bad-cluster mark");
     case TChainEnd::PastEnd: return QStringLiteral("a cluster past the end of the volume");
     case TChainEnd::EndMark: return QStringLiteral("an end of chain before its size");
-    case TChainEnd::Loop: return QStringLiteral("a link back into its chain");
     case TChainEnd::None: break;
     }
     return {};
@@ -61,8 +60,7 @@ QString endSentence(TChainEnd End)
     case TChainEnd::Reserved: return QStringLiteral("its chain ends at a reserved value of the FAT");
     case TChainEnd::Bad: return QStringLiteral("its chain ends at a bad-cluster mark of the FAT");
     case TChainEnd::PastEnd: return QStringLiteral("its chain ends at a value of the FAT past the end of the volume");
-    case TChainEnd::EndMark:  // these end the data: nothing is read on after them
-    case TChainEnd::Loop:
+    case TChainEnd::EndMark:  // ends the data: nothing is read on after it
     case TChainEnd::None: break;
     }
     return {};
@@ -347,9 +345,10 @@ QString TFAT::BrokenChainDoubt(const TFile &aFile) const
         TChainNote note;
         const std::vector<TRun> runs = RunsFrom(drive, f.FirstCluster, f.aSize, false, &note);
         if (note.RestAt >= 0)
-            return QStringLiteral("%1 (cluster 0x%2%3): the rest is read as contiguous")
+            return QStringLiteral("%1 (cluster 0x%2%3): the rest, from byte %4 on, is read as contiguous")
                 .arg(endSentence(note.RestWhy), QString::number(note.RestAt, 16),
-                     OtherCopyOf(d) ? QStringLiteral(", in both copies") : QString());
+                     OtherCopyOf(d) ? QStringLiteral(", in both copies") : QString())
+                .arg(note.RestByte);
         const Int64 cb = FATClusterBytes(d);
         // The byte of the file that cluster c holds; -1 where it holds none.
         const auto byteOf = [&](Int64 c) {

@@ -53,7 +53,6 @@ enum class TChainEnd : std::uint8_t {
     Bad,       // the bad-cluster mark
     PastEnd,   // a cluster number past the data area
     EndMark,   // an end of chain (before a file's size is reached)
-    Loop,      // a cluster the chain passed already
 };
 
 // How far a live chain is wanted: a folder's to its end, a file's to its size (More while

@@ -177,27 +177,14 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
                 TChainEnd end = TChainEnd::None;
                 bool other = false;
                 next = LiveNext(d, c, TChainWant::More, end, other);
-                if (next != 0 && seen.contains(next)) {
-                    // A link back into the chain breaks it as well; the other copy may go on.
-                    end = TChainEnd::Loop;
-                    next = 0;
-                    other = false;
-                    if (const std::optional<Cardinal> o = OtherCopyEntry(d, c)) {
-                        const Cardinal w = *o & mask;
-                        if (FATIsDataCluster(d, w) && !seen.contains(w)) {
-                            next = w;
-                            other = true;
-                        }
-                    }
-                }
                 if (other && note.OtherAt < 0) {
                     note.OtherAt = c;
                     note.OtherWhy = end;
                 }
-                // An end of chain (or a link back into it) in both copies ends the file's
-                // data there: its size is what is wrong. Any other break lost the entries
-                // between: the rest is read as contiguous.
-                if (next == 0 && end != TChainEnd::EndMark && end != TChainEnd::Loop) {
+                // An end of chain in both copies ends the file's data there: its size is what
+                // is wrong. Any other break lost the entries between: the rest is read as
+                // contiguous. (A chain that runs back into itself ends below.)
+                if (next == 0 && end != TChainEnd::EndMark) {
                     note.RestAt = c;
                     note.RestWhy = end;
                     note.RestByte = (taken + 1) * cb;

@@ -39,7 +39,9 @@ const TBenchCopiesCase kCases[] = {
      true},
     // One copy only: the chain's tail after the zeroed sector is read on as contiguous.
     {"make_fat_copies.py", "fat32-single", "KEEP1.BIN", "KEEP1.bin", 0, " 0 not in full",
-     "KEEP1.bin: its chain ends at a free entry of the FAT (cluster 0x180): the rest is read as contiguous", true},
+     "KEEP1.bin: its chain ends at a free entry of the FAT (cluster 0x180): the rest, from byte 66048 on, is read as "
+     "contiguous",
+     true},
     // The card pulled between the two table writes of a delete.
     {"make_fat_stale.py", "crash-fat16", "B004.BIN", "_004.bin", 0, " 0 not in full",
      "_004.bin: the second copy of the FAT still holds its chain (the first has it free): it is written from that "

@@ -89,17 +89,23 @@ const TCopiesCase kLiveChains[] = {
     // Nothing to read the lost entries from: the chain's tail after them is its own.
     {kCopies, "fat32-single", false, dsFAT32,
      {{"KEEP1.BIN", TFileDoubtKind::BrokenChain,
-       "its chain ends at a free entry of the FAT (cluster 0x180): the rest is read as contiguous"}}},
+       "its chain ends at a free entry of the FAT (cluster 0x180): the rest, from byte 66048 on, is read as "
+       "contiguous"}}},
     {kCopies, "fat32-both", false, dsFAT32,
      {{"KEEP1.BIN", TFileDoubtKind::BrokenChain,
-       "its chain ends at a free entry of the FAT (cluster 0x180, in both copies): the rest is read as contiguous"}}},
+       "its chain ends at a free entry of the FAT (cluster 0x180, in both copies): the rest, from byte 66048 on, is read "
+       "as contiguous"}}},
     // What lay between the two files is lost: each is written with some of the other's bytes,
     // and both say so.
     {kCopies, "fat32-interleaved", false, dsFAT32,
      {{"KEEP1.BIN", TFileDoubtKind::BrokenChain,
-       "its chain ends at a free entry of the FAT (cluster 0x180, in both copies): the rest is read as contiguous", false},
+       "its chain ends at a free entry of the FAT (cluster 0x180, in both copies): the rest, from byte 61952 on, is read "
+       "as contiguous",
+       false},
       {"KEEP2.BIN", TFileDoubtKind::BrokenChain,
-       "its chain ends at a free entry of the FAT (cluster 0x181, in both copies): the rest is read as contiguous", false}}},
+       "its chain ends at a free entry of the FAT (cluster 0x181, in both copies): the rest, from byte 4608 on, is read "
+       "as contiguous",
+       false}}},
     {kCopies, "fat32-joined", false, dsFAT32,
      {{"KEEP1.BIN", TFileDoubtKind::BrokenChain,
        "the chain of KEEP2.bin runs into its own at cluster 0x200: from byte 131072 on that file is written from the "

@@ -303,8 +303,8 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
                                    "first): it is written from the second copy's chain, which reaches its size"),
                     TFileDoubtKind::CopiesDiffer},
                    {QStringLiteral("KEEP2.BIN"),
-                    QStringLiteral("its chain ends at a free entry of the FAT (cluster 0x181, in both copies): the rest is "
-                                   "read as contiguous"),
+                    QStringLiteral("its chain ends at a free entry of the FAT (cluster 0x181, in both copies): the rest, "
+                                   "from byte 4608 on, is read as contiguous"),
                     TFileDoubtKind::BrokenChain}};
     s.Copies = {{QStringLiteral("_HOTOA.jpg"), QStringLiteral("_HOTOA.jpg"), 0x10003},
                 {QStringLiteral("_HOTOA.jpg"), QStringLiteral("_HOTOA (3).jpg"), 0x3}};
@@ -342,7 +342,7 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
                                        "262144 to 1310719 lie in clusters that Pics/Z2.BIN holds now"));
     EXPECT_TRUE(lines[7].startsWith(QStringLiteral("KEEP1.BIN: the two copies of the FAT differ on its chain")));
     EXPECT_EQ(lines[8], QStringLiteral("KEEP2.BIN: its chain ends at a free entry of the FAT (cluster 0x181, in both copies): "
-                                       "the rest is read as contiguous"));
+                                       "the rest, from byte 4608 on, is read as contiguous"));
 
     // A file refused beside a torn one: the failure under its own heading, before the torn.
     TSaveSummary refused;
