@@ -157,7 +157,9 @@ public:
     QString CopiesDifferDoubt(const TFile &aFile) const;
     // What a live file must say whose chain both copies break before its size (a free entry,
     // a reserved value, a value past the volume: the rest is read as contiguous), or that runs
-    // into another live chain, or that another live chain runs into. Empty when none of these.
+    // into another live chain, or that another live chain runs into; and a file whose entry is
+    // live but whose first cluster both copies have free (listed and read as deleted). Empty
+    // when none of these.
     QString BrokenChainDoubt(const TFile &aFile) const;
     bool IsClusterBad(int aDriveNumber, Cardinal Value) const;
     bool IsClusterEOF(int aDriveNumber, Cardinal Value) const;
@@ -169,6 +171,9 @@ private:
     bool FWalking = false;
     std::unordered_set<Cardinal> FAnalysed, FWaiting, FWalkedClusters;
     std::unordered_set<Cardinal> FDeletedFolders;  // first clusters of the deleted folders queued
+    // Found files (ids, never reused) whose directory entry is live but whose first cluster
+    // the table has free (in both copies): listed and read as deleted, and named for it.
+    std::unordered_set<std::int64_t> FFreeStarts;
     size_t FWaitingHead = 0;
     TLFNs FParts;
     Int64 FRootEntries = 0;  // entries of the root the walk took (named or a volume label)

@@ -287,7 +287,8 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
         ++FRootEntries;
     if (e.Kind == TDirEntryKind::Entry) {
         const TDriveInfo &d = Drives.List[FDrive];
-        if (!info.blnDeleted && info.aSize > 0 && IsFirstClusterFree(d, info.FirstCluster))
+        const bool freeStart = !info.blnDeleted && info.aSize > 0 && IsFirstClusterFree(d, info.FirstCluster);
+        if (freeStart)
             info.blnDeleted = true;
         // Long-name parts are glued only to the short entry whose checksum they carry;
         // parts that belong to no entry (their short entry was overwritten) are dropped.
@@ -318,7 +319,9 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
             }
         }
         ChangeFilePrognosis(info, false);
-        Files.Add(info, Parent, true);
+        const int added = Files.Add(info, Parent, true);
+        if (freeStart && added >= 0)
+            FFreeStarts.insert(Files.List[size_t(added)].Id);
     } else {
         FParts.clear();
     }

@@ -332,10 +332,18 @@ QString TFAT::BrokenChainDoubt(const TFile &aFile) const
 {
     try {
         const TFileInfo &f = aFile.FileInfo;
-        if (f.blnFolder || f.blnDeleted || f.aDeepAnalyse || f.aSize <= 0 || Drives.IsWrongNumber(f.aDriveNumber))
+        if (f.blnFolder || f.aDeepAnalyse || f.aSize <= 0 || Drives.IsWrongNumber(f.aDriveNumber))
             return {};
         const int drive = f.aDriveNumber;
         const TDriveInfo &d = Drives.List[size_t(drive)];
+        if (f.blnDeleted) {
+            // A live entry whose chain breaks at its first cluster: read as a deleted file is.
+            if (!FFreeStarts.count(aFile.Id))
+                return {};
+            return QStringLiteral("its entry is not deleted, but its chain ends at a free entry of the FAT at its first "
+                                  "cluster 0x%1%2: it is read as contiguous, as a deleted file is")
+                .arg(QString::number(f.FirstCluster, 16), OtherCopyOf(d) ? QStringLiteral(", in both copies") : QString());
+        }
         if (d.FATInfo.FATTable.empty() || WalkingDrive() == drive)
             return {};
         TFATLiveOwners &owners = FATLiveOwnersOf(d, drive);

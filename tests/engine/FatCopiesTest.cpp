@@ -37,6 +37,7 @@ struct TFileExpect {
     const char *Says;    // the doubt's reason, or for a file not written its problem
     bool Whole = true;   // written with its planted bytes (false: written, but not all of them)
     bool Written = true; // false: refused (FoundFileDataProblem says why)
+    bool ListedDeleted = false;  // a live entry listed as deleted (its first cluster is free)
 };
 
 struct TCopiesCase {
@@ -106,6 +107,17 @@ const TCopiesCase kLiveChains[] = {
        "its chain ends at a free entry of the FAT (cluster 0x181, in both copies): the rest, from byte 4608 on, is read "
        "as contiguous",
        false}}},
+    // Both first clusters free as well: the entries are listed as deleted and read as deleted
+    // files are, each over the other's clusters, and both say so.
+    {kCopies, "fat32-interleaved-free", false, dsFAT32,
+     {{"KEEP1.BIN", TFileDoubtKind::BrokenChain,
+       "its entry is not deleted, but its chain ends at a free entry of the FAT at its first cluster 0x100, in both "
+       "copies: it is read as contiguous, as a deleted file is",
+       false, true, true},
+      {"KEEP2.BIN", TFileDoubtKind::BrokenChain,
+       "its entry is not deleted, but its chain ends at a free entry of the FAT at its first cluster 0x171, in both "
+       "copies: it is read as contiguous, as a deleted file is",
+       false, true, true}}},
     {kCopies, "fat32-joined", false, dsFAT32,
      {{"KEEP1.BIN", TFileDoubtKind::BrokenChain,
        "the chain of KEEP2.bin runs into its own at cluster 0x200: from byte 131072 on that file is written from the "
@@ -222,9 +234,9 @@ void checkCard(const TCopiesCase &c)
         const int n = files.value(LoosePathKey(path), -1);
         ASSERT_GE(n, 0);
         const TFileInfo &info = Files.List[size_t(n)].FileInfo;
-        EXPECT_EQ(info.blnDeleted, deleted);
+        EXPECT_EQ(info.blnDeleted, deleted || expect.ListedDeleted);
         EXPECT_EQ(info.aSize, f[1].toLongLong());
-        if (!deleted) {
+        if (!info.blnDeleted) {
             EXPECT_EQ(info.FirstCluster, f[4].toLongLong());
         }
         if (!expect.Written) {
