@@ -37,7 +37,7 @@ enum TDriveKind : int {
 
 class TFATUsedMap;
 struct TFATLiveOwners;
-struct TFATCopyDiffs;
+struct TFATOtherCopy;
 
 struct TDiskGeometry {
     Int64 Cylinders = 0;
@@ -78,9 +78,9 @@ struct TFATInfo {
     // Which live file or folder holds each cluster, made from the found entries' chains when
     // first asked after an analysis (FATLiveOwnersOf).
     mutable std::shared_ptr<TFATLiveOwners> LiveOwners;
-    // Where the table's other copy still differs from it, kept when the table is read
-    // (FATCopyDiffsOf); not kept in analysis files.
-    mutable std::shared_ptr<const TFATCopyDiffs> CopyDiffs;
+    // The table's other copy, read where a chain needs it (TFAT::OtherCopyOf); not kept in
+    // analysis files.
+    mutable std::shared_ptr<TFATOtherCopy> OtherCopy;
 };
 
 struct TPartRecMFTEntry {

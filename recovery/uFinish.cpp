@@ -213,6 +213,9 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
             {TFileDoubtKind::CopiesDiffer, 42, 43,
              "%s file was written from a chain on which the two copies of the FAT differ, so it may hold other bytes than its own:",
              "%s files were written from chains on which the two copies of the FAT differ, so they may hold other bytes than their own:"},
+            {TFileDoubtKind::BrokenChain, 46, 47,
+             "%s file was written from a chain that breaks in the FAT or runs into another file's, so part of it may hold other bytes than its own:",
+             "%s files were written from chains that break in the FAT or run into other files', so parts of them may hold other bytes than their own:"},
         };
         for (const TDoubtGroup &g : groups) {
             std::vector<const TSaveDoubt *> of;

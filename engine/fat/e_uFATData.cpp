@@ -1,13 +1,16 @@
 // Found FAT files' data: cluster chains, the recovery chain of deleted files and the
 // candidate first clusters of deleted FAT32 files.
 //
-// A live file follows its chain and ends at its end-of-chain mark. A deleted file's chain
+// A live file follows its chain and ends at its end-of-chain mark. Where the table breaks
+// its chain before its size, the table's other copy goes on where it can (e_uFATCopies.h);
+// where both break it, the rest is read as contiguous: the chain's own tail where the table
+// still holds one, else the next clusters no live chain holds. A deleted file's chain
 // entries are free, so its data is taken from its first cluster and then from the next
 // free clusters, skipping clusters that other files use: that is where the file system
-// put the data when the volume had room after it. (A live file on a volume whose table
-// could not be read is read the same way: contiguous is the best guess left.) The
-// preview, the hex viewer and recovery all use these rules, so they show and write the
-// same bytes.
+// put the data when the volume had room after it (unless the other copy still holds its
+// chain: then that). (A live file on a volume whose table could not be read is read the
+// same way: contiguous is the best guess left.) The preview, the hex viewer and recovery
+// all use these rules, so they show and write the same bytes.
 //
 // Bounds: a file's data is never longer than its size, a walk never takes more clusters
 // than the data area holds and never visits a cluster twice, so a damaged size (larger
@@ -21,7 +24,6 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uSignatures.h"
 #include "engine/e_uGeneral.h"
-#include "engine/fat/e_uFATCopies.h"
 #include "engine/fat/e_uFATLiveOwners.h"
 #include "engine/fat/e_uFATUsedMap.h"
 
@@ -83,7 +85,10 @@ Cardinal TFAT::GetNextRecoveryCluster(int aDriveNumber, Cardinal ClusterNumber) 
         if (last < 2)
             return 0;
         auto following = [last](Int64 c) { return c + 1 > last ? Int64(2) : c + 1; };
-        auto isFree = [&t](Int64 c) { return t.empty() || c >= Int64(t.size()) || t[size_t(c)] == 0; };
+        // Free in the table, and held by no live chain read from the other copy.
+        auto isFree = [&](Int64 c) {
+            return t.empty() || c >= Int64(t.size()) || (t[size_t(c)] == 0 && !HeldWhileFree(d, aDriveNumber, c, 1));
+        };
         // The next free cluster after this one, once round the volume at most; none left
         // (every other cluster is in use) ends the data here.
         Int64 candidate = ClusterNumber;
@@ -105,9 +110,10 @@ std::vector<TFAT::TRun> TFAT::GetFileRuns(const TFileInfo &Info) const
     return RunsFrom(Info.aDriveNumber, Info.FirstCluster, Info.aSize, Info.blnDeleted);
 }
 
-std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool Deleted) const
+std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool Deleted, TChainNote *Note) const
 {
     std::vector<TRun> runs;
+    TChainNote note;
     try {
         if (Size <= 0 || Drives.IsWrongNumber(drive))
             return runs;
@@ -115,14 +121,19 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
         const Int64 cb = FATClusterBytes(d);
         if (cb <= 0 || !FATIsDataCluster(d, First))
             return runs;
-        const bool followTable = !Deleted && !d.FATInfo.FATTable.empty();
-        // A live file follows the chain that reaches its size where the table's copies differ.
-        const bool otherCopy = followTable && LiveChainOf(d, First, Size).Other;
+        const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+        const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
+        // A live file: its chain, then where both copies break it the rest as contiguous. A
+        // deleted one: its own chain where the other copy still holds it, then free clusters.
+        enum class TWay { Chain, Rest, Own, Free };
+        TWay way = !Deleted && !t.empty()                         ? TWay::Chain
+                   : OwnChainInOtherCopy(d, drive, First, Size) ? TWay::Own
+                                                                : TWay::Free;
+        note.Own = way == TWay::Own;
         const Int64 limit = std::min((Size + cb - 1) / cb, dataClusters(d));
         TFATClusterSet seen(FATLastDataCluster(d) + 1);
         Int64 c = First;
         seen.insert(c);
-        const std::vector<Cardinal> &t = d.FATInfo.FATTable;
         const Int64 last = FATLastDataCluster(d);
         // A deleted file's data takes the free clusters from its start upwards, once round
         // the volume: the first free one it takes (freeStart) ends the walk when it comes
@@ -135,9 +146,11 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
                 ++runs.back().Count;
             else
                 runs.push_back({Cardinal(c), 1});
-            if (taken + 1 >= limit)
+            if (taken + 1 >= limit) {
+                note.OwnReaches = way == TWay::Own;
                 break;
-            if (!followTable && (c >= Int64(t.size()) || t[size_t(c)] == 0)) {
+            }
+            if (way == TWay::Free && (c >= Int64(t.size()) || t[size_t(c)] == 0)) {
                 if (freeStart < 0)
                     freeStart = c;
                 const Int64 room = std::min(limit - taken - 1, (wrapped ? freeStart - 1 : last) - c);
@@ -145,7 +158,7 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
                 const TFATUsedMap &used = FATUsedMapOf(d);
                 while (lo < hi) {  // the longest free stretch after c, up to room
                     const Int64 mid = lo + (hi - lo + 1) / 2;
-                    if (used.AllFree(c + 1, mid))
+                    if (used.AllFree(c + 1, mid) && !HeldWhileFree(d, drive, c + 1, mid))
                         lo = mid;
                     else
                         hi = mid - 1;
@@ -158,8 +171,50 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
                         break;
                 }
             }
-            const Cardinal next = followTable ? NextInChain(d, c, otherCopy) : GetNextRecoveryCluster(drive, Cardinal(c));
-            if (next != 0 && Int64(next) < c)
+            Int64 next = 0;
+            switch (way) {
+            case TWay::Chain: {
+                TChainEnd end = TChainEnd::None;
+                bool other = false;
+                next = LiveNext(d, c, TChainWant::More, end, other);
+                if (other && note.OtherAt < 0) {
+                    note.OtherAt = c;
+                    note.OtherWhy = end;
+                }
+                // An end of chain in both copies ends the file's data there: its size is what
+                // is wrong. Any other break lost the entries between: the rest is read as
+                // contiguous. (A chain that runs back into itself ends below.)
+                if (next == 0 && end != TChainEnd::EndMark) {
+                    note.RestAt = c;
+                    note.RestWhy = end;
+                    note.RestByte = (taken + 1) * cb;
+                    way = TWay::Rest;
+                    next = RestNext(d, drive, c, seen);
+                }
+                break;
+            }
+            case TWay::Rest:
+                next = RestNext(d, drive, c, seen);
+                break;
+            case TWay::Own: {
+                // Its chain, as far as its clusters are free now and no live chain holds them.
+                const std::optional<Cardinal> o = OtherCopyEntry(d, c);
+                const Cardinal w = o ? *o & mask : 0;
+                if (FATIsDataCluster(d, w) && Int64(w) < Int64(t.size()) && t[size_t(w)] == 0 && !seen.contains(w)
+                    && !HeldWhileFree(d, drive, w, 1)) {
+                    next = w;
+                    break;
+                }
+                note.OwnEndsAt = c;
+                way = TWay::Free;
+                next = GetNextRecoveryCluster(drive, Cardinal(c));
+                break;
+            }
+            case TWay::Free:
+                next = GetNextRecoveryCluster(drive, Cardinal(c));
+                break;
+            }
+            if (next != 0 && next < c)
                 wrapped = true;
             // The end of the chain, a cluster outside the data area, or one the walk passed
             // already (a chain that loops or runs into another) ends the file's data.
@@ -170,6 +225,8 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
     } catch (...) {
         runs.clear();
     }
+    if (Note)
+        *Note = note;
     return runs;
 }
 
@@ -292,7 +349,8 @@ bool TFAT::StartCandidateSearch(const TFileInfo &FileInfo, TCandidateSearch &Sea
 
 bool TFAT::HeldByLiveFile(const TDriveInfo &d, int aDriveNumber, Int64 Cluster) const
 {
-    return IsClusterInUse(d, Cluster) && FATLiveOwnersOf(d, aDriveNumber).Owners.Holds(Cluster);
+    return (IsClusterInUse(d, Cluster) || HeldWhileFree(d, aDriveNumber, Cluster, 1))
+           && FATLiveOwnersOf(d, aDriveNumber).Owners.Holds(Cluster);
 }
 
 bool TFAT::WholeRunFree(const TDriveInfo &d, const TCandidateSearch &Search, Int64 c) const
@@ -301,7 +359,7 @@ bool TFAT::WholeRunFree(const TDriveInfo &d, const TCandidateSearch &Search, Int
     // be free or to end a chain: a file written right after a folder that grew later, or
     // after a fragmented file, would be refused its true start.)
     const Int64 inVolume = std::min(Search.Count, FATLastDataCluster(d) - c + 1);
-    return FATUsedMapOf(d).AllFree(c, inVolume);
+    return FATUsedMapOf(d).AllFree(c, inVolume) && !HeldWhileFree(d, Search.Drive, c, inVolume);
 }
 
 bool TFAT::IsCandidateToLook(const TDriveInfo &d, const TCandidateSearch &Search, Int64 c) const
@@ -757,7 +815,7 @@ TClusterUse TFAT::ClusterUse(const TDriveInfo &d, int aDriveNumber, Int64 Cluste
         return TClusterUse::Outside;
     if (d.FATInfo.FATTable.empty())
         return TClusterUse::Unknown;
-    if (!IsClusterInUse(d, Cluster))
+    if (!IsClusterInUse(d, Cluster) && !HeldWhileFree(d, aDriveNumber, Cluster, 1))
         return TClusterUse::Free;
     const std::int64_t owner = FATLiveOwnersOf(d, aDriveNumber).Owners.Owner(Cluster);
     if (Owner)
