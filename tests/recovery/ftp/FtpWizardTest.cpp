@@ -33,10 +33,7 @@ QStringList historyLines(const TfrmFTPClient &Page)
 
 QStringList logLines(const TfrmFTPFinalAction &Page)
 {
-    QStringList out;
-    for (int i = 0; i < Page.lvLog->topLevelItemCount(); ++i)
-        out << Page.lvLog->topLevelItem(i)->text(0);
-    return out;
+    return Page.lvLog->Lines();
 }
 
 // The wizard on the FTP road for one found file, the server's address in the settings.
