@@ -102,10 +102,20 @@ struct TSaveSummary {
 };
 
 struct TSaveDryRun {
-    Int64 RecoverySize = 0;
+    Int64 RecoverySize = 0;  // the files' lengths
+    Int64 StoredSize = 0;    // the bytes of data among them: the lengths less the files' holes
     bool IsLargerThanFAT = false;
     int Files = 0;
+
+    // The room the files take on a target, as the run's Room counts it file by file: their
+    // stored bytes where it keeps holes, else their lengths.
+    Int64 Room(bool HoldsHoles) const { return HoldsHoles ? StoredSize : RecoverySize; }
+    Int64 HoleBytes() const { return RecoverySize - StoredSize; }
 };
+
+// Bytes of data with the holes beside them said apart ("128 KB, and 15.88 MB of holes"), or
+// the bytes alone when there are none: a sparse file's length is not data to be written.
+QString StoredBytesText(Int64 Stored, Int64 Holes, bool WithBytes);
 
 // What the walk asks and the system below it, injectable for tests.
 struct TSaveEnvironment {
