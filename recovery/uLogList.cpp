@@ -3,6 +3,7 @@
 #include "_shared_units/units/uPlainText.h"
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QStyle>
@@ -114,6 +115,18 @@ TLogList::TLogList(QWidget *parent) : QTableView(parent)
 
 TLogList::~TLogList() = default;
 
+void TLogList::changeEvent(QEvent *Event)
+{
+    QTableView::changeEvent(Event);
+    if (Event->type() != QEvent::FontChange && Event->type() != QEvent::StyleChange)
+        return;
+    verticalHeader()->setDefaultSectionSize(PlainRowHeight());
+    for (TRow &r : FRows)
+        r.Width = -1;
+    FMeasureAll = true;
+    SchedulePass();
+}
+
 void TLogList::SetTitles(const QString &Text, const QString &Time)
 {
     FModel->SetTitles(Text, Time);
@@ -196,9 +209,12 @@ void TLogList::Measure(int First)
     // would add up the heights of every row above it.
     rows->setUpdatesEnabled(false);
     for (int r = First; r < rowCount; ++r) {
-        const QString &text = FRows[size_t(r)].Text;
+        TRow &row = FRows[size_t(r)];
+        // Kept: a change of the column's width measures again only the rows that wrap.
+        if (row.Width < 0)
+            row.Width = metrics.horizontalAdvance(row.Text);
         int height = plain;
-        if (metrics.horizontalAdvance(text) > roomy)
+        if (row.Width > roomy)
             height = std::max(plain, itemDelegate()->sizeHint(o, FModel->index(r, 0)).height());
         if (rows->sectionSize(r) != height)
             rows->resizeSection(r, height);

@@ -33,11 +33,15 @@ public:
     TLogImage Image(int Row) const;
     QStringList Lines() const;
 
+protected:
+    void changeEvent(QEvent *Event) override;
+
 private:
     struct TRow {
         QString Text;
         QTime Time;
         TLogImage Image = TLogImage::Information;
+        int Width = -1;  // the text's width on one line in the list's font; -1 until measured
     };
     class TModel;
     friend class TModel;
@@ -53,5 +57,5 @@ private:
     std::vector<TRow> FRows;
     TModel *FModel = nullptr;
     bool FPassPending = false;
-    bool FMeasureAll = false;  // the text column changed width: every row is measured again
+    bool FMeasureAll = false;  // the text column or the font changed: every row is measured again
 };
