@@ -114,7 +114,8 @@ QString StoredBytesText(Int64 Stored, Int64 Holes, bool WithBytes)
 {
     if (Holes <= 0)
         return FormatSize(WithBytes, Stored);
-    return FormatText(TextOr(MasterFinish[44], "%s, and %s of holes"), {FormatSize(WithBytes, Stored), FormatSize(WithBytes, Holes)});
+    return FormatText(TextOr(MasterFinish[44], "%s, and %s of holes"),
+                      {FormatSize(WithBytes, Stored), FormatSize(WithBytes, Holes)});
 }
 
 QString TargetWriteProblem(const QString &Folder)

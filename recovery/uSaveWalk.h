@@ -5,7 +5,7 @@
 // (uOutputNames): repaired, never taking a name the run gave or keeps for another file, a
 // name standing there before settled by the file-exists answers of this run. A folder that
 // passes the filter is made at its turn, also when no file of it is written. A dry run only
-// totals the sizes.
+// totals the sizes and the bytes of data among them.
 //
 // Every file ends written, skipped or failed with a reason. A file that does not fit in the
 // space left on the target is skipped and listed, and the run goes on with the files that
