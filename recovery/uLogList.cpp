@@ -201,8 +201,10 @@ void TLogList::Measure(int First)
     QStyleOptionViewItem o;
     initViewItemOption(&o);
     o.rect = QRect(0, 0, columnWidth(0), plain);
-    // Text narrower than this never wraps; wider text is measured as the view will draw it.
-    const int roomy = columnWidth(0) - o.decorationSize.width() - 16;
+    // Text narrower than this never wraps (the style keeps a margin each side of the image and
+    // of the text); wider text is measured as the view will draw it.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int roomy = columnWidth(0) - o.decorationSize.width() - 4 * margin - 4;
     const QFontMetrics metrics = fontMetrics();
     QHeaderView *rows = verticalHeader();
     // With its updates off the header does not look for the row's place on each resize, which
