@@ -1,7 +1,6 @@
 #include "recovery/uFinalAction.h"
 
 #include "_shared_units/units/uNumbers.h"
-#include "_shared_units/units/uPlainText.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "engine/e_uFileDoubtText.h"
@@ -13,10 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
-#include <QStyle>
-#include <QTime>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 
@@ -33,14 +29,9 @@ TfrmFinalAction::TfrmFinalAction(QWidget *parent) : QWidget(parent)
     row->addWidget(pbWrite, 1);
     row->addWidget(lblProcentValue);
     lblLog = new QLabel(this);
-    lvLog = new QTreeWidget(this);
-    lvLog->setColumnCount(2);
-    lvLog->setRootIsDecorated(false);
-    lvLog->header()->setStretchLastSection(false);
-    lvLog->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    lvLog->setWordWrap(true);
-    lvLog->setUniformRowHeights(false);
-    lvLog->setTextElideMode(Qt::ElideNone);
+    lvLog = new TLogList(this);
+    lvLog->horizontalHeader()->setStretchLastSection(false);
+    lvLog->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     cbAutoClose = new QCheckBox(this);
     l->addWidget(lblProgress);
     l->addLayout(row);
@@ -59,11 +50,11 @@ void TfrmFinalAction::PrepareInfo()
 {
     lblProgress->setText(TextOr(MasterFinalAction[7], "Progress:"));
     lblLog->setText(TextOr(MasterFinalAction[8], "Log"));
-    lvLog->setHeaderLabels({TextOr(MasterFinalAction[8], "Log"), QStringLiteral("Time")});
+    lvLog->SetTitles(TextOr(MasterFinalAction[8], "Log"), QStringLiteral("Time"));
     cbAutoClose->setText(TextOr(MasterFinish[2], "Close the wizard when the work is done"));
     cbAutoClose->setChecked(Master_AutoClose);
     SetWriteProgress(0);
-    lvLog->clear();
+    lvLog->Clear();
     FFinalSuccess = FWriteSucceeded = false;
     FNotRecovered = 0;
     FUnreadVolumes = false;
@@ -103,22 +94,11 @@ void TfrmFinalAction::LogNotRecovered()
                     litError);
 }
 
-void TfrmFinalAction::ActionEvent(const QString &Logged, TsbLogItemType Type)
+void TfrmFinalAction::ActionEvent(const QString &Message, TsbLogItemType Type)
 {
-    const QString Message = VisibleMarks(Logged);  // names, the drive's and the library's texts
-    auto *item = new QTreeWidgetItem(lvLog, {Message, QTime::currentTime().toString(Qt::TextDate)});
-    const QStyle::StandardPixmap icon = Type == litError     ? QStyle::SP_MessageBoxCritical
-                                        : Type == litWarning ? QStyle::SP_MessageBoxWarning
-                                                             : QStyle::SP_MessageBoxInformation;
-    item->setIcon(0, style()->standardIcon(icon));
-    item->setData(0, Qt::UserRole, int(Type));
-    // A line wider than its column wraps; its hint holds it whole as well.
-    item->setToolTip(0, PlainToolTip(Message));
-    const int textWidth = lvLog->columnWidth(0) - lvLog->iconSize().width() - 16;
-    if (textWidth > 0 && lvLog->fontMetrics().horizontalAdvance(Message) > textWidth)
-        item->setSizeHint(0, QSize(textWidth, lvLog->fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000),
-                                                                       Qt::TextWordWrap, Message).height() + 4));
-    lvLog->scrollToItem(item);
+    lvLog->Add(Message, Type == litError     ? TLogImage::Error
+                        : Type == litWarning ? TLogImage::Warning
+                                             : TLogImage::Information);
 }
 
 void TfrmFinalAction::SetWriteProgress(int Percent)

@@ -3,6 +3,7 @@
 // option to close the wizard after a successful run. The image is written on a worker
 // thread; a timer on the user-interface thread follows it, so the window stays live without
 // a nested event loop, and Finished is called once the run has ended.
+#include "recovery/uLogList.h"
 #include "recovery/uRecoveryMasterLink.h"
 
 #include <QWidget>
@@ -14,7 +15,6 @@ class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QTimer;
-class QTreeWidget;
 class TIsoImage;
 class TIsoImageWriter;
 class DiscWriter;
@@ -55,7 +55,7 @@ public:
 
     QProgressBar *pbWrite = nullptr;
     QLabel *lblProgress = nullptr, *lblProcentValue = nullptr, *lblLog = nullptr;
-    QTreeWidget *lvLog = nullptr;
+    TLogList *lvLog = nullptr;
     QCheckBox *cbAutoClose = nullptr;
 
 private:

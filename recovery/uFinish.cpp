@@ -136,10 +136,7 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
     if (!s.Refused.isEmpty()) {
         lines << FormatText(MasterFinish[4], {s.Refused});
     } else {
-        // Holes are said apart: a sparse file's length is not data that was written.
-        const QString bytes = s.HoleBytes > 0 ? FormatText(TextOr(MasterFinish[44], "%s, and %s of holes"),
-                                                           {FormatSize(false, s.BytesWritten), FormatSize(false, s.HoleBytes)})
-                                              : FormatSize(false, s.BytesWritten);
+        const QString bytes = StoredBytesText(s.BytesWritten, s.HoleBytes, false);
         lines << CountText(s.Written, MasterFinish[16], MasterFinish[5],
                            {bytes, FormatNumber(s.Skipped),
                             FormatNumber(qint64(s.Failures.size()))});

@@ -607,8 +607,13 @@ bool TfRecoveryMaster::ValidateActivePage()
             return false;
         }
         const qint64 free = frmSaveOptions->SpaceAvailable();
-        if (free >= 0 && free < FDryRun.RecoverySize
-            && AskUser({FormatText(MasterSaveOptions[14], {FormatSize(true, FDryRun.RecoverySize), FormatSize(true, free)}),
+        // The room the run will take there: a target that keeps holes takes only the files'
+        // data. Asked only where the lengths do not fit, as the run asks it.
+        const bool holes = free >= 0 && free < FDryRun.RecoverySize && Environment.HoldsHoles
+                           && Environment.HoldsHoles(o.Target);
+        const Int64 needed = FDryRun.Room(holes);
+        if (free >= 0 && free < needed
+            && AskUser({FormatText(MasterSaveOptions[14], {FormatSize(true, needed), FormatSize(true, free)}),
                         {}, TMsgIcon::Warning, mbOK | mbCancel, mbCancel}) != mbOK)
             return false;
         if (FDryRun.IsLargerThanFAT && Environment.IsFatTarget && Environment.IsFatTarget(o.Target)
@@ -737,7 +742,7 @@ void TfRecoveryMaster::btnNextClick()
         FDryRun = walk.Count();
         SetActivePage(10);
         frmSaveOptions->FreeSpace = Environment.FreeSpace;
-        frmSaveOptions->PrepareInfo(!FullMaster, FDryRun.RecoverySize);
+        frmSaveOptions->PrepareInfo(!FullMaster, FDryRun.StoredSize, FDryRun.HoleBytes());
         return;
     }
     if (FActivePage == 10 && next == 11) {

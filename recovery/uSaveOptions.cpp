@@ -56,13 +56,14 @@ TfrmSaveOptions::TfrmSaveOptions(QWidget *parent) : QWidget(parent)
     });
 }
 
-void TfrmSaveOptions::PrepareInfo(bool UseRestoreFolders, qint64 SpaceRequired)
+void TfrmSaveOptions::PrepareInfo(bool UseRestoreFolders, qint64 Stored, qint64 Holes)
 {
     lblPath->setText(MasterSaveOptions[2]);
     cbRestoreFolders->setText(MasterSaveOptions[4]);
     cbRecoveryADS->setText(MasterSaveOptions[5]);
     cbReplaceSymbols->setText(MasterSaveOptions[6]);
-    lblSpaceRequired->setText(FormatText(MasterSaveOptions[9], {FormatSize(true, SpaceRequired)}));
+    // The holes are said apart: on a target that keeps them they take no room.
+    lblSpaceRequired->setText(FormatText(MasterSaveOptions[9], {StoredBytesText(Stored, Holes, true)}));
     cbRestoreFolders->setVisible(UseRestoreFolders);
     ApplySettings(true);
 }

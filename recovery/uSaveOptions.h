@@ -13,7 +13,8 @@ class QPushButton;
 class TfrmSaveOptions : public QWidget {
 public:
     explicit TfrmSaveOptions(QWidget *parent = nullptr);
-    void PrepareInfo(bool UseRestoreFolders, qint64 SpaceRequired);
+    // The files to be written take Stored bytes of data and leave Holes bytes of holes.
+    void PrepareInfo(bool UseRestoreFolders, qint64 Stored, qint64 Holes);
     void ApplySettings(bool ToForm);
     // Free bytes at the target; -1 when unknown.
     qint64 SpaceAvailable() const;

@@ -1,5 +1,6 @@
 #include "recovery/uSaveWalk.h"
 
+#include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
@@ -111,15 +112,26 @@ TSaveEnvironment SystemSaveEnvironment()
         return true;
     };
     env.HoldsHoles = [](const QString &Path) {
-        // Asked of a file of the run's own, made and removed again before anything is written.
+        // Asked of a file of the run's own, made and removed again before anything is written,
+        // in the nearest folder that exists: a target still to be made lies on its file system,
+        // and the question before the run makes no folder.
         plendor::TFileBeneath probe;
         QString problem;
-        const bool holds = probe.Create(Path, QStringLiteral(".plendor-holes"), problem) && probe.HoldsHoles();
+        const bool holds = probe.Create(nearestExisting(Path), QStringLiteral(".plendor-holes"), problem)
+                           && probe.HoldsHoles();
         probe.Discard();
         return holds;
     };
     env.Pump = [] { ProcessMessages(); };
     return env;
+}
+
+QString StoredBytesText(Int64 Stored, Int64 Holes, bool WithBytes)
+{
+    if (Holes <= 0)
+        return FormatSize(WithBytes, Stored);
+    return FormatText(TextOr(MasterFinish[44], "%s, and %s of holes"),
+                      {FormatSize(WithBytes, Stored), FormatSize(WithBytes, Holes)});
 }
 
 QString TargetWriteProblem(const QString &Folder)
@@ -500,6 +512,7 @@ void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, const QString
     const Int64 size = FLink.GetFileSize(FileNumber);
     if (DryRun) {
         FDry.RecoverySize += size;
+        FDry.StoredSize += size > 0 ? FLink.GetFileStoredSize(FileNumber) : 0;
         ++FDry.Files;
         if (size > kFatFileLimit)
             FDry.IsLargerThanFAT = true;

@@ -5,7 +5,7 @@
 // (uOutputNames): repaired, never taking a name the run gave or keeps for another file, a
 // name standing there before settled by the file-exists answers of this run. A folder that
 // passes the filter is made at its turn, also when no file of it is written. A dry run only
-// totals the sizes.
+// totals the sizes and the bytes of data among them.
 //
 // Every file ends written, skipped or failed with a reason. A file that does not fit in the
 // space left on the target is skipped and listed, and the run goes on with the files that
@@ -103,10 +103,20 @@ struct TSaveSummary {
 };
 
 struct TSaveDryRun {
-    Int64 RecoverySize = 0;
+    Int64 RecoverySize = 0;  // the files' lengths
+    Int64 StoredSize = 0;    // the bytes of data among them: the lengths less the files' holes
     bool IsLargerThanFAT = false;
     int Files = 0;
+
+    // The room the files take on a target, as the run's Room counts it file by file: their
+    // stored bytes where it keeps holes, else their lengths.
+    Int64 Room(bool HoldsHoles) const { return HoldsHoles ? StoredSize : RecoverySize; }
+    Int64 HoleBytes() const { return RecoverySize - StoredSize; }
 };
+
+// Bytes of data with the holes beside them said apart ("128 KB, and 15.88 MB of holes"), or
+// the bytes alone when there are none: a sparse file's length is not data to be written.
+QString StoredBytesText(Int64 Stored, Int64 Holes, bool WithBytes);
 
 // What the walk asks and the system below it, injectable for tests.
 struct TSaveEnvironment {

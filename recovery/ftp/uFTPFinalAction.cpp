@@ -1,18 +1,13 @@
 #include "recovery/ftp/uFTPFinalAction.h"
 
-#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
-#include <QStyle>
-#include <QTime>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 
@@ -30,15 +25,11 @@ TfrmFTPFinalAction::TfrmFTPFinalAction(QWidget *parent) : QWidget(parent)
     row->addWidget(lblProgressValie);
     l->addLayout(row);
     l->addWidget(new QLabel(TextOr(MasterFTPFinalAction[4], "Upload log:"), this));
-    lvLog = new QTreeWidget(this);
+    lvLog = new TLogList(this);
     lvLog->setObjectName(QStringLiteral("lvLog"));
-    lvLog->setRootIsDecorated(false);
-    lvLog->setHeaderLabels({TextOr(MasterFTPFinalAction[5], "Information"), TextOr(MasterFTPFinalAction[6], "Time")});
+    lvLog->SetTitles(TextOr(MasterFTPFinalAction[5], "Information"), TextOr(MasterFTPFinalAction[6], "Time"));
     lvLog->setColumnWidth(0, 450);
     lvLog->setColumnWidth(1, 90);
-    lvLog->setWordWrap(true);
-    lvLog->setUniformRowHeights(false);
-    lvLog->setTextElideMode(Qt::ElideNone);
     l->addWidget(lvLog, 1);
     cbAutoClose = new QCheckBox(TextOr(MasterFTPFinalAction[7], "Automatic close Master when complete success"), this);
     l->addWidget(cbAutoClose);
@@ -51,27 +42,17 @@ void TfrmFTPFinalAction::PrepareInfo(const TFtpConnection &Connection, const QSt
     FRemoteDir = RemoteDir;
     FSizeToUpload = SizeToUpload;
     cbAutoClose->setChecked(Master_AutoClose);
-    lvLog->clear();
+    lvLog->Clear();
     FFinalSuccess = false;
     FNotRecovered = 0;
     SetProgress(0);
 }
 
-void TfrmFTPFinalAction::AddLog(const QString &Logged, TFtpLogKind Kind)
+void TfrmFTPFinalAction::AddLog(const QString &Text, TFtpLogKind Kind)
 {
-    const QString Text = VisibleMarks(Logged);  // names and the server's replies
-    auto *item = new QTreeWidgetItem(lvLog, {Text, QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))});
-    const QStyle::StandardPixmap icon = Kind == TFtpLogKind::Error     ? QStyle::SP_MessageBoxCritical
-                                        : Kind == TFtpLogKind::Warning ? QStyle::SP_MessageBoxWarning
-                                                                       : QStyle::SP_MessageBoxInformation;
-    item->setIcon(0, style()->standardIcon(icon));
-    // A line wider than its column wraps; its hint holds it whole as well.
-    item->setToolTip(0, PlainToolTip(Text));
-    const int textWidth = lvLog->columnWidth(0) - lvLog->iconSize().width() - 16;
-    if (textWidth > 0 && lvLog->fontMetrics().horizontalAdvance(Text) > textWidth)
-        item->setSizeHint(0, QSize(textWidth, lvLog->fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000),
-                                                                       Qt::TextWordWrap, Text).height() + 4));
-    lvLog->scrollToItem(item);
+    lvLog->Add(Text, Kind == TFtpLogKind::Error     ? TLogImage::Error
+                     : Kind == TFtpLogKind::Warning ? TLogImage::Warning
+                                                    : TLogImage::Information);
     ProcessMessages();
 }
 

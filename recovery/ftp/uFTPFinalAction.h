@@ -2,6 +2,7 @@
 // Page 22 of the recovery wizard: the upload run with its log (icon, text, time), a progress
 // bar by bytes and the auto-close box.
 #include "recovery/ftp/uFtpUpload.h"
+#include "recovery/uLogList.h"
 
 #include <QWidget>
 #include <memory>
@@ -9,7 +10,6 @@
 class QCheckBox;
 class QLabel;
 class QProgressBar;
-class QTreeWidget;
 
 class TfrmFTPFinalAction : public QWidget {
 public:
@@ -28,7 +28,7 @@ public:
 
     QProgressBar *pbMain = nullptr;
     QLabel *lblProgressValie = nullptr;
-    QTreeWidget *lvLog = nullptr;
+    TLogList *lvLog = nullptr;
     QCheckBox *cbAutoClose = nullptr;
 
 private:

@@ -244,8 +244,7 @@ TEST_F(BurnWizardTest, AFileWhoseDataIsKnownWrongStaysOffTheDiscAndIsNamed)
         ASSERT_TRUE(plendor::test::WaitFor("the run's end to reach the wizard", [&] {
             return w.btnNext->text() == "Finish";
         }));
-        for (int i = 0; i < w.frmFinalAction->lvLog->topLevelItemCount(); ++i)
-            log << w.frmFinalAction->lvLog->topLevelItem(i)->text(0);
+        log = w.frmFinalAction->lvLog->Lines();
         comment = w.lblComments->text();
         success = w.frmFinalAction->FFinalSuccess;
         written = w.frmFinalAction->FWriteSucceeded;

@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
-#include <QTreeWidget>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
@@ -98,8 +97,7 @@ TEST(IsoWizard, RecoversTheSelectionIntoAnImageFile)
             EXPECT_TRUE(plendor::test::WaitFor("the image to be written", [&] { return !w.frmFinalAction->IsWorking(); }));
             finalCaption = w.btnNext->text();
             comments << w.lblComments->text();
-            for (int i = 0; i < w.frmFinalAction->lvLog->topLevelItemCount(); ++i)
-                logLines << w.frmFinalAction->lvLog->topLevelItem(i)->text(0);
+            logLines = w.frmFinalAction->lvLog->Lines();
             backAtEnd = w.btnBack->isEnabled();
             w.btnNextClick();  // Finish
         });
@@ -183,10 +181,9 @@ TEST(IsoWizard, AnImageThatCannotStartSaysWhyAndBackStaysOpen)
         w.btnNextClick();
         ASSERT_EQ(w.ActivePage(), 16);
         ASSERT_TRUE(waitFor([&] { return !w.frmFinalAction->IsWorking(); })) << "the run did not end";
-        for (int i = 0; i < w.frmFinalAction->lvLog->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *row = w.frmFinalAction->lvLog->topLevelItem(i);
-            if (row->data(0, Qt::UserRole).toInt() == litError)
-                errors << row->text(0);
+        for (int i = 0; i < w.frmFinalAction->lvLog->Count(); ++i) {
+            if (w.frmFinalAction->lvLog->Image(i) == TLogImage::Error)
+                errors << w.frmFinalAction->lvLog->Text(i);
         }
         comment = w.lblComments->text();
         back = w.btnBack->isEnabled();

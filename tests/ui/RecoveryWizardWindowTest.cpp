@@ -718,6 +718,86 @@ TEST_F(WizardPages, FilesThatDoNotFitAreSkippedAndSmallerOnesAfterThemWritten)
     EXPECT_FALSE(invitation) << "no invitation after a partial recovery";
 }
 
+// A sparse file's holes take no room on a target that keeps them. The folder Sparse of ntfs.img
+// holds 6 MiB of files, a few KiB of them data; the target has 1 MiB free. The options page
+// says the data and the holes apart; the question before the run comes only where the target
+// keeps no holes, with the room the files take there, and the run then leaves them out.
+struct TRoomCase {
+    const char *What;
+    bool HoldsHoles;
+};
+
+class SparseRoom : public ::testing::TestWithParam<TRoomCase>, protected RecoveryWizardWindow {
+protected:
+    void SetUp() override { Open(); }
+    void TearDown() override { Close(); }
+};
+
+TEST_P(SparseRoom, TheRoomAskedForIsTheRoomTheRunTakes)
+{
+    const TRoomCase &c = GetParam();
+    if (!haveFixture(QStringLiteral("ntfs.img")))
+        GTEST_SKIP() << "fixture ntfs.img missing";
+    ASSERT_TRUE(SelectFolder(QStringLiteral("ntfs.img"), QStringLiteral("Sparse")));
+    constexpr qint64 kFree = 1 << 20;
+    constexpr qint64 kLengths = 4194304 + 2097152;  // sparse.bin and all hole.bin
+    fRecoveryMaster->Environment.FreeSpace = [](const QString &, Int64 &Free, Int64 &Block) {
+        Free = kFree;
+        Block = 4096;
+        return true;
+    };
+    fRecoveryMaster->Environment.HoldsHoles = [&c](const QString &) { return c.HoldsHoles; };
+    const std::string name = std::string("recovery-room-") + (c.HoldsHoles ? "holes" : "no-holes");
+    Answer = [&](const TMsgRequest &r) {
+        if (r.Text.contains(QStringLiteral("Recover as many as fit?")))
+            return PictureOfBox(r, (name + "-question.png").c_str());
+        return (r.Buttons & mbOK) ? mbOK : r.Default;
+    };
+    QString required, summary;
+    OnPage = [&](int page) {
+        if (page == 10 && required.isEmpty()) {
+            required = fRecoveryMaster->frmSaveOptions->lblSpaceRequired->text();
+            Picture(fRecoveryMaster, (name + "-page10.png").c_str());
+        }
+        if (page == 8 && summary.isEmpty()) {
+            summary = fRecoveryMaster->frmFinish->lblSummary->text();
+            Picture(fRecoveryMaster, (name + "-finish.png").c_str());
+        }
+    };
+    Recover(w->acttvFoldersRecovery);
+
+    // "Space required: 60 KB (61,440 bytes), and 5.94 MB (6,230,016 bytes) of holes"
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^Space required: .+ \\(([\\d,]+) bytes\\), and .+ \\(([\\d,]+) bytes\\) of holes$"))
+            .match(required);
+    ASSERT_TRUE(m.hasMatch()) << required.toStdString();
+    const qint64 data = m.captured(1).remove(u',').toLongLong(), holes = m.captured(2).remove(u',').toLongLong();
+    EXPECT_EQ(data + holes, kLengths);
+    EXPECT_GE(data, 60000) << "sparse.bin holds three runs of 20,000 bytes";
+    EXPECT_LT(data, kFree);
+
+    const QStringList asked = questions.filter(QStringLiteral("Recover as many as fit?"));
+    const TSaveSummary &s = fRecoveryMaster->LastSummary;
+    if (c.HoldsHoles) {
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(s.NotFit.isEmpty()) << s.NotFit.join(u'\n').toStdString();
+        EXPECT_EQ(s.BytesWritten, data);
+        EXPECT_EQ(s.HoleBytes, holes);
+        EXPECT_TRUE(summary.contains(QStringLiteral(" of holes"))) << summary.toStdString();
+        ExpectRecovered(QStringLiteral("ntfs.img"), QStringLiteral("Sparse"));
+    } else {
+        ASSERT_EQ(asked.size(), 1) << questions.join(u'\n').toStdString();
+        EXPECT_EQ(asked[0].toStdString(), "The files need 6 MB (6,291,456 bytes), but the target has only 1 MB "
+                                          "(1,048,576 bytes) free. Recover as many as fit?");
+        EXPECT_EQ(s.NotFit.size(), 2) << s.NotFit.join(u'\n').toStdString();
+        EXPECT_EQ(s.Written, 0);
+    }
+}
+
+const TRoomCase kRoomCases[] = {{"KeepsHoles", true}, {"KeepsNone", false}};
+INSTANTIATE_TEST_SUITE_P(Targets, SparseRoom, ::testing::ValuesIn(kRoomCases),
+                         [](const ::testing::TestParamInfo<TRoomCase> &i) { return std::string(i.param.What); });
+
 // The finish page after all, some and none of the four chosen files were written: the count
 // in its singular or plural form, the comment, and the invitation only when all came back.
 struct TFinishCase {

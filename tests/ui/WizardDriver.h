@@ -60,10 +60,7 @@ inline void AnswerSaveInto(TfRecoveryMaster *m, const QString &Target)
 // The lines the write page's log shows, in their order.
 inline QStringList WizardLog(TfRecoveryMaster *m)
 {
-    QStringList log;
-    for (int i = 0; i < m->frmFinalAction->lvLog->topLevelItemCount(); ++i)
-        log << m->frmFinalAction->lvLog->topLevelItem(i)->text(0);
-    return log;
+    return m->frmFinalAction->lvLog->Lines();
 }
 
 // The main window with the recovery wizard installed as the program installs it, answered as

@@ -1,9 +1,11 @@
 // The FTP output through the wizard itself against a local server: the browser's log when
 // the server refuses encryption, the end of a failed upload (Back goes back, the comment
-// says how to leave), and closing the wizard on the browser page.
+// says how to leave), the log of an upload of many files, and closing the wizard on the
+// browser page.
 #include "../FakeLink.h"
 #include "FtpTestServer.h"
 #include "../WizardPicture.h"
+#include "tests/support/Wait.h"
 #include "_shared_units/units/uMessages.h"
 #include "core/uSettings.h"
 #include "recovery/ftp/uFTPClient.h"
@@ -17,9 +19,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -33,10 +39,7 @@ QStringList historyLines(const TfrmFTPClient &Page)
 
 QStringList logLines(const TfrmFTPFinalAction &Page)
 {
-    QStringList out;
-    for (int i = 0; i < Page.lvLog->topLevelItemCount(); ++i)
-        out << Page.lvLog->topLevelItem(i)->text(0);
-    return out;
+    return Page.lvLog->Lines();
 }
 
 // The wizard on the FTP road for one found file, the server's address in the settings.
@@ -208,6 +211,81 @@ TEST(FtpWizard, AFileWhoseDataIsKnownWrongIsNotSentAndTheEndSaysSo)
     ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
     EXPECT_EQ(sent.readAll(), QByteArray("the found bytes"));
     EXPECT_FALSE(QFile::exists(f.Server.HomePath("dest/lost.txt")));
+}
+
+// Many files sent: the page's log holds two rows a file in the order they went, the view ends
+// at the last row, and the row of a name wider than the text column is high enough for all
+// its lines.
+TEST(FtpWizard, TheUploadLogHoldsTwoRowsAFileAndEndsAtTheLast)
+{
+    TFtpWizard f;
+    QStringList names{"report.txt"};
+    for (int n = 2; n <= 60; ++n) {
+        const QString name = n == 30 ? QStringLiteral("the minutes of every meeting of the year, with the figures of each "
+                                                      "quarter and the notes taken at them.txt")
+                                     : QStringLiteral("file %1.txt").arg(n);
+        f.Disk.Entries[n] = {name, false, QByteArray::number(n)};
+        f.Disk.Select(n);
+        names << name;
+    }
+    TfRecoveryMaster w;
+    f.Attach(w);
+    QStringList uploadLog;
+    bool success = false, atEnd = false, lastInView = false;
+    int longRow = -1, longHeight = 0, plainHeight = 0, lines = 0, lineSpacing = 0;
+    QTimer::singleShot(0, &w, [&] {
+        TFtpWizard::ToBrowser(w, true);
+        ASSERT_EQ(w.ActivePage(), 21);
+        w.btnNext->setFocus();
+        w.btnNextClick();
+        ASSERT_EQ(w.ActivePage(), 22);
+        success = w.frmFTPFinalAction->FinalSuccess();
+        TLogList &log = *w.frmFTPFinalAction->lvLog;
+        uploadLog = log.Lines();
+        EXPECT_TRUE(plendor::test::WaitFor("the log's rows to reach the view",
+                                           [&] { return log.model()->rowCount() == log.Count(); }));
+        atEnd = plendor::test::WaitFor("the log to end at its last row", [&] {
+            return log.verticalScrollBar()->value() == log.verticalScrollBar()->maximum();
+        });
+        lastInView = log.viewport()->rect().contains(log.visualRect(log.model()->index(log.Count() - 1, 0)));
+        longRow = int(uploadLog.indexOf("Uploading " + names[29] + "..."));
+        if (longRow >= 0) {
+            longHeight = log.rowHeight(longRow);
+            lineSpacing = log.fontMetrics().lineSpacing();
+            plainHeight = log.rowHeight(longRow + 1);
+            // A line spacing for each of its lines, no fewer than its width over the column's.
+            lines = int(std::ceil(double(log.fontMetrics().horizontalAdvance(uploadLog[longRow])) / log.columnWidth(0)));
+        }
+        WizardPicture(&w, "page22-many-files.png");
+        w.close();
+    });
+    w.ShowFor(rsFiles);
+    EXPECT_TRUE(f.Asked.isEmpty()) << f.Asked.join('\n').toStdString();
+    EXPECT_TRUE(success) << uploadLog.join('\n').toStdString();
+
+    // The two rows of each file, one after the other.
+    QStringList sent;
+    for (int i = 0; i < uploadLog.size(); ++i) {
+        if (!uploadLog[i].startsWith("Uploading "))
+            continue;
+        sent << uploadLog[i].mid(10).chopped(3);
+        EXPECT_EQ(uploadLog.value(i + 1), "Uploaded.") << "after " << uploadLog[i].toStdString();
+    }
+    sent.sort();
+    names.sort();
+    EXPECT_EQ(sent, names);
+    EXPECT_EQ(uploadLog.filter("Uploaded.").size(), names.size());
+
+    EXPECT_TRUE(atEnd);
+    EXPECT_TRUE(lastInView);
+    ASSERT_GE(longRow, 0) << uploadLog.join('\n').toStdString();
+    EXPECT_GT(longHeight, plainHeight);
+    EXPECT_GE(longHeight, lines * lineSpacing) << "the long name's row holds all its " << lines << " lines";
+    for (int n = 2; n <= 60; ++n) {
+        QFile got(f.Server.HomePath(f.Disk.Entries[n].Name));
+        ASSERT_TRUE(got.open(QIODevice::ReadOnly)) << f.Disk.Entries[n].Name.toStdString();
+        EXPECT_EQ(got.readAll(), QByteArray::number(n));
+    }
 }
 
 TEST(FtpWizard, ClosingTheWizardOnTheBrowserPageDisconnects)
