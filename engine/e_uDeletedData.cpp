@@ -54,44 +54,61 @@ TClaimAge ClaimAge(const TTimeStamp &Mine, const TTimeStamp &Theirs)
     return theirs > mine ? TClaimAge::Later : TClaimAge::Earlier;
 }
 
-QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims)
+QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::function<void(TClusterClaim &)> &Name,
+                             size_t More, const std::vector<Int64> &Candidates, Int64 From)
 {
-    if (Claims.empty())
+    if (Claims.empty() && More == 0)
         return {};
     std::stable_sort(Claims.begin(), Claims.end(),
                      [](const TClusterClaim &a, const TClusterClaim &b) { return a.FirstByte < b.FirstByte; });
     std::vector<TClusterClaim> joined;
-    for (const TClusterClaim &c : Claims) {
+    for (TClusterClaim &c : Claims) {
         if (!joined.empty()) {
             TClusterClaim &last = joined.back();
-            if (last.Owner == c.Owner && last.Live == c.Live && c.FirstByte <= last.LastByte + 1) {
+            if (last.Key == c.Key && last.Live == c.Live && c.FirstByte <= last.LastByte + 1) {
                 last.LastByte = std::max(last.LastByte, c.LastByte);
                 continue;
             }
         }
-        joined.push_back(c);
+        joined.push_back(std::move(c));
     }
-    // A file in many pieces among many others: the first few name the kind of damage well
-    // enough, and the line stays one a user reads.
-    constexpr size_t kNamed = 4;
+    // A file in many pieces among many others, or one start many entries claim: the first
+    // few name the kind of damage well enough, and the line stays one a user reads.
     QStringList parts;
-    for (size_t i = 0; i < joined.size() && i < kNamed; ++i) {
-        const TClusterClaim &c = joined[i];
+    for (size_t i = 0; i < joined.size() && i < kClaimsNamed; ++i) {
+        TClusterClaim &c = joined[i];
+        if (Name)
+            Name(c);
         const QString bytes = QStringLiteral("bytes %1 to %2").arg(c.FirstByte).arg(c.LastByte);
         if (c.Live) {
             parts << QStringLiteral("%1 lie in clusters that %2 holds now").arg(bytes, c.Owner);
             continue;
         }
-        QString part = QStringLiteral("%1 lie in clusters that the deleted %2 claims too").arg(bytes, c.Owner);
+        // Another entry's start that is one of several may never have been its.
+        QString part = (c.Guessed ? QStringLiteral("%1 lie in clusters that the deleted %2 may claim too")
+                                  : QStringLiteral("%1 lie in clusters that the deleted %2 claims too"))
+                           .arg(bytes, c.Owner);
         if (c.Age == TClaimAge::Later)
             part += QStringLiteral(", written later, so they likely hold its bytes");
         else if (c.Age == TClaimAge::Earlier)
             part += QStringLiteral(", written earlier, so they likely hold this file's bytes");
         parts << part;
     }
-    if (joined.size() > kNamed)
-        parts << QStringLiteral("and %1 more parts").arg(joined.size() - kNamed);
-    return QStringLiteral("written as it lies, but other files hold or claim its clusters: ") + parts.join(QStringLiteral("; "));
+    const size_t more = joined.size() - std::min(joined.size(), kClaimsNamed) + More;
+    if (more > 0)
+        parts << QStringLiteral("and %1 more parts").arg(more);
+    QString line = QStringLiteral("written as it lies, but other files hold or claim its clusters: ") + parts.join(QStringLiteral("; "));
+    if (Candidates.size() > 1) {
+        QStringList starts;
+        for (const Int64 c : Candidates)
+            starts << QStringLiteral("0x%1").arg(c, 0, 16);
+        line += QStringLiteral("; its own start is not known: it is one of the %1 clusters that may be it (%2), and it is "
+                               "written from 0x%3")
+                    .arg(Candidates.size())
+                    .arg(starts.join(QStringLiteral(", ")))
+                    .arg(From, 0, 16);
+    }
+    return line;
 }
 
 bool StartNotOfItsType(int aFileNumber)
