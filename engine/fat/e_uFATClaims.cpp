@@ -5,6 +5,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundPaths.h"
 #include "engine/e_uGeneral.h"
+#include "engine/e_uSignatures.h"
 #include "engine/fat/e_uFAT.h"
 #include "engine/fat/e_uFATBootSector.h"
 #include "platform/StopSignals.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,10 +113,35 @@ void settleLow(TStarts &s, const TDriveInfo &d, Int64 Low)
     if (from == to)
         return;
     if (!search.empty()) {
+        // The search knows an entry by its low half, its type's row and its size alone
+        // (TFAT::StartCandidateSearch): of entries alike in these one is searched, and the
+        // others take what it found, so that thousands of copies of one photo's entry cost
+        // one search.
+        std::map<std::pair<int, Int64>, std::vector<int>> alike;
+        for (const int n : search) {
+            const TFileInfo &f = Files.List[size_t(n)].FileInfo;
+            const int row = GetSignatureRowOfFileName(f.strName);
+            alike[{row >= 0 && row < int(Signatures.size()) ? row : -1, f.aSize}].push_back(n);
+        }
+        std::vector<int> first;
+        for (const auto &[key, numbers] : alike)
+            first.push_back(numbers.front());
         // Asked inside a recovery, its cancel ends the search too; in the window only the
         // stop signal does.
         const bool inRun = blnRecovering;
-        FAT.SearchFirstClusters(search, [inRun] { return (inRun && !blnRecovering) || plendor::TStopSignals::Received(); });
+        FAT.SearchFirstClusters(first, [inRun] { return (inRun && !blnRecovering) || plendor::TStopSignals::Received(); });
+        for (const auto &[key, numbers] : alike) {
+            const TFileInfo &found = Files.List[size_t(numbers.front())].FileInfo;
+            if (!found.FirstClustersChanged)
+                continue;
+            for (size_t i = 1; i < numbers.size(); ++i) {
+                TFileInfo &f = Files.List[size_t(numbers[i])].FileInfo;
+                f.FirstCluster = found.FirstCluster;
+                if (!found.FirstClusters().empty() || !f.FirstClusters().empty())
+                    f.EditFirstClusters() = found.FirstClusters();
+                f.FirstClustersChanged = true;
+            }
+        }
     }
     std::vector<TPending> left;
     std::vector<TBegin> searched;
