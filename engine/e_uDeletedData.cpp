@@ -59,8 +59,11 @@ QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::funct
 {
     if (Claims.empty() && More == 0)
         return {};
-    std::stable_sort(Claims.begin(), Claims.end(),
-                     [](const TClusterClaim &a, const TClusterClaim &b) { return a.FirstByte < b.FirstByte; });
+    // In the file's order, and those that begin at one byte in the other files' order, so that
+    // a line says the same whichever order its parts were gathered in.
+    std::stable_sort(Claims.begin(), Claims.end(), [](const TClusterClaim &a, const TClusterClaim &b) {
+        return a.FirstByte != b.FirstByte ? a.FirstByte < b.FirstByte : a.Key < b.Key;
+    });
     std::vector<TClusterClaim> joined;
     for (TClusterClaim &c : Claims) {
         if (!joined.empty()) {

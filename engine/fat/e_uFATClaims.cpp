@@ -43,8 +43,8 @@ struct TPending {
 };
 
 // The deleted entries of one drive by the start their data is read from. Made for one
-// generation of the found-file list and one reading of the table; the entries whose search it
-// runs move from Pending to Begins as it goes (their search changes no generation).
+// generation of the found-file list and one reading of the table; pending entries move to
+// Begins a low half at a time, as they are searched (a search changes no generation).
 struct TStarts {
     unsigned FilesGeneration = 0;
     size_t FilesSize = 0;
@@ -68,6 +68,14 @@ bool unsearched(const TDriveInfo &d, const TFileInfo &f)
 {
     return d.DriveSystem == dsFAT32 && !f.blnFolder && !f.FirstClustersChanged && f.aSize > 0 && f.FirstCluster >= 0
            && f.FirstCluster <= 0xFFFF;
+}
+
+// Sorts v unless it is sorted already (entries come in list order, often sorted).
+template <class T>
+void sortOnce(std::vector<T> &v)
+{
+    if (!std::is_sorted(v.begin(), v.end()))
+        std::sort(v.begin(), v.end());
 }
 
 TStarts &startsOf(int aDriveNumber, const TDriveInfo &d)
@@ -95,34 +103,47 @@ TStarts &startsOf(int aDriveNumber, const TDriveInfo &d)
         else if (FATIsDataCluster(d, f.FirstCluster))
             s.Begins.push_back({f.FirstCluster, kindOf(f), int(i)});
     }
-    std::sort(s.Begins.begin(), s.Begins.end());
-    std::sort(s.Pending.begin(), s.Pending.end());
+    sortOnce(s.Begins);
+    sortOnce(s.Pending);
     return s;
 }
 
-// Searches the entries still pending whose low half is Low, all at once, and moves those
-// searched (by this or by any other road since) to Begins.
+// Moves the pending entries whose low half is Low to Begins, searching those not searched yet.
+// The search knows an entry by its low half, its type's row and its size alone
+// (TFAT::StartCandidateSearch): of entries alike in these, one is searched (and keeps what it
+// found, as any searched entry does), and the others are placed here by what it found, their
+// own entries left as they are (a search of one of them finds the same), so that thousands of
+// entries of one photo cost one search.
 void settleLow(TStarts &s, const TDriveInfo &d, Int64 Low)
 {
     const auto from = std::lower_bound(s.Pending.begin(), s.Pending.end(), TPending{Low, -1});
     auto to = from;
-    std::vector<int> search;
-    for (; to != s.Pending.end() && to->Low == Low; ++to)
-        if (!Files.List[size_t(to->Number)].FileInfo.FirstClustersChanged)
-            search.push_back(to->Number);
+    while (to != s.Pending.end() && to->Low == Low)
+        ++to;
     if (from == to)
         return;
-    if (!search.empty()) {
-        // The search knows an entry by its low half, its type's row and its size alone
-        // (TFAT::StartCandidateSearch): of entries alike in these one is searched, and the
-        // others take what it found, so that thousands of copies of one photo's entry cost
-        // one search.
-        std::map<std::pair<int, Int64>, std::vector<int>> alike;
-        for (const int n : search) {
-            const TFileInfo &f = Files.List[size_t(n)].FileInfo;
-            const int row = GetSignatureRowOfFileName(f.strName);
-            alike[{row >= 0 && row < int(Signatures.size()) ? row : -1, f.aSize}].push_back(n);
+    std::vector<TBegin> searched;
+    std::vector<TPending> left;
+    std::map<std::pair<int, Int64>, std::vector<int>> alike;
+    QString lastExt;  // the row of the extension met last, as the entries of a folder share theirs
+    int lastRow = -2;
+    for (auto p = from; p != to; ++p) {
+        const TFileInfo &f = Files.List[size_t(p->Number)].FileInfo;
+        if (f.FirstClustersChanged) {  // searched since, by another road
+            if (FATIsDataCluster(d, f.FirstCluster))
+                searched.push_back({f.FirstCluster, kindOf(f), p->Number});
+            continue;
         }
+        const qsizetype dot = f.strName.lastIndexOf(u'.');
+        const QStringView ext = dot < 0 ? QStringView() : QStringView(f.strName).mid(dot);
+        if (lastRow == -2 || ext != lastExt) {
+            const int row = GetSignatureRowOfFileName(f.strName);
+            lastRow = row >= 0 && row < int(Signatures.size()) ? row : -1;
+            lastExt = ext.toString();
+        }
+        alike[{lastRow, f.aSize}].push_back(p->Number);
+    }
+    if (!alike.empty()) {
         std::vector<int> first;
         for (const auto &[key, numbers] : alike)
             first.push_back(numbers.front());
@@ -132,29 +153,23 @@ void settleLow(TStarts &s, const TDriveInfo &d, Int64 Low)
         FAT.SearchFirstClusters(first, [inRun] { return (inRun && !blnRecovering) || plendor::TStopSignals::Received(); });
         for (const auto &[key, numbers] : alike) {
             const TFileInfo &found = Files.List[size_t(numbers.front())].FileInfo;
-            if (!found.FirstClustersChanged)
+            if (!found.FirstClustersChanged) {
+                // A stopped search: what is not known is not said.
+                for (const int n : numbers)
+                    left.push_back({Low, n});
                 continue;
-            for (size_t i = 1; i < numbers.size(); ++i) {
-                TFileInfo &f = Files.List[size_t(numbers[i])].FileInfo;
-                f.FirstCluster = found.FirstCluster;
-                if (!found.FirstClusters().empty() || !f.FirstClusters().empty())
-                    f.EditFirstClusters() = found.FirstClusters();
-                f.FirstClustersChanged = true;
             }
+            if (!FATIsDataCluster(d, found.FirstCluster))
+                continue;
+            const TStartKind kind = kindOf(found);
+            for (const int n : numbers)
+                searched.push_back({found.FirstCluster, kind, n});
         }
     }
-    std::vector<TPending> left;
-    std::vector<TBegin> searched;
-    for (auto p = from; p != to; ++p) {
-        const TFileInfo &f = Files.List[size_t(p->Number)].FileInfo;
-        if (!f.FirstClustersChanged)
-            left.push_back(*p);  // a stopped search: what is not known is not said
-        else if (FATIsDataCluster(d, f.FirstCluster))
-            searched.push_back({f.FirstCluster, kindOf(f), p->Number});
-    }
     const auto at = s.Pending.erase(from, to);
+    sortOnce(left);
     s.Pending.insert(at, left.begin(), left.end());
-    std::sort(searched.begin(), searched.end());
+    sortOnce(searched);
     const size_t mid = s.Begins.size();
     s.Begins.insert(s.Begins.end(), searched.begin(), searched.end());
     std::inplace_merge(s.Begins.begin(), s.Begins.begin() + std::ptrdiff_t(mid), s.Begins.end());
