@@ -76,41 +76,55 @@ QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::funct
         joined.push_back(std::move(c));
     }
     // A file in many pieces among many others, or one start many entries claim: the first
-    // few name the kind of damage well enough, and the line stays one a user reads.
-    QStringList parts;
+    // few name the kind of damage well enough, and the line stays one a user reads. (Said of
+    // tens of thousands of files in a run: it is put together in one buffer.)
+    QString line;
+    line.reserve(1024);
+    line += QLatin1String("written as it lies, but other files hold or claim its clusters: ");
     for (size_t i = 0; i < joined.size() && i < kClaimsNamed; ++i) {
         TClusterClaim &c = joined[i];
         if (Name)
             Name(c);
-        const QString bytes = QStringLiteral("bytes %1 to %2").arg(c.FirstByte).arg(c.LastByte);
+        if (i > 0)
+            line += QLatin1String("; ");
+        line += QLatin1String("bytes ");
+        line += QString::number(c.FirstByte);
+        line += QLatin1String(" to ");
+        line += QString::number(c.LastByte);
         if (c.Live) {
-            parts << QStringLiteral("%1 lie in clusters that %2 holds now").arg(bytes, c.Owner);
+            line += QLatin1String(" lie in clusters that ");
+            line += c.Owner;
+            line += QLatin1String(" holds now");
             continue;
         }
+        line += QLatin1String(" lie in clusters that the deleted ");
+        line += c.Owner;
         // Another entry's start that is one of several may never have been its.
-        QString part = (c.Guessed ? QStringLiteral("%1 lie in clusters that the deleted %2 may claim too")
-                                  : QStringLiteral("%1 lie in clusters that the deleted %2 claims too"))
-                           .arg(bytes, c.Owner);
+        line += c.Guessed ? QLatin1String(" may claim too") : QLatin1String(" claims too");
         if (c.Age == TClaimAge::Later)
-            part += QStringLiteral(", written later, so they likely hold its bytes");
+            line += QLatin1String(", written later, so they likely hold its bytes");
         else if (c.Age == TClaimAge::Earlier)
-            part += QStringLiteral(", written earlier, so they likely hold this file's bytes");
-        parts << part;
+            line += QLatin1String(", written earlier, so they likely hold this file's bytes");
     }
-    const size_t more = joined.size() - std::min(joined.size(), kClaimsNamed) + More;
-    if (more > 0)
-        parts << QStringLiteral("and %1 more parts").arg(more);
-    QString line = QStringLiteral("written as it lies, but other files hold or claim its clusters: ") + parts.join(QStringLiteral("; "));
+    const size_t named = std::min(joined.size(), kClaimsNamed);
+    const size_t more = joined.size() - named + More;
+    if (more > 0) {
+        line += named > 0 ? QLatin1String("; and ") : QLatin1String("and ");
+        line += QString::number(more);
+        line += QLatin1String(" more parts");
+    }
     if (Candidates.size() > 1) {
-        QStringList starts;
-        for (const Int64 c : Candidates)
-            starts << QStringLiteral("0x%1").arg(c, 0, 16);
-        line += QStringLiteral("; its own start is not known: it is one of the %1 clusters that may be it (%2), and it is "
-                               "written from 0x%3")
-                    .arg(Candidates.size())
-                    .arg(starts.join(QStringLiteral(", ")))
-                    .arg(From, 0, 16);
+        line += QLatin1String("; its own start is not known: it is one of the ");
+        line += QString::number(Candidates.size());
+        line += QLatin1String(" clusters that may be it (");
+        for (size_t i = 0; i < Candidates.size(); ++i) {
+            line += i > 0 ? QLatin1String(", 0x") : QLatin1String("0x");
+            line += QString::number(Candidates[i], 16);
+        }
+        line += QLatin1String("), and it is written from 0x");
+        line += QString::number(From, 16);
     }
+    line.squeeze();  // an output keeps the line of each file it wrote
     return line;
 }
 
