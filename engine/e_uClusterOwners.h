@@ -44,7 +44,10 @@ public:
     {
         if (FSorted)
             return;
-        std::sort(FRuns.begin(), FRuns.end(), [](const TRun &a, const TRun &b) { return a.First < b.First; });
+        // By owner where they begin at one cluster, so that the parts of a cluster many claim
+        // come in their owners' order.
+        std::sort(FRuns.begin(), FRuns.end(),
+                  [](const TRun &a, const TRun &b) { return a.First != b.First ? a.First < b.First : a.Owner < b.Owner; });
         // The furthest end of every run up to each one, so a search finds a long run that
         // began before shorter ones.
         FReach.resize(FRuns.size());
@@ -97,6 +100,7 @@ public:
     std::vector<TPart> PartsIn(Int64 First, Int64 Count)
     {
         std::vector<TPart> parts;
+        size_t denseParts = 0;
         if (Count <= 0)
             return parts;
         if (FDenseOn) {
@@ -113,6 +117,7 @@ public:
             // Then the runs that overlap those owners.
             if (FRuns.empty())
                 return parts;
+            denseParts = parts.size();
         }
         Finish();
         const Int64 end = First + Count;
@@ -123,7 +128,13 @@ public:
             if (a < b)
                 parts.push_back({a, b - a, FRuns[i].Owner});
         }
-        std::sort(parts.begin(), parts.end(), [](const TPart &x, const TPart &y) { return x.First < y.First; });
+        // Each of the two lists comes in order (the runs' parts but for those clipped to
+        // First, which come first): two sorted halves, merged.
+        const auto before = [](const TPart &x, const TPart &y) { return x.First < y.First; };
+        const auto runsFrom = parts.begin() + std::ptrdiff_t(denseParts);
+        if (!std::is_sorted(runsFrom, parts.end(), before))
+            std::sort(runsFrom, parts.end(), before);
+        std::inplace_merge(parts.begin(), runsFrom, parts.end(), before);
         return parts;
     }
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <tuple>
 
 QString DeletedFirstClusterProblem(Int64 Cluster, TClusterUse Use, const QString &Owner)
 {
@@ -54,18 +55,22 @@ TClaimAge ClaimAge(const TTimeStamp &Mine, const TTimeStamp &Theirs)
     return theirs > mine ? TClaimAge::Later : TClaimAge::Earlier;
 }
 
-QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::function<void(TClusterClaim &)> &Name,
+QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::function<QString(TClusterClaim &)> &Name,
                              size_t More, const std::vector<Int64> &Candidates, Int64 From)
 {
     if (Claims.empty() && More == 0)
         return {};
     // In the file's order, and those that begin at one byte in the other files' order, so that
     // a line says the same whichever order its parts were gathered in.
-    std::stable_sort(Claims.begin(), Claims.end(), [](const TClusterClaim &a, const TClusterClaim &b) {
-        return a.FirstByte != b.FirstByte ? a.FirstByte < b.FirstByte : a.Key < b.Key;
-    });
+    // (Thousands of records naming one cluster give each file thousands of parts: they come
+    // mostly in order already.)
+    const auto before = [](const TClusterClaim &a, const TClusterClaim &b) {
+        return std::tie(a.FirstByte, a.Key, a.Live, a.LastByte) < std::tie(b.FirstByte, b.Key, b.Live, b.LastByte);
+    };
+    if (!std::is_sorted(Claims.begin(), Claims.end(), before))
+        std::sort(Claims.begin(), Claims.end(), before);
     std::vector<TClusterClaim> joined;
-    for (TClusterClaim &c : Claims) {
+    for (const TClusterClaim &c : Claims) {
         if (!joined.empty()) {
             TClusterClaim &last = joined.back();
             if (last.Key == c.Key && last.Live == c.Live && c.FirstByte <= last.LastByte + 1) {
@@ -73,7 +78,7 @@ QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::funct
                 continue;
             }
         }
-        joined.push_back(std::move(c));
+        joined.push_back(c);
     }
     // A file in many pieces among many others, or one start many entries claim: the first
     // few name the kind of damage well enough, and the line stays one a user reads. (Said of
@@ -83,8 +88,7 @@ QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::funct
     line += QLatin1String("written as it lies, but other files hold or claim its clusters: ");
     for (size_t i = 0; i < joined.size() && i < kClaimsNamed; ++i) {
         TClusterClaim &c = joined[i];
-        if (Name)
-            Name(c);
+        const QString owner = Name(c);
         if (i > 0)
             line += QLatin1String("; ");
         line += QLatin1String("bytes ");
@@ -93,12 +97,12 @@ QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::funct
         line += QString::number(c.LastByte);
         if (c.Live) {
             line += QLatin1String(" lie in clusters that ");
-            line += c.Owner;
+            line += owner;
             line += QLatin1String(" holds now");
             continue;
         }
         line += QLatin1String(" lie in clusters that the deleted ");
-        line += c.Owner;
+        line += owner;
         // Another entry's start that is one of several may never have been its.
         line += c.Guessed ? QLatin1String(" may claim too") : QLatin1String(" claims too");
         if (c.Age == TClaimAge::Later)

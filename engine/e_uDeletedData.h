@@ -60,10 +60,8 @@ struct TClusterClaim {
     Int64 LastByte = 0;
     std::int64_t Key = 0;  // the other file (its id or record): parts that follow each other with one Key are one
     bool Live = false;     // a live file holds the clusters now; else another deleted entry claims them
-    // Worked out for the parts a line names only (the namer of ClaimedClustersDoubt):
-    QString Owner;                       // the other file's path from the volume's root
+    bool Guessed = false;  // the other's start is one of several its search found
     TClaimAge Age = TClaimAge::Unknown;  // for a deleted one
-    bool Guessed = false;                // its start is one of several its search found
 };
 struct TTimeStamp;
 // How the other entry's times stand against this one's.
@@ -74,10 +72,11 @@ constexpr size_t kClaimsNamed = 4;
 // lie in clusters that Pics/Z2.BIN holds now; bytes 0 to 262143 lie in clusters that the
 // deleted Pics/Z1.BIN claims too, written later, so they likely hold its bytes". Parts that
 // follow each other with the same other file are said as one, the first kClaimsNamed named
-// (Name fills their Owner, Age and Guessed; none: they come filled) and the rest counted,
-// with More parts the caller left out (each of another file). Candidates: this file's own
-// start is one of them (a guess), and it is written from From. Empty when there are none.
-QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::function<void(TClusterClaim &)> &Name = {},
+// and the rest counted, with More parts the caller left out (each of another file). Name
+// gives the other file's path from the volume's root, for the parts a line names only (and
+// may set their Age there). Candidates: this file's own start is one of them (a guess), and
+// it is written from From. Empty when there are none.
+QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::function<QString(TClusterClaim &)> &Name,
                              size_t More = 0, const std::vector<Int64> &Candidates = {}, Int64 From = 0);
 
 // Whether the found file aFileNumber is a deleted file with data, of a type the signature

@@ -220,7 +220,6 @@ QString FATClaimedDataDoubt(const TFile &aFile)
             claim.FirstByte = 0;
             claim.LastByte = std::min(mine.aSize, theirs) - 1;
             claim.Key = it->Number;
-            claim.Owner = FoundPathsOf(drive).PathOf(it->Number);
             claim.Guessed = it->Kind == TStartKind::Guessed;
             if (kind == TStartKind::Whole && it->Kind == TStartKind::Whole)
                 claim.Age = ClaimAge(mine.TimeStamp, other.TimeStamp);
@@ -233,7 +232,8 @@ QString FATClaimedDataDoubt(const TFile &aFile)
             if (own != to && own->Number == self)
                 --more;
         }
-        return ClaimedClustersDoubt(std::move(claims), {}, more,
+        return ClaimedClustersDoubt(
+            std::move(claims), [&](TClusterClaim &c) { return FoundPathsOf(drive).PathOf(int(c.Key)); }, more,
                                     kind == TStartKind::Guessed ? mine.FirstClusters() : std::vector<Int64>{}, c);
     } catch (...) {
         return {};

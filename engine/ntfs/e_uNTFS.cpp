@@ -530,7 +530,7 @@ QString TNTFS::ClaimedDataDoubt(const TFile &aFile)
             c.LastByte = std::min(size, from + p.Count * cb) - 1;
             c.Live = Live;
             c.Key = p.Owner;
-            claims.push_back(c);
+            claims.push_back(c);  // named, if at all, once they are in order
         };
         size_t walked = 0;
         for (auto r = s.Runs.begin(); r != s.Runs.end(); ++r) {
@@ -551,9 +551,9 @@ QString TNTFS::ClaimedDataDoubt(const TFile &aFile)
                 break;
         }
         return ClaimedClustersDoubt(std::move(claims), [&](TClusterClaim &c) {
-            c.Owner = OwnerPath(drive, c.Key);
             if (!c.Live)
                 c.Age = ClaimAge(f.TimeStamp, OwnerTimes(drive, c.Key));
+            return OwnerPath(drive, c.Key);
         });
     } catch (...) {
         return {};
