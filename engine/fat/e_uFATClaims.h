@@ -25,7 +25,7 @@ struct TFile;
 // What aFile, a deleted FAT file that is written as it lies, must say of the other deleted
 // entries whose data begins where its does (ClaimedClustersDoubt); empty when none does or
 // when aFile is none such. Entries with the same low half whose start is not searched yet are
-// searched first, all at once (TFAT::SearchFirstClusters), and keep what was found. Asks the
-// stop signal and a recovery's cancel between the pieces of that search. User-interface
-// thread.
+// searched first, one of those alike in type and size for all of them (TFAT::SearchFirstClusters;
+// the one searched keeps what was found). Asks the stop signal and a recovery's cancel between
+// the pieces of that search. User-interface thread.
 QString FATClaimedDataDoubt(const TFile &aFile);
