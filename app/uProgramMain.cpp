@@ -23,6 +23,7 @@
 #include "engine/e_uGeneral.h"
 #include "engine/e_uAnalysisFileSave.h"
 #include "platform/MemoryAdvice.h"
+#include "platform/StopSignals.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -166,6 +167,7 @@ QString AbsoluteCommand(const QString &command)
 int ProgramMain(int argc, char **argv)
 {
     KeepFreedBlocksForReuse();
+    plendor::SetUpProcessSignals();
     try {
         ArgumentSlot() = AbsoluteCommand(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
 

@@ -49,7 +49,7 @@ private:
 extern TLanguageTexts e_General;  // 21
 extern TLanguageTexts e_Drives;  // 32
 extern TLanguageTexts e_Files;  // 20
-extern TLanguageTexts e_Message;  // 31
+extern TLanguageTexts e_Message;  // 33
 extern TLanguageTexts e_Controls;  // 32
 extern TLanguageTexts s_About;  // 2
 extern TLanguageTexts s_Community;  // 8
@@ -73,7 +73,7 @@ extern TLanguageTexts MasterFileOptions;  // 22
 extern TLanguageTexts MasterReAnalyse;  // 9
 extern TLanguageTexts MasterProgress;  // 10
 extern TLanguageTexts MasterRecoverType;  // 12
-extern TLanguageTexts MasterFinish;  // 45
+extern TLanguageTexts MasterFinish;  // 48
 extern TLanguageTexts MasterSaveOptions;  // 18
 extern TLanguageTexts MasterSaveProgress;  // 5
 extern TLanguageTexts MasterSelectDevice;  // 19

@@ -27,7 +27,7 @@ void TLanguageTexts::Clear()
 TLanguageTexts e_General("e_General", 21);
 TLanguageTexts e_Drives("e_Drives", 32);
 TLanguageTexts e_Files("e_Files", 20);
-TLanguageTexts e_Message("e_Message", 31);
+TLanguageTexts e_Message("e_Message", 33);
 TLanguageTexts e_Controls("e_Controls", 32);
 TLanguageTexts s_About("s_About", 2);
 TLanguageTexts s_Community("s_Community", 8);
@@ -50,7 +50,7 @@ TLanguageTexts MasterFileOptions("MasterFileOptions", 22);
 TLanguageTexts MasterReAnalyse("MasterReAnalyse", 9);
 TLanguageTexts MasterProgress("MasterProgress", 10);
 TLanguageTexts MasterRecoverType("MasterRecoverType", 12);
-TLanguageTexts MasterFinish("MasterFinish", 45);
+TLanguageTexts MasterFinish("MasterFinish", 48);
 TLanguageTexts MasterSaveOptions("MasterSaveOptions", 18);
 TLanguageTexts MasterSaveProgress("MasterSaveProgress", 5);
 TLanguageTexts MasterSelectDevice("MasterSelectDevice", 19);

@@ -75,7 +75,7 @@ void ReadFATBlock(TDaiReader &r, TFATInfo &f)
     f.DataFirstSector = Cardinal(r.Unsigned(4, "DataFirstSector"));
     f.FATTable = ReadUnsignedList<Cardinal>(r, 4, "FATTable");
     f.UsedMap.reset();
-    f.CopyDiffs.reset();
+    f.OtherCopy.reset();
     f.LastSector = Cardinal(r.Unsigned(4, "LastSector"));
     f.LastCluster = Cardinal(r.Unsigned(4, "LastCluster"));
     f.WaitingSectors = ReadList<Int64>(r, 8, "WaitingSectors");

@@ -16,6 +16,7 @@
 #include "platform/DriveNodes.h"
 #include "platform/LittleEndian.h"
 #include "platform/RawSource.h"
+#include "platform/StopSignals.h"
 #include "platform/lznt1.h"
 
 #include <QFileInfo>
@@ -353,6 +354,9 @@ TSaveResult TDrives::Save(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCou
     const Int64 blockBytes = Int64(blockSectors) * 512;
     const Int64 blocks = (size + blockBytes - 1) / blockBytes;
 
+    // SIGINT and SIGTERM end the save, the temporary file removed, and then the process; made
+    // before the file, so it ends after the file is gone.
+    const plendor::TStopSignals stopSignals;
     // Written under a temporary name and renamed when done, so a failed save leaves no
     // half-written file under the final name.
     QSaveFile out(result.FileName);
@@ -418,6 +422,13 @@ TSaveResult TDrives::Save(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCou
         if (OnSaveProgressChanged)
             OnSaveProgressChanged(std::min(1.0, double(k + 1) * double(blockBytes) / double(size)));
         ProcessMessages();
+        if (plendor::TStopSignals::Received()) {
+            // Unlike a cancel, which keeps the sectors saved so far, a stop keeps nothing: the
+            // process ends without saying how far the image goes.
+            out.cancelWriting();
+            result.Status = TSaveStatus::Cancelled;
+            return result;
+        }
         if (!CanSave) {
             cancelled = k + 1 < blocks;
             break;

@@ -37,7 +37,7 @@ enum TDriveKind : int {
 
 class TFATUsedMap;
 struct TFATLiveOwners;
-struct TFATCopyDiffs;
+struct TFATOtherCopy;
 
 struct TDiskGeometry {
     Int64 Cylinders = 0;
@@ -78,9 +78,9 @@ struct TFATInfo {
     // Which live file or folder holds each cluster, made from the found entries' chains when
     // first asked after an analysis (FATLiveOwnersOf).
     mutable std::shared_ptr<TFATLiveOwners> LiveOwners;
-    // Where the table's other copy still differs from it, kept when the table is read
-    // (FATCopyDiffsOf); not kept in analysis files.
-    mutable std::shared_ptr<const TFATCopyDiffs> CopyDiffs;
+    // The table's other copy, read where a chain needs it (TFAT::OtherCopyOf); not kept in
+    // analysis files.
+    mutable std::shared_ptr<TFATOtherCopy> OtherCopy;
 };
 
 struct TPartRecMFTEntry {
@@ -173,8 +173,10 @@ struct TDriveInfo {
     // the end of a cut image, by the number their entries' children carry as parent.
     std::set<Int64> DamagedFolders;
     // Why the last analysis could not read the volume: its boot sector, or its root folder
-    // (which is then among DamagedFolders); empty when it could.
+    // (which is then among DamagedFolders); empty when it could. ReadInPart: it read the
+    // volume, but only in part (the root is among DamagedFolders all the same).
     QString ReadProblem;
+    bool ReadInPart = false;
     std::vector<int> SubDrives;
     bool CanBeAnalysed = true;
     bool IsSubDrive = false;

@@ -50,6 +50,8 @@ QString fallback(TEngineTextSection section, int index)
         case 28: return QStringLiteral("%s more");
         case 29: return QStringLiteral("This folder is damaged: its listing could not be read. The place where it was kept now holds other data, or its entry does not say where that was.");
         case 30: return QStringLiteral("The volume \"%s\" could not be read: %s.");
+        case 31: return QStringLiteral("The volume \"%s\" could be read only in part: %s.");
+        case 32: return QStringLiteral("This folder is damaged: its MFT record cannot be read, so what it held is not known.");
         default: return {};
         }
     }

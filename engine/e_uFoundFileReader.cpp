@@ -603,7 +603,9 @@ TFileDoubt FoundFileDoubt(int aFileNumber)
             return {TFileDoubtKind::NotItsType, NotItsTypeDoubt(f.FileInfo.strName)};
         if (QString why = FAT.DeletedDataDoubt(f.FileInfo); !why.isEmpty())
             return {TFileDoubtKind::MarkedOnly, why};
-        if (QString why = FAT.CopiesDifferDoubt(f.FileInfo); !why.isEmpty())
+        if (QString why = FAT.BrokenChainDoubt(f); !why.isEmpty())
+            return {TFileDoubtKind::BrokenChain, why};
+        if (QString why = FAT.CopiesDifferDoubt(f); !why.isEmpty())
             return {TFileDoubtKind::CopiesDiffer, why};
         break;
     default:

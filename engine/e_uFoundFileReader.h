@@ -170,6 +170,7 @@ enum class TFileDoubtKind {
     MarkedOnly,  // its first cluster is marked used in the table, but no live file holds it
     Claimed,     // clusters of its data are held by a live file, or claimed by another deleted entry
     CopiesDiffer,  // the two copies of the FAT differ on its chain
+    BrokenChain,   // its chain breaks in both copies of the FAT or runs into another live chain
 };
 struct TFileDoubt {
     TFileDoubtKind Kind = TFileDoubtKind::None;

@@ -326,6 +326,7 @@ void AnalyseDrive(int aDriveNumber)
         OnChangeAnalysingStatus(aDriveNumber, true);
     try {
         Drives.List[aDriveNumber].ReadProblem.clear();
+        Drives.List[aDriveNumber].ReadInPart = false;
         Files.Clear(aDriveNumber, false);
         Files.DoBeforeAnalyse(aDriveNumber);
         const TDriveSystem system = Drives.List[aDriveNumber].DriveSystem;
@@ -347,8 +348,10 @@ void AnalyseDrive(int aDriveNumber)
             Drives.List[aDriveNumber].DamagedFolders.insert(pcDriveRoot);
         }
         // A cut volume: what is missing (unless the mount said it already), and which folders
-        // could be listed only in part; a volume that could not be read: why.
+        // could be listed only in part; a volume that could not be read: why; one read in
+        // part: why, and which folders.
         const bool cutSaid = !Drives.IsWrongNumber(aDriveNumber) && Drives.List[aDriveNumber].CutSaid;
+        const bool readInPart = !Drives.IsWrongNumber(aDriveNumber) && Drives.List[aDriveNumber].ReadInPart;
         const QString cutText = CutVolumeText(aDriveNumber);
         const QString cut = cutSaid ? QString() : cutText;
         const QString unread = UnreadVolumeText(aDriveNumber);
@@ -358,7 +361,7 @@ void AnalyseDrive(int aDriveNumber)
             said << cut;
         if (!unread.isEmpty())
             said << unread;
-        else if (!cutText.isEmpty() && !part.isEmpty())
+        if ((unread.isEmpty() || readInPart) && (!cutText.isEmpty() || readInPart) && !part.isEmpty())
             said << part;
         if (!cut.isEmpty())
             Drives.List[aDriveNumber].CutSaid = true;
@@ -479,7 +482,8 @@ QString UnreadVolumeText(int aDriveNumber)
     const TDriveInfo &d = Drives.List[aDriveNumber];
     if (d.ReadProblem.isEmpty())
         return {};
-    return FormatText(e_MessageText(30), {VisibleMarks(d.Caption.isEmpty() ? d.Drive : d.Caption), d.ReadProblem});
+    return FormatText(e_MessageText(d.ReadInPart ? 31 : 30),
+                      {VisibleMarks(d.Caption.isEmpty() ? d.Drive : d.Caption), d.ReadProblem});
 }
 
 QString FolderDamageText(int aFileNumber)
@@ -494,7 +498,11 @@ QString FolderDamageText(int aFileNumber)
     // A deleted folder whose first cluster holds no directory of its own any more.
     if (f.FirstCluster == pcUnknownFirstCluster && f.blnDeleted)
         return e_MessageText(29);
-    return Drives.List[size_t(f.aDriveNumber)].DamagedFolders.count(f.FirstCluster) ? e_MessageText(26) : QString();
+    const TDriveInfo &d = Drives.List[size_t(f.aDriveNumber)];
+    if (!d.DamagedFolders.count(f.FirstCluster))
+        return {};
+    // Past the end of a cut image, or (on a whole one) a folder whose own record cannot be read.
+    return e_MessageText(d.MissingBytes > 0 ? 26 : 32);
 }
 
 QString PastEndReason(const QString &What, Int64 Present, Int64 Total)
@@ -573,6 +581,11 @@ QByteArray ReadFileData(const TFile &aFile, int ADSNumber, Int64 iStart, Int64 i
     return {};
 }
 
+bool RecoveryStopped()
+{
+    return !blnRecovering || plendor::TStopSignals::Received();
+}
+
 TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber, Int64 Size,
                                const QString &BelowFolder, bool Replace, const TSaveCopyNaming &CopyNaming)
 {
@@ -613,6 +626,13 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 const TTimeStamp times = copy.FileInfo.TimeStamp;
                 pending->Ticket = behind->Add(
                     [pending, data, FileName, BelowFolder, Replace, times] {
+                        // After a stop signal the files not yet begun are dropped: the run
+                        // ends now, and a slow target could take long to make them all.
+                        if (plendor::TStopSignals::Received()) {
+                            pending->Result.Status = TFileSaveStatus::Cancelled;
+                            pending->Result.Message = QStringLiteral("%1: stopped before it was written").arg(FileName);
+                            return;
+                        }
                         pending->Result = writeWhole(data, FileName, BelowFolder, Replace, times);
                     },
                     std::size_t(Size) + sizeof(TPendingSave));
@@ -665,11 +685,20 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 while (hole < layout.Holes.size() && layout.Holes[hole].End <= pos)
                     ++hole;
                 Int64 n = 0;
-                if (hole < layout.Holes.size() && layout.Holes[hole].Start <= pos) {
+                if (hole < layout.Holes.size() && layout.Holes[hole].Start <= pos && keepsHoles) {
                     // No data here: skipped, the length is set at the end.
                     n = std::min(layout.Holes[hole].End, Size) - pos;
-                    if (keepsHoles)
-                        one.HoleBytes += n;
+                    one.HoleBytes += n;
+                } else if (hole < layout.Holes.size() && layout.Holes[hole].Start <= pos) {
+                    // Zeros, a chunk at a time: a target that keeps no holes would fill them in
+                    // one call of many seconds that no stop can end.
+                    n = std::min({layout.Holes[hole].End, Size, pos + kSaveChunkBytes}) - pos;
+                    std::memset(buffer.get(), 0, size_t(n));
+                    if (!writeAt(fd, buffer.get(), n, pos)) {
+                        writeFailed(one, target);
+                        break;
+                    }
+                    dataEnd = pos + n;
                 } else {
                     const Int64 until = hole < layout.Holes.size() ? std::min(layout.Holes[hole].Start, Size) : Size;
                     const Int64 want = std::min(kSaveChunkBytes, until - pos);
@@ -709,7 +738,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                     OnStreamSaveProgress(double(pos) / double(Size));
                 }
                 ProcessMessages();
-                if (!blnRecovering || plendor::TStopSignals::Received()) {
+                if (RecoveryStopped()) {
                     if (pos < Size) {
                         one.Status = TFileSaveStatus::Cancelled;
                         one.Message = QStringLiteral("%1: cancelled after %2 of %3 bytes").arg(target).arg(pos).arg(Size);

@@ -22,6 +22,11 @@ extern bool blnSearching;
 // Always true here: reads and writes use the large block sizes.
 extern bool blnWinNT;
 
+// Whether a run that writes files is to stop: Cancel cleared blnRecovering, or SIGINT or
+// SIGTERM came while the run takes them (TStopSignals). Asked by the run's long loops, on the
+// user-interface thread; cheap enough to ask per block.
+bool RecoveryStopped();
+
 using TProgressOnProgressChanged = std::function<void(double NewPosition)>;
 
 extern std::function<void(int aDriveNumber, bool Status)> OnChangeAnalysingStatus;

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 
 namespace plendor {
 
@@ -354,6 +356,19 @@ std::vector<MountEntry> ReadMountTable(const SystemRoot &root)
         table.push_back(std::move(m));
     }
     return table;
+}
+
+std::string MountedTypeAt(const SystemRoot &root, const std::string &path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    std::string type;
+    // The last mount of the device: one mounted over another of it hides it.
+    for (const MountEntry &m : ReadMountTable(root))
+        if (m.Major == major(st.st_dev) && m.Minor == minor(st.st_dev))
+            type = m.FsType;
+    return type;
 }
 
 void VolumeLabelAndType(const SystemRoot &root, unsigned major, unsigned minor, const std::string &node,

@@ -85,6 +85,11 @@ bool FindBlockDeviceByName(const SystemRoot &root, const std::string &name, unsi
 // The mount table; lines that do not parse are skipped.
 std::vector<MountEntry> ReadMountTable(const SystemRoot &root);
 
+// The type the mount table gives the file system that holds the existing file or folder Path
+// ("ext4", "vfat", "fuse.fusefat": FUSE file systems by their program); empty when the table
+// has no line for its device.
+std::string MountedTypeAt(const SystemRoot &root, const std::string &path);
+
 // Properties udev recorded for a block device (E: lines of its database entry).
 std::map<std::string, std::string> UdevProperties(const SystemRoot &root, unsigned major, unsigned minor);
 

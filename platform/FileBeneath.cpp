@@ -1,5 +1,7 @@
 #include "platform/FileBeneath.h"
 
+#include "platform/StopSignals.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -93,6 +96,7 @@ std::atomic<std::size_t> gKeptFolders{0};
 std::atomic<bool> gRefuseUnnamed{false};
 std::atomic<bool> gRefuseRenameNoReplace{false};
 std::atomic<bool> gRefuseHardLinks{false};
+std::atomic<bool> gRefuseHoles{false};
 
 // How a file without a name is given one: linkat of the descriptor itself (AT_EMPTY_PATH),
 // where the system allows it to this process, else of its /proc/self/fd entry. Found once
@@ -160,6 +164,7 @@ void TFileBeneath::ActAsIfLacking(TLacks Lacks)
     gRefuseUnnamed = Lacks.Unnamed;
     gRefuseRenameNoReplace = Lacks.RenameNoReplace;
     gRefuseHardLinks = Lacks.HardLinks;
+    gRefuseHoles = Lacks.Holes;
 }
 
 TFileBeneath::~TFileBeneath()
@@ -421,6 +426,8 @@ int TFileBeneath::OpenTemporary(std::string &Name) const
 
 bool TFileBeneath::HoldsHoles()
 {
+    if (gRefuseHoles)
+        return false;
     if (m_fd < 0 || ::ftruncate(m_fd, kHoleProbe) != 0)
         return true;  // unknown: the writing reports its own failures
     struct stat st {};
@@ -453,6 +460,15 @@ TSyncBatch::~TSyncBatch()
     Flush(ignored);
     CloseFolders();
     tCurrentBatch = m_outer;
+}
+
+std::int64_t LargestFileOfProcess()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
+        || limit.rlim_cur > rlim_t(std::numeric_limits<std::int64_t>::max()))
+        return std::numeric_limits<std::int64_t>::max();
+    return std::int64_t(limit.rlim_cur);
 }
 
 std::size_t TSyncBatch::KeptFolderBudget()
@@ -565,7 +581,14 @@ void TSyncBatch::Note(int Folder)
 bool TSyncBatch::Flush(QString &Problem)
 {
     bool ok = true;
+    // A stopped run ends now and never says that its files were stored: what it wrote reaches
+    // the disk in the system's own time, not in a flush of many seconds on a slow target.
+    const bool stopped = TStopSignals::Received();
     for (const auto &[device, fd] : m_fileSystems) {
+        if (stopped) {
+            ::close(fd);
+            continue;
+        }
         // syncfs reports a write-back error of the file system since the folder was opened.
         if (::syncfs(fd) != 0 && errno != EROFS && ok) {
             Problem = QStringLiteral("flushing the written files to the disk failed: %1").arg(errorText(errno));

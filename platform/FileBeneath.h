@@ -21,6 +21,10 @@
 
 namespace plendor {
 
+// The longest file this process may write (its RLIMIT_FSIZE, as prlimit --fsize sets it); the
+// largest Int64 when there is no limit. A write past it fails with EFBIG (SetUpProcessSignals).
+std::int64_t LargestFileOfProcess();
+
 // A run that writes many files: while a batch is open on a thread, the commits made on that
 // thread leave flushing to the batch, which flushes each file system written to once, at its
 // end (syncfs). A run reports success only after Flush succeeded; a file's data then reached
@@ -140,6 +144,7 @@ public:
         bool Unnamed = false;          // files without a name (FAT, NTFS through FUSE, shares)
         bool RenameNoReplace = false;  // a rename that never replaces (shares, FUSE)
         bool HardLinks = false;        // hard links (FAT, some shares)
+        bool Holes = false;            // ranges never written kept as holes (FAT)
     };
     // Makes every later file act as if its file system lacked what Lacks says, so that the
     // roads of such file systems are taken on any file system (tests of those roads).

@@ -6,7 +6,7 @@ namespace plendor {
 
 namespace {
 
-// The signal that came; 0 when none. Set by the handler, the one thing it does.
+// The first signal that came; 0 when none. Set by the handler, the one thing it does.
 std::atomic<int> gReceived{0};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
 // A TStopSignals lives: an inner one leaves the signals to the outer.
@@ -14,7 +14,8 @@ std::atomic<bool> gActive{false};
 
 extern "C" void onStopSignal(int Signal)
 {
-    gReceived.store(Signal);
+    int none = 0;
+    gReceived.compare_exchange_strong(none, Signal);
 }
 
 }  // namespace
@@ -28,9 +29,9 @@ TStopSignals::TStopSignals()
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    // Calls under way go on after the handler; the handler is there for the first signal only,
-    // so that a second one ends the process at once.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    // Calls under way go on after the handler. The handler stays for further signals: each
+    // only sets the flag again.
+    action.sa_flags = SA_RESTART;
     // A signal the process ignores (SIGINT of a job started in the background) stays ignored.
     for (const auto &[signal, old] : {std::pair{SIGINT, &m_oldInt}, std::pair{SIGTERM, &m_oldTerm}})
         if (::sigaction(signal, nullptr, old) == 0 && old->sa_handler != SIG_IGN)
@@ -53,7 +54,12 @@ TStopSignals::~TStopSignals()
 
 bool TStopSignals::Received()
 {
-    return gActive.load() && gReceived.load() != 0;
+    return gActive.load(std::memory_order_relaxed) && gReceived.load(std::memory_order_relaxed) != 0;
+}
+
+void SetUpProcessSignals()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace plendor

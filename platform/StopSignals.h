@@ -1,10 +1,12 @@
 #pragma once
-// A long run that writes files (a save) ends on SIGINT or SIGTERM as it ends on Cancel: the
-// file being written is removed, the files handed to the writer threads are finished, and no
-// temporary file (".plendor-*.part", where the target cannot make files without a name) is
-// left behind. While a TStopSignals lives, the two signals only set a flag, which the run
-// asks where it asks its cancel flag; when the run is over, the signal that came ends the
-// process as it would have at once. A second signal ends the process at once.
+// A long run that writes files (a save, an image, an upload) ends on SIGINT or SIGTERM as it
+// ends on Cancel: the file being written is removed, and no temporary file (".plendor-*.part"
+// where the target cannot make files without a name, the image's ".NAME.XXXXXX", the upload's
+// temporary on the server) is left behind. While a TStopSignals lives, the two signals only
+// set a flag, which the run asks in each of its long loops; when the run is over, the signal
+// that came ends the process as it would have at once. A signal that comes again while the run
+// ends is taken as the first one was: the run is ending already, and killing it then would
+// leave its temporary behind.
 #include <atomic>
 #include <csignal>
 
@@ -19,12 +21,19 @@ public:
     // if one did.
     ~TStopSignals();
 
-    // Whether SIGINT or SIGTERM came while a TStopSignals lives. Any thread.
+    // Whether SIGINT or SIGTERM came while a TStopSignals lives. Any thread; a lock-free load,
+    // cheap enough to ask per block.
     static bool Received();
 
 private:
     bool m_installed = false;
     struct sigaction m_oldInt {}, m_oldTerm {};
 };
+
+// What the program and the bench tool do on signals from their start: a write past the
+// process's file-size limit (RLIMIT_FSIZE) fails with EFBIG, which the write reports with the
+// file it was writing, instead of killing the process with SIGXFSZ and leaving the file half
+// written.
+void SetUpProcessSignals();
 
 }  // namespace plendor

@@ -55,7 +55,7 @@ QString CountText(Int64 Count, const QString &Singular, const QString &Plural, c
 
 bool TfrmFinish::IsSuccess(const TSaveSummary &s)
 {
-    return s.Refused.isEmpty() && s.Failures.empty() && s.NotWhole.empty() && s.TooLarge.isEmpty() && s.NotFit.isEmpty() && !s.NoSpace
+    return s.Refused.isEmpty() && s.Failures.empty() && s.NotWhole.empty() && s.NotFit.isEmpty() && !s.NoSpace
            && !s.Cancelled && s.Cleared == 0 && s.PartFolders.isEmpty() && s.UnreadVolumes.isEmpty();
 }
 
@@ -176,11 +176,6 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
             for (const QString &f : s.NotFit)
                 add(FormatText(MasterFinish[15], {f, MasterFinish[11]}));
         }
-        if (!s.TooLarge.isEmpty()) {
-            heading(CountText(s.TooLarge.size(), MasterFinish[18], MasterFinish[9]));
-            for (const QString &f : s.TooLarge)
-                add(FormatText(MasterFinish[10], {f}));
-        }
         if (!s.PartFolders.isEmpty()) {
             heading(CountText(s.PartFolders.size(),
                               TextOr(MasterFinish[21], "%s folder could be read only in part, so files in it may be missing:"),
@@ -218,6 +213,9 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
             {TFileDoubtKind::CopiesDiffer, 42, 43,
              "%s file was written from a chain on which the two copies of the FAT differ, so it may hold other bytes than its own:",
              "%s files were written from chains on which the two copies of the FAT differ, so they may hold other bytes than their own:"},
+            {TFileDoubtKind::BrokenChain, 46, 47,
+             "%s file was written from a chain that breaks in the FAT or runs into another file's, so part of it may hold other bytes than its own:",
+             "%s files were written from chains that break in the FAT or run into other files', so parts of them may hold other bytes than their own:"},
         };
         for (const TDoubtGroup &g : groups) {
             std::vector<const TSaveDoubt *> of;

@@ -68,12 +68,14 @@ bool TIsoImageWriter::Start(TIsoImage &Image, const QString &Target)
         FMessage = QStringLiteral("No image was built.");
         return false;
     }
+    FStopSignals = std::make_unique<plendor::TStopSignals>();
     // Beside the target, so the final rename stays on one file system.
     QByteArray tmpl = QFile::encodeName(QFileInfo(FTarget).dir().filePath(
         QStringLiteral(".%1.XXXXXX").arg(QFileInfo(FTarget).fileName())));
     FFd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (FFd < 0) {
         FMessage = QStringLiteral("%1 cannot be created: %2").arg(FTarget, systemError(errno));
+        FStopSignals.reset();
         return false;
     }
     FTemporary = QFile::decodeName(tmpl);
@@ -91,6 +93,7 @@ bool TIsoImageWriter::Start(TIsoImage &Image, const QString &Target)
         FFd = -1;
         ::unlink(tmpl.constData());
         FSource = nullptr;
+        FStopSignals.reset();
         return false;
     }
     FTotal = Int64(FSource->get_size(FSource));
@@ -103,6 +106,8 @@ void TIsoImageWriter::Run()
     std::vector<unsigned char> buffer(size_t(64) * 2048);
     QString failure;
     for (;;) {
+        if (plendor::TStopSignals::Received())
+            Cancel();
         if (FCancel) {
             failure = QStringLiteral("Cancelled by the user.");
             break;
@@ -181,6 +186,7 @@ void TIsoImageWriter::Wait()
 {
     if (FThread.joinable())
         FThread.join();
+    FStopSignals.reset();
 }
 
 QString TIsoImageWriter::Message() const

@@ -2,12 +2,15 @@
 // Writes a built ISO image into a file: the library's image stream is drained on a worker
 // thread into a temporary file beside the target, synced, and renamed to the target only
 // when every byte arrived. A failure or a cancel removes the temporary file, so no image is
-// ever left under the target's name half written. The user-interface thread polls Progress
-// and Finished; nothing here pumps events.
+// ever left under the target's name half written. SIGINT and SIGTERM while it writes cancel
+// it as Cancel does; Wait then ends the process by the signal, the temporary file removed.
+// The user-interface thread polls Progress and Finished; nothing here pumps events.
+#include "platform/StopSignals.h"
 #include "recovery/uIsoImage.h"
 
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 class TIsoImageWriter {
@@ -21,7 +24,8 @@ public:
     // with Message set when it cannot start. The image must outlive the writer's run.
     bool Start(TIsoImage &Image, const QString &Target);
     void Cancel();
-    // Waits for the worker; after it Succeeded and Message are final.
+    // Waits for the worker; after it Succeeded and Message are final. A stop signal that came
+    // while it wrote ends the process here.
     void Wait();
 
     bool Finished() const { return FFinished; }
@@ -39,6 +43,8 @@ private:
     QString FTarget, FTemporary;
     int FFd = -1;
     std::thread FThread;
+    // Made before the temporary file, ended once the worker has removed it or renamed it.
+    std::unique_ptr<plendor::TStopSignals> FStopSignals;
     std::atomic<bool> FFinished{false}, FSucceeded{false}, FCancel{false};
     std::atomic<Int64> FWritten{0};
     Int64 FTotal = 0;

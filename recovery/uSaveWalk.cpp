@@ -4,6 +4,7 @@
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFoundFileReader.h"
+#include "platform/BlockDevices.h"
 #include "platform/DriveNodes.h"
 #include "platform/FileBeneath.h"
 #include "platform/StopSignals.h"
@@ -36,6 +37,24 @@ QString withoutTargetPath(const QString &Message, const QString &Target)
 
 // statfs's magic number of the FAT file systems (vfat, msdos).
 constexpr long kMsdosSuperMagic = 0x4d44;
+
+// Whether the existing folder Path lies on a FAT file system: the kernel's (statfs says so), or
+// one of a FUSE program, which statfs names only as FUSE and the mount table by its program.
+bool IsFatFolder(const QString &Path)
+{
+    const QByteArray path = QFile::encodeName(Path);
+    struct statfs s {};
+    if (::statfs(path.constData(), &s) == 0 && long(s.f_type) == kMsdosSuperMagic)
+        return true;
+    return plendor::MountedTypeAt(plendor::CurrentSystemRoot(), path.toStdString()) == "fuse.fusefat";
+}
+
+// Why a file was not written where the target cannot hold a file of its length. Said also
+// where no language is loaded (the bench tool).
+QString TooLargeReason()
+{
+    return TextOr(MasterFinish[45], "the target cannot hold a file this large");
+}
 
 bool existsNoFollow(const QString &Path)
 {
@@ -82,10 +101,7 @@ TSaveEnvironment SystemSaveEnvironment()
     env.PathLiesOnSource = [](const std::string &Path, const std::string &Source) {
         return plendor::PathLiesOnSource(Path, Source);
     };
-    env.IsFatTarget = [](const QString &Path) {
-        struct statfs s {};
-        return ::statfs(QFile::encodeName(nearestExisting(Path)).constData(), &s) == 0 && long(s.f_type) == kMsdosSuperMagic;
-    };
+    env.IsFatTarget = [](const QString &Path) { return IsFatFolder(nearestExisting(Path)); };
     env.FreeSpace = [](const QString &Path, Int64 &Free, Int64 &Block) {
         struct statvfs s {};
         if (::statvfs(QFile::encodeName(nearestExisting(Path)).constData(), &s) != 0)
@@ -265,7 +281,7 @@ bool TSaveWalk::Fits(Int64 Size) const
 
 bool TSaveWalk::Stopped() const
 {
-    return !blnRecovering || plendor::TStopSignals::Received();
+    return RecoveryStopped();
 }
 
 QString TSaveWalk::FolderPath(const QString &Relative) const
@@ -300,7 +316,9 @@ void TSaveWalk::Walk(bool DryRun)
             FSummary.Refused = Refusal(MasterSaveOptions[13], "The folder %s cannot be made.", {FOptions.Target});
             return;
         }
-        FFatTarget = FEnv.IsFatTarget && FEnv.IsFatTarget(FOptions.Target);
+        FLargestFile = plendor::LargestFileOfProcess();
+        if (FEnv.IsFatTarget && FEnv.IsFatTarget(FOptions.Target))
+            FLargestFile = std::min(FLargestFile, kFatFileLimit);
         FHoldsHoles = FEnv.HoldsHoles && FEnv.HoldsHoles(FOptions.Target);
         ReadSpace();
         FFresh.clear();
@@ -498,12 +516,11 @@ void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, const QString
         return;
     }
     const QString given = name;
-    if (FFatTarget && size > kFatFileLimit) {
-        // Written there, the file would be cut short at 4 GiB.
+    if (size > FLargestFile) {
+        // Not tried: the write would fail at the limit, after all the bytes before it.
         FNames.Forget(FileNumber);
         FinishPending(true);
-        FSummary.TooLarge << joinRelative(Folder, name);
-        ++FSummary.Skipped;
+        FSummary.Failures.push_back({joinRelative(Folder, name), TooLargeReason()});
         return;
     }
     const Int64 room = Room(FileNumber, size);
@@ -703,7 +720,9 @@ bool TSaveWalk::Record(const TFileSaveResult &r, const QString &Folder, const QS
         return false;
     }
     QString reason = withoutTargetPath(r.Message, FolderPath(relative()));
-    if (r.Error == EACCES || r.Error == EPERM) {
+    if (r.Error == EFBIG) {
+        reason = TooLargeReason();
+    } else if (r.Error == EACCES || r.Error == EPERM) {
         reason = TextOr(MasterFinish[12], "no permission to write there");
     } else if (r.Status == TFileSaveStatus::ShortData) {
         // Said also where no language is loaded (the bench tool): a line never lacks its reason.

@@ -10,7 +10,9 @@
 // Every file ends written, skipped or failed with a reason. A file that does not fit in the
 // space left on the target is skipped and listed, and the run goes on with the files that
 // do; a file takes the room of the bytes it stores there (a sparse file's holes take none
-// on a target that keeps holes). SIGINT and SIGTERM stop the run as Cancel does, and no
+// on a target that keeps holes). A file longer than the target can hold (a FAT file system's
+// 4 GiB less one byte, the process's file-size limit, or what a write meets: EFBIG) fails
+// as such and the run goes on. SIGINT and SIGTERM stop the run as Cancel does, and no
 // temporary file of it is left. A target on a device that holds any chosen file, or one where nothing can be written,
 // is refused before anything is written.
 #include "_shared_units/units/widgets/uFileExists.h"
@@ -87,7 +89,6 @@ struct TSaveSummary {
     // Files written once per candidate first cluster: every copy written, the first too.
     // Written counts each copy.
     std::vector<TSaveCopy> Copies;
-    QStringList TooLarge;         // skipped: a FAT target cannot hold 4 GiB or more
     QStringList NotFit;           // skipped: no room left for them on the target
     bool NoSpace = false;         // the target filled up (NotFit holds what was left out)
     bool Cancelled = false;
@@ -119,7 +120,8 @@ struct TSaveEnvironment {
     std::function<int(QString &Name, bool IsFolder)> ValidName;
     // The target (or its nearest existing folder) is stored on the source.
     std::function<bool(const std::string &Path, const std::string &Source)> PathLiesOnSource;
-    // The target's file system is FAT (vfat): it cannot hold files of 4 GiB or more.
+    // The target's file system is FAT (vfat, or FAT through FUSE): it cannot hold files of
+    // 4 GiB or more.
     std::function<bool(const QString &Path)> IsFatTarget;
     // The bytes free for the user at Path (or its nearest existing folder) and the size of
     // the blocks files take there; false when unknown.
@@ -235,7 +237,7 @@ private:
     TSaveSummary FSummary;
     bool FShowExisting = true, FShowDeleted = true;
     TOutputNames FNames;
-    bool FFatTarget = false;
+    Int64 FLargestFile = 0;  // the longest file the target takes from this process
     bool FHoldsHoles = false;
     bool FSpaceKnown = false;
     Int64 FSpaceLeft = 0, FBlock = 1;

@@ -67,6 +67,7 @@
 #include "recovery/uRecoveryMasterLink.h"
 #include "recovery/uSaveWalk.h"
 #include "platform/MemoryAdvice.h"
+#include "platform/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -337,7 +338,7 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
 bool SavedWhole(const TSaveSummary &s)
 {
     return s.Refused.isEmpty() && s.Failures.empty() && s.NotWhole.empty() && s.Skipped == 0 && s.NotFit.isEmpty() && !s.NoSpace
-           && s.TooLarge.isEmpty() && !s.Cancelled && s.Cleared == 0 && s.PartFolders.isEmpty()
+           && !s.Cancelled && s.Cleared == 0 && s.PartFolders.isEmpty()
            && s.UnreadVolumes.isEmpty();
 }
 
@@ -517,7 +518,9 @@ int image(const QStringList &a)
 
 int main(int argc, char **argv)
 {
-    KeepFreedBlocksForReuse();  // as the program does at its start
+    // As the program does at its start.
+    KeepFreedBlocksForReuse();
+    plendor::SetUpProcessSignals();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     // Sub-commands by name; each takes the remaining arguments.

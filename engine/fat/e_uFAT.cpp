@@ -145,20 +145,21 @@ TFATBootResult TFAT::ReadFATBootSector(TDriveInfo &aDriveInfo, Int64 Sector, boo
     }
     if (CanFillTable) {
         std::vector<Int64> unread;
-        FillTable(aDriveInfo, aDriveInfo.FATInfo.FATTable, 0, &unread);
-        int read = 0;
-        // Both copies are written together; where the first holds many values no table
-        // holds (bad-cluster marks over the whole volume, pointers past its end) and the
-        // second far fewer, the first was damaged and the second is read.
+        // The copy the file system keeps: a copy no longer mirrored is older than it.
+        int read = FATKeptCopy(aDriveInfo.DriveSystem, fields, aDriveInfo.FATInfo.FATCount);
+        FillTable(aDriveInfo, aDriveInfo.FATInfo.FATTable, read, &unread);
+        // Where that copy holds many values no table holds (bad-cluster marks over the whole
+        // volume, pointers past its end) and the other far fewer, it was damaged and the
+        // other is read.
         const Int64 wrong = ImpossibleEntries(aDriveInfo, aDriveInfo.FATInfo.FATTable);
-        if (wrong > 0 && aDriveInfo.FATInfo.FATCount >= 2 && ImpossibleEntriesOfCopy(aDriveInfo, 1) * 2 < wrong) {
+        if (wrong > 0 && aDriveInfo.FATInfo.FATCount >= 2 && ImpossibleEntriesOfCopy(aDriveInfo, 1 - read) * 2 < wrong) {
             unread.clear();
-            FillTable(aDriveInfo, aDriveInfo.FATInfo.FATTable, 1, &unread);
-            read = 1;
+            read = 1 - read;
+            FillTable(aDriveInfo, aDriveInfo.FATInfo.FATTable, read, &unread);
         }
         aDriveInfo.FATInfo.UsedMap.reset();  // made again from the table just read
         aDriveInfo.FATInfo.LiveOwners.reset();
-        MendTableFromOtherCopy(aDriveInfo, read, unread);
+        SetUpOtherCopy(aDriveInfo, read, std::move(unread));
     }
     return r;
 }

@@ -1,13 +1,12 @@
 #pragma once
 // TFAT reads FAT12, FAT16 and FAT32 volumes below the operating system.
 //
-// From the boot sector it fills the drive record's FAT layout and reads the first copy of
-// the allocation table into memory (one 32-bit value per cluster); where that copy holds many
-// values no table holds (bad-cluster marks over the whole volume, pointers past its end) and
-// the second far fewer, the second is read instead. A sector of the copy read that is all
-// zeros or cannot be read is taken from the other copy where that one holds chain values
-// there, and the entries on which the copies still differ are kept (e_uFATCopies.h). The
-// analysis then walks
+// From the boot sector it fills the drive record's FAT layout and reads the copy of the
+// allocation table the file system keeps (the first, or on FAT32 with mirroring off the
+// active one) into memory, one 32-bit value per cluster; where that copy holds many values no
+// table holds (bad-cluster marks over the whole volume, pointers past its end) and the other
+// far fewer, the other is read instead. The other copy is read only where a chain breaks in
+// the table (e_uFATCopies.h). The analysis then walks
 // the root directory and every directory it reaches, breadth-first, live or deleted, and
 // adds each entry to the found-file list under its parent's first cluster. A deleted
 // folder is walked while its first cluster still holds its own directory (free in the
@@ -26,6 +25,7 @@
 #include "engine/e_uFileInfo.h"
 #include "engine/fat/e_uFATBootSector.h"
 #include "engine/fat/e_uFATClusterSet.h"
+#include "engine/fat/e_uFATCopies.h"
 #include "engine/fat/e_uFATDirEntry.h"
 
 #include <QByteArray>
@@ -112,28 +112,61 @@ public:
     // Who holds a cluster now: free, a live file (Owner: its found-file id, or
     // TFATLiveOwners::kRoot), the table alone, or none of the data area.
     TClusterUse ClusterUse(const TDriveInfo &d, int aDriveNumber, Int64 Cluster, std::int64_t *Owner = nullptr) const;
-    // Whether the data of a typed file read from its first cluster ends as its type's row says
-    // (EndsAsItsType); nothing when the row has no end pattern or the file no row.
-    std::optional<bool> DataEndsAsItsType(const TFileInfo &FileInfo) const;
+    // How a typed file's data read from a start ends, as its type's row says, best first:
+    // its end pattern ends the data exactly at its size; it is followed by nothing but zeros
+    // to the end of the last cluster (a camera's padding, or a shorter file's slack); it lies
+    // elsewhere in the data's last sector; not there.
+    enum class TDataEnd : uint8_t { None, InLastSector, Padded, Exact };
+    // How the data of a typed file read from its first cluster ends (EndsAsItsType, among its
+    // starts as the search ranks them); nothing when the row has no end pattern or the file no
+    // row.
+    std::optional<TDataEnd> DataEndsAsItsType(const TFileInfo &FileInfo) const;
     // Some of the file's clusters lie past the end of a cut image.
     bool DataPastEnd(const TFileInfo &FileInfo) const;
-    // Which chain a live file is read from. The table's, unless the two copies of the table
-    // differ on a cluster its chain passes (DiffAt: the first such cluster) and the table's
-    // chain falls short of the file's size while the other copy's does not, or is longer
-    // (Other). Reaches: the chain taken holds the clusters the size needs. The file's runs,
-    // the owners of its clusters and what is said of it all follow this one choice.
-    struct TLiveChain {
-        bool Other = false;
-        Int64 DiffAt = -1;
-        bool Reaches = true;
+    // What a walk of a file's chain met (RunsFrom): for a live file, where the table's chain
+    // broke and the other copy's went on (OtherAt, OtherWhy: the first such cluster), where
+    // both copies broke it before its size and the rest began to be read as contiguous
+    // (RestAt, RestWhy, RestByte: the byte of the file the rest begins at); for a deleted
+    // file, whether it was read through its own chain in the other copy (Own), and whether
+    // that chain held all it needs (OwnReaches; else OwnEndsAt: its last cluster taken).
+    struct TChainNote {
+        Int64 OtherAt = -1;
+        TChainEnd OtherWhy = TChainEnd::None;
+        Int64 RestAt = -1;
+        TChainEnd RestWhy = TChainEnd::None;
+        Int64 RestByte = -1;
+        bool Own = false;
+        bool OwnReaches = false;
+        Int64 OwnEndsAt = -1;
     };
-    TLiveChain LiveChainOf(const TDriveInfo &d, Int64 First, Int64 Size) const;
-    // The next cluster of a chain in the table (Other: as the other copy has it where they
-    // differ); 0 at its end or at a value that names no data cluster.
-    Cardinal NextInChain(const TDriveInfo &d, Int64 Cluster, bool Other) const;
-    // What a live file written from a chain the copies differ on must say of it (empty when
-    // they do not differ on its chain).
-    QString CopiesDifferDoubt(const TFileInfo &FileInfo) const;
+    // The next cluster of a live chain after Cluster: the table's value where it names a
+    // data cluster; where it breaks the chain (End says how), the other copy's value of
+    // Cluster where that names one (FromOther), unless the chain is wanted no further (an end
+    // mark ends a folder's, and a file's once its size is reached). 0: the chain ends.
+    Int64 LiveNext(const TDriveInfo &d, Int64 Cluster, TChainWant Want, TChainEnd &End, bool &FromOther) const;
+    // Why the table's value Value of Cluster ends a chain (None where it names a data cluster).
+    TChainEnd ChainEndAt(const TDriveInfo &d, Int64 Cluster, Cardinal Value) const;
+    // The other copy of the drive's table (e_uFATCopies.h), made when first asked where the
+    // table was not read in this session (an analysis file); null for a volume with one copy.
+    TFATOtherCopy *OtherCopyOf(const TDriveInfo &d) const;
+    // The other copy's entry of Cluster; nothing where there is no other copy or its sector
+    // could not be read.
+    std::optional<Cardinal> OtherCopyEntry(const TDriveInfo &d, Int64 Cluster) const;
+    // Whether an entry of the other copy names Cluster (it is not the start of a chain there).
+    bool OtherCopyNames(const TDriveInfo &d, Int64 Cluster) const;
+    // Some of the clusters First .. First + Count - 1 are free in the table but held by a live
+    // chain read from the other copy: no deleted file's data is read from them.
+    bool HeldWhileFree(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Count) const;
+    // What a file written from a chain that the other copy of the table gave must say of it:
+    // a live file whose chain broke in the table and went on in the other copy, a deleted one
+    // read through its own chain there. Empty when neither.
+    QString CopiesDifferDoubt(const TFile &aFile) const;
+    // What a live file must say whose chain both copies break before its size (a free entry,
+    // a reserved value, a value past the volume: the rest is read as contiguous), or that runs
+    // into another live chain, or that another live chain runs into; and a file whose entry is
+    // live but whose first cluster both copies have free (listed and read as deleted). Empty
+    // when none of these.
+    QString BrokenChainDoubt(const TFile &aFile) const;
     bool IsClusterBad(int aDriveNumber, Cardinal Value) const;
     bool IsClusterEOF(int aDriveNumber, Cardinal Value) const;
 
@@ -143,6 +176,10 @@ private:
     int FDrive = -1;  // drive of the running analysis
     bool FWalking = false;
     std::unordered_set<Cardinal> FAnalysed, FWaiting, FWalkedClusters;
+    std::unordered_set<Cardinal> FDeletedFolders;  // first clusters of the deleted folders queued
+    // Found files (ids, never reused) whose directory entry is live but whose first cluster
+    // the table has free (in both copies): listed and read as deleted, and named for it.
+    std::unordered_set<std::int64_t> FFreeStarts;
     size_t FWaitingHead = 0;
     TLFNs FParts;
     Int64 FRootEntries = 0;  // entries of the root the walk took (named or a volume label)
@@ -174,22 +211,41 @@ private:
     bool DataTailSectors(int aDriveNumber, Int64 First, Int64 Size, Int64 Want, std::vector<Int64> &Sectors,
                          Int64 &FileEnd) const;
     // How the data ends in Tail (its bytes through the end of its last cluster, the data's
-    // own ending at FileEnd): 2 where the row's end pattern ends the data or only zeros follow
-    // it to the end of the cluster, 1 where it lies elsewhere in the last sector (or just
-    // before it when the last sector holds a few bytes), 0 not there. The one test of the
-    // end pattern.
-    static int EndsAsItsType(int Row, const QByteArray &Tail, Int64 FileEnd, Int64 BytesPerSector);
+    // own ending at FileEnd): Exact where the row's end pattern ends the data, Padded where
+    // only zeros follow it to the end of the cluster (Zeros: how many of them lie before
+    // FileEnd), InLastSector where it lies elsewhere in the last sector (or just before it
+    // when the last sector holds a few bytes), None not there. The one test of the end pattern.
+    static TDataEnd EndsAsItsType(int Row, const QByteArray &Tail, Int64 FileEnd, Int64 BytesPerSector,
+                                  Int64 *Zeros = nullptr);
+    // How the data of Size bytes read from start c ends (Tail and FileEnd as EndsAsItsType
+    // takes them); where c is one of several starts, a mark followed by zeros that ends exactly
+    // at the size of another deleted entry whose starts include c is that entry's end, not
+    // this file's (None). The one rank of a start, for one file and for many.
+    TDataEnd EndOfStart(int aDriveNumber, int Row, Int64 c, Int64 Size, const QByteArray &Tail, Int64 FileEnd,
+                        bool Several) const;
+    // Another deleted entry of the drive, Size bytes long, whose starts include c (the search
+    // found or would find it there: its type begins at c, or its entry names c).
+    bool StartOfAnotherEntry(const TDriveInfo &d, int aDriveNumber, int Row, Int64 c, Int64 Size) const;
     // How many of the data's last bytes the end test looks at: those in its last cluster and
     // the sector before.
     static Int64 EndWindow(const TDriveInfo &d, Int64 Size);
-    // EndsAsItsType of the data read from First, read for one file.
-    int EndOfDataRead(int Row, int aDriveNumber, Int64 First, Int64 Size) const;
+    // EndOfStart of the data read from First, read for one file.
+    TDataEnd EndOfDataRead(int Row, int aDriveNumber, Int64 First, Int64 Size, bool Several) const;
     // Reads the volume sectors (ascending) in few large reads and hands each to Take, by index.
     void ReadSectorsInOrder(const TDriveInfo &d, const std::vector<Int64> &Sectors,
                             const std::function<void(size_t, const QByteArray &)> &Take) const;
     // A searched entry none of whose starts was found before the missing part of a cut image.
     bool SearchLostWithCutPart(const TFileInfo &FileInfo) const;
-    std::vector<TRun> RunsFrom(int aDriveNumber, Int64 First, Int64 Size, bool Deleted) const;
+    std::vector<TRun> RunsFrom(int aDriveNumber, Int64 First, Int64 Size, bool Deleted, TChainNote *Note = nullptr) const;
+    // Where a live chain broken in both copies goes on (RunsFrom): the table's value where it
+    // names a cluster no live chain holds (the chain's own tail, cut off from it where the
+    // table lost the entries between), else the next cluster after Cluster that no live chain
+    // holds and the walk has not taken. 0: none is left.
+    Int64 RestNext(const TDriveInfo &d, int aDriveNumber, Int64 Cluster, const TFATClusterSet &Taken) const;
+    // Whether a deleted file's data is read through its own chain in the other copy: its
+    // first cluster is free in the table, begins a chain there that no other entry of it
+    // names, and the file needs more than that cluster.
+    bool OwnChainInOtherCopy(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Size) const;
     QByteArray CandidateFirstSector(const TDriveInfo &d, Int64 c) const;
     bool ClusterHoldsOnlyZeros(const TDriveInfo &d, Int64 Cluster) const;
     void ReadVolumeName(TDriveInfo &d);
@@ -236,10 +292,13 @@ private:
     // the bytes end before them (empty when none is there).
     QByteArray ReadTableSectors(const TDriveInfo &d, Int64 RelSector, Int64 Count, Int64 IndexBase,
                                 std::vector<Int64> *Unread) const;
-    // Takes the other copy's entries for the sectors of the table (read from copy Read) that
-    // are all zeros or could not be read (Unread) where the other copy's sector holds chain
-    // values, and keeps the entries on which they still differ (e_uFATCopies.cpp).
-    void MendTableFromOtherCopy(TDriveInfo &d, int Read, const std::vector<Int64> &Unread);
+    // Keeps the other copy of the table just read from copy Read (Unread: the sectors of that
+    // copy that could not be read), for the chains that need it (e_uFATCopies.cpp).
+    void SetUpOtherCopy(TDriveInfo &d, int Read, std::vector<Int64> Unread);
+    // Reads Count sectors of the other copy from its sector First into Values (entries from
+    // FirstEntry), as the table's are decoded.
+    bool ReadOtherCopyEntries(const TDriveInfo &d, const TFATOtherCopy &Other, Int64 FirstEntry, Int64 Count,
+                              std::vector<Cardinal> &Values) const;
 };
 
 // The process-wide FAT reader.

@@ -14,7 +14,6 @@
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "engine/e_uSignatures.h"
-#include "engine/fat/e_uFATCopies.h"
 
 #include <algorithm>
 
@@ -48,10 +47,10 @@ bool TFAT::IsFirstClusterFree(const TDriveInfo &d, Int64 Cluster) const
     const auto isFree = [bad](Cardinal v) { return v == 0 || v == bad; };
     if (!isFree(t[size_t(Cluster)]))
         return false;
-    // A cluster the other copy of the table has in a chain is not free: one copy lost it.
-    if (const TFATCopyDiffs *diffs = FATCopyDiffsOf(d))
-        if (const std::optional<Cardinal> other = diffs->Other(Cluster))
-            return isFree(*other);
+    // A cluster the other copy of the table has in a chain is not free: the table lost it (a
+    // sector emptied or unreadable), and the file is read from the other copy's chain.
+    if (const std::optional<Cardinal> other = OtherCopyEntry(d, Cluster))
+        return isFree(*other & (d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF));
     return true;
 }
 
@@ -86,6 +85,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         FAnalysed.clear();
         FWaiting.clear();
         FWalkedClusters.clear();
+        FDeletedFolders.clear();
         FWaitingHead = 0;
         Drives.List[FDrive].DamagedFolders.clear();
         FRootEntries = 0;
@@ -155,6 +155,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
     FAnalysed.clear();
     FWaiting.clear();
     FWalkedClusters.clear();
+    FDeletedFolders.clear();
 }
 
 QByteArray TFAT::WalkFixedRoot(TDriveInfo &d)
@@ -250,7 +251,16 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
         }
         if (Drives.IsWrongNumber(FDrive))
             return;
-        const Cardinal next = GetNextCluster(FDrive, c);
+        // A live folder's chain goes on in the other copy where the table breaks it; a deleted
+        // one's entries are free, and it is read in its first cluster only.
+        Cardinal next = 0;
+        if (FDeletedFolders.count(F) == 0) {
+            TChainEnd end = TChainEnd::None;
+            bool fromOther = false;
+            next = Cardinal(LiveNext(Drives.List[FDrive], c, TChainWant::Folder, end, fromOther));
+        } else {
+            next = GetNextCluster(FDrive, c);
+        }
         if (next == 0 || next == c)
             break;
         buf = ReadClusters(Drives.List[FDrive], next, 1);
@@ -277,7 +287,8 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
         ++FRootEntries;
     if (e.Kind == TDirEntryKind::Entry) {
         const TDriveInfo &d = Drives.List[FDrive];
-        if (!info.blnDeleted && info.aSize > 0 && IsFirstClusterFree(d, info.FirstCluster))
+        const bool freeStart = !info.blnDeleted && info.aSize > 0 && IsFirstClusterFree(d, info.FirstCluster);
+        if (freeStart)
             info.blnDeleted = true;
         // Long-name parts are glued only to the short entry whose checksum they carry;
         // parts that belong to no entry (their short entry was overwritten) are dropped.
@@ -291,6 +302,9 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
         } else if (info.blnFolder) {
             switch (DeletedFolderListing(info, Parent)) {
             case TFolderListing::Own:
+                // (A live folder queued at the same cluster is walked as a live one.)
+                if (FAnalysed.count(Cardinal(info.FirstCluster)) == 0 && FWaiting.count(Cardinal(info.FirstCluster)) == 0)
+                    FDeletedFolders.insert(Cardinal(info.FirstCluster));
                 QueueFolderCluster(Cardinal(info.FirstCluster));
                 break;
             case TFolderListing::Gone:
@@ -305,7 +319,9 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
             }
         }
         ChangeFilePrognosis(info, false);
-        Files.Add(info, Parent, true);
+        const int added = Files.Add(info, Parent, true);
+        if (freeStart && added >= 0)
+            FFreeStarts.insert(Files.List[size_t(added)].Id);
     } else {
         FParts.clear();
     }
@@ -492,8 +508,8 @@ void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
             return prBad;
         if (!typed)
             return prUncertain;
-        if (const std::optional<bool> ends = DataEndsAsItsType(guess))
-            return *ends ? prGood : prUncertain;
+        if (const std::optional<TDataEnd> ends = DataEndsAsItsType(guess))
+            return *ends != TDataEnd::None ? prGood : prUncertain;
         return guess.FirstCluster == own ? prGood : prUncertain;
     };
     // Only a live file's chain proves the start written over (the table alone may be
@@ -524,11 +540,14 @@ void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)
             sector = QByteArray(std::max(d.BytesPerSector, 512), '\0');  // a failed read leaves zeros
         const bool matches = BeginMatches(Signatures[size_t(row)],
                                           std::span<const uint8_t>(bytesOf(sector), size_t(sector.size())));
-        if (searched && !FileInfo.FirstClustersChanged && (!matches || DataEndsAsItsType(FileInfo) == false))
+        // Only data that ends exactly at the size settles an unsearched start: padding-like
+        // zeros after the mark may be a shorter file's slack, and the search ranks the others.
+        const std::optional<TDataEnd> ends = searched && matches ? DataEndsAsItsType(FileInfo) : std::nullopt;
+        if (searched && !FileInfo.FirstClustersChanged && (!matches || (ends && *ends != TDataEnd::Exact)))
             FileInfo.intPrognosis = judgeSearched();
         else if (!matches)
             FileInfo.intPrognosis = prBad;
-        else if (searched && DataEndsAsItsType(FileInfo) == false)
+        else if (searched && ends == TDataEnd::None)
             FileInfo.intPrognosis = prUncertain;
         else
             FileInfo.intPrognosis = prGood;

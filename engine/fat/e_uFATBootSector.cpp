@@ -35,11 +35,21 @@ bool DecodeFATBootFields(std::span<const Byte> s, TFATBootFields &b)
     b.FATSize16 = LE16(s, 22);
     b.TotalSectors32 = LE32(s, 32);
     b.FATSize32 = LE32(s, 36);
+    b.ExtFlags = LE16(s, 40);
     b.RootCluster = LE32(s, 44);
     b.Label16 = labelAt(s, 43);
     b.Label32 = labelAt(s, 71);
     b.HasSignature = s[510] == 0x55 && s[511] == 0xAA;
     return true;
+}
+
+int FATKeptCopy(TDriveSystem System, const TFATBootFields &b, int Copies)
+{
+    // With mirroring on, every copy is written and the first is the one read.
+    if (System != dsFAT32 || (b.ExtFlags & 0x80) == 0)
+        return 0;
+    const int active = b.ExtFlags & 0x0F;
+    return active < Copies ? active : 0;
 }
 
 TFATBootResult ApplyFATBootSector(const TFATBootFields &b, TDriveInfo &aDrive)

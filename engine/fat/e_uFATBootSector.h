@@ -21,6 +21,7 @@ struct TFATBootFields {
     Word FATSize16 = 0;          // 22
     Cardinal TotalSectors32 = 0; // 32
     Cardinal FATSize32 = 0;      // 36 (FAT32)
+    Word ExtFlags = 0;           // 40 (FAT32): bit 7 set = mirroring off, bits 0-3 = the active copy
     Cardinal RootCluster = 0;    // 44 (FAT32)
     QString Label16;             // 43, 11 bytes (FAT12/16)
     QString Label32;             // 71, 11 bytes (FAT32)
@@ -29,6 +30,10 @@ struct TFATBootFields {
 
 // Decodes the fields; false when fewer than 512 bytes are given.
 bool DecodeFATBootFields(std::span<const Byte> sector, TFATBootFields &out);
+
+// The copy of the table the file system keeps: on FAT32 with mirroring off the active one
+// (where the volume has it), otherwise the first. Copies: how many the volume has.
+int FATKeptCopy(TDriveSystem System, const TFATBootFields &b, int Copies);
 
 enum class TFATBootStatus { Ok, ReadFailed, NotFAT, Damaged };
 struct TFATBootResult {

@@ -147,10 +147,10 @@ void settleLow(TStarts &s, const TDriveInfo &d, Int64 Low)
         std::vector<int> first;
         for (const auto &[key, numbers] : alike)
             first.push_back(numbers.front());
-        // Asked inside a recovery, its cancel ends the search too; in the window only the
-        // stop signal does.
+        // Asked inside a run that writes files, what stops the run ends the search too; in
+        // the window only the stop signal does.
         const bool inRun = blnRecovering;
-        FAT.SearchFirstClusters(first, [inRun] { return (inRun && !blnRecovering) || plendor::TStopSignals::Received(); });
+        FAT.SearchFirstClusters(first, [inRun] { return inRun ? RecoveryStopped() : plendor::TStopSignals::Received(); });
         for (const auto &[key, numbers] : alike) {
             const TFileInfo &found = Files.List[size_t(numbers.front())].FileInfo;
             if (!found.FirstClustersChanged) {

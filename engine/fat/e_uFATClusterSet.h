@@ -34,6 +34,15 @@ public:
         return true;
     }
 
+    bool contains(Int64 c) const
+    {
+        if (c < 0 || c >= FUniverse)
+            return false;
+        if (FBits.empty())
+            return FSmall.count(Cardinal(c)) > 0;
+        return (FBits[size_t(c >> 6)] >> (c & 63)) & 1;
+    }
+
 private:
     static constexpr size_t kSmallLimit = 4096;
 

@@ -1,219 +1,389 @@
-// The table's two copies: the sectors of the copy read that a crash or a failing card
-// emptied are taken from the other copy, and the entries on which they still differ decide
-// which chain a live file is read from.
+// The table's other copy: read a piece at a time where a chain breaks in the table, and what
+// a file read through it says of it.
 #include "engine/fat/e_uFATCopies.h"
 
 #include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
 #include "engine/fat/e_uFAT.h"
+#include "engine/fat/e_uFATLiveOwners.h"
 #include "platform/LittleEndian.h"
 
 #include <algorithm>
 
 namespace {
 
-// Bytes per read of the other copy.
-constexpr Int64 kCopyReadBytes = 1 << 20;
+// Entries per piece of the other copy read at once (64 KiB of a FAT32 copy), and the pieces
+// kept: a few megabytes, whatever the volume.
+constexpr Int64 kPieceEntries = 16384;
+constexpr size_t kPiecesKept = 64;
+// Entries per read when the whole copy is looked through (1 MiB of a FAT32 copy).
+constexpr Int64 kPassEntries = 262144;
 
-// The first entry whose first byte lies at or after byte B of a copy.
-Int64 entryAtByte(TDriveSystem system, Int64 B)
+Cardinal valueMask(const TDriveInfo &d)
 {
-    if (system == dsFAT12)
-        return (2 * B + 2) / 3;  // the first i with floor(1.5 i) >= B
-    return B / (system == dsFAT32 ? 4 : 2);
+    // FAT32 entries hold 28 bits; the top four are reserved.
+    return d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
 }
 
-// What the other copy's entries of a sector say: chain values (the next cluster of the data
-// area, or an end of chain) and none that no table holds (1, a cluster past the data area, a
-// reserved value). A sector of bad-cluster marks only, or of garbage, mends nothing.
-bool holdsChainValues(const Cardinal *Values, Int64 Count, TDriveSystem System, Int64 Last)
+// The byte of a copy where the entry of Cluster begins.
+Int64 entryByte(TDriveSystem System, Int64 Cluster)
 {
-    const Cardinal bad = FATBadClusterMark(System);
-    const Cardinal mask = System == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
-    bool chain = false;
-    for (Int64 i = 0; i < Count; ++i) {
-        const Cardinal v = Values[i] & mask;
-        if (v == 0 || v == bad)
-            continue;
-        if ((v >= 2 && Int64(v) <= Last) || v > bad)
-            chain = true;
-        else
-            return false;
+    return System == dsFAT12 ? Cluster * 3 / 2 : Cluster * (System == dsFAT32 ? 4 : 2);
+}
+
+QString copyName(int Copy)
+{
+    return Copy == 0 ? QStringLiteral("first") : QStringLiteral("second");
+}
+
+// What the entry that ended a chain holds, as a noun ("a free entry").
+QString endNoun(TChainEnd End)
+{
+    switch (End) {
+    case TChainEnd::Free: return QStringLiteral("a free entry");
+    case TChainEnd::Unread: return QStringLiteral("an entry that could not be read");
+    case TChainEnd::Reserved: return QStringLiteral("a reserved value");
+    case TChainEnd::Bad: return QStringLiteral("the bad-cluster mark");
+    case TChainEnd::PastEnd: return QStringLiteral("a cluster past the end of the volume");
+    case TChainEnd::EndMark: return QStringLiteral("an end of chain before its size");
+    case TChainEnd::None: break;
     }
-    return chain;
+    return {};
+}
+
+// How a chain ends there, said of the file ("its chain ends at a free entry of the FAT").
+QString endSentence(TChainEnd End)
+{
+    switch (End) {
+    case TChainEnd::Free: return QStringLiteral("its chain ends at a free entry of the FAT");
+    case TChainEnd::Unread: return QStringLiteral("its chain ends at an entry of the FAT that could not be read");
+    case TChainEnd::Reserved: return QStringLiteral("its chain ends at a reserved value of the FAT");
+    case TChainEnd::Bad: return QStringLiteral("its chain ends at a bad-cluster mark of the FAT");
+    case TChainEnd::PastEnd: return QStringLiteral("its chain ends at a value of the FAT past the end of the volume");
+    case TChainEnd::EndMark:  // ends the data: nothing is read on after it
+    case TChainEnd::None: break;
+    }
+    return {};
 }
 
 }  // namespace
 
-const TFATCopyDiffs *FATCopyDiffsOf(const TDriveInfo &d)
+void TFAT::SetUpOtherCopy(TDriveInfo &d, int Read, std::vector<Int64> Unread)
 {
-    const TFATCopyDiffs *diffs = d.FATInfo.CopyDiffs.get();
-    return diffs && diffs->IsOf(d.FATInfo.FATTable) && !diffs->Entries.empty() ? diffs : nullptr;
+    d.FATInfo.OtherCopy.reset();
+    const std::vector<Cardinal> &table = d.FATInfo.FATTable;
+    if (d.FATInfo.FATCount < 2 || table.size() <= 2)
+        return;
+    auto other = std::make_shared<TFATOtherCopy>();
+    other->Table = table.data();
+    other->TableSize = Int64(table.size());
+    other->TableCopy = Read;
+    other->Copy = 1 - Read;
+    std::sort(Unread.begin(), Unread.end());
+    other->TableUnread = std::move(Unread);
+    d.FATInfo.OtherCopy = std::move(other);
 }
 
-void TFAT::MendTableFromOtherCopy(TDriveInfo &d, int Read, const std::vector<Int64> &Unread)
+TFATOtherCopy *TFAT::OtherCopyOf(const TDriveInfo &d) const
 {
-    d.FATInfo.CopyDiffs.reset();
-    std::vector<Cardinal> &table = d.FATInfo.FATTable;
+    const std::vector<Cardinal> &table = d.FATInfo.FATTable;
+    if (d.FATInfo.FATCount < 2 || table.size() <= 2 || d.BytesPerSector <= 0)
+        return nullptr;
+    std::shared_ptr<TFATOtherCopy> &kept = d.FATInfo.OtherCopy;
+    if (kept && kept->IsOf(table))
+        return kept.get();
+    // A table read in another session (an analysis file): the boot sector says which copy
+    // the file system keeps, and so which one it was.
+    int read = 0;
+    const QByteArray boot = ReadVolumeSectors(d, 0, 1);
+    TFATBootFields fields;
+    if (boot.size() >= 512
+        && DecodeFATBootFields(std::span<const Byte>(reinterpret_cast<const Byte *>(boot.constData()), 512), fields))
+        read = FATKeptCopy(d.DriveSystem, fields, d.FATInfo.FATCount);
+    auto other = std::make_shared<TFATOtherCopy>();
+    other->Table = table.data();
+    other->TableSize = Int64(table.size());
+    other->TableCopy = read;
+    other->Copy = 1 - read;
+    kept = std::move(other);
+    return kept.get();
+}
+
+bool TFAT::ReadOtherCopyEntries(const TDriveInfo &d, const TFATOtherCopy &Other, Int64 FirstEntry, Int64 Count,
+                                std::vector<Cardinal> &Values) const
+{
+    Values.clear();
     const Int64 bps = d.BytesPerSector;
-    if (d.FATInfo.FATCount < 2 || table.size() <= 2 || bps <= 0)
-        return;
-    const int other = 1 - Read;
-    const Int64 entries = Int64(table.size());
     const TDriveSystem system = d.DriveSystem;
-    const Int64 last = FATLastDataCluster(d);
-    const Int64 sectors = std::min<Int64>(d.FATInfo.FATSize, (system == dsFAT12 ? entries * 3 / 2 + 2
-                                                                                 : entries * (system == dsFAT32 ? 4 : 2))
-                                                                 / bps + 1);
-    // A second copy that differs on more entries than a torn write or a few damaged sectors
-    // leave is no copy of this table (a copy that stopped being written, mirroring turned
-    // off): nothing is taken from it and nothing said of it.
-    const size_t cap = size_t(std::max<Int64>(4096, entries / 32));
-    auto diffs = std::make_shared<TFATCopyDiffs>();
-    diffs->OtherCopy = other;
-    std::vector<Int64> mended;  // sectors taken from the other copy
-    bool unrelated = false;
-    // Compares the table's entries of copy sector s with the other copy's (Values[i - Base]).
-    const auto compare = [&](Int64 s, const Cardinal *Values, Int64 Base, Int64 ValuesEnd) {
-        const Int64 lo = std::max<Int64>(2, entryAtByte(system, s * bps));
-        const Int64 hi = std::min({entries, entryAtByte(system, (s + 1) * bps), ValuesEnd});
-        if (lo >= hi || unrelated)
-            return;
-        const bool unread = std::binary_search(Unread.begin(), Unread.end(), s);
-        const bool zeros = std::all_of(table.begin() + lo, table.begin() + hi, [](Cardinal v) { return v == 0; });
-        const bool values = holdsChainValues(Values + (lo - Base), hi - lo, system, last);
-        if ((unread || zeros) && values) {
-            std::copy(Values + (lo - Base), Values + (hi - Base), table.begin() + lo);
-            mended.push_back(s);
-            return;
-        }
-        for (Int64 i = lo; i < hi; ++i) {
-            if (table[size_t(i)] == Values[i - Base])
-                continue;
-            if (diffs->Entries.size() >= cap) {
-                unrelated = true;
-                return;
-            }
-            diffs->Entries.push_back({Cardinal(i), Values[i - Base]});
-        }
-    };
-    std::vector<Int64> otherUnread;
-    if (system == dsFAT12) {
-        // Small: the other copy is read whole.
-        std::vector<Cardinal> copy;
-        FillTable(d, copy, other, &otherUnread);
-        if (Int64(copy.size()) < entries)
-            return;
-        for (Int64 s = 0; s < sectors && !unrelated; ++s)
-            if (!std::binary_search(otherUnread.begin(), otherUnread.end(), s))
-                compare(s, copy.data(), 0, entries);
-    } else {
-        const Int64 width = system == dsFAT32 ? 4 : 2;
-        const Int64 firstSector = Int64(d.FATInfo.FATFirstSector) + Int64(other) * d.FATInfo.FATSize;
-        const Int64 perRead = std::max<Int64>(1, kCopyReadBytes / bps);
-        std::vector<Cardinal> piece;
-        for (Int64 s = 0; s < sectors && !unrelated; s += perRead) {
-            const Int64 n = std::min(perRead, sectors - s);
-            otherUnread.clear();
-            const QByteArray bytes = ReadTableSectors(d, firstSector + s, n, s, &otherUnread);
-            if (bytes.isEmpty())
-                break;
-            // The piece's entries, decoded as the table's are.
-            const Int64 base = s * bps / width;
-            const Int64 end = std::min(entries, base + Int64(bytes.size()) / width);
-            if (end <= base)
-                break;
-            const Byte *p = reinterpret_cast<const Byte *>(bytes.constData());
-            piece.resize(size_t(end - base));
-            for (Int64 i = base; i < end; ++i)
-                piece[size_t(i - base)] = width == 4 ? plendor::GetLE32(p + (i - base) * 4) : plendor::GetLE16(p + (i - base) * 2);
-            for (Int64 k = 0; k < n; ++k)
-                if (!std::binary_search(otherUnread.begin(), otherUnread.end(), s + k))
-                    compare(s + k, piece.data(), base, end);
-        }
+    if (bps <= 0 || Count <= 0)
+        return false;
+    const Int64 copyFirst = Int64(d.FATInfo.FATFirstSector) + Int64(Other.Copy) * d.FATInfo.FATSize;
+    const Int64 from = entryByte(system, FirstEntry) / bps;
+    // FAT12 entries straddle bytes: one more byte than the last entry's first.
+    const Int64 lastByte = entryByte(system, FirstEntry + Count - 1) + (system == dsFAT32 ? 3 : 1);
+    const Int64 to = std::min<Int64>(d.FATInfo.FATSize, lastByte / bps + 1);
+    if (to <= from)
+        return false;
+    const QByteArray bytes = ReadTableSectors(d, copyFirst + from, to - from, 0, nullptr);
+    if (bytes.isEmpty())
+        return false;
+    const Byte *p = reinterpret_cast<const Byte *>(bytes.constData());
+    const Int64 base = from * bps, size = Int64(bytes.size());
+    Values.assign(size_t(Count), 0);
+    for (Int64 i = 0; i < Count; ++i) {
+        const Int64 c = FirstEntry + i;
+        const Int64 o = entryByte(system, c) - base;
+        if (c < 2)
+            continue;
+        if (o + (system == dsFAT16 || system == dsFAT12 ? 2 : 4) > size)
+            break;
+        if (system == dsFAT32)
+            Values[size_t(i)] = plendor::GetLE32(p + o);
+        else if (system == dsFAT16)
+            Values[size_t(i)] = plendor::GetLE16(p + o);
+        else
+            Values[size_t(i)] = c % 2 == 0 ? Cardinal((p[o + 1] * 256 + p[o]) & 0xFFF) : Cardinal((p[o + 1] * 16 + p[o] / 16) & 0xFFF);
     }
-    if (unrelated) {
-        // What was taken from it is given back: those sectors read as they were.
-        for (const Int64 s : mended) {
-            const Int64 lo = std::max<Int64>(2, entryAtByte(system, s * bps));
-            const Int64 hi = std::min(entries, entryAtByte(system, (s + 1) * bps));
-            std::fill(table.begin() + lo, table.begin() + hi, 0);
-        }
-        return;
-    }
-    if (diffs->Entries.empty())
-        return;
-    diffs->Table = table.data();
-    diffs->TableSize = entries;
-    d.FATInfo.CopyDiffs = std::move(diffs);
+    return true;
 }
 
-Cardinal TFAT::NextInChain(const TDriveInfo &d, Int64 Cluster, bool Other) const
+std::optional<Cardinal> TFAT::OtherCopyEntry(const TDriveInfo &d, Int64 Cluster) const
+{
+    TFATOtherCopy *other = OtherCopyOf(d);
+    if (!other || Cluster < 2 || Cluster >= other->TableSize)
+        return std::nullopt;
+    const Int64 piece = Cluster / kPieceEntries;
+    auto it = other->Pieces.find(piece);
+    if (it == other->Pieces.end()) {
+        if (other->Pieces.size() >= kPiecesKept)
+            other->Pieces.clear();
+        std::vector<Cardinal> values;
+        const Int64 first = piece * kPieceEntries;
+        ReadOtherCopyEntries(d, *other, first, std::min(kPieceEntries, other->TableSize - first), values);
+        it = other->Pieces.emplace(piece, std::move(values)).first;
+    }
+    const size_t i = size_t(Cluster - piece * kPieceEntries);
+    if (i >= it->second.size())
+        return std::nullopt;
+    return it->second[i];
+}
+
+bool TFAT::OtherCopyNames(const TDriveInfo &d, Int64 Cluster) const
+{
+    TFATOtherCopy *other = OtherCopyOf(d);
+    if (!other || Cluster < 0 || Cluster >= other->TableSize)
+        return false;
+    if (!other->NamedMade) {
+        // One pass over the whole copy, in large reads; a part that cannot be read names nothing.
+        other->NamedMade = true;
+        other->Named.assign(size_t((other->TableSize + 63) / 64), 0);
+        const Cardinal mask = valueMask(d);
+        std::vector<Cardinal> values;
+        for (Int64 first = 0; first < other->TableSize; first += kPassEntries) {
+            if (!ReadOtherCopyEntries(d, *other, first, std::min(kPassEntries, other->TableSize - first), values))
+                continue;
+            for (const Cardinal raw : values) {
+                const Cardinal v = raw & mask;
+                if (FATIsDataCluster(d, v) && Int64(v) < other->TableSize)
+                    other->Named[v >> 6] |= std::uint64_t(1) << (v & 63);
+            }
+        }
+    }
+    return (other->Named[size_t(Cluster >> 6)] >> (Cluster & 63)) & 1;
+}
+
+TChainEnd TFAT::ChainEndAt(const TDriveInfo &d, Int64 Cluster, Cardinal Value) const
+{
+    const Cardinal v = Value & valueMask(d);
+    const Cardinal bad = FATBadClusterMark(d.DriveSystem);
+    if (v == 0) {
+        const TFATOtherCopy *other = OtherCopyOf(d);
+        const Int64 sector = d.BytesPerSector > 0 ? entryByte(d.DriveSystem, Cluster) / d.BytesPerSector : -1;
+        return other && std::binary_search(other->TableUnread.begin(), other->TableUnread.end(), sector)
+                   ? TChainEnd::Unread
+                   : TChainEnd::Free;
+    }
+    if (v > bad)
+        return TChainEnd::EndMark;
+    if (v == bad)
+        return TChainEnd::Bad;
+    if (v == 1 || v >= bad - 7)
+        return TChainEnd::Reserved;
+    return FATIsDataCluster(d, v) ? TChainEnd::None : TChainEnd::PastEnd;
+}
+
+Int64 TFAT::LiveNext(const TDriveInfo &d, Int64 Cluster, TChainWant Want, TChainEnd &End, bool &FromOther) const
+{
+    End = TChainEnd::None;
+    FromOther = false;
+    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+    if (Cluster < 0 || Cluster >= Int64(t.size())) {
+        End = TChainEnd::PastEnd;
+        return 0;
+    }
+    const Cardinal v = t[size_t(Cluster)] & valueMask(d);
+    if (FATIsDataCluster(d, v))
+        return v;
+    End = ChainEndAt(d, Cluster, v);
+    // An end mark ends a folder's chain, and anything ends a file's once it has its size.
+    if (Want == TChainWant::Enough || (Want == TChainWant::Folder && End == TChainEnd::EndMark))
+        return 0;
+    if (const std::optional<Cardinal> other = OtherCopyEntry(d, Cluster)) {
+        const Cardinal w = *other & valueMask(d);
+        if (FATIsDataCluster(d, w)) {
+            FromOther = true;
+            return w;
+        }
+    }
+    return 0;
+}
+
+bool TFAT::HeldWhileFree(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Count) const
+{
+    // Only a chain read from the other copy holds clusters the table has free; while the
+    // analysis runs the map would be made anew at every question.
+    if (Count <= 0 || !OtherCopyOf(d) || WalkingDrive() == aDriveNumber)
+        return false;
+    return FATLiveOwnersOf(d, aDriveNumber).FreeHeldIn(First, Count);
+}
+
+bool TFAT::OwnChainInOtherCopy(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Size) const
 {
     const std::vector<Cardinal> &t = d.FATInfo.FATTable;
-    if (t.empty() || Cluster < 0 || Cluster >= Int64(t.size()))
-        return 0;
-    Cardinal v = t[size_t(Cluster)];
-    if (Other)
-        if (const TFATCopyDiffs *diffs = FATCopyDiffsOf(d))
-            v = diffs->Other(Cluster).value_or(v);
-    if (v >= FATBadClusterMark(d.DriveSystem))
-        return 0;
-    return FATIsDataCluster(d, v) ? v : 0;
-}
-
-TFAT::TLiveChain TFAT::LiveChainOf(const TDriveInfo &d, Int64 First, Int64 Size) const
-{
-    TLiveChain chain;
-    const TFATCopyDiffs *diffs = FATCopyDiffsOf(d);
-    if (!diffs || !FATIsDataCluster(d, First))
-        return chain;
     const Int64 cb = FATClusterBytes(d);
-    const Int64 data = std::max<Int64>(0, FATLastDataCluster(d) - 1);
-    const Int64 need = cb > 0 ? std::min((std::max<Int64>(0, Size) + cb - 1) / cb, data) : 0;
-    // Clusters of the chain from First, up to need (all of it for a folder), none twice.
-    const auto walk = [&](bool other, Int64 *diffAt) {
-        TFATClusterSet seen(FATLastDataCluster(d) + 1);
-        Int64 n = 0;
-        for (Int64 c = First; c != 0 && seen.insert(c);) {
-            ++n;
-            if (diffAt && *diffAt < 0 && diffs->Other(c))
-                *diffAt = c;
-            if (need > 0 && n >= need)
-                break;
-            c = NextInChain(d, c, other);
-        }
-        return n;
-    };
-    const Int64 mine = walk(false, &chain.DiffAt);
-    if (chain.DiffAt < 0 || need <= 0)
-        return chain;
-    const Int64 theirs = walk(true, nullptr);
-    chain.Other = mine < need && (theirs >= need || theirs > mine);
-    chain.Reaches = (chain.Other ? theirs : mine) >= need;
-    return chain;
+    if (cb <= 0 || Size <= cb || !FATIsDataCluster(d, First) || First >= Int64(t.size()) || t[size_t(First)] != 0)
+        return false;
+    const std::optional<Cardinal> other = OtherCopyEntry(d, First);
+    if (!other)
+        return false;
+    // The start of a chain of more than one cluster: it names a cluster, and no entry names it.
+    const Cardinal v = *other & valueMask(d);
+    return FATIsDataCluster(d, v) && !OtherCopyNames(d, First) && !HeldWhileFree(d, aDriveNumber, First, 1);
 }
 
-QString TFAT::CopiesDifferDoubt(const TFileInfo &FileInfo) const
+Int64 TFAT::RestNext(const TDriveInfo &d, int aDriveNumber, Int64 Cluster, const TFATClusterSet &Taken) const
+{
+    // Without the map (while the analysis runs) nothing is known to be held.
+    TFATLiveOwners *owners = WalkingDrive() == aDriveNumber ? nullptr : &FATLiveOwnersOf(d, aDriveNumber);
+    const auto held = [&](Int64 c) { return owners && owners->Owners.Holds(c); };
+    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+    if (Cluster >= 0 && Cluster < Int64(t.size())) {
+        const Cardinal v = t[size_t(Cluster)] & valueMask(d);
+        if (FATIsDataCluster(d, v) && !Taken.contains(v) && !held(v))
+            return v;
+    }
+    const Int64 last = FATLastDataCluster(d);
+    Int64 c = Cluster;
+    for (Int64 i = 0; i < last; ++i) {
+        c = c + 1 > last ? 2 : c + 1;
+        if (c == Cluster)
+            break;
+        if (!Taken.contains(c) && !held(c))
+            return c;
+    }
+    return 0;
+}
+
+QString TFAT::CopiesDifferDoubt(const TFile &aFile) const
 {
     try {
-        if (FileInfo.blnFolder || FileInfo.blnDeleted || FileInfo.aDeepAnalyse || FileInfo.aSize <= 0
-            || Drives.IsWrongNumber(FileInfo.aDriveNumber))
+        const TFileInfo &FileInfo = aFile.FileInfo;
+        if (FileInfo.blnFolder || FileInfo.aDeepAnalyse || FileInfo.aSize <= 0 || Drives.IsWrongNumber(FileInfo.aDriveNumber))
             return {};
         const TDriveInfo &d = Drives.List[size_t(FileInfo.aDriveNumber)];
-        const TFATCopyDiffs *diffs = FATCopyDiffsOf(d);
-        if (!diffs)
+        const TFATOtherCopy *other = OtherCopyOf(d);
+        if (!other)
             return {};
-        const TLiveChain chain = LiveChainOf(d, FileInfo.FirstCluster, FileInfo.aSize);
-        if (chain.DiffAt < 0)
+        TChainNote note;
+        if (FileInfo.blnDeleted) {
+            TFileInfo settled = FileInfo;
+            ChangeFileFirstCluster(settled);
+            if (!OwnChainInOtherCopy(d, settled.aDriveNumber, settled.FirstCluster, settled.aSize))
+                return {};
+            RunsFrom(settled.aDriveNumber, settled.FirstCluster, settled.aSize, true, &note);
+            if (!note.Own)
+                return {};
+            const QString said = QStringLiteral("the %1 copy of the FAT still holds its chain (the %2 has it free): it is "
+                                                "written from that chain")
+                                     .arg(copyName(other->Copy), copyName(other->TableCopy));
+            return note.OwnReaches ? said + QStringLiteral(", which reaches its size")
+                                   : said + QStringLiteral(" up to cluster 0x%1, and the rest as contiguous")
+                                                .arg(QString::number(note.OwnEndsAt, 16));
+        }
+        if (d.FATInfo.FATTable.empty() || WalkingDrive() == FileInfo.aDriveNumber)
             return {};
-        const int taken = chain.Other ? diffs->OtherCopy : 1 - diffs->OtherCopy;
-        const QString copy = taken == 0 ? QStringLiteral("first") : QStringLiteral("second");
-        return QStringLiteral("the two copies of the FAT differ on its chain (at cluster 0x%1): it is written from the %2 "
-                              "copy's chain, %3")
-            .arg(QString::number(chain.DiffAt, 16), copy,
-                 chain.Reaches ? QStringLiteral("which reaches its size")
-                               : QStringLiteral("the longer one, though neither reaches its size"));
+        // The map's walk of every live chain noted the few this may be said of.
+        const std::vector<std::int64_t> &noted = FATLiveOwnersOf(d, FileInfo.aDriveNumber).Noted;
+        if (!std::binary_search(noted.begin(), noted.end(), aFile.Id))
+            return {};
+        RunsFrom(FileInfo.aDriveNumber, FileInfo.FirstCluster, FileInfo.aSize, false, &note);
+        // A chain both copies break is named for that (BrokenChainDoubt).
+        if (note.OtherAt < 0 || note.RestAt >= 0)
+            return {};
+        return QStringLiteral("the two copies of the FAT differ on its chain (at cluster 0x%1, %2 in the %3): it is "
+                              "written from the %4 copy's chain, which reaches its size")
+            .arg(QString::number(note.OtherAt, 16), endNoun(note.OtherWhy), copyName(other->TableCopy), copyName(other->Copy));
     } catch (...) {
         return {};
     }
+}
+
+QString TFAT::BrokenChainDoubt(const TFile &aFile) const
+{
+    try {
+        const TFileInfo &f = aFile.FileInfo;
+        if (f.blnFolder || f.aDeepAnalyse || f.aSize <= 0 || Drives.IsWrongNumber(f.aDriveNumber))
+            return {};
+        const int drive = f.aDriveNumber;
+        const TDriveInfo &d = Drives.List[size_t(drive)];
+        if (f.blnDeleted) {
+            // A live entry whose chain breaks at its first cluster: read as a deleted file is.
+            if (!FFreeStarts.count(aFile.Id))
+                return {};
+            return QStringLiteral("its entry is not deleted, but its chain ends at a free entry of the FAT at its first "
+                                  "cluster 0x%1%2: it is read as contiguous, as a deleted file is")
+                .arg(QString::number(f.FirstCluster, 16), OtherCopyOf(d) ? QStringLiteral(", in both copies") : QString());
+        }
+        if (d.FATInfo.FATTable.empty() || WalkingDrive() == drive)
+            return {};
+        TFATLiveOwners &owners = FATLiveOwnersOf(d, drive);
+        // The map's walk of every live chain noted the few this may be said of.
+        if (!std::binary_search(owners.Noted.begin(), owners.Noted.end(), aFile.Id))
+            return {};
+        TChainNote note;
+        const std::vector<TRun> runs = RunsFrom(drive, f.FirstCluster, f.aSize, false, &note);
+        if (note.RestAt >= 0)
+            return QStringLiteral("%1 (cluster 0x%2%3): the rest, from byte %4 on, is read as contiguous")
+                .arg(endSentence(note.RestWhy), QString::number(note.RestAt, 16),
+                     OtherCopyOf(d) ? QStringLiteral(", in both copies") : QString())
+                .arg(note.RestByte);
+        const Int64 cb = FATClusterBytes(d);
+        // The byte of the file that cluster c holds; -1 where it holds none.
+        const auto byteOf = [&](Int64 c) {
+            Int64 at = 0;
+            for (const TRun &r : runs) {
+                if (c >= Int64(r.First) && c < Int64(r.First) + r.Count)
+                    return at + (c - r.First) * cb;
+                at += Int64(r.Count) * cb;
+            }
+            return Int64(-1);
+        };
+        // Its chain runs into another live chain: the first of its clusters another holds.
+        for (const TRun &r : runs)
+            for (const TClusterOwners::TPart &p : owners.Owners.PartsIn(r.First, r.Count))
+                if (p.Owner != aFile.Id)
+                    return QStringLiteral("its chain runs into that of %1 at cluster 0x%2: from byte %3 on it is written "
+                                          "from the clusters that file holds")
+                        .arg(FATOwnerPath(drive, p.Owner), QString::number(p.First, 16))
+                        .arg(byteOf(p.First));
+        // Another live chain runs into its own.
+        for (const TFATLiveOwners::TJoin &j : owners.Joins)
+            if (j.Owner == aFile.Id && byteOf(j.Cluster) >= 0)
+                return QStringLiteral("the chain of %1 runs into its own at cluster 0x%2: from byte %3 on that file is "
+                                      "written from the same clusters")
+                    .arg(FATOwnerPath(drive, j.Joiner), QString::number(j.Cluster, 16))
+                    .arg(byteOf(j.Cluster));
+    } catch (...) {
+    }
+    return {};
 }

@@ -1,45 +1,60 @@
 #pragma once
 // The two copies of a FAT volume's allocation table.
 //
-// The file system writes both copies together, so where they differ one of them was damaged
-// on the way. A sector of the copy read that holds only zeros or cannot be read, where the
-// other copy's sector holds chain values, is what a crash or a failing card leaves (freeing a
-// cluster frees it in both copies): the other copy's entries are taken for that sector
-// (TFAT::MendTableFromOtherCopy). Where the copies still differ entry by entry, the table
-// alone cannot say which is right: the copy read stays the table, and the other copy's values
-// of those entries are kept here, so that a live file whose chain passes one of them is read
-// from the chain that reaches its size and is named (TFAT::LiveChainOf).
+// The table is the copy the file system keeps up to date: where FAT32's extended flags say
+// that mirroring is off, the active copy, otherwise the first. The file system writes the
+// copies one after the other, so the other copy shows the table as it was before the last
+// write where a card was pulled or the system stopped in between, and older still where
+// mirroring is off. It is never merged into the table: a cluster that only the other copy has
+// in a chain is free (a delete that reached the table and not the other copy freed it), and
+// every rule that asks whether a cluster is in use asks the table and the chains live files
+// are read from. The other copy is read, a piece at a time, only where a chain needs it:
+// - a live file or folder whose chain in the table breaks (a free entry, one that could not
+//   be read, a reserved value, the bad-cluster mark, a value past the volume, or, for a file,
+//   an end before its size is reached) goes on where the other copy's entry of that cluster
+//   names a cluster, and the file is named for it (TFAT::LiveNext, TFAT::CopiesDifferDoubt);
+//   where both copies break it, the entries between were lost, and the rest of the file is
+//   read as contiguous and the file named for that (TFAT::BrokenChainDoubt); where both end
+//   it before its size, its size is what is wrong, and its data ends there;
+// - a deleted file whose first cluster, free in the table, begins a chain in the other copy
+//   (no entry of that copy names it) is read through that chain, its own as the file system
+//   left it, as far as its clusters are free, and said so.
 #include "engine/e_uTypes.h"
 
-#include <algorithm>
-#include <memory>
-#include <optional>
-#include <utility>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
-struct TFATCopyDiffs {
-    // The table (the copy read, mended) these differences are of.
+struct TFATOtherCopy {
+    // The table this copy goes with.
     const Cardinal *Table = nullptr;
     Int64 TableSize = 0;
-    int OtherCopy = 1;  // the copy the values below come from (0: the first, 1: the second)
-    // (cluster, the other copy's entry) where the entries differ, ascending by cluster.
-    std::vector<std::pair<Cardinal, Cardinal>> Entries;
+    int TableCopy = 0;  // the copy the table was read from (0: the first, 1: the second)
+    int Copy = 1;       // this copy
+    // Sectors of the table's copy, counted from its first, that could not be read (their
+    // entries are 0 in the table), ascending.
+    std::vector<Int64> TableUnread;
+    // Pieces of this copy read so far, by piece number; a piece that could not be read holds
+    // no entries. Kept to a few megabytes.
+    std::unordered_map<Int64, std::vector<Cardinal>> Pieces;
+    // The clusters that an entry of this copy names, one bit each; made when first needed.
+    std::vector<std::uint64_t> Named;
+    bool NamedMade = false;
 
     bool IsOf(const std::vector<Cardinal> &t) const { return Table == t.data() && TableSize == Int64(t.size()); }
-    // The other copy's entry of Cluster where it differs from the table's.
-    std::optional<Cardinal> Other(Int64 Cluster) const
-    {
-        if (Entries.empty() || Cluster < 0 || Cluster > Int64(0xFFFFFFFF))
-            return std::nullopt;
-        const auto it = std::lower_bound(Entries.begin(), Entries.end(), Cardinal(Cluster),
-                                         [](const std::pair<Cardinal, Cardinal> &e, Cardinal c) { return e.first < c; });
-        if (it == Entries.end() || it->first != Cardinal(Cluster))
-            return std::nullopt;
-        return it->second;
-    }
 };
 
-struct TDriveInfo;
-// The differences kept with the drive's table; null when the copies agree (or the volume has
-// one copy, or the table was read again since).
-const TFATCopyDiffs *FATCopyDiffsOf(const TDriveInfo &d);
+// Why a chain ends at a cluster: what the table (or both copies) hold in its entry.
+enum class TChainEnd : std::uint8_t {
+    None,      // it goes on
+    Free,      // a free entry
+    Unread,    // an entry of a sector of the table that could not be read
+    Reserved,  // 1 or a reserved value
+    Bad,       // the bad-cluster mark
+    PastEnd,   // a cluster number past the data area
+    EndMark,   // an end of chain (before a file's size is reached)
+};
+
+// How far a live chain is wanted: a folder's to its end, a file's to its size (More while
+// the size is not reached, Enough after).
+enum class TChainWant : std::uint8_t { Folder, More, Enough };

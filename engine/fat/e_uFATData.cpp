@@ -1,13 +1,16 @@
 // Found FAT files' data: cluster chains, the recovery chain of deleted files and the
 // candidate first clusters of deleted FAT32 files.
 //
-// A live file follows its chain and ends at its end-of-chain mark. A deleted file's chain
+// A live file follows its chain and ends at its end-of-chain mark. Where the table breaks
+// its chain before its size, the table's other copy goes on where it can (e_uFATCopies.h);
+// where both break it, the rest is read as contiguous: the chain's own tail where the table
+// still holds one, else the next clusters no live chain holds. A deleted file's chain
 // entries are free, so its data is taken from its first cluster and then from the next
 // free clusters, skipping clusters that other files use: that is where the file system
-// put the data when the volume had room after it. (A live file on a volume whose table
-// could not be read is read the same way: contiguous is the best guess left.) The
-// preview, the hex viewer and recovery all use these rules, so they show and write the
-// same bytes.
+// put the data when the volume had room after it (unless the other copy still holds its
+// chain: then that). (A live file on a volume whose table could not be read is read the
+// same way: contiguous is the best guess left.) The preview, the hex viewer and recovery
+// all use these rules, so they show and write the same bytes.
 //
 // Bounds: a file's data is never longer than its size, a walk never takes more clusters
 // than the data area holds and never visits a cluster twice, so a damaged size (larger
@@ -22,7 +25,6 @@
 #include "engine/e_uSignatures.h"
 #include "engine/e_uGeneral.h"
 #include "engine/fat/e_uFATClaims.h"
-#include "engine/fat/e_uFATCopies.h"
 #include "engine/fat/e_uFATLiveOwners.h"
 #include "engine/fat/e_uFATUsedMap.h"
 
@@ -84,7 +86,10 @@ Cardinal TFAT::GetNextRecoveryCluster(int aDriveNumber, Cardinal ClusterNumber) 
         if (last < 2)
             return 0;
         auto following = [last](Int64 c) { return c + 1 > last ? Int64(2) : c + 1; };
-        auto isFree = [&t](Int64 c) { return t.empty() || c >= Int64(t.size()) || t[size_t(c)] == 0; };
+        // Free in the table, and held by no live chain read from the other copy.
+        auto isFree = [&](Int64 c) {
+            return t.empty() || c >= Int64(t.size()) || (t[size_t(c)] == 0 && !HeldWhileFree(d, aDriveNumber, c, 1));
+        };
         // The next free cluster after this one, once round the volume at most; none left
         // (every other cluster is in use) ends the data here.
         Int64 candidate = ClusterNumber;
@@ -106,9 +111,10 @@ std::vector<TFAT::TRun> TFAT::GetFileRuns(const TFileInfo &Info) const
     return RunsFrom(Info.aDriveNumber, Info.FirstCluster, Info.aSize, Info.blnDeleted);
 }
 
-std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool Deleted) const
+std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool Deleted, TChainNote *Note) const
 {
     std::vector<TRun> runs;
+    TChainNote note;
     try {
         if (Size <= 0 || Drives.IsWrongNumber(drive))
             return runs;
@@ -116,14 +122,19 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
         const Int64 cb = FATClusterBytes(d);
         if (cb <= 0 || !FATIsDataCluster(d, First))
             return runs;
-        const bool followTable = !Deleted && !d.FATInfo.FATTable.empty();
-        // A live file follows the chain that reaches its size where the table's copies differ.
-        const bool otherCopy = followTable && LiveChainOf(d, First, Size).Other;
+        const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+        const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
+        // A live file: its chain, then where both copies break it the rest as contiguous. A
+        // deleted one: its own chain where the other copy still holds it, then free clusters.
+        enum class TWay { Chain, Rest, Own, Free };
+        TWay way = !Deleted && !t.empty()                         ? TWay::Chain
+                   : OwnChainInOtherCopy(d, drive, First, Size) ? TWay::Own
+                                                                : TWay::Free;
+        note.Own = way == TWay::Own;
         const Int64 limit = std::min((Size + cb - 1) / cb, dataClusters(d));
         TFATClusterSet seen(FATLastDataCluster(d) + 1);
         Int64 c = First;
         seen.insert(c);
-        const std::vector<Cardinal> &t = d.FATInfo.FATTable;
         const Int64 last = FATLastDataCluster(d);
         // A deleted file's data takes the free clusters from its start upwards, once round
         // the volume: the first free one it takes (freeStart) ends the walk when it comes
@@ -136,9 +147,11 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
                 ++runs.back().Count;
             else
                 runs.push_back({Cardinal(c), 1});
-            if (taken + 1 >= limit)
+            if (taken + 1 >= limit) {
+                note.OwnReaches = way == TWay::Own;
                 break;
-            if (!followTable && (c >= Int64(t.size()) || t[size_t(c)] == 0)) {
+            }
+            if (way == TWay::Free && (c >= Int64(t.size()) || t[size_t(c)] == 0)) {
                 if (freeStart < 0)
                     freeStart = c;
                 const Int64 room = std::min(limit - taken - 1, (wrapped ? freeStart - 1 : last) - c);
@@ -146,7 +159,7 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
                 const TFATUsedMap &used = FATUsedMapOf(d);
                 while (lo < hi) {  // the longest free stretch after c, up to room
                     const Int64 mid = lo + (hi - lo + 1) / 2;
-                    if (used.AllFree(c + 1, mid))
+                    if (used.AllFree(c + 1, mid) && !HeldWhileFree(d, drive, c + 1, mid))
                         lo = mid;
                     else
                         hi = mid - 1;
@@ -159,8 +172,50 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
                         break;
                 }
             }
-            const Cardinal next = followTable ? NextInChain(d, c, otherCopy) : GetNextRecoveryCluster(drive, Cardinal(c));
-            if (next != 0 && Int64(next) < c)
+            Int64 next = 0;
+            switch (way) {
+            case TWay::Chain: {
+                TChainEnd end = TChainEnd::None;
+                bool other = false;
+                next = LiveNext(d, c, TChainWant::More, end, other);
+                if (other && note.OtherAt < 0) {
+                    note.OtherAt = c;
+                    note.OtherWhy = end;
+                }
+                // An end of chain in both copies ends the file's data there: its size is what
+                // is wrong. Any other break lost the entries between: the rest is read as
+                // contiguous. (A chain that runs back into itself ends below.)
+                if (next == 0 && end != TChainEnd::EndMark) {
+                    note.RestAt = c;
+                    note.RestWhy = end;
+                    note.RestByte = (taken + 1) * cb;
+                    way = TWay::Rest;
+                    next = RestNext(d, drive, c, seen);
+                }
+                break;
+            }
+            case TWay::Rest:
+                next = RestNext(d, drive, c, seen);
+                break;
+            case TWay::Own: {
+                // Its chain, as far as its clusters are free now and no live chain holds them.
+                const std::optional<Cardinal> o = OtherCopyEntry(d, c);
+                const Cardinal w = o ? *o & mask : 0;
+                if (FATIsDataCluster(d, w) && Int64(w) < Int64(t.size()) && t[size_t(w)] == 0 && !seen.contains(w)
+                    && !HeldWhileFree(d, drive, w, 1)) {
+                    next = w;
+                    break;
+                }
+                note.OwnEndsAt = c;
+                way = TWay::Free;
+                next = GetNextRecoveryCluster(drive, Cardinal(c));
+                break;
+            }
+            case TWay::Free:
+                next = GetNextRecoveryCluster(drive, Cardinal(c));
+                break;
+            }
+            if (next != 0 && next < c)
                 wrapped = true;
             // The end of the chain, a cluster outside the data area, or one the walk passed
             // already (a chain that loops or runs into another) ends the file's data.
@@ -171,6 +226,8 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
     } catch (...) {
         runs.clear();
     }
+    if (Note)
+        *Note = note;
     return runs;
 }
 
@@ -225,9 +282,11 @@ bool TFAT::ClusterHoldsOnlyZeros(const TDriveInfo &d, Int64 Cluster) const
 //
 // With a type row every start whose first sector begins as the type does is kept, in order,
 // and the user picks one when the file is written out. Where the row says how the type ends
-// (a JPEG's FF D9, a docx's closing directory), the starts at which the file's data, read as
-// the file is read, ends so in its last sector come first: the photo whose size is the
-// entry's, before another photo's start that shares the low half.
+// (a JPEG's FF D9, a docx's closing directory), the starts are ranked by how the file's data,
+// read as the file is read, ends (EndOfStart): exactly at its size first, then followed by
+// zeros only (a camera's padding), then elsewhere in its last sector: the photo whose size is
+// the entry's, before another photo's start that shares the low half, and before a photo a
+// few bytes shorter whose end and slack read for the entry's size look like padding.
 //
 // Without a type row there are two: (a) the first start, h = 0, 1, ..., from which each of
 // the file's clusters is free in the table (where the file system puts a file when there is
@@ -291,7 +350,8 @@ bool TFAT::StartCandidateSearch(const TFileInfo &FileInfo, TCandidateSearch &Sea
 
 bool TFAT::HeldByLiveFile(const TDriveInfo &d, int aDriveNumber, Int64 Cluster) const
 {
-    return IsClusterInUse(d, Cluster) && FATLiveOwnersOf(d, aDriveNumber).Owners.Holds(Cluster);
+    return (IsClusterInUse(d, Cluster) || HeldWhileFree(d, aDriveNumber, Cluster, 1))
+           && FATLiveOwnersOf(d, aDriveNumber).Owners.Holds(Cluster);
 }
 
 bool TFAT::WholeRunFree(const TDriveInfo &d, const TCandidateSearch &Search, Int64 c) const
@@ -300,7 +360,7 @@ bool TFAT::WholeRunFree(const TDriveInfo &d, const TCandidateSearch &Search, Int
     // be free or to end a chain: a file written right after a folder that grew later, or
     // after a fragmented file, would be refused its true start.)
     const Int64 inVolume = std::min(Search.Count, FATLastDataCluster(d) - c + 1);
-    return FATUsedMapOf(d).AllFree(c, inVolume);
+    return FATUsedMapOf(d).AllFree(c, inVolume) && !HeldWhileFree(d, Search.Drive, c, inVolume);
 }
 
 bool TFAT::IsCandidateToLook(const TDriveInfo &d, const TCandidateSearch &Search, Int64 c) const
@@ -392,39 +452,99 @@ bool TFAT::DataTailSectors(int aDriveNumber, Int64 First, Int64 Size, Int64 Want
     return true;
 }
 
-int TFAT::EndsAsItsType(int Row, const QByteArray &Tail, Int64 FileEnd, Int64 BytesPerSector)
+TFAT::TDataEnd TFAT::EndsAsItsType(int Row, const QByteArray &Tail, Int64 FileEnd, Int64 BytesPerSector, Int64 *Zeros)
 {
     if (Row < 0 || Row >= int(Signatures.size()) || Tail.isEmpty() || FileEnd <= 0 || FileEnd > Tail.size()
         || BytesPerSector <= 0)
-        return 0;
+        return TDataEnd::None;
     const TSignatureBytes &end = Signatures[size_t(Row)].EndData;
     const Int64 length = Int64(end.size());
     if (length == 0)
-        return 0;
+        return TDataEnd::None;
     const std::span<const uint8_t> bytes(bytesOf(Tail), size_t(Tail.size()));
     const auto at = [&](Int64 i) { return i >= 0 && i + length <= FileEnd && SignatureMatches(end, bytes, size_t(i)); };
     if (at(FileEnd - length))
-        return 2;
+        return TDataEnd::Exact;
     // Cameras pad a photo with zeros after its end mark, within its size and to the end of
     // its last cluster: followed by nothing but zeros there, the mark ends the file as well.
     // Anything else after it in the cluster (data of the file, or an older file's in the
     // slack) is not such padding; nor is a run of zeros longer than the last cluster (free
-    // clusters never written, read after a shorter file).
+    // clusters never written, read after a shorter file). A shorter file's end and the zeros
+    // of its slack look the same, so such an end ranks below an exact one.
     Int64 last = Tail.size() - 1;  // the last byte that is not 0
     while (last >= 0 && Tail[qsizetype(last)] == 0)
         --last;
     if (last >= 0 && last < FileEnd)
         for (Int64 i = std::min(FileEnd - length, last); i >= 0 && i + length > last; --i)
-            if (at(i))
-                return 2;
+            if (at(i)) {
+                if (Zeros)
+                    *Zeros = FileEnd - (i + length);
+                return TDataEnd::Padded;
+            }
     // Elsewhere in the file's last sector, or just before it where it holds only a byte or
     // two of the file: a writer's padding of other bytes, or the mark by chance in other data.
     const Int64 tail = (FileEnd - 1) % BytesPerSector + 1;
     const Int64 from = std::max<Int64>(0, FileEnd - tail - (tail < kEndLookBack ? BytesPerSector : 0));
     for (Int64 i = FileEnd - length; i >= from; --i)
         if (at(i))
-            return 1;
-    return 0;
+            return TDataEnd::InLastSector;
+    return TDataEnd::None;
+}
+
+TFAT::TDataEnd TFAT::EndOfStart(int aDriveNumber, int Row, Int64 c, Int64 Size, const QByteArray &Tail, Int64 FileEnd,
+                                bool Several) const
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return TDataEnd::None;
+    const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
+    Int64 zeros = 0;
+    const TDataEnd end = EndsAsItsType(Row, Tail, FileEnd, d.BytesPerSector, &zeros);
+    // A photo written after another at the same low half, a few bytes shorter: read for the
+    // longer one's size, the shorter one's end mark and its slack look like padding. Where the
+    // mark ends exactly at another deleted entry's size and that entry may begin here, the
+    // bytes are that file's, whole. A padded photo with no other start keeps its end: there is
+    // nothing to rank it against, and its own start is the one it is written from.
+    if (end == TDataEnd::Padded && Several && zeros > 0 && StartOfAnotherEntry(d, aDriveNumber, Row, c, Size - zeros))
+        return TDataEnd::None;
+    return end;
+}
+
+bool TFAT::StartOfAnotherEntry(const TDriveInfo &d, int aDriveNumber, int Row, Int64 c, Int64 Size) const
+{
+    const std::vector<TFATLiveOwners::TDeletedStart> &starts = FATLiveOwnersOf(d, aDriveNumber).DeletedStarts;
+    const Int64 low = c & 0xFFFF;
+    QByteArray first;  // c's first sector, read for an entry of another type
+    for (auto it = std::lower_bound(starts.begin(), starts.end(),
+                                    TFATLiveOwners::TDeletedStart{low, std::numeric_limits<std::int64_t>::min()});
+         it != starts.end() && it->Low == low; ++it) {
+        const int n = Files.IndexOfId(it->Id);
+        if (n < 0)
+            continue;
+        const TFileInfo &other = Files.List[size_t(n)].FileInfo;
+        if (other.blnFolder || other.aSize != Size)
+            continue;
+        if (other.FirstClustersChanged) {
+            const std::vector<Int64> &found = other.FirstClusters();
+            if (other.FirstCluster == c || std::find(found.begin(), found.end(), c) != found.end())
+                return true;
+            continue;
+        }
+        TCandidateSearch search;
+        if (!StartCandidateSearch(other, search) || search.Hopeless || search.Row < 0) {
+            if (other.FirstCluster == c)
+                return true;
+            continue;
+        }
+        // Its search looks at c (the caller's found it, so no live file holds it): c is one
+        // of its starts where it begins as its type.
+        if (search.Row == Row)
+            return true;
+        if (first.isEmpty())
+            first = CandidateFirstSector(d, c);
+        if (LookAtCandidate(d, search.Row, c, first) == TCandidateLook::Data)
+            return true;
+    }
+    return false;
 }
 
 Int64 TFAT::EndWindow(const TDriveInfo &d, Int64 Size)
@@ -434,15 +554,15 @@ Int64 TFAT::EndWindow(const TDriveInfo &d, Int64 Size)
     return cb <= 0 ? 0 : (Size - 1) % cb + 1 + d.BytesPerSector;
 }
 
-int TFAT::EndOfDataRead(int Row, int aDriveNumber, Int64 First, Int64 Size) const
+TFAT::TDataEnd TFAT::EndOfDataRead(int Row, int aDriveNumber, Int64 First, Int64 Size, bool Several) const
 {
     if (Drives.IsWrongNumber(aDriveNumber))
-        return 0;
+        return TDataEnd::None;
     const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
     std::vector<Int64> sectors;
     Int64 fileEnd = 0;
     if (!DataTailSectors(aDriveNumber, First, Size, EndWindow(d, Size), sectors, fileEnd))
-        return 0;
+        return TDataEnd::None;
     QByteArray tail;
     for (size_t k = 0; k < sectors.size();) {
         size_t n = 1;
@@ -450,19 +570,20 @@ int TFAT::EndOfDataRead(int Row, int aDriveNumber, Int64 First, Int64 Size) cons
             ++n;
         const QByteArray piece = ReadVolumeSectors(d, sectors[k], Int64(n));
         if (piece.isEmpty())
-            return 0;
+            return TDataEnd::None;
         tail += piece;
         k += n;
     }
-    return EndsAsItsType(Row, tail, fileEnd, d.BytesPerSector);
+    return EndOfStart(aDriveNumber, Row, First, Size, tail, fileEnd, Several);
 }
 
-std::optional<bool> TFAT::DataEndsAsItsType(const TFileInfo &FileInfo) const
+std::optional<TFAT::TDataEnd> TFAT::DataEndsAsItsType(const TFileInfo &FileInfo) const
 {
     const int row = GetSignatureRowOfFileName(FileInfo.strName);
     if (row < 0 || row >= int(Signatures.size()) || Signatures[size_t(row)].EndData.empty())
         return std::nullopt;
-    return EndOfDataRead(row, FileInfo.aDriveNumber, FileInfo.FirstCluster, FileInfo.aSize) > 0;
+    return EndOfDataRead(row, FileInfo.aDriveNumber, FileInfo.FirstCluster, FileInfo.aSize,
+                         FileInfo.FirstClusters().size() > 1);
 }
 
 void TFAT::OrderByEnd(TCandidateSearch &Search, const std::vector<char> &Ends)
@@ -517,7 +638,7 @@ void TFAT::ChangeFileFirstCluster(TFileInfo &FileInfo) const
             if (NeedsEndCheck(search)) {
                 std::vector<char> ends;
                 for (const Int64 c : search.Starts)
-                    ends.push_back(char(EndOfDataRead(search.Row, search.Drive, c, search.Size)));
+                    ends.push_back(char(EndOfDataRead(search.Row, search.Drive, c, search.Size, true)));
                 OrderByEnd(search, ends);
             }
         }
@@ -667,9 +788,12 @@ void TFAT::SearchFirstClusters(const std::vector<int> &FileNumbers, const std::f
                         }
                         tail += one;
                     }
-                    ends[end.File][end.Start] = char(EndsAsItsType(pending[end.File].Search.Row, tail, end.FileEnd,
-                                                                   d.BytesPerSector));
+                    const TCandidateSearch &search = pending[end.File].Search;
+                    ends[end.File][end.Start] = char(EndOfStart(drive, search.Row, search.Starts[end.Start], search.Size,
+                                                                tail, end.FileEnd, true));
                 }
+                if (Stopped && Stopped())
+                    return;
             }
             for (size_t i = 0; i < pending.size(); ++i)
                 if (NeedsEndCheck(pending[i].Search))
@@ -692,7 +816,7 @@ TClusterUse TFAT::ClusterUse(const TDriveInfo &d, int aDriveNumber, Int64 Cluste
         return TClusterUse::Outside;
     if (d.FATInfo.FATTable.empty())
         return TClusterUse::Unknown;
-    if (!IsClusterInUse(d, Cluster))
+    if (!IsClusterInUse(d, Cluster) && !HeldWhileFree(d, aDriveNumber, Cluster, 1))
         return TClusterUse::Free;
     const std::int64_t owner = FATLiveOwnersOf(d, aDriveNumber).Owners.Owner(Cluster);
     if (Owner)

@@ -9,14 +9,19 @@
 // Each chain is walked once and no cluster is walked twice (chains that run into each other
 // stop where the walk was before), so it costs one step per cluster in use and a few runs per
 // file, whatever the volume's size; chains in as many pieces as clusters turn it into an owner
-// per cluster (TClusterOwners), never more than the table's own size. A live file's chain is
-// the one its data is read from where the table's two copies differ (TFAT::LiveChainOf).
+// per cluster (TClusterOwners), never more than the table's own size. A live chain is the one
+// its data is read from: where it breaks in the table and the other copy goes on, the other
+// copy's (TFAT::LiveNext). What a file whose chain breaks in both copies takes after the break
+// is a guess, no proof, and is not in the map.
 // User-interface thread only, as the table's other readers.
 #include "engine/e_uClusterOwners.h"
 #include "engine/e_uTypes.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -42,6 +47,30 @@ struct TFATLiveOwners {
         bool operator<(const TDeletedStart &o) const { return Low < o.Low || (Low == o.Low && Id < o.Id); }
     };
     std::vector<TDeletedStart> DeletedStarts;
+    // Clusters that live chains hold though the table has them free (a chain that went on in
+    // the other copy), as runs (first, count) in ascending order: no deleted file's data is
+    // read from them. Mostly none.
+    std::vector<std::pair<Int64, Int64>> FreeHeld;
+    bool FreeHeldIn(Int64 First, Int64 Count) const
+    {
+        const auto it = std::upper_bound(FreeHeld.begin(), FreeHeld.end(), First,
+                                         [](Int64 c, const std::pair<Int64, Int64> &r) { return c < r.first; });
+        if (it != FreeHeld.begin() && std::prev(it)->first + std::prev(it)->second > First)
+            return true;
+        return it != FreeHeld.end() && it->first < First + Count;
+    }
+    // Where a live chain runs into one walked before it (the cluster, the entry whose chain ran
+    // into it, the entry that holds it): both files take the clusters from there.
+    struct TJoin {
+        Int64 Cluster;
+        std::int64_t Joiner;
+        std::int64_t Owner;
+    };
+    std::vector<TJoin> Joins;
+    // The live files whose chain took a value from the other copy, ends before their size,
+    // runs into another or is run into (sorted ids): the only ones TFAT::BrokenChainDoubt and
+    // TFAT::CopiesDifferDoubt have anything to say of.
+    std::vector<std::int64_t> Noted;
 };
 
 // The map of drive aDriveNumber (whose record is d).

@@ -60,4 +60,20 @@ Int64 TMftMap::Pieces(Int64 From, Int64 Count, std::vector<TPiece> &Out) const
     return done;
 }
 
+std::vector<TMftMap::TStretch> TMftMap::Unheld(Int64 Count) const
+{
+    std::vector<TStretch> out;
+    Int64 at = 0;  // the first sector not yet known to be held
+    for (const TSpan &s : m_byMft) {
+        if (at >= Count)
+            break;
+        if (s.MftSector > at)
+            out.push_back({at, std::min(s.MftSector, Count) - at});
+        at = std::max(at, s.MftSector + s.Count);
+    }
+    if (at < Count)
+        out.push_back({at, Count - at});
+    return out;
+}
+
 }  // namespace ntfs

@@ -30,6 +30,13 @@ public:
     // order; the sectors they cover (returned) are fewer than Count when a sparse run or the
     // end of the runs comes first.
     Int64 Pieces(Int64 From, Int64 Count, std::vector<TPiece> &Out) const;
+    // The stretches of the MFT's first Count sectors that none of its runs holds (a run its
+    // damaged run list could not place, or the part after the list ended), in order.
+    struct TStretch {
+        Int64 MftSector = 0;
+        Int64 Count = 0;
+    };
+    std::vector<TStretch> Unheld(Int64 Count) const;
 
 private:
     struct TSpan {

@@ -27,6 +27,25 @@ enum class TRunListResult { Ok, Damaged };
 TRunListResult DecodeRunList(Bytes runList, Int64 firstVCN, Int64 lastVCN, Int64 volumeClusters,
                              std::vector<TRun> &runs);
 
+// VCNs a run list names whose clusters cannot be read.
+struct TVcnSpan {
+    Int64 VCN = 0;
+    Int64 Length = 0;
+};
+
+// Decodes as DecodeRunList does, but reads on past a damaged run wherever the list still
+// decodes. A file's data is read whole or not at all, but the MFT's own runs place every
+// record: one lost run must not take the records of the runs after it along.
+//   - A run of length 0 takes no VCNs. It is no end mark (that is a zero header byte).
+//   - A run whose clusters lie outside the volume still takes its length in VCNs, which go
+//     to Skipped, so the records of the runs after it keep their numbers.
+// The cluster delta of either still counts: NTFS places each run from the one before it,
+// and the runs after a damaged one are where it says. A header that cannot be decoded (no
+// length field, a field of more than 8 bytes or past the list's end, a negative length), or
+// the end mark before the extent is covered, ends the list: nothing after it can be placed.
+TRunListResult DecodeRunListPastDamage(Bytes runList, Int64 firstVCN, Int64 lastVCN, Int64 volumeClusters,
+                                       std::vector<TRun> &runs, std::vector<TVcnSpan> &Skipped);
+
 // Index of the run holding vcn in runs sorted by VCN, or -1.
 Int64 FindRun(const std::vector<TRun> &runs, Int64 vcn);
 

@@ -133,6 +133,10 @@ bool TNTFS::RecordSector(const TDriveInfo &d, int aDriveNumber, Int64 &Sector, b
     const std::vector<Int64> &s = d.NTFSInfo.MFTStructure;
     if (MFTNumber < 0 || s.empty() || d.BytesPerSector <= 0)
         return false;
+    // Where the MFT's damaged run list does not say, no neighbour says either: another
+    // record would be read as this one.
+    if (RecordUnplaced(aDriveNumber, MFTNumber))
+        return false;
     if (MFTNumber < Int64(s.size()) && (Exact || s[std::size_t(MFTNumber)] != 0)) {
         Sector = s[std::size_t(MFTNumber)];
         return true;
@@ -211,13 +215,15 @@ void TNTFS::FillMFTStructure(TDriveInfo &d, int aDriveNumber)
     TVolumeState &state = m_volumes[aDriveNumber];
     state.Extents.clear();
     state.Map.Clear();
+    state.Unplaced.clear();
+    state.Records = 0;
     std::vector<Byte> first;
     if (!TNTFSWalk::ReadRecord(d, aDriveNumber, state.Map, n.MFTFirstSector, first))
         return;
     const Int64 recordBytes = n.MFTRecordSize;
     const Int64 clusterBytes = Int64(n.SectorsPerCluster) * d.BytesPerSector;
     const Int64 volumeBytes = d.SectorsCount * d.BytesPerSector;
-    Int64 realSize = -1;
+    Int64 realSize = -1, allocatedSize = -1;
     std::vector<TRun> runs;
     // Rebuilds the record map from the runs gathered so far, so extension records of the
     // MFT itself can be found while its record is still being read.
@@ -251,10 +257,14 @@ void TNTFS::FillMFTStructure(TDriveInfo &d, int aDriveNumber)
     TNTFSWalk::Walk(*this, d, aDriveNumber, 0, n.MFTFirstSector, first, [&](Bytes record, const TAttribute &a) {
         if (a.Type == atData && a.NameLength == 0) {
             if (a.NonResident) {
-                if (a.FirstVCN == 0)
+                if (a.FirstVCN == 0) {
                     realSize = a.RealSize;
-                std::vector<TRun> more = TNTFSWalk::DecodeRuns(d, record, a);
-                runs.insert(runs.end(), more.begin(), more.end());
+                    allocatedSize = a.AllocatedSize;
+                }
+                // Past a damaged run: a run the list cannot place loses its own records only.
+                std::vector<TVcnSpan> skipped;
+                DecodeRunListPastDamage(a.RunList(record), a.FirstVCN, a.LastVCN, TNTFSWalk::VolumeClusters(d), runs,
+                                        skipped);
                 rebuild();
             }
         } else if (a.Type == atBitmap && a.NameLength == 0) {
@@ -273,6 +283,33 @@ void TNTFS::FillMFTStructure(TDriveInfo &d, int aDriveNumber)
         }
         return TNTFSWalk::TVisit::Next;
     });
+    // The records the MFT holds by its size (the smaller of its real and allocated sizes: one
+    // damaged field does not make up records), and those of them whose bytes no run holds.
+    if (realSize < 0 || runs.empty())
+        return;
+    Int64 records = std::min(realSize, allocatedSize) / recordBytes;
+    if (volumeBytes > 0)
+        records = std::min(records, volumeBytes / recordBytes);
+    state.Records = std::max<Int64>(records, 0);
+    const Int64 perRecord = recordBytes / d.BytesPerSector;
+    for (const TMftMap::TStretch &u : state.Map.Unheld(state.Records * perRecord)) {
+        const Int64 from = u.MftSector / perRecord, end = (u.MftSector + u.Count + perRecord - 1) / perRecord;
+        if (!state.Unplaced.empty() && state.Unplaced.back().second >= from)
+            state.Unplaced.back().second = std::max(state.Unplaced.back().second, end);
+        else
+            state.Unplaced.push_back({from, end});
+    }
+}
+
+bool TNTFS::RecordUnplaced(int aDriveNumber, Int64 Record) const
+{
+    const auto it = m_volumes.find(aDriveNumber);
+    if (it == m_volumes.end() || it->second.Unplaced.empty())
+        return false;
+    const auto &u = it->second.Unplaced;
+    auto r = std::upper_bound(u.begin(), u.end(), Record,
+                              [](Int64 v, const std::pair<Int64, Int64> &x) { return v < x.first; });
+    return r != u.begin() && Record < std::prev(r)->second;
 }
 
 void TNTFS::FillClustersUsage(TDriveInfo &d, int aDriveNumber)
@@ -518,7 +555,7 @@ QString TNTFS::ClaimedDataDoubt(const TFile &aFile)
         // Each part is noted with its owner's number only: the few the line names are then
         // named, so that a cluster thousands of records claim costs no read per claim.
         const bool inRun = blnRecovering;
-        const auto stopped = [inRun] { return (inRun && !blnRecovering) || plendor::TStopSignals::Received(); };
+        const auto stopped = [inRun] { return inRun ? RecoveryStopped() : plendor::TStopSignals::Received(); };
         const auto first = std::find_if(s.Runs.begin(), s.Runs.end(), [](const TRun &r) { return !r.Sparse(); });
         std::vector<TClusterClaim> claims;
         auto claim = [&](const TRun &r, const TClusterOwners::TPart &p, bool Live) {
@@ -789,6 +826,8 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
             MarkDamagedFolders(aDriveNumber);
         if (blnAnalysing)
             ListUnreadRecords(aDriveNumber);
+        if (blnAnalysing)
+            SayUnplacedRecords(aDriveNumber);
         m_unreadRecords.clear();
         if (blnAnalysing)
             Drives.List[aDriveNumber].Analysed = aiFull;

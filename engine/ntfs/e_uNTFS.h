@@ -152,6 +152,11 @@ private:
         std::vector<TExtent> Extents;
         // Where the MFT's bytes lie: its runs, through which every record is read.
         ntfs::TMftMap Map;
+        // Records, by number, that lie where the MFT's damaged run list does not say (a run
+        // outside the volume, or after the list could no longer be decoded): [first, end)
+        // in order. Nothing is read for them. Records: how many the MFT holds by its size.
+        std::vector<std::pair<Int64, Int64>> Unplaced;
+        Int64 Records = 0;
         // The clusters the runs of live records hold, each with its record's number; built
         // for the MFT map at OwnersFor (its first entry's address and its size).
         TClusterOwners Owners;
@@ -182,6 +187,9 @@ private:
     };
 
     bool RecordSector(const TDriveInfo &d, int aDriveNumber, Int64 &Sector, bool Exact, Int64 MFTNumber) const;
+    // Whether record Record of drive aDriveNumber lies where the MFT's damaged run list does
+    // not say (TVolumeState::Unplaced).
+    bool RecordUnplaced(int aDriveNumber, Int64 Record) const;
     // The MFT runs of drive aDriveNumber as its MFT map was last built (empty when unknown).
     const ntfs::TMftMap &MftMap(int aDriveNumber) const;
     bool ReadBootSector(TDriveInfo &d, int aDriveNumber, Int64 Sector, bool CanFillClustersUsage, bool ForSubDrive);
@@ -220,6 +228,8 @@ private:
     void MarkDamagedFolders(int aDriveNumber);
     void AddEntriesPastEnd(int aDriveNumber, const std::vector<std::pair<Int64, ntfs::TIndexEntry>> &Named);
     void ListUnreadRecords(int aDriveNumber);
+    // Names the volume as read in part when its MFT's run list leaves records unplaced.
+    void SayUnplacedRecords(int aDriveNumber);
     // Whether a record the walk could not read may have held a user's file (ListUnreadRecords).
     static bool MayNameUserFile(const TDriveInfo &d, Int64 Record);
     // Keeps what an attribute of a folder's record says of its index ($I30) in Index.

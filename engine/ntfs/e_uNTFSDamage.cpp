@@ -21,11 +21,13 @@
 // A live folder whose index is whole is never marked for deleted files it may have lost.
 #include "engine/ntfs/e_uNTFS.h"
 
+#include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPump.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/ntfs/e_NtfsRecordWalk.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <set>
 #include <tuple>
@@ -330,21 +332,27 @@ bool TNTFS::MayNameUserFile(const TDriveInfo &d, Int64 Record)
 }
 
 // Records in use that the walk could not make an entry of: their signature or header is
-// damaged, or no name of theirs can be read. The indexes of the live folders found still name
-// such a file, with the size and times they keep of it: it is listed from there, Bad, as a
-// record past the end of a cut image is (AddEntriesPastEnd), and reading it says that its
-// record cannot be read. The indexes are read only when there is such a record.
+// damaged, or no name of theirs can be read, or they lie where the MFT's damaged run list does
+// not say. The indexes of the live folders found still name such a file, with the size and
+// times they keep of it: it is listed from there, Bad, as a record past the end of a cut image
+// is (AddEntriesPastEnd), and reading it says that its record cannot be read. The indexes are
+// read only when there is such a record.
 void TNTFS::ListUnreadRecords(int aDriveNumber)
 {
-    if (m_unreadRecords.empty() || Drives.IsWrongNumber(aDriveNumber))
+    if (Drives.IsWrongNumber(aDriveNumber))
         return;
     const TDriveInfo &d = Drives.List[aDriveNumber];
     std::set<Int64> unread;
     for (Int64 r : m_unreadRecords)
         if (MayNameUserFile(d, r))
             unread.insert(r);
-    if (unread.empty())
+    const auto volume = m_volumes.find(aDriveNumber);
+    const bool unplaced = volume != m_volumes.end() && !volume->second.Unplaced.empty();
+    if (unread.empty() && !unplaced)
         return;
+    const auto sought = [&](Int64 r) {
+        return unread.count(r) || (unplaced && RecordUnplaced(aDriveNumber, r) && MayNameUserFile(d, r));
+    };
     std::set<Int64> folders{5};
     for (const TFile &f : Files.List)
         if (f.FileInfo.aDriveNumber == aDriveNumber && f.FileInfo.blnFolder && !f.FileInfo.blnDeleted &&
@@ -374,8 +382,34 @@ void TNTFS::ListUnreadRecords(int aDriveNumber)
         bool unreadable = false;
         FolderIndexPastEnd(d, aDriveNumber, index, entries, unreadable);
         for (const TIndexEntry &e : entries)
-            if (e.NameSpace != 2 && unread.count(e.Record))
+            if (e.NameSpace != 2 && sought(e.Record))
                 named.push_back({folder == 5 ? rootCode(e.Name) : folder, e});
     }
     AddEntriesPastEnd(aDriveNumber, named);
+}
+
+void TNTFS::SayUnplacedRecords(int aDriveNumber)
+{
+    const auto volume = m_volumes.find(aDriveNumber);
+    if (Drives.IsWrongNumber(aDriveNumber) || volume == m_volumes.end() || volume->second.Unplaced.empty())
+        return;
+    const std::vector<std::pair<Int64, Int64>> &u = volume->second.Unplaced;
+    Int64 lost = 0;
+    for (const auto &[first, end] : u)
+        lost += end - first;
+    // The first few stretches by number; a run list damaged all through has many.
+    constexpr std::size_t kNamed = 4;
+    QStringList named;
+    for (std::size_t i = 0; i < u.size() && i < kNamed; ++i)
+        named << (u[i].second - u[i].first == 1
+                      ? QStringLiteral("record %1").arg(FormatNumber(u[i].first))
+                      : QStringLiteral("records %1 to %2").arg(FormatNumber(u[i].first), FormatNumber(u[i].second - 1)));
+    if (u.size() > kNamed)
+        named << QStringLiteral("%1 more stretches").arg(u.size() - kNamed);
+    TDriveInfo &d = Drives.List[aDriveNumber];
+    d.ReadProblem = QStringLiteral("the run list of its MFT is damaged and does not say where %1 of its %2 records lie "
+                                   "(%3): the files and folders they held are listed only where a folder still names them")
+                        .arg(FormatNumber(lost), FormatNumber(volume->second.Records), named.join(QStringLiteral(", ")));
+    d.ReadInPart = true;
+    d.DamagedFolders.insert(pcDriveRoot);
 }

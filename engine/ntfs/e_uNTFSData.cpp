@@ -141,6 +141,14 @@ TNTFS::TStreamFind TNTFS::GetStreamMap(const TFile &aFile, int ADSNumber, TStrea
     try {
         if (Drives.IsWrongNumber(f.aDriveNumber))
             return unreadable(QStringLiteral("its drive is no longer in the list"));
+        // Named by a folder's index, but its record lies where the MFT's damaged run list does
+        // not say: nothing of the file can be read, and every output says why.
+        if (f.FirstSector < 0 && RecordUnplaced(f.aDriveNumber, f.FirstCluster)) {
+            Map.Found = true;
+            Map.Damage = QStringLiteral("the run list of the MFT is damaged and does not say where its MFT record %1 lies")
+                             .arg(f.FirstCluster);
+            return TStreamFind::Found;
+        }
         Int64 sector = 0;
         if (!GetFileRecordSector(aFile, sector))
             return unreadable(QStringLiteral("where its MFT record %1 lies is not known").arg(f.FirstCluster));

@@ -2,6 +2,7 @@
 
 #include "_shared_units/units/uPump.h"
 #include "recovery/ftp/uFtpNames.h"
+#include "platform/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -91,6 +92,13 @@ struct TFtpClient::TPerform {
 
 namespace {
 
+// The command is to end: its caller aborted it, or a stop signal came during a run that
+// takes them (TStopSignals), which ends the transfer as an abort does.
+bool aborting(const TFtpClient::TPerform *p)
+{
+    return !p->IgnoreAbort && (p->Abort->load() || plendor::TStopSignals::Received());
+}
+
 size_t headerCallback(char *Buffer, size_t Size, size_t Count, void *User)
 {
     auto *p = static_cast<TFtpClient::TPerform *>(User);
@@ -139,7 +147,7 @@ size_t writeCallback(char *Buffer, size_t Size, size_t Count, void *User)
 size_t readCallback(char *Buffer, size_t Size, size_t Count, void *User)
 {
     auto *p = static_cast<TFtpClient::TPerform *>(User);
-    if (!p->IgnoreAbort && p->Abort->load())
+    if (aborting(p))
         return CURL_READFUNC_ABORT;
     if (p->ChunkAt >= p->Chunk.size()) {
         if (p->Sent >= p->Size)
@@ -203,7 +211,7 @@ int progressCallback(void *User, curl_off_t, curl_off_t Down, curl_off_t, curl_o
         p->LocalError = QStringLiteral("the server's listing is larger than %1 bytes").arg(kListingLimit);
         return 1;
     }
-    return (!p->IgnoreAbort && p->Abort->load()) ? 1 : 0;
+    return aborting(p) ? 1 : 0;
 }
 
 // One transfer of Handle on Multi, whose connection cache keeps the control connection

@@ -3,6 +3,7 @@
 #include "recovery/ftp/uFtpNames.h"
 #include "recovery/ftp/uFtpTexts.h"
 #include "recovery/uSaveWalk.h"
+#include "platform/StopSignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,6 +120,9 @@ bool TFtpDownload::Inside(const QString &LocalPath) const
 bool TFtpDownload::DownloadFile(const QString &RemotePath, const QString &LocalName, const QString &LocalFolder,
                                 qint64 Size)
 {
+    // SIGINT and SIGTERM end the transfer; the process ends by the signal once the file's
+    // temporary is removed.
+    const plendor::TStopSignals stopSignals;
     if (FClient.IsAborted())
         return false;
     const QString folder = Normalized(LocalFolder);

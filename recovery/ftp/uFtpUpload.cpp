@@ -4,6 +4,7 @@
 #include "core/uLanguage.h"
 #include "recovery/ftp/uFtpNames.h"
 #include "recovery/ftp/uFtpTexts.h"
+#include "platform/StopSignals.h"
 
 TFtpUploadRun::TFtpUploadRun(TFtpClient &Client, const TRecoveryMasterLink &Link, TFtpUploadEnvironment Environment)
     : FClient(Client), FLink(Link), FEnv(std::move(Environment))
@@ -27,6 +28,13 @@ void TFtpUploadRun::Abort()
     FClient.Abort();
 }
 
+bool TFtpUploadRun::Stopped()
+{
+    if (!FAborted && plendor::TStopSignals::Received())
+        Abort();
+    return FAborted;
+}
+
 bool TFtpUploadRun::Listed(const QString &Name) const { return FListing.count(Name.toCaseFolded()) > 0; }
 
 bool TFtpUploadRun::EnterFolder(const QString &Path, bool First)
@@ -34,7 +42,7 @@ bool TFtpUploadRun::EnterFolder(const QString &Path, bool First)
     Log(FtpClientText(18));
     const TFtpResult r = FClient.ChangeDir(Path);
     if (!r.ok()) {
-        if (!FAborted)
+        if (!Stopped())
             Log(FtpErrorLine(First ? FtpClientText(19) : FtpClientText(59, {Path}), r), TFtpLogKind::Error);
         FFinalSuccess = false;
         return false;
@@ -80,7 +88,7 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item, const std::function<b
         } else {
             FCachedDir.clear();
         }
-        if (FAborted)
+        if (Stopped())
             return false;
     }
     QString target = Item.Name;
@@ -90,7 +98,7 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item, const std::function<b
     const TNameStep step = FNames.SettleFile(
         FCurrentDir, -1, target, FClient.Connection().Host + FCurrentDir,
         [this](const QString &n) { return Listed(n) ? TStanding::File : TStanding::Nothing; }, &typed, Item.FoundName);
-    if (FAborted)
+    if (Stopped())
         return false;
     const bool skip = step == TNameStep::Skip;
     if (existed)
@@ -134,7 +142,7 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item, const std::function<b
     FClient.OnProgress = nullptr;
     FUploadedSize = before + size;
     if (!r.ok()) {
-        if (!FAborted)
+        if (!Stopped())
             Log(FtpErrorLine(FtpClientText(54) + QLatin1Char(' ') + target + QLatin1Char(':'), r), TFtpLogKind::Error);
         FFinalSuccess = false;
         return false;
@@ -145,6 +153,9 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item, const std::function<b
 
 bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
 {
+    // First made and last ended: a signal that came ends the process only once the file being
+    // sent is gone from the server and the session is closed.
+    const plendor::TStopSignals stopSignals;
     FFinalSuccess = true;
     FAborted = false;
     FCurrentDir.clear();
@@ -162,7 +173,7 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
             if (!item.IsFolder)
                 if (const int n = item.FileId ? FLink.GetFileNumber(item.FileId) : item.FileNumber; n >= 0)
                     files.push_back(n);
-        FLink.PrepareFiles(files, [this] { return FAborted; });
+        FLink.PrepareFiles(files, [this] { return Stopped(); });
     }
     bool completed = false;
     const TFtpConnection &c = FClient.Connection();
@@ -173,18 +184,18 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
     const TFtpResult opened = FClient.Open();
     [&] {
         if (!opened.ok()) {
-            if (!FAborted)
+            if (!Stopped())
                 Log(FtpErrorLine(FtpClientText(15), opened), TFtpLogKind::Error);
             FFinalSuccess = false;
             return;
         }
         Log(FtpClientText(14));
-        if (FAborted)
+        if (Stopped())
             return;
         const QString dest = RemoteResolve(FClient.EntryPath(), RemoteDir);
         FCurrentDir = FClient.EntryPath();
         if (!RemoteDir.trimmed().isEmpty() && RemoteDir.trimmed() != QLatin1String("/")) {
-            if (!EnterFolder(dest, true) || FAborted)
+            if (!EnterFolder(dest, true) || Stopped())
                 return;
         } else {
             FCurrentDir = dest;
@@ -208,14 +219,14 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
                 // A folder that already exists refuses MKD; entering it decides.
                 FClient.MakeDir(paths[size_t(*it)]);
                 made[size_t(*it)] = true;
-                if (FAborted)
+                if (Stopped())
                     return false;
             }
             const QString folder = Item.Parent < 0 ? dest : paths[size_t(Item.Parent)];
-            return (folder == FCurrentDir || EnterFolder(folder, false)) && !FAborted;
+            return (folder == FCurrentDir || EnterFolder(folder, false)) && !Stopped();
         };
         for (size_t i = 0; i < Items.size(); ++i) {
-            if (FAborted)
+            if (Stopped())
                 return;
             const TFtpUploadItem &item = Items[i];
             const int parent = item.Parent;
@@ -247,7 +258,7 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
     if (FEnv.Progress)
         FEnv.Progress(1.0);
     FClient.Close();
-    if (!FAborted)
+    if (!Stopped())
         Log(FtpClientText(58));
     if (FFinalSuccess) {
         Log(FtpClientText(55));

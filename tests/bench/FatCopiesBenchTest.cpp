@@ -1,7 +1,7 @@
-// plendor-bench analyse and recover on a card whose first FAT copy was damaged
-// (tests/fixtures/make_fat_copies.py, made at test time): the live files stay live and are
-// written with their own bytes, a file whose chain the two copies still disagree on is named
-// on a line of its own, and a file written short says why on its "not in full" line.
+// plendor-bench analyse and recover on cards whose FAT copies disagree (made at test time by
+// tests/fixtures/make_fat_copies.py and make_fat_stale.py): the live files stay live and are
+// written with their own bytes where a copy holds their chain, a deleted file whose chain only
+// the second copy still holds is written from it, and each is named on a line of its own.
 #include "tests/bench/BenchRun.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
@@ -16,23 +16,37 @@ using namespace plendor::test;
 namespace {
 
 struct TBenchCopiesCase {
+    const char *Script;
     const char *Layout;
+    const char *File;     // the file looked at, as the script's record names it
+    const char *Written;  // ... and as the tool writes it
     int Exit;
     const char *Summary;  // in the recover line on stderr
     const char *Line;     // a line of stderr (empty: none expected beyond the summary)
-    bool Whole;           // KEEP1.BIN written with its planted bytes
+    bool Whole;           // the file written with its planted bytes
 };
 
 void PrintTo(const TBenchCopiesCase &c, std::ostream *os) { *os << c.Layout; }
 
 const TBenchCopiesCase kCases[] = {
-    {"fat32-middle", 0, " 0 not in full", "", true},
-    {"fat32-short", 0, " 0 not in full",
-     "KEEP1.bin: the two copies of the FAT differ on its chain (at cluster 0x180): it is written from the second "
-     "copy's chain, which reaches its size",
+    {"make_fat_copies.py", "fat32-middle", "KEEP1.BIN", "KEEP1.bin", 0, " 0 not in full",
+     "KEEP1.bin: the two copies of the FAT differ on its chain (at cluster 0x180, a free entry in the first): it is "
+     "written from the second copy's chain, which reaches its size",
      true},
-    // One copy only: nothing to mend from, the chain ends at the zeroed sector.
-    {"fat32-single", 1, " 1 not in full", "KEEP1.bin: read error: the data ended after 66048 of 204800 bytes", false},
+    {"make_fat_copies.py", "fat32-short", "KEEP1.BIN", "KEEP1.bin", 0, " 0 not in full",
+     "KEEP1.bin: the two copies of the FAT differ on its chain (at cluster 0x180, an end of chain before its size in "
+     "the first): it is written from the second copy's chain, which reaches its size",
+     true},
+    // One copy only: the chain's tail after the zeroed sector is read on as contiguous.
+    {"make_fat_copies.py", "fat32-single", "KEEP1.BIN", "KEEP1.bin", 0, " 0 not in full",
+     "KEEP1.bin: its chain ends at a free entry of the FAT (cluster 0x180): the rest, from byte 66048 on, is read as "
+     "contiguous",
+     true},
+    // The card pulled between the two table writes of a delete.
+    {"make_fat_stale.py", "crash-fat16", "B004.BIN", "_004.bin", 0, " 0 not in full",
+     "_004.bin: the second copy of the FAT still holds its chain (the first has it free): it is written from that "
+     "chain, which reaches its size",
+     true},
 };
 
 class FatCopiesBench : public ::testing::TestWithParam<TBenchCopiesCase> {};
@@ -47,17 +61,25 @@ TEST_P(FatCopiesBench, RecoverWritesLiveFilesAndSaysWhy)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString card = dir.filePath(QStringLiteral("card.img"));
-    const TToolRun made = RunTool(QStringLiteral("python3"), {sourcePath(QStringLiteral("tests/fixtures/make_fat_copies.py")),
-                                                              card, QString::fromUtf8(c.Layout)});
+    const TToolRun made = RunTool(QStringLiteral("python3"),
+                                  {sourcePath(QStringLiteral("tests/fixtures/") + QString::fromUtf8(c.Script)), card,
+                                   QString::fromUtf8(c.Layout)});
     ASSERT_TRUE(made.Ok) << made.Err.toStdString();
-    QString keep1Sha;
+    // The sha256 is the record's third column (make_fat_copies.py) or its fourth.
+    QString sha, size;
     for (const QString &line : QString::fromUtf8(made.Out).split(u'\n', Qt::SkipEmptyParts))
-        if (line.startsWith(QLatin1String("KEEP1.BIN\t")))
-            keep1Sha = line.section(u'\t', 2, 2);
+        if (line.startsWith(QLatin1String(c.File) + QLatin1Char('\t'))) {
+            const QStringList f = line.split(u'\t');
+            size = f[1];
+            sha = f[f.size() == 4 ? 2 : 3];
+        }
+    ASSERT_FALSE(sha.isEmpty());
 
     const TBenchRun listed = RunBench({QStringLiteral("analyse"), card});
     ASSERT_TRUE(listed.Ok()) << listed.Err.toStdString();
-    EXPECT_TRUE(listed.Out.contains("f\t0\t204800\tKEEP1.bin\n")) << listed.Out.toStdString();
+    const bool deleted = QLatin1String(c.Written).startsWith(QLatin1Char('_'));
+    EXPECT_TRUE(listed.Out.contains(QStringLiteral("f\t%1\t%2\t").arg(deleted ? 1 : 0).arg(size).toUtf8()))
+        << listed.Out.toStdString();
 
     const QString out = dir.filePath(QStringLiteral("out"));
     const TBenchRun r = RunBench({QStringLiteral("recover"), card, out});
@@ -69,7 +91,7 @@ TEST_P(FatCopiesBench, RecoverWritesLiveFilesAndSaysWhy)
     // No line names a file without saying why.
     for (const QString &line : err.split(u'\n'))
         EXPECT_FALSE(line.endsWith(QLatin1String(": "))) << line.toStdString();
-    EXPECT_EQ(sha256(readWholeFile(out + QStringLiteral("/KEEP1.bin"))) == keep1Sha, c.Whole);
+    EXPECT_EQ(sha256(readWholeFile(out + QLatin1Char('/') + QLatin1String(c.Written))) == sha, c.Whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FatCopiesBench, ::testing::ValuesIn(kCases));

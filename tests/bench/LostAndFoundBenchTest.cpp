@@ -72,7 +72,7 @@ TEST(BenchLostAndFound, SaveAndRecoverWriteTheFilesOfLostAndFound)
         SCOPED_TRACE(command.toStdString());
         const QString out = dir.filePath(command);
         const TBenchRun r = RunBench({command, copy, out});
-        ASSERT_NE(r.ExitCode, -1) << r.Err.toStdString();
+        ASSERT_TRUE(r.ExitCode >= 0 && r.ExitCode < 128) << "crashed or hung: " << r.ExitCode << "\n" << r.Err.toStdString();
         for (const auto &[name, path] : lost) {
             SCOPED_TRACE(path.toStdString());
             ASSERT_TRUE(QFileInfo::exists(out + u'/' + path)) << "not written\n" << r.Err.toStdString();

@@ -1,9 +1,14 @@
-// A card whose first FAT copy was damaged while the second stayed whole
-// (tests/fixtures/make_fat_copies.py, made at test time with mkfs.vfat and mcopy): a sector of
-// the first copy zeroed at a live chain's start, in its middle, the FAT16 copy's first sector
-// zeroed, a sector that cannot be read (a compressed image with a block garbled), and single
-// entries on which the copies disagree. Every live file stays live and is written with the
-// bytes it was copied in with; where the copies still disagree on its chain it is named.
+// Cards whose two FAT copies disagree, made at test time with mkfs.vfat and mtools:
+// tests/fixtures/make_fat_copies.py damages the first copy under live files (a sector zeroed
+// at a chain's start or in its middle, the FAT16 copy's first sector, a sector that cannot be
+// read, single entries), zeroes a sector in both copies (two files interleaved across it too),
+// or joins two chains; tests/fixtures/make_fat_stale.py leaves the copies as a card pulled
+// between the two table writes of a delete, or a copy no longer mirrored, leaves them. A live
+// file whose chain breaks in the table is read from the other copy's chain and named; where
+// both copies break it the rest is read as contiguous and it is named; a deleted file whose
+// chain only the other copy still holds is read through it and said so; and the table is the
+// copy the extended flags say is kept.
+#include "engine/e_uAnalysisFileSave.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
@@ -18,36 +23,127 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace plendor::test;
 
 namespace {
 
+// What is said of a file and whether it is written with the bytes it was copied in with. A
+// file a case does not name is said nothing of and is written whole.
+struct TFileExpect {
+    const char *Name;
+    TFileDoubtKind Doubt;
+    const char *Says;    // the doubt's reason, or for a file not written its problem
+    bool Whole = true;   // written with its planted bytes (false: written, but not all of them)
+    bool Written = true; // false: refused (FoundFileDataProblem says why)
+    bool ListedDeleted = false;  // a live entry listed as deleted (its first cluster is free)
+};
+
 struct TCopiesCase {
-    const char *Layout;   // make_fat_copies.py's layout
+    const char *Script;   // tests/fixtures/...
+    const char *Layout;   // the script's layout
     bool Unreadable;      // the first copy's first 64 KiB read from a compressed image fail
     TDriveSystem System;
-    TFileDoubtKind Doubt;  // what is said of KEEP1.BIN
-    const char *Says;      // ... in its reason
+    std::vector<TFileExpect> Named;
 };
 
 void PrintTo(const TCopiesCase &c, std::ostream *os) { *os << c.Layout << (c.Unreadable ? " unreadable" : ""); }
 
-const TCopiesCase kCases[] = {
-    {"fat32-start", false, dsFAT32, TFileDoubtKind::None, ""},
-    {"fat32-middle", false, dsFAT32, TFileDoubtKind::None, ""},
-    {"fat16-first", false, dsFAT16, TFileDoubtKind::None, ""},
-    {"fat32-whole", true, dsFAT32, TFileDoubtKind::None, ""},
+const char *const kCopies = "make_fat_copies.py";
+const char *const kStale = "make_fat_stale.py";
+
+std::string differ(const char *Cluster, const char *Why)
+{
+    return std::string("the two copies of the FAT differ on its chain (at cluster ") + Cluster + ", " + Why
+           + " in the first): it is written from the second copy's chain, which reaches its size";
+}
+const std::string kKeep1Start = differ("0x100", "a free entry");
+const std::string kKeep1Middle = differ("0x180", "a free entry");
+const std::string kKeep1Short = differ("0x180", "an end of chain before its size");
+const std::string kFirstSector1 = differ("0x2", "a free entry");
+const std::string kFirstSector2 = differ("0x66", "a free entry");
+const std::string kPadUnread = differ("0x3", "an entry that could not be read");
+const std::string kKeep1Unread = differ("0x100", "an entry that could not be read");
+const std::string kKeep2Unread = differ("0x290", "an entry that could not be read");
+const char *const kOwnChain = "the second copy of the FAT still holds its chain (the first has it free): it is written "
+                              "from that chain, which reaches its size";
+
+// One table per rule.
+// A live chain the table breaks goes on in the other copy, and the file is named; where both
+// copies break it, the rest is read as contiguous (its own tail where the table still holds
+// it), and the file is named; chains that join name both files.
+const TCopiesCase kLiveChains[] = {
+    {kCopies, "fat32-start", false, dsFAT32, {{"KEEP1.BIN", TFileDoubtKind::CopiesDiffer, kKeep1Start.c_str()}}},
+    {kCopies, "fat32-middle", false, dsFAT32, {{"KEEP1.BIN", TFileDoubtKind::CopiesDiffer, kKeep1Middle.c_str()}}},
+    {kCopies, "fat16-first", false, dsFAT16,
+     {{"KEEP1.BIN", TFileDoubtKind::CopiesDiffer, kFirstSector1.c_str()},
+      {"KEEP2.BIN", TFileDoubtKind::CopiesDiffer, kFirstSector2.c_str()}}},
+    {kCopies, "fat32-whole", true, dsFAT32,
+     {{"PAD.BIN", TFileDoubtKind::CopiesDiffer, kPadUnread.c_str()},
+      {"KEEP1.BIN", TFileDoubtKind::CopiesDiffer, kKeep1Unread.c_str()},
+      {"KEEP2.BIN", TFileDoubtKind::CopiesDiffer, kKeep2Unread.c_str()}}},
     // The first copy's chain ends early: the second's reaches the size.
-    {"fat32-short", false, dsFAT32, TFileDoubtKind::CopiesDiffer,
-     "the two copies of the FAT differ on its chain (at cluster 0x180): it is written from the second copy's chain, "
-     "which reaches its size"},
+    {kCopies, "fat32-short", false, dsFAT32, {{"KEEP1.BIN", TFileDoubtKind::CopiesDiffer, kKeep1Short.c_str()}}},
     // The first copy's chain goes on past the file's clusters: it reaches the size, and is read.
-    {"fat32-long", false, dsFAT32, TFileDoubtKind::CopiesDiffer,
-     "the two copies of the FAT differ on its chain (at cluster 0x28f): it is written from the first copy's chain, "
-     "which reaches its size"},
+    {kCopies, "fat32-long", false, dsFAT32, {}},
+    // Nothing to read the lost entries from: the chain's tail after them is its own.
+    {kCopies, "fat32-single", false, dsFAT32,
+     {{"KEEP1.BIN", TFileDoubtKind::BrokenChain,
+       "its chain ends at a free entry of the FAT (cluster 0x180): the rest, from byte 66048 on, is read as "
+       "contiguous"}}},
+    {kCopies, "fat32-both", false, dsFAT32,
+     {{"KEEP1.BIN", TFileDoubtKind::BrokenChain,
+       "its chain ends at a free entry of the FAT (cluster 0x180, in both copies): the rest, from byte 66048 on, is read "
+       "as contiguous"}}},
+    // What lay between the two files is lost: each is written with some of the other's bytes,
+    // and both say so.
+    {kCopies, "fat32-interleaved", false, dsFAT32,
+     {{"KEEP1.BIN", TFileDoubtKind::BrokenChain,
+       "its chain ends at a free entry of the FAT (cluster 0x180, in both copies): the rest, from byte 61952 on, is read "
+       "as contiguous",
+       false},
+      {"KEEP2.BIN", TFileDoubtKind::BrokenChain,
+       "its chain ends at a free entry of the FAT (cluster 0x181, in both copies): the rest, from byte 4608 on, is read "
+       "as contiguous",
+       false}}},
+    // Both first clusters free as well: the entries are listed as deleted and read as deleted
+    // files are, each over the other's clusters, and both say so.
+    {kCopies, "fat32-interleaved-free", false, dsFAT32,
+     {{"KEEP1.BIN", TFileDoubtKind::BrokenChain,
+       "its entry is not deleted, but its chain ends at a free entry of the FAT at its first cluster 0x100, in both "
+       "copies: it is read as contiguous, as a deleted file is",
+       false, true, true},
+      {"KEEP2.BIN", TFileDoubtKind::BrokenChain,
+       "its entry is not deleted, but its chain ends at a free entry of the FAT at its first cluster 0x171, in both "
+       "copies: it is read as contiguous, as a deleted file is",
+       false, true, true}}},
+    {kCopies, "fat32-joined", false, dsFAT32,
+     {{"KEEP1.BIN", TFileDoubtKind::BrokenChain,
+       "the chain of KEEP2.bin runs into its own at cluster 0x200: from byte 131072 on that file is written from the "
+       "same clusters"},
+      {"KEEP2.BIN", TFileDoubtKind::BrokenChain,
+       "its chain runs into that of KEEP1.bin at cluster 0x200: from byte 8704 on it is written from the clusters that "
+       "file holds",
+       false}}},
 };
 
-class FatCopies : public ::testing::TestWithParam<TCopiesCase> {};
+// A deleted file whose chain the table has freed and the other copy still holds is read
+// through that chain; the table is the copy the file system keeps.
+const TCopiesCase kStaleCopies[] = {
+    {kStale, "crash-fat32", false, dsFAT32,
+     {{"A005.BIN", TFileDoubtKind::CopiesDiffer, kOwnChain}, {"FRAG.BIN", TFileDoubtKind::CopiesDiffer, kOwnChain}}},
+    {kStale, "crash-fat16", false, dsFAT16, {{"B004.BIN", TFileDoubtKind::CopiesDiffer, kOwnChain}}},
+    // Mirroring off, the first copy kept: A005.BIN was deleted after the second stopped.
+    {kStale, "stale-fat32", false, dsFAT32, {{"A005.BIN", TFileDoubtKind::CopiesDiffer, kOwnChain}}},
+    // Mirroring off, the second copy kept: it holds LIVE.BIN, which took the deleted files'
+    // clusters.
+    {kStale, "active-fat32", false, dsFAT32,
+     {{"D1.BIN", TFileDoubtKind::None, "its first cluster 6965 belongs to Video/LIVE.bin now: its data was written over",
+       false, false},
+      {"D2.BIN", TFileDoubtKind::None, "its first cluster 7141 belongs to Video/LIVE.bin now: its data was written over",
+       false, false}}},
+};
 
 // The compressed copy of Image whose block holding the first FAT copy's first sector does not
 // decode, as a failing card's sectors read; empty on failure.
@@ -87,16 +183,18 @@ QString withUnreadableFATStart(const QString &Image, const QString &Folder)
     return packedImage;
 }
 
-TEST_P(FatCopies, LiveFilesStayLiveAndWhole)
+// Each file of the script's record: live or deleted as written, found at its first cluster,
+// said of as the case expects, and written with its planted bytes where it is whole.
+void checkCard(const TCopiesCase &c)
 {
-    const TCopiesCase &c = GetParam();
     if (!HaveTools({QStringLiteral("mkfs.vfat"), QStringLiteral("mcopy"), QStringLiteral("python3")}))
         GTEST_SKIP() << "mkfs.vfat, mcopy or python3 is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QString image = dir.filePath(QStringLiteral("card.img"));
-    const TToolRun made = RunTool(QStringLiteral("python3"), {sourcePath(QStringLiteral("tests/fixtures/make_fat_copies.py")),
-                                                              image, QString::fromUtf8(c.Layout)});
+    const TToolRun made = RunTool(QStringLiteral("python3"),
+                                  {sourcePath(QStringLiteral("tests/fixtures/") + QString::fromUtf8(c.Script)), image,
+                                   QString::fromUtf8(c.Layout)});
     ASSERT_TRUE(made.Ok) << made.Err.toStdString();
     if (c.Unreadable) {
         image = withUnreadableFATStart(image, dir.path());
@@ -112,41 +210,68 @@ TEST_P(FatCopies, LiveFilesStayLiveAndWhole)
     const auto files = a.FilesOf(volume);
     const QString out = dir.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
-    int rows = 0;
+    int rows = 0, named = 0;
     for (const QString &line : QString::fromUtf8(made.Out).split(u'\n', Qt::SkipEmptyParts)) {
-        const QStringList f = line.split(u'\t');
-        ASSERT_EQ(f.size(), 4) << line.toStdString();
+        // make_fat_copies.py: name, size, sha256, first cluster; make_fat_stale.py: name,
+        // size, deleted, sha256, first cluster.
+        QStringList f = line.split(u'\t');
+        if (f.size() == 4)
+            f.insert(2, QStringLiteral("0"));
+        ASSERT_EQ(f.size(), 5) << line.toStdString();
         ++rows;
         const QString name = f[0];
+        const bool deleted = f[2] == QLatin1String("1");
         SCOPED_TRACE(name.toStdString());
-        const int n = files.value(LoosePathKey(name), -1);
+        TFileExpect expect{"", TFileDoubtKind::None, ""};
+        for (const TFileExpect &e : c.Named)
+            if (name == QLatin1String(e.Name))
+                expect = e;
+        named += *expect.Name != 0;
+        // A deleted entry's first letter is gone.
+        QString path = name;
+        if (deleted)
+            path[path.lastIndexOf(u'/') + 1] = u'_';
+        const int n = files.value(LoosePathKey(path), -1);
         ASSERT_GE(n, 0);
         const TFileInfo &info = Files.List[size_t(n)].FileInfo;
-        EXPECT_FALSE(info.blnDeleted);
-        EXPECT_EQ(info.FirstCluster, f[3].toLongLong());
+        EXPECT_EQ(info.blnDeleted, deleted || expect.ListedDeleted);
         EXPECT_EQ(info.aSize, f[1].toLongLong());
-        const TFileDoubt doubt = FoundFileDoubt(n);
-        if (name == QLatin1String("KEEP1.BIN")) {
-            EXPECT_EQ(doubt.Kind, c.Doubt) << doubt.Reason.toStdString();
-            EXPECT_EQ(doubt.Reason, QString::fromUtf8(c.Says));
-        } else {
-            EXPECT_EQ(doubt.Kind, TFileDoubtKind::None) << doubt.Reason.toStdString();
+        if (!info.blnDeleted) {
+            EXPECT_EQ(info.FirstCluster, f[4].toLongLong());
         }
-        const QString target = QDir(out).filePath(name);
+        if (!expect.Written) {
+            EXPECT_EQ(FoundFileDataProblem(n), QString::fromUtf8(expect.Says));
+            continue;
+        }
+        EXPECT_TRUE(FoundFileDataProblem(n).isEmpty()) << FoundFileDataProblem(n).toStdString();
+        const TFileDoubt doubt = FoundFileDoubt(n);
+        EXPECT_EQ(doubt.Kind, expect.Doubt) << doubt.Reason.toStdString();
+        EXPECT_EQ(doubt.Reason, QString::fromUtf8(expect.Says));
+        const QString target = QDir(out).filePath(QString::number(rows));
         blnRecovering = true;
         const TFileSaveResult r = SaveFileToDisk(Files.List[size_t(n)], target, -1, -1, out);
         blnRecovering = false;
         ASSERT_TRUE(r.ok()) << r.Message.toStdString();
-        EXPECT_EQ(sha256(readWholeFile(target)), f[2]);
+        const QByteArray written = readWholeFile(target);
+        EXPECT_EQ(written.size(), f[1].toLongLong());
+        EXPECT_EQ(sha256(written) == f[3], expect.Whole);
     }
-    EXPECT_EQ(rows, c.System == dsFAT16 ? 2 : 3);
+    EXPECT_EQ(named, int(c.Named.size()));
+    EXPECT_GE(rows, c.System == dsFAT16 && QLatin1String(c.Script) == QLatin1String(kCopies) ? 2 : 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, FatCopies, ::testing::ValuesIn(kCases));
+class FatLiveChains : public ::testing::TestWithParam<TCopiesCase> {};
+TEST_P(FatLiveChains, FollowTheOtherCopyOrReadOnAndSaySo) { checkCard(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Layouts, FatLiveChains, ::testing::ValuesIn(kLiveChains));
 
-// With one copy of the table there is nothing to mend from: a zeroed sector in a live chain
-// ends it there, and writing the file says where its data ended, never less.
-TEST(FatCopies, OneCopyShortChainSaysWhereTheDataEnded)
+class FatStaleCopies : public ::testing::TestWithParam<TCopiesCase> {};
+TEST_P(FatStaleCopies, DeletedChainsAndTheKeptCopy) { checkCard(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Layouts, FatStaleCopies, ::testing::ValuesIn(kStaleCopies));
+
+// A saved analysis keeps the table as it was read, not its other copy: loaded again, the
+// boot sector says which copy the table was, and a broken chain goes on in the other as the
+// analysis read it.
+TEST(FatCopies, LoadedAnalysisReadsTheOtherCopyAsTheAnalysisDid)
 {
     if (!HaveTools({QStringLiteral("mkfs.vfat"), QStringLiteral("mcopy"), QStringLiteral("python3")}))
         GTEST_SKIP() << "mkfs.vfat, mcopy or python3 is not installed";
@@ -154,20 +279,33 @@ TEST(FatCopies, OneCopyShortChainSaysWhereTheDataEnded)
     ASSERT_TRUE(dir.isValid());
     const QString image = dir.filePath(QStringLiteral("card.img"));
     const TToolRun made = RunTool(QStringLiteral("python3"), {sourcePath(QStringLiteral("tests/fixtures/make_fat_copies.py")),
-                                                              image, QStringLiteral("fat32-single")});
+                                                              image, QStringLiteral("fat32-middle")});
     ASSERT_TRUE(made.Ok) << made.Err.toStdString();
     const TAnalysedImage a(image);
     ASSERT_EQ(a.Volumes.size(), 1u);
-    const int n = a.FilesOf(a.Volumes.front()).value(LoosePathKey(QStringLiteral("KEEP1.BIN")), -1);
+    const int volume = a.Volumes.front();
+    const QString saved = dir.filePath(QStringLiteral("card.dai"));
+    SaveAnalysisInfo = TSaveAnalysisInfo();
+    ASSERT_TRUE(SaveAnalysisInfo.Save(saved, false)) << SaveAnalysisInfo.FErrorText.toStdString();
+    Files.Clear(volume, false);
+    Drives.List[size_t(volume)].Analysed = aiNone;
+    ASSERT_TRUE(SaveAnalysisInfo.Load(saved, false)) << SaveAnalysisInfo.FErrorText.toStdString();
+    SaveAnalysisInfo = TSaveAnalysisInfo();
+
+    const int n = a.FilesOf(volume).value(LoosePathKey(QStringLiteral("KEEP1.BIN")), -1);
     ASSERT_GE(n, 0);
     EXPECT_FALSE(Files.List[size_t(n)].FileInfo.blnDeleted);
+    EXPECT_EQ(FoundFileDoubt(n).Reason, QString::fromStdString(kKeep1Middle));
     const QString target = dir.filePath(QStringLiteral("KEEP1.BIN"));
     blnRecovering = true;
     const TFileSaveResult r = SaveFileToDisk(Files.List[size_t(n)], target, -1, -1, dir.path());
     blnRecovering = false;
-    // Clusters 0x100 to 0x180 of the chain are left: 129 clusters of 512 bytes.
-    EXPECT_EQ(r.Status, TFileSaveStatus::ShortData) << r.Message.toStdString();
-    EXPECT_EQ(r.Message, target + QStringLiteral(": the data ended after 66048 of 204800 bytes"));
+    ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+    QByteArray sha;
+    for (const QByteArray &line : made.Out.split('\n'))
+        if (line.startsWith("KEEP1.BIN\t"))
+            sha = line.split('\t').value(2);
+    EXPECT_EQ(sha256(readWholeFile(target)).toUtf8(), sha);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 // offered every start that begins as its type, those from which it also ends as its type
 // first; a file without one the first start where its clusters are free and its own low
 // start; a start the table alone marks used is written and said; an end mark followed by a
-// camera's zeros to the end of the last cluster ends the file as its type. The search over many
-// files at once (the outputs' road) gives each entry what the search of one file gives.
+// camera's zeros to the end of the last cluster ends the file as its type, after a start at
+// which the data ends exactly, and not where the mark and the zeros are another deleted
+// photo's end and slack. The search over many files at once (the outputs' road) gives each
+// entry what the search of one file gives.
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
@@ -91,6 +93,19 @@ const THighCardCase kCases[] = {
     {"padded", "PAD1.JPG", {0x10100, 0x100}, prGood, TWritten::Own},
     {"padded", "PAD2.JPG", {0x200}, prGood, TWritten::Own},
     {"padded", "OTHER.JPG", {0x100, 0x10100}, prGood, TWritten::Own},
+    // Photos a few bytes apart in size at one low half: read for LONG's size, SHORT's end mark
+    // and the zeros of its slack look like a camera's padding; LONG's own start, at which its
+    // data ends exactly, comes first.
+    {"slack", "LONG.JPG", {0x10300, 0x300}, prGood, TWritten::Own},
+    {"slack", "SHORT.JPG", {0x300, 0x10300}, prGood, TWritten::Own},
+    // A padded photo 2 bytes longer than SHORT2: at SHORT2's start the mark ends exactly at
+    // SHORT2's size, so it is SHORT2's end and its slack, and PADS's own padded start comes first.
+    {"slack", "PADS.JPG", {0x10400, 0x400}, prGood, TWritten::Own},
+    {"slack", "SHORT2.JPG", {0x400, 0x10400}, prGood, TWritten::Own},
+    // A padded photo whose only start is its own ends as its type, though its copy without the
+    // zeros (whose own start a live file holds now) ends exactly there too: both claim it.
+    {"slack", "PONLY.JPG", {0x500}, prGood, TWritten::Own, "that the deleted ?OPY.jpg claims too"},
+    {"slack", "COPY.JPG", {0x500}, prGood, TWritten::Own, "that the deleted ?ONLY.jpg claims too"},
 };
 
 class HighCard : public ::testing::Test {
@@ -215,7 +230,7 @@ TEST_F(HighCard, TheStartChosenAtTheQuestionIsWrittenByteForByte)
 // the others' and is what its own gives.
 TEST_F(HighCard, TheSearchOverManyFilesGivesWhatEachFilesSearchGives)
 {
-    for (const char *kind : {"typed", "untyped", "taken", "fragold", "livehigh", "takenjpg", "cut", "padded"}) {
+    for (const char *kind : {"typed", "untyped", "taken", "fragold", "livehigh", "takenjpg", "cut", "padded", "slack"}) {
         SCOPED_TRACE(kind);
         std::vector<TCardFile> record;
         const QString image = Image(kind, record);

@@ -438,6 +438,62 @@ TEST(NtfsRunList, DecodesRuns)
     }
 }
 
+// The MFT's own run list is read on past a damaged run: a run of length 0 takes no VCNs and a
+// run outside the volume keeps its VCNs from the runs after it, each delta still counting; a
+// header that cannot be decoded ends the list. On a volume of 0x10000 clusters.
+TEST(NtfsRunList, ReadsOnPastADamagedRun)
+{
+    struct Case {
+        const char *what;
+        std::vector<Byte> bytes;
+        Int64 lastVCN;
+        std::vector<TRun> runs;
+        std::vector<std::pair<Int64, Int64>> skipped;  // (VCN, length)
+        TRunListResult result;
+    } cases[] = {
+        {"whole", {0x11, 0x02, 0x10, 0x11, 0x03, 0x10, 0x00}, 4, {{0, 0x10, 2}, {2, 0x20, 3}}, {}, TRunListResult::Ok},
+        {"a run of length 0, its delta kept",
+         {0x11, 0x02, 0x10, 0x21, 0x00, 0x00, 0x01, 0x21, 0x03, 0x10, 0xFF, 0x00}, 4, {{0, 0x10, 2}, {2, 0x20, 3}}, {},
+         TRunListResult::Damaged},
+        {"a run of length 0 without a delta", {0x11, 0x02, 0x10, 0x01, 0x00, 0x11, 0x03, 0x10, 0x00}, 4,
+         {{0, 0x10, 2}, {2, 0x20, 3}}, {}, TRunListResult::Damaged},
+        {"a run past the volume keeps its VCNs",
+         {0x11, 0x02, 0x10, 0x31, 0x04, 0x00, 0x00, 0x01, 0x31, 0x03, 0x10, 0x00, 0xFF, 0x00}, 8,
+         {{0, 0x10, 2}, {6, 0x20, 3}}, {{2, 4}}, TRunListResult::Damaged},
+        {"a run reaching past the volume's end",
+         {0x11, 0x02, 0x10, 0x32, 0x00, 0x01, 0xE0, 0xFF, 0x00, 0x21, 0x01, 0x00, 0xF0, 0x00}, 0x102,
+         {{0, 0x10, 2}, {0x102, 0xEFF0, 1}}, {{2, 0x100}}, TRunListResult::Damaged},
+        {"a run before the volume's start", {0x11, 0x02, 0x10, 0x11, 0x01, 0xE0, 0x11, 0x01, 0x30, 0x00}, 3,
+         {{0, 0x10, 2}, {3, 0x20, 1}}, {{2, 1}}, TRunListResult::Damaged},
+        {"an undecodable header ends the list", {0x11, 0x02, 0x10, 0xFF, 0x11, 0x03, 0x10, 0x00}, 4, {{0, 0x10, 2}}, {},
+         TRunListResult::Damaged},
+        {"a negative length ends the list", {0x11, 0x02, 0x10, 0x11, 0xFE, 0x10, 0x11, 0x03, 0x10, 0x00}, 4,
+         {{0, 0x10, 2}}, {}, TRunListResult::Damaged},
+        {"the end mark before the extent is covered", {0x11, 0x02, 0x10, 0x00, 0x11, 0x03, 0x10, 0x00}, 4,
+         {{0, 0x10, 2}}, {}, TRunListResult::Damaged},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TRun> runs;
+        std::vector<TVcnSpan> skipped;
+        EXPECT_EQ(DecodeRunListPastDamage(c.bytes, 0, c.lastVCN, 0x10000, runs, skipped), c.result);
+        ASSERT_EQ(runs.size(), c.runs.size());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].VCN, c.runs[i].VCN) << "run " << i;
+            EXPECT_EQ(runs[i].LCN, c.runs[i].LCN) << "run " << i;
+            EXPECT_EQ(runs[i].Length, c.runs[i].Length) << "run " << i;
+        }
+        std::vector<std::pair<Int64, Int64>> got;
+        for (const TVcnSpan &s : skipped)
+            got.push_back({s.VCN, s.Length});
+        EXPECT_EQ(got, c.skipped);
+        // A file's data is read whole or not at all: its decoding stops at the first damage.
+        std::vector<TRun> first;
+        EXPECT_EQ(DecodeRunList(c.bytes, 0, c.lastVCN, 0x10000, first), c.result);
+        EXPECT_EQ(first.size(), c.result == TRunListResult::Ok ? c.runs.size() : 1u);
+    }
+}
+
 TEST(NtfsRunList, FindsTheRunOfACluster)
 {
     const std::vector<TRun> runs{{0, 100, 4}, {4, -1, 2}, {6, 50, 10}};
@@ -481,6 +537,15 @@ TEST(NtfsMftMap, PlacesStretchesOfTheMftAcrossItsRuns)
                                             {104, 9}, {105, -1}, {63, 15}, {0, -1}};
     for (const auto &[sector, mft] : back)
         EXPECT_EQ(map.MftSector(sector), mft) << sector;
+    // What no run holds: the sparse run, and what lies past the runs.
+    const std::pair<Int64, std::vector<std::pair<Int64, Int64>>> unheld[] = {
+        {10, {}}, {12, {{10, 2}}}, {20, {{10, 2}, {16, 4}}}, {0, {}}};
+    for (const auto &[count, stretches] : unheld) {
+        std::vector<std::pair<Int64, Int64>> got;
+        for (const TMftMap::TStretch &u : map.Unheld(count))
+            got.push_back({u.MftSector, u.Count});
+        EXPECT_EQ(got, stretches) << count;
+    }
 }
 
 TEST(NtfsAttributeList, ReadsEntriesUntilDamage)

@@ -263,8 +263,8 @@ TEST_F(MasterPages, TheFinishPageListsNamesWithTheirMarks)
     TSaveSummary s;
     s.Written = 1;
     s.PartFolders = {QString::fromUtf8("Fold\u2067er\u2069")};
-    s.Failures = {{QString::fromUtf8("photo\u202Egpj.exe"), QStringLiteral("no room")}};
-    s.TooLarge = {QString::fromUtf8("big\u200B.iso")};
+    s.Failures = {{QString::fromUtf8("photo\u202Egpj.exe"), QStringLiteral("no room")},
+                  {QString::fromUtf8("big\u200B.iso"), QStringLiteral("the target cannot hold a file this large")}};
     s.NotFit = {QString::fromUtf8("line\nbreak.txt")};
     TfrmFinish page;
     page.PrepareInfo(s);
@@ -297,7 +297,15 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
                    {QStringLiteral("Pics/X.JPG"),
                     QStringLiteral("written as it lies, but other files hold or claim its clusters: bytes 262144 to 1310719 "
                                    "lie in clusters that Pics/Z2.BIN holds now"),
-                    TFileDoubtKind::Claimed}};
+                    TFileDoubtKind::Claimed},
+                   {QStringLiteral("KEEP1.BIN"),
+                    QStringLiteral("the two copies of the FAT differ on its chain (at cluster 0x180, a free entry in the "
+                                   "first): it is written from the second copy's chain, which reaches its size"),
+                    TFileDoubtKind::CopiesDiffer},
+                   {QStringLiteral("KEEP2.BIN"),
+                    QStringLiteral("its chain ends at a free entry of the FAT (cluster 0x181, in both copies): the rest, "
+                                   "from byte 4608 on, is read as contiguous"),
+                    TFileDoubtKind::BrokenChain}};
     s.Copies = {{QStringLiteral("_HOTOA.jpg"), QStringLiteral("_HOTOA.jpg"), 0x10003},
                 {QStringLiteral("_HOTOA.jpg"), QStringLiteral("_HOTOA (3).jpg"), 0x3}};
     TfrmFinish page;
@@ -305,7 +313,7 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
     EXPECT_TRUE(TfrmFinish::IsSuccess(s));
     EXPECT_TRUE(page.lblSummary->text().startsWith(QStringLiteral("6 files recovered"))) << page.lblSummary->text().toStdString();
     const QStringList headings = plendor::test::FinishListLines(page, true);
-    ASSERT_EQ(headings.size(), 5) << headings.join(u'|').toStdString();
+    ASSERT_EQ(headings.size(), 7) << headings.join(u'|').toStdString();
     EXPECT_TRUE(headings[0].startsWith(QStringLiteral("2 copies were written"))) << headings[0].toStdString();
     // One heading for a record written in part and one whose header is impossible: neither
     // line contradicts it.
@@ -315,8 +323,12 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
     EXPECT_TRUE(headings[3].startsWith(QStringLiteral("1 file was written from a first cluster that only the volume's table")));
     EXPECT_EQ(headings[4], QStringLiteral("1 file was written, but some of its clusters are held or claimed by other files, so "
                                           "parts of it may hold their bytes:"));
+    EXPECT_EQ(headings[5], QStringLiteral("1 file was written from a chain on which the two copies of the FAT differ, so it "
+                                          "may hold other bytes than its own:"));
+    EXPECT_EQ(headings[6], QStringLiteral("1 file was written from a chain that breaks in the FAT or runs into another "
+                                          "file's, so part of it may hold other bytes than its own:"));
     const QStringList lines = plendor::test::FinishListLines(page, false);
-    ASSERT_EQ(lines.size(), 7) << lines.join(u'|').toStdString();
+    ASSERT_EQ(lines.size(), 9) << lines.join(u'|').toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("_HOTOA.jpg: from first cluster 0x10003, written as _HOTOA.jpg"));
     EXPECT_EQ(lines[1], QStringLiteral("_HOTOA.jpg: from first cluster 0x3, written as _HOTOA (3).jpg"));
     EXPECT_EQ(lines[2], QStringLiteral("Music/song.wav: Damaged record: its MFT record 78 was written only in part"));
@@ -328,6 +340,9 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
     EXPECT_EQ(lines[5], QStringLiteral("notes.txt: its first cluster 9 is marked in use in the volume's table"));
     EXPECT_EQ(lines[6], QStringLiteral("Pics/X.JPG: written as it lies, but other files hold or claim its clusters: bytes "
                                        "262144 to 1310719 lie in clusters that Pics/Z2.BIN holds now"));
+    EXPECT_TRUE(lines[7].startsWith(QStringLiteral("KEEP1.BIN: the two copies of the FAT differ on its chain")));
+    EXPECT_EQ(lines[8], QStringLiteral("KEEP2.BIN: its chain ends at a free entry of the FAT (cluster 0x181, in both copies): "
+                                       "the rest, from byte 4608 on, is read as contiguous"));
 
     // A file refused beside a torn one: the failure under its own heading, before the torn.
     TSaveSummary refused;

@@ -6,8 +6,8 @@
 // run is replaced during the run by a link to a folder outside, or by a file, that folder's
 // files fail with the reason, none is written through the link nor into the folder put aside
 // (also once files of it were written there and the writer threads hold it open), the run
-// says it did not succeed, and every other file is still written whole. A SIGTERM during the
-// run stops it as Cancel does and leaves no temporary file behind.
+// says it did not succeed, and every other file is still written whole. A SIGTERM or SIGINT
+// during the run stops it as Cancel does and leaves no temporary file behind.
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundPaths.h"
@@ -29,6 +29,7 @@
 #include <csignal>
 #include <functional>
 #include <map>
+#include <vector>
 
 using namespace plendor::test;
 
@@ -252,34 +253,52 @@ TEST_F(SaveWalkManyFiles, EveryFileComesOutWholeAndTheSummaryKeepsTheWalksOrder)
     EXPECT_TRUE(InWalkOrder(found));
 }
 
-// SIGTERM while the walk writes a file of its own (a handler of the test's stands for the
-// process's end): the walk stops as on Cancel, the signal is given back once the run is over,
-// every file written is whole, and no temporary file is left, also where the target makes no
-// files without a name and each file being written has a temporary name.
-TEST_F(SaveWalkManyFiles, ASigtermStopsTheRunAndLeavesNoTemporaryFile)
+// SIGTERM or SIGINT while the walk writes a file of its own (handlers of the test's stand for
+// the process's end): the walk stops as on Cancel, the first signal is given back once the run
+// is over, every file written is whole, and no temporary file is left, also where the target
+// makes no files without a name and each file being written has a temporary name. A signal
+// that comes again while the run ends is taken as the first was: it neither ends the process
+// at once nor replaces the first.
+TEST_F(SaveWalkManyFiles, AStopSignalStopsTheRunAndLeavesNoTemporaryFile)
 {
-    static std::atomic<int> received;
+    static std::atomic<int> received, count;
     const struct {
         const char *Name;
         bool Named;
     } roads[] = {{"files without a name", false}, {"temporary names", true}};
-    for (const auto &road : roads) {
+    const struct {
+        const char *Name;
+        std::vector<int> Signals;
+    } stops[] = {{"SIGTERM", {SIGTERM}},
+                 {"SIGTERM twice", {SIGTERM, SIGTERM}},
+                 {"SIGINT, then SIGTERM", {SIGINT, SIGTERM}}};
+    for (const auto &road : roads)
+    for (const auto &stop : stops) {
         SCOPED_TRACE(road.Name);
+        SCOPED_TRACE(stop.Name);
         ASSERT_TRUE(QDir(FTarget).removeRecursively() && QDir().mkpath(FTarget));
         plendor::TFileBeneath::ActAsIfLacking({road.Named, false, false});
         received = 0;
-        struct sigaction own {}, old {};
-        own.sa_handler = [](int) { ++received; };
-        ASSERT_EQ(::sigaction(SIGTERM, &own, &old), 0);
-        const TSaveSummary s = Run([](const QString &path) {
+        count = 0;
+        struct sigaction own {}, oldTerm {}, oldInt {};
+        own.sa_handler = [](int Signal) {
+            received = Signal;
+            ++count;
+        };
+        ASSERT_EQ(::sigaction(SIGTERM, &own, &oldTerm), 0);
+        ASSERT_EQ(::sigaction(SIGINT, &own, &oldInt), 0);
+        const TSaveSummary s = Run([&](const QString &path) {
             if (path == QLatin1String(kLarge))
-                ::raise(SIGTERM);
+                for (const int signal : stop.Signals)
+                    ::raise(signal);
         });
-        ::sigaction(SIGTERM, &old, nullptr);
+        ::sigaction(SIGTERM, &oldTerm, nullptr);
+        ::sigaction(SIGINT, &oldInt, nullptr);
         plendor::TFileBeneath::ActAsIfLacking({});
 
         EXPECT_TRUE(s.Cancelled);
-        EXPECT_EQ(received.load(), 1) << "the signal was not given back once the run was over";
+        EXPECT_EQ(count.load(), 1) << "the signal was not given back once, when the run was over";
+        EXPECT_EQ(received.load(), stop.Signals.front());
         EXPECT_LT(s.Written, int(FSource.size()));
         EXPECT_TRUE(s.Failures.empty()) << s.Failures[0].Name.toStdString() << ": " << s.Failures[0].Reason.toStdString();
         const std::map<QString, QByteArray> written = filesBelow(FTarget);

@@ -8,6 +8,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
+#include "platform/FileBeneath.h"
 #include "recovery/uRecoveryMasterLink.h"
 #include "recovery/uSaveWalk.h"
 #include "tests/support/MountAndAnalyse.h"
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -231,6 +234,106 @@ TEST_F(SaveWalkSparse, AFileTakesTheRoomOfTheBytesItStores)
         EXPECT_EQ(s.BytesWritten, data);
         EXPECT_EQ(s.HoleBytes, holes);
     }
+}
+
+// A target that keeps no holes (FAT) gets a sparse file's holes written as zeros, a chunk at
+// a time (tests/fixtures/make_sparse_ntfs.py, a file of 8 KiB of data made 3 MiB long): it
+// reads back as its data and then zeros, and a stop signal that comes among the zeros ends the
+// run as Cancel does, nothing of the file left.
+TEST(SaveWalkSparseZeros, ATargetWithoutHolesGetsZerosAndAStopAmongThemLeavesNothing)
+{
+    if (!HaveTools({QStringLiteral("mkntfs"), QStringLiteral("ntfscp"), QStringLiteral("ntfstruncate")}))
+        GTEST_SKIP() << "mkntfs or ntfs-3g's tools are not installed";
+    constexpr Int64 kLength = 3 << 20, kData = 8192;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("sparse.img"));
+    const TToolRun made = RunTool(QStringLiteral("python3"), {sourcePath(QStringLiteral("tests/fixtures/make_sparse_ntfs.py")),
+                                                              image, QString::number(kLength)});
+    ASSERT_TRUE(made.Ok) << made.Err.toStdString();
+    QString dataSha;
+    for (const QString &line : QString::fromUtf8(made.Out).split(u'\n', Qt::SkipEmptyParts))
+        if (line.startsWith(QLatin1String("big.vmdk\t")))
+            dataSha = line.section(u'\t', 2, 2);
+    ASSERT_FALSE(dataSha.isEmpty()) << made.Out.toStdString();
+
+    InstallEngine();
+    Files.List.clear();
+    Drives.List.clear();
+    CloseDriveHandle();
+    const int drive = MountAndAnalyse(image);
+    ASSERT_GE(drive, 0) << "the volume could not be mounted";
+    TSelectedFiles chosen;
+    for (size_t i = 0; i < Files.List.size(); ++i) {
+        const TFileInfo &f = Files.List[i].FileInfo;
+        if (f.aDriveNumber == drive && !f.blnFolder && !f.blnDeleted && !f.strName.startsWith(u'$'))
+            chosen.push_back({Files.List[i].Id, false});
+    }
+    ASSERT_EQ(chosen.size(), 3u);
+    RecoveryMasterLink.ResetToDefaults();
+    RecoveryMasterLink.OnGetSelectedFiles = [chosen](TSelectedFiles &Selection, bool &e, bool &d) {
+        Selection = chosen;
+        e = d = true;
+    };
+    plendor::TFileBeneath::ActAsIfLacking({.Holes = true});
+    static std::atomic<int> received;
+    const struct {
+        const char *Name;
+        bool Stop;
+    } cases[] = {{"written whole", false}, {"a stop among the zeros", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString target = dir.filePath(QStringLiteral("out-%1").arg(c.Stop));
+        TSaveOptions o;
+        o.Target = target;
+        TSaveEnvironment env = SystemSaveEnvironment();
+        env.Pump = [] {};
+        env.HoldsHoles = [](const QString &) { return false; };
+        received = 0;
+        struct sigaction own {}, old {};
+        own.sa_handler = [](int) { ++received; };
+        ASSERT_EQ(::sigaction(SIGTERM, &own, &old), 0);
+        // The bytes written so far, by the engine's progress: past the data and a megabyte of
+        // zeros, the signal comes.
+        Int64 progress = 0;
+        const auto before = OnRecoveryProgress;
+        OnRecoveryProgress = [&](Int64 n) {
+            progress += n;
+            if (c.Stop && progress > kData + (1 << 20) && progress - n <= kData + (1 << 20))
+                ::raise(SIGTERM);
+        };
+        blnRecovering = true;
+        const TSaveSummary s = TSaveWalk(RecoveryMasterLink, o, env).Run();
+        blnRecovering = false;
+        OnRecoveryProgress = before;
+        ::sigaction(SIGTERM, &old, nullptr);
+
+        const QString big = target + QStringLiteral("/big.vmdk");
+        EXPECT_TRUE(s.Failures.empty()) << s.Failures[0].Name.toStdString() << ": " << s.Failures[0].Reason.toStdString();
+        EXPECT_EQ(s.HoleBytes, 0);
+        for (const auto &[name, path] : filePathsBelow(target))
+            EXPECT_FALSE(name.section(u'/', -1).startsWith(QLatin1String(".plendor-"))) << name.toStdString();
+        if (c.Stop) {
+            EXPECT_TRUE(s.Cancelled);
+            EXPECT_EQ(received.load(), 1);
+            EXPECT_FALSE(QFileInfo::exists(big));
+            continue;
+        }
+        EXPECT_FALSE(s.Cancelled);
+        EXPECT_EQ(s.Written, 3);
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        ASSERT_EQ(bytes.size(), kLength);
+        EXPECT_EQ(sha256(bytes.left(kData)), dataSha);
+        EXPECT_EQ(bytes.mid(kData), QByteArray(kLength - kData, '\0'));
+    }
+    plendor::TFileBeneath::ActAsIfLacking({});
+    RecoveryMasterLink.ResetToDefaults();
+    RecoveryMasterLink.OnGetSelectedFiles = nullptr;
+    Files.List.clear();
+    Drives.List.clear();
+    CloseDriveHandle();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "recovery/uSaveWalk.h"
 
 #include "core/uLanguage.h"
+#include "platform/BlockDevices.h"
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
@@ -12,8 +13,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -691,24 +695,108 @@ TEST(SaveWalk, FoundFoldersAreMadeAndTheProgramsFoldersOnlyWithFilesAndPlainSpac
                                   "disk/a" + nbsp + "b/g.txt", "disk/empty", "disk/empty/inner"}));
 }
 
-TEST(SaveWalk, FatTargetsSkipFilesOf4GiBAndMoreOnly)
+// A file longer than the target can hold fails with the one reason that says so, and the run
+// goes on with the next file. Where the target's file system (FAT: 4 GiB less one byte) or the
+// process's file-size limit (prlimit --fsize) tells it, the file is not even tried; elsewhere
+// the write meets EFBIG.
+TEST(SaveWalk, AFileLongerThanTheTargetHoldsFailsAndTheRunGoesOn)
 {
     RecoveringOn on;
-    struct C { Int64 size; bool fat; bool skipped; };
-    const C cases[] = {{4294967295LL, true, false}, {4294967296LL, true, true}, {4294967296LL, false, false}};
-    for (const C &c : cases) {
+    constexpr Int64 kLimit = 1 << 20;
+    const struct {
+        const char *What;
+        Int64 Size;
+        bool Fat;
+        Int64 ProcessLimit;  // 0: none set
+        int WriteError;      // what the write meets
+        bool Tried, Written;
+    } cases[] = {
+        {"FAT, 4 GiB less one byte", 4294967295LL, true, 0, 0, true, true},
+        {"FAT, 4 GiB", 4294967296LL, true, 0, 0, false, false},
+        {"not FAT, 4 GiB", 4294967296LL, false, 0, 0, true, true},
+        {"at the process's file-size limit", kLimit, false, kLimit, 0, true, true},
+        {"past the process's file-size limit", kLimit + 1, false, kLimit, 0, false, false},
+        {"the write meets EFBIG", 10, false, 0, EFBIG, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
         QTemporaryDir dir;
         TFakeDisk disk;
-        disk.Entries[1] = {"big.bin", false, c.size, "b", {}};
+        disk.Entries[1] = {"top", true, 0, {}, {2, 3}};
+        disk.Entries[2] = {"big.bin", false, c.Size, "b", {}};
+        disk.Entries[3] = {"next.txt", false, 1, "n", {}};
+        if (c.WriteError)
+            disk.Failure["big.bin"] = c.WriteError;
+        bool tried = false;
+        const auto write = disk.Link.OnRecovery;
+        disk.Link.OnRecovery = [&](int n, int ADSNumber, const QString &FileName, const QString &Below, bool Replace,
+                                   const TSaveCopyNaming &Naming) {
+            tried = tried || n == 2;
+            return write(n, ADSNumber, FileName, Below, Replace, Naming);
+        };
         disk.Select(1);
         TSaveOptions o;
         o.Target = dir.path();
         TSaveEnvironment env = quietEnvironment();
-        env.IsFatTarget = [&](const QString &) { return c.fat; };
+        env.IsFatTarget = [&](const QString &) { return c.Fat; };
         TSaveWalk walk(disk.Link, o, env);
-        EXPECT_EQ(walk.Count().IsLargerThanFAT, c.size > 4294967295LL);
+        EXPECT_EQ(walk.Count().IsLargerThanFAT, c.Size > 4294967295LL);
+        rlimit before {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.ProcessLimit) {
+            rlimit lowered = before;
+            lowered.rlim_cur = rlim_t(c.ProcessLimit);
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+        }
         const TSaveSummary s = walk.Run();
-        EXPECT_EQ(s.TooLarge.size(), c.skipped ? 1 : 0) << c.size << " fat " << c.fat;
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, ignored);
+
+        EXPECT_EQ(tried, c.Tried);
+        EXPECT_EQ(QFile::exists(dir.filePath("top/big.bin")), c.Written);
+        EXPECT_EQ(plendor::test::readWholeFile(dir.filePath("top/next.txt")), "n") << "the run did not go on";
+        EXPECT_EQ(s.Written, c.Written ? 2 : 1);
+        EXPECT_EQ(s.Skipped, 0);
+        if (c.Written) {
+            EXPECT_TRUE(s.Failures.empty());
+        } else {
+            ASSERT_EQ(s.Failures.size(), 1u);
+            EXPECT_EQ(s.Failures[0].Name, QStringLiteral("top/big.bin"));
+            EXPECT_EQ(s.Failures[0].Reason, QStringLiteral("the target cannot hold a file this large"));
+        }
+    }
+}
+
+// A FAT target is known by statfs where the kernel mounts it, and by the mount table's type
+// where fusefat does (statfs then says only FUSE): a folder not made yet is asked of the
+// nearest one that is.
+TEST(SaveWalk, AFatTargetIsKnownAlsoWhereFuseMountsIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &st), 0);
+    if (SystemSaveEnvironment().IsFatTarget(dir.path()))
+        GTEST_SKIP() << "the temporary folder lies on a FAT file system";
+    const QString table = dir.filePath(QStringLiteral("mountinfo"));
+    plendor::SystemRoot &root = plendor::CurrentSystemRoot();
+    const plendor::SystemRoot before = root;
+    const struct {
+        const char *Type;
+        bool Fat;
+    } cases[] = {{"fuse.fusefat", true}, {"fuseblk", false}, {"fuse.sshfs", false}, {"ext4", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Type);
+        QFile f(table);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("36 25 %1:%2 / /media/card rw,nosuid,nodev shared:1 - %3 /dev/sdc1 rw\n")
+                    .arg(major(st.st_dev)).arg(minor(st.st_dev)).arg(QLatin1String(c.Type)).toUtf8());
+        f.close();
+        root.MountInfo = table.toStdString();
+        const bool fat = SystemSaveEnvironment().IsFatTarget(dir.filePath(QStringLiteral("not/made/yet")));
+        root = before;
+        EXPECT_EQ(fat, c.Fat);
     }
 }
 
