@@ -6,10 +6,11 @@
 //
 // Built once per analysis from the live entries (a few runs per file, whatever the cluster
 // count), then sorted; a look-up is a binary search. Runs of two files may overlap on a
-// damaged volume: either owner is an answer. Where the volume's cluster count is known
+// damaged volume, and the runs deleted files name overlap wherever a file took another's
+// clusters: Owner gives either owner, PartsIn each. Where the volume's cluster count is known
 // (SetClusters) and the runs grow many (chains in as many pieces as clusters), the map turns
 // into one owner number per cluster: 2 bytes a cluster while the owners are fewer than 65,536,
-// 4 beyond, never more at any fragmentation.
+// 4 beyond, never more at any fragmentation; what overlaps a cluster's owner stays a run.
 #include "engine/e_uTypes.h"
 
 #include <algorithm>
@@ -43,7 +44,10 @@ public:
     {
         if (FSorted)
             return;
-        std::sort(FRuns.begin(), FRuns.end(), [](const TRun &a, const TRun &b) { return a.First < b.First; });
+        // By owner where they begin at one cluster, so that the parts of a cluster many claim
+        // come in their owners' order.
+        std::sort(FRuns.begin(), FRuns.end(),
+                  [](const TRun &a, const TRun &b) { return a.First != b.First ? a.First < b.First : a.Owner < b.Owner; });
         // The furthest end of every run up to each one, so a search finds a long run that
         // began before shorter ones.
         FReach.resize(FRuns.size());
@@ -69,11 +73,8 @@ public:
     // The id of a live file or folder holding Cluster; -1 when none does.
     std::int64_t Owner(Int64 Cluster)
     {
-        if (FDenseOn) {
-            const bool in = Cluster >= 0 && Cluster < FClusters;
-            const std::uint32_t k = !in ? 0 : FDense32.empty() ? FDense16[size_t(Cluster)] : FDense32[size_t(Cluster)];
-            return k > 0 ? FOwners[k - 1] : -1;
-        }
+        if (FDenseOn)
+            return DenseOwner(Cluster);
         Finish();
         // The last run beginning at or before Cluster, and back while an earlier run may
         // still reach it.
@@ -99,12 +100,13 @@ public:
     std::vector<TPart> PartsIn(Int64 First, Int64 Count)
     {
         std::vector<TPart> parts;
+        size_t denseParts = 0;
         if (Count <= 0)
             return parts;
         if (FDenseOn) {
             // One owner a cluster: neighbours of one owner make one part.
             for (Int64 c = std::max<Int64>(0, First), end = std::min(First + Count, FClusters); c < end; ++c) {
-                const std::int64_t owner = Owner(c);
+                const std::int64_t owner = DenseOwner(c);
                 if (owner < 0)
                     continue;
                 if (!parts.empty() && parts.back().Owner == owner && parts.back().First + parts.back().Count == c)
@@ -112,7 +114,10 @@ public:
                 else
                     parts.push_back({c, 1, owner});
             }
-            return parts;
+            // Then the runs that overlap those owners.
+            if (FRuns.empty())
+                return parts;
+            denseParts = parts.size();
         }
         Finish();
         const Int64 end = First + Count;
@@ -123,19 +128,46 @@ public:
             if (a < b)
                 parts.push_back({a, b - a, FRuns[i].Owner});
         }
-        std::sort(parts.begin(), parts.end(), [](const TPart &x, const TPart &y) { return x.First < y.First; });
+        // Each of the two lists comes in order (the runs' parts but for those clipped to
+        // First, which come first): two sorted halves, merged.
+        const auto before = [](const TPart &x, const TPart &y) { return x.First < y.First; };
+        const auto runsFrom = parts.begin() + std::ptrdiff_t(denseParts);
+        if (!std::is_sorted(runsFrom, parts.end(), before))
+            std::sort(runsFrom, parts.end(), before);
+        std::inplace_merge(parts.begin(), runsFrom, parts.end(), before);
         return parts;
     }
 
 private:
     static constexpr Int64 kClustersPerRun = 48;
 
-    template <class T>
-    static void Fill(std::vector<T> &Dense, Int64 From, Int64 To, std::uint32_t K)
+    std::int64_t DenseOwner(Int64 Cluster) const
     {
-        for (Int64 c = From; c < To; ++c)
-            if (Dense[size_t(c)] == 0)  // the first owner stays, as a look-up among runs may give either
-                Dense[size_t(c)] = T(K);
+        const bool in = Cluster >= 0 && Cluster < FClusters;
+        const std::uint32_t k = !in ? 0 : FDense32.empty() ? FDense16[size_t(Cluster)] : FDense32[size_t(Cluster)];
+        return k > 0 ? FOwners[k - 1] : -1;
+    }
+    // The first owner of a cluster stays, as a look-up among runs may give either; the
+    // stretches where another owner was there first are kept as runs of the new one.
+    template <class T>
+    void Fill(std::vector<T> &Dense, Int64 From, Int64 To, std::uint32_t K)
+    {
+        Int64 over = -1;  // where the stretch over another owner began
+        for (Int64 c = From; c < To; ++c) {
+            T &slot = Dense[size_t(c)];
+            const bool other = slot != 0 && slot != T(K) && FOwners[slot - 1] != FOwners[K - 1];
+            if (slot == 0)
+                slot = T(K);
+            if (other && over < 0) {
+                over = c;
+            } else if (!other && over >= 0) {
+                FRuns.push_back({over, c - over, FOwners[K - 1]});
+                over = -1;
+            }
+        }
+        if (over >= 0)
+            FRuns.push_back({over, To - over, FOwners[K - 1]});
+        FSorted = FSorted && FRuns.empty();
     }
     void AddDense(Int64 First, Int64 Count, std::int64_t Owner)
     {
@@ -171,7 +203,7 @@ private:
         Int64 Count;
         std::int64_t Owner;
     };
-    std::vector<TRun> FRuns;
+    std::vector<TRun> FRuns;  // once the runs gave way: those that overlap another owner
     std::vector<Int64> FReach;
     bool FSorted = true;
     Int64 FClusters = 0;

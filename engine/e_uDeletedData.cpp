@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <tuple>
 
 QString DeletedFirstClusterProblem(Int64 Cluster, TClusterUse Use, const QString &Owner)
 {
@@ -54,44 +55,81 @@ TClaimAge ClaimAge(const TTimeStamp &Mine, const TTimeStamp &Theirs)
     return theirs > mine ? TClaimAge::Later : TClaimAge::Earlier;
 }
 
-QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims)
+QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::function<QString(TClusterClaim &)> &Name,
+                             size_t More, const std::vector<Int64> &Candidates, Int64 From)
 {
-    if (Claims.empty())
+    if (Claims.empty() && More == 0)
         return {};
-    std::stable_sort(Claims.begin(), Claims.end(),
-                     [](const TClusterClaim &a, const TClusterClaim &b) { return a.FirstByte < b.FirstByte; });
+    // In the file's order, and those that begin at one byte in the other files' order, so that
+    // a line says the same whichever order its parts were gathered in.
+    // (Thousands of records naming one cluster give each file thousands of parts: they come
+    // mostly in order already.)
+    const auto before = [](const TClusterClaim &a, const TClusterClaim &b) {
+        return std::tie(a.FirstByte, a.Key, a.Live, a.LastByte) < std::tie(b.FirstByte, b.Key, b.Live, b.LastByte);
+    };
+    if (!std::is_sorted(Claims.begin(), Claims.end(), before))
+        std::sort(Claims.begin(), Claims.end(), before);
     std::vector<TClusterClaim> joined;
     for (const TClusterClaim &c : Claims) {
         if (!joined.empty()) {
             TClusterClaim &last = joined.back();
-            if (last.Owner == c.Owner && last.Live == c.Live && c.FirstByte <= last.LastByte + 1) {
+            if (last.Key == c.Key && last.Live == c.Live && c.FirstByte <= last.LastByte + 1) {
                 last.LastByte = std::max(last.LastByte, c.LastByte);
                 continue;
             }
         }
         joined.push_back(c);
     }
-    // A file in many pieces among many others: the first few name the kind of damage well
-    // enough, and the line stays one a user reads.
-    constexpr size_t kNamed = 4;
-    QStringList parts;
-    for (size_t i = 0; i < joined.size() && i < kNamed; ++i) {
-        const TClusterClaim &c = joined[i];
-        const QString bytes = QStringLiteral("bytes %1 to %2").arg(c.FirstByte).arg(c.LastByte);
+    // A file in many pieces among many others, or one start many entries claim: the first
+    // few name the kind of damage well enough, and the line stays one a user reads. (Said of
+    // tens of thousands of files in a run: it is put together in one buffer.)
+    QString line;
+    line.reserve(1024);
+    line += QLatin1String("written as it lies, but other files hold or claim its clusters: ");
+    for (size_t i = 0; i < joined.size() && i < kClaimsNamed; ++i) {
+        TClusterClaim &c = joined[i];
+        const QString owner = Name(c);
+        if (i > 0)
+            line += QLatin1String("; ");
+        line += QLatin1String("bytes ");
+        line += QString::number(c.FirstByte);
+        line += QLatin1String(" to ");
+        line += QString::number(c.LastByte);
         if (c.Live) {
-            parts << QStringLiteral("%1 lie in clusters that %2 holds now").arg(bytes, c.Owner);
+            line += QLatin1String(" lie in clusters that ");
+            line += owner;
+            line += QLatin1String(" holds now");
             continue;
         }
-        QString part = QStringLiteral("%1 lie in clusters that the deleted %2 claims too").arg(bytes, c.Owner);
+        line += QLatin1String(" lie in clusters that the deleted ");
+        line += owner;
+        // Another entry's start that is one of several may never have been its.
+        line += c.Guessed ? QLatin1String(" may claim too") : QLatin1String(" claims too");
         if (c.Age == TClaimAge::Later)
-            part += QStringLiteral(", written later, so they likely hold its bytes");
+            line += QLatin1String(", written later, so they likely hold its bytes");
         else if (c.Age == TClaimAge::Earlier)
-            part += QStringLiteral(", written earlier, so they likely hold this file's bytes");
-        parts << part;
+            line += QLatin1String(", written earlier, so they likely hold this file's bytes");
     }
-    if (joined.size() > kNamed)
-        parts << QStringLiteral("and %1 more parts").arg(joined.size() - kNamed);
-    return QStringLiteral("written as it lies, but other files hold or claim its clusters: ") + parts.join(QStringLiteral("; "));
+    const size_t named = std::min(joined.size(), kClaimsNamed);
+    const size_t more = joined.size() - named + More;
+    if (more > 0) {
+        line += named > 0 ? QLatin1String("; and ") : QLatin1String("and ");
+        line += QString::number(more);
+        line += QLatin1String(" more parts");
+    }
+    if (Candidates.size() > 1) {
+        line += QLatin1String("; its own start is not known: it is one of the ");
+        line += QString::number(Candidates.size());
+        line += QLatin1String(" clusters that may be it (");
+        for (size_t i = 0; i < Candidates.size(); ++i) {
+            line += i > 0 ? QLatin1String(", 0x") : QLatin1String("0x");
+            line += QString::number(Candidates[i], 16);
+        }
+        line += QLatin1String("), and it is written from 0x");
+        line += QString::number(From, 16);
+    }
+    line.squeeze();  // an output keeps the line of each file it wrote
+    return line;
 }
 
 bool StartNotOfItsType(int aFileNumber)

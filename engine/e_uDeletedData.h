@@ -13,6 +13,8 @@
 #include "engine/e_uTypes.h"
 
 #include <QString>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 enum class TClusterUse {
@@ -44,27 +46,38 @@ QString NotItsTypeDoubt(const QString &Name);
 // Which of two deleted files wrote the clusters last is told by their times: the one written
 // later holds them, unless something wrote them after both. Each entry's latest time (made
 // or modified) stands for when it was written: a copy keeps its source's modified time but
-// is made now, and a camera makes and modifies a photo at once.
+// is made now, and a camera makes and modifies a photo at once. That holds only where both
+// files' starts are known: a start found by a search over several possible ones (a FAT32
+// entry that lost the high half of its first cluster) may never have been the file's, and
+// the file may never have lain there at all.
 enum class TClaimAge {
-    Unknown,  // the times do not tell (equal, or missing)
+    Unknown,  // the times do not tell (equal, or missing), or a start is not known
     Later,    // the other file was written after this one: the bytes are likely its
     Earlier,  // the other file was written before this one: the bytes are likely this one's
 };
 struct TClusterClaim {
     Int64 FirstByte = 0;  // of this file's data
     Int64 LastByte = 0;
-    QString Owner;        // the other file's path from the volume's root
-    bool Live = false;    // a live file holds the clusters now; else another deleted entry claims them
+    std::int64_t Key = 0;  // the other file (its id or record): parts that follow each other with one Key are one
+    bool Live = false;     // a live file holds the clusters now; else another deleted entry claims them
+    bool Guessed = false;  // the other's start is one of several its search found
     TClaimAge Age = TClaimAge::Unknown;  // for a deleted one
 };
 struct TTimeStamp;
 // How the other entry's times stand against this one's.
 TClaimAge ClaimAge(const TTimeStamp &Mine, const TTimeStamp &Theirs);
+// How many parts a line names; the rest it counts.
+constexpr size_t kClaimsNamed = 4;
 // "written as it lies, but other files hold or claim its clusters: bytes 262144 to 1310719
 // lie in clusters that Pics/Z2.BIN holds now; bytes 0 to 262143 lie in clusters that the
-// deleted Pics/Z1.BIN claims too, written later, so they likely hold its bytes". Parts that follow
-// each other with the same owner are said as one; empty when there are none.
-QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims);
+// deleted Pics/Z1.BIN claims too, written later, so they likely hold its bytes". Parts that
+// follow each other with the same other file are said as one, the first kClaimsNamed named
+// and the rest counted, with More parts the caller left out (each of another file). Name
+// gives the other file's path from the volume's root, for the parts a line names only (and
+// may set their Age there). Candidates: this file's own start is one of them (a guess), and
+// it is written from From. Empty when there are none.
+QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::function<QString(TClusterClaim &)> &Name,
+                             size_t More = 0, const std::vector<Int64> &Candidates = {}, Int64 From = 0);
 
 // Whether the found file aFileNumber is a deleted file with data, of a type the signature
 // table knows, whose prognosis (worked out now when it is pending) is bad. Whatever else

@@ -77,6 +77,7 @@ int TFiles::AddEntry(Info &&aFileInfo, Int64 ParentCluster, bool &RamFull, bool 
     const Int64 firstCluster = aFileInfo.FirstCluster;
     RamFull = true;
     int index = -1;
+    NoteChanged();
     try {
         List.push_back(TFile{ParentCluster, std::forward<Info>(aFileInfo), newId()});
         index = int(List.size() - 1);
@@ -128,6 +129,7 @@ int TFiles::Add(TFileInfo &&aFileInfo, Int64 ParentCluster, bool CanIncFoundCoun
 int TFiles::AddUnindexed(TFile &&aFile)
 {
     aFile.Id = newId();
+    NoteChanged();
     try {
         List.push_back(std::move(aFile));
     } catch (const std::bad_alloc &) {
@@ -166,6 +168,7 @@ void TFiles::DeleteRange(int Count, Int64 FirstIndex)
 {
     if (Count < 1 || FirstIndex < 0 || IsWrongNumber(FirstIndex + Count - 1))
         return;
+    NoteChanged();
     try {
         for (Int64 i = FirstIndex + Count - 1; i >= FirstIndex; --i) {
             const TFile &f = List[size_t(i)];
@@ -199,6 +202,7 @@ template <class Pred> void TFiles::DeleteWhere(Pred pred)
 
 void TFiles::Clear(int aDriveNumber, bool DeleteDrive)
 {
+    NoteChanged();  // drive numbers move too
     try {
         if (OnBeforeCleared)
             OnBeforeCleared(aDriveNumber);
@@ -272,6 +276,8 @@ void TFiles::AddLostAndFoundNumber(Int64 Number, const std::vector<Int64> &Sorte
 
 void TFiles::DoAfterAnalyse(int aDriveNumber)
 {
+    // The readers set parents and names of entries already added (NTFS links its lost ones).
+    NoteChanged();
     try {
         if (!Drives.IsWrongNumber(aDriveNumber)) {
             for (size_t i = 0; i < List.size(); ++i)
@@ -356,6 +362,7 @@ void TFiles::GetSystemFoldersFirstCluster(int aDriveNumber)
         if (found >= 0 && !IsWrongNumber(sf.FileIndex))
             List[size_t(sf.FileIndex)].FileInfo.FirstCluster = List[size_t(found)].FileInfo.FirstCluster;
     }
+    NoteChanged();
 }
 
 // ---- texts -------------------------------------------------------------------------------
@@ -456,6 +463,7 @@ int TFiles::RightName(const QString &FileName)
 
 void TFiles::UpdateLanguage()
 {
+    NoteChanged();
     for (TFile &f : List) {
         switch (f.FileInfo.FirstCluster) {
         case pcNTFSSystemData: f.FileInfo.strName = SpecialFolderName(e_GeneralText(19)); break;

@@ -83,6 +83,14 @@ public:
     // The file number of the entry with this id; -1 when no entry has it (any more).
     int IndexOfId(TFileId Id) const;
 
+    // Counts the changes of the list: an entry added or erased, or one changed where it
+    // stands in a way that what is worked out from the list (paths, who begins where) may
+    // differ: a name, a parent, a first cluster chosen. What keeps such work between calls
+    // keeps it for one generation. The list's own routines count their changes; code that
+    // edits an entry in place says so with NoteChanged.
+    unsigned Generation() const { return FGeneration; }
+    void NoteChanged() { ++FGeneration; }
+
     // Predicates.
     bool IsWrongNumber(Int64 aFileNumber) const;
     bool IsRootDir(Int64 aFileNumber) const;
@@ -101,6 +109,7 @@ public:
     bool IsFiltered(Int64 aFileNumber, bool IsParentDeleted, bool ShowExisting, bool ShowDeleted) const;
 
 private:
+    unsigned FGeneration = 0;
     template <class Info> int AddEntry(Info &&aFileInfo, Int64 ParentCluster, bool &RamFull, bool CanIncFoundCount);
     void AddLostAndFoundNumber(Int64 Number, const std::vector<Int64> &SortedKnown);
     template <class Pred> void DeleteWhere(Pred pred);

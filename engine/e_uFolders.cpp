@@ -656,6 +656,7 @@ void TFolders::UpdateLanguage()
 {
     if (!FolderTreeView)
         return;
+    Files.NoteChanged();  // entries are renamed where they stand
     const int captions[] = {9, 11, 13, 12, 14};
     for (int i = 0; i < 5; ++i) {
         TSystemFolder *sf = SystemFolders(i);

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -81,7 +82,30 @@ public:
         appendName(f.FileInfo.strName, out);
     }
 
+    // The file number of the first entry of the drive (carved ones left out) whose FirstCluster
+    // is this one (an NTFS file's record number), -1 when none is; worked out on the first call.
+    int EntryOf(Int64 FirstCluster) const
+    {
+        if (!FEntriesMade) {
+            for (size_t i = 0; i < Files.List.size(); ++i) {
+                const TFileInfo &f = Files.List[i].FileInfo;
+                if (f.aDriveNumber == FDrive && !f.aDeepAnalyse)
+                    FEntries.push_back({f.FirstCluster, int(i)});
+            }
+            std::stable_sort(FEntries.begin(), FEntries.end(),
+                             [](const TEntry &a, const TEntry &b) { return a.FirstCluster < b.FirstCluster; });
+            FEntriesMade = true;
+        }
+        const auto at = std::lower_bound(FEntries.begin(), FEntries.end(), FirstCluster,
+                                         [](const TEntry &e, Int64 c) { return e.FirstCluster < c; });
+        return at != FEntries.end() && at->FirstCluster == FirstCluster ? at->Number : -1;
+    }
+
 private:
+    struct TEntry {
+        Int64 FirstCluster;
+        int Number;
+    };
     struct TFolder {
         int Parent = -1;     // file number of its parent folder; -1 at the root
         bool Loops = false;  // its walk towards the root repeats itself
@@ -196,7 +220,14 @@ private:
 
     int FDrive;
     QHash<Int64, int> FFolders;
+    mutable std::vector<TEntry> FEntries;
+    mutable bool FEntriesMade = false;
     mutable std::unordered_map<int, TFolder> FFolderInfo;
     mutable TPrefix<QString> FText;
     mutable TPrefix<std::string> FUtf8;
 };
+
+// The paths of drive aDriveNumber's entries for the found-file list as it stands: kept from
+// call to call and made again once the list has changed (TFiles::Generation), so that naming
+// many entries, one call each, walks the list once. User-interface thread, as the list.
+const TFoundPaths &FoundPathsOf(int aDriveNumber);

@@ -270,6 +270,7 @@ void TfChangeFirstCluster::CommitToList(Int64 FirstCluster)
     if (n < 0)
         return;  // the entry is gone: nothing to change, nothing to show again
     Files.List[size_t(n)].FileInfo.FirstCluster = FirstCluster;
+    Files.NoteChanged();
     if (OnChangePreview)
         OnChangePreview();
 }

@@ -106,8 +106,8 @@ public:
     // What a deleted file written from its first cluster must say of it (DeletedFirstClusterDoubt):
     // empty when nothing needs saying.
     QString DeletedDataDoubt(const TFileInfo &FileInfo) const;
-    // What a deleted file must say of another deleted entry that begins at its first cluster
-    // too (ClaimedClustersDoubt, naming each and which was written later): empty when none does.
+    // What a deleted file must say of other deleted entries that begin at its first cluster
+    // too (FATClaimedDataDoubt, e_uFATClaims.h): empty when none does.
     QString ClaimedDataDoubt(const TFile &aFile) const;
     // Who holds a cluster now: free, a live file (Owner: its found-file id, or
     // TFATLiveOwners::kRoot), the table alone, or none of the data area.

@@ -24,6 +24,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uSignatures.h"
 #include "engine/e_uGeneral.h"
+#include "engine/fat/e_uFATClaims.h"
 #include "engine/fat/e_uFATLiveOwners.h"
 #include "engine/fat/e_uFATUsedMap.h"
 
@@ -925,58 +926,8 @@ QString TFAT::DeletedDataDoubt(const TFileInfo &FileInfo) const
     }
 }
 
-// Two deleted entries that begin at one cluster: the one written later took the other's
-// start after it was deleted (as a camera or Linux deletes, the whole first cluster is kept
-// in both), and the data read from there, its free clusters after it, is the later one's as
-// far as both reach. Both are written and both named; an entry deleted as Windows deletes
-// is compared by the start its search settles on.
+// Two deleted entries that begin at one cluster (e_uFATClaims.h).
 QString TFAT::ClaimedDataDoubt(const TFile &aFile) const
 {
-    try {
-        const TDriveInfo *drive = deletedFATFileDrive(aFile.FileInfo);
-        if (!drive)
-            return {};
-        const TDriveInfo &d = *drive;
-        const int drv = aFile.FileInfo.aDriveNumber;
-        TFileInfo mine = aFile.FileInfo;
-        ChangeFileFirstCluster(mine);
-        const Int64 c = mine.FirstCluster;
-        if (!FATIsDataCluster(d, c) || d.FATInfo.FATTable.empty())
-            return {};
-        const std::vector<TFATLiveOwners::TDeletedStart> &starts = FATLiveOwnersOf(d, drv).DeletedStarts;
-        const auto from = std::lower_bound(starts.begin(), starts.end(), TFATLiveOwners::TDeletedStart{c & 0xFFFF, 0});
-        const Int64 cb = FATClusterBytes(d);
-        std::vector<TClusterClaim> claims;
-        for (auto it = from; it != starts.end() && it->Low == (c & 0xFFFF); ++it) {
-            if (it->Id == aFile.Id)
-                continue;
-            const int n = Files.IndexOfId(it->Id);
-            if (n < 0)
-                continue;
-            const TFileInfo &other = Files.List[size_t(n)].FileInfo;
-            Int64 start = other.FirstCluster;
-            if (d.DriveSystem == dsFAT32 && !other.blnFolder && !other.FirstClustersChanged && start <= 0xFFFF) {
-                TFileInfo settled = other;
-                ChangeFileFirstCluster(settled);
-                start = settled.FirstCluster;
-            }
-            if (start != c)
-                continue;
-            // Both read from c on over the same free clusters: as far as the shorter reaches
-            // (a folder's entries fill its first cluster at least).
-            const Int64 theirs = other.blnFolder ? std::max<Int64>(other.aSize, cb) : other.aSize;
-            const Int64 shared = std::min(mine.aSize, theirs);
-            if (shared <= 0)
-                continue;
-            TClusterClaim claim;
-            claim.FirstByte = 0;
-            claim.LastByte = shared - 1;
-            claim.Owner = FATOwnerPath(drv, it->Id);
-            claim.Age = ClaimAge(mine.TimeStamp, other.TimeStamp);
-            claims.push_back(std::move(claim));
-        }
-        return ClaimedClustersDoubt(std::move(claims));
-    } catch (...) {
-        return {};
-    }
+    return FATClaimedDataDoubt(aFile);
 }

@@ -130,5 +130,5 @@ QString FATOwnerPath(int aDriveNumber, std::int64_t Owner)
     const int n = Files.IndexOfId(Owner);
     if (n < 0)
         return {};
-    return TFoundPaths(aDriveNumber).PathOf(n);
+    return FoundPathsOf(aDriveNumber).PathOf(n);
 }

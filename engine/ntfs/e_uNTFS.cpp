@@ -12,12 +12,14 @@
 #include "engine/e_uFileSystemHooks.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
+#include "engine/e_uFoundPaths.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "engine/ntfs/e_NtfsBootSector.h"
 #include "engine/ntfs/e_NtfsRecordHeader.h"
 #include "engine/ntfs/e_NtfsRecordWalk.h"
 #include "platform/MemoryAdvice.h"
+#include "platform/StopSignals.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -418,6 +420,8 @@ TClusterOwners *TNTFS::Owners(int aDriveNumber)
     // An analysis loaded from a file, or a map read again: one walk over the records.
     volume.Owners.Clear();
     volume.Deleted.Clear();
+    volume.Owners.SetClusters(TNTFSWalk::VolumeClusters(d));
+    volume.Deleted.SetClusters(TNTFSWalk::VolumeClusters(d));
     try {
         std::vector<Byte> record;
         WalkMFT(
@@ -483,7 +487,7 @@ QString TNTFS::DeletedDataProblem(int aDriveNumber, Int64 Cluster)
     Int64 owner = -1;
     const TClusterUse use = ClusterUse(aDriveNumber, Cluster, &owner);
     return DeletedFirstClusterProblem(Cluster, use,
-                                      use == TClusterUse::InUse && owner >= 0 ? RecordPath(aDriveNumber, owner) : QString());
+                                      use == TClusterUse::InUse && owner >= 0 ? OwnerPath(aDriveNumber, owner) : QString());
 }
 
 TClusterOwners *TNTFS::DeletedClaims(int aDriveNumber)
@@ -514,6 +518,21 @@ TTimeStamp TNTFS::RecordTimes(int aDriveNumber, Int64 Record)
     return t;
 }
 
+QString TNTFS::OwnerPath(int aDriveNumber, Int64 Record)
+{
+    if (Record == 5)
+        return QStringLiteral("the root folder");
+    const int n = Drives.IsWrongNumber(aDriveNumber) ? -1 : FoundPathsOf(aDriveNumber).EntryOf(Record);
+    return n >= 0 ? FoundPathsOf(aDriveNumber).PathOf(n) : RecordPath(aDriveNumber, Record);
+}
+
+TTimeStamp TNTFS::OwnerTimes(int aDriveNumber, Int64 Record)
+{
+    // The analysis read them from the same $STANDARD_INFORMATION.
+    const int n = Drives.IsWrongNumber(aDriveNumber) ? -1 : FoundPathsOf(aDriveNumber).EntryOf(Record);
+    return n >= 0 ? Files.List[size_t(n)].FileInfo.TimeStamp : RecordTimes(aDriveNumber, Record);
+}
+
 QString TNTFS::ClaimedDataDoubt(const TFile &aFile)
 {
     try {
@@ -533,9 +552,12 @@ QString TNTFS::ClaimedDataDoubt(const TFile &aFile)
         const Int64 size = f.aSize;
         if (cb <= 0 || size <= 0)
             return {};
+        // Each part is noted with its owner's number only: the few the line names are then
+        // named, so that a cluster thousands of records claim costs no read per claim.
+        const bool inRun = blnRecovering;
+        const auto stopped = [inRun] { return inRun ? RecoveryStopped() : plendor::TStopSignals::Received(); };
         const auto first = std::find_if(s.Runs.begin(), s.Runs.end(), [](const TRun &r) { return !r.Sparse(); });
         std::vector<TClusterClaim> claims;
-        std::map<Int64, TTimeStamp> times;  // of the other deleted records, read once each
         auto claim = [&](const TRun &r, const TClusterOwners::TPart &p, bool Live) {
             const Int64 from = (r.VCN + (p.First - r.LCN)) * cb;
             if (from >= size)
@@ -544,15 +566,10 @@ QString TNTFS::ClaimedDataDoubt(const TFile &aFile)
             c.FirstByte = from;
             c.LastByte = std::min(size, from + p.Count * cb) - 1;
             c.Live = Live;
-            c.Owner = RecordPath(drive, p.Owner);
-            if (!Live) {
-                auto it = times.find(p.Owner);
-                if (it == times.end())
-                    it = times.emplace(p.Owner, RecordTimes(drive, p.Owner)).first;
-                c.Age = ClaimAge(f.TimeStamp, it->second);
-            }
-            claims.push_back(std::move(c));
+            c.Key = p.Owner;
+            claims.push_back(c);  // named, if at all, once they are in order
         };
+        size_t walked = 0;
         for (auto r = s.Runs.begin(); r != s.Runs.end(); ++r) {
             if (r->Sparse() || r->VCN * cb >= size)
                 continue;
@@ -566,8 +583,15 @@ QString TNTFS::ClaimedDataDoubt(const TFile &aFile)
             for (const TClusterOwners::TPart &p : dead->PartsIn(r->LCN, r->Length))
                 if (p.Owner != f.FirstCluster)
                     claim(*r, p, false);
+            // A run that is being cancelled says what was gathered so far.
+            if (++walked % 4096 == 0 && stopped())
+                break;
         }
-        return ClaimedClustersDoubt(std::move(claims));
+        return ClaimedClustersDoubt(std::move(claims), [&](TClusterClaim &c) {
+            if (!c.Live)
+                c.Age = ClaimAge(f.TimeStamp, OwnerTimes(drive, c.Key));
+            return OwnerPath(drive, c.Key);
+        });
     } catch (...) {
         return {};
     }
@@ -757,6 +781,10 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         TVolumeState &volume = m_volumes[aDriveNumber];
         volume.Owners.Clear();
         volume.Deleted.Clear();
+        // Records in as many pieces as clusters turn either map into an owner per cluster
+        // (TClusterOwners), bounded by the volume's size.
+        volume.Owners.SetClusters(TNTFSWalk::VolumeClusters(d));
+        volume.Deleted.SetClusters(TNTFSWalk::VolumeClusters(d));
         volume.OwnersBuilt = false;
         m_walkingDrive = aDriveNumber;
         m_walkOwners = &volume.Owners;

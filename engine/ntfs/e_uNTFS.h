@@ -212,8 +212,12 @@ private:
     // The runs of the deleted records of drive aDriveNumber, each with its record's number,
     // gathered with the owner map; null when that is.
     TClusterOwners *DeletedClaims(int aDriveNumber);
-    // The later of the made and modified times of record Record's $STANDARD_INFORMATION.
+    // The made and modified times of record Record's $STANDARD_INFORMATION, read from it.
     TTimeStamp RecordTimes(int aDriveNumber, Int64 Record);
+    // Record's path and times as its found entry has them (the path the list shows); read from
+    // the record where the list holds none.
+    QString OwnerPath(int aDriveNumber, Int64 Record);
+    TTimeStamp OwnerTimes(int aDriveNumber, Int64 Record);
     // What the walk could not judge while it went: deleted files whose first cluster a live
     // file's runs hold (known once it has met every live file), and files whose size is more
     // than the volume holds (as their reader finds them). Both are bad.

@@ -2,8 +2,10 @@
 // (tests/fixtures/make_claimed_clusters.py: mkntfs and ntfscp, mkfs.vfat and mtools). A file
 // is written as its data lies and named with the other file and the bytes: a live file that
 // holds clusters past its start, another deleted entry whose runs (NTFS) or start (FAT) claim
-// them too, the one written later by its times as the likely owner. A deleted file whose
-// first cluster a live file holds is still not written, and one nothing overlaps says nothing.
+// them too, the one written later by its times as the likely owner where both starts were kept
+// whole. A FAT32 entry whose start is one of several its search found says so, with them, and
+// its claim is not said on the entry whose own start it took. A deleted file whose first
+// cluster a live file holds is still not written, and one nothing overlaps says nothing.
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
@@ -36,6 +38,8 @@ struct TClaimCase {
     std::vector<const char *> Says;  // parts of the reason, each whole
     bool HoldsOthers = false;        // its clusters hold another file's bytes now
     const char *Refused = nullptr;   // the live file whose hold on the start refuses the file
+    bool Aged = false;               // it says whose bytes they likely are, by the times
+    bool Guess = false;              // it says its own start is one of several
 };
 
 void PrintTo(const TClaimCase &c, std::ostream *os) { *os << c.Layout << ' ' << c.Name; }
@@ -50,27 +54,52 @@ const TClaimCase kCases[] = {
      {"bytes 262144 to 1310719 lie in clusters that Z2.BIN holds now",
       "bytes 0 to 262143 lie in clusters that the deleted Z1.BIN claims too, written later, so they likely hold its bytes",
       "bytes 0 to 36863 lie in clusters that the deleted TAKEN.JPG claims too, written earlier"},
-     true},
+     true, nullptr, true},
     {"ntfs", "Z1.BIN", "Z1.BIN", TFileDoubtKind::Claimed,
      {"bytes 0 to 262143 lie in clusters that the deleted X.JPG claims too, written earlier, so they likely hold this "
-      "file's bytes"}},
+      "file's bytes"},
+     false, nullptr, true},
     {"ntfs", "TAKEN.JPG", "TAKEN.JPG", TFileDoubtKind::None, {}, true, "NEWLIVE.JPG"},
     {"ntfs", "ALONE.JPG", "ALONE.JPG", TFileDoubtKind::None, {}},
     {"ntfs", "Z2.BIN", "Z2.BIN", TFileDoubtKind::None, {}},
     // Both entries keep the whole first cluster 0x10100 (deleted by mdel, as Linux does).
     {"fat32", "DCIM/OLD.JPG", "DCIM/?LD.jpg", TFileDoubtKind::Claimed,
      {"bytes 0 to 30391 lie in clusters that the deleted ?EW.jpg claims too", kLater},
-     true},
+     true, nullptr, true},
     {"fat32", "NEW.JPG", "?EW.jpg", TFileDoubtKind::Claimed,
-     {"bytes 0 to 30391 lie in clusters that the deleted DCIM/?LD.jpg claims too", kEarlier}},
+     {"bytes 0 to 30391 lie in clusters that the deleted DCIM/?LD.jpg claims too", kEarlier}, false, nullptr, true},
     {"fat32", "DCIM/ALONE.JPG", "DCIM/?LONE.jpg", TFileDoubtKind::None, {}},
     {"fat16", "DCIM/OLD.TXT", "DCIM/?LD.txt", TFileDoubtKind::Claimed,
      {"bytes 0 to 11999 lie in clusters that the deleted ?EW.txt claims too", kLater},
-     true},
+     true, nullptr, true},
     {"fat16", "NEW.TXT", "?EW.txt", TFileDoubtKind::Claimed,
-     {"bytes 0 to 11999 lie in clusters that the deleted DCIM/?LD.txt claims too", kEarlier}},
+     {"bytes 0 to 11999 lie in clusters that the deleted DCIM/?LD.txt claims too", kEarlier}, false, nullptr, true},
     {"fat16", "DCIM/ALONE.TXT", "DCIM/?LONE.txt", TFileDoubtKind::None, {}},
     {"fat16", "KEEP.TXT", "KEEP.txt", TFileDoubtKind::None, {}},
+    // GUESS kept only the low half of its start, and its search takes KEPT's whole start
+    // first of two: the claim is said on GUESS, with its starts, and not on KEPT, whose
+    // bytes are its own; which is likely whose is not said.
+    {"fat32guess", "DCIM/KEPT.PDF", "DCIM/?EPT.pdf", TFileDoubtKind::None, {}},
+    {"fat32guess", "DCIM/GUESS.PDF", "DCIM/?UESS.pdf", TFileDoubtKind::Claimed,
+     {"bytes 0 to 8999 lie in clusters that the deleted DCIM/?EPT.pdf claims too;",
+      "its own start is not known: it is one of the 2 clusters that may be it (0x10200, 0x20200), and it is written "
+      "from 0x10200"},
+     true, nullptr, false, true},
+    // Both kept only the low half and have the same two starts: each is written from the
+    // first and says the other may claim it too.
+    {"fat32guess", "DCIM/AA.PDF", "DCIM/?A.pdf", TFileDoubtKind::Claimed,
+     {"bytes 0 to 8999 lie in clusters that the deleted DCIM/?B.pdf may claim too;", "(0x10300, 0x20300)"},
+     false, nullptr, false, true},
+    {"fat32guess", "DCIM/BB.PDF", "DCIM/?B.pdf", TFileDoubtKind::Claimed,
+     {"bytes 0 to 8999 lie in clusters that the deleted DCIM/?A.pdf may claim too;", "(0x10300, 0x20300)"},
+     true, nullptr, false, true},
+    // ONE's own start lies under LIVE.TXT now: its one start is KEPT2's whole one. Each
+    // names the other; whose the bytes likely are is not said.
+    {"fat32guess", "DCIM/KEPT2.PDF", "DCIM/?EPT2.pdf", TFileDoubtKind::Claimed,
+     {"bytes 0 to 8999 lie in clusters that the deleted DCIM/?NE.pdf claims too"}},
+    {"fat32guess", "DCIM/ONE.PDF", "DCIM/?NE.pdf", TFileDoubtKind::Claimed,
+     {"bytes 0 to 8999 lie in clusters that the deleted DCIM/?EPT2.pdf claims too"},
+     true},
 };
 
 // Each layout is made once for the cases that read it.
@@ -135,6 +164,8 @@ TEST_P(ClaimedClusters, AreNamedWithTheOtherFileAndTheBytesAndWrittenAsTheyLie)
         EXPECT_TRUE(doubt.Reason.contains(QString::fromUtf8(part))) << part << "\n in: " << doubt.Reason.toStdString();
     if (c.Kind == TFileDoubtKind::Claimed)
         EXPECT_TRUE(doubt.Reason.startsWith(QStringLiteral("written as it lies, but other files hold or claim its clusters: ")));
+    EXPECT_EQ(doubt.Reason.contains(QStringLiteral("likely hold")), c.Aged) << doubt.Reason.toStdString();
+    EXPECT_EQ(doubt.Reason.contains(QStringLiteral("its own start is not known")), c.Guess) << doubt.Reason.toStdString();
 
     const QString problem = FoundFileDataProblem(n);
     QTemporaryDir out;
