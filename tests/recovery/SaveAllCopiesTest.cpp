@@ -64,9 +64,7 @@ protected:
         const qint64 at = Fat32ClusterOffset(image.left(512), FLow);
         ASSERT_TRUE(at > 0 && at + kPngStart.size() < image.size()) << at;
         image.replace(qsizetype(at), kPngStart.size(), kPngStart);
-        // Freed in both tables: a start a live file's chain holds is never offered.
-        for (const qint64 entry : Fat32EntryOffsets(image.left(512), FLow))
-            image.replace(qsizetype(entry), 4, QByteArray(4, '\0'));
+        Fat32FreeCluster(image, FLow);
         const QString copy = FDir.filePath(QStringLiteral("twice.img"));
         QFile f(copy);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(image) == image.size());

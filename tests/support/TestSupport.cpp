@@ -44,6 +44,32 @@ qint64 Fat32ClusterOffset(const QByteArray &Boot, qint64 Cluster)
     return (dataStart + (Cluster - 2) * le(13, 1)) * le(11, 2);
 }
 
+void Fat32FreeCluster(QByteArray &Image, qint64 Cluster)
+{
+    const auto le = [&Image](qint64 At, int N) {
+        quint64 v = 0;
+        for (int i = N - 1; i >= 0; --i)
+            v = (v << 8) | quint8(Image[qsizetype(At + i)]);
+        return qint64(v);
+    };
+    if (Image.size() < 512)
+        return;
+    const qint64 bps = le(11, 2), reserved = le(14, 2), copies = le(16, 1), size = le(36, 4);
+    const auto put = [&Image](qint64 At, quint32 V) {
+        for (int i = 0; i < 4; ++i)
+            Image[qsizetype(At + i)] = char((V >> (8 * i)) & 0xFF);
+    };
+    for (qint64 copy = 0; copy < copies; ++copy) {
+        const qint64 base = (reserved + copy * size) * bps;
+        const qint64 end = std::min<qint64>(base + size * bps, Image.size());
+        for (qint64 at = base + 8; at + 4 <= end; at += 4)
+            if ((le(at, 4) & 0x0FFFFFFF) == Cluster)
+                put(at, 0x0FFFFFFF);
+        if (base + Cluster * 4 + 4 <= end)
+            put(base + Cluster * 4, 0);
+    }
+}
+
 QList<qint64> Fat32EntryOffsets(const QByteArray &Boot, qint64 Cluster)
 {
     const auto le = [&Boot](int At, int N) {

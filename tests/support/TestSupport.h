@@ -37,6 +37,10 @@ qint64 Fat32ClusterOffset(const QByteArray &Boot, qint64 Cluster);
 // Where Cluster's entry lies in each FAT of a FAT32 volume whose boot sector is Boot (to free a
 // cluster in both tables: a start a live file's chain holds is never a candidate).
 QList<qint64> Fat32EntryOffsets(const QByteArray &Boot, qint64 Cluster);
+// Frees Cluster in every FAT of the FAT32 volume Image, as a file that ends before it leaves
+// it: its entries zeroed, and an entry that named it made the end of that chain, so that no
+// live chain holds it (a start a live file's chain holds is never a candidate).
+void Fat32FreeCluster(QByteArray &Image, qint64 Cluster);
 
 // Pumps events until `done` holds or `ms` milliseconds passed; returns whether it holds.
 // Tests wait for effects, never for a fixed time: the limit only ends a hang and leaves room

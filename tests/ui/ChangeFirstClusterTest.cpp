@@ -78,13 +78,7 @@ protected:
             const qsizetype at = qsizetype(FATClusterSector(d, p.low) * d.BytesPerSector);
             ASSERT_TRUE(at > 0 && at + kPngStart.size() < image.size());
             image.replace(at, kPngStart.size(), kPngStart);
-            // The cluster freed in both tables (the file that held it ends before it): a start
-            // a live file holds is never offered.
-            for (int copy = 0; copy < d.FATInfo.FATCount; ++copy) {
-                const qsizetype entry = qsizetype((Int64(d.FATInfo.FATFirstSector) + Int64(copy) * d.FATInfo.FATSize) * d.BytesPerSector
-                                                  + p.low * 4);
-                image.replace(entry, 4, QByteArray(4, '\0'));
-            }
+            plendor::test::Fat32FreeCluster(image, p.low);
         }
         Drives.List.clear();
         CloseDriveHandle();

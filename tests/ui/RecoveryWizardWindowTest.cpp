@@ -544,22 +544,15 @@ TEST_F(WizardPages, SaveAllWritesEveryCopyAndTheFinishPageNamesEach)
     ASSERT_TRUE(source.isValid());
     // A PNG start where the picture's low half points, its cluster freed in both tables: a
     // candidate before the real one (their high halves' order: a PNG's row says nothing of how
-    // it ends). The cluster lies inside the live Archive/zeros.bin, whose chain would still
-    // name it through the cluster before: that chain is ended there in both tables, so no live
-    // file holds the cluster.
+    // it ends).
     const QString image = ChangedCopy(source, QStringLiteral("fat32-hiword.img"), [low](QFile &f, const QByteArray &boot) {
         if (!f.seek(plendor::test::Fat32ClusterOffset(boot, low)) || f.write(QByteArray::fromHex("89504E470D0A1A0A")) != 8)
             return false;
-        for (const qint64 entry : plendor::test::Fat32EntryOffsets(boot, low))
-            if (!f.seek(entry) || f.write(QByteArray(4, '\0')) != 4)
-                return false;
-        for (const qint64 entry : plendor::test::Fat32EntryOffsets(boot, low - 1)) {
-            if (!f.seek(entry) || f.read(4) != QByteArray::fromHex("d6120000"))
-                return false;  // the chain before goes on elsewhere: the layout is not the one meant
-            if (!f.seek(entry) || f.write(QByteArray::fromHex("ffffff0f")) != 4)
-                return false;
-        }
-        return true;
+        if (!f.seek(0))
+            return false;
+        QByteArray whole = f.readAll();
+        plendor::test::Fat32FreeCluster(whole, low);
+        return f.seek(0) && f.write(whole) == whole.size();
     });
     ASSERT_FALSE(image.isEmpty());
     ASSERT_TRUE(QDir().mkpath(target.filePath(QStringLiteral("High Folder"))));
