@@ -40,7 +40,7 @@ struct TFATLiveOwners {
     // cluster their entry holds, sorted: where two deleted entries begin at one cluster the
     // data read from it is one of theirs. Keyed by the low half because a FAT32 entry deleted
     // as Windows deletes keeps only that, and its start is one of the clusters with that low
-    // half (see TFAT::ClaimedDataDoubt).
+    // half (see TFAT::StartOfAnotherEntry).
     struct TDeletedStart {
         Int64 Low;
         std::int64_t Id;
