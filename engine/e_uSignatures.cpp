@@ -1,6 +1,9 @@
 #include "engine/e_uSignatures.h"
 
+#include <QHash>
+
 #include <exception>
+#include <mutex>
 
 TSignatures Signatures;
 namespace e_uSignatures {
@@ -183,10 +186,22 @@ int GetSignatureRow(QStringView ext)
     const QString e = ext.trimmed().toString().toLower();
     if (e.isEmpty())
         return -1;
-    for (size_t i = 0; i < Signatures.size(); ++i)
-        if (Signatures[i].Ext == e)
-            return static_cast<int>(i);
-    return -1;
+    // Asked once or more per found file (prognoses, first-cluster searches, saves): the first
+    // row of each extension is kept in a hash made from the table as it stands, made again
+    // when the table is not the one it was made from. Any thread may ask.
+    static std::mutex lock;
+    static const TSignature *madeFrom = nullptr;
+    static size_t madeSize = 0;
+    static QHash<QString, int> firstRows;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (madeFrom != Signatures.data() || madeSize != Signatures.size()) {
+        firstRows.clear();
+        for (size_t i = Signatures.size(); i-- > 0;)  // the first row of an extension last
+            firstRows.insert(Signatures[i].Ext, int(i));
+        madeFrom = Signatures.data();
+        madeSize = Signatures.size();
+    }
+    return firstRows.value(e, -1);
 }
 
 int GetSignatureRowOfFileName(QStringView fileName)
