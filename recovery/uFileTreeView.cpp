@@ -42,7 +42,7 @@ QTreeView *NewFileTreeView(TRecoveryFileTree *Tree, const QString &ObjectName, Q
         select->setEnabled(own);
         select->setText(own && at.data(Qt::CheckStateRole).toInt() == Qt::Checked ? TextOr(e_Controls[25], "Unselect")
                                                                                    : TextOr(e_Controls[24], "Select"));
-        all->setEnabled(Tree->ExistSelection() || Tree->rowCount(Tree->TopRow()) > 0);
+        all->setEnabled(Tree->ExistUnchecked());
         none->setEnabled(Tree->ExistSelection());
         menu->popup(view->viewport()->mapToGlobal(p));
     });

@@ -259,7 +259,7 @@ void TRecoveryFileTree::Sort()
 void TRecoveryFileTree::UpdateCounters()
 {
     FTreeSize = 0;
-    FFileCount = FFolderCount = 0;
+    FFileCount = FFolderCount = FUncheckedCount = 0;
     std::vector<int> pending{0};
     while (!pending.empty()) {
         const int n = pending.back();
@@ -272,6 +272,8 @@ void TRecoveryFileTree::UpdateCounters()
             } else {
                 ++FFolderCount;
             }
+        } else if (r.HasCheck) {
+            ++FUncheckedCount;
         }
         pending.insert(pending.end(), r.Children.begin(), r.Children.end());
     }

@@ -106,6 +106,8 @@ public:
     int FileCount() const { return FFileCount; }
     int FolderCount() const { return FFolderCount; }
     bool ExistSelection() const { return FFileCount + FFolderCount > 0; }
+    // Some own row (one with a check box) is not checked.
+    bool ExistUnchecked() const { return FUncheckedCount > 0; }
     QModelIndex TopRow() const;
     const TFileTreeRow &Row(int RowIndex) const { return FRows[size_t(RowIndex)]; }
     int RowIndexOf(const QModelIndex &Index) const;
@@ -144,4 +146,5 @@ private:
     bool FPropagating = false;
     Int64 FTreeSize = 0;
     int FFileCount = 0, FFolderCount = 0;
+    int FUncheckedCount = 0;
 };

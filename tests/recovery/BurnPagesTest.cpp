@@ -4,13 +4,16 @@
 #include "_shared_units/units/uMessages.h"
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPlainText.h"
+#include "core/uLanguage.h"
 #include "recovery/burn/uBurnRules.h"
 #include "recovery/uFileSelection.h"
 #include "recovery/burn/uBurnOptions.h"
 #include "recovery/burn/uSelectDevice.h"
 #include "recovery/burn/uTrackList.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -343,6 +346,60 @@ TEST(BurnFileSelection, TheCountersSayTheRoomLeftOrByHowMuchTheFilesExceedIt)
         EXPECT_FALSE(line.contains("Total size")) << c.What;
     }
     EXPECT_TRUE(FormatSize(true, 34156458 - (10 << 20)).startsWith("22.57 MB"));
+}
+
+// The tree's pop-up offers Select All only while some row with a check box is unchecked and
+// Clear Selection only while some is checked; rows of an earlier session have no box.
+TEST(BurnFileSelection, SelectAllAndClearSelectionFollowTheChecks)
+{
+    TMessages m;
+    TFakeLink disk;
+    disk.Entries[1] = {"docs", true, {}, {2, 3}};
+    disk.Entries[2] = {"a.txt", false, QByteArray(10, 'a')};
+    disk.Entries[3] = {"b.txt", false, QByteArray(20, 'b')};
+    disk.Select(1);
+    TfrmFileSelection page(disk.Link);
+    page.PrepareBurnInfo(Int64(1) << 30, "LABEL", false);
+    page.ClearTree();
+    page.AddFilesToList();
+    page.Tree->AddImportedRow(0, QStringLiteral("earlier.txt"), true);
+    const auto action = [&](const QString &Text) -> QAction * {
+        for (QAction *a : page.pmTree->actions())
+            if (a->text() == Text)
+                return a;
+        ADD_FAILURE() << "no menu entry " << Text.toStdString();
+        return nullptr;
+    };
+    QAction *all = action(TextOr(e_Controls[27], "Select All"));
+    QAction *none = action(TextOr(e_Controls[28], "Clear Selection"));
+    ASSERT_TRUE(all && none);
+    const auto row = [&](const char *Name) {
+        const QModelIndexList hits = page.Tree->match(page.Tree->index(0, 0, page.Tree->TopRow()), Qt::DisplayRole,
+                                                      QString::fromLatin1(Name), 1, Qt::MatchRecursive);
+        EXPECT_EQ(hits.size(), 1) << Name;
+        return hits.value(0);
+    };
+    struct Case {
+        const char *What;
+        bool CheckAll;
+        std::vector<const char *> Unchecked;  // rows unchecked after
+        bool AllOn, NoneOn;
+    } cases[] = {
+        {"every row checked", true, {}, false, true},
+        {"one file unchecked", true, {"b.txt"}, true, true},
+        {"the folder unchecked, its files with it", true, {"docs"}, true, false},
+        {"no row checked", false, {}, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        page.Tree->SetAllChecked(c.CheckAll);
+        for (const char *name : c.Unchecked)
+            page.Tree->SetChecked(row(name), false);
+        emit page.tvFiles->customContextMenuRequested(QPoint(2, 2));
+        EXPECT_EQ(all->isEnabled(), c.AllOn);
+        EXPECT_EQ(none->isEnabled(), c.NoneOn);
+        page.pmTree->hide();
+    }
 }
 
 // The label a disc holds is outside text: the list shows it with its marks.
