@@ -104,6 +104,9 @@ struct TfrPreviewSpreadsheet::TState {
 
 struct TSpreadsheetPrepared {
     TBookRead Book;
+    // A protected workbook's bytes, for the password the user enters later: the caller lets
+    // go of its input once the workbook has been read.
+    QByteArray Locked;
 };
 
 // Excel 97-2003 workbooks are protected in a way freexl cannot undo: their lock has no button.
@@ -190,6 +193,8 @@ TPreviewRecipe TfrPreviewSpreadsheet::PreviewRecipe(TPreviewTable, const QString
             return nullptr;
         auto p = std::make_shared<TSpreadsheetPrepared>();
         p->Book = std::move(book);
+        if (p->Book.Outcome == TBookOutcome::Password)
+            p->Locked = Input.Data;
         return p;
     };
     return r;
@@ -264,6 +269,8 @@ bool TfrPreviewSpreadsheet::Show(const TPreviewInput &Input, const TPrepared &Pr
         btnPassword->setText(s_PreviewMain[37]);
         btnPassword->setVisible(CanTryPassword(Input.Key));
         d->Locked = Input;
+        d->Locked.Data = p->Locked;
+        d->Locked.Source.reset();
         ShowPassword(true);
         return true;
     }
@@ -313,6 +320,8 @@ void TfrPreviewSpreadsheet::btnPasswordClick()
         plendor::CancelToken token;
         auto p = std::make_shared<TSpreadsheetPrepared>();
         p->Book = OpenBook(*helper, input, token, PreviewBudgetSeconds, password);
+        if (p->Book.Outcome == TBookOutcome::Password)
+            p->Locked = input.Data;
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, input, p, attempt] {
             if (!self || attempt != self->d->Attempt || self->d->Locked.FileIndex != input.FileIndex)
                 return;

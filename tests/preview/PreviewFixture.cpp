@@ -5,8 +5,13 @@
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "preview/host/uPreviewController.h"
+#include "preview/uPasswordPrompt.h"
 #include "preview/uPreviewLink.h"
 #include "tests/support/Wait.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
 
 void PreviewFixture::SetUpTestSuite()
 {
@@ -83,4 +88,24 @@ int PreviewFixture::PreviewShown(const QString &Name, std::optional<bool> Delete
     Pane->PreviewFile(n, false);
     EXPECT_TRUE(plendor::test::WaitFor("the preview of " + Name.toStdString(), [&] { return Finished == n; }));
     return n;
+}
+
+void PreviewFixture::AnswerPasswordDialog(const QString &Text)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [poll, Text] {
+        auto *dialog = qobject_cast<TfPreviewPasswordDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(5, *poll);
+            return;
+        }
+        if (Text.isEmpty())
+            dialog->reject();
+        else {
+            dialog->edPassword->setText(Text);
+            dialog->accept();
+        }
+        *poll = nullptr;  // ends the self-reference
+    };
+    QTimer::singleShot(0, *poll);
 }

@@ -36,6 +36,8 @@ protected:
     TfrPreview &OpenPane(QSize Size = {900, 900});
     // Previews the found file in the pane and waits until it is shown; its number.
     int PreviewShown(const QString &Name, std::optional<bool> Deleted = false);
+    // Answers the next password dialog with Text once it shows (empty: cancels it).
+    static void AnswerPasswordDialog(const QString &Text);
 
     std::unique_ptr<TfrPreview> Pane;
     int Finished = -1;

@@ -9,6 +9,7 @@
 #include "engine/e_uSectors.h"
 #include "preview/frames/uPreviewDocument.h"
 #include "preview/frames/uPreviewSpreadsheet.h"
+#include "preview/host/uPreviewHost.h"
 #include "preview/text/uNoLinkBrowser.h"
 #include "preview/uPasswordPrompt.h"
 #include "tests/support/TestSupport.h"
@@ -257,6 +258,62 @@ TEST_F(DocumentsFixtureTest, ProtectedWorkbooksOpenWithTheLastPassword)
     const TThumbnailContent thumb = frame.ThumbnailRecipe(in.Table, in.Key).Make(in, token);
     EXPECT_TRUE(thumb.Ok);
     EXPECT_TRUE(thumb.IsPasswordProtected);
+    PreviewPasswords.Set(TPasswordKind::Spreadsheet, QString());
+}
+
+// The lock's button in the pane, as the user meets it: the controller lets go of the file's
+// bytes once the workbook has been read, so the frame must keep its own for the password.
+TEST_F(DocumentsFixtureTest, ThePasswordButtonOpensALockedWorkbookInThePane)
+{
+    PreviewPasswords.Set(TPasswordKind::Spreadsheet, QString());
+    s_PreviewMain.Set(34, QStringLiteral("The document is password protected"));
+    s_PreviewMain.Set(38, QStringLiteral("The password is not correct"));
+    OpenPane({700, 500});
+    auto *frame = dynamic_cast<TfrPreviewSpreadsheet *>(Pane->findChild<QWidget *>(QStringLiteral("frPreviewSpreadsheet")));
+    ASSERT_TRUE(frame);
+    const auto locked = [&](int Text) {
+        return Pane->frPreview_main->currentWidget() == frame && frame->pnPassword->isVisibleTo(frame)
+               && frame->lblPassword->text() == s_PreviewMain[Text] && frame->btnPassword->isEnabled();
+    };
+    ASSERT_GE(PreviewShown(QStringLiteral("secret.xlsx")), 0);
+    ASSERT_TRUE(locked(34));
+
+    struct Click {
+        const char *What;
+        const char *Answer;    // typed into the prompt; "": the prompt cancelled
+        bool Away;             // another file previewed and this one again before the click
+        int Lock;              // the lock's text afterwards; 0: the workbook opens
+    } clicks[] = {
+        {"cancelled", "", false, 34},
+        {"a wrong password", "wrong", false, 38},
+        {"a wrong one after another file", "Plendor", true, 38},
+        {"the right one after another file", "plendor", true, 0},
+    };
+    for (const Click &c : clicks) {
+        SCOPED_TRACE(c.What);
+        if (c.Away) {
+            ASSERT_GE(PreviewShown(QStringLiteral("report.docx")), 0);
+            ASSERT_NE(Pane->frPreview_main->currentWidget(), frame);
+            ASSERT_GE(PreviewShown(QStringLiteral("secret.xlsx")), 0);
+            ASSERT_TRUE(locked(38));  // the last password entered was tried
+        }
+        AnswerPasswordDialog(QString::fromUtf8(c.Answer));
+        frame->btnPassword->click();
+        if (!*c.Answer) {
+            EXPECT_TRUE(locked(c.Lock));
+            EXPECT_EQ(PreviewPasswords.Get(TPasswordKind::Spreadsheet), QString());
+            continue;
+        }
+        EXPECT_EQ(PreviewPasswords.Get(TPasswordKind::Spreadsheet), QString::fromUtf8(c.Answer));
+        if (c.Lock) {
+            EXPECT_TRUE(WaitFor([&] { return locked(c.Lock); }));
+            continue;
+        }
+        ASSERT_TRUE(WaitFor([&] { return frame->tsMain->isVisibleTo(frame) && frame->tsMain->count() == 2; }));
+        EXPECT_FALSE(frame->pnPassword->isVisibleTo(frame));
+        EXPECT_EQ(frame->tsMain->tabText(1), "Figures");
+        EXPECT_EQ(frame->tsMain->currentIndex(), 1);
+    }
     PreviewPasswords.Set(TPasswordKind::Spreadsheet, QString());
 }
 

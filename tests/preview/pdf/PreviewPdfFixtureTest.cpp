@@ -59,26 +59,6 @@ void Pump(int Ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// Answers the next password dialog with Text (empty: cancels it).
-void AnswerPasswordDialog(const QString &Text)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, Text] {
-        auto *dialog = qobject_cast<TfPreviewPasswordDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            QTimer::singleShot(5, *poll);
-            return;
-        }
-        if (Text.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->edPassword->setText(Text);
-        dialog->accept();
-    };
-    QTimer::singleShot(0, *poll);
-}
-
 // Dark pixels of a picture (every other row and column): print. Thumbnails are small and
 // smoothed, so their print is lighter.
 int InkPixels(const QImage &Image, int Darker = 80)
