@@ -69,6 +69,12 @@ TVolumeGeometry DefaultGeometry(const TDriveInfo &d)
             ShownSectorsPerCluster(d, d.DefaultSystem, spc, spc)};
 }
 
+// The size of the drive as first read, which Reset shows beside the geometry first read.
+Int64 DefaultSize(Int64 SectorsCount, Int64 BytesPerSector)
+{
+    return SectorsCount > 0 && BytesPerSector > 0 ? SectorsCount * BytesPerSector : 0;
+}
+
 // Selects the item that reads as the value; adds it for this showing when there is none.
 void ChooseItem(QComboBox *combo, Int64 value)
 {
@@ -234,7 +240,8 @@ void TfProperties::FillHardDrivePage()
         cbHardFileSystem->setCurrentIndex(i);
     }
 
-    const Int64 size = Drives.GetSize(drive, false);
+    const Int64 size = FDefaultDrives.count(drive) ? DefaultSize(d.DefaultSectorsCount, d.DefaultBytesPerSector)
+                                                   : Drives.GetSize(drive, false);
     edHardSize->setText(FormatSize(true, size));
     const Int64 freeSize = Drives.GetFreeSize(drive, false);
     const bool bar = size > 0 && freeSize > 0 && size >= freeSize;
@@ -269,7 +276,8 @@ void TfProperties::FillPhysicalDrivePage()
     edPhysicalName->setText(VisibleMarks(Drives.GetVolumeName(disk)));
     imgPhysicalIcon->setPixmap(FolderTreeIcon(d.DriveIcon).pixmap(32, 32));
     edPhysicalType->setText(Drives.GetDriveTypeCaption(disk));
-    edPhysicalSize->setText(FormatSize(true, Drives.GetSize(disk, false)));
+    edPhysicalSize->setText(FormatSize(true, defaults ? DefaultSize(d.DefaultSectorsCount, d.DefaultBytesPerSector)
+                                                      : Drives.GetSize(disk, false)));
     edPhysicalSectorsCount->setText(FormatNumber(defaults ? d.DefaultSectorsCount : d.SectorsCount));
     ChooseItem(cbPhysicalBytesPerSector, defaults ? d.DefaultBytesPerSector : d.BytesPerSector);
     edPhysicalSerialNumber->setText(d.Serial.isEmpty() ? TextOr(s_Properties[4], "Unknown") : d.Serial);

@@ -405,6 +405,46 @@ TEST_F(PropertiesDialog, ResetShowsTheFirstReadValuesAndCancelKeepsTheRecord)
     EXPECT_EQ(d.FATInfo.SectorsPerCluster, 1);
 }
 
+// The Size line follows the geometry the page shows: an override's size before Reset, the
+// size first read after it, on both drive pages.
+TEST_F(PropertiesDialog, ResetShowsTheSizeFirstRead)
+{
+    struct Case {
+        const char *What;
+        int Drive;
+        int Page;
+        QLineEdit *TfProperties::*Size;
+    } cases[] = {
+        {"volume page", Partition(dsFAT32), ppHardDrive, &TfProperties::edHardSize},
+        {"physical-disk page", Disk(), ppPhysicalDrive, &TfProperties::edPhysicalSize},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_GE(c.Drive, 0);
+        TDriveInfo &d = Drives.List[size_t(c.Drive)];
+        const TDriveInfo kept = d;
+        d.DefaultSystem = d.DriveSystem;
+        d.DefaultFirstSector = d.FirstSector;
+        d.DefaultSectorsCount = d.SectorsCount;
+        d.DefaultBytesPerSector = d.BytesPerSector;
+        d.DefaultSectorsPerCluster = 8;
+        ASSERT_GT(d.SectorsCount, 4);
+        d.SectorsCount /= 4;  // the override
+        QString before, after;
+        Show(DriveRequest(c.Drive), [&](TfProperties &p) {
+            p.SetActivePage(c.Page);
+            before = (p.*c.Size)->text();
+            p.btnReset->click();
+            p.SetActivePage(c.Page);
+            after = (p.*c.Size)->text();
+            p.btnCancel->click();
+        });
+        EXPECT_EQ(before.toStdString(), FormatSize(true, d.SectorsCount * d.BytesPerSector).toStdString());
+        EXPECT_EQ(after.toStdString(), FormatSize(true, d.DefaultSectorsCount * d.DefaultBytesPerSector).toStdString());
+        d = kept;
+    }
+}
+
 TEST_F(PropertiesDialog, AGeometryChangeClearsTheDrivesFoundFiles)
 {
     const int image = MountAnalysed(QStringLiteral("fat16.img"));
