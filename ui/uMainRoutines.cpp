@@ -4,6 +4,7 @@
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/uPump.h"
+#include "_shared_units/units/uText.h"
 #include "core/uLanguage.h"
 #include "engine/e_uFileDoubtText.h"
 #include "engine/e_uDriveTexts.h"
@@ -305,5 +306,8 @@ QString GetFileHint(int FileNumber, bool ShowLocation, bool ShowPrognosis, bool 
         }
     } catch (...) {
     }
+    // The reasons are written to stand inside a sentence: as lines of their own they begin one.
+    for (QString &line : lines)
+        line = SentenceStart(line);
     return lines.join(QStringLiteral("\r\n"));
 }

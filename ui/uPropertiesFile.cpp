@@ -10,6 +10,7 @@
 #include "_shared_units/units/uDates.h"
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPlainText.h"
+#include "_shared_units/units/uText.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "core/uLanguage.h"
 #include "engine/e_uFileDoubtText.h"
@@ -215,12 +216,8 @@ void TfProperties::FillFilePage()
         status = TextOr(e_Files[1], "Deleted");
     else
         status = FormatText(TextOr(s_Properties[23], "Deleted, prognosis: %s"), {Files.GetPrognosis(PropertiesInfo.FileNumber)});
-    if (!problem.isEmpty())
-        status += QStringLiteral(". ") + FormatText(e_FilesText(17), {problem});
-    if (!notWhole.isEmpty())
-        status += QStringLiteral(". ") + notWhole;
-    if (!recordProblem.isEmpty())
-        status += QStringLiteral(". ") + recordProblem;
+    status = JoinSentences({status, problem.isEmpty() ? QString() : FormatText(e_FilesText(17), {problem}), notWhole,
+                            recordProblem});
     edFileStatus->setText(status);
     edFileStatus->setCursorPosition(0);  // a long status shows its start, the whole in the hint
     SetHintWhenWider(edFileStatus);

@@ -1,8 +1,85 @@
 #include "_shared_units/units/uPlainText.h"
 
+#include <QList>
 #include <QStringView>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <vector>
 
 #include <unicode/uchar.h>
+
+namespace {
+
+// How many columns a character takes in a line of text: two for the wide and full-width
+// characters of East Asian scripts (and the emoji drawn as they are), none for a mark that
+// sits on the character before it, one for the rest.
+int Columns(char32_t u)
+{
+    switch (u_charType(UChar32(u))) {
+    case U_NON_SPACING_MARK:
+    case U_ENCLOSING_MARK:
+        return 0;
+    default:
+        break;
+    }
+    const int width = u_getIntPropertyValue(UChar32(u), UCHAR_EAST_ASIAN_WIDTH);
+    return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
+}
+
+// Line with breaks put in where it is wider than TipColumns: at the last place before the
+// bound where the line may break (after a space, between two ideographs, after a hyphen, as
+// Unicode's line breaking says), else at the bound itself. The blanks a break falls on go.
+void WrapLine(QStringView Line, QString &Out)
+{
+    std::vector<qsizetype> breaks;  // where the line may break, in order
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, Line.data(), Line.size());
+    for (qsizetype at = lines.toNextBoundary(); at > 0 && at < Line.size(); at = lines.toNextBoundary())
+        breaks.push_back(at);
+    std::size_t nextBreak = 0;
+    qsizetype start = 0;       // of the line being laid
+    int columns = 0;           // its columns so far
+    qsizetype lastBreak = -1;  // its last place to break, and its columns up to there
+    int columnsAtBreak = 0;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, Line.data(), Line.size());
+    for (qsizetype at = 0; at < Line.size();) {
+        const qsizetype end = graphemes.toNextBoundary();
+        if (end <= at)
+            break;
+        int width = 0;
+        for (qsizetype i = at; i < end;) {
+            const QChar c = Line[i];
+            const bool pair = c.isHighSurrogate() && i + 1 < end && Line[i + 1].isLowSurrogate();
+            width = std::max(width, Columns(pair ? QChar::surrogateToUcs4(c, Line[i + 1]) : c.unicode()));
+            i += pair ? 2 : 1;
+        }
+        // Blanks may hang past the bound: the break after them drops them.
+        if (columns + width > TipColumns && Line[at] != u' ' && at > start) {
+            const bool atBreak = lastBreak > start;
+            const qsizetype cut = atBreak ? lastBreak : at;
+            qsizetype keep = cut;
+            while (keep > start && Line[keep - 1] == u' ')
+                --keep;
+            Out += Line.mid(start, keep - start);
+            Out += u'\n';
+            start = cut;
+            columns = atBreak ? columns - columnsAtBreak : 0;
+            lastBreak = -1;
+        }
+        columns += width;
+        at = end;
+        while (nextBreak < breaks.size() && breaks[nextBreak] <= at) {
+            if (breaks[nextBreak] == at) {
+                lastBreak = at;
+                columnsAtBreak = columns;
+            }
+            ++nextBreak;
+        }
+    }
+    Out += Line.mid(start);
+}
+
+}  // namespace
 
 QString PlainToolTip(const QString &Text)
 {
@@ -11,8 +88,16 @@ QString PlainToolTip(const QString &Text)
     QString s = Text;
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     s.replace(u'\r', u'\n');
-    // "pre" keeps the lines and spaces of the text and wraps nothing, as a plain tip does.
-    return QStringLiteral("<qt><p style=\"white-space:pre\">") + s.toHtmlEscaped() + QStringLiteral("</p></qt>");
+    QString wrapped;
+    wrapped.reserve(s.size() + s.size() / TipColumns + 1);
+    const QList<QStringView> parts = QStringView(s).split(u'\n');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            wrapped += u'\n';
+        WrapLine(parts[i], wrapped);
+    }
+    // "pre" keeps the lines and spaces of the text, and the breaks put in above.
+    return QStringLiteral("<qt><p style=\"white-space:pre\">") + wrapped.toHtmlEscaped() + QStringLiteral("</p></qt>");
 }
 
 namespace {

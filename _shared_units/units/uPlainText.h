@@ -6,8 +6,14 @@
 #include <QString>
 
 // A tool tip showing Text as it stands: every character as itself, each line break ("\r\n",
-// "\n" or "\r") a new line, runs of spaces kept. Empty for an empty Text (no tip).
+// "\n" or "\r") a new line, runs of spaces kept. A line wider than TipColumns is wrapped where
+// the line may break (between words, between ideographs), so a long reason stays within the
+// screen. Empty for an empty Text (no tip).
 QString PlainToolTip(const QString &Text);
+
+// The widest line of a tip, in columns (a wide East Asian character takes two): about 700
+// pixels in the usual tip fonts, under half of a 1,600-pixel screen.
+inline constexpr int TipColumns = 100;
 
 // Text with every character that would hide, reorder, break or pass for another drawn as a
 // visible mark "<U+XXXX>" (its code in four to six capital hex digits):

@@ -56,3 +56,25 @@ bool FitTextToWidth(QString &S, int MaxWidth, const std::function<int(const QStr
         S += dots;
     return true;
 }
+
+QString SentenceStart(const QString &S)
+{
+    if (S.isEmpty() || !S.front().isLower())
+        return S;
+    QString s = S;
+    s.front() = s.front().toUpper();
+    return s;
+}
+
+QString JoinSentences(const QStringList &Sentences)
+{
+    QString s;
+    for (const QString &sentence : Sentences) {
+        if (sentence.isEmpty())
+            continue;
+        if (!s.isEmpty())
+            s += s.endsWith(u'.') ? QStringLiteral(" ") : QStringLiteral(". ");
+        s += SentenceStart(sentence);
+    }
+    return s;
+}

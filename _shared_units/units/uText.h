@@ -19,3 +19,12 @@ QString DeleteAllSubStr(const QString &S, const QString &Sub);
 // The widgets layer offers the same with a font's metrics.
 bool FitTextToWidth(QString &S, int MaxWidth, const std::function<int(const QString &)> &TextWidth,
                     bool Ellipsis);
+
+// S begun with a capital, as a sentence and each line of a tip begin: a lower-case first
+// letter becomes its capital. Reasons are written to stand inside a sentence too ("Cannot be
+// recovered: its chain ends ..."), so a text that sets one apart starts it here.
+QString SentenceStart(const QString &S);
+
+// Sentences as one text, each begun with a capital (SentenceStart), ". " between them (a blank
+// alone after one that ends with its own full stop); empty ones are left out.
+QString JoinSentences(const QStringList &Sentences);

@@ -212,8 +212,11 @@ TEST_F(NtfsPrognosisWindow, DeletedFilesShowTheirPrognosisAndATornRecordItsReaso
         if (c.Deleted && c.Prognosis == 4) {
             // Written all the same: its start is not of its type, and every place says so.
             EXPECT_EQ(reason, NotItsTypeDoubt(QString::fromLatin1(c.Name)));
-            EXPECT_EQ(status, FormatText(s_Properties[23], {prognosis}) + QStringLiteral(". ") + reason);
-            EXPECT_TRUE(hint.contains(reason)) << hint.join(u'|').toStdString();
+            // Set apart from the status and on a line of its own, the reason begins a sentence.
+            ASSERT_TRUE(reason.startsWith(QLatin1String("written, but"))) << reason.toStdString();
+            const QString sentence = QStringLiteral("W") + reason.mid(1);
+            EXPECT_EQ(status, FormatText(s_Properties[23], {prognosis}) + QStringLiteral(". ") + sentence);
+            EXPECT_TRUE(hint.contains(sentence)) << hint.join(u'|').toStdString();
             continue;
         }
         if (c.Deleted) {

@@ -23,6 +23,23 @@ namespace {
 
 using plendor::test::TBaitFolder;
 
+// Text cut into lines of TipColumns, as a tip shows a line with no place to break.
+QString Wrapped(const QString &Text)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < Text.size(); i += TipColumns)
+        lines << Text.mid(i, TipColumns);
+    return lines.join(u'\n');
+}
+
+// The lines a tip shows.
+QStringList TipLines(const QString &Tip)
+{
+    QTextDocument doc;
+    doc.setHtml(Tip);
+    return doc.toPlainText().split(u'\n');
+}
+
 // The default provider the process had before, put back when the test ends.
 class InertText : public ::testing::Test {
 protected:
@@ -76,7 +93,7 @@ TEST(PlainToolTip, ShowsTheTextAsItStandsAndOpensNothing)
          QStringLiteral("Type: <img src=BAIT> File\nSize: 4 KB\nPrognosis: good\nend")},
         {"runs of spaces", QStringLiteral("a    b\t<i>c</i>  "), {}},
         {"control characters", QStringLiteral("bell\aescape\x1b[31mred \u202Etxt.exe"), {}},
-        {"a very long run", QString(5000, u'<'), {}},
+        {"a very long run", QString(5000, u'<'), Wrapped(QString(5000, u'<'))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -93,6 +110,54 @@ TEST(PlainToolTip, ShowsTheTextAsItStandsAndOpensNothing)
         EXPECT_EQ(baits.Opened().join(u' ').toStdString(), "");
     }
     EXPECT_EQ(PlainToolTip(QString()), QString());
+}
+
+// A long line wraps where it may break, so a tip stays within the screen; what it says is kept
+// whole, lines that fit are left as they are.
+TEST(PlainToolTip, LongLinesWrapWithinTheBound)
+{
+    const QString reason = QStringLiteral(
+        "Written, but its clusters 0x1A2B to 0x1A40 are claimed by other files: report-2024-final.docx holds them "
+        "in its chain (from byte 40,960 on), old letter.txt read through the other copy of the FAT; the rest is "
+        "read from a broken chain");
+    const QString path = QStringLiteral("/media/card/") + QString(150, u'x') + QStringLiteral(".jpg");
+    const QString wide = QString(80, QChar(0x6F22));  // 160 columns of ideographs
+    const struct {
+        const char *What;
+        QString Text;
+        int Lines;
+        int MaxColumns;  // of a line
+    } cases[] = {
+        {"a reason between its words", QStringLiteral("Type: JPEG image\r\n") + reason, 4, TipColumns},
+        {"a name with no place to break", path.mid(12), 2, TipColumns},
+        {"a path breaks after a folder's separator first", path, 3, TipColumns},
+        {"ideographs count two columns", wide, 2, TipColumns},
+        {"a line of the bound exactly", QString(TipColumns, u'a'), 1, TipColumns},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QStringList lines = TipLines(PlainToolTip(c.Text));
+        EXPECT_EQ(lines.size(), c.Lines) << lines.join(u'|').toStdString();
+        for (const QString &line : lines) {
+            int columns = 0;
+            for (QChar ch : line)
+                columns += ch.unicode() >= 0x1100 ? 2 : 1;
+            EXPECT_LE(columns, c.MaxColumns) << line.toStdString();
+            EXPECT_FALSE(line.startsWith(u' ') || line.endsWith(u' ')) << line.toStdString();
+        }
+        // Only blanks a break fell on are gone.
+        QString text = c.Text;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        EXPECT_EQ(lines.join(QString()).remove(u' ').toStdString(), text.remove(u'\n').remove(u' ').toStdString());
+    }
+    // The words stay whole: every line of the reason ends at the end of one of its words.
+    for (const QString &line : TipLines(PlainToolTip(reason)))
+        EXPECT_TRUE(reason.contains(line + u' ') || reason.endsWith(line)) << line.toStdString();
+    // And the tip is well within a 1,600-pixel screen in the tip's own font.
+    QLabel tip(PlainToolTip(reason));
+    tip.setFont(QToolTip::font());
+    tip.setWordWrap(true);  // as a tip of rich text is laid out
+    EXPECT_LT(tip.sizeHint().width(), 800);
 }
 
 }  // namespace

@@ -66,6 +66,31 @@ TEST(Text, FitTextToWidth)
     }
 }
 
+// Reasons are written to stand inside a sentence ("its chain ends ..."): where a status or a
+// tip sets one apart, it begins with a capital, and no full stop is doubled.
+TEST(Text, SentencesBeginWithACapital)
+{
+    const struct {
+        const char *What;
+        QStringList Sentences;
+        const char *Joined;
+    } cases[] = {
+        {"a reason after a status", {"The file exists", "its chain ends at a free entry of the FAT"},
+         "The file exists. Its chain ends at a free entry of the FAT"},
+        {"empty ones left out", {"", "Deleted", "", "written, but not whole"}, "Deleted. Written, but not whole"},
+        {"a sentence with its own full stop", {"Deleted, prognosis: poor.", "its record was written only in part"},
+         "Deleted, prognosis: poor. Its record was written only in part"},
+        {"a start that is no letter", {"Deleted", "0x1F is past the end", "«quoted»"},
+         "Deleted. 0x1F is past the end. «quoted»"},
+        {"letters beyond ASCII", {"état", "ärger"}, "État. Ärger"},
+        {"nothing", {}, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(JoinSentences(c.Sentences).toStdString(), c.Joined) << c.What;
+    EXPECT_EQ(SentenceStart(QStringLiteral("its chain")).toStdString(), "Its chain");
+    EXPECT_EQ(SentenceStart(QString()), QString());
+}
+
 TEST(WebAddresses, FollowTheInterfaceLanguage)
 {
     const QString root = QLatin1StringView(SiteRootURL);
