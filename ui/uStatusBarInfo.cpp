@@ -3,6 +3,7 @@
 #include "_shared_units/units/uDates.h"
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uSystemInfo.h"
+#include "_shared_units/units/uText.h"
 #include "core/uLanguage.h"
 #include "engine/e_uFileDoubtText.h"
 #include "engine/e_uDrives.h"
@@ -250,8 +251,9 @@ int AddFileInfo(TStatusItems &Items, const std::vector<int> &FileNumbers, bool D
     if (!e.blnFolder && problem.isEmpty()) {
         if (const QString notWhole = NotWholeText(FoundFileUndecodedData(n)); !notWhole.isEmpty())
             doubts << notWhole;
+        // A reason on a panel of its own begins a sentence.
         if (const QString doubt = FileDoubtText(FoundFileDoubt(n)); !doubt.isEmpty())
-            doubts << doubt;
+            doubts << SentenceStart(doubt);
     }
     const auto addResolution = [&] {
         resolutionRow = int(Items.size());
