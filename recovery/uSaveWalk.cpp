@@ -44,13 +44,16 @@ QString TooLargeReason()
 }
 
 // Why a file could not be written, where the system's error number says it better than the
-// message of the step that met it: each number its own reason, never one of another (fusefat's
-// EPERM is no missing permission). Empty for the others. Said also where no language is loaded.
+// message of the step that met it: each number its own reason, never one of another. EPERM is
+// no missing permission (that is EACCES): a file system refuses the write, as fusefat does
+// when it is full. Empty for the others. Said also where no language is loaded.
 QString WriteErrorReason(int Error)
 {
     switch (Error) {
     case EACCES: return TextOr(MasterFinish[12], "no permission to write there");
-    case EPERM: return TextOr(MasterFinish[48], "the target's file system does not permit the operation");
+    case EPERM:
+        return TextOr(MasterFinish[48], "the target's file system did not permit the write (operation not permitted): "
+                                        "it may be full");
     case EIO: return TextOr(MasterFinish[49], "the target's disk reported an input/output error");
     default: return {};
     }
