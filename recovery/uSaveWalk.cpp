@@ -5,7 +5,6 @@
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFoundFileReader.h"
-#include "platform/BlockDevices.h"
 #include "platform/DriveNodes.h"
 #include "platform/FileBeneath.h"
 #include "platform/StopSignals.h"
