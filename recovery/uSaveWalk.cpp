@@ -45,14 +45,15 @@ QString TooLargeReason()
 // Why a file could not be written, where the system's error number says it better than the
 // message of the step that met it: each number its own reason, never one of another. EPERM is
 // no missing permission (that is EACCES): a file system refuses the write, as fusefat does
-// when it is full. Empty for the others. Said also where no language is loaded.
+// when it is full or a file passes 2 GiB. Empty for the others. Said also where no language
+// is loaded.
 QString WriteErrorReason(int Error)
 {
     switch (Error) {
     case EACCES: return TextOr(MasterFinish[12], "no permission to write there");
     case EPERM:
         return TextOr(MasterFinish[48], "the target's file system did not permit the write (operation not permitted): "
-                                        "it may be full");
+                                        "it may be full or not take files this long");
     case EIO: return TextOr(MasterFinish[49], "the target's disk reported an input/output error");
     default: return {};
     }

@@ -781,7 +781,7 @@ TEST(SaveWalk, AFailedWriteIsSaidWithItsErrorsOwnReason)
         const char *Reason;
     } cases[] = {
         {EACCES, "no permission to write there"},
-        {EPERM, "the target's file system did not permit the write (operation not permitted): it may be full"},
+        {EPERM, "the target's file system did not permit the write (operation not permitted): it may be full or not take files this long"},
         {EIO, "the target's disk reported an input/output error"},
         {EFBIG, "the target cannot hold a file this large"},
         {EROFS, "big.bin"},  // the fake engine's message: the file's name
