@@ -663,6 +663,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                 const Int64 free = out.FreeBytes();
                 if (free >= 0 && Size > free) {
                     one.Status = TFileSaveStatus::WriteFailed;
+                    one.Error = ENOSPC;
                     one.Message = QStringLiteral("%1: not written: the target's file system cannot hold sparse "
                                                  "files, and the file's %2 bytes (%3 of them without data) do "
                                                  "not fit in its %4 free bytes")
@@ -753,7 +754,7 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
                                           moreUndecoded ? QStringLiteral(", nor could later units") : QString());
             }
             // A file that ends in a hole gets its length here.
-            if (pos > dataEnd && ::ftruncate(fd, off_t(pos)) != 0 && one.Status == TFileSaveStatus::Saved)
+            if (pos > dataEnd && !out.SetLength(pos) && one.Status == TFileSaveStatus::Saved)
                 writeFailed(one, target);
             // A stream written beside its file as a file of its own takes the file's times.
             setFileTimes(fd, copy.FileInfo.TimeStamp);

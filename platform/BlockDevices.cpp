@@ -1,5 +1,7 @@
 #include "platform/BlockDevices.h"
 
+#include "platform/TargetFileSystem.h"
+
 #include <blkid/blkid.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
 namespace plendor {
@@ -363,10 +364,15 @@ std::string MountedTypeAt(const SystemRoot &root, const std::string &path)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return {};
+    return MountedTypeOf(root, major(st.st_dev), minor(st.st_dev));
+}
+
+std::string MountedTypeOf(const SystemRoot &root, unsigned major, unsigned minor)
+{
     std::string type;
     // The last mount of the device: one mounted over another of it hides it.
     for (const MountEntry &m : ReadMountTable(root))
-        if (m.Major == major(st.st_dev) && m.Minor == minor(st.st_dev))
+        if (m.Major == major && m.Minor == minor)
             type = m.FsType;
     return type;
 }
@@ -398,10 +404,7 @@ void VolumeLabelAndType(const SystemRoot &root, unsigned major, unsigned minor, 
 
 std::int64_t FreeBytesAt(const std::string &mountPoint)
 {
-    struct statvfs vfs {};
-    if (mountPoint.empty() || ::statvfs(mountPoint.c_str(), &vfs) != 0)
-        return -1;
-    return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
+    return mountPoint.empty() ? -1 : FreeRoomAt(mountPoint);
 }
 
 }  // namespace plendor

@@ -89,6 +89,8 @@ std::vector<MountEntry> ReadMountTable(const SystemRoot &root);
 // ("ext4", "vfat", "fuse.fusefat": FUSE file systems by their program); empty when the table
 // has no line for its device.
 std::string MountedTypeAt(const SystemRoot &root, const std::string &path);
+// The type the mount table gives the device major:minor; empty when it has no line for it.
+std::string MountedTypeOf(const SystemRoot &root, unsigned major, unsigned minor);
 
 // Properties udev recorded for a block device (E: lines of its database entry).
 std::map<std::string, std::string> UdevProperties(const SystemRoot &root, unsigned major, unsigned minor);
@@ -98,7 +100,8 @@ std::map<std::string, std::string> UdevProperties(const SystemRoot &root, unsign
 void VolumeLabelAndType(const SystemRoot &root, unsigned major, unsigned minor, const std::string &node,
                         std::string &label, std::string &type);
 
-// Free bytes of the file system mounted at a folder; -1 when the system cannot tell.
+// Free bytes of the file system mounted at a folder; -1 when the system cannot tell
+// (FreeRoom).
 std::int64_t FreeBytesAt(const std::string &mountPoint);
 
 // Compares file names with digit runs taken as numbers ("sdb" < "sdaa", "sd2" < "sd10").

@@ -1,6 +1,7 @@
 #include "platform/DriveNodes.h"
 
 #include "platform/DiskRegistry.h"
+#include "platform/TargetFileSystem.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
 namespace plendor {
@@ -123,10 +123,7 @@ std::int64_t FreeBytesOfDevice(const std::string &deviceNode)
                 decoded += mountPoint[i];
             }
         }
-        struct statvfs vfs {};
-        if (::statvfs(decoded.c_str(), &vfs) != 0)
-            return -1;
-        return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
+        return FreeRoomAt(decoded);
     }
     return -1;
 }

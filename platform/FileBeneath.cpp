@@ -1,6 +1,7 @@
 #include "platform/FileBeneath.h"
 
 #include "platform/StopSignals.h"
+#include "platform/TargetFileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace plendor {
@@ -97,6 +97,7 @@ std::atomic<bool> gRefuseUnnamed{false};
 std::atomic<bool> gRefuseRenameNoReplace{false};
 std::atomic<bool> gRefuseHardLinks{false};
 std::atomic<bool> gRefuseHoles{false};
+std::atomic<bool> gRefuseLength{false};
 
 // How a file without a name is given one: linkat of the descriptor itself (AT_EMPTY_PATH),
 // where the system allows it to this process, else of its /proc/self/fd entry. Found once
@@ -165,6 +166,7 @@ void TFileBeneath::ActAsIfLacking(TLacks Lacks)
     gRefuseRenameNoReplace = Lacks.RenameNoReplace;
     gRefuseHardLinks = Lacks.HardLinks;
     gRefuseHoles = Lacks.Holes;
+    gRefuseLength = Lacks.Length;
 }
 
 TFileBeneath::~TFileBeneath()
@@ -426,23 +428,34 @@ int TFileBeneath::OpenTemporary(std::string &Name) const
 
 bool TFileBeneath::HoldsHoles()
 {
-    if (gRefuseHoles)
+    if (gRefuseHoles || m_fd < 0 || IsFatFileSystem(m_fd))
         return false;
-    if (m_fd < 0 || ::ftruncate(m_fd, kHoleProbe) != 0)
-        return true;  // unknown: the writing reports its own failures
+    if (!SetLength(kHoleProbe))
+        return false;
     struct stat st {};
     const bool holds = ::fstat(m_fd, &st) == 0 && off_t(st.st_blocks) * 512 < kHoleProbe / 2;
-    if (::ftruncate(m_fd, 0) != 0)
-        return true;
+    // The file must be empty again before its bytes are written.
+    if (!SetLength(0))
+        return false;
     return holds;
 }
 
 std::int64_t TFileBeneath::FreeBytes() const
 {
-    struct statvfs s {};
-    if (m_fd < 0 || ::fstatvfs(m_fd, &s) != 0)
-        return -1;
-    return std::int64_t(s.f_bavail) * std::int64_t(s.f_frsize);
+    return m_fd < 0 ? -1 : FreeRoomOf(m_fd);
+}
+
+bool TFileBeneath::SetLength(std::int64_t Length)
+{
+    if (gRefuseLength) {
+        errno = EPERM;
+        return false;
+    }
+    int r;
+    do
+        r = ::ftruncate(m_fd, off_t(Length));
+    while (r != 0 && errno == EINTR);
+    return r == 0;
 }
 
 namespace {

@@ -120,11 +120,17 @@ public:
     // The new file, open for writing.
     int Handle() const { return m_fd; }
 
-    // Whether the target's file system keeps unwritten ranges of a file as holes; tried on
-    // the temporary file while it is still empty.
+    // Whether the target's file system keeps unwritten ranges of a file as holes. FAT keeps
+    // none, whatever its driver answers (IsFatFileSystem); elsewhere it is tried on the
+    // temporary file while it is still empty. A file system that does not let a file's
+    // length be set (fusefat: EPERM) keeps none either: its holes are written as zeros,
+    // which any file system takes.
     bool HoldsHoles();
-    // Bytes this user may still write on the target's file system; -1 when unknown.
+    // Bytes this user may still write on the target's file system; -1 when unknown (FreeRoom).
     std::int64_t FreeBytes() const;
+    // Sets the new file's length (a file that ends in a hole); false with errno when the file
+    // system refuses it.
+    bool SetLength(std::int64_t Length);
 
     // Flushes the new file to the disk (outside a batch), gives it the final name and closes
     // it. With Replace a regular file of that name is replaced (never a link or a folder);
@@ -145,6 +151,7 @@ public:
         bool RenameNoReplace = false;  // a rename that never replaces (shares, FUSE)
         bool HardLinks = false;        // hard links (FAT, some shares)
         bool Holes = false;            // ranges never written kept as holes (FAT)
+        bool Length = false;           // a file's length set (fusefat: EPERM)
     };
     // Makes every later file act as if its file system lacked what Lacks says, so that the
     // roads of such file systems are taken on any file system (tests of those roads).

@@ -5,10 +5,10 @@
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFoundFileReader.h"
-#include "platform/BlockDevices.h"
 #include "platform/DriveNodes.h"
 #include "platform/FileBeneath.h"
 #include "platform/StopSignals.h"
+#include "platform/TargetFileSystem.h"
 #include "platform/WriteBehind.h"
 
 #include <QDir>
@@ -22,7 +22,6 @@
 #include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -36,25 +35,28 @@ QString withoutTargetPath(const QString &Message, const QString &Target)
     return Message.startsWith(path) ? Message.mid(path.size()) : Message;
 }
 
-// statfs's magic number of the FAT file systems (vfat, msdos).
-constexpr long kMsdosSuperMagic = 0x4d44;
-
-// Whether the existing folder Path lies on a FAT file system: the kernel's (statfs says so), or
-// one of a FUSE program, which statfs names only as FUSE and the mount table by its program.
-bool IsFatFolder(const QString &Path)
-{
-    const QByteArray path = QFile::encodeName(Path);
-    struct statfs s {};
-    if (::statfs(path.constData(), &s) == 0 && long(s.f_type) == kMsdosSuperMagic)
-        return true;
-    return plendor::MountedTypeAt(plendor::CurrentSystemRoot(), path.toStdString()) == "fuse.fusefat";
-}
-
 // Why a file was not written where the target cannot hold a file of its length. Said also
 // where no language is loaded (the bench tool).
 QString TooLargeReason()
 {
     return TextOr(MasterFinish[45], "the target cannot hold a file this large");
+}
+
+// Why a file could not be written, where the system's error number says it better than the
+// message of the step that met it: each number its own reason, never one of another. EPERM is
+// no missing permission (that is EACCES): a file system refuses the write, as fusefat does
+// when it is full or a file passes 2 GiB. Empty for the others. Said also where no language
+// is loaded.
+QString WriteErrorReason(int Error)
+{
+    switch (Error) {
+    case EACCES: return TextOr(MasterFinish[12], "no permission to write there");
+    case EPERM:
+        return TextOr(MasterFinish[48], "the target's file system did not permit the write (operation not permitted): "
+                                        "it may be full or not take files this long");
+    case EIO: return TextOr(MasterFinish[49], "the target's disk reported an input/output error");
+    default: return {};
+    }
 }
 
 bool existsNoFollow(const QString &Path)
@@ -102,14 +104,16 @@ TSaveEnvironment SystemSaveEnvironment()
     env.PathLiesOnSource = [](const std::string &Path, const std::string &Source) {
         return plendor::PathLiesOnSource(Path, Source);
     };
-    env.IsFatTarget = [](const QString &Path) { return IsFatFolder(nearestExisting(Path)); };
+    env.IsFatTarget = [](const QString &Path) {
+        return plendor::IsFatFileSystemAt(QFile::encodeName(nearestExisting(Path)).toStdString());
+    };
     env.FreeSpace = [](const QString &Path, Int64 &Free, Int64 &Block) {
         struct statvfs s {};
         if (::statvfs(QFile::encodeName(nearestExisting(Path)).constData(), &s) != 0)
             return false;
+        Free = plendor::FreeRoom(s);
         Block = Int64(s.f_frsize ? s.f_frsize : s.f_bsize);
-        Free = Int64(s.f_bavail) * Block;
-        return true;
+        return Free >= 0;
     };
     env.HoldsHoles = [](const QString &Path) {
         // Asked of a file of the run's own, made and removed again before anything is written,
@@ -735,8 +739,8 @@ bool TSaveWalk::Record(const TFileSaveResult &r, const QString &Folder, const QS
     QString reason = withoutTargetPath(r.Message, FolderPath(relative()));
     if (r.Error == EFBIG) {
         reason = TooLargeReason();
-    } else if (r.Error == EACCES || r.Error == EPERM) {
-        reason = TextOr(MasterFinish[12], "no permission to write there");
+    } else if (const QString own = WriteErrorReason(r.Error); !own.isEmpty()) {
+        reason = own;
     } else if (r.Status == TFileSaveStatus::ShortData) {
         // Said also where no language is loaded (the bench tool): a line never lacks its reason.
         reason = FormatText(TextOr(MasterFinish[13], "read error: %s"), {reason});

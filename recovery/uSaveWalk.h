@@ -134,10 +134,11 @@ struct TSaveEnvironment {
     // 4 GiB or more.
     std::function<bool(const QString &Path)> IsFatTarget;
     // The bytes free for the user at Path (or its nearest existing folder) and the size of
-    // the blocks files take there; false when unknown.
+    // the blocks files take there; false when unknown (plendor::FreeRoom), and nothing is
+    // then left out for room before its write says so.
     std::function<bool(const QString &Path, Int64 &Free, Int64 &Block)> FreeSpace;
     // The target's file system keeps the ranges of a file never written as holes, which take
-    // no room there.
+    // no room there (FAT never does: TFileBeneath::HoldsHoles).
     std::function<bool(const QString &Path)> HoldsHoles;
     std::function<void()> Pump;
     std::function<void(int FileNumber)> OnFile;  // the file being written

@@ -4,6 +4,7 @@
 #include "recovery/ftp/uFtpTexts.h"
 #include "recovery/uSaveWalk.h"
 #include "platform/StopSignals.h"
+#include "platform/TargetFileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -52,12 +52,7 @@ TFtpDownloadEnvironment SystemFtpDownloadEnvironment(const TRecoveryMasterLink &
         TSaveWalk walk(Link, options, SystemSaveEnvironment());
         return walk.CheckTarget(selection);
     };
-    env.FreeBytes = [](const QString &Folder) -> qint64 {
-        struct statvfs s {};
-        if (::statvfs(local(Folder).constData(), &s) != 0)
-            return -1;
-        return qint64(s.f_bavail) * qint64(s.f_frsize);
-    };
+    env.FreeBytes = [](const QString &Folder) -> qint64 { return plendor::FreeRoomAt(local(Folder).toStdString()); };
     return env;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
+#include "platform/BlockDevices.h"
 #include "platform/FileBeneath.h"
 #include "recovery/uRecoveryMasterLink.h"
 #include "recovery/uSaveWalk.h"
@@ -25,6 +26,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace plendor::test;
@@ -236,26 +238,20 @@ TEST_F(SaveWalkSparse, AFileTakesTheRoomOfTheBytesItStores)
     }
 }
 
-// A target that keeps no holes (FAT) gets a sparse file's holes written as zeros, a chunk at
-// a time (tests/fixtures/make_sparse_ntfs.py, a file of 8 KiB of data made 3 MiB long): it
-// reads back as its data and then zeros, and a stop signal that comes among the zeros ends the
-// run as Cancel does, nothing of the file left.
-TEST(SaveWalkSparseZeros, ATargetWithoutHolesGetsZerosAndAStopAmongThemLeavesNothing)
+// The volume of tests/fixtures/make_sparse_ntfs.py (big.vmdk: 8 KiB of data made Length bytes
+// long, between a.txt and z.txt), made at test time in Dir, mounted and analysed, its three
+// files chosen for the save walk; the sha256 of big.vmdk's data in DataSha. A fatal failure
+// where it could not be made.
+void chooseSparseVolume(const QTemporaryDir &Dir, Int64 Length, QString &DataSha)
 {
-    if (!HaveTools({QStringLiteral("mkntfs"), QStringLiteral("ntfscp"), QStringLiteral("ntfstruncate")}))
-        GTEST_SKIP() << "mkntfs or ntfs-3g's tools are not installed";
-    constexpr Int64 kLength = 3 << 20, kData = 8192;
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString image = dir.filePath(QStringLiteral("sparse.img"));
+    const QString image = Dir.filePath(QStringLiteral("sparse.img"));
     const TToolRun made = RunTool(QStringLiteral("python3"), {sourcePath(QStringLiteral("tests/fixtures/make_sparse_ntfs.py")),
-                                                              image, QString::number(kLength)});
+                                                              image, QString::number(Length)});
     ASSERT_TRUE(made.Ok) << made.Err.toStdString();
-    QString dataSha;
     for (const QString &line : QString::fromUtf8(made.Out).split(u'\n', Qt::SkipEmptyParts))
         if (line.startsWith(QLatin1String("big.vmdk\t")))
-            dataSha = line.section(u'\t', 2, 2);
-    ASSERT_FALSE(dataSha.isEmpty()) << made.Out.toStdString();
+            DataSha = line.section(u'\t', 2, 2);
+    ASSERT_FALSE(DataSha.isEmpty()) << made.Out.toStdString();
 
     InstallEngine();
     Files.List.clear();
@@ -275,6 +271,48 @@ TEST(SaveWalkSparseZeros, ATargetWithoutHolesGetsZerosAndAStopAmongThemLeavesNot
         Selection = chosen;
         e = d = true;
     };
+}
+
+void forgetSparseVolume()
+{
+    plendor::TFileBeneath::ActAsIfLacking({});
+    RecoveryMasterLink.ResetToDefaults();
+    RecoveryMasterLink.OnGetSelectedFiles = nullptr;
+    Files.List.clear();
+    Drives.List.clear();
+    CloseDriveHandle();
+}
+
+// big.vmdk as written to a target without holes: its data, then zeros to its length, all
+// of them stored (no range of it a hole).
+void expectZerosWritten(const QString &Path, Int64 Length, Int64 Data, const QString &DataSha)
+{
+    QFile f(Path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.size(), Length);
+    EXPECT_EQ(sha256(bytes.left(Data)), DataSha);
+    EXPECT_EQ(bytes.mid(Data), QByteArray(Length - Data, '\0'));
+    const auto ranges = dataRanges(Path);
+    ASSERT_EQ(ranges.size(), 1u) << "a hole was left in it";
+    EXPECT_EQ(ranges[0], std::make_pair(Int64(0), Length));
+}
+
+// A target that keeps no holes (FAT) gets a sparse file's holes written as zeros, a chunk at
+// a time (a file of 8 KiB of data made 3 MiB long): it reads back as its data and then zeros,
+// and a stop signal that comes among the zeros ends the run as Cancel does, nothing of the
+// file left.
+TEST(SaveWalkSparseZeros, ATargetWithoutHolesGetsZerosAndAStopAmongThemLeavesNothing)
+{
+    if (!HaveTools({QStringLiteral("mkntfs"), QStringLiteral("ntfscp"), QStringLiteral("ntfstruncate")}))
+        GTEST_SKIP() << "mkntfs or ntfs-3g's tools are not installed";
+    constexpr Int64 kLength = 3 << 20, kData = 8192;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString dataSha;
+    chooseSparseVolume(dir, kLength, dataSha);
+    if (HasFatalFailure())
+        return;
     plendor::TFileBeneath::ActAsIfLacking({.Holes = true});
     static std::atomic<int> received;
     const struct {
@@ -321,19 +359,86 @@ TEST(SaveWalkSparseZeros, ATargetWithoutHolesGetsZerosAndAStopAmongThemLeavesNot
         }
         EXPECT_FALSE(s.Cancelled);
         EXPECT_EQ(s.Written, 3);
-        QFile f(big);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        ASSERT_EQ(bytes.size(), kLength);
-        EXPECT_EQ(sha256(bytes.left(kData)), dataSha);
-        EXPECT_EQ(bytes.mid(kData), QByteArray(kLength - kData, '\0'));
+        expectZerosWritten(big, kLength, kData, dataSha);
     }
-    plendor::TFileBeneath::ActAsIfLacking({});
-    RecoveryMasterLink.ResetToDefaults();
-    RecoveryMasterLink.OnGetSelectedFiles = nullptr;
-    Files.List.clear();
-    Drives.List.clear();
-    CloseDriveHandle();
+    forgetSparseVolume();
+}
+
+// A FAT target keeps no holes by its type in the mount table, whatever the hole probe answers:
+// fusefat (a FAT driver through FUSE) refuses to set a file's length with EPERM, which the
+// probe once took for holes kept, so the file failed at its end; a probe that finds holes on
+// the real file system below does not count either. The file's whole length is its room: with
+// 1 MiB free, the 3 MiB file is left out and named; a file system that reports no room known
+// lets it be tried. The target's device is given each type by a mount table of the test's own.
+TEST(SaveWalkSparseZeros, AFatTargetKeepsNoHolesByItsTypeWhateverTheProbeSays)
+{
+    if (!HaveTools({QStringLiteral("mkntfs"), QStringLiteral("ntfscp"), QStringLiteral("ntfstruncate")}))
+        GTEST_SKIP() << "mkntfs or ntfs-3g's tools are not installed";
+    constexpr Int64 kLength = 3 << 20, kData = 8192;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    if (SystemSaveEnvironment().IsFatTarget(dir.path()))
+        GTEST_SKIP() << "the temporary folder lies on a FAT file system";
+    QString dataSha;
+    chooseSparseVolume(dir, kLength, dataSha);
+    if (HasFatalFailure())
+        return;
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &st), 0);
+    const QString table = dir.filePath(QStringLiteral("mountinfo"));
+    plendor::SystemRoot &root = plendor::CurrentSystemRoot();
+    const plendor::SystemRoot before = root;
+    const struct {
+        const char *What;
+        const char *Type;    // the mount table's type of the target's device
+        bool LengthRefused;  // setting a file's length fails with EPERM, as on fusefat
+        Int64 Free;          // the room the target reports; -1: not known
+        bool Written;        // else left out: it does not fit
+    } cases[] = {
+        {"fusefat: the probe fails", "fuse.fusefat", true, -1, true},
+        {"vfat: the probe finds holes", "vfat", false, -1, true},
+        {"another FUSE program that refuses lengths", "fuse.other", true, -1, true},
+        {"fusefat with 1 MiB free", "fuse.fusefat", true, 1 << 20, false},
+        {"fusefat with 4 MiB free", "fuse.fusefat", true, 4 << 20, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QFile f(table);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("36 25 %1:%2 / /media/card rw,nosuid,nodev shared:1 - %3 fusefat rw\n")
+                    .arg(major(st.st_dev))
+                    .arg(minor(st.st_dev))
+                    .arg(QLatin1String(c.Type))
+                    .toUtf8());
+        f.close();
+        root.MountInfo = table.toStdString();
+        plendor::TFileBeneath::ActAsIfLacking({.Length = c.LengthRefused});
+        const QString target = dir.filePath(QStringLiteral("out-%1").arg(&c - cases));
+        TSaveOptions o;
+        o.Target = target;
+        TSaveEnvironment env = SystemSaveEnvironment();
+        env.Pump = [] {};
+        env.FreeSpace = [&c](const QString &, Int64 &Free, Int64 &Block) {
+            Free = c.Free;
+            Block = 4096;
+            return c.Free >= 0;
+        };
+        blnRecovering = true;
+        const TSaveSummary s = TSaveWalk(RecoveryMasterLink, o, env).Run();
+        blnRecovering = false;
+        plendor::TFileBeneath::ActAsIfLacking({});
+        root = before;
+
+        EXPECT_TRUE(s.Failures.empty()) << s.Failures[0].Name.toStdString() << ": " << s.Failures[0].Reason.toStdString();
+        EXPECT_EQ(s.HoleBytes, 0);
+        EXPECT_EQ(s.Written, c.Written ? 3 : 2);
+        EXPECT_EQ(s.NotFit, c.Written ? QStringList() : QStringList{QStringLiteral("big.vmdk")});
+        if (c.Written)
+            expectZerosWritten(target + QStringLiteral("/big.vmdk"), kLength, kData, dataSha);
+        else
+            EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/big.vmdk")));
+    }
+    forgetSparseVolume();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -765,6 +766,43 @@ TEST(SaveWalk, AFileLongerThanTheTargetHoldsFailsAndTheRunGoesOn)
             EXPECT_EQ(s.Failures[0].Name, QStringLiteral("top/big.bin"));
             EXPECT_EQ(s.Failures[0].Reason, QStringLiteral("the target cannot hold a file this large"));
         }
+    }
+}
+
+// A file whose write fails is named with the reason of the system's error number, never that
+// of another: EPERM is a file system refusing the write (fusefat when it is full), not a
+// missing permission. A number without a reason of its own keeps the engine's message. The
+// run goes on with the next file.
+TEST(SaveWalk, AFailedWriteIsSaidWithItsErrorsOwnReason)
+{
+    RecoveringOn on;
+    const struct {
+        int Error;
+        const char *Reason;
+    } cases[] = {
+        {EACCES, "no permission to write there"},
+        {EPERM, "the target's file system did not permit the write (operation not permitted): it may be full or not take files this long"},
+        {EIO, "the target's disk reported an input/output error"},
+        {EFBIG, "the target cannot hold a file this large"},
+        {EROFS, "big.bin"},  // the fake engine's message: the file's name
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::strerror(c.Error));
+        QTemporaryDir dir;
+        TFakeDisk disk;
+        disk.Entries[1] = {"big.bin", false, 10, "0123456789", {}};
+        disk.Entries[2] = {"next.txt", false, 1, "n", {}};
+        disk.Failure["big.bin"] = c.Error;
+        disk.Select(1);
+        disk.Select(2);
+        TSaveOptions o;
+        o.Target = dir.path();
+        const TSaveSummary s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
+        ASSERT_EQ(s.Failures.size(), 1u);
+        EXPECT_EQ(s.Failures[0].Name, QStringLiteral("big.bin"));
+        EXPECT_EQ(s.Failures[0].Reason, QLatin1String(c.Reason));
+        EXPECT_TRUE(s.NotFit.isEmpty());
+        EXPECT_EQ(s.Written, 1);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
 #include "tests/support/FixtureRecord.h"
+#include "tests/support/SleuthKit.h"
 #include "tests/ui/WizardDriver.h"
 #include "_shared_units/units/widgets/uMessageBoxes.h"
 #include "_shared_units/units/widgets/uFileExists.h"
@@ -790,6 +791,59 @@ TEST_P(SparseRoom, TheRoomAskedForIsTheRoomTheRunTakes)
 const TRoomCase kRoomCases[] = {{"KeepsHoles", true}, {"KeepsNone", false}};
 INSTANTIATE_TEST_SUITE_P(Targets, SparseRoom, ::testing::ValuesIn(kRoomCases),
                          [](const ::testing::TestParamInfo<TRoomCase> &i) { return std::string(i.param.What); });
+
+// A file of 4 GB or more bound for a FAT target: the question before the run and the finish
+// page say the same of it. It is not written, the question says it will fail, and the finish
+// page counts it among the failed with why. The volume is tests/fixtures/make_sparse_ntfs.py's
+// (big.vmdk 1 TiB long between two small files), made at test time.
+TEST_F(WizardPages, AFileTooLargeForFatIsSaidToFailBeforeAndAfterTheRun)
+{
+    if (!plendor::test::HaveTools({QStringLiteral("mkntfs"), QStringLiteral("ntfscp"), QStringLiteral("ntfstruncate")}))
+        GTEST_SKIP() << "mkntfs or ntfs-3g's tools are not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("sparse.img"));
+    const plendor::test::TToolRun made = plendor::test::RunTool(
+        QStringLiteral("python3"), {plendor::test::sourcePath(QStringLiteral("tests/fixtures/make_sparse_ntfs.py")), image});
+    ASSERT_TRUE(made.Ok) << made.Err.toStdString();
+    ASSERT_TRUE(SelectFolder(image, QString()));
+    fRecoveryMaster->Environment.IsFatTarget = [](const QString &) { return true; };
+    fRecoveryMaster->Environment.HoldsHoles = [](const QString &) { return false; };
+    fRecoveryMaster->Environment.FreeSpace = [](const QString &, Int64 &, Int64 &) { return false; };
+    QString asked;
+    Answer = [&](const TMsgRequest &r) {
+        if (r.Text.contains(QStringLiteral("4 GB or more"))) {
+            asked = r.Text;
+            return PictureOfBox(r, "targets-fat-4gb-question.png");
+        }
+        return (r.Buttons & mbOK) ? mbOK : r.Default;
+    };
+    QString summary;
+    QStringList listed;
+    OnPage = [&](int page) {
+        if (page != 8 || !summary.isEmpty())
+            return;
+        TfrmFinish *f = fRecoveryMaster->frmFinish;
+        summary = (QStringList{f->lblSummary->text()} + plendor::test::FinishListLines(*f, true)).join(u'\n');
+        listed = plendor::test::FinishListLines(*f, false);
+        Picture(fRecoveryMaster, "targets-fat-4gb-finish.png");
+    };
+    Recover(w->acttvFoldersRecovery);
+
+    EXPECT_EQ(asked.toStdString(), "The target's FAT file system cannot hold files of 4 GB or more: such files will not "
+                                   "be written, and the finish page lists them as failed. Go on?");
+    const TSaveSummary &s = fRecoveryMaster->LastSummary;
+    ASSERT_EQ(s.Failures.size(), 1u);
+    EXPECT_EQ(s.Failures[0].Name.section(u'/', -1), QStringLiteral("big.vmdk"));
+    EXPECT_EQ(s.Skipped, 0);
+    EXPECT_TRUE(summary.contains(QStringLiteral(", 0 skipped, 1 failed."))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("1 file could not be recovered:"))) << summary.toStdString();
+    EXPECT_EQ(listed.filter(QStringLiteral("big.vmdk: the target cannot hold a file this large")).size(), 1)
+        << listed.join(u'\n').toStdString();
+    EXPECT_TRUE(filePathsBelow(target.path()).size() >= 2u);
+    for (const auto &[path, file] : filePathsBelow(target.path()))
+        EXPECT_FALSE(path.endsWith(QStringLiteral("big.vmdk"))) << path.toStdString();
+}
 
 // The finish page after all, some and none of the four chosen files were written: the count
 // in its singular or plural form, the comment, and the invitation only when all came back.
