@@ -329,7 +329,7 @@ TEST(FtpWizard, ReplaceInThePromptWritesOverTheFileTheServerLists)
             return;
         asked << prompt.lblName->text() + " | " + prompt.lblStanding->text() + " | "
                      + (prompt.btnReplace->isVisible() ? "Replace offered" : "no Replace");
-        WizardPicture(&prompt, "prompt-replace.png");
+        ScreenPicture("prompt-replace.png");
         prompt.btnReplace->click();
     });
     answer.start();
@@ -347,6 +347,7 @@ TEST(FtpWizard, ReplaceInThePromptWritesOverTheFileTheServerLists)
         ASSERT_EQ(w.ActivePage(), 21);
         ASSERT_EQ(w.frmFTPClient->DestPath(), "/dest");
         listedBefore = listed();
+        WizardPicture(&w, "page21-before-replace.png");
         w.btnNext->setFocus();
         w.btnNextClick();
         ASSERT_EQ(w.ActivePage(), 22);
