@@ -699,14 +699,19 @@ TFtpResult TFtpClient::Upload(const QString &Folder, const QString &Name, qint64
 
 TFtpResult TFtpClient::ReplaceAside(const QString &Folder, const QString &TempPath, const QString &FinalPath)
 {
-    // Some servers never rename onto a name that is taken (a Windows server, or one told not
-    // to write over files). The file standing there is moved aside, the sent one takes its
-    // name, and only then the old one is deleted: a refusal on the way puts the old file
-    // back under its name. The steps run to their end also when a stop comes meanwhile.
+    // Some servers never rename onto a name that is taken (their file system's rename does
+    // not write over a file, or they are told not to write over files). The file standing
+    // there is moved aside, the sent one takes its name, and only then the old one is
+    // deleted: a refusal on the way puts the old file back under its name. The steps run to
+    // their end also when a stop comes meanwhile.
     const QString aside = RemoteJoin(
         Folder, TemporaryPrefix() + QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".old"));
+    // What was refused, with the server's own reply where it gave one.
     const auto because = [](const TFtpResult &r, const QString &What) {
-        return TFtpResult{TFtpStatus::Refused, r.Message.isEmpty() ? What : QStringLiteral("%1: %2").arg(What, r.Message)};
+        const qsizetype reply = r.Message.indexOf(QLatin1String("(server: "));
+        return TFtpResult{TFtpStatus::Refused, reply >= 0           ? What + QLatin1Char(' ') + r.Message.mid(reply)
+                                               : r.Message.isEmpty() ? What
+                                                                     : QStringLiteral("%1: %2").arg(What, r.Message)};
     };
     const TFtpResult moved = Command({QStringLiteral("RNFR ") + FinalPath, QStringLiteral("RNTO ") + aside}, true);
     if (!moved.ok())

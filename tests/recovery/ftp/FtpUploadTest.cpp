@@ -6,6 +6,7 @@
 
 #include <QDirIterator>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -170,18 +171,20 @@ TEST(FtpUpload, NamesOnTheServerAreFoundWithoutExtensionAndInAnyCase)
 
 // The server lists NORMAL.TXT and normal.txt is uploaded (pyftpdlib on Linux tells names
 // apart by case): Replace writes over the server's file under its spelling, also on a server
-// that never renames onto a taken name; where the server does not let that file go, the file
-// is a failure named in the log, the old one stays whole and the run is no success. A folder
-// of that name is never written over.
+// that never renames onto a taken name; where the server does not let that file go (or go
+// away), the file is a failure named in the log, the old one stays whole under its name and
+// the run is no success. A folder of that name is never written over.
 TEST(FtpUpload, ReplaceWritesOverTheFileTheServerListsInItsSpelling)
 {
     struct Case {
         const char *Name;
         QJsonObject Script;
         bool StandingFolder;
-        QStringList Entries;  // the destination after the run
+        QStringList Entries;  // the destination after the run, temporaries aside
         QByteArray Upper;     // NORMAL.TXT's content after it (a folder: empty)
         bool Success;
+        QString Why = {};     // the failure's reason
+        int Temporaries = 0;  // left where the server deletes nothing
     } cases[] = {
         {"renames over a taken name", {}, false, {"NORMAL.TXT", "after.txt"}, "new", true},
         {"never renames onto a taken name", {{"no_rename_over", true}}, false, {"NORMAL.TXT", "after.txt"}, "new", true},
@@ -190,7 +193,17 @@ TEST(FtpUpload, ReplaceWritesOverTheFileTheServerListsInItsSpelling)
          false,
          {"NORMAL.TXT"},
          "old, longer than the new",
-         false},
+         false,
+         "The server did not let the file of that name be written over (server: 550 Locked by the script.)"},
+        // The new file stood under the name before the old one could go: put back as it was.
+        {"deletes nothing",
+         {{"no_rename_over", true}, {"no_delete", true}},
+         false,
+         {"NORMAL.TXT"},
+         "old, longer than the new",
+         false,
+         "The server did not let the file of that name be deleted (server: 550 Locked by the script.)",
+         1},
         {"a folder stands there", {}, true, {"NORMAL.TXT", "after.txt", "normal (2).txt"}, {}, true},
     };
     for (const Case &k : cases) {
@@ -216,6 +229,8 @@ TEST(FtpUpload, ReplaceWritesOverTheFileTheServerListsInItsSpelling)
         EXPECT_EQ(log.Standing, QStringList{k.StandingFolder ? "NORMAL.TXT (no Replace)" : "NORMAL.TXT"});
         QStringList entries = QDir(server.HomePath("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         entries.sort();
+        EXPECT_EQ(entries.filter(TFtpClient::TemporaryPrefix()).size(), k.Temporaries) << entries.join(", ").toStdString();
+        entries = entries.filter(QRegularExpression("^[^.]"));
         EXPECT_EQ(entries.join(", ").toStdString(), k.Entries.join(", ").toStdString()) << lines.toStdString();
         if (!k.StandingFolder)
             EXPECT_EQ(readFile(server.HomePath("dest/NORMAL.TXT")), k.Upper);
@@ -224,8 +239,7 @@ TEST(FtpUpload, ReplaceWritesOverTheFileTheServerListsInItsSpelling)
         EXPECT_EQ(log.Lines.contains(FtpClientText(46)), k.Success && !k.StandingFolder) << lines.toStdString();
         EXPECT_EQ(log.Lines.contains(FtpClientText(55)), k.Success) << lines.toStdString();
         if (!k.Success) {
-            const QStringList named = log.Lines.filter("NORMAL.TXT: The server did not let the file of that name be");
-            EXPECT_EQ(named.size(), 1) << lines.toStdString();
+            EXPECT_EQ(log.Lines.filter("NORMAL.TXT:").join('\n'), "The upload failed. NORMAL.TXT: " + k.Why);
             EXPECT_EQ(log.Lines.back(), FtpClientText(56)) << lines.toStdString();
         }
     }

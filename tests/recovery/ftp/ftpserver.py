@@ -10,7 +10,7 @@ ftpserver.py MODE HOME [CERT KEY] [SCRIPT]
            under "list_flood" sends that many lines of files, made as they are sent;
            "no_rename_over" refuses RNTO onto a name that is taken (as servers that never
            write over a file by a rename do); "locked" lists files whose RNFR and DELE are
-           refused
+           refused; "no_delete" refuses every DELE
 Prints "PORT <n>" on stdout once it listens, then "LOGIN <user>" and "DISCONNECT" as sessions
 begin and end; ends when stdin closes.
 """
@@ -94,7 +94,7 @@ def main():
                 return super().ftp_RNTO(path)
 
             def ftp_DELE(self, path):
-                if self.fs.fs2ftp(path) in script.get("locked", []):
+                if script.get("no_delete") or self.fs.fs2ftp(path) in script.get("locked", []):
                     self.respond("550 Locked by the script.")
                     return
                 return super().ftp_DELE(path)
