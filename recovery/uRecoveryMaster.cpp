@@ -522,13 +522,8 @@ void TfRecoveryMaster::ChangeLanguage()
         lblHeading->setText(TextOr(MasterFinalAction[16], "Writing the image"));
         lblComments->setText(TextOr(MasterFinalAction[11], "The image is being written."));
     }
-    if (FOutputEnded && FActivePage == 22)
-        lblComments->setText(frmFTPFinalAction && frmFTPFinalAction->NotRecovered() > 0
-                                 ? TextOr(MasterFTPFinalAction[8],
-                                          "The upload has ended, but some files could not be recovered: the log says "
-                                          "which and why. %s closes the wizard, %s returns to the previous page.")
-                                 : TextOr(MasterFTPFinalAction[2],
-                                          "The upload has ended. %s closes the wizard, %s returns to the previous page."));
+    if (FOutputEnded && FActivePage == 22 && frmFTPFinalAction)
+        lblComments->setText(frmFTPFinalAction->EndComment());
     // Written with files left out is no success, and no failure to write either.
     if (FOutputEnded && FActivePage == 16)
         lblComments->setText(!frmFinalAction->FWriteSucceeded ? TextOr(MasterFinalAction[5], "Writing failed.")

@@ -1,5 +1,6 @@
 #include "recovery/ftp/uFTPFinalAction.h"
 
+#include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
@@ -45,7 +46,10 @@ void TfrmFTPFinalAction::PrepareInfo(const TFtpConnection &Connection, const QSt
     lvLog->Clear();
     FFinalSuccess = false;
     FNotRecovered = 0;
-    SetProgress(0);
+    FStopped = false;
+    FUploaded = FFiles = 0;
+    pbMain->setValue(0);
+    lblProgressValie->setText(QStringLiteral("0%"));
 }
 
 void TfrmFTPFinalAction::AddLog(const QString &Text, TFtpLogKind Kind)
@@ -92,9 +96,31 @@ bool TfrmFTPFinalAction::DoActions(const TRecoveryMasterLink &Link, const std::v
     FWorking = true;
     FFinalSuccess = run.Run(Items) && UnreadVolumes.isEmpty();
     FNotRecovered = run.NotRecovered();
+    FStopped = run.Aborted();
+    FUploaded = run.FilesUploaded();
+    FFiles = run.FilesToUpload();
     FWorking = false;
     FRun = nullptr;
+    if (FStopped)
+        lblProgressValie->setText(FormatText(TextOr(MasterFTPFinalAction[11], "Stopped at %s"),
+                                             {QStringLiteral("%1%").arg(pbMain->value() * 100 / pbMain->maximum())}));
     return FFinalSuccess;
+}
+
+QString TfrmFTPFinalAction::EndComment() const
+{
+    if (FStopped)
+        return FormatText(FFiles == 1 ? TextOr(MasterFTPFinalAction[10],
+                                               "The upload was stopped: %s of %s file was uploaded. %s closes the "
+                                               "wizard, %s returns to the previous page.")
+                                      : TextOr(MasterFTPFinalAction[9],
+                                               "The upload was stopped: %s of %s files were uploaded. %s closes the "
+                                               "wizard, %s returns to the previous page."),
+                          {FormatNumber(FUploaded), FormatNumber(FFiles)});
+    if (FNotRecovered > 0)
+        return TextOr(MasterFTPFinalAction[8], "The upload has ended, but some files could not be recovered: the log "
+                                               "says which and why. %s closes the wizard, %s returns to the previous page.");
+    return TextOr(MasterFTPFinalAction[2], "The upload has ended. %s closes the wizard, %s returns to the previous page.");
 }
 
 void TfrmFTPFinalAction::AbortActions()

@@ -25,6 +25,12 @@ public:
     bool FinalSuccess() const { return FFinalSuccess; }
     // Files the last run left out because their data is known to be wrong.
     int NotRecovered() const { return FNotRecovered; }
+    // Whether the last run was stopped by the user.
+    bool Stopped() const { return FStopped; }
+    // What the wizard says once the run has ended: a stop with the files that were uploaded,
+    // files left out, or the end; its two placeholders name the buttons that close the
+    // wizard and go back.
+    QString EndComment() const;
 
     QProgressBar *pbMain = nullptr;
     QLabel *lblProgressValie = nullptr;
@@ -42,4 +48,7 @@ private:
     bool FWorking = false;
     bool FFinalSuccess = false;
     int FNotRecovered = 0;
+    bool FStopped = false;
+    int FUploaded = 0;
+    int FFiles = 0;
 };

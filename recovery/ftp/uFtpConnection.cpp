@@ -597,7 +597,7 @@ TFtpResult TFtpClient::ListForWalk(const QString &Folder, TFtpListing &Listing)
     return r;
 }
 
-TFtpResult TFtpClient::Command(const QStringList &Commands)
+TFtpResult TFtpClient::Command(const QStringList &Commands, bool IgnoreAbort)
 {
     for (const QString &c : Commands)
         for (QChar ch : c)
@@ -607,6 +607,7 @@ TFtpResult TFtpClient::Command(const QStringList &Commands)
     p.Url = BaseUrl() + '/';
     p.NoBody = true;
     p.Quote = Commands;
+    p.IgnoreAbort = IgnoreAbort;
     return Perform(p);
 }
 
@@ -657,7 +658,8 @@ TFtpResult TFtpClient::RemoveDir(const QString &Path)
     return Command({QStringLiteral("RMD ") + Path});
 }
 
-TFtpResult TFtpClient::Upload(const QString &Folder, const QString &Name, qint64 Size, const TFtpSourceRead &Read)
+TFtpResult TFtpClient::Upload(const QString &Folder, const QString &Name, qint64 Size, const TFtpSourceRead &Read,
+                              bool Replace)
 {
     FTP_CHECK_PATH(RemoteJoin(Folder, Name));
     const QString temporary =
@@ -674,6 +676,13 @@ TFtpResult TFtpClient::Upload(const QString &Folder, const QString &Name, qint64
         r = {TFtpStatus::LocalFailed, QStringLiteral("%1 of %2 bytes were sent").arg(p.Sent).arg(Size)};
     if (r.ok())
         return r;
+    // The data arrived whole and only the rename onto a file standing there was refused.
+    if (Replace && p.Code == CURLE_QUOTE_ERROR && p.Sent == Size && !FAbort.load()
+        && !plendor::TStopSignals::Received()) {
+        r = ReplaceAside(Folder, tempPath, finalPath);
+        if (r.ok())
+            return r;
+    }
     // The temporary file goes, also after an abort; the final name was never touched
     // unless the rename itself happened.
     const bool aborted = FAbort.exchange(false);
@@ -686,6 +695,41 @@ TFtpResult TFtpClient::Upload(const QString &Folder, const QString &Name, qint64
     if (aborted)
         FAbort = true;
     return r;
+}
+
+TFtpResult TFtpClient::ReplaceAside(const QString &Folder, const QString &TempPath, const QString &FinalPath)
+{
+    // Some servers never rename onto a name that is taken (their file system's rename does
+    // not write over a file, or they are told not to write over files). The file standing
+    // there is moved aside, the sent one takes its name, and only then the old one is
+    // deleted: a refusal on the way puts the old file back under its name. The steps run to
+    // their end also when a stop comes meanwhile.
+    const QString aside = RemoteJoin(
+        Folder, TemporaryPrefix() + QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".old"));
+    // What was refused, with the server's own reply where it gave one.
+    const auto because = [](const TFtpResult &r, const QString &What) {
+        const qsizetype reply = r.Message.indexOf(QLatin1String("(server: "));
+        return TFtpResult{TFtpStatus::Refused, reply >= 0           ? What + QLatin1Char(' ') + r.Message.mid(reply)
+                                               : r.Message.isEmpty() ? What
+                                                                     : QStringLiteral("%1: %2").arg(What, r.Message)};
+    };
+    const TFtpResult moved = Command({QStringLiteral("RNFR ") + FinalPath, QStringLiteral("RNTO ") + aside}, true);
+    if (!moved.ok())
+        return because(moved, QStringLiteral("the server did not let the file of that name be written over"));
+    const TFtpResult placed = Command({QStringLiteral("RNFR ") + TempPath, QStringLiteral("RNTO ") + FinalPath}, true);
+    if (!placed.ok()) {
+        Command({QStringLiteral("RNFR ") + aside, QStringLiteral("RNTO ") + FinalPath}, true);
+        return because(placed, QStringLiteral("the server did not let the file of that name be written over"));
+    }
+    const TFtpResult deleted = Command({QStringLiteral("DELE ") + aside}, true);
+    if (!deleted.ok()) {
+        // The new data stands under the name; the old file could not go. Put back as it was,
+        // the new data going the way of a failed upload.
+        Command({QStringLiteral("RNFR ") + FinalPath, QStringLiteral("RNTO ") + TempPath}, true);
+        Command({QStringLiteral("RNFR ") + aside, QStringLiteral("RNTO ") + FinalPath}, true);
+        return because(deleted, QStringLiteral("the server did not let the file of that name be deleted"));
+    }
+    return {};
 }
 
 TFtpResult TFtpClient::Download(const QString &Path, int Fd, qint64 Limit)

@@ -113,9 +113,13 @@ public:
     TFtpResult Delete(const QString &Path);
     TFtpResult RemoveDir(const QString &Path);
     // Sends Size bytes from Read to Folder/Name: STOR to a temporary name in Folder, then
-    // RNFR/RNTO to Name, which replaces a file of that name. On any failure, a short read or
-    // an abort the temporary file is deleted and Name is left as it was.
-    TFtpResult Upload(const QString &Folder, const QString &Name, qint64 Size, const TFtpSourceRead &Read);
+    // RNFR/RNTO to Name, which replaces a file of that name. Replace: a file stands at Name,
+    // spelt as the server lists it, and is to be written over, also on a server that refuses
+    // the rename onto a taken name (it is moved aside and deleted once the new one stands).
+    // On any failure, a short read or an abort the temporary file is deleted and Name is left
+    // as it was.
+    TFtpResult Upload(const QString &Folder, const QString &Name, qint64 Size, const TFtpSourceRead &Read,
+                      bool Replace = false);
     // RETR of Path into the open file descriptor Fd; more than Limit bytes (when >= 0) fail it.
     TFtpResult Download(const QString &Path, int Fd, qint64 Limit = -1);
 
@@ -133,7 +137,10 @@ public:
 
 private:
     TFtpResult Perform(TPerform &p);
-    TFtpResult Command(const QStringList &Commands);
+    TFtpResult Command(const QStringList &Commands, bool IgnoreAbort = false);
+    // The sent file at TempPath takes FinalPath, where a file stands that a rename does not
+    // write over.
+    TFtpResult ReplaceAside(const QString &Folder, const QString &TempPath, const QString &FinalPath);
     void Setup(void *Handle, bool Probe) const;
     QByteArray BaseUrl() const;
     QByteArray FolderUrl(const QString &Folder) const;

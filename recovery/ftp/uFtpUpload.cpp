@@ -6,6 +6,8 @@
 #include "recovery/ftp/uFtpTexts.h"
 #include "platform/StopSignals.h"
 
+#include <algorithm>
+
 TFtpUploadRun::TFtpUploadRun(TFtpClient &Client, const TRecoveryMasterLink &Link, TFtpUploadEnvironment Environment)
     : FClient(Client), FLink(Link), FEnv(std::move(Environment))
 {
@@ -35,7 +37,31 @@ bool TFtpUploadRun::Stopped()
     return FAborted;
 }
 
-bool TFtpUploadRun::Listed(const QString &Name) const { return FListing.count(Name.toCaseFolded()) > 0; }
+const TFtpUploadRun::TListed *TFtpUploadRun::Listed(const QString &Name) const
+{
+    const auto it = FListing.find(Name.toCaseFolded());
+    if (it == FListing.end() || it->second.empty())
+        return nullptr;
+    const std::vector<TListed> &all = it->second;
+    for (const TListed &l : all)
+        if (l.Name == Name)
+            return &l;
+    for (const TListed &l : all)
+        if (l.Kind == TFtpEntryKind::File)
+            return &l;
+    return &all.front();
+}
+
+TStanding TFtpUploadRun::Standing(const QString &Name) const
+{
+    const TListed *l = Listed(Name);
+    if (!l)
+        return TStanding::Nothing;
+    // A rename onto a link would put the file in the link's place, not write through it.
+    return l->Kind == TFtpEntryKind::File     ? TStanding::File
+           : l->Kind == TFtpEntryKind::Folder ? TStanding::Folder
+                                              : TStanding::Other;
+}
 
 bool TFtpUploadRun::EnterFolder(const QString &Path, bool First)
 {
@@ -83,7 +109,7 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item, const std::function<b
         TFtpListing listing;
         if (FClient.List(FCurrentDir, listing).ok()) {
             for (const TFtpEntry &e : listing.Entries)
-                FListing.insert(e.FileName.toCaseFolded());
+                FListing[e.FileName.toCaseFolded()].push_back({e.FileName, e.Kind});
             FCachedDir = FCurrentDir;
         } else {
             FCachedDir.clear();
@@ -95,15 +121,19 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item, const std::function<b
     const bool existed = Listed(target) || FNames.Given(FCurrentDir, target);
     bool typed = false;
     // What stood on the server before the run; the names this run sent are the run's own.
-    const TNameStep step = FNames.SettleFile(
-        FCurrentDir, -1, target, FClient.Connection().Host + FCurrentDir,
-        [this](const QString &n) { return Listed(n) ? TStanding::File : TStanding::Nothing; }, &typed, Item.FoundName);
+    const TNameStep step = FNames.SettleFile(FCurrentDir, -1, target, FClient.Connection().Host + FCurrentDir,
+                                             [this](const QString &n) { return Standing(n); }, &typed, Item.FoundName);
     if (Stopped())
         return false;
     const bool skip = step == TNameStep::Skip;
-    if (existed)
-        Log(skip ? FtpClientText(49) : target == Item.Name ? FtpClientText(46) : FtpClientText(47),
-            skip ? TFtpLogKind::Warning : TFtpLogKind::Information);
+    const bool replace = step == TNameStep::Replace;
+    // Replace writes over the file the server has: on a server whose names differ by case
+    // the local spelling would be another file beside it.
+    if (replace)
+        if (const TListed *l = Listed(target))
+            target = l->Name;
+    if (existed && !replace)
+        Log(skip ? FtpClientText(49) : FtpClientText(47), skip ? TFtpLogKind::Warning : TFtpLogKind::Information);
     if (skip)
         return true;
     const QString own = Item.FoundName.isEmpty() ? Item.Name : Item.FoundName;
@@ -138,15 +168,20 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item, const std::function<b
         c.Ok = !end.failed();
         c.Message = end.Message;
         return c;
-    });
+    }, replace);
     FClient.OnProgress = nullptr;
-    FUploadedSize = before + size;
     if (!r.ok()) {
+        // What the bar shows after a stop: the files that arrived.
+        FUploadedSize = before;
         if (!Stopped())
             Log(FtpErrorLine(FtpClientText(54) + QLatin1Char(' ') + target + QLatin1Char(':'), r), TFtpLogKind::Error);
         FFinalSuccess = false;
         return false;
     }
+    FUploadedSize = before + size;
+    ++FUploaded;
+    if (replace)
+        Log(FtpClientText(46));
     Log(FtpClientText(53));
     return true;
 }
@@ -161,10 +196,18 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
     FCurrentDir.clear();
     FCachedDir.clear();
     FListing.clear();
-    FNames.FileExists = FEnv.FileExists;
+    // The prompt names what stands on the server as the server spells it.
+    FNames.FileExists = [this](const QString &Name, const QString &Standing, const QString &Location,
+                               const QString &Proposal, bool CanReplace, QString &NewName) {
+        const TListed *l = Listed(Standing);
+        return FEnv.FileExists ? FEnv.FileExists(Name, l ? l->Name : Standing, Location, Proposal, CanReplace, NewName)
+                               : rrSkip;
+    };
     FNames.StartRun();
     FUploadedSize = 0;
     FRefused = 0;
+    FUploaded = 0;
+    FFiles = int(std::count_if(Items.begin(), Items.end(), [](const TFtpUploadItem &i) { return !i.IsFolder; }));
     {
         // What the files' reads need is worked out for all of them in one pass over each
         // volume, before the first is sent.
@@ -255,8 +298,9 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
         }
         completed = true;
     }();
+    // A stopped run's bar stays where the last file it finished left it.
     if (FEnv.Progress)
-        FEnv.Progress(1.0);
+        FEnv.Progress(!FAborted ? 1.0 : SizeToUpload > 0 ? double(FUploadedSize) / double(SizeToUpload) : 0.0);
     FClient.Close();
     if (!Stopped())
         Log(FtpClientText(58));

@@ -3,8 +3,10 @@
 // the upload plan (parents before children) make the remote folder or send the file, read from
 // the disk through the recovery link. Names are settled by the outputs' one road
 // (uOutputNames): a name already on the server before the run goes to the file-exists
-// answers of this run (compared without regard to case, the folder listed once); a name this
-// run sent is never written over. A file sent under another name than its own is logged.
+// answers of this run (compared without regard to case, the folder listed once); Replace
+// writes over the file the server listed, under the server's spelling of its name, so a
+// server whose names differ by case keeps no second file beside it. A name this run sent is
+// never written over. A file sent under another name than its own is logged.
 // Every step is logged; the run ends at the first failure of a file, or when stopped. A file
 // whose data is known to be wrong is not sent: its line says why and the run goes on.
 // SIGINT and SIGTERM stop the run as Abort does: the file being sent is removed from the
@@ -17,7 +19,7 @@
 
 #include <QString>
 #include <functional>
-#include <set>
+#include <map>
 #include <vector>
 
 // One row of the upload: a folder or a file, under the row Parent (-1: the destination).
@@ -55,6 +57,11 @@ public:
     // From a button while Run pumps events: the running transfer ends, nothing more is sent.
     void Abort();
     bool FinalSuccess() const { return FFinalSuccess; }
+    // Whether the last run was stopped (Abort or a stop signal), and how many of its files
+    // reached the server whole.
+    bool Aborted() const { return FAborted; }
+    int FilesUploaded() const { return FUploaded; }
+    int FilesToUpload() const { return FFiles; }
     // Files of the last run left out because their data is known to be wrong.
     int NotRecovered() const { return FRefused; }
 
@@ -64,7 +71,14 @@ private:
     // Enters the file's folder (making the folders above it not made yet) only once the file
     // is known to be sent.
     bool UploadFile(const TFtpUploadItem &Item, const std::function<bool(const TFtpUploadItem &)> &EnterItsFolder);
-    bool Listed(const QString &Name) const;
+    // What the server listed under Name, compared without regard to case: the entry spelt
+    // as Name, else the first file of that name, else the first entry. Null when none.
+    struct TListed {
+        QString Name;  // as the server spells it
+        TFtpEntryKind Kind = TFtpEntryKind::File;
+    };
+    const TListed *Listed(const QString &Name) const;
+    TStanding Standing(const QString &Name) const;
     // Whether the run is to end: aborted, or a stop signal came, which aborts it as Abort does.
     bool Stopped();
 
@@ -76,10 +90,12 @@ private:
     bool FLastLogError = false;
     QString FCurrentDir;
     QString FCachedDir;
-    std::set<QString> FListing;  // case-folded names of FCachedDir as listed
+    std::map<QString, std::vector<TListed>> FListing;  // FCachedDir's entries by case-folded name
     TOutputNames FNames;
     Int64 FUploadedSize = 0;
     int FRefused = 0;
+    int FUploaded = 0;
+    int FFiles = 0;
 };
 
 // The checked rows of an upload tree, each after its parent; the top row (the destination)

@@ -6,6 +6,7 @@
 
 #include <QDirIterator>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -75,6 +76,7 @@ struct TRunLog {
     QStringList Lines;
     int Errors = 0;
     QStringList Prompts;
+    QStringList Standing;  // what each prompt named as standing there, and whether Replace was offered
     std::vector<TRenameResult> Answers;
     TFtpUploadEnvironment Environment()
     {
@@ -83,9 +85,10 @@ struct TRunLog {
             Lines << t;
             Errors += k == TFtpLogKind::Error;
         };
-        e.FileExists = [this](const QString &Name, const QString &, const QString &, const QString &Proposal, bool,
-                              QString &NewName) {
+        e.FileExists = [this](const QString &Name, const QString &Stands, const QString &, const QString &Proposal,
+                              bool CanReplace, QString &NewName) {
             Prompts << Name + " -> " + Proposal;
+            Standing << Stands + (CanReplace ? "" : " (no Replace)");
             const TRenameResult r = Answers.empty() ? rrSkip : Answers.front();
             if (!Answers.empty())
                 Answers.erase(Answers.begin());
@@ -163,6 +166,82 @@ TEST(FtpUpload, NamesOnTheServerAreFoundWithoutExtensionAndInAnyCase)
         EXPECT_EQ(readFile(server.HomePath("photo (3).jpg")), "new photo");
         EXPECT_TRUE(log.Lines.contains(FtpClientText(46)));
         EXPECT_TRUE(log.Lines.contains(FtpClientText(47)));
+    }
+}
+
+// The server lists NORMAL.TXT and normal.txt is uploaded (pyftpdlib on Linux tells names
+// apart by case): Replace writes over the server's file under its spelling, also on a server
+// that never renames onto a taken name; where the server does not let that file go (or go
+// away), the file is a failure named in the log, the old one stays whole under its name and
+// the run is no success. A folder of that name is never written over.
+TEST(FtpUpload, ReplaceWritesOverTheFileTheServerListsInItsSpelling)
+{
+    struct Case {
+        const char *Name;
+        QJsonObject Script;
+        bool StandingFolder;
+        QStringList Entries;  // the destination after the run, temporaries aside
+        QByteArray Upper;     // NORMAL.TXT's content after it (a folder: empty)
+        bool Success;
+        QString Why = {};     // the failure's reason
+        int Temporaries = 0;  // left where the server deletes nothing
+    } cases[] = {
+        {"renames over a taken name", {}, false, {"NORMAL.TXT", "after.txt"}, "new", true},
+        {"never renames onto a taken name", {{"no_rename_over", true}}, false, {"NORMAL.TXT", "after.txt"}, "new", true},
+        {"does not let the file go",
+         {{"no_rename_over", true}, {"locked", QJsonArray{"/dest/NORMAL.TXT"}}},
+         false,
+         {"NORMAL.TXT"},
+         "old, longer than the new",
+         false,
+         "The server did not let the file of that name be written over (server: 550 Locked by the script.)"},
+        // The new file stood under the name before the old one could go: put back as it was.
+        {"deletes nothing",
+         {{"no_rename_over", true}, {"no_delete", true}},
+         false,
+         {"NORMAL.TXT"},
+         "old, longer than the new",
+         false,
+         "The server did not let the file of that name be deleted (server: 550 Locked by the script.)",
+         1},
+        {"a folder stands there", {}, true, {"NORMAL.TXT", "after.txt", "normal (2).txt"}, {}, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TFtpTestServer server(TFtpTestServer::Hostile, k.Script);
+        if (k.StandingFolder)
+            QDir().mkpath(server.HomePath("dest/NORMAL.TXT"));
+        else
+            writeFile(server.HomePath("dest/NORMAL.TXT"), "old, longer than the new");
+        TFakeFiles files;
+        files.Data = {{1, "new"}, {2, "after"}};
+        const std::vector<TFtpUploadItem> plan = {{false, 1, "normal.txt", -1}, {false, 2, "after.txt", -1}};
+        TFtpClient client;
+        client.SetConnection(server.Connection());
+        TRunLog log;
+        log.Answers = {rrReplace};
+        TFtpUploadRun run(client, files.Link, log.Environment());
+        run.RemoteDir = "/dest";
+        const bool ok = run.Run(plan);
+        const QString lines = log.Lines.join('\n');
+        EXPECT_EQ(ok, k.Success) << lines.toStdString();
+        // The prompt names the file as the server spells it.
+        EXPECT_EQ(log.Standing, QStringList{k.StandingFolder ? "NORMAL.TXT (no Replace)" : "NORMAL.TXT"});
+        QStringList entries = QDir(server.HomePath("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        entries.sort();
+        EXPECT_EQ(entries.filter(TFtpClient::TemporaryPrefix()).size(), k.Temporaries) << entries.join(", ").toStdString();
+        entries = entries.filter(QRegularExpression("^[^.]"));
+        EXPECT_EQ(entries.join(", ").toStdString(), k.Entries.join(", ").toStdString()) << lines.toStdString();
+        if (!k.StandingFolder)
+            EXPECT_EQ(readFile(server.HomePath("dest/NORMAL.TXT")), k.Upper);
+        else
+            EXPECT_EQ(readFile(server.HomePath("dest/normal (2).txt")), "new");
+        EXPECT_EQ(log.Lines.contains(FtpClientText(46)), k.Success && !k.StandingFolder) << lines.toStdString();
+        EXPECT_EQ(log.Lines.contains(FtpClientText(55)), k.Success) << lines.toStdString();
+        if (!k.Success) {
+            EXPECT_EQ(log.Lines.filter("NORMAL.TXT:").join('\n'), "The upload failed. NORMAL.TXT: " + k.Why);
+            EXPECT_EQ(log.Lines.back(), FtpClientText(56)) << lines.toStdString();
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include "../WizardPicture.h"
 #include "tests/support/Wait.h"
 #include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/widgets/uFileExists.h"
+#include "core/uLanguage.h"
 #include "core/uSettings.h"
 #include "recovery/ftp/uFTPClient.h"
 #include "recovery/ftp/uFTPFinalAction.h"
@@ -24,7 +26,14 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QProgressBar>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
 
 namespace {
@@ -286,6 +295,207 @@ TEST(FtpWizard, TheUploadLogHoldsTwoRowsAFileAndEndsAtTheLast)
         ASSERT_TRUE(got.open(QIODevice::ReadOnly)) << f.Disk.Entries[n].Name.toStdString();
         EXPECT_EQ(got.readAll(), QByteArray::number(n));
     }
+}
+
+// The destination holds NORMAL.TXT and normal.txt is uploaded to it: the prompt names the
+// server's file, Replace writes over it (the server tells names apart by case, so the local
+// spelling would be a second file), and the browser then lists the one file, new.
+TEST(FtpWizard, ReplaceInThePromptWritesOverTheFileTheServerLists)
+{
+    TFtpWizard f;
+    f.Disk.Entries.clear();
+    f.Disk.Selection.clear();
+    f.Disk.Entries[1] = {"normal.txt", false, "the found bytes"};
+    f.Disk.Select(1);
+    QDir().mkpath(f.Server.HomePath("dest"));
+    {
+        QFile old(f.Server.HomePath("dest/NORMAL.TXT"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(2000, 'o'));
+    }
+    Master_FTP_RemoteDir = QStringLiteral("/dest");
+    TfRecoveryMaster w;
+    f.Attach(w);
+    TfFileExists prompt(&w);
+    TfFileExists *const previousPrompt = fFileExists;
+    fFileExists = &prompt;
+    QStringList asked, uploadLog, listedBefore, listedAfter;
+    QString comment;
+    bool success = false;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != &prompt || !prompt.isVisible())
+            return;
+        asked << prompt.lblName->text() + " | " + prompt.lblStanding->text() + " | "
+                     + (prompt.btnReplace->isVisible() ? "Replace offered" : "no Replace");
+        ScreenPicture("prompt-replace.png");
+        prompt.btnReplace->click();
+    });
+    answer.start();
+    const auto listed = [&w] {
+        QStringList out;
+        for (int i = 0; i < w.frmFTPClient->lvFiles->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *row = w.frmFTPClient->lvFiles->topLevelItem(i);
+            if (row->text(0) != "..")
+                out << row->text(0) + " " + row->text(1);
+        }
+        return out;
+    };
+    QTimer::singleShot(0, &w, [&] {
+        TFtpWizard::ToBrowser(w, true);
+        ASSERT_EQ(w.ActivePage(), 21);
+        ASSERT_EQ(w.frmFTPClient->DestPath(), "/dest");
+        listedBefore = listed();
+        WizardPicture(&w, "page21-before-replace.png");
+        w.btnNext->setFocus();
+        w.btnNextClick();
+        ASSERT_EQ(w.ActivePage(), 22);
+        success = w.frmFTPFinalAction->FinalSuccess();
+        uploadLog = logLines(*w.frmFTPFinalAction);
+        comment = w.lblComments->text();
+        WizardPicture(&w, "page22-replaced.png");
+        // The server's folder as the wizard's browser shows it afterwards.
+        w.btnBackClick();
+        TFtpWizard::ToBrowser(w, true);
+        ASSERT_EQ(w.ActivePage(), 21);
+        listedAfter = listed();
+        WizardPicture(&w, "page21-after-replace.png");
+        w.close();
+    });
+    w.ShowFor(rsFiles);
+    fFileExists = previousPrompt;
+    Master_FTP_RemoteDir.clear();
+    EXPECT_TRUE(f.Asked.isEmpty()) << f.Asked.join('\n').toStdString();
+
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].toStdString(), "normal.txt | Already there: NORMAL.TXT | Replace offered");
+    EXPECT_TRUE(success) << uploadLog.join('\n').toStdString();
+    EXPECT_TRUE(uploadLog.contains("The existing file is replaced.")) << uploadLog.join('\n').toStdString();
+    EXPECT_TRUE(uploadLog.contains("\"normal.txt\" is uploaded as \"/dest/NORMAL.TXT\"."))
+        << uploadLog.join('\n').toStdString();
+    EXPECT_EQ(comment, "The upload has ended. Finish closes the wizard, Back returns to the previous page.");
+    EXPECT_EQ(listedBefore.size(), 1) << listedBefore.join(", ").toStdString();
+    ASSERT_EQ(listedAfter.size(), 1) << listedAfter.join(", ").toStdString();
+    EXPECT_TRUE(listedAfter[0].startsWith("NORMAL.TXT ")) << listedAfter[0].toStdString();
+    EXPECT_NE(listedAfter, listedBefore);
+    QFile sent(f.Server.HomePath("dest/NORMAL.TXT"));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sent.readAll(), QByteArray("the found bytes"));
+    EXPECT_FALSE(QFile::exists(f.Server.HomePath("dest/normal.txt")));
+}
+
+namespace {
+// Holds the transfer of its file at its second block until Release, so that the test stops
+// the upload while that file is on its way.
+struct TGatedReader : TFileDataReader {
+    std::shared_ptr<const TFileDataReader> Inner;
+    std::atomic<bool> *Reached = nullptr, *Release = nullptr;
+    Int64 Size() const override { return Inner->Size(); }
+    TReadEnd ReadInto(Int64 Offset, void *Buffer, Int64 Bytes, Int64 &Got) const override
+    {
+        if (Offset >= 131072) {
+            *Reached = true;
+            // On the transfer thread: waits for the test to have pressed Cancel (the bound
+            // only ends a hang).
+            const QDeadlineTimer pressed(plendor::test::WaitBoundMs());
+            while (!Release->load() && !pressed.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return Inner->ReadInto(Offset, Buffer, Bytes, Got);
+    }
+};
+}  // namespace
+
+// Cancel while the fourth of four files is sent: no temporary stays on the server, and the
+// page says the upload was stopped and how many files arrived; the bar stays where it was.
+TEST(FtpWizard, CancelDuringTheUploadSaysStoppedAndHowManyFilesArrived)
+{
+    TFtpWizard f;
+    f.Disk.Entries.clear();
+    f.Disk.Selection.clear();
+    for (int n = 1; n <= 3; ++n) {
+        f.Disk.Entries[n] = {QStringLiteral("holiday %1.jpg").arg(n), false, QByteArray(200000, char('0' + n))};
+        f.Disk.Select(n);
+    }
+    f.Disk.Entries[4] = {"video.mp4", false, QByteArray(600000, 'v')};
+    f.Disk.Select(4);
+    std::atomic<bool> reached{false}, release{false};
+    const auto plain = f.Disk.Link.OnGetFileReader;
+    f.Disk.Link.OnGetFileReader = [&, plain](int n) -> std::shared_ptr<const TFileDataReader> {
+        if (n != 4)
+            return plain(n);
+        auto gated = std::make_shared<TGatedReader>();
+        gated->Inner = plain(n);
+        gated->Reached = &reached;
+        gated->Release = &release;
+        return gated;
+    };
+    RecoveryMasterLink = f.Disk.Link;
+    QDir().mkpath(f.Server.HomePath("dest"));
+    Master_FTP_RemoteDir = QStringLiteral("/dest");
+    // The stop question answered OK; anything else asked is a fault.
+    const QString stop = TextOr(e_Message[4], "Do you want to stop the current operation?");
+    SetMessageHandler([&](const TMsgRequest &r) {
+        if (r.Text == stop)
+            return mbOK;
+        f.Asked << r.Text;
+        return mbCancel;
+    });
+    TfRecoveryMaster w;
+    f.Attach(w);
+    QTimer cancel;
+    cancel.setInterval(20);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (!reached || release)
+            return;
+        w.btnNextClick();  // Cancel on the upload page
+        release = true;
+    });
+    QStringList uploadLog;
+    QString comment, barLabel, nextCaption;
+    int bar = -1, barMaximum = -1;
+    bool success = true, backEnabled = false;
+    QTimer::singleShot(0, &w, [&] {
+        TFtpWizard::ToBrowser(w, true);
+        ASSERT_EQ(w.ActivePage(), 21);
+        ASSERT_EQ(w.frmFTPClient->DestPath(), "/dest");
+        w.btnNext->setFocus();
+        cancel.start();
+        w.btnNextClick();
+        cancel.stop();
+        ASSERT_EQ(w.ActivePage(), 22);
+        success = w.frmFTPFinalAction->FinalSuccess();
+        uploadLog = logLines(*w.frmFTPFinalAction);
+        comment = w.lblComments->text();
+        barLabel = w.frmFTPFinalAction->lblProgressValie->text();
+        bar = w.frmFTPFinalAction->pbMain->value();
+        barMaximum = w.frmFTPFinalAction->pbMain->maximum();
+        nextCaption = w.btnNext->text();
+        backEnabled = w.btnBack->isEnabled();
+        WizardPicture(&w, "page22-stopped.png");
+        w.close();
+    });
+    w.ShowFor(rsFiles);
+    release = true;
+    Master_FTP_RemoteDir.clear();
+    EXPECT_TRUE(f.Asked.isEmpty()) << f.Asked.join('\n').toStdString();
+
+    EXPECT_TRUE(reached);
+    EXPECT_FALSE(success);
+    ASSERT_FALSE(uploadLog.isEmpty());
+    EXPECT_EQ(uploadLog.back(), "Stopped by the user.") << uploadLog.join('\n').toStdString();
+    EXPECT_EQ(comment.toStdString(),
+              "The upload was stopped: 3 of 4 files were uploaded. Finish closes the wizard, Back returns to the "
+              "previous page.");
+    // The three photos of 1,200,000 bytes: half of the bar.
+    EXPECT_EQ(bar, barMaximum / 2);
+    EXPECT_EQ(barLabel, "Stopped at 50%");
+    EXPECT_EQ(nextCaption, "Finish");
+    EXPECT_TRUE(backEnabled);
+    QStringList onServer = QDir(f.Server.HomePath("dest")).entryList(QDir::Files | QDir::Hidden);
+    onServer.sort();
+    EXPECT_EQ(onServer.join(", ").toStdString(), "holiday 1.jpg, holiday 2.jpg, holiday 3.jpg");
 }
 
 TEST(FtpWizard, ClosingTheWizardOnTheBrowserPageDisconnects)

@@ -7,7 +7,10 @@ ftpserver.py MODE HOME [CERT KEY] [SCRIPT]
   hostile  plain, but MLSD (LIST) of the folders named under "mlsd" ("list") in the JSON file
            SCRIPT answers with the scripted lines; "refuse_cwd" lists folders whose CWD is
            refused; "no_mlsd" answers MLSD as an unknown command; LIST of the folders named
-           under "list_flood" sends that many lines of files, made as they are sent
+           under "list_flood" sends that many lines of files, made as they are sent;
+           "no_rename_over" refuses RNTO onto a name that is taken (as servers that never
+           write over a file by a rename do); "locked" lists files whose RNFR and DELE are
+           refused; "no_delete" refuses every DELE
 Prints "PORT <n>" on stdout once it listens, then "LOGIN <user>" and "DISCONNECT" as sessions
 begin and end; ends when stdin closes.
 """
@@ -76,6 +79,25 @@ def main():
                     self.push_dtp_data(lines.encode("utf-8", "surrogateescape"), cmd="LIST")
                     return path
                 return super().ftp_LIST(path)
+
+            def ftp_RNFR(self, path):
+                if self.fs.fs2ftp(path) in script.get("locked", []):
+                    self.respond("550 Locked by the script.")
+                    return
+                return super().ftp_RNFR(path)
+
+            def ftp_RNTO(self, path):
+                if script.get("no_rename_over") and os.path.lexists(path):
+                    self.respond("553 The name is taken.")
+                    self._rnfr = None
+                    return
+                return super().ftp_RNTO(path)
+
+            def ftp_DELE(self, path):
+                if script.get("no_delete") or self.fs.fs2ftp(path) in script.get("locked", []):
+                    self.respond("550 Locked by the script.")
+                    return
+                return super().ftp_DELE(path)
 
             def ftp_CWD(self, path):
                 if self.fs.fs2ftp(path) in script.get("refuse_cwd", []):
