@@ -50,13 +50,6 @@ bool IsFatFolder(const QString &Path)
     return plendor::MountedTypeAt(plendor::CurrentSystemRoot(), path.toStdString()) == "fuse.fusefat";
 }
 
-// Why a file was not written where the target cannot hold a file of its length. Said also
-// where no language is loaded (the bench tool).
-QString TooLargeReason()
-{
-    return TextOr(MasterFinish[45], "the target cannot hold a file this large");
-}
-
 bool existsNoFollow(const QString &Path)
 {
     struct stat st {};

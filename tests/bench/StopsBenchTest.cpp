@@ -206,4 +206,70 @@ TEST(BenchFileSizeLimit, AFileLongerThanTheLimitIsNamedAndTheRunGoesOn)
     }
 }
 
+// image, raw and compressed, and iso under a file-size limit one byte short of the output's
+// length: it fails as the save fails a file the target cannot hold, and nothing is kept under
+// any name; at the output's length it is written, equal to the one made without a limit.
+TEST(BenchFileSizeLimit, AnImageLongerThanTheLimitFailsAsASavedFileDoes)
+{
+    if (!QFileInfo(BenchTool()).isExecutable())
+        GTEST_SKIP() << "plendor-bench is not built";
+    if (!HaveTools({QStringLiteral("mkfs.fat"), QStringLiteral("mcopy"), QStringLiteral("prlimit")}))
+        GTEST_SKIP() << "mkfs.fat, mtools or prlimit is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("long.img"));
+    const TToolRun made = RunTool(QStringLiteral("python3"), {sourcePath(QStringLiteral("tests/fixtures/make_long_file.py")),
+                                                              image, QStringLiteral("65536")});
+    ASSERT_TRUE(made.Ok) << made.Err.toStdString();
+    // OUT stands for the output's folder; the disk images hold the volume's tables and folders
+    // and the start of its data.
+    const struct {
+        const char *What;
+        QStringList Args;
+        const char *Failure;
+    } cases[] = {
+        {"raw image",
+         {"image", image, "0", "8192", "OUT/d.dsk"},
+         "writing OUT/d.dsk failed: the target cannot hold a file this large"},
+        {"compressed image",
+         {"image", image, "0", "8192", "OUT/d.dsk", "compressed"},
+         "writing OUT/d.dsk failed: the target cannot hold a file this large"},
+        {"iso", {"iso", image, "OUT/x.iso"}, "Writing OUT/x.iso failed: the target cannot hold a file this large"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const auto into = [&](const QString &Folder) {
+            QStringList a = c.Args;
+            a.replaceInStrings(QStringLiteral("OUT"), Folder);
+            return a;
+        };
+        const QString free = dir.filePath(QStringLiteral("free-%1").arg(QLatin1String(c.What)));
+        ASSERT_TRUE(QDir().mkpath(free));
+        const TBenchRun whole = RunBench(into(free));
+        ASSERT_TRUE(whole.Ok()) << whole.Err.toStdString();
+        const QString wholeFile = filePathsBelow(free).begin()->second;
+        const qint64 length = QFileInfo(wholeFile).size();
+        ASSERT_GT(length, 0);
+        for (const qint64 limit : {length - 1, length}) {
+            SCOPED_TRACE("--fsize=" + std::to_string(limit));
+            const QString out = dir.filePath(QStringLiteral("out-%1-%2").arg(QLatin1String(c.What)).arg(limit));
+            ASSERT_TRUE(QDir().mkpath(out));
+            const TBenchRun run = RunProgram(QStringLiteral("prlimit"),
+                                             QStringList{QStringLiteral("--fsize=%1").arg(limit), BenchTool()} + into(out));
+            const QString err = QString::fromUtf8(run.Err);
+            std::map<QString, QString> left = filePathsBelow(out);
+            if (limit < length) {
+                EXPECT_EQ(run.ExitCode, 1) << err.toStdString();
+                EXPECT_TRUE(err.endsWith(QString::fromLatin1(c.Failure).replace(QStringLiteral("OUT"), out) + u'\n'))
+                    << err.toStdString();
+                EXPECT_TRUE(left.empty()) << left.begin()->first.toStdString();
+            } else {
+                EXPECT_EQ(run.ExitCode, 0) << err.toStdString();
+                ASSERT_EQ(left.size(), 1u) << err.toStdString();
+                EXPECT_EQ(sha256Of(left.begin()->second), sha256Of(wholeFile));
+            }
+        }
+    }
+}
+
 }  // namespace
