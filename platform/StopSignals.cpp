@@ -1,6 +1,5 @@
 #include "platform/StopSignals.h"
 
-
 namespace plendor {
 
 namespace {

@@ -14,6 +14,9 @@
 
 namespace plendor {
 
+// The signals that stop a run, in the order TStopSignals takes them.
+inline constexpr std::array<int, 4> StopSignalNumbers{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 class TStopSignals {
 public:
     TStopSignals();
@@ -29,11 +32,9 @@ public:
 
 private:
     bool m_installed = false;
-    std::array<struct sigaction, 4> m_old {};
+    // What the process did on each of StopSignalNumbers before.
+    std::array<struct sigaction, StopSignalNumbers.size()> m_old {};
 };
-
-// The signals that stop a run, in the order TStopSignals takes them.
-inline constexpr std::array<int, 4> StopSignalNumbers{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // What the program and the bench tool do on signals from their start: a write past the
 // process's file-size limit (RLIMIT_FSIZE) fails with EFBIG, which the write reports with the
