@@ -1,6 +1,7 @@
 // The hex view over an 8 TiB sparse file: paging down and random jumps, each until the page's
 // window has arrived from the worker thread, against one pread of the same 180,000 bytes.
 #include "_shared_units/units/widgets/uATBinHex.h"
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,19 +34,9 @@ Sparse &Source()
     return s;
 }
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "bm_hexview";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 std::unique_ptr<TATBinHex> View()
 {
-    App();
+    bench::OffscreenApplication("bm_hexview");
     auto v = std::make_unique<TATBinHex>();
     v->resize(900, 700);
     v->show();

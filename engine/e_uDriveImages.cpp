@@ -14,6 +14,7 @@
 #include "engine/e_uOtherFileSystems.h"
 #include "engine/e_uSectors.h"
 #include "platform/DriveNodes.h"
+#include "platform/FileBeneath.h"
 #include "platform/LittleEndian.h"
 #include "platform/RawSource.h"
 #include "platform/StopSignals.h"
@@ -21,6 +22,7 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -354,8 +356,20 @@ TSaveResult TDrives::Save(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCou
     const Int64 blockBytes = Int64(blockSectors) * 512;
     const Int64 blocks = (size + blockBytes - 1) / blockBytes;
 
-    // SIGINT and SIGTERM end the save, the temporary file removed, and then the process; made
-    // before the file, so it ends after the file is gone.
+    // A file longer than the process may write (prlimit --fsize) fails as the save fails one:
+    // a raw image before anything is written, a compressed one, whose length is known only as
+    // it is written, before the block that would pass the limit.
+    const Int64 largest = plendor::LargestFileOfProcess();
+    const auto tooLarge = [&] {
+        return QStringLiteral("writing %1 failed: %2").arg(result.FileName, TooLargeReason());
+    };
+    if (!Compressed && size > largest) {
+        result.Message = tooLarge();
+        return result;
+    }
+
+    // A stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) ends the save, the temporary file
+    // removed, and then the process; made before the file, so it ends after the file is gone.
     const plendor::TStopSignals stopSignals;
     // Written under a temporary name and renamed when done, so a failed save leaves no
     // half-written file under the final name.
@@ -371,8 +385,25 @@ TSaveResult TDrives::Save(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCou
         result.Message = message;
         return result;
     };
+    // errno of the last write that fell short: the file reports no reason for a write the
+    // system took in part before it refused the rest.
+    int writeError = 0;
     auto write = [&](const void *data, Int64 n) {
-        return out.write(static_cast<const char *>(data), n) == n;
+        if (n > largest - out.pos()) {
+            writeError = EFBIG;
+            return false;
+        }
+        errno = 0;
+        if (out.write(static_cast<const char *>(data), n) == n)
+            return true;
+        writeError = errno;
+        return false;
+    };
+    auto writeFailed = [&] {
+        if (writeError == EFBIG)
+            return fail(tooLarge());
+        return fail(QStringLiteral("writing %1 failed: %2")
+                        .arg(result.FileName, writeError ? ErrnoText(writeError) : out.errorString()));
     };
 
     std::vector<Byte> table;
@@ -383,7 +414,7 @@ TSaveResult TDrives::Save(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCou
         plendor::PutLE64(header + 16, static_cast<std::uint64_t>(blocks));
         table.assign(static_cast<std::size_t>(blocks) * 2, 0);
         if (!write(header, sizeof header) || !write(table.data(), Int64(table.size())))
-            return fail(QStringLiteral("writing %1 failed: %2").arg(result.FileName, out.errorString()));
+            return writeFailed();
     }
 
     std::vector<Byte> buf(static_cast<std::size_t>(blockBytes));
@@ -418,7 +449,7 @@ TSaveResult TDrives::Save(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCou
             ok = write(buf.data(), length);
         }
         if (!ok)
-            return fail(QStringLiteral("writing %1 failed: %2").arg(result.FileName, out.errorString()));
+            return writeFailed();
         if (OnSaveProgressChanged)
             OnSaveProgressChanged(std::min(1.0, double(k + 1) * double(blockBytes) / double(size)));
         ProcessMessages();
@@ -438,7 +469,7 @@ TSaveResult TDrives::Save(int aDriveNumber, Int64 aFirstSector, Int64 SectorsCou
     if (Compressed) {
         // Entries of blocks never written (a cancelled save) stay 0.
         if (!out.seek(DskImage::HeaderSize) || !write(table.data(), Int64(table.size())))
-            return fail(QStringLiteral("writing %1 failed: %2").arg(result.FileName, out.errorString()));
+            return writeFailed();
     }
     if (!out.commit()) {
         result.Message = QStringLiteral("writing %1 failed: %2").arg(result.FileName, out.errorString());

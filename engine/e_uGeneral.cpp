@@ -586,6 +586,11 @@ bool RecoveryStopped()
     return !blnRecovering || plendor::TStopSignals::Received();
 }
 
+QString TooLargeReason()
+{
+    return TextOr(MasterFinish[45], "the target cannot hold a file this large");
+}
+
 TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int ADSNumber, Int64 Size,
                                const QString &BelowFolder, bool Replace, const TSaveCopyNaming &CopyNaming)
 {

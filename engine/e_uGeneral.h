@@ -22,8 +22,8 @@ extern bool blnSearching;
 // Always true here: reads and writes use the large block sizes.
 extern bool blnWinNT;
 
-// Whether a run that writes files is to stop: Cancel cleared blnRecovering, or SIGINT or
-// SIGTERM came while the run takes them (TStopSignals). Asked by the run's long loops, on the
+// Whether a run that writes files is to stop: Cancel cleared blnRecovering, or a stop
+// signal came while the run takes them (TStopSignals). Asked by the run's long loops, on the
 // user-interface thread; cheap enough to ask per block.
 bool RecoveryStopped();
 
@@ -146,6 +146,12 @@ struct TFileSaveCopy {
 };
 
 struct TPendingSave;
+
+// Why a file, an image or a disc image was not written where the target cannot hold a file of
+// its length (EFBIG: the target's file system, FAT's 4 GiB less one byte, or the process's
+// file-size limit as prlimit --fsize sets it). Said also where no language is loaded (the
+// bench tool).
+QString TooLargeReason();
 
 struct TFileSaveResult {
     // With several copies: Saved only when every copy that was tried was written in full,

@@ -1,7 +1,5 @@
 #include "platform/StopSignals.h"
 
-#include <utility>
-
 namespace plendor {
 
 namespace {
@@ -32,18 +30,19 @@ TStopSignals::TStopSignals()
     // Calls under way go on after the handler. The handler stays for further signals: each
     // only sets the flag again.
     action.sa_flags = SA_RESTART;
-    // A signal the process ignores (SIGINT of a job started in the background) stays ignored.
-    for (const auto &[signal, old] : {std::pair{SIGINT, &m_oldInt}, std::pair{SIGTERM, &m_oldTerm}})
-        if (::sigaction(signal, nullptr, old) == 0 && old->sa_handler != SIG_IGN)
-            ::sigaction(signal, &action, nullptr);
+    // A signal the process ignores (SIGINT of a job started in the background, SIGHUP of one
+    // started under nohup) stays ignored.
+    for (std::size_t k = 0; k < StopSignalNumbers.size(); ++k)
+        if (::sigaction(StopSignalNumbers[k], nullptr, &m_old[k]) == 0 && m_old[k].sa_handler != SIG_IGN)
+            ::sigaction(StopSignalNumbers[k], &action, nullptr);
 }
 
 TStopSignals::~TStopSignals()
 {
     if (!m_installed)
         return;
-    ::sigaction(SIGINT, &m_oldInt, nullptr);
-    ::sigaction(SIGTERM, &m_oldTerm, nullptr);
+    for (std::size_t k = 0; k < StopSignalNumbers.size(); ++k)
+        ::sigaction(StopSignalNumbers[k], &m_old[k], nullptr);
     gActive = false;
     const int received = gReceived.exchange(0);
     if (received == 0)

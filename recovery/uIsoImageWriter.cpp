@@ -1,5 +1,7 @@
 #include "recovery/uIsoImageWriter.h"
 
+#include "engine/e_uGeneral.h"
+
 // The burn_source declaration comes from libisofs: this file does not use libburn.
 #define LIBISOFS_WITHOUT_LIBBURN
 #include <libisofs/libisofs.h>
@@ -44,6 +46,9 @@ bool writeAll(int fd, const unsigned char *p, size_t n)
 
 QString systemError(int e)
 {
+    // A file past the target's or the process's limit is said as the save says it.
+    if (e == EFBIG)
+        return TooLargeReason();
     return QString::fromLocal8Bit(std::strerror(e));
 }
 

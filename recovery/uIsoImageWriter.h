@@ -2,8 +2,8 @@
 // Writes a built ISO image into a file: the library's image stream is drained on a worker
 // thread into a temporary file beside the target, synced, and renamed to the target only
 // when every byte arrived. A failure or a cancel removes the temporary file, so no image is
-// ever left under the target's name half written. SIGINT and SIGTERM while it writes cancel
-// it as Cancel does; Wait then ends the process by the signal, the temporary file removed.
+// ever left under the target's name half written. A stop signal while it writes cancels it
+// as Cancel does; Wait then ends the process by the signal, the temporary file removed.
 // The user-interface thread polls Progress and Finished; nothing here pumps events.
 #include "platform/StopSignals.h"
 #include "recovery/uIsoImage.h"

@@ -35,13 +35,6 @@ QString withoutTargetPath(const QString &Message, const QString &Target)
     return Message.startsWith(path) ? Message.mid(path.size()) : Message;
 }
 
-// Why a file was not written where the target cannot hold a file of its length. Said also
-// where no language is loaded (the bench tool).
-QString TooLargeReason()
-{
-    return TextOr(MasterFinish[45], "the target cannot hold a file this large");
-}
-
 // Why a file could not be written, where the system's error number says it better than the
 // message of the step that met it: each number its own reason, never one of another. EPERM is
 // no missing permission (that is EACCES): a file system refuses the write, as fusefat does

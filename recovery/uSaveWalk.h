@@ -12,7 +12,7 @@
 // do; a file takes the room of the bytes it stores there (a sparse file's holes take none
 // on a target that keeps holes). A file longer than the target can hold (a FAT file system's
 // 4 GiB less one byte, the process's file-size limit, or what a write meets: EFBIG) fails
-// as such and the run goes on. SIGINT and SIGTERM stop the run as Cancel does, and no
+// as such and the run goes on. A stop signal (StopSignals.h) stops the run as Cancel does, and no
 // temporary file of it is left. A target on a device that holds any chosen file, or one where nothing can be written,
 // is refused before anything is written.
 #include "_shared_units/units/widgets/uFileExists.h"

@@ -13,8 +13,14 @@ bool TAudioOut::Open()
 {
     if (FDevice)
         return true;
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return false;
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+        // SDL's start would otherwise take SIGINT and SIGTERM over (its handlers only queue a
+        // quit event, which nothing here reads), and the program could no longer be stopped
+        // by them once a sound had played. The stop signals stay the program's.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return false;
+    }
     SDL_AudioSpec want{};
     want.freq = Rate;
     want.format = AUDIO_S16SYS;

@@ -1,7 +1,9 @@
 #pragma once
 // The sound of the preview's player: stereo 16-bit samples at 44.1 kHz queued to an SDL2
 // audio device (SDL_AUDIODRIVER chooses the driver; the tests use "dummy"). The volume runs
-// from 0 to 128 as SDL's mixer counts it and is applied as the samples are queued.
+// from 0 to 128 as SDL's mixer counts it and is applied as the samples are queued. SDL starts
+// without its signal handlers: the stop signals (StopSignals.h) end the program after a sound
+// as before it.
 #include <QtGlobal>
 #include <cstdint>
 #include <span>

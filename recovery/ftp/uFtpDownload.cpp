@@ -115,7 +115,7 @@ bool TFtpDownload::Inside(const QString &LocalPath) const
 bool TFtpDownload::DownloadFile(const QString &RemotePath, const QString &LocalName, const QString &LocalFolder,
                                 qint64 Size)
 {
-    // SIGINT and SIGTERM end the transfer; the process ends by the signal once the file's
+    // A stop signal ends the transfer; the process ends by the signal once the file's
     // temporary is removed.
     const plendor::TStopSignals stopSignals;
     if (FClient.IsAborted())

@@ -6,7 +6,7 @@
 // that is a link, or anything but a folder, is never written into. Each file is written to a
 // new temporary file beside its target and renamed over it only when the whole file arrived,
 // so a failed transfer leaves no half file and a local link is replaced, never followed; so
-// does a transfer that SIGINT or SIGTERM ends, before the process ends by the signal. A file
+// does a transfer that a stop signal ends, before the process ends by the signal. A file
 // may not grow past the size the listing gave, nor past the free space.
 //
 // Links on the server are never followed; folder walks keep a visited set (the server's

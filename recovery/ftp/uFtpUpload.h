@@ -9,8 +9,8 @@
 // never written over. A file sent under another name than its own is logged.
 // Every step is logged; the run ends at the first failure of a file, or when stopped. A file
 // whose data is known to be wrong is not sent: its line says why and the run goes on.
-// SIGINT and SIGTERM stop the run as Abort does: the file being sent is removed from the
-// server, and the process then ends by the signal.
+// A stop signal (StopSignals.h) stops the run as Abort does: the file being sent is removed
+// from the server, and the process then ends by the signal.
 #include "_shared_units/units/widgets/uFileExists.h"
 #include "recovery/ftp/uFtpConnection.h"
 #include "recovery/uOutputNames.h"

@@ -6,7 +6,7 @@
 // run is replaced during the run by a link to a folder outside, or by a file, that folder's
 // files fail with the reason, none is written through the link nor into the folder put aside
 // (also once files of it were written there and the writer threads hold it open), the run
-// says it did not succeed, and every other file is still written whole. A SIGTERM or SIGINT
+// says it did not succeed, and every other file is still written whole. A stop signal
 // during the run stops it as Cancel does and leaves no temporary file behind.
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
@@ -14,6 +14,7 @@
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "platform/FileBeneath.h"
+#include "platform/StopSignals.h"
 #include "recovery/uRecoveryMasterLink.h"
 #include "recovery/uSaveWalk.h"
 #include "tests/support/MountAndAnalyse.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <functional>
@@ -253,7 +255,7 @@ TEST_F(SaveWalkManyFiles, EveryFileComesOutWholeAndTheSummaryKeepsTheWalksOrder)
     EXPECT_TRUE(InWalkOrder(found));
 }
 
-// SIGTERM or SIGINT while the walk writes a file of its own (handlers of the test's stand for
+// A stop signal while the walk writes a file of its own (handlers of the test's stand for
 // the process's end): the walk stops as on Cancel, the first signal is given back once the run
 // is over, every file written is whole, and no temporary file is left, also where the target
 // makes no files without a name and each file being written has a temporary name. A signal
@@ -271,7 +273,9 @@ TEST_F(SaveWalkManyFiles, AStopSignalStopsTheRunAndLeavesNoTemporaryFile)
         std::vector<int> Signals;
     } stops[] = {{"SIGTERM", {SIGTERM}},
                  {"SIGTERM twice", {SIGTERM, SIGTERM}},
-                 {"SIGINT, then SIGTERM", {SIGINT, SIGTERM}}};
+                 {"SIGINT, then SIGTERM", {SIGINT, SIGTERM}},
+                 {"SIGHUP", {SIGHUP}},
+                 {"SIGQUIT, then SIGHUP", {SIGQUIT, SIGHUP}}};
     for (const auto &road : roads)
     for (const auto &stop : stops) {
         SCOPED_TRACE(road.Name);
@@ -280,20 +284,21 @@ TEST_F(SaveWalkManyFiles, AStopSignalStopsTheRunAndLeavesNoTemporaryFile)
         plendor::TFileBeneath::ActAsIfLacking({road.Named, false, false});
         received = 0;
         count = 0;
-        struct sigaction own {}, oldTerm {}, oldInt {};
+        struct sigaction own {};
+        std::array<struct sigaction, plendor::StopSignalNumbers.size()> old {};
         own.sa_handler = [](int Signal) {
             received = Signal;
             ++count;
         };
-        ASSERT_EQ(::sigaction(SIGTERM, &own, &oldTerm), 0);
-        ASSERT_EQ(::sigaction(SIGINT, &own, &oldInt), 0);
+        for (std::size_t k = 0; k < old.size(); ++k)
+            ASSERT_EQ(::sigaction(plendor::StopSignalNumbers[k], &own, &old[k]), 0);
         const TSaveSummary s = Run([&](const QString &path) {
             if (path == QLatin1String(kLarge))
                 for (const int signal : stop.Signals)
                     ::raise(signal);
         });
-        ::sigaction(SIGTERM, &oldTerm, nullptr);
-        ::sigaction(SIGINT, &oldInt, nullptr);
+        for (std::size_t k = 0; k < old.size(); ++k)
+            ::sigaction(plendor::StopSignalNumbers[k], &old[k], nullptr);
         plendor::TFileBeneath::ActAsIfLacking({});
 
         EXPECT_TRUE(s.Cancelled);

@@ -13,6 +13,7 @@
 #include "preview/media/uMediaPlayer.h"
 #include "preview/uDecoders.h"
 #include "preview/uPreviewLink.h"
+#include "platform/StopSignals.h"
 #include "tests/support/Wait.h"
 #include "tests/preview/PreviewFixture.h"
 
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <future>
 
 using namespace plendor::test;
@@ -39,6 +41,22 @@ using plendor::decode::DecodeOp;
 namespace {
 
 const QString kImage = QStringLiteral("preview-media.img");
+
+// What the process does on each stop signal, as "INT default, TERM handled, ...".
+std::string StopDispositions()
+{
+    std::string r;
+    for (const int s : plendor::StopSignalNumbers) {
+        struct sigaction a {};
+        ::sigaction(s, nullptr, &a);
+        r += std::string(r.empty() ? "" : ", ") + sigabbrev_np(s) + ' '
+             + (a.sa_handler == SIG_DFL ? "default" : a.sa_handler == SIG_IGN ? "ignored" : "handled");
+    }
+    return r;
+}
+
+// Read before main, so before any test opened a sound.
+const std::string kStopDispositionsAtStart = StopDispositions();
 
 ::testing::AssertionResult Pump(const std::function<bool()> &done)
 {
@@ -368,6 +386,23 @@ TEST_F(MediaPlayerTest, ASecondOfSoundAndPicturesPlaysIntoTheDummyDriver)
     EXPECT_GT(player.FramesShown(), 5);
     // The pictures came through the session's frame ring, not the socket.
     EXPECT_GE(Decoder(TDecoderUse::Pane).FramesThroughRing() - byRing, player.FramesShown());
+    player.Close();
+}
+
+// SDL's start takes SIGINT and SIGTERM over unless it is told not to; its handlers only queue
+// an event nobody reads, so a window that had played a sound no longer ended on SIGTERM.
+TEST_F(MediaPlayerTest, APlayedSoundLeavesTheStopSignalsAsTheProcessHadThem)
+{
+    TMediaPlayer player([]() -> TDecodeHelper & { return Decoder(TDecoderUse::Pane); });
+    const int n = Find(QStringLiteral("test.mkv"));
+    ASSERT_GE(n, 0);
+    player.Open(PreviewLink.OpenReader(n), PreviewLink.OpenReader(n), QSize(160, 120));
+    ASSERT_TRUE(Pump([&] { return player.State() == TMediaPlayer::TState::Paused; }));
+    ASSERT_TRUE(player.Info().HasAudio);
+    player.Play();
+    // The position runs on the sound the device took: the output is open and playing.
+    ASSERT_TRUE(Pump([&] { return player.Position() >= 200'000; }));
+    EXPECT_EQ(StopDispositions(), kStopDispositionsAtStart);
     player.Close();
 }
 
