@@ -172,6 +172,8 @@ private:
 
     void ForgetStretches()
     {
+        if (!FStretchesMade && FFullBlocks.empty())
+            return;
         FStretches = {};
         FStretchesMade = false;
         FFullBlocks = {};

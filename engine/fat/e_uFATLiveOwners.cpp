@@ -83,9 +83,9 @@ bool addChain(const TDriveInfo &d, Int64 First, Int64 Need, Int64 Taken, std::in
         const TChainWant want = Need < 0 ? TChainWant::Folder : n < Need ? TChainWant::More : TChainWant::Enough;
         if (!TableHeld) {
             // Where LiveNext would ask the other copy, the chain waits for the second pass.
-            const TChainEnd end = FAT.ChainEndAt(d, c, t[size_t(c)]);
-            if (Broken && FAT.OtherCopyOf(d) && want != TChainWant::Enough
-                && !(want == TChainWant::Folder && end == TChainEnd::EndMark)) {
+            if (Broken && want != TChainWant::Enough
+                && !(want == TChainWant::Folder && FAT.ChainEndAt(d, c, t[size_t(c)]) == TChainEnd::EndMark)
+                && FAT.OtherCopyOf(d)) {
                 *Broken = {c, n, Need, Owner};
                 broken = true;
             } else {
