@@ -14,7 +14,10 @@
 #include "engine/e_uTypes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 class TClusterOwners {
@@ -27,6 +30,7 @@ public:
     {
         if (Count <= 0)
             return;
+        ForgetStretches();
         if (FDenseOn) {
             AddDense(First, Count, Owner);
             return;
@@ -67,6 +71,7 @@ public:
         FDenseOn = false;
         FOwners.clear();
         FSorted = true;
+        ForgetStretches();
     }
     bool Empty() const { return FRuns.empty() && FOwners.empty(); }
 
@@ -88,6 +93,30 @@ public:
         return -1;
     }
     bool Holds(Int64 Cluster) { return Owner(Cluster) >= 0; }
+
+    // The first cluster at or after Cluster that no run holds (Cluster itself when none
+    // does): a walk over the clusters no file holds passes a held stretch in one step, however
+    // many clusters and files it spans. The stretches are worked out on the first call after
+    // the last Add.
+    Int64 FreeFrom(Int64 Cluster)
+    {
+        if (FDenseOn)
+            return DenseFreeFrom(Cluster);
+        Finish();
+        if (!FStretchesMade) {
+            // The runs sorted by their first cluster, merged where they touch or overlap.
+            for (const TRun &r : FRuns) {
+                if (!FStretches.empty() && r.First <= FStretches.back().second)
+                    FStretches.back().second = std::max(FStretches.back().second, r.First + r.Count);
+                else
+                    FStretches.push_back({r.First, r.First + r.Count});
+            }
+            FStretchesMade = true;
+        }
+        const auto it = std::upper_bound(FStretches.begin(), FStretches.end(), Cluster,
+                                         [](Int64 c, const std::pair<Int64, Int64> &s) { return c < s.first; });
+        return it != FStretches.begin() && std::prev(it)->second > Cluster ? std::prev(it)->second : Cluster;
+    }
 
     // The parts of the clusters [First, First + Count) that runs hold, each clipped to that
     // stretch, with its owner, in the order of their first cluster. Overlapping runs give a
@@ -140,6 +169,58 @@ public:
 
 private:
     static constexpr Int64 kClustersPerRun = 48;
+
+    void ForgetStretches()
+    {
+        if (!FStretchesMade && FFullBlocks.empty())
+            return;
+        FStretches = {};
+        FStretchesMade = false;
+        FFullBlocks = {};
+    }
+    bool DenseHeld(Int64 Cluster) const
+    {
+        return FDense32.empty() ? FDense16[size_t(Cluster)] != 0 : FDense32[size_t(Cluster)] != 0;
+    }
+    // With an owner per cluster: whole blocks of 64 held clusters are passed by a bit each,
+    // 4,096 clusters a word.
+    Int64 DenseFreeFrom(Int64 Cluster)
+    {
+        if (Cluster < 0 || Cluster >= FClusters)
+            return Cluster;
+        const Int64 blocks = (FClusters + 63) / 64;
+        if (FFullBlocks.empty()) {
+            FFullBlocks.assign(size_t((blocks + 63) / 64), 0);
+            for (Int64 b = 0; b < blocks; ++b) {
+                bool full = true;
+                for (Int64 c = b * 64, end = std::min(c + 64, FClusters); c < end && full; ++c)
+                    full = DenseHeld(c);
+                if (full)
+                    FFullBlocks[size_t(b >> 6)] |= std::uint64_t(1) << (b & 63);
+            }
+        }
+        Int64 c = Cluster;
+        while (c < FClusters) {
+            if (c % 64 == 0) {
+                // The first block from here that is not held whole.
+                Int64 b = c / 64;
+                size_t w = size_t(b >> 6);
+                std::uint64_t open = ~FFullBlocks[w] & (~std::uint64_t(0) << (b & 63));
+                while (open == 0 && ++w < FFullBlocks.size())
+                    open = ~FFullBlocks[w];
+                if (open == 0)
+                    return FClusters;
+                b = Int64(w) * 64 + std::countr_zero(open);
+                if (b >= blocks)
+                    return FClusters;
+                c = b * 64;
+            }
+            if (!DenseHeld(c))
+                return c;
+            ++c;
+        }
+        return FClusters;
+    }
 
     std::int64_t DenseOwner(Int64 Cluster) const
     {
@@ -213,4 +294,9 @@ private:
     std::vector<std::uint16_t> FDense16;
     std::vector<std::uint32_t> FDense32;
     std::vector<std::int64_t> FOwners;
+    // FreeFrom's, worked out on its first call after the last Add: the held stretches
+    // [first, end) while the map holds runs, or one bit per block of 64 clusters all held.
+    std::vector<std::pair<Int64, Int64>> FStretches;
+    bool FStretchesMade = false;
+    std::vector<std::uint64_t> FFullBlocks;
 };

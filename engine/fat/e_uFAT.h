@@ -126,7 +126,9 @@ public:
     // What a walk of a file's chain met (RunsFrom): for a live file, where the table's chain
     // broke and the other copy's went on (OtherAt, OtherWhy: the first such cluster), where
     // both copies broke it before its size and the rest began to be read as contiguous
-    // (RestAt, RestWhy, RestByte: the byte of the file the rest begins at); for a deleted
+    // (RestAt, RestWhy, RestByte: the byte of the file the rest begins at; RestLead: where the
+    // other copy's value there led, RestLeadTo: the cluster it names, where it led into a
+    // chain the table holds or back into its own); for a deleted
     // file, whether it was read through its own chain in the other copy (Own), and whether
     // that chain held all it needs (OwnReaches; else OwnEndsAt: its last cluster taken).
     struct TChainNote {
@@ -135,15 +137,20 @@ public:
         Int64 RestAt = -1;
         TChainEnd RestWhy = TChainEnd::None;
         Int64 RestByte = -1;
+        TOtherLead RestLead = TOtherLead::On;
+        Int64 RestLeadTo = -1;
         bool Own = false;
         bool OwnReaches = false;
         Int64 OwnEndsAt = -1;
     };
     // The next cluster of a live chain after Cluster: the table's value where it names a
     // data cluster; where it breaks the chain (End says how), the other copy's value of
-    // Cluster where that names one (FromOther), unless the chain is wanted no further (an end
-    // mark ends a folder's, and a file's once its size is reached). 0: the chain ends.
-    Int64 LiveNext(const TDriveInfo &d, Int64 Cluster, TChainWant Want, TChainEnd &End, bool &FromOther) const;
+    // Cluster where that names one (FromOther) and Lead says it leads on, unless the chain is
+    // wanted no further (an end mark ends a folder's, and a file's once its size is reached).
+    // Led: where Lead said the other copy's value leads (On where it was not asked). An empty
+    // Lead knows of no chain (while the analysis runs). 0: the chain ends.
+    Int64 LiveNext(const TDriveInfo &d, Int64 Cluster, TChainWant Want, TChainEnd &End, bool &FromOther,
+                   const std::function<TOtherLead(Int64)> &Lead, TOtherLead *Led = nullptr) const;
     // Why the table's value Value of Cluster ends a chain (None where it names a data cluster).
     TChainEnd ChainEndAt(const TDriveInfo &d, Int64 Cluster, Cardinal Value) const;
     // The other copy of the drive's table (e_uFATCopies.h), made when first asked where the

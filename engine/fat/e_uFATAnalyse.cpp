@@ -257,7 +257,9 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
         if (FDeletedFolders.count(F) == 0) {
             TChainEnd end = TChainEnd::None;
             bool fromOther = false;
-            next = Cardinal(LiveNext(Drives.List[FDrive], c, TChainWant::Folder, end, fromOther));
+            // Which chains the table holds is known once the walk is over (the live-owner
+            // map); a value that leads into a folder walked already ends the walk below.
+            next = Cardinal(LiveNext(Drives.List[FDrive], c, TChainWant::Folder, end, fromOther, {}));
         } else {
             next = GetNextCluster(FDrive, c);
         }

@@ -212,10 +212,13 @@ TChainEnd TFAT::ChainEndAt(const TDriveInfo &d, Int64 Cluster, Cardinal Value) c
     return FATIsDataCluster(d, v) ? TChainEnd::None : TChainEnd::PastEnd;
 }
 
-Int64 TFAT::LiveNext(const TDriveInfo &d, Int64 Cluster, TChainWant Want, TChainEnd &End, bool &FromOther) const
+Int64 TFAT::LiveNext(const TDriveInfo &d, Int64 Cluster, TChainWant Want, TChainEnd &End, bool &FromOther,
+                     const std::function<TOtherLead(Int64)> &Lead, TOtherLead *Led) const
 {
     End = TChainEnd::None;
     FromOther = false;
+    if (Led)
+        *Led = TOtherLead::On;
     const std::vector<Cardinal> &t = d.FATInfo.FATTable;
     if (Cluster < 0 || Cluster >= Int64(t.size())) {
         End = TChainEnd::PastEnd;
@@ -231,6 +234,12 @@ Int64 TFAT::LiveNext(const TDriveInfo &d, Int64 Cluster, TChainWant Want, TChain
     if (const std::optional<Cardinal> other = OtherCopyEntry(d, Cluster)) {
         const Cardinal w = *other & valueMask(d);
         if (FATIsDataCluster(d, w)) {
+            // Into a chain the table holds, or back into this one: it breaks there too.
+            const TOtherLead lead = Lead ? Lead(w) : TOtherLead::On;
+            if (Led)
+                *Led = lead;
+            if (lead != TOtherLead::On)
+                return 0;
             FromOther = true;
             return w;
         }
@@ -265,23 +274,31 @@ Int64 TFAT::RestNext(const TDriveInfo &d, int aDriveNumber, Int64 Cluster, const
 {
     // Without the map (while the analysis runs) nothing is known to be held.
     TFATLiveOwners *owners = WalkingDrive() == aDriveNumber ? nullptr : &FATLiveOwnersOf(d, aDriveNumber);
-    const auto held = [&](Int64 c) { return owners && owners->Owners.Holds(c); };
     const std::vector<Cardinal> &t = d.FATInfo.FATTable;
     if (Cluster >= 0 && Cluster < Int64(t.size())) {
         const Cardinal v = t[size_t(Cluster)] & valueMask(d);
-        if (FATIsDataCluster(d, v) && !Taken.contains(v) && !held(v))
+        if (FATIsDataCluster(d, v) && !Taken.contains(v) && !(owners && owners->Owners.Holds(v)))
             return v;
     }
-    const Int64 last = FATLastDataCluster(d);
-    Int64 c = Cluster;
-    for (Int64 i = 0; i < last; ++i) {
-        c = c + 1 > last ? 2 : c + 1;
-        if (c == Cluster)
-            break;
-        if (!Taken.contains(c) && !held(c))
-            return c;
-    }
-    return 0;
+    // The first cluster of [From, To) that no live chain holds and the walk has not taken; a
+    // stretch live chains hold is passed in one step (the map knows where it ends), and what
+    // the walk took lies within the file's size.
+    const auto firstIn = [&](Int64 From, Int64 To) -> Int64 {
+        for (Int64 c = From; c < To; ++c) {
+            if (owners)
+                c = owners->Owners.FreeFrom(c);
+            if (c >= To)
+                break;
+            if (!Taken.contains(c))
+                return c;
+        }
+        return 0;
+    };
+    // After Cluster to the end of the data area, then round from its start.
+    const Int64 end = FATLastDataCluster(d) + 1;
+    if (const Int64 c = firstIn(std::max<Int64>(2, Cluster + 1), end))
+        return c;
+    return firstIn(2, std::min(Cluster, end));
 }
 
 QString TFAT::CopiesDifferDoubt(const TFile &aFile) const
@@ -352,11 +369,20 @@ QString TFAT::BrokenChainDoubt(const TFile &aFile) const
             return {};
         TChainNote note;
         const std::vector<TRun> runs = RunsFrom(drive, f.FirstCluster, f.aSize, false, &note);
-        if (note.RestAt >= 0)
-            return QStringLiteral("%1 (cluster 0x%2%3): the rest, from byte %4 on, is read as contiguous")
+        if (note.RestAt >= 0) {
+            // Where the other copy's value there led, when it named a cluster.
+            QString led;
+            if (note.RestLead == TOtherLead::LiveChain)
+                led = QStringLiteral(", and the other copy's value there leads into the chain of %1 at cluster 0x%2")
+                          .arg(FATOwnerPath(drive, owners.Owners.Owner(note.RestLeadTo)), QString::number(note.RestLeadTo, 16));
+            else if (note.RestLead == TOtherLead::OwnChain)
+                led = QStringLiteral(", and the other copy's value there leads back into its own chain at cluster 0x%1")
+                          .arg(QString::number(note.RestLeadTo, 16));
+            return QStringLiteral("%1 (cluster 0x%2%3)%4: the rest, from byte %5 on, is read as contiguous")
                 .arg(endSentence(note.RestWhy), QString::number(note.RestAt, 16),
-                     OtherCopyOf(d) ? QStringLiteral(", in both copies") : QString())
+                     OtherCopyOf(d) && led.isEmpty() ? QStringLiteral(", in both copies") : QString(), led)
                 .arg(note.RestByte);
+        }
         const Int64 cb = FATClusterBytes(d);
         // The byte of the file that cluster c holds; -1 where it holds none.
         const auto byteOf = [&](Int64 c) {

@@ -15,7 +15,10 @@
 //   names a cluster, and the file is named for it (TFAT::LiveNext, TFAT::CopiesDifferDoubt);
 //   where both copies break it, the entries between were lost, and the rest of the file is
 //   read as contiguous and the file named for that (TFAT::BrokenChainDoubt); where both end
-//   it before its size, its size is what is wrong, and its data ends there;
+//   it before its size, its size is what is wrong, and its data ends there. A value of the
+//   other copy that leads into a chain the table holds (the table's chains are the proof of
+//   who holds a cluster, and a chain intact there is not given up for a copy that disagrees)
+//   or back into the chain walked so far is no way on: the chain breaks in both copies there;
 // - a deleted file whose first cluster, free in the table, begins a chain in the other copy
 //   (no entry of that copy names it) is read through that chain, its own as the file system
 //   left it, as far as its clusters are free, and said so.
@@ -54,6 +57,10 @@ enum class TChainEnd : std::uint8_t {
     PastEnd,   // a cluster number past the data area
     EndMark,   // an end of chain (before a file's size is reached)
 };
+
+// Where a value of the other copy, read where the table breaks a live chain, leads: on, into
+// the chain walked so far, or into a chain the table holds. Only On goes on.
+enum class TOtherLead : std::uint8_t { On, OwnChain, LiveChain };
 
 // How far a live chain is wanted: a folder's to its end, a file's to its size (More while
 // the size is not reached, Enough after).

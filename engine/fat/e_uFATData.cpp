@@ -135,6 +135,17 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
         TFATClusterSet seen(FATLastDataCluster(d) + 1);
         Int64 c = First;
         seen.insert(c);
+        // Where a value of the other copy leads (LiveNext): back into this chain, or into a
+        // chain the table holds (the live-owner map knows them once the analysis is over).
+        Int64 leadTo = -1;
+        const auto lead = [&](Int64 w) {
+            leadTo = w;
+            if (seen.contains(w))
+                return TOtherLead::OwnChain;
+            if (WalkingDrive() != drive && FATLiveOwnersOf(d, drive).TableHolds(w))
+                return TOtherLead::LiveChain;
+            return TOtherLead::On;
+        };
         const Int64 last = FATLastDataCluster(d);
         // A deleted file's data takes the free clusters from its start upwards, once round
         // the volume: the first free one it takes (freeStart) ends the walk when it comes
@@ -177,18 +188,23 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
             case TWay::Chain: {
                 TChainEnd end = TChainEnd::None;
                 bool other = false;
-                next = LiveNext(d, c, TChainWant::More, end, other);
+                TOtherLead led = TOtherLead::On;
+                next = LiveNext(d, c, TChainWant::More, end, other, lead, &led);
                 if (other && note.OtherAt < 0) {
                     note.OtherAt = c;
                     note.OtherWhy = end;
                 }
                 // An end of chain in both copies ends the file's data there: its size is what
-                // is wrong. Any other break lost the entries between: the rest is read as
-                // contiguous. (A chain that runs back into itself ends below.)
+                // is wrong. Any other break lost the entries between (an other copy's value
+                // that leads into a chain the table holds, or back into this one, is no way
+                // on): the rest is read as contiguous. (A chain that runs back into itself in
+                // the table ends below.)
                 if (next == 0 && end != TChainEnd::EndMark) {
                     note.RestAt = c;
                     note.RestWhy = end;
                     note.RestByte = (taken + 1) * cb;
+                    note.RestLead = led;
+                    note.RestLeadTo = led != TOtherLead::On ? leadTo : -1;
                     way = TWay::Rest;
                     next = RestNext(d, drive, c, seen);
                 }

@@ -11,60 +11,101 @@
 
 namespace {
 
-// Adds the chain from First to the map as runs of consecutive clusters, as its data is read
-// (TFAT::LiveNext: where the table breaks it, the other copy goes on), stopping at its end, at
-// a value that names no data cluster, or at a cluster an earlier chain (or this one) walked.
-// Need: the clusters a file's size takes (-1: a folder, whose chain has no size). Notes where
-// the chain ran into another, and the file when it went on in the other copy or ended short.
-void addChain(const TDriveInfo &d, Int64 First, Int64 Need, std::int64_t Owner, std::vector<uint64_t> &Walked,
-              TFATLiveOwners &Made, std::vector<std::pair<Int64, std::int64_t>> &Ran)
+// A chain the table breaks where the other copy may go on: where the first pass left it.
+struct TBroken {
+    Int64 At;     // the cluster whose entry breaks it, walked already
+    Int64 Taken;  // the clusters walked up to it
+    Int64 Need;
+    std::int64_t Owner;
+};
+
+bool bitOf(const std::vector<uint64_t> &Bits, Int64 c)
+{
+    return c >= 0 && size_t(c >> 6) < Bits.size() && ((Bits[size_t(c >> 6)] >> (c & 63)) & 1);
+}
+
+// Adds a chain to the map as runs of consecutive clusters, as its data is read, stopping at
+// its end, at a value that names no data cluster, or at a cluster an earlier chain (or this
+// one) walked. Need: the clusters a file's size takes (-1: a folder, whose chain has no size).
+// Notes where the chain ran into another, and the file when it went on in the other copy or
+// ended short.
+// The first pass (TableHeld null) walks the table alone from First: where the table breaks
+// the chain and the other copy may go on, it leaves it in Broken and gives true. The second
+// goes on from Broken's cluster (First, with Taken clusters walked) through the other copy
+// (TFAT::LiveNext), where a value naming a cluster of TableHeld (the table's chains) breaks
+// the chain there too.
+bool addChain(const TDriveInfo &d, Int64 First, Int64 Need, Int64 Taken, std::int64_t Owner, std::vector<uint64_t> &Walked,
+              const std::vector<uint64_t> *TableHeld, TFATLiveOwners &Made, std::vector<std::pair<Int64, std::int64_t>> &Ran,
+              TBroken *Broken)
 {
     const std::vector<Cardinal> &t = d.FATInfo.FATTable;
     const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
     const Int64 last = FATLastDataCluster(d);
-    Int64 runFirst = -1, runCount = 0, n = 0;
-    bool noted = false;
+    Int64 runFirst = -1, runCount = 0, n = Taken;
+    bool noted = false, broken = false;
     const auto addFreeHeld = [&](Int64 c) {
         if (!Made.FreeHeld.empty() && Made.FreeHeld.back().first + Made.FreeHeld.back().second == c)
             ++Made.FreeHeld.back().second;
         else
             Made.FreeHeld.push_back({c, 1});
     };
-    for (Int64 c = First; FATIsDataCluster(d, c) && c < Int64(t.size());) {
-        uint64_t &word = Walked[size_t(c >> 6)];
-        const uint64_t bit = uint64_t(1) << (c & 63);
-        if (word & bit) {
-            Ran.push_back({c, Owner});
+    const auto lead = [&](Int64 w) { return TableHeld && bitOf(*TableHeld, w) ? TOtherLead::LiveChain : TOtherLead::On; };
+    Int64 c = First;
+    bool ask = TableHeld != nullptr;  // the second pass begins at the break, walked already
+    while (true) {
+        if (!ask) {
+            if (!FATIsDataCluster(d, c) || c >= Int64(t.size()))
+                break;
+            uint64_t &word = Walked[size_t(c >> 6)];
+            const uint64_t bit = uint64_t(1) << (c & 63);
+            if (word & bit) {
+                Ran.push_back({c, Owner});
+                break;
+            }
+            word |= bit;
+            if (runFirst >= 0 && runFirst + runCount == c) {
+                ++runCount;
+            } else {
+                Made.Owners.Add(runFirst, runCount, Owner);
+                runFirst = c;
+                runCount = 1;
+            }
+            ++n;
+            const Cardinal v = t[size_t(c)] & mask;
+            if (v == 0)
+                addFreeHeld(c);
+            if (v >= 2 && Int64(v) <= last) {  // the chain goes on in the table (most steps)
+                c = v;
+                continue;
+            }
+        }
+        ask = false;
+        const TChainWant want = Need < 0 ? TChainWant::Folder : n < Need ? TChainWant::More : TChainWant::Enough;
+        if (!TableHeld) {
+            // Where LiveNext would ask the other copy, the chain waits for the second pass.
+            if (Broken && want != TChainWant::Enough
+                && !(want == TChainWant::Folder && FAT.ChainEndAt(d, c, t[size_t(c)]) == TChainEnd::EndMark)
+                && FAT.OtherCopyOf(d)) {
+                *Broken = {c, n, Need, Owner};
+                broken = true;
+            } else {
+                noted = noted || want == TChainWant::More;
+            }
             break;
         }
-        word |= bit;
-        if (runFirst >= 0 && runFirst + runCount == c) {
-            ++runCount;
-        } else {
-            Made.Owners.Add(runFirst, runCount, Owner);
-            runFirst = c;
-            runCount = 1;
-        }
-        ++n;
-        const Cardinal v = t[size_t(c)] & mask;
-        if (v == 0)
-            addFreeHeld(c);
-        if (v >= 2 && Int64(v) <= last) {  // the chain goes on in the table (most steps)
-            c = v;
-            continue;
-        }
-        const TChainWant want = Need < 0 ? TChainWant::Folder : n < Need ? TChainWant::More : TChainWant::Enough;
         TChainEnd end = TChainEnd::None;
         bool fromOther = false;
-        const Int64 next = FAT.LiveNext(d, c, want, end, fromOther);
-        noted = noted || fromOther || (next == 0 && want == TChainWant::More);
+        TOtherLead led = TOtherLead::On;
+        const Int64 next = FAT.LiveNext(d, c, want, end, fromOther, lead, &led);
+        noted = noted || fromOther || led != TOtherLead::On || (next == 0 && want == TChainWant::More);
         if (next == 0)
             break;
         c = next;
     }
     Made.Owners.Add(runFirst, runCount, Owner);
-    if (noted || (Need > 0 && n < Need && n > 0))
+    if (!broken && (noted || (Need > 0 && n < Need && n > 0)))
         Made.Noted.push_back(Owner);
+    return broken;
 }
 
 }  // namespace
@@ -89,8 +130,12 @@ TFATLiveOwners &FATLiveOwnersOf(const TDriveInfo &d, int aDriveNumber)
         std::vector<uint64_t> walked(size_t((t.size() + 63) >> 6), 0);
         const Int64 cb = FATClusterBytes(d);
         made->Owners.SetClusters(Int64(t.size()));
-        if (d.DriveSystem == dsFAT32)
-            addChain(d, d.FATInfo.RootDirFirstCluster, -1, TFATLiveOwners::kRoot, walked, *made, ran);
+        // Every chain in the table first, then the broken ones on in the other copy.
+        std::vector<TBroken> broken;
+        TBroken b{};
+        if (d.DriveSystem == dsFAT32
+            && addChain(d, d.FATInfo.RootDirFirstCluster, -1, 0, TFATLiveOwners::kRoot, walked, nullptr, *made, ran, &b))
+            broken.push_back(b);
         for (const TFile &f : Files.List) {
             const TFileInfo &i = f.FileInfo;
             if (i.aDriveNumber != aDriveNumber || i.aDeepAnalyse)
@@ -101,7 +146,16 @@ TFATLiveOwners &FATLiveOwnersOf(const TDriveInfo &d, int aDriveNumber)
                 continue;
             }
             const Int64 need = i.blnFolder ? -1 : cb > 0 ? (std::max<Int64>(0, i.aSize) + cb - 1) / cb : 0;
-            addChain(d, i.FirstCluster, need, f.Id, walked, *made, ran);
+            if (addChain(d, i.FirstCluster, need, 0, f.Id, walked, nullptr, *made, ran, &b))
+                broken.push_back(b);
+        }
+        if (!broken.empty()) {
+            std::vector<uint64_t> table = walked;
+            for (const TBroken &k : broken)
+                addChain(d, k.At, k.Need, k.Taken, k.Owner, walked, &table, *made, ran, nullptr);
+            // Kept only where the other copy added clusters; otherwise the map is the table's.
+            if (walked != table)
+                made->TableHeld = std::move(table);
         }
     }
     std::sort(made->DeletedStarts.begin(), made->DeletedStarts.end());

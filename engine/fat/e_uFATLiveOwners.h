@@ -13,6 +13,11 @@
 // its data is read from: where it breaks in the table and the other copy goes on, the other
 // copy's (TFAT::LiveNext). What a file whose chain breaks in both copies takes after the break
 // is a guess, no proof, and is not in the map.
+//
+// Every chain is walked in the table first, each up to where the table breaks it, and only
+// then are the broken ones followed on in the other copy: a value of the other copy that names
+// a cluster one of the table's chains holds breaks the chain in both copies (the table's
+// chain is not given up for it), whichever file the folders list first.
 // User-interface thread only, as the table's other readers.
 #include "engine/e_uClusterOwners.h"
 #include "engine/e_uTypes.h"
@@ -58,6 +63,16 @@ struct TFATLiveOwners {
         if (it != FreeHeld.begin() && std::prev(it)->first + std::prev(it)->second > First)
             return true;
         return it != FreeHeld.end() && it->first < First + Count;
+    }
+    // The clusters the table's own chains hold (each live chain up to where the table breaks
+    // it), one bit each, kept where a chain went on in the other copy; otherwise empty, and
+    // Owners holds just those.
+    std::vector<std::uint64_t> TableHeld;
+    bool TableHolds(Int64 Cluster)
+    {
+        if (TableHeld.empty())
+            return Owners.Holds(Cluster);
+        return Cluster >= 0 && size_t(Cluster >> 6) < TableHeld.size() && ((TableHeld[size_t(Cluster >> 6)] >> (Cluster & 63)) & 1);
     }
     // Where a live chain runs into one walked before it (the cluster, the entry whose chain ran
     // into it, the entry that holds it): both files take the clusters from there.

@@ -1,7 +1,8 @@
 // The live-owner map gives the same owners whether it holds runs or, once chains in as many
 // pieces as clusters made the runs many, an owner per cluster: in 16 bits while the owners are
 // few, in 32 once there are more than 65,535 of them. Runs that overlap (deleted files whose
-// runs name one cluster) give each owner of each cluster in either form.
+// runs name one cluster) give each owner of each cluster in either form. A walk over the
+// clusters no file holds passes a held stretch in one step in either form too.
 #include "engine/e_uClusterOwners.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,49 @@ TEST(ClusterOwners, OverlappingRunsGiveEachOwnerOfEachClusterInEitherForm)
         EXPECT_EQ(want.count({100, map.Owner(100)}), 1u) << "one of its owners";
         EXPECT_EQ(map.Owner(202), 50);
         EXPECT_EQ(map.Owner(105), -1);
+    }
+}
+
+// FreeFrom gives the first cluster at or after the one asked that no run holds, whichever runs
+// make up the stretch (one file's, several end to end, overlapping ones), in both forms, and
+// knows runs added after it was first asked.
+TEST(ClusterOwners, FreeFromPassesEachHeldStretchWhole)
+{
+    const Int64 clusters = 20000;
+    for (const bool dense : {false, true}) {
+        SCOPED_TRACE(dense ? "an owner per cluster" : "runs");
+        TClusterOwners map;
+        map.SetClusters(dense ? clusters : 0);
+        // 600 files of one cluster, every other cluster from 10 (more runs than 20,000
+        // clusters keep as runs); from 2,000 to 11,000 three files end to end, the last
+        // overlapping the middle one; two neighbours of one cluster each; a stretch crossing
+        // blocks of 64 at 12,100 to 17,000; the last thousand clusters of the volume.
+        for (std::int64_t f = 0; f < 600; ++f)
+            map.Add(10 + 2 * f, 1, f + 1);
+        map.Add(2000, 3000, 1001);
+        map.Add(5000, 4000, 1002);
+        map.Add(8990, 2010, 1003);
+        map.Add(12000, 1, 1004);
+        map.Add(12001, 1, 1005);
+        map.Add(12100, 4900, 1006);
+        map.Add(19000, 1000, 1007);
+        map.Finish();
+        const auto check = [&](const char *When) {
+            SCOPED_TRACE(When);
+            Int64 want = clusters;  // the first cluster no run holds at or after c
+            for (Int64 c = clusters - 1; c >= 0; --c) {
+                if (!map.Holds(c))
+                    want = c;
+                ASSERT_EQ(map.FreeFrom(c), want) << c;
+            }
+        };
+        check("as made");
+        EXPECT_EQ(map.FreeFrom(2000), 11000);
+        EXPECT_EQ(map.FreeFrom(12100), 17000);
+        // Closing the gap between two stretches joins them.
+        map.Add(11000, 1000, 1008);
+        check("after another run");
+        EXPECT_EQ(map.FreeFrom(2000), 12002);
     }
 }
 

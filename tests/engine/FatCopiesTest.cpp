@@ -2,7 +2,9 @@
 // tests/fixtures/make_fat_copies.py damages the first copy under live files (a sector zeroed
 // at a chain's start or in its middle, the FAT16 copy's first sector, a sector that cannot be
 // read, single entries), zeroes a sector in both copies (two files interleaved across it too),
-// or joins two chains; tests/fixtures/make_fat_stale.py leaves the copies as a card pulled
+// or joins two chains; tests/fixtures/make_fat_copy_leads.py breaks a chain in the first copy
+// where the second's value leads into another live chain, back into the chain itself or past
+// the volume; tests/fixtures/make_fat_stale.py leaves the copies as a card pulled
 // between the two table writes of a delete, or a copy no longer mirrored, leaves them. A live
 // file whose chain breaks in the table is read from the other copy's chain and named; where
 // both copies break it the rest is read as contiguous and it is named; a deleted file whose
@@ -52,6 +54,7 @@ void PrintTo(const TCopiesCase &c, std::ostream *os) { *os << c.Layout << (c.Unr
 
 const char *const kCopies = "make_fat_copies.py";
 const char *const kStale = "make_fat_stale.py";
+const char *const kLeads = "make_fat_copy_leads.py";
 
 std::string differ(const char *Cluster, const char *Why)
 {
@@ -126,6 +129,28 @@ const TCopiesCase kLiveChains[] = {
        "its chain runs into that of KEEP1.bin at cluster 0x200: from byte 8704 on it is written from the clusters that "
        "file holds",
        false}}},
+};
+
+// The table breaks A's chain at its third cluster (0x5), and the other copy's value there
+// names a cluster of B's chain (intact in the table), A's own first cluster, or one past the
+// volume: each a break in both copies. A's rest is read as contiguous over what no live chain
+// holds (B's clusters passed, A's own tail after them: it is written whole), A is named and B
+// never, whichever of the two the folder lists first.
+std::string restOfA(const char *Led)
+{
+    return std::string("its chain ends at a free entry of the FAT (cluster 0x5") + Led
+           + ": the rest, from byte 1536 on, is read as contiguous";
+}
+const std::string kIntoB = restOfA("), and the other copy's value there leads into the chain of B.bin at cluster 0x1a");
+const std::string kIntoA = restOfA("), and the other copy's value there leads back into its own chain at cluster 0x3");
+const std::string kPastVolume = restOfA(", in both copies)");
+const TCopiesCase kOtherLeads[] = {
+    {kLeads, "live", false, dsFAT32, {{"A.BIN", TFileDoubtKind::BrokenChain, kIntoB.c_str()}}},
+    {kLeads, "live-b-first", false, dsFAT32, {{"A.BIN", TFileDoubtKind::BrokenChain, kIntoB.c_str()}}},
+    {kLeads, "own", false, dsFAT32, {{"A.BIN", TFileDoubtKind::BrokenChain, kIntoA.c_str()}}},
+    {kLeads, "own-b-first", false, dsFAT32, {{"A.BIN", TFileDoubtKind::BrokenChain, kIntoA.c_str()}}},
+    {kLeads, "past", false, dsFAT32, {{"A.BIN", TFileDoubtKind::BrokenChain, kPastVolume.c_str()}}},
+    {kLeads, "past-b-first", false, dsFAT32, {{"A.BIN", TFileDoubtKind::BrokenChain, kPastVolume.c_str()}}},
 };
 
 // A deleted file whose chain the table has freed and the other copy still holds is read
@@ -263,6 +288,10 @@ void checkCard(const TCopiesCase &c)
 class FatLiveChains : public ::testing::TestWithParam<TCopiesCase> {};
 TEST_P(FatLiveChains, FollowTheOtherCopyOrReadOnAndSaySo) { checkCard(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Layouts, FatLiveChains, ::testing::ValuesIn(kLiveChains));
+
+class FatOtherCopyLeads : public ::testing::TestWithParam<TCopiesCase> {};
+TEST_P(FatOtherCopyLeads, IntoALiveChainOrItsOwnIsABreakInBothCopies) { checkCard(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Layouts, FatOtherCopyLeads, ::testing::ValuesIn(kOtherLeads));
 
 class FatStaleCopies : public ::testing::TestWithParam<TCopiesCase> {};
 TEST_P(FatStaleCopies, DeletedChainsAndTheKeptCopy) { checkCard(GetParam()); }
