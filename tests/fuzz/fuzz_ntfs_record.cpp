@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(OwnRecordNumber(record) == OwnRecordNumber(before));
     for (const bool inUse : {false, true}) {
         const TRecordPlace place = PlaceOfRecord(record, number, inUse);
-        check(place != TRecordPlace::Empty);
-        if (OwnRecordNumber(record) < 0 || OwnRecordNumber(record) == number)
+        check((place == TRecordPlace::Empty) == (size < 4 && !inUse));
+        if (size >= 4 && (OwnRecordNumber(record) < 0 || OwnRecordNumber(record) == number))
             check(place == TRecordPlace::Own);
     }
 
