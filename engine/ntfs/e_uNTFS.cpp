@@ -351,8 +351,12 @@ void TNTFS::JoinUnplaced(TVolumeState &State)
 
 ntfs::TRecordPlace TNTFS::PlaceOf(const TDriveInfo &d, Bytes Record, Int64 Number)
 {
+    // The bitmap keeps the volume's own and reserved records (0 to 23) in use whatever they
+    // hold: for them it says nothing of what must lie there.
+    constexpr Int64 kReservedRecords = 24;
     const std::vector<Byte> &usage = d.NTFSInfo.MFTUsage;
-    const bool inUse = Number >= 0 && std::size_t(Number / 8) < usage.size() && (usage[std::size_t(Number / 8)] >> (Number % 8)) & 1;
+    const bool inUse = Number >= kReservedRecords && std::size_t(Number / 8) < usage.size() &&
+                       (usage[std::size_t(Number / 8)] >> (Number % 8)) & 1;
     return PlaceOfRecord(Record, Number, inUse);
 }
 

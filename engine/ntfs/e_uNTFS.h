@@ -72,8 +72,9 @@ public:
     bool GetMFTRecordSector(int aDriveNumber, Int64 &Sector, bool Exact, Int64 MFTNumber) const;
     bool GetFileRecordSector(const TFile &aFile, Int64 &Sector) const;
     // What lies where the MFT's runs put record Number of volume d, from the bytes read there
-    // (ntfs::PlaceOfRecord with d's MFT bitmap; a record the bitmap does not cover counts as
-    // free). Another: those bytes are not record Number's, and are never read as it.
+    // (ntfs::PlaceOfRecord with d's MFT bitmap; a record the bitmap does not cover, and the
+    // volume's own and reserved records 0 to 23, count as free). Another: those bytes are not
+    // record Number's, and are never read as it.
     static ntfs::TRecordPlace PlaceOf(const TDriveInfo &d, ntfs::Bytes Record, Int64 Number);
     // Who holds a cluster of drive aDriveNumber: InUse when a run of a live (in-use) record
     // holds it (OwnerRecord, when given, gets that record's number), MarkedOnly when only the
