@@ -23,8 +23,17 @@ void TMftMap::Clear()
     m_bySector.clear();
 }
 
-Int64 TMftMap::MftSector(Int64 Sector) const
+Int64 TMftMap::MftSector(Int64 Sector, Int64 Wanted) const
 {
+    if (Wanted >= 0) {
+        auto w = std::upper_bound(m_byMft.begin(), m_byMft.end(), Wanted,
+                                  [](Int64 v, const TSpan &s) { return v < s.MftSector; });
+        if (w != m_byMft.begin()) {
+            --w;
+            if (Wanted < w->MftSector + w->Count && w->Sector + (Wanted - w->MftSector) == Sector)
+                return Wanted;
+        }
+    }
     auto it = std::upper_bound(m_bySector.begin(), m_bySector.end(), Sector,
                                [](Int64 v, const TSpan &s) { return v < s.Sector; });
     if (it == m_bySector.begin())

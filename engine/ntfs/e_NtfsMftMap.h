@@ -24,8 +24,10 @@ public:
     bool Empty() const { return m_byMft.empty(); }
 
     // The sector of the MFT's data (counted from its first byte) that lies at volume-relative
-    // Sector; -1 when none of its runs holds it.
-    Int64 MftSector(Int64 Sector) const;
+    // Sector; -1 when none of its runs holds it. Damaged runs may hold one sector twice: the
+    // caller that knows which sector of the MFT it wants there says so (Wanted), and gets it
+    // where a run places it at Sector.
+    Int64 MftSector(Int64 Sector, Int64 Wanted = -1) const;
     // The pieces of the volume that hold Count sectors of the MFT from its sector From, in
     // order; the sectors they cover (returned) are fewer than Count when a sparse run or the
     // end of the runs comes first.

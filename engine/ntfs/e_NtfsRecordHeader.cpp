@@ -82,10 +82,33 @@ TRecordResult ParseRecordHeader(Bytes record, TRecordHeader &out)
     h.BytesInUse = Le32(record, 24);
     h.BaseRecord = Int64(GetNumber(record, 32, 6));
     h.BaseSequence = Le16(record, 38);
+    h.Number = OwnRecordNumber(record);
     if (h.FirstAttribute < 24 || h.FirstAttribute % 8 != 0 || !Fits(Int64(record.size()), h.FirstAttribute, 4))
         return TRecordResult::Damaged;
     out = h;
     return TRecordResult::Ok;
+}
+
+Int64 OwnRecordNumber(Bytes record)
+{
+    if (!Fits(Int64(record.size()), 44, 4) || Le16(record, 4) < 48)
+        return -1;
+    return Int64(Le32(record, 44));
+}
+
+TRecordPlace PlaceOfRecord(Bytes record, Int64 Number, bool InUse)
+{
+    if (!IsMFT(record, 0))
+        return InUse ? TRecordPlace::Another : TRecordPlace::Empty;
+    const Int64 own = OwnRecordNumber(record);
+    // The field holds the low 32 bits of the number.
+    if (own < 0 || own == (Number & 0xFFFFFFFF))
+        return TRecordPlace::Own;
+    // mkntfs lays out the reserved records after the system files (16 to 23) unused and
+    // with 0 for their number; such a record, where the bitmap marks the number free, is
+    // what lies at a free number's place.
+    const bool flaggedInUse = Le16(record, 22) & rfInUse;
+    return own == 0 && !flaggedInUse && !InUse ? TRecordPlace::Own : TRecordPlace::Another;
 }
 
 }  // namespace ntfs

@@ -28,6 +28,7 @@ struct TRecordHeader {
     Cardinal BytesInUse = 0;    // 24
     Int64 BaseRecord = 0;       // 32, record number of the base (48 bits); 0 = base record
     Word BaseSequence = 0;      // 38
+    Int64 Number = -1;          // 44, the record's own number (32 bits); -1: not kept (below)
     bool InUse() const { return Flags & rfInUse; }
     bool IsDirectory() const { return Flags & rfDirectory; }
 };
@@ -68,5 +69,21 @@ enum class TRecordResult { Ok, NotRecord, Damaged };
 // Reads the header of a record whose fix-ups are already applied. Damaged when the
 // signature is right but the first attribute lies outside the record.
 TRecordResult ParseRecordHeader(Bytes record, TRecordHeader &out);
+
+// The number a record keeps of itself, or -1. NTFS 3.1 keeps it at 44 and begins the
+// update-sequence array at 48; records of NTFS 3.0 begin the array at 42, over that field,
+// and keep none. The field lies before the first stride's end: fixed up or not, it reads
+// the same.
+Int64 OwnRecordNumber(Bytes record);
+
+// What lies where the MFT's runs put record Number, from the bytes read there:
+//   Own      a record that is Number's, or may be (one that keeps no number, or an unused
+//            one that keeps 0, as mkntfs leaves its reserved records, where Number is free);
+//   Empty    no record, and the MFT's bitmap marks Number free (InUse false): a record
+//            never written, or zeroed when it was freed;
+//   Another  a record that keeps another number, or no record where the bitmap marks Number
+//            in use: the runs do not place Number there, and what lies there is not its.
+enum class TRecordPlace { Own, Empty, Another };
+TRecordPlace PlaceOfRecord(Bytes record, Int64 Number, bool InUse);
 
 }  // namespace ntfs

@@ -55,12 +55,12 @@ Int64 TNTFSWalk::ReadVolumeInto(const TDriveInfo &d, int aDriveNumber, Int64 Sec
 }
 
 Int64 TNTFSWalk::ReadMFTInto(const TDriveInfo &d, int aDriveNumber, const TMftMap &Map, Int64 Sector, Int64 Count,
-                             Byte *Out)
+                             Byte *Out, Int64 Wanted)
 {
     const Int64 bps = d.BytesPerSector;
     if (bps <= 0 || Count <= 0 || Sector < 0)
         return 0;
-    const Int64 from = Map.MftSector(Sector);
+    const Int64 from = Map.MftSector(Sector, Wanted);
     if (from < 0)
         return ReadVolumeInto(d, aDriveNumber, Sector, Count, Out);
     return ReadMFTData(d, aDriveNumber, Map, from, Count, Out);
@@ -97,16 +97,21 @@ bool TNTFSWalk::MFTPastEnd(const TDriveInfo &d, const TMftMap &Map, Int64 Sector
 }
 
 bool TNTFSWalk::ReadRecord(const TDriveInfo &d, int aDriveNumber, const TMftMap &Map, Int64 Sector,
-                           std::vector<Byte> &record, TFixupState *Fixups)
+                           std::vector<Byte> &record, TFixupState *Fixups, bool *Whole, Int64 Number)
 {
     if (Fixups)
         *Fixups = TFixupState{};
+    if (Whole)
+        *Whole = false;
     const Int64 size = d.NTFSInfo.MFTRecordSize;
     if (d.BytesPerSector <= 0 || size <= 0 || size % d.BytesPerSector != 0)
         return false;
     record.resize(std::size_t(size));
-    if (ReadMFTInto(d, aDriveNumber, Map, Sector, size / d.BytesPerSector, record.data()) < size)
+    const Int64 perRecord = size / d.BytesPerSector;
+    if (ReadMFTInto(d, aDriveNumber, Map, Sector, perRecord, record.data(), Number >= 0 ? Number * perRecord : -1) < size)
         return false;
+    if (Whole)
+        *Whole = true;
     return TakeRecord(record, Fixups);
 }
 
@@ -169,8 +174,13 @@ bool TNTFSWalk::PastEnd(const TDriveInfo &d, Int64 Sector, Int64 Count)
 
 TNTFSWalk::TResult TNTFSWalk::Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveNumber, Int64 BaseNumber,
                                    Int64 BaseSector, Bytes FirstRecord, const TVisitor &visit, bool *PastEnd,
-                                   TTorn *Torn)
+                                   TTorn *Torn, Int64 *Unplaced)
 {
+    const auto later = [Unplaced](Int64 Number) {
+        if (Unplaced)
+            *Unplaced = Number;
+        return TResult::LaterUnreadable;
+    };
     // Record numbers of the extension records, in the order the attribute list names them;
     // those before `next` have been read. Most files have none, so nothing is allocated.
     std::vector<Int64> pending;
@@ -189,10 +199,14 @@ TNTFSWalk::TResult TNTFSWalk::Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveN
         } else {
             Int64 sector = BaseSector;
             if (pass > 0 && !ntfs.RecordSector(d, aDriveNumber, sector, false, number))
-                return TResult::LaterUnreadable;
+                return later(number);
             TFixupState fixups;
             const TMftMap &map = ntfs.MftMap(aDriveNumber);
-            if (!ReadRecord(d, aDriveNumber, map, sector, own, &fixups)) {
+            bool whole = false;
+            const bool isRecord = ReadRecord(d, aDriveNumber, map, sector, own, &fixups, &whole, number);
+            if (whole && TNTFS::PlaceOf(d, own, number) == ntfs::TRecordPlace::Another)
+                return pass == 0 ? TResult::FirstUnreadable : later(number);
+            if (!isRecord) {
                 if (pass == 0)
                     return TResult::FirstUnreadable;
                 if (PastEnd && d.BytesPerSector > 0 &&

@@ -49,8 +49,9 @@ struct TNTFSWalk {
     // is read from both; else as they lie from Sector on. Returns the bytes read before the
     // first that could not be (the end of the runs counts as such); the bytes after them are
     // left as they were.
+    // Wanted: the MFT's own sector the caller means (TMftMap::MftSector), -1 when not known.
     static Int64 ReadMFTInto(const TDriveInfo &d, int aDriveNumber, const ntfs::TMftMap &Map, Int64 Sector,
-                             Int64 Count, Byte *Out);
+                             Int64 Count, Byte *Out, Int64 Wanted = -1);
     // The same from the MFT's own sector From (counted from its first byte) along Map.
     static Int64 ReadMFTData(const TDriveInfo &d, int aDriveNumber, const ntfs::TMftMap &Map, Int64 From,
                              Int64 Count, Byte *Out);
@@ -62,8 +63,11 @@ struct TNTFSWalk {
     // record is read as it lies, every stride's end taken from the update-sequence array, and
     // so is one whose update-sequence header is impossible (see ApplyRecordFixups); Fixups
     // (when given) says what was found.
+    // Whole (when given) says whether every byte of the record could be read, a record or not.
+    // Number: the record's number, where it is known (-1: not).
     static bool ReadRecord(const TDriveInfo &d, int aDriveNumber, const ntfs::TMftMap &Map, Int64 Sector,
-                           std::vector<Byte> &record, ntfs::TFixupState *Fixups = nullptr);
+                           std::vector<Byte> &record, ntfs::TFixupState *Fixups = nullptr, bool *Whole = nullptr,
+                           Int64 Number = -1);
     // The same for a record already read (its bytes as they lie): false when it is not a record.
     static bool TakeRecord(std::vector<Byte> &record, ntfs::TFixupState *Fixups = nullptr);
     // The first `size` bytes of a non-resident attribute's data (sparse runs as zeros).
@@ -89,7 +93,12 @@ struct TNTFSWalk {
     // the file's attributes could not be visited because its attribute list or an extension
     // record lies past the end of a cut image. Torn, when given, names the first record read
     // here that was written only in part (its attributes are visited as they lie).
+    // A record read here that is not the one asked for (TNTFS::PlaceOf: the MFT's runs put
+    // another record, or none where its bitmap says there is one, at its number's place) is
+    // never read as it: the walk ends, FirstUnreadable for the base record, LaterUnreadable
+    // for an extension record, which Unplaced (when given) then names; so does an extension
+    // record whose place the runs do not give at all.
     static TResult Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveNumber, Int64 BaseNumber, Int64 BaseSector,
                         ntfs::Bytes FirstRecord, const TVisitor &visit, bool *PastEnd = nullptr,
-                        TTorn *Torn = nullptr);
+                        TTorn *Torn = nullptr, Int64 *Unplaced = nullptr);
 };

@@ -216,15 +216,29 @@ void TNTFS::FillMFTStructure(TDriveInfo &d, int aDriveNumber)
     state.Extents.clear();
     state.Map.Clear();
     state.Unplaced.clear();
+    state.Unheld.clear();
     state.Records = 0;
+    // The records an analysis found misplaced hold for the runs it read them through.
+    std::vector<TRun> runs;
+    const auto keepMisplaced = [&] {
+        const auto same = [](const TRun &a, const TRun &b) {
+            return a.VCN == b.VCN && a.LCN == b.LCN && a.Length == b.Length;
+        };
+        if (!std::equal(runs.begin(), runs.end(), state.MisplacedFor.begin(), state.MisplacedFor.end(), same)) {
+            state.Misplaced.clear();
+            state.MisplacedFor = runs;
+        }
+        JoinUnplaced(state);
+    };
     std::vector<Byte> first;
-    if (!TNTFSWalk::ReadRecord(d, aDriveNumber, state.Map, n.MFTFirstSector, first))
+    if (!TNTFSWalk::ReadRecord(d, aDriveNumber, state.Map, n.MFTFirstSector, first, nullptr, nullptr, 0)) {
+        keepMisplaced();
         return;
+    }
     const Int64 recordBytes = n.MFTRecordSize;
     const Int64 clusterBytes = Int64(n.SectorsPerCluster) * d.BytesPerSector;
     const Int64 volumeBytes = d.SectorsCount * d.BytesPerSector;
     Int64 realSize = -1, allocatedSize = -1;
-    std::vector<TRun> runs;
     // Rebuilds the record map from the runs gathered so far, so extension records of the
     // MFT itself can be found while its record is still being read.
     auto rebuild = [&] {
@@ -285,8 +299,10 @@ void TNTFS::FillMFTStructure(TDriveInfo &d, int aDriveNumber)
     });
     // The records the MFT holds by its size (the smaller of its real and allocated sizes: one
     // damaged field does not make up records), and those of them whose bytes no run holds.
-    if (realSize < 0 || runs.empty())
+    if (realSize < 0 || runs.empty()) {
+        keepMisplaced();
         return;
+    }
     Int64 records = std::min(realSize, allocatedSize) / recordBytes;
     if (volumeBytes > 0)
         records = std::min(records, volumeBytes / recordBytes);
@@ -294,11 +310,54 @@ void TNTFS::FillMFTStructure(TDriveInfo &d, int aDriveNumber)
     const Int64 perRecord = recordBytes / d.BytesPerSector;
     for (const TMftMap::TStretch &u : state.Map.Unheld(state.Records * perRecord)) {
         const Int64 from = u.MftSector / perRecord, end = (u.MftSector + u.Count + perRecord - 1) / perRecord;
-        if (!state.Unplaced.empty() && state.Unplaced.back().second >= from)
-            state.Unplaced.back().second = std::max(state.Unplaced.back().second, end);
+        if (!state.Unheld.empty() && state.Unheld.back().second >= from)
+            state.Unheld.back().second = std::max(state.Unheld.back().second, end);
         else
-            state.Unplaced.push_back({from, end});
+            state.Unheld.push_back({from, end});
     }
+    // A run that puts records at cluster 0 puts them on the boot sector, which no MFT holds;
+    // the map keeps such a record's sector as 0, which every reader takes for "none".
+    std::vector<std::pair<Int64, Int64>> atBoot;
+    const Int64 mapped = std::min<Int64>(state.Records, Int64(n.MFTStructure.size()));
+    for (Int64 r = 0; r < mapped; ++r)
+        if (n.MFTStructure[std::size_t(r)] == 0 &&
+            state.Map.MftSector(0, r * perRecord) == r * perRecord) {
+            if (!atBoot.empty() && atBoot.back().second == r)
+                ++atBoot.back().second;
+            else
+                atBoot.push_back({r, r + 1});
+        }
+    if (!atBoot.empty()) {
+        state.Unheld.insert(state.Unheld.end(), atBoot.begin(), atBoot.end());
+        std::sort(state.Unheld.begin(), state.Unheld.end());
+    }
+    keepMisplaced();
+}
+
+void TNTFS::JoinUnplaced(TVolumeState &State)
+{
+    std::vector<std::pair<Int64, Int64>> all = State.Unheld;
+    for (Int64 r : State.Misplaced)
+        all.push_back({r, r + 1});
+    std::sort(all.begin(), all.end());
+    State.Unplaced.clear();
+    for (const auto &[from, end] : all) {
+        if (!State.Unplaced.empty() && State.Unplaced.back().second >= from)
+            State.Unplaced.back().second = std::max(State.Unplaced.back().second, end);
+        else
+            State.Unplaced.push_back({from, end});
+    }
+}
+
+ntfs::TRecordPlace TNTFS::PlaceOf(const TDriveInfo &d, Bytes Record, Int64 Number)
+{
+    // The bitmap keeps the volume's own and reserved records (0 to 23) in use whatever they
+    // hold: for them it says nothing of what must lie there.
+    constexpr Int64 kReservedRecords = 24;
+    const std::vector<Byte> &usage = d.NTFSInfo.MFTUsage;
+    const bool inUse = Number >= kReservedRecords && std::size_t(Number / 8) < usage.size() &&
+                       (usage[std::size_t(Number / 8)] >> (Number % 8)) & 1;
+    return PlaceOfRecord(Record, Number, inUse);
 }
 
 bool TNTFS::RecordUnplaced(int aDriveNumber, Int64 Record) const
@@ -373,12 +432,12 @@ bool TNTFS::WalkMFT(int aDriveNumber, const TRecordVisit &Visit, const TPieceDon
         // Records that follow each other in the MFT are read together along its runs, across
         // the ends of its extents; without the runs, those that follow each other on the
         // volume.
-        const bool mapped = map.MftSector(at) == index * perRecord;
+        const bool mapped = map.MftSector(at, index * perRecord) == index * perRecord;
         Int64 count = 1;
         while (count < perChunk && index + count < total && s[std::size_t(index + count)] != 0 &&
                (mapped || s[std::size_t(index + count)] == s[std::size_t(index + count - 1)] + perRecord))
             ++count;
-        const Int64 got = TNTFSWalk::ReadMFTInto(d, aDriveNumber, map, at, count * perRecord, buf);
+        const Int64 got = TNTFSWalk::ReadMFTInto(d, aDriveNumber, map, at, count * perRecord, buf, index * perRecord);
         for (Int64 i = 0; i < count; ++i) {
             Byte *const record = buf + i * recordBytes;
             if ((i + 1) * recordBytes > got) {
@@ -388,7 +447,7 @@ bool TNTFS::WalkMFT(int aDriveNumber, const TRecordVisit &Visit, const TPieceDon
                     continue;
                 std::memset(record, 0, std::size_t(recordBytes));
             }
-            Visit(buf, count * recordBytes, i * recordBytes, index + i);
+            Visit(buf, count * recordBytes, i * recordBytes, index + i, (i + 1) * recordBytes <= got);
         }
         index += count;
         if (!Piece(index, total))
@@ -426,9 +485,9 @@ TClusterOwners *TNTFS::Owners(int aDriveNumber)
         std::vector<Byte> record;
         WalkMFT(
             aDriveNumber,
-            [&](const Byte *buf, Int64, Int64 offset, Int64 number) {
+            [&](const Byte *buf, Int64, Int64 offset, Int64 number, bool) {
                 record.assign(buf + offset, buf + offset + n.MFTRecordSize);
-                if (!ntfs::IsMFT(record, 0))
+                if (!ntfs::IsMFT(record, 0) || PlaceOf(d, record, number) == ntfs::TRecordPlace::Another)
                     return;
                 // Read as the analysis reads it: also a record whose update-sequence header is broken.
                 TFixupState fixups;
@@ -789,10 +848,18 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         m_walkingDrive = aDriveNumber;
         m_walkOwners = &volume.Owners;
         m_walkDeleted = &volume.Deleted;
+        std::vector<Int64> misplaced;
         const bool whole = WalkMFT(
             aDriveNumber,
-            [&](const Byte *buf, Int64 got, Int64 offset, Int64 number) {
+            [&](const Byte *buf, Int64 got, Int64 offset, Int64 number, bool read) {
                 const Bytes rec(buf + offset, std::size_t(d.NTFSInfo.MFTRecordSize));
+                // Where the MFT's runs put another record, or none where its bitmap says
+                // there is one, they are damaged: what lies there is not this record, and
+                // listing it as this one would list another file twice, in the wrong folder.
+                if (read && PlaceOf(d, rec, number) == ntfs::TRecordPlace::Another) {
+                    misplaced.push_back(number);
+                    return;
+                }
                 if (ntfs::IsMFT(rec, 0)) {
                     // The sequence number and flags lie before the first fix-up position.
                     m_sequences[std::size_t(number)] = Le16(rec, 16);
@@ -809,6 +876,10 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         m_walkingDrive = -1;
         m_walkOwners = nullptr;
         m_walkDeleted = nullptr;
+        // What the walk found misplaced is unplaced from now on: no look-up by number (a
+        // folder's, an extension record's, a found file's record read again) reads it.
+        volume.Misplaced = std::move(misplaced);
+        JoinUnplaced(volume);
         if (whole && !Drives.IsWrongNumber(aDriveNumber)) {
             const TDriveInfo &now = Drives.List[aDriveNumber];
             volume.Owners.Finish();

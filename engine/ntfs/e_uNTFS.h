@@ -71,6 +71,11 @@ public:
     void GetSectorsPerClusterByIndex(int &SectorsPerCluster, int aDriveNumber, Int64 ClusterNumber);
     bool GetMFTRecordSector(int aDriveNumber, Int64 &Sector, bool Exact, Int64 MFTNumber) const;
     bool GetFileRecordSector(const TFile &aFile, Int64 &Sector) const;
+    // What lies where the MFT's runs put record Number of volume d, from the bytes read there
+    // (ntfs::PlaceOfRecord with d's MFT bitmap; a record the bitmap does not cover, and the
+    // volume's own and reserved records 0 to 23, count as free). Another: those bytes are not
+    // record Number's, and are never read as it.
+    static ntfs::TRecordPlace PlaceOf(const TDriveInfo &d, ntfs::Bytes Record, Int64 Number);
     // Who holds a cluster of drive aDriveNumber: InUse when a run of a live (in-use) record
     // holds it (OwnerRecord, when given, gets that record's number), MarkedOnly when only the
     // $Bitmap marks it, Free, Outside the volume, Unknown when neither can tell. The runs of
@@ -97,12 +102,15 @@ public:
     // was read there, from the same disk or image, since the MFT map was last built (a new
     // analysis or a drive mounted again reads it afresh). nullptr when it cannot be read or
     // is no record; it is then read again the next time it is asked for.
-    std::shared_ptr<const TFileRecord> FileRecord(int aDriveNumber, Int64 Sector);
+    // Number: the record's number where the caller knows it (-1: not).
+    std::shared_ptr<const TFileRecord> FileRecord(int aDriveNumber, Int64 Sector, Int64 Number = -1);
     // Walks the records of a found file whose base record lies at Sector (GetFileRecordSector),
     // the base record through FileRecord. Torn, when given, names the first record that was
     // written only in part or whose update-sequence header is broken, the base record included.
+    // A base record that is not the file's (PlaceOf) is not read: FirstUnreadable. Unplaced
+    // as TNTFSWalk::Walk gives it.
     TNTFSWalk::TResult WalkFile(const TFile &aFile, Int64 Sector, const TNTFSWalk::TVisitor &visit,
-                                TNTFSWalk::TTorn *Torn = nullptr);
+                                TNTFSWalk::TTorn *Torn = nullptr, Int64 *Unplaced = nullptr);
     bool AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int aDriveNumber, bool CanCheckForAnalysing,
                           TFile &aFile, bool &HaveMainRecord, QString &sVolumeName, Int64 MFTNumber,
                           Int64 SectorNumber);
@@ -152,10 +160,15 @@ private:
         std::vector<TExtent> Extents;
         // Where the MFT's bytes lie: its runs, through which every record is read.
         ntfs::TMftMap Map;
-        // Records, by number, that lie where the MFT's damaged run list does not say (a run
-        // outside the volume, or after the list could no longer be decoded): [first, end)
-        // in order. Nothing is read for them. Records: how many the MFT holds by its size.
+        // Records, by number, that lie where the MFT's damaged run list does not say: [first,
+        // end) in order. Nothing is read for them. They are those no run holds (Unheld: a run
+        // outside the volume, or after the list could no longer be decoded) and those the
+        // analysis found another record, or none, at the place the runs give (Misplaced, in
+        // order; found for the runs MisplacedFor). Records: how many the MFT holds by its size.
         std::vector<std::pair<Int64, Int64>> Unplaced;
+        std::vector<std::pair<Int64, Int64>> Unheld;
+        std::vector<Int64> Misplaced;
+        std::vector<ntfs::TRun> MisplacedFor;
         Int64 Records = 0;
         // The clusters the runs of live records hold, each with its record's number; built
         // for the MFT map at OwnersFor (its first entry's address and its size).
@@ -190,6 +203,8 @@ private:
     // Whether record Record of drive aDriveNumber lies where the MFT's damaged run list does
     // not say (TVolumeState::Unplaced).
     bool RecordUnplaced(int aDriveNumber, Int64 Record) const;
+    // Unplaced from Unheld and Misplaced.
+    static void JoinUnplaced(TVolumeState &State);
     // The MFT runs of drive aDriveNumber as its MFT map was last built (empty when unknown).
     const ntfs::TMftMap &MftMap(int aDriveNumber) const;
     bool ReadBootSector(TDriveInfo &d, int aDriveNumber, Int64 Sector, bool CanFillClustersUsage, bool ForSubDrive);
@@ -200,7 +215,8 @@ private:
     // hands each to Visit (its buffer, the bytes read into it, the record's offset there and
     // its number); after each piece Piece is told the records done and their total, and ends
     // the walk by returning false. True when the walk reached the last record.
-    using TRecordVisit = std::function<void(const Byte *Buf, Int64 Got, Int64 Offset, Int64 Number)>;
+    // A record that could not be read is handed on as zeros, Read false.
+    using TRecordVisit = std::function<void(const Byte *Buf, Int64 Got, Int64 Offset, Int64 Number, bool Read)>;
     using TPieceDone = std::function<bool(Int64 Done, Int64 Total)>;
     bool WalkMFT(int aDriveNumber, const TRecordVisit &Visit, const TPieceDone &Piece);
     // Adds the runs of a non-resident attribute of a live record to Owners.

@@ -29,6 +29,11 @@ bool isMainData(Bytes record, const TAttribute &a)
     return name.isEmpty() || name == QLatin1String("$DATA");
 }
 
+QString UnplacedRecordReason(Int64 Record)
+{
+    return QStringLiteral("the run list of the MFT is damaged and does not say where its MFT record %1 lies").arg(Record);
+}
+
 }  // namespace
 
 TNTFS::TStreamFind TNTFS::FindStream(int aDriveNumber, const TFile &aFile, Int64 RecordSector, int ADSNumber,
@@ -41,6 +46,7 @@ TNTFS::TStreamFind TNTFS::FindStream(int aDriveNumber, const TFile &aFile, Int64
     Cardinal type = 0;
     QString name;
     bool started = false;
+    Int64 unplaced = -1;
     const auto result = WalkFile(
         aFile, RecordSector, [&](Bytes rec, const TAttribute &a) {
             if (!a.NonResident || a.FirstVCN == 0)
@@ -94,9 +100,18 @@ TNTFS::TStreamFind TNTFS::FindStream(int aDriveNumber, const TFile &aFile, Int64
                 out.Runs.insert(out.Runs.end(), runs.begin(), runs.end());
             }
             return TNTFSWalk::TVisit::Next;
-        });
+        },
+        nullptr, &unplaced);
     if (result == TNTFSWalk::TResult::FirstUnreadable)
         return TStreamFind::Unreadable;
+    // An extension record that holds part of the file's attributes is not where the runs of
+    // the MFT put it: what the file's own records say of the stream is not all there.
+    if (result == TNTFSWalk::TResult::LaterUnreadable && unplaced >= 0) {
+        out = TStreamMap{};
+        out.Found = true;
+        out.Damage = UnplacedRecordReason(unplaced);
+        return TStreamFind::Found;
+    }
     if (!out.Found)
         return TStreamFind::NoStream;
     std::sort(out.Runs.begin(), out.Runs.end(), [](const TRun &a, const TRun &b) { return a.VCN < b.VCN; });
@@ -145,8 +160,7 @@ TNTFS::TStreamFind TNTFS::GetStreamMap(const TFile &aFile, int ADSNumber, TStrea
         // not say: nothing of the file can be read, and every output says why.
         if (f.FirstSector < 0 && RecordUnplaced(f.aDriveNumber, f.FirstCluster)) {
             Map.Found = true;
-            Map.Damage = QStringLiteral("the run list of the MFT is damaged and does not say where its MFT record %1 lies")
-                             .arg(f.FirstCluster);
+            Map.Damage = UnplacedRecordReason(f.FirstCluster);
             return TStreamFind::Found;
         }
         Int64 sector = 0;
@@ -172,13 +186,20 @@ TNTFS::TStreamFind TNTFS::GetStreamMap(const TFile &aFile, int ADSNumber, TStrea
         const Int64 size = d.NTFSInfo.MFTRecordSize;
         if (d.BytesPerSector > 0 && size > 0 && size % d.BytesPerSector == 0) {
             record.resize(std::size_t(size));
-            if (TNTFSWalk::ReadMFTInto(d, f.aDriveNumber, MftMap(f.aDriveNumber), sector, size / d.BytesPerSector,
-                                       record.data()) < size)
+            const Int64 perRecord = size / d.BytesPerSector;
+            if (TNTFSWalk::ReadMFTInto(d, f.aDriveNumber, MftMap(f.aDriveNumber), sector, perRecord, record.data(),
+                                       f.FirstSector < 0 ? f.FirstCluster * perRecord : -1) < size)
                 record.clear();
         }
         if (!record.empty()) {
             Map = TStreamMap{};
             Map.Found = true;
+            // Another record, or none where the MFT's bitmap says this one is in use, where
+            // the runs of the MFT put it.
+            if (f.FirstSector < 0 && PlaceOf(d, record, f.FirstCluster) == ntfs::TRecordPlace::Another) {
+                Map.Damage = UnplacedRecordReason(f.FirstCluster);
+                return TStreamFind::Found;
+            }
             Map.Damage = QStringLiteral("its MFT record %1 at sector %2 is damaged: %3")
                              .arg(f.FirstCluster)
                              .arg(sector)

@@ -396,7 +396,7 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
     }
 }
 
-std::shared_ptr<const TNTFS::TFileRecord> TNTFS::FileRecord(int aDriveNumber, Int64 Sector)
+std::shared_ptr<const TNTFS::TFileRecord> TNTFS::FileRecord(int aDriveNumber, Int64 Sector, Int64 Number)
 {
     if (Drives.IsWrongNumber(aDriveNumber) || Sector < 0)
         return nullptr;
@@ -422,7 +422,7 @@ std::shared_ptr<const TNTFS::TFileRecord> TNTFS::FileRecord(int aDriveNumber, In
     if (perBlock > 0 && size > 0 && size % bps == 0 && size <= kRecordBlockBytes) {
         // Blocks are counted in the MFT's own sectors; a record no run of the MFT holds (its
         // runs unknown) is read from a block of the volume.
-        const Int64 inMft = map.MftSector(Sector);
+        const Int64 inMft = map.MftSector(Sector, Number >= 0 ? Number * (size / bps) : -1);
         const Int64 at = inMft >= 0 ? inMft : Sector;
         const Int64 first = at - at % perBlock;
         const TRecordPlace block{access, (inMft >= 0 ? first : d.FirstSector + first) * bps, perBlock * bps,
@@ -442,7 +442,7 @@ std::shared_ptr<const TNTFS::TFileRecord> TNTFS::FileRecord(int aDriveNumber, In
             taken = true;
         }
     }
-    if (!taken && !TNTFSWalk::ReadRecord(d, aDriveNumber, map, Sector, record->Bytes, &record->Fixups))
+    if (!taken && !TNTFSWalk::ReadRecord(d, aDriveNumber, map, Sector, record->Bytes, &record->Fixups, nullptr, Number))
         return nullptr;
     m_recordPlace = place;
     m_record = record;
@@ -450,17 +450,23 @@ std::shared_ptr<const TNTFS::TFileRecord> TNTFS::FileRecord(int aDriveNumber, In
 }
 
 TNTFSWalk::TResult TNTFS::WalkFile(const TFile &aFile, Int64 Sector, const TNTFSWalk::TVisitor &visit,
-                                   TNTFSWalk::TTorn *Torn)
+                                   TNTFSWalk::TTorn *Torn, Int64 *Unplaced)
 {
     const int drive = aFile.FileInfo.aDriveNumber;
     if (Drives.IsWrongNumber(drive))
         return TNTFSWalk::TResult::FirstUnreadable;
-    const std::shared_ptr<const TFileRecord> base = FileRecord(drive, Sector);
+    const TFileInfo &f = aFile.FileInfo;
+    const std::shared_ptr<const TFileRecord> base = FileRecord(drive, Sector, f.FirstSector < 0 ? f.FirstCluster : -1);
+    // The record read again for the file's number must still be its own: an analysis loaded
+    // from a file has not walked the MFT that says so.
+    if (base && f.FirstSector < 0 && PlaceOf(Drives.List[std::size_t(drive)], base->Bytes, f.FirstCluster) ==
+                                         ntfs::TRecordPlace::Another)
+        return TNTFSWalk::TResult::FirstUnreadable;
     if (base && base->Fixups.Damaged() && Torn && Torn->Record < 0)
         *Torn = {aFile.FileInfo.FirstCluster, base->Fixups};
     // A record that cannot be read is left to the walk, which says so.
     return TNTFSWalk::Walk(*this, Drives.List[std::size_t(drive)], drive, aFile.FileInfo.FirstCluster, Sector,
-                           base ? Bytes(base->Bytes) : Bytes(), visit, nullptr, Torn);
+                           base ? Bytes(base->Bytes) : Bytes(), visit, nullptr, Torn, Unplaced);
 }
 
 void TNTFS::ChangeFilePrognosis(int FileIndex)

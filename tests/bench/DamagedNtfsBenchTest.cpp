@@ -91,8 +91,9 @@ TEST(BenchDamagedNtfs, UnitThatDoesNotDecompressIsWrittenAsZerosAndNamed)
 
 // Record 86 (the fragmented file of the script) with an impossible update-sequence count: its
 // file is written as icat gives it from the untouched image and named as written from a
-// damaged record, exit 0; with its signature gone, its name (from its folder's index) is named
-// as not written, exit 1.
+// damaged record, exit 0; with its signature gone where the MFT's bitmap says the record is in
+// use, what lies at its place is not its record: its name (from its folder's index) is named as
+// not written, the volume as read only in part, exit 1.
 TEST(BenchDamagedNtfs, RecordWithABrokenHeaderIsWrittenAndOneThatCannotBeParsedIsNamed)
 {
     const QString fixture = QStringLiteral("ntfs-torn.img");
@@ -113,7 +114,8 @@ TEST(BenchDamagedNtfs, RecordWithABrokenHeaderIsWrittenAndOneThatCannotBeParsedI
         {record + 6, QByteArray("\xFF\xFF", 2), 0,
          "written from a damaged record: its MFT record 86 is damaged: its update-sequence header (offset 48, count "
          "65535) is impossible"},
-        {record, QByteArray("XXXX"), 1, "not written: its MFT record 86 at sector"},
+        {record, QByteArray("XXXX"), 1,
+         "not written: the run list of the MFT is damaged and does not say where its MFT record 86 lies"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Says.toStdString());

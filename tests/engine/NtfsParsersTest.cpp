@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -494,6 +495,49 @@ TEST(NtfsRunList, ReadsOnPastADamagedRun)
     }
 }
 
+// Where the MFT's runs put record 40: what lies there is its own record, or another's.
+TEST(NtfsRecordHeader, TellsARecordFromAnotherOneAtItsPlace)
+{
+    enum class TLies { Record, Zeros };
+    struct Case {
+        const char *What;
+        TLies Kind;
+        Word UsaOffset;   // 48: NTFS 3.1 keeps the number at 44; 42: NTFS 3.0 keeps none
+        Cardinal Number;  // at 44
+        Word Flags;       // at 22
+        bool InUse;       // the MFT's bitmap for record 40
+        TRecordPlace Place;
+    };
+    const Case cases[] = {
+        {"its own", TLies::Record, 48, 40, 1, true, TRecordPlace::Own},
+        {"another live record", TLies::Record, 48, 39, 1, true, TRecordPlace::Another},
+        {"another record where 40 is free", TLies::Record, 48, 41, 0, false, TRecordPlace::Another},
+        {"number 32 bits wide", TLies::Record, 48, 40 + 0x10000u, 1, true, TRecordPlace::Another},
+        {"NTFS 3.0 keeps no number", TLies::Record, 42, 39, 1, true, TRecordPlace::Own},
+        {"mkntfs's unused reserved record", TLies::Record, 48, 0, 0, false, TRecordPlace::Own},
+        {"number 0 where 40 is in use", TLies::Record, 48, 0, 0, true, TRecordPlace::Another},
+        {"record 0 itself (in use)", TLies::Record, 48, 0, 1, false, TRecordPlace::Another},
+        {"no record where 40 is free", TLies::Zeros, 0, 0, 0, false, TRecordPlace::Empty},
+        {"no record where 40 is in use", TLies::Zeros, 0, 0, 0, true, TRecordPlace::Another},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<Byte> r(1024, 0);
+        if (c.Kind == TLies::Record) {
+            r[0] = 'F', r[1] = 'I', r[2] = 'L', r[3] = 'E';
+            put(r, 4, c.UsaOffset, 2);
+            put(r, 6, 3, 2);
+            put(r, 20, 56, 2);
+            put(r, 22, c.Flags, 2);
+            put(r, 44, c.Number, 4);
+        }
+        EXPECT_EQ(PlaceOfRecord(r, 40, c.InUse), c.Place);
+        TRecordHeader h;
+        if (c.Kind == TLies::Record && ParseRecordHeader(r, h) == TRecordResult::Ok)
+            EXPECT_EQ(h.Number, c.UsaOffset >= 48 ? Int64(c.Number) : -1);
+    }
+}
+
 TEST(NtfsRunList, FindsTheRunOfACluster)
 {
     const std::vector<TRun> runs{{0, 100, 4}, {4, -1, 2}, {6, 50, 10}};
@@ -537,6 +581,15 @@ TEST(NtfsMftMap, PlacesStretchesOfTheMftAcrossItsRuns)
                                             {104, 9}, {105, -1}, {63, 15}, {0, -1}};
     for (const auto &[sector, mft] : back)
         EXPECT_EQ(map.MftSector(sector), mft) << sector;
+    // Damaged runs that hold one sector twice: MFT sectors 0-1 and 20-21 both at 40-41.
+    // The sector asked for is the one a run places there; one no run places there is not
+    // given.
+    TMftMap twice;
+    twice.Assign({{0, 40, 4}, {20, 40, 2}}, 1);
+    const std::tuple<Int64, Int64, Int64> wanted[] = {{40, 0, 0}, {40, 20, 20}, {41, 21, 21}, {42, 2, 2},
+                                                      {40, 5, twice.MftSector(40)}};
+    for (const auto &[sector, want, mft] : wanted)
+        EXPECT_EQ(twice.MftSector(sector, want), mft) << sector << " for " << want;
     // What no run holds: the sparse run, and what lies past the runs.
     const std::pair<Int64, std::vector<std::pair<Int64, Int64>>> unheld[] = {
         {10, {}}, {12, {{10, 2}}}, {20, {{10, 2}, {16, 4}}}, {0, {}}};

@@ -46,9 +46,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             check(record[i] == before[i] || (state.Restored && i % 512 >= 510));
     // A torn record, or one with a broken header, is parsed as it lies, like a whole one.
 
+    // Whose record this is: the number it keeps reads the same before and after its fix-ups,
+    // and a record that keeps none, or its own, is never taken for another's.
+    const Int64 number = size >= 8 ? Int64(data[size - 1] | (data[size - 2] << 8)) : 0;
+    check(OwnRecordNumber(record) == OwnRecordNumber(before));
+    for (const bool inUse : {false, true}) {
+        const TRecordPlace place = PlaceOfRecord(record, number, inUse);
+        check((place == TRecordPlace::Empty) == (size < 4 && !inUse));
+        if (size >= 4 && (OwnRecordNumber(record) < 0 || OwnRecordNumber(record) == number))
+            check(place == TRecordPlace::Own);
+    }
+
     TRecordHeader h;
     if (ParseRecordHeader(record, h) != TRecordResult::Ok)
         return 0;
+    check(h.Number == OwnRecordNumber(record));
     TAttributeWalker walker(record, h.FirstAttribute);
     TAttribute a;
     int count = 0;

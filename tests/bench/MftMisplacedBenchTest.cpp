@@ -1,0 +1,221 @@
+// plendor-bench on an NTFS volume whose MFT's $DATA lies in extension records (an attribute
+// list) and on copies whose MFT runs still decode but place records where other records, or
+// no records, lie (tests/fixtures/make_ntfs_mft_misplaced.py, made at test time with mkntfs
+// and libntfs-3g): one run's LCN delta in an extension record one byte off, and the runs that
+// hold the folders' records pointed into $Boot, back into the MFT's first clusters, or over
+// the run before them. What lies at such a place is never read as the record: where it is
+// another record, that file would be listed twice and written twice; where it is a folder's
+// place, every file of that folder would lose its folder. Each record so refused is named
+// where a folder's index still names it (a refused folder by the root's, its files then under
+// their own folder's name); the volume is said to be read only in part, and save, recover,
+// iso and upload exit 1. Every file whose record lies where the runs put it is written with
+// its own bytes, once, under its own path.
+#include "tests/bench/BenchRun.h"
+#include "tests/recovery/ftp/FtpTestServer.h"
+#include "tests/support/SleuthKit.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+using namespace plendor::test;
+
+namespace {
+
+struct TMovedEntry {
+    bool Folder = false;
+    QString Path;
+    QString Sha256;
+    long long Record = 0;
+};
+
+class MftMisplaced : public ::testing::TestWithParam<const char *> {
+protected:
+    static void SetUpTestSuite()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        if (!HaveTools({QStringLiteral("python3"), QStringLiteral("mkntfs"), QStringLiteral("fls")})) {
+            FSkip = "python3, mkntfs or The Sleuth Kit is not installed";
+            return;
+        }
+        const TToolRun r = RunTool(
+            QStringLiteral("python3"), {sourcePath(QStringLiteral("tests/fixtures/make_ntfs_mft_misplaced.py")), FDir->path()});
+        if (!r.Ok) {
+            FFailed = QString::fromLocal8Bit(r.Err).toStdString();
+            return;
+        }
+        for (const QString &line : QString::fromUtf8(r.Out).split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(u'\t');
+            if (f.size() == 3 && f[0] == QLatin1String("x"))
+                FMoved[f[1]].insert(f[2].toLongLong());
+            else if (f.size() == 5 && (f[0] == QLatin1String("f") || f[0] == QLatin1String("d")))
+                FEntries.push_back({f[0] == QLatin1String("d"), f[1], f[3], f[4].toLongLong()});
+            else
+                FFailed = "a line of the record is not as written: " + line.toStdString();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        FDir.reset();
+        FEntries.clear();
+        FMoved.clear();
+    }
+    void SetUp() override
+    {
+        if (!QFileInfo(BenchTool()).isExecutable())
+            GTEST_SKIP() << "plendor-bench is not built";
+        if (!FSkip.empty())
+            GTEST_SKIP() << FSkip;
+        ASSERT_TRUE(FFailed.empty()) << FFailed;
+        ASSERT_EQ(FEntries.size(), 929u);
+    }
+
+    static std::unique_ptr<QTemporaryDir> FDir;
+    static std::string FSkip, FFailed;
+    static std::vector<TMovedEntry> FEntries;
+    static std::map<QString, std::set<long long>> FMoved;  // case -> records placed on other bytes
+};
+
+std::unique_ptr<QTemporaryDir> MftMisplaced::FDir;
+std::string MftMisplaced::FSkip, MftMisplaced::FFailed;
+std::vector<TMovedEntry> MftMisplaced::FEntries;
+std::map<QString, std::set<long long>> MftMisplaced::FMoved;
+
+QSet<QString> linesOf(const QByteArray &Err)
+{
+    const QStringList lines = QString::fromUtf8(Err).split(u'\n');
+    return QSet<QString>(lines.begin(), lines.end());
+}
+
+TEST_P(MftMisplaced, RecordsTheRunsPlaceOnOtherBytesAreRefusedAndNamed)
+{
+    const QString layout = QString::fromLatin1(GetParam());
+    const QString name = layout + QStringLiteral(".img");
+    const QString image = FDir->filePath(name);
+    const std::set<long long> moved = FMoved.count(layout) ? FMoved[layout] : std::set<long long>{};
+    const bool inPart = layout != QLatin1String("whole");
+    ASSERT_EQ(!moved.empty(), inPart) << "the damage of " << GetParam() << " moves no record";
+    const auto lost = [&](long long Record) { return moved.count(Record) > 0; };
+
+    std::map<QString, long long> recordOf;
+    for (const TMovedEntry &e : FEntries)
+        recordOf[e.Path] = e.Record;
+    // Listed: an entry whose record is read, and one whose folder's index (read from the
+    // folder's own record, or the root's) still names it. Written: the files whose records
+    // are read, under their folders' names.
+    std::map<QString, bool> listed;
+    std::map<QString, QString> written;
+    QStringList named;
+    QStringList partFolders{QStringLiteral("/")};
+    for (const TMovedEntry &e : FEntries) {
+        const qsizetype slash = e.Path.lastIndexOf(u'/');
+        const bool parentRead = slash < 0 || !lost(recordOf[e.Path.left(slash)]);
+        if (!lost(e.Record) || parentRead)
+            listed[e.Path] = e.Folder;
+        if (e.Folder && lost(e.Record))
+            partFolders << u'/' + e.Path;
+        if (!e.Folder && !lost(e.Record))
+            written[e.Path] = e.Sha256;
+        if (!e.Folder && lost(e.Record) && parentRead)
+            named << e.Path + QStringLiteral(": not written: the run list of the MFT is damaged and does not say where "
+                                             "its MFT record %1 lies")
+                                  .arg(e.Record);
+    }
+    if (!inPart)
+        partFolders.clear();
+    partFolders.sort();
+    const auto saysVolume = [&](const QByteArray &Err) {
+        const QString e = QString::fromUtf8(Err);
+        if (!inPart)
+            return !e.contains(QLatin1String("could be read only in part"));
+        return e.contains(QStringLiteral("The volume \"%1\" could be read only in part: the run list of its MFT is "
+                                         "damaged and does not say where %2 of its ")
+                              .arg(name)
+                              .arg(moved.size()));
+    };
+
+    const TBenchRun analysed = RunBench({QStringLiteral("analyse"), image});
+    ASSERT_EQ(analysed.ExitCode, 0) << analysed.Err.toStdString();
+    std::map<QString, bool> got;
+    for (const QString &line : QString::fromUtf8(analysed.Out).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(u'\t');
+        ASSERT_EQ(f.size(), 4) << line.toStdString();
+        if (!f[3].startsWith(u'$'))
+            got[f[3]] = f[0] == QLatin1String("d");
+    }
+    EXPECT_EQ(got, listed);
+    EXPECT_TRUE(saysVolume(analysed.Err)) << analysed.Err.toStdString();
+    if (inPart)
+        EXPECT_TRUE(linesOf(analysed.Err)
+                        .contains(QStringLiteral("These folders could be read only in part, so files in them may be "
+                                                 "missing: %1.")
+                                      .arg(partFolders.join(QStringLiteral(", ")))))
+            << analysed.Err.toStdString();
+    else {
+        std::map<QString, bool> fls;
+        for (const TFlsEntry &e : Fls(image))
+            if (!e.Path.startsWith(u'$') && !e.Deleted)
+                fls[e.Path] = e.Folder;
+        EXPECT_EQ(fls, listed);
+    }
+
+    // Each file once, with its own bytes, at its own path: no copy of another file, nothing
+    // under lost and found.
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    for (const QString &command : {QStringLiteral("save"), QStringLiteral("recover")}) {
+        SCOPED_TRACE(command.toStdString());
+        const QString target = out.filePath(command);
+        const TBenchRun run = RunBench({command, image, target});
+        EXPECT_EQ(run.ExitCode, inPart ? 1 : 0) << run.Err.toStdString();
+        std::map<QString, QString> left;
+        for (const auto &[path, bytes] : filesBelow(target))
+            if (!path.startsWith(u'$'))
+                left[path] = sha256(bytes);
+        EXPECT_EQ(left, written);
+        EXPECT_TRUE(saysVolume(run.Err)) << run.Err.toStdString();
+        const QSet<QString> lines = linesOf(run.Err);
+        for (const QString &line : named)
+            EXPECT_TRUE(lines.contains(line)) << line.toStdString();
+        for (const QString &folder : partFolders)
+            EXPECT_TRUE(lines.contains(folder + QStringLiteral(": read only in part, files of it may be missing")))
+                << folder.toStdString();
+    }
+
+    const QString iso = out.filePath(QStringLiteral("out.iso"));
+    const TBenchRun burnt = RunBench({QStringLiteral("iso"), image, iso});
+    EXPECT_EQ(burnt.ExitCode, inPart ? 1 : 0) << burnt.Err.toStdString();
+    EXPECT_TRUE(saysVolume(burnt.Err)) << burnt.Err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(burnt.Err).contains(QStringLiteral("image of %1 files,").arg(written.size())))
+        << burnt.Err.toStdString();
+
+    TFtpTestServer server(TFtpTestServer::Plain);
+    ASSERT_GT(server.Port(), 0);
+    qputenv("FTP_USER", "user");
+    qputenv("FTP_PASSWORD", "secret");
+    const TBenchRun sent =
+        RunBench({QStringLiteral("upload"), image, QStringLiteral("ftp://127.0.0.1:%1/").arg(server.Port())});
+    EXPECT_EQ(sent.ExitCode, inPart ? 1 : 0) << sent.Err.toStdString();
+    EXPECT_TRUE(saysVolume(sent.Err)) << sent.Err.toStdString();
+    std::map<QString, QString> uploaded;
+    for (const auto &[path, bytes] : filesBelow(server.Home()))
+        if (!path.startsWith(u'$'))
+            uploaded[path] = sha256(bytes);
+    EXPECT_EQ(uploaded, written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MftMisplaced,
+                         ::testing::Values("whole",     // fls lists it so
+                                           "delta",     // an extension's run one byte off: its later runs 96 clusters low
+                                           "boot",      // the folders' runs into $Boot
+                                           "mftstart",  // the folders' runs onto the MFT's first records
+                                           "overlap"),  // the folders' runs over the run before them
+                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+
+}  // namespace
