@@ -327,6 +327,7 @@ void TNTFS::FillMFTStructure(TDriveInfo &d, int aDriveNumber)
             else
                 atBoot.push_back({r, r + 1});
         }
+    state.AtBoot = atBoot;
     if (!atBoot.empty()) {
         state.Unheld.insert(state.Unheld.end(), atBoot.begin(), atBoot.end());
         std::sort(state.Unheld.begin(), state.Unheld.end());
@@ -369,6 +370,27 @@ bool TNTFS::RecordUnplaced(int aDriveNumber, Int64 Record) const
     auto r = std::upper_bound(u.begin(), u.end(), Record,
                               [](Int64 v, const std::pair<Int64, Int64> &x) { return v < x.first; });
     return r != u.begin() && Record < std::prev(r)->second;
+}
+
+bool TNTFS::RecordMisplaced(int aDriveNumber, Int64 Record) const
+{
+    const auto it = m_volumes.find(aDriveNumber);
+    if (it == m_volumes.end())
+        return false;
+    const TVolumeState &v = it->second;
+    if (std::binary_search(v.Misplaced.begin(), v.Misplaced.end(), Record))
+        return true;
+    return std::any_of(v.AtBoot.begin(), v.AtBoot.end(),
+                       [Record](const std::pair<Int64, Int64> &r) { return Record >= r.first && Record < r.second; });
+}
+
+QString TNTFS::UnplacedRecordReason(int aDriveNumber, Int64 Record) const
+{
+    if (RecordMisplaced(aDriveNumber, Record))
+        return QStringLiteral("the run list of the MFT places its MFT record %1 where another record, or none, lies: "
+                              "the list or that record is damaged")
+            .arg(Record);
+    return QStringLiteral("the run list of the MFT is damaged and does not say where its MFT record %1 lies").arg(Record);
 }
 
 void TNTFS::FillClustersUsage(TDriveInfo &d, int aDriveNumber)

@@ -169,6 +169,9 @@ private:
         std::vector<std::pair<Int64, Int64>> Unheld;
         std::vector<Int64> Misplaced;
         std::vector<ntfs::TRun> MisplacedFor;
+        // Records the runs put at cluster 0, on the boot sector ([first, end), in Unheld too):
+        // placed, as the misplaced ones, where no record of theirs lies.
+        std::vector<std::pair<Int64, Int64>> AtBoot;
         Int64 Records = 0;
         // The clusters the runs of live records hold, each with its record's number; built
         // for the MFT map at OwnersFor (its first entry's address and its size).
@@ -203,6 +206,11 @@ private:
     // Whether record Record of drive aDriveNumber lies where the MFT's damaged run list does
     // not say (TVolumeState::Unplaced).
     bool RecordUnplaced(int aDriveNumber, Int64 Record) const;
+    // Whether the runs put record Record where another record, or none, lies (Misplaced and
+    // AtBoot): the list or the record there is damaged, where an unheld one's list is.
+    bool RecordMisplaced(int aDriveNumber, Int64 Record) const;
+    // Why nothing of a file whose record is Record can be read where it is unplaced.
+    QString UnplacedRecordReason(int aDriveNumber, Int64 Record) const;
     // Unplaced from Unheld and Misplaced.
     static void JoinUnplaced(TVolumeState &State);
     // The MFT runs of drive aDriveNumber as its MFT map was last built (empty when unknown).

@@ -407,8 +407,14 @@ void TNTFS::SayUnplacedRecords(int aDriveNumber)
     if (u.size() > kNamed)
         named << QStringLiteral("%1 more stretches").arg(u.size() - kNamed);
     TDriveInfo &d = Drives.List[aDriveNumber];
-    d.ReadProblem = QStringLiteral("the run list of its MFT is damaged and does not say where %1 of its %2 records lie "
-                                   "(%3): the files and folders they held are listed only where a folder still names them")
+    // Records the runs put where another record, or none, lies may be the damaged ones, not the list.
+    const bool misplaced = !volume->second.Misplaced.empty() || !volume->second.AtBoot.empty();
+    d.ReadProblem = (misplaced ? QStringLiteral("the run list of its MFT does not place %1 of its %2 records where they "
+                                                "lie (%3): the list or those records are damaged; the files and folders "
+                                                "they held are listed only where a folder still names them")
+                               : QStringLiteral("the run list of its MFT is damaged and does not say where %1 of its %2 "
+                                                "records lie (%3): the files and folders they held are listed only where "
+                                                "a folder still names them"))
                         .arg(FormatNumber(lost), FormatNumber(volume->second.Records), named.join(QStringLiteral(", ")));
     d.ReadInPart = true;
     d.DamagedFolders.insert(pcDriveRoot);

@@ -29,11 +29,6 @@ bool isMainData(Bytes record, const TAttribute &a)
     return name.isEmpty() || name == QLatin1String("$DATA");
 }
 
-QString UnplacedRecordReason(Int64 Record)
-{
-    return QStringLiteral("the run list of the MFT is damaged and does not say where its MFT record %1 lies").arg(Record);
-}
-
 }  // namespace
 
 TNTFS::TStreamFind TNTFS::FindStream(int aDriveNumber, const TFile &aFile, Int64 RecordSector, int ADSNumber,
@@ -109,7 +104,7 @@ TNTFS::TStreamFind TNTFS::FindStream(int aDriveNumber, const TFile &aFile, Int64
     if (result == TNTFSWalk::TResult::LaterUnreadable && unplaced >= 0) {
         out = TStreamMap{};
         out.Found = true;
-        out.Damage = UnplacedRecordReason(unplaced);
+        out.Damage = UnplacedRecordReason(aDriveNumber, unplaced);
         return TStreamFind::Found;
     }
     if (!out.Found)
@@ -160,7 +155,7 @@ TNTFS::TStreamFind TNTFS::GetStreamMap(const TFile &aFile, int ADSNumber, TStrea
         // not say: nothing of the file can be read, and every output says why.
         if (f.FirstSector < 0 && RecordUnplaced(f.aDriveNumber, f.FirstCluster)) {
             Map.Found = true;
-            Map.Damage = UnplacedRecordReason(f.FirstCluster);
+            Map.Damage = UnplacedRecordReason(f.aDriveNumber, f.FirstCluster);
             return TStreamFind::Found;
         }
         Int64 sector = 0;
@@ -197,7 +192,7 @@ TNTFS::TStreamFind TNTFS::GetStreamMap(const TFile &aFile, int ADSNumber, TStrea
             // Another record, or none where the MFT's bitmap says this one is in use, where
             // the runs of the MFT put it.
             if (f.FirstSector < 0 && PlaceOf(d, record, f.FirstCluster) == ntfs::TRecordPlace::Another) {
-                Map.Damage = UnplacedRecordReason(f.FirstCluster);
+                Map.Damage = UnplacedRecordReason(f.aDriveNumber, f.FirstCluster);
                 return TStreamFind::Found;
             }
             Map.Damage = QStringLiteral("its MFT record %1 at sector %2 is damaged: %3")

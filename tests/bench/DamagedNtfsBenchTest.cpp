@@ -115,7 +115,8 @@ TEST(BenchDamagedNtfs, RecordWithABrokenHeaderIsWrittenAndOneThatCannotBeParsedI
          "written from a damaged record: its MFT record 86 is damaged: its update-sequence header (offset 48, count "
          "65535) is impossible"},
         {record, QByteArray("XXXX"), 1,
-         "not written: the run list of the MFT is damaged and does not say where its MFT record 86 lies"},
+         "not written: the run list of the MFT places its MFT record 86 where another record, or none, lies: the list "
+         "or that record is damaged"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Says.toStdString());

@@ -123,8 +123,8 @@ TEST_P(MftMisplaced, RecordsTheRunsPlaceOnOtherBytesAreRefusedAndNamed)
         if (!e.Folder && !lost(e.Record))
             written[e.Path] = e.Sha256;
         if (!e.Folder && lost(e.Record) && parentRead)
-            named << e.Path + QStringLiteral(": not written: the run list of the MFT is damaged and does not say where "
-                                             "its MFT record %1 lies")
+            named << e.Path + QStringLiteral(": not written: the run list of the MFT places its MFT record %1 where "
+                                             "another record, or none, lies: the list or that record is damaged")
                                   .arg(e.Record);
     }
     if (!inPart)
@@ -134,8 +134,8 @@ TEST_P(MftMisplaced, RecordsTheRunsPlaceOnOtherBytesAreRefusedAndNamed)
         const QString e = QString::fromUtf8(Err);
         if (!inPart)
             return !e.contains(QLatin1String("could be read only in part"));
-        return e.contains(QStringLiteral("The volume \"%1\" could be read only in part: the run list of its MFT is "
-                                         "damaged and does not say where %2 of its ")
+        return e.contains(QStringLiteral("The volume \"%1\" could be read only in part: the run list of its MFT does "
+                                         "not place %2 of its ")
                               .arg(name)
                               .arg(moved.size()));
     };
