@@ -4,8 +4,10 @@
 
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFoundPaths.h"
 #include "engine/fat/e_uFAT.h"
 #include "engine/fat/e_uFATLiveOwners.h"
+#include "engine/fat/e_uFATReadFrom.h"
 #include "platform/LittleEndian.h"
 
 #include <algorithm>
@@ -261,6 +263,14 @@ bool TFAT::OwnChainInOtherCopy(const TDriveInfo &d, int aDriveNumber, Int64 Firs
     return FATIsDataCluster(d, v) && !OtherCopyNames(d, First) && !HeldWhileFree(d, aDriveNumber, First, 1);
 }
 
+bool TFAT::OwnChainFor(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Size) const
+{
+    if (!OwnChainInOtherCopy(d, aDriveNumber, First, Size))
+        return false;
+    const Int64 cb = FATClusterBytes(d);
+    return FATReadFromOf(d, aDriveNumber).ChainIsFor(First, (Size + cb - 1) / cb);
+}
+
 Int64 TFAT::RestNext(const TDriveInfo &d, int aDriveNumber, Int64 Cluster, const TFATClusterSet &Taken) const
 {
     // Without the map (while the analysis runs) nothing is known to be held.
@@ -352,11 +362,22 @@ QString TFAT::BrokenChainDoubt(const TFile &aFile) const
             return {};
         TChainNote note;
         const std::vector<TRun> runs = RunsFrom(drive, f.FirstCluster, f.aSize, false, &note);
-        if (note.RestAt >= 0)
-            return QStringLiteral("%1 (cluster 0x%2%3): the rest, from byte %4 on, is read as contiguous")
-                .arg(endSentence(note.RestWhy), QString::number(note.RestAt, 16),
-                     OtherCopyOf(d) ? QStringLiteral(", in both copies") : QString())
-                .arg(note.RestByte);
+        if (note.RestAt >= 0) {
+            QString line = QStringLiteral("%1 (cluster 0x%2%3): the rest, from byte %4 on, is read as contiguous")
+                               .arg(endSentence(note.RestWhy), QString::number(note.RestAt, 16),
+                                    OtherCopyOf(d) ? QStringLiteral(", in both copies") : QString())
+                               .arg(note.RestByte);
+            // The files read from the clusters its rest is read from, and those its rest is
+            // read over that another file is read from as no chain of the table says.
+            size_t more = 0;
+            std::vector<TClusterClaim> crossed = FATReadFromClaims(d, drive, aFile.Id, runs, f.aSize, more);
+            if (!crossed.empty() || more > 0)
+                line += QLatin1String("; ")
+                        + ClaimedClustersParts(
+                            std::move(crossed),
+                            [&](TClusterClaim &c) { return FoundPathsOf(drive).PathOf(int(c.Key)); }, more);
+            return line;
+        }
         const Int64 cb = FATClusterBytes(d);
         // The byte of the file that cluster c holds; -1 where it holds none.
         const auto byteOf = [&](Int64 c) {

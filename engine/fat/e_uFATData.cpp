@@ -128,7 +128,7 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
         // deleted one: its own chain where the other copy still holds it, then free clusters.
         enum class TWay { Chain, Rest, Own, Free };
         TWay way = !Deleted && !t.empty()                         ? TWay::Chain
-                   : OwnChainInOtherCopy(d, drive, First, Size) ? TWay::Own
+                   : OwnChainFor(d, drive, First, Size)         ? TWay::Own
                                                                 : TWay::Free;
         note.Own = way == TWay::Own;
         const Int64 limit = std::min((Size + cb - 1) / cb, dataClusters(d));
