@@ -157,6 +157,7 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
         // Deleted files read through their own chain in the other copy, by start (so that the
         // other copy is read in order); where several begin at one, the one the chain fits.
         if (FAT.OtherCopyOf(d)) {
+            std::vector<std::pair<size_t, size_t>> chainStarts;  // [from, to) of deleted, one start each
             for (size_t from = 0, to = 0; from < deleted.size(); from = to) {
                 Int64 most = 0;
                 for (to = from; to < deleted.size() && deleted[to].First == deleted[from].First; ++to)
@@ -164,6 +165,7 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
                 const Int64 first = deleted[from].First;
                 if (!FAT.OwnChainInOtherCopy(d, aDriveNumber, first, most))
                     continue;
+                chainStarts.push_back({from, to});
                 if (to - from > 1) {
                     const Int64 length = otherChainLength(d, first, clustersOf(most, cb) + 1);
                     bool fits = false;
@@ -172,33 +174,29 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
                     index.SharedStarts.push_back({first, fits ? length : -1});
                 }
             }
-            for (const TDeleted &e : deleted) {
-                const auto it = std::lower_bound(index.SharedStarts.begin(), index.SharedStarts.end(),
-                                                 TFATReadFrom::TSharedStart{e.First, -1});
-                // Only starts that begin a chain there were looked at: the others are read as
-                // deleted files are, and need not be walked here.
-                if (e.Size <= cb || (it == index.SharedStarts.end() || it->Cluster != e.First)
-                                        && !FAT.OwnChainInOtherCopy(d, aDriveNumber, e.First, e.Size))
-                    continue;
-                TFAT::TChainNote note;
-                const std::vector<TFAT::TRun> runs = FAT.RunsFrom(aDriveNumber, e.First, e.Size, true, &note);
-                if (!note.Own)
-                    continue;
-                // Through the chain as far as it went: all of it, or up to its last cluster taken.
-                Int64 to = -1;
-                if (!note.OwnReaches) {
-                    Int64 at = 0;
-                    for (const TFAT::TRun &r : runs) {
-                        if (note.OwnEndsAt >= Int64(r.First) && note.OwnEndsAt < Int64(r.First) + r.Count) {
-                            to = at + (note.OwnEndsAt - r.First + 1) * cb;
-                            break;
+            // Each read as its data is read (RunsFrom asks the shared starts above).
+            for (const auto &[from, to] : chainStarts)
+                for (size_t i = from; i < to; ++i) {
+                    const TDeleted &e = deleted[i];
+                    TFAT::TChainNote note;
+                    const std::vector<TFAT::TRun> runs = FAT.RunsFrom(aDriveNumber, e.First, e.Size, true, &note);
+                    if (!note.Own)
+                        continue;
+                    // Through the chain as far as it went: all of it, or up to its last cluster taken.
+                    Int64 end = -1;
+                    if (!note.OwnReaches) {
+                        Int64 at = 0;
+                        for (const TFAT::TRun &r : runs) {
+                            if (note.OwnEndsAt >= Int64(r.First) && note.OwnEndsAt < Int64(r.First) + r.Count) {
+                                end = at + (note.OwnEndsAt - r.First + 1) * cb;
+                                break;
+                            }
+                            at += Int64(r.Count) * cb;
                         }
-                        at += Int64(r.Count) * cb;
                     }
+                    addRuns(index, runs, cb, 0, end, e.Id, TFATReadFrom::TWay::OtherCopy);
+                    sizes[e.Id] = e.Size;
                 }
-                addRuns(index, runs, cb, 0, to, e.Id, TFATReadFrom::TWay::OtherCopy);
-                sizes[e.Id] = e.Size;
-            }
         }
         // Live files whose chain both copies break: the map's walk noted the few that may.
         for (const std::int64_t id : owners.Noted) {
