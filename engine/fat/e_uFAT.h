@@ -166,7 +166,8 @@ public:
     // Whether an entry of the other copy names Cluster (it is not the start of a chain there).
     bool OtherCopyNames(const TDriveInfo &d, Int64 Cluster) const;
     // Some of the clusters First .. First + Count - 1 are free in the table but held by a live
-    // chain read from the other copy: no deleted file's data is read from them.
+    // chain (read on in the other copy, or broken at that free entry): no deleted file's data
+    // is read from them.
     bool HeldWhileFree(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Count) const;
     // What a file written from a chain that the other copy of the table gave must say of it:
     // a live file whose chain broke in the table and went on in the other copy, a deleted one

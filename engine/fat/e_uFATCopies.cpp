@@ -242,9 +242,10 @@ Int64 TFAT::LiveNext(const TDriveInfo &d, Int64 Cluster, TChainWant Want, TChain
 
 bool TFAT::HeldWhileFree(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Count) const
 {
-    // Only a chain read from the other copy holds clusters the table has free; while the
-    // analysis runs the map would be made anew at every question.
-    if (Count <= 0 || !OtherCopyOf(d) || WalkingDrive() == aDriveNumber)
+    // A live chain holds clusters the table has free where it went on in the other copy, and
+    // where it broke at a free entry (the cluster whose entry it is), with one copy too; while
+    // the analysis runs the map would be made anew at every question.
+    if (Count <= 0 || WalkingDrive() == aDriveNumber)
         return false;
     return FATLiveOwnersOf(d, aDriveNumber).FreeHeldIn(First, Count);
 }

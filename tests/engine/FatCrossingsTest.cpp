@@ -63,6 +63,16 @@ const TCrossingCase kCrossings[] = {
        "written as it lies, but other files hold or claim its clusters: bytes 102400 to 204799 lie in clusters that "
        "DCIM/L.bin's rest is read from: its chain ends in both copies",
        false, false, {{102400, "DCIM/L.BIN", 57856, 102400}, {65536, "DCIM/D.BIN", 0x148 * 512, 36864}}}}},
+    // With one copy of the FAT nothing is read from another: the same rest, said so.
+    {"rest-one",
+     {{"DCIM/L.BIN", TFileDoubtKind::BrokenChain,
+       "its chain ends at a free entry of the FAT (cluster 0x300): the rest, from byte 57856 on, is read as contiguous; "
+       "bytes 57856 to 160255 lie in clusters that the deleted DCIM/?.bin is read from too",
+       true, false},
+      {"DCIM/D.BIN", TFileDoubtKind::Claimed,
+       "written as it lies, but other files hold or claim its clusters: bytes 102400 to 204799 lie in clusters that "
+       "DCIM/L.bin's rest is read from: its chain ends in the FAT",
+       false, false, {{102400, "DCIM/L.BIN", 57856, 102400}}}}},
     // A005 is read through the second copy's chain (right); the older B101, read from its start
     // over the free clusters, reaches A005's for its last 40 clusters.
     {"crash",
@@ -140,7 +150,7 @@ TEST_P(FatCrossings, EachFileNamesTheOtherAndTheBytes)
         EXPECT_TRUE(FoundFileDataProblem(n).isEmpty()) << FoundFileDataProblem(n).toStdString();
         const TFileDoubt doubt = FoundFileDoubt(n);
         EXPECT_EQ(doubt.Kind, expect.Doubt) << doubt.Reason.toStdString();
-        EXPECT_EQ(doubt.Reason, QString::fromUtf8(expect.Says));
+        EXPECT_EQ(doubt.Reason.toStdString(), expect.Says);
 
         const QString target = QDir(out).filePath(QString::number(rows));
         blnRecovering = true;
