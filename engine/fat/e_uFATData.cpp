@@ -8,7 +8,7 @@
 // entries are free, so its data is taken from its first cluster and then from the next
 // free clusters, skipping clusters that other files use: that is where the file system
 // put the data when the volume had room after it (unless the other copy still holds its
-// chain: then that). (A live file on a volume whose table could not be read is read the
+// chain: then that, where it is the file's, e_uFATReadFrom.h). (A live file on a volume whose table could not be read is read the
 // same way: contiguous is the best guess left.) The preview, the hex viewer and recovery
 // all use these rules, so they show and write the same bytes.
 //
