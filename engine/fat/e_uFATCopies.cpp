@@ -264,14 +264,6 @@ bool TFAT::OwnChainInOtherCopy(const TDriveInfo &d, int aDriveNumber, Int64 Firs
     return FATIsDataCluster(d, v) && !OtherCopyNames(d, First) && !HeldWhileFree(d, aDriveNumber, First, 1);
 }
 
-bool TFAT::OwnChainFor(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Size) const
-{
-    if (!OwnChainInOtherCopy(d, aDriveNumber, First, Size))
-        return false;
-    const Int64 cb = FATClusterBytes(d);
-    return FATReadFromOf(d, aDriveNumber).ChainIsFor(First, (Size + cb - 1) / cb);
-}
-
 Int64 TFAT::RestNext(const TDriveInfo &d, int aDriveNumber, Int64 Cluster, const TFATClusterSet &Taken) const
 {
     // Without the map (while the analysis runs) nothing is known to be held.

@@ -120,6 +120,14 @@ std::pair<const TFATReadFrom::TCrossing *, const TFATReadFrom::TCrossing *> TFAT
     return {Crossings.data() + (from - Crossings.begin()), Crossings.data() + (to - Crossings.begin())};
 }
 
+bool TFAT::OwnChainFor(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Size) const
+{
+    if (!OwnChainInOtherCopy(d, aDriveNumber, First, Size))
+        return false;
+    const Int64 cb = FATClusterBytes(d);
+    return FATReadFromOf(d, aDriveNumber).ChainIsFor(First, (Size + cb - 1) / cb);
+}
+
 const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
 {
     static const TFATReadFrom none;
