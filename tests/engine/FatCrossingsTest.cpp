@@ -2,9 +2,10 @@
 // chain of the table gives them to either, made at test time by
 // tests/fixtures/make_fat_crossings.py (mkfs.fat and mtools, then the tables written as damage
 // or a crash leaves them): a live file's rest read on as contiguous past a chain both copies
-// break, with a deleted file read over the same free clusters; a deleted file read through its
-// chain in the other copy, with an older deleted file read over it; two deleted entries at the
-// start of such a chain, which is the one whose size it fits. No file is refused for those
+// break, with a deleted file read over the same free clusters (on a card with one copy of the
+// table too), or over a deleted file's chain in the other copy; a deleted file read through
+// that chain, with an older deleted file read over it; two deleted entries at the start of
+// such a chain, which is the one whose size it fits. No file is refused for those
 // clusters, none is written with another's bytes without naming it and the bytes, the intact
 // files are never named, and where The Sleuth Kit reads a file right, ours is the same.
 #include "engine/e_uDrives.h"
@@ -73,6 +74,18 @@ const TCrossingCase kCrossings[] = {
        "written as it lies, but other files hold or claim its clusters: bytes 102400 to 204799 lie in clusters that "
        "DCIM/L.bin's rest is read from: its chain ends in the FAT",
        false, false, {{102400, "DCIM/L.BIN", 57856, 102400}}}}},
+    // L's rest, read on past its break, runs over G's old clusters, which A005 took and is read
+    // from through the second copy's chain: each names the other.
+    {"rest-crash",
+     {{"L.BIN", TFileDoubtKind::BrokenChain,
+       "its chain ends at a free entry of the FAT (cluster 0x180, in both copies): the rest, from byte 8704 on, is read "
+       "as contiguous; bytes 73728 to 94207 lie in clusters that the deleted DCIM/?005.bin is read from: the other "
+       "copy of the FAT still holds its chain",
+       false, false, {{73728, "DCIM/A005.BIN", 0, 20480}, {94208, "L.BIN", 73728, 8192}}},
+      {"DCIM/A005.BIN", TFileDoubtKind::Claimed,
+       "written as it lies, but other files hold or claim its clusters: bytes 0 to 20479 lie in clusters that L.bin's "
+       "rest is read from: its chain ends in both copies; the second copy of the FAT still holds its chain (the first "
+       "has it free): it is written from that chain, which reaches its size"}}},
     // A005 is read through the second copy's chain (right); the older B101, read from its start
     // over the free clusters, reaches A005's for its last 40 clusters.
     {"crash",
@@ -176,7 +189,7 @@ TEST_P(FatCrossings, EachFileNamesTheOtherAndTheBytes)
         }
     }
     EXPECT_EQ(named, int(c.Named.size()));
-    EXPECT_GE(rows, 4);
+    EXPECT_GE(rows, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FatCrossings, ::testing::ValuesIn(kCrossings));
