@@ -55,8 +55,8 @@ TClaimAge ClaimAge(const TTimeStamp &Mine, const TTimeStamp &Theirs)
     return theirs > mine ? TClaimAge::Later : TClaimAge::Earlier;
 }
 
-QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::function<QString(TClusterClaim &)> &Name,
-                             size_t More, const std::vector<Int64> &Candidates, Int64 From)
+QString ClaimedClustersParts(std::vector<TClusterClaim> Claims, const std::function<QString(TClusterClaim &)> &Name,
+                             size_t More)
 {
     if (Claims.empty() && More == 0)
         return {};
@@ -85,7 +85,6 @@ QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::funct
     // tens of thousands of files in a run: it is put together in one buffer.)
     QString line;
     line.reserve(1024);
-    line += QLatin1String("written as it lies, but other files hold or claim its clusters: ");
     for (size_t i = 0; i < joined.size() && i < kClaimsNamed; ++i) {
         TClusterClaim &c = joined[i];
         const QString owner = Name(c);
@@ -100,6 +99,27 @@ QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::funct
             line += owner;
             line += QLatin1String(" holds now");
             continue;
+        }
+        switch (c.Read) {
+        case TClaimRead::Rest:
+        case TClaimRead::RestOneCopy:
+            line += QLatin1String(" lie in clusters that ");
+            line += owner;
+            line += c.Read == TClaimRead::Rest ? QLatin1String("'s rest is read from: its chain ends in both copies")
+                                               : QLatin1String("'s rest is read from: its chain ends in the FAT");
+            continue;
+        case TClaimRead::OtherCopy:
+            line += QLatin1String(" lie in clusters that the deleted ");
+            line += owner;
+            line += QLatin1String(" is read from: the other copy of the FAT still holds its chain");
+            continue;
+        case TClaimRead::Walk:
+            line += QLatin1String(" lie in clusters that the deleted ");
+            line += owner;
+            line += QLatin1String(" is read from too");
+            continue;
+        case TClaimRead::Start:
+            break;
         }
         line += QLatin1String(" lie in clusters that the deleted ");
         line += owner;
@@ -117,6 +137,18 @@ QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::funct
         line += QString::number(more);
         line += QLatin1String(" more parts");
     }
+    return line;
+}
+
+QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::function<QString(TClusterClaim &)> &Name,
+                             size_t More, const std::vector<Int64> &Candidates, Int64 From)
+{
+    if (Claims.empty() && More == 0)
+        return {};
+    QString line;
+    line.reserve(1024);
+    line += QLatin1String("written as it lies, but other files hold or claim its clusters: ");
+    line += ClaimedClustersParts(std::move(Claims), Name, More);
     if (Candidates.size() > 1) {
         line += QLatin1String("; its own start is not known: it is one of the ");
         line += QString::number(Candidates.size());

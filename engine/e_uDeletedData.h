@@ -55,13 +55,22 @@ enum class TClaimAge {
     Later,    // the other file was written after this one: the bytes are likely its
     Earlier,  // the other file was written before this one: the bytes are likely this one's
 };
+// How the other file is read from the clusters, where it does not hold them (Live).
+enum class TClaimRead : std::uint8_t {
+    Start,         // a deleted entry that begins where this file does: it claims them too
+    Rest,          // the rest of a live file whose chain both copies of the FAT break
+    RestOneCopy,   // the same on a volume with one copy of the FAT
+    OtherCopy,     // a deleted file read through its chain in the other copy of the FAT
+    Walk,          // a deleted file read from its start over the free clusters after it
+};
 struct TClusterClaim {
     Int64 FirstByte = 0;  // of this file's data
     Int64 LastByte = 0;
     std::int64_t Key = 0;  // the other file (its id or record): parts that follow each other with one Key are one
-    bool Live = false;     // a live file holds the clusters now; else another deleted entry claims them
+    bool Live = false;     // a live file holds the clusters now; else another file claims them (Read)
     bool Guessed = false;  // the other's start is one of several its search found
     TClaimAge Age = TClaimAge::Unknown;  // for a deleted one
+    TClaimRead Read = TClaimRead::Start;
 };
 struct TTimeStamp;
 // How the other entry's times stand against this one's.
@@ -78,6 +87,10 @@ constexpr size_t kClaimsNamed = 4;
 // it is written from From. Empty when there are none.
 QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::function<QString(TClusterClaim &)> &Name,
                              size_t More = 0, const std::vector<Int64> &Candidates = {}, Int64 From = 0);
+// The parts of such a line alone ("bytes 0 to 511 lie in clusters that ...; and 3 more parts"),
+// for a line that says something else first. Empty when there are none.
+QString ClaimedClustersParts(std::vector<TClusterClaim> Claims, const std::function<QString(TClusterClaim &)> &Name,
+                             size_t More = 0);
 
 // Whether the found file aFileNumber is a deleted file with data, of a type the signature
 // table knows, whose prognosis (worked out now when it is pending) is bad. Whatever else

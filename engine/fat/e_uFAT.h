@@ -143,6 +143,17 @@ public:
         bool OwnReaches = false;
         Int64 OwnEndsAt = -1;
     };
+    // The runs of data Size bytes long read from First, as GetFileRuns reads a found file's
+    // (Deleted: as a deleted file's), and what the walk met.
+    std::vector<TRun> RunsFrom(int aDriveNumber, Int64 First, Int64 Size, bool Deleted, TChainNote *Note = nullptr) const;
+    // Whether a deleted file's start begins a chain in the other copy that may be its own: its
+    // first cluster is free in the table, begins a chain there that no other entry of it
+    // names, and the file needs more than that cluster. It is read through it where the chain
+    // is its (OwnChainFor).
+    bool OwnChainInOtherCopy(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Size) const;
+    // Whether the deleted file of Size bytes from First is read through that chain: it begins
+    // one, and no other deleted entry that begins there fits it better (e_uFATReadFrom.h).
+    bool OwnChainFor(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Size) const;
     // The next cluster of a live chain after Cluster: the table's value where it names a
     // data cluster; where it breaks the chain (End says how), the other copy's value of
     // Cluster where that names one (FromOther) and Lead says it leads on, unless the chain is
@@ -162,7 +173,8 @@ public:
     // Whether an entry of the other copy names Cluster (it is not the start of a chain there).
     bool OtherCopyNames(const TDriveInfo &d, Int64 Cluster) const;
     // Some of the clusters First .. First + Count - 1 are free in the table but held by a live
-    // chain read from the other copy: no deleted file's data is read from them.
+    // chain (read on in the other copy, or broken at that free entry): no deleted file's data
+    // is read from them.
     bool HeldWhileFree(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Count) const;
     // What a file written from a chain that the other copy of the table gave must say of it:
     // a live file whose chain broke in the table and went on in the other copy, a deleted one
@@ -243,16 +255,11 @@ private:
                             const std::function<void(size_t, const QByteArray &)> &Take) const;
     // A searched entry none of whose starts was found before the missing part of a cut image.
     bool SearchLostWithCutPart(const TFileInfo &FileInfo) const;
-    std::vector<TRun> RunsFrom(int aDriveNumber, Int64 First, Int64 Size, bool Deleted, TChainNote *Note = nullptr) const;
     // Where a live chain broken in both copies goes on (RunsFrom): the table's value where it
     // names a cluster no live chain holds (the chain's own tail, cut off from it where the
     // table lost the entries between), else the next cluster after Cluster that no live chain
     // holds and the walk has not taken. 0: none is left.
     Int64 RestNext(const TDriveInfo &d, int aDriveNumber, Int64 Cluster, const TFATClusterSet &Taken) const;
-    // Whether a deleted file's data is read through its own chain in the other copy: its
-    // first cluster is free in the table, begins a chain there that no other entry of it
-    // names, and the file needs more than that cluster.
-    bool OwnChainInOtherCopy(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Size) const;
     QByteArray CandidateFirstSector(const TDriveInfo &d, Int64 c) const;
     bool ClusterHoldsOnlyZeros(const TDriveInfo &d, Int64 Cluster) const;
     void ReadVolumeName(TDriveInfo &d);

@@ -8,6 +8,7 @@
 #include "engine/e_uSignatures.h"
 #include "engine/fat/e_uFAT.h"
 #include "engine/fat/e_uFATBootSector.h"
+#include "engine/fat/e_uFATReadFrom.h"
 #include "platform/StopSignals.h"
 
 #include <algorithm>
@@ -207,12 +208,23 @@ QString FATClaimedDataDoubt(const TFile &aFile)
                                          kind == TStartKind::Guessed ? TBegin{c + 1, TStartKind::Whole, -1}
                                                                      : TBegin{c, TStartKind::Guessed, -1});
         const Int64 cb = FATClusterBytes(d);
+        // Where the other copy's chain from c is read for some of the entries that begin there
+        // and not for others, they read different clusters after c: what they share is said
+        // as the clusters each is read from (FATReadFromClaims), not as a shared start.
+        const bool ownStart = FAT.OwnChainInOtherCopy(d, drive, c, std::max(mine.aSize, 2 * cb));
+        const auto readsOwnChain = [&](const TFileInfo &f) {
+            return ownStart && !f.blnFolder && f.aSize > cb
+                   && FATReadFromOf(d, drive).ChainIsFor(c, (f.aSize + cb - 1) / cb);
+        };
+        const bool mineOwn = readsOwnChain(mine);
         std::vector<TClusterClaim> claims;
         auto it = from;
         for (; it != to && claims.size() < kClaimsNamed; ++it) {
             if (it->Number == self)
                 continue;
             const TFileInfo &other = Files.List[size_t(it->Number)].FileInfo;
+            if (ownStart && !other.blnFolder && readsOwnChain(other) != mineOwn)
+                continue;
             // Both read from c on over the same free clusters: as far as the shorter reaches
             // (a folder's entries fill its first cluster at least).
             const Int64 theirs = other.blnFolder ? std::max<Int64>(other.aSize, cb) : other.aSize;
@@ -232,9 +244,23 @@ QString FATClaimedDataDoubt(const TFile &aFile)
             if (own != to && own->Number == self)
                 --more;
         }
-        return ClaimedClustersDoubt(
+        // The clusters other files are read from that are not theirs by a chain of the table
+        // (a live file's rest, a deleted file's chain in the other copy), both ways.
+        if (!FATReadFromOf(d, drive).Empty()) {
+            size_t moreRead = 0;
+            const std::vector<TClusterClaim> read = FATReadFromClaims(
+                d, drive, aFile.Id, FAT.RunsFrom(drive, c, mine.aSize, true), mine.aSize, moreRead);
+            claims.insert(claims.end(), read.begin(), read.end());
+            more += moreRead;
+        }
+        QString line = ClaimedClustersDoubt(
             std::move(claims), [&](TClusterClaim &c) { return FoundPathsOf(drive).PathOf(int(c.Key)); }, more,
                                     kind == TStartKind::Guessed ? mine.FirstClusters() : std::vector<Int64>{}, c);
+        // This line is said in place of the one that says it is read through that chain.
+        if (mineOwn && !line.isEmpty())
+            if (const QString own = FAT.CopiesDifferDoubt(aFile); !own.isEmpty())
+                line += QLatin1String("; ") + own;
+        return line;
     } catch (...) {
         return {};
     }

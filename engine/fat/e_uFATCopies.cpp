@@ -4,8 +4,10 @@
 
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
+#include "engine/e_uFoundPaths.h"
 #include "engine/fat/e_uFAT.h"
 #include "engine/fat/e_uFATLiveOwners.h"
+#include "engine/fat/e_uFATReadFrom.h"
 #include "platform/LittleEndian.h"
 
 #include <algorithm>
@@ -249,9 +251,10 @@ Int64 TFAT::LiveNext(const TDriveInfo &d, Int64 Cluster, TChainWant Want, TChain
 
 bool TFAT::HeldWhileFree(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Count) const
 {
-    // Only a chain read from the other copy holds clusters the table has free; while the
-    // analysis runs the map would be made anew at every question.
-    if (Count <= 0 || !OtherCopyOf(d) || WalkingDrive() == aDriveNumber)
+    // A live chain holds clusters the table has free where it went on in the other copy, and
+    // where it broke at a free entry (the cluster whose entry it is), with one copy too; while
+    // the analysis runs the map would be made anew at every question.
+    if (Count <= 0 || WalkingDrive() == aDriveNumber)
         return false;
     return FATLiveOwnersOf(d, aDriveNumber).FreeHeldIn(First, Count);
 }
@@ -378,10 +381,20 @@ QString TFAT::BrokenChainDoubt(const TFile &aFile) const
             else if (note.RestLead == TOtherLead::OwnChain)
                 led = QStringLiteral(", and the other copy's value there leads back into its own chain at cluster 0x%1")
                           .arg(QString::number(note.RestLeadTo, 16));
-            return QStringLiteral("%1 (cluster 0x%2%3)%4: the rest, from byte %5 on, is read as contiguous")
-                .arg(endSentence(note.RestWhy), QString::number(note.RestAt, 16),
-                     OtherCopyOf(d) && led.isEmpty() ? QStringLiteral(", in both copies") : QString(), led)
-                .arg(note.RestByte);
+            QString line = QStringLiteral("%1 (cluster 0x%2%3)%4: the rest, from byte %5 on, is read as contiguous")
+                               .arg(endSentence(note.RestWhy), QString::number(note.RestAt, 16),
+                                    OtherCopyOf(d) && led.isEmpty() ? QStringLiteral(", in both copies") : QString(), led)
+                               .arg(note.RestByte);
+            // The files read from the clusters its rest is read from, and those its rest is
+            // read over that another file is read from as no chain of the table says.
+            size_t more = 0;
+            std::vector<TClusterClaim> crossed = FATReadFromClaims(d, drive, aFile.Id, runs, f.aSize, more);
+            if (!crossed.empty() || more > 0)
+                line += QLatin1String("; ")
+                        + ClaimedClustersParts(
+                            std::move(crossed),
+                            [&](TClusterClaim &c) { return FoundPathsOf(drive).PathOf(int(c.Key)); }, more);
+            return line;
         }
         const Int64 cb = FATClusterBytes(d);
         // The byte of the file that cluster c holds; -1 where it holds none.

@@ -21,7 +21,10 @@
 //   or back into the chain walked so far is no way on: the chain breaks in both copies there;
 // - a deleted file whose first cluster, free in the table, begins a chain in the other copy
 //   (no entry of that copy names it) is read through that chain, its own as the file system
-//   left it, as far as its clusters are free, and said so.
+//   left it, as far as its clusters are free, and said so; where several deleted entries
+//   begin there, the one whose size the chain fits is (e_uFATReadFrom.h).
+// Neither a rest read as contiguous nor a deleted file's chain in the other copy is proof that
+// a cluster is taken; the files read from their clusters too are named (e_uFATReadFrom.h).
 #include "engine/e_uTypes.h"
 
 #include <cstdint>

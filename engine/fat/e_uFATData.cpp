@@ -8,7 +8,7 @@
 // entries are free, so its data is taken from its first cluster and then from the next
 // free clusters, skipping clusters that other files use: that is where the file system
 // put the data when the volume had room after it (unless the other copy still holds its
-// chain: then that). (A live file on a volume whose table could not be read is read the
+// chain: then that, where it is the file's, e_uFATReadFrom.h). (A live file on a volume whose table could not be read is read the
 // same way: contiguous is the best guess left.) The preview, the hex viewer and recovery
 // all use these rules, so they show and write the same bytes.
 //
@@ -128,7 +128,7 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
         // deleted one: its own chain where the other copy still holds it, then free clusters.
         enum class TWay { Chain, Rest, Own, Free };
         TWay way = !Deleted && !t.empty()                         ? TWay::Chain
-                   : OwnChainInOtherCopy(d, drive, First, Size) ? TWay::Own
+                   : OwnChainFor(d, drive, First, Size)         ? TWay::Own
                                                                 : TWay::Free;
         note.Own = way == TWay::Own;
         const Int64 limit = std::min((Size + cb - 1) / cb, dataClusters(d));

@@ -100,15 +100,17 @@ const TCopiesCase kLiveChains[] = {
        "its chain ends at a free entry of the FAT (cluster 0x180, in both copies): the rest, from byte 66048 on, is read "
        "as contiguous"}}},
     // What lay between the two files is lost: each is written with some of the other's bytes,
-    // and both say so.
+    // and both say so, each naming the other and the bytes its rest shares with it.
     {kCopies, "fat32-interleaved", false, dsFAT32,
      {{"KEEP1.BIN", TFileDoubtKind::BrokenChain,
        "its chain ends at a free entry of the FAT (cluster 0x180, in both copies): the rest, from byte 61952 on, is read "
-       "as contiguous",
+       "as contiguous; bytes 61952 to 86015 lie in clusters that KEEP2.bin's rest is read from: its chain ends in both "
+       "copies",
        false},
       {"KEEP2.BIN", TFileDoubtKind::BrokenChain,
        "its chain ends at a free entry of the FAT (cluster 0x181, in both copies): the rest, from byte 4608 on, is read "
-       "as contiguous",
+       "as contiguous; bytes 4608 to 28671 lie in clusters that KEEP1.bin's rest is read from: its chain ends in both "
+       "copies",
        false}}},
     // Both first clusters free as well: the entries are listed as deleted and read as deleted
     // files are, each over the other's clusters, and both say so.

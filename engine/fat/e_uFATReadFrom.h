@@ -1,0 +1,91 @@
+#pragma once
+// What the files of a FAT volume are read from where no live chain of the table holds it: the
+// rest of a live file whose chain both copies break (read on as contiguous, TFAT::RestNext),
+// and the clusters a deleted file is read from through its own chain in the other copy
+// (TFAT::OwnChainInOtherCopy). Neither is proof that a cluster is taken: only a live chain is
+// (e_uDeletedData.h), so no file is refused for them. But a file read from a cluster another
+// file is read from too holds one of their bytes there: both are named, with the bytes.
+//
+// Where several deleted entries begin at the start of such a chain, the chain is the one whose
+// size it fits (its cluster count is the size's); the others are read as any deleted file is,
+// from their start over the free clusters after it. Where none fits, each is read through it.
+//
+// Made once per reading of the table and generation of the found-file list, when first asked:
+// the runs of the few files read so (the live-owner map noted the live ones; the deleted ones
+// are looked at in the order of their starts, so the other copy is read in order), then, only
+// where there are any, one walk of every deleted file's data, which keeps for each such file
+// the first few parts other deleted files read from it and counts the rest. A file's own line
+// asks its own runs against the index (a binary search a run); none walks the other files.
+// User-interface thread only, as the table's other readers.
+#include "engine/e_uDeletedData.h"
+#include "engine/e_uTypes.h"
+#include "engine/fat/e_uFAT.h"
+
+#include <cstdint>
+#include <vector>
+
+struct TDriveInfo;
+
+struct TFATReadFrom {
+    enum class TWay : std::uint8_t {
+        Rest,       // a live file's rest past a chain both copies break
+        OtherCopy,  // a deleted file's own chain in the other copy
+    };
+    struct TRun {
+        Int64 First = 0;  // cluster
+        Int64 Count = 0;
+        std::int64_t Id = 0;  // the found file's id
+        Int64 Byte = 0;       // the byte of that file's data the run begins at
+        TWay Way = TWay::Rest;
+    };
+    // By first cluster; runs of two files may overlap (two rests read over one stretch).
+    std::vector<TRun> Runs;
+    // Starts of a chain in the other copy at which several deleted entries begin, and the
+    // cluster count of that chain where the size of one of them fits it (-1: none does).
+    struct TSharedStart {
+        Int64 Cluster = 0;
+        Int64 Fits = -1;
+        bool operator<(const TSharedStart &o) const { return Cluster < o.Cluster; }
+    };
+    std::vector<TSharedStart> SharedStarts;
+    // A part of a file of Runs (Owner) that a deleted file (Reader) is read from too, walking
+    // from its start over free clusters: the bytes of the owner's data. Sorted by owner.
+    struct TCrossing {
+        std::int64_t Owner = 0;
+        std::int64_t Reader = 0;
+        Int64 FirstByte = 0;
+        Int64 LastByte = 0;
+    };
+    std::vector<TCrossing> Crossings;
+    // Per owner (sorted), the parts read from it that are not kept in Crossings.
+    std::vector<std::pair<std::int64_t, size_t>> MoreCrossings;
+
+    // Whether a deleted file of Size bytes (Clusters of them) whose start First begins a chain
+    // in the other copy is read through it: unless other entries begin there too and one of
+    // them fits the chain, not this one.
+    bool ChainIsFor(Int64 First, Int64 Clusters) const;
+    // The parts of clusters [First, First + Count) that runs of files other than Self are read
+    // from, each clipped, with the run it lies in.
+    struct TPart {
+        Int64 First;
+        Int64 Count;
+        const TRun *Run;
+    };
+    std::vector<TPart> PartsIn(Int64 First, Int64 Count, std::int64_t Self) const;
+    // The crossings kept for Owner, and how many more there are.
+    std::pair<const TCrossing *, const TCrossing *> CrossingsOf(std::int64_t Owner, size_t &More) const;
+    bool Empty() const { return Runs.empty(); }
+
+    // Internal: the furthest end of the runs up to each one.
+    std::vector<Int64> Reach;
+};
+
+// The index of drive aDriveNumber (whose record is d); an empty one while its analysis runs.
+const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber);
+
+// What the file Id (its data read as Runs, Size bytes) must say of the files of the index: the
+// parts of its data that lie in clusters another file of the index is read from, and, where it
+// is one of them, the parts other deleted files are read from too (More: those counted, not
+// kept). Each claim's Key is the other file's number in the list. Empty when none.
+std::vector<TClusterClaim> FATReadFromClaims(const TDriveInfo &d, int aDriveNumber, std::int64_t Id,
+                                             const std::vector<TFAT::TRun> &Runs, Int64 Size, size_t &More);
