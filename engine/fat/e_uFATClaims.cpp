@@ -8,6 +8,7 @@
 #include "engine/e_uSignatures.h"
 #include "engine/fat/e_uFAT.h"
 #include "engine/fat/e_uFATBootSector.h"
+#include "engine/fat/e_uFATIndexStamp.h"
 #include "engine/fat/e_uFATReadFrom.h"
 #include "platform/StopSignals.h"
 
@@ -47,12 +48,7 @@ struct TPending {
 // generation of the found-file list and one reading of the table; pending entries move to
 // Begins a low half at a time, as they are searched (a search changes no generation).
 struct TStarts {
-    unsigned FilesGeneration = 0;
-    size_t FilesSize = 0;
-    TFileId LastId = 0;
-    const void *Table = nullptr;
-    size_t TableSize = 0;
-    unsigned TableGeneration = 0;
+    TFATIndexStamp Stamp;
     std::vector<TBegin> Begins;
     std::vector<TPending> Pending;
 };
@@ -82,19 +78,12 @@ void sortOnce(std::vector<T> &v)
 TStarts &startsOf(int aDriveNumber, const TDriveInfo &d)
 {
     static std::map<int, TStarts> kept;
-    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
-    const TFileId last = Files.List.empty() ? 0 : Files.List.back().Id;
+    const TFATIndexStamp now = FATIndexStampOf(d);
     TStarts &s = kept[aDriveNumber];
-    if (s.FilesGeneration == Files.Generation() && s.FilesSize == Files.List.size() && s.LastId == last
-        && s.Table == t.data() && s.TableSize == t.size() && s.TableGeneration == FAT.TableGeneration())
+    if (s.Stamp == now)
         return s;
     s = TStarts{};
-    s.FilesGeneration = Files.Generation();
-    s.FilesSize = Files.List.size();
-    s.LastId = last;
-    s.Table = t.data();
-    s.TableSize = t.size();
-    s.TableGeneration = FAT.TableGeneration();
+    s.Stamp = now;
     for (size_t i = 0; i < Files.List.size(); ++i) {
         const TFileInfo &f = Files.List[i].FileInfo;
         if (f.aDriveNumber != aDriveNumber || f.aDeepAnalyse || !f.blnDeleted || (!f.blnFolder && f.aSize <= 0))

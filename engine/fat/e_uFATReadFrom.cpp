@@ -6,6 +6,7 @@
 #include "engine/fat/e_uFAT.h"
 #include "engine/fat/e_uFATBootSector.h"
 #include "engine/fat/e_uFATClusterSet.h"
+#include "engine/fat/e_uFATIndexStamp.h"
 #include "engine/fat/e_uFATLiveOwners.h"
 
 #include <algorithm>
@@ -45,12 +46,7 @@ Int64 otherChainLength(const TDriveInfo &d, Int64 First, Int64 Bound)
 
 // What an index was made from: the found-file list's generation and the table's reading.
 struct TKept {
-    unsigned FilesGeneration = 0;
-    size_t FilesSize = 0;
-    TFileId LastId = 0;
-    const void *Table = nullptr;
-    size_t TableSize = 0;
-    unsigned TableGeneration = 0;
+    TFATIndexStamp Stamp;
     std::shared_ptr<TFATReadFrom> Index;
 };
 
@@ -135,20 +131,17 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
     // While the analysis runs the list is not whole, and the live chains are not known.
     if (FAT.WalkingDrive() == aDriveNumber)
         return none;
-    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
-    const TFileId lastId = Files.List.empty() ? 0 : Files.List.back().Id;
+    const TFATIndexStamp now = FATIndexStampOf(d);
     TKept &k = kept[aDriveNumber];
-    if (k.Index && k.FilesGeneration == Files.Generation() && k.FilesSize == Files.List.size() && k.LastId == lastId
-        && k.Table == t.data() && k.TableSize == t.size() && k.TableGeneration == FAT.TableGeneration())
+    if (k.Index && k.Stamp == now)
         return *k.Index;
-    k = TKept{Files.Generation(), Files.List.size(), lastId, t.data(), t.size(), FAT.TableGeneration(),
-              std::make_shared<TFATReadFrom>()};
+    k = TKept{now, std::make_shared<TFATReadFrom>()};
     // The walks below ask this index whose chain a shared start is (filled first); held here
     // so that it outlives them whatever they make anew.
     const std::shared_ptr<TFATReadFrom> held = k.Index;
     TFATReadFrom &index = *held;
     const Int64 cb = FATClusterBytes(d);
-    if (t.empty() || cb <= 0)
+    if (d.FATInfo.FATTable.empty() || cb <= 0)
         return index;
     try {
         TFATLiveOwners &owners = FATLiveOwnersOf(d, aDriveNumber);
