@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <span>
-#include <type_traits>
 
 namespace {
 
@@ -40,12 +39,9 @@ struct TSide {
     }
     bool RunsHold(std::int64_t Owner) const
     {
-        return std::binary_search(Runs.begin(), Runs.end(), Owner, [](const auto &a, const auto &b) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(a)>, TOwnerRun>)
-                return a.Owner < b;
-            else
-                return a < b.Owner;
-        });
+        const auto it = std::lower_bound(Runs.begin(), Runs.end(), Owner,
+                                         [](const TOwnerRun &r, std::int64_t o) { return r.Owner < o; });
+        return it != Runs.end() && it->Owner == Owner;
     }
 };
 
@@ -142,6 +138,12 @@ void Walk(const TSide (&sides)[2], Int64 At, Int64 Clip, Visit &&visit)
 
 }  // namespace
 
+// The line orders its parts by their first byte, then by the other file, and joins a part to
+// the one before it where both are of one file and the second begins at most a byte past the
+// first's end. So at one byte each other file makes one part, and from one byte to the next
+// only the last file before and the first file after can join: the count needs, per byte
+// where parts begin, how many files begin there, the first and the last of them and how far
+// the last one reaches, none of which walks the runs that begin there.
 TRunClaims GatherRunClaims(const std::vector<ntfs::TRun> &Runs, Int64 ClusterBytes, Int64 Size, TClusterOwners &Live,
                            TClusterOwners &Deleted, std::int64_t Self, const std::function<bool()> &Stopped)
 {
