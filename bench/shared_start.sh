@@ -24,7 +24,7 @@
 #       each under /usr/bin/time -v: wall time, peak resident memory, exit status, load
 #
 # The images are not committed. Making the NTFS volume of 4,000 files takes a few seconds
-# through FUSE, minutes through ntfscp.
+# through FUSE, minutes through ntfscp; of 100,000 files about 15 s through FUSE.
 set -euo pipefail
 export MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8
 TOP="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
