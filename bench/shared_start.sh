@@ -14,7 +14,8 @@
 #              0x8100 and 0x18100 begin and end as a JPEG does, so every entry's start is one
 #              of two that the search finds, and each is written from the first
 #   bench/shared_start.sh make IMAGE ntfs K
-#       a 64 MiB NTFS volume (mkntfs -c 4096) with K files of 4 KiB written through ntfs-3g
+#       a sparse NTFS volume (mkntfs -c 4096) of 64 MiB, or 6 KiB a file and 40 MiB more where
+#       K is larger (K = 100,000: 626 MiB), with K files of 4 KiB written through ntfs-3g
 #       (ntfscp, one process a file, where FUSE is not at hand), then every file's record
 #       marked deleted, its run list pointing at the first file's cluster, its own cluster
 #       freed in $Bitmap: K deleted records whose runs hold one cluster
@@ -23,7 +24,7 @@
 #       each under /usr/bin/time -v: wall time, peak resident memory, exit status, load
 #
 # The images are not committed. Making the NTFS volume of 4,000 files takes a few seconds
-# through FUSE, minutes through ntfscp.
+# through FUSE, minutes through ntfscp; of 100,000 files about 15 s through FUSE.
 set -euo pipefail
 export MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8
 TOP="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -110,7 +111,10 @@ EOF
 make_ntfs() {
     local out=$1 count=$2
     rm -f "$out"
-    truncate -s 64M "$out"
+    # A file's cluster and its record, and room for the MFT's growth and the system files.
+    local mib=$(( (count * 6 + 1023) / 1024 + 40 ))
+    (( mib < 64 )) && mib=64
+    truncate -s "${mib}M" "$out"
     mkntfs -F -f -q -s 512 -c 4096 -L SHARED "$out" >/dev/null 2>&1
     local work mnt
     work=$(mktemp -d)

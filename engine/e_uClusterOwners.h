@@ -17,11 +17,17 @@
 #include <bit>
 #include <cstdint>
 #include <iterator>
+#include <span>
 #include <utility>
 #include <vector>
 
 class TClusterOwners {
 public:
+    struct TRun {
+        Int64 First;
+        Int64 Count;
+        std::int64_t Owner;
+    };
     // Clusters: the volume's cluster count (no cluster at or past it is added). Call before
     // the first Add.
     void SetClusters(Int64 Clusters) { FClusters = Clusters; }
@@ -49,9 +55,10 @@ public:
         if (FSorted)
             return;
         // By owner where they begin at one cluster, so that the parts of a cluster many claim
-        // come in their owners' order.
-        std::sort(FRuns.begin(), FRuns.end(),
-                  [](const TRun &a, const TRun &b) { return a.First != b.First ? a.First < b.First : a.Owner < b.Owner; });
+        // come in their owners' order (and one owner's by length).
+        std::sort(FRuns.begin(), FRuns.end(), [](const TRun &a, const TRun &b) {
+            return a.First != b.First ? a.First < b.First : a.Owner != b.Owner ? a.Owner < b.Owner : a.Count < b.Count;
+        });
         // The furthest end of every run up to each one, so a search finds a long run that
         // began before shorter ones.
         FReach.resize(FRuns.size());
@@ -60,12 +67,22 @@ public:
             reach = std::max(reach, FRuns[i].First + FRuns[i].Count);
             FReach[i] = reach;
         }
+        // How many runs so far begin where the one before does, with its owner: the owners
+        // of the runs that begin at one cluster are counted without a walk over them.
+        FRepeats.resize(FRuns.size());
+        std::uint32_t repeats = 0;
+        for (size_t i = 0; i < FRuns.size(); ++i) {
+            if (i > 0 && FRuns[i].First == FRuns[i - 1].First && FRuns[i].Owner == FRuns[i - 1].Owner)
+                ++repeats;
+            FRepeats[i] = repeats;
+        }
         FSorted = true;
     }
     void Clear()
     {
         FRuns.clear();
         FReach.clear();
+        FRepeats.clear();
         FDense16 = {};
         FDense32 = {};
         FDenseOn = false;
@@ -165,6 +182,87 @@ public:
             std::sort(runsFrom, parts.end(), before);
         std::inplace_merge(parts.begin(), runsFrom, parts.end(), before);
         return parts;
+    }
+
+    // The same parts of [First, First + Count), by the cluster each begins at, for a caller
+    // that needs only some of them where many begin at one cluster (thousands of deleted
+    // records whose runs name one cluster): a look-up costs the same whatever their number.
+    // At First begin the parts of runs that began before it, clipped to it; Few holds those
+    // and the parts of the owner per cluster, each clipped to the stretch; Runs the runs that
+    // begin at At, in their owners' order (one owner's by length), not clipped at its end.
+    struct TStart {
+        Int64 At;
+        size_t FewFrom, FewTo;  // in TStarts::Few, in their owners' order
+        std::span<const TRun> Runs;
+        size_t RunOwners;  // how many owners Runs has
+    };
+    struct TStarts {
+        std::vector<TStart> Starts;  // in the order of At
+        std::vector<TPart> Few;
+    };
+    void StartsIn(Int64 First, Int64 Count, TStarts &Out)
+    {
+        Out.Starts.clear();
+        Out.Few.clear();
+        if (Count <= 0)
+            return;
+        const Int64 end = First + Count;
+        const auto byOwner = [](const TPart &x, const TPart &y) {
+            return x.Owner != y.Owner ? x.Owner < y.Owner : x.Count < y.Count;
+        };
+        // One owner a cluster: a part begins where the owner changes.
+        std::vector<TPart> dense;
+        if (FDenseOn) {
+            for (Int64 c = std::max<Int64>(0, First), to = std::min(end, FClusters); c < to; ++c) {
+                const std::int64_t owner = DenseOwner(c);
+                if (owner < 0)
+                    continue;
+                if (!dense.empty() && dense.back().Owner == owner && dense.back().First + dense.back().Count == c)
+                    ++dense.back().Count;
+                else
+                    dense.push_back({c, 1, owner});
+            }
+        }
+        Finish();
+        // Runs that began before First and reach it (the reach only grows).
+        size_t i = size_t(std::upper_bound(FReach.begin(), FReach.end(), First) - FReach.begin());
+        std::vector<TPart> across;
+        for (; i < FRuns.size() && FRuns[i].First < First; ++i)
+            if (FRuns[i].First + FRuns[i].Count > First)
+                across.push_back({First, std::min(end, FRuns[i].First + FRuns[i].Count) - First, FRuns[i].Owner});
+        size_t d = 0;
+        const auto addStart = [&](Int64 At, size_t From, size_t To) {
+            TStart s{At, Out.Few.size(), Out.Few.size(), {}, 0};
+            if (At == First)
+                Out.Few.insert(Out.Few.end(), across.begin(), across.end());
+            for (; d < dense.size() && dense[d].First == At; ++d)
+                Out.Few.push_back(dense[d]);
+            s.FewTo = Out.Few.size();
+            std::sort(Out.Few.begin() + std::ptrdiff_t(s.FewFrom), Out.Few.end(), byOwner);
+            if (From < To) {
+                s.Runs = std::span<const TRun>(FRuns.data() + From, To - From);
+                s.RunOwners = To - From - (FRepeats[To - 1] - FRepeats[From]);
+            }
+            Out.Starts.push_back(s);
+        };
+        // The clusters where runs begin, each once, merged with those where the owner changes.
+        const auto firstAfter = [&](size_t From, Int64 At) {
+            return size_t(std::upper_bound(FRuns.begin() + std::ptrdiff_t(From), FRuns.end(), At,
+                                           [](Int64 c, const TRun &r) { return c < r.First; })
+                          - FRuns.begin());
+        };
+        if (!across.empty() && (i == FRuns.size() || FRuns[i].First > First) && (dense.empty() || dense[0].First > First))
+            addStart(First, 0, 0);
+        while (i < FRuns.size() && FRuns[i].First < end) {
+            const Int64 at = FRuns[i].First;
+            for (; d < dense.size() && dense[d].First < at;)
+                addStart(dense[d].First, 0, 0);
+            const size_t to = firstAfter(i, at);
+            addStart(at, i, to);
+            i = to;
+        }
+        while (d < dense.size())
+            addStart(dense[d].First, 0, 0);
     }
 
 private:
@@ -272,6 +370,7 @@ private:
         std::vector<TRun> runs;
         runs.swap(FRuns);
         FReach = {};
+        FRepeats = {};
         FSorted = true;
         FDenseOn = true;
         FDense16.assign(size_t(FClusters), 0);
@@ -279,13 +378,9 @@ private:
             AddDense(r.First, r.Count, r.Owner);
     }
 
-    struct TRun {
-        Int64 First;
-        Int64 Count;
-        std::int64_t Owner;
-    };
     std::vector<TRun> FRuns;  // once the runs gave way: those that overlap another owner
     std::vector<Int64> FReach;
+    std::vector<std::uint32_t> FRepeats;
     bool FSorted = true;
     Int64 FClusters = 0;
     // Once the runs gave way: per cluster 0 (none) or k, the owner FOwners[k - 1], in 16 bits

@@ -18,6 +18,7 @@
 #include "engine/ntfs/e_NtfsBootSector.h"
 #include "engine/ntfs/e_NtfsRecordHeader.h"
 #include "engine/ntfs/e_NtfsRecordWalk.h"
+#include "engine/ntfs/e_uNTFSClaims.h"
 #include "platform/MemoryAdvice.h"
 #include "platform/StopSignals.h"
 
@@ -633,46 +634,20 @@ QString TNTFS::ClaimedDataDoubt(const TFile &aFile)
         const Int64 size = f.aSize;
         if (cb <= 0 || size <= 0)
             return {};
-        // Each part is noted with its owner's number only: the few the line names are then
-        // named, so that a cluster thousands of records claim costs no read per claim.
+        // Each part is known by its owner's number only, and the parts past those the line
+        // names only counted: a cluster thousands of records claim costs no read and no walk
+        // per claim.
         const bool inRun = blnRecovering;
-        const auto stopped = [inRun] { return inRun ? RecoveryStopped() : plendor::TStopSignals::Received(); };
-        const auto first = std::find_if(s.Runs.begin(), s.Runs.end(), [](const TRun &r) { return !r.Sparse(); });
-        std::vector<TClusterClaim> claims;
-        auto claim = [&](const TRun &r, const TClusterOwners::TPart &p, bool Live) {
-            const Int64 from = (r.VCN + (p.First - r.LCN)) * cb;
-            if (from >= size)
-                return;
-            TClusterClaim c;
-            c.FirstByte = from;
-            c.LastByte = std::min(size, from + p.Count * cb) - 1;
-            c.Live = Live;
-            c.Key = p.Owner;
-            claims.push_back(c);  // named, if at all, once they are in order
-        };
-        size_t walked = 0;
-        for (auto r = s.Runs.begin(); r != s.Runs.end(); ++r) {
-            if (r->Sparse() || r->VCN * cb >= size)
-                continue;
-            for (const TClusterOwners::TPart &p : live->PartsIn(r->LCN, r->Length)) {
-                // A live file holding the first cluster refuses the file (DeletedDataProblem):
-                // it is not written, so there is nothing to say of its other clusters here.
-                if (r == first && p.First == r->LCN)
-                    return {};
-                claim(*r, p, true);
-            }
-            for (const TClusterOwners::TPart &p : dead->PartsIn(r->LCN, r->Length))
-                if (p.Owner != f.FirstCluster)
-                    claim(*r, p, false);
-            // A run that is being cancelled says what was gathered so far.
-            if (++walked % 4096 == 0 && stopped())
-                break;
-        }
-        return ClaimedClustersDoubt(std::move(claims), [&](TClusterClaim &c) {
+        TRunClaims claims = GatherRunClaims(s.Runs, cb, size, *live, *dead, f.FirstCluster, [inRun] {
+            return inRun ? RecoveryStopped() : plendor::TStopSignals::Received();
+        });
+        if (claims.Refused)
+            return {};
+        return ClaimedClustersDoubt(std::move(claims.Named), [&](TClusterClaim &c) {
             if (!c.Live)
                 c.Age = ClaimAge(f.TimeStamp, OwnerTimes(drive, c.Key));
             return OwnerPath(drive, c.Key);
-        });
+        }, claims.More);
     } catch (...) {
         return {};
     }

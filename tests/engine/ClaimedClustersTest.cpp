@@ -5,7 +5,8 @@
 // them too, the one written later by its times as the likely owner where both starts were kept
 // whole. A FAT32 entry whose start is one of several its search found says so, with them, and
 // its claim is not said on the entry whose own start it took. A deleted file whose first
-// cluster a live file holds is still not written, and one nothing overlaps says nothing.
+// cluster a live file holds is still not written, and one nothing overlaps says nothing. Where
+// more claim than a line names, it names the first four and counts the rest.
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
@@ -62,6 +63,17 @@ const TClaimCase kCases[] = {
     {"ntfs", "TAKEN.JPG", "TAKEN.JPG", TFileDoubtKind::None, {}, true, "NEWLIVE.JPG"},
     {"ntfs", "ALONE.JPG", "ALONE.JPG", TFileDoubtKind::None, {}},
     {"ntfs", "Z2.BIN", "Z2.BIN", TFileDoubtKind::None, {}},
+    // Six deleted records whose runs name one cluster: four are named, the fifth counted.
+    {"ntfsshared", "S1.BIN", "S1.BIN", TFileDoubtKind::Claimed,
+     {"bytes 0 to 4095 lie in clusters that the deleted S2.BIN claims too",
+      "bytes 0 to 4095 lie in clusters that the deleted S5.BIN claims too, written later, so they likely hold its "
+      "bytes; and 1 more parts"},
+     false, nullptr, true},
+    {"ntfsshared", "S6.BIN", "S6.BIN", TFileDoubtKind::Claimed,
+     {"bytes 0 to 4095 lie in clusters that the deleted S1.BIN claims too",
+      "bytes 0 to 4095 lie in clusters that the deleted S4.BIN claims too, written earlier, so they likely hold this "
+      "file's bytes; and 1 more parts"},
+     true, nullptr, true},
     // Both entries keep the whole first cluster 0x10100 (deleted by mdel, as Linux does).
     {"fat32", "DCIM/OLD.JPG", "DCIM/?LD.jpg", TFileDoubtKind::Claimed,
      {"bytes 0 to 30391 lie in clusters that the deleted ?EW.jpg claims too", kLater},
