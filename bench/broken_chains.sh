@@ -82,21 +82,7 @@ print('%d broken files, BIG.BIN of %d clusters, root folder in %d clusters' % (f
 EOF
 }
 
-run_one() {
-    local label=$1
-    shift
-    local log status
-    log=$(mktemp)
-    set +e
-    /usr/bin/time -v "$@" 2>"$log" >/dev/null
-    status=$?
-    set -e
-    echo "== $label"
-    grep -E '^recovered|not in full|Elapsed \(wall|Maximum resident' "$log" | sed 's/^[[:space:]]*//'
-    echo "exit status: $status"
-    echo "load: $(cut -d' ' -f1 /proc/loadavg)"
-    rm -f "$log"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/run_one.sh"
 
 case "${1:-}" in
 make) make_image "${2:?image}" "${3:-1600}" "${4:-1000000}" ;;
