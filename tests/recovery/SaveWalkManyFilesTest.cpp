@@ -29,6 +29,8 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <vector>
@@ -340,7 +342,16 @@ TEST_P(SaveWalkManyFilesSwapped, AFolderReplacedDuringTheRunFailsItsFilesOnly)
         // wrote them still hold it open.
         if (c.After > 0)
             WaitUntil([&] { return !QDir(swapped).isEmpty(); });  // a first file of the folder written
-        swappedOk = QDir().rename(swapped, aside) && c.Swap(swapped, FOutside);
+        // Made beside it and exchanged in one step: the walk may make a folder again that is
+        // missing for a moment.
+        const QString in = FTarget + QStringLiteral("/put in");
+        if (!c.Swap(in, FOutside))
+            return;
+        if (::renameat2(AT_FDCWD, QFile::encodeName(in).constData(), AT_FDCWD, QFile::encodeName(swapped).constData(),
+                        RENAME_EXCHANGE) == 0)
+            swappedOk = QDir().rename(in, aside);
+        else  // a file system that cannot exchange names
+            swappedOk = QDir().rename(swapped, aside) && QDir().rename(in, swapped);
     });
     ASSERT_TRUE(swappedOk) << "the folder could not be replaced";
     const QStringList putAside = QDir(aside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
