@@ -63,7 +63,7 @@ TLanguageTexts MasterFTPRecoveryOptions("MasterFTPRecoveryOptions", 5);
 TLanguageTexts MasterFTPFiles("MasterFTPFiles", 6);
 TLanguageTexts MasterFTPOptions("MasterFTPOptions", 12);
 TLanguageTexts MasterFTPClient("MasterFTPClient", 64);
-TLanguageTexts MasterFTPFinalAction("MasterFTPFinalAction", 12);
+TLanguageTexts MasterFTPFinalAction("MasterFTPFinalAction", 14);
 TLanguageTexts Main("Main", 20);
 TLanguageTexts Menu("Menu", 87);
 TLanguageTexts StatusBar("StatusBar", 41);

@@ -97,6 +97,7 @@ bool TfrmFTPFinalAction::DoActions(const TRecoveryMasterLink &Link, const std::v
     FFinalSuccess = run.Run(Items) && UnreadVolumes.isEmpty();
     FNotRecovered = run.NotRecovered();
     FStopped = run.Aborted();
+    FCompleted = run.Completed();
     FUploaded = run.FilesUploaded();
     FFiles = run.FilesToUpload();
     FWorking = false;
@@ -116,6 +117,15 @@ QString TfrmFTPFinalAction::EndComment() const
                                       : TextOr(MasterFTPFinalAction[9],
                                                "The upload was stopped: %s of %s files were uploaded. %s closes the "
                                                "wizard, %s returns to the previous page."),
+                          {FormatNumber(FUploaded), FormatNumber(FFiles)});
+    // A failure that ended the run before its last file: how far it came, the log says why.
+    if (!FCompleted)
+        return FormatText(FFiles == 1 ? TextOr(MasterFTPFinalAction[13],
+                                               "The upload did not complete: %s of %s file was uploaded, and the log "
+                                               "says why. %s closes the wizard, %s returns to the previous page.")
+                                      : TextOr(MasterFTPFinalAction[12],
+                                               "The upload did not complete: %s of %s files were uploaded, and the "
+                                               "log says why. %s closes the wizard, %s returns to the previous page."),
                           {FormatNumber(FUploaded), FormatNumber(FFiles)});
     if (FNotRecovered > 0)
         return TextOr(MasterFTPFinalAction[8], "The upload has ended, but some files could not be recovered: the log "

@@ -49,6 +49,7 @@ private:
     bool FFinalSuccess = false;
     int FNotRecovered = 0;
     bool FStopped = false;
+    bool FCompleted = false;
     int FUploaded = 0;
     int FFiles = 0;
 };

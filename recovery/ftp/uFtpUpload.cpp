@@ -219,6 +219,7 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
         FLink.PrepareFiles(files, [this] { return Stopped(); });
     }
     bool completed = false;
+    FCompleted = false;
     const TFtpConnection &c = FClient.Connection();
     Log(FtpClientText(13, {c.Host}));
     if (c.Security == TFtpSecurity::Plain)
@@ -298,9 +299,11 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
         }
         completed = true;
     }();
-    // A stopped run's bar stays where the last file it finished left it.
+    FCompleted = completed && !FAborted;
+    // A run that a stop or a failure ended early keeps its bar where the last file it finished
+    // left it.
     if (FEnv.Progress)
-        FEnv.Progress(!FAborted ? 1.0 : SizeToUpload > 0 ? double(FUploadedSize) / double(SizeToUpload) : 0.0);
+        FEnv.Progress(FCompleted ? 1.0 : SizeToUpload > 0 ? double(FUploadedSize) / double(SizeToUpload) : 0.0);
     FClient.Close();
     if (!Stopped())
         Log(FtpClientText(58));

@@ -62,6 +62,9 @@ public:
     bool Aborted() const { return FAborted; }
     int FilesUploaded() const { return FUploaded; }
     int FilesToUpload() const { return FFiles; }
+    // Whether the last run went through every row (files it left out or refused are said in
+    // the log); false when a stop or a failure ended it early.
+    bool Completed() const { return FCompleted; }
     // Files of the last run left out because their data is known to be wrong.
     int NotRecovered() const { return FRefused; }
 
@@ -87,6 +90,7 @@ private:
     TFtpUploadEnvironment FEnv;
     bool FFinalSuccess = false;
     bool FAborted = false;
+    bool FCompleted = false;
     bool FLastLogError = false;
     QString FCurrentDir;
     QString FCachedDir;

@@ -112,7 +112,7 @@ TEST(FtpWizard, AFailedUploadEndsWithBackEnabledAndTheLogSaysWhyInSentences)
     QStringList refused, uploadLog;
     QString comment, nextCaption;
     bool backEnabled = false;
-    int afterBack = -1;
+    int afterBack = -1, bar = -1;
     auto steps = [&] {
         // The server offers no encryption: the line says what to choose instead.
         TFtpWizard::ToBrowser(w, false);
@@ -138,6 +138,7 @@ TEST(FtpWizard, AFailedUploadEndsWithBackEnabledAndTheLogSaysWhyInSentences)
         EXPECT_FALSE(w.frmFTPFinalAction->FinalSuccess());
         uploadLog = logLines(*w.frmFTPFinalAction);
         comment = w.lblComments->text();
+        bar = w.frmFTPFinalAction->pbMain->value();
         nextCaption = w.btnNext->text();
         backEnabled = w.btnBack->isEnabled();
         WizardPicture(&w, "page22-failed.png");
@@ -161,7 +162,11 @@ TEST(FtpWizard, AFailedUploadEndsWithBackEnabledAndTheLogSaysWhyInSentences)
 
     EXPECT_TRUE(backEnabled);
     EXPECT_EQ(nextCaption, "Finish");
-    EXPECT_EQ(comment, "The upload has ended. Finish closes the wizard, Back returns to the previous page.");
+    // The folder could not be opened: nothing arrived, and the page does not say the upload ended.
+    EXPECT_TRUE(comment.startsWith("The upload did not complete: 0 of "));
+    EXPECT_TRUE(comment.endsWith(" uploaded, and the log says why. Finish closes the wizard, Back returns to the previous page."))
+        << comment.toStdString();
+    EXPECT_EQ(bar, 0);
     EXPECT_EQ(afterBack, 7);
     const QStringList cannot = uploadLog.filter("The folder cannot be opened.");
     ASSERT_EQ(cannot.size(), 1) << uploadLog.join('\n').toStdString();
