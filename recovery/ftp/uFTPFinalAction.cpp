@@ -110,23 +110,27 @@ bool TfrmFTPFinalAction::DoActions(const TRecoveryMasterLink &Link, const std::v
 
 QString TfrmFTPFinalAction::EndComment() const
 {
-    if (FStopped)
-        return FormatText(FFiles == 1 ? TextOr(MasterFTPFinalAction[10],
-                                               "The upload was stopped: %s of %s file was uploaded. %s closes the "
-                                               "wizard, %s returns to the previous page.")
-                                      : TextOr(MasterFTPFinalAction[9],
-                                               "The upload was stopped: %s of %s files were uploaded. %s closes the "
-                                               "wizard, %s returns to the previous page."),
+    // How many of the run's files arrived, said in the text for one file or for several.
+    const auto arrived = [this](int Several, const char *SeveralText, int One, const char *OneText) {
+        return FormatText(FFiles == 1 ? TextOr(MasterFTPFinalAction[One], OneText)
+                                      : TextOr(MasterFTPFinalAction[Several], SeveralText),
                           {FormatNumber(FUploaded), FormatNumber(FFiles)});
+    };
+    if (FStopped)
+        return arrived(9,
+                       "The upload was stopped: %s of %s files were uploaded. %s closes the wizard, %s returns to "
+                       "the previous page.",
+                       10,
+                       "The upload was stopped: %s of %s file was uploaded. %s closes the wizard, %s returns to the "
+                       "previous page.");
     // A failure that ended the run before its last file: how far it came, the log says why.
     if (!FCompleted)
-        return FormatText(FFiles == 1 ? TextOr(MasterFTPFinalAction[13],
-                                               "The upload did not complete: %s of %s file was uploaded, and the log "
-                                               "says why. %s closes the wizard, %s returns to the previous page.")
-                                      : TextOr(MasterFTPFinalAction[12],
-                                               "The upload did not complete: %s of %s files were uploaded, and the "
-                                               "log says why. %s closes the wizard, %s returns to the previous page."),
-                          {FormatNumber(FUploaded), FormatNumber(FFiles)});
+        return arrived(12,
+                       "The upload did not complete: %s of %s files were uploaded, and the log says why. %s closes "
+                       "the wizard, %s returns to the previous page.",
+                       13,
+                       "The upload did not complete: %s of %s file was uploaded, and the log says why. %s closes the "
+                       "wizard, %s returns to the previous page.");
     if (FNotRecovered > 0)
         return TextOr(MasterFTPFinalAction[8], "The upload has ended, but some files could not be recovered: the log "
                                                "says which and why. %s closes the wizard, %s returns to the previous page.");
