@@ -3,14 +3,12 @@
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "platform/DriveNodes.h"
+#include "platform/TargetFileSystem.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <sys/vfs.h>
 
 namespace {
-
-constexpr long kMsdosSuperMagic = 0x4d44;  // vfat and msdos in statfs.f_type
 
 // The nearest existing folder of a path that may not exist yet.
 QString ExistingFolder(const QString &Path)
@@ -54,8 +52,7 @@ QString ImageTargetProblem(const QString &Path, int aDriveNumber, std::int64_t B
         return QStringLiteral("%1 lies on the drive being saved. Choose a folder on another drive.")
             .arg(QDir::toNativeSeparators(Path));
     if (!Compressed && Bytes >= (std::int64_t(4) << 30)) {
-        struct statfs fs {};
-        if (statfs(QFile::encodeName(ExistingFolder(Path)).constData(), &fs) == 0 && fs.f_type == kMsdosSuperMagic)
+        if (plendor::IsFatFileSystemAt(QFile::encodeName(ExistingFolder(Path)).toStdString()))
             return QStringLiteral("%1 lies on a FAT file system, which cannot hold a file of 4 GB or more. "
                                   "Choose a folder on another drive or compress the image.")
                 .arg(QDir::toNativeSeparators(Path));

@@ -4,6 +4,7 @@
 #include "_shared_units/units/uNumbers.h"
 #include "_shared_units/units/widgets/uFileIcons.h"
 #include "core/uLanguage.h"
+#include "platform/TargetFileSystem.h"
 #include "recovery/uDiscUsageBar.h"
 #include "recovery/burn/uBurnRules.h"
 #include "recovery/uFileTreeView.h"
@@ -13,7 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QStorageInfo>
+#include <QFile>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -45,8 +46,7 @@ void TfrmFileSelection::PrepareInfo(const QString &TargetFileName, const QString
     FImported = false;
     FTargetFileName = TargetFileName;
     FVolumeLabel = VolumeLabel;
-    const QStorageInfo storage(QFileInfo(TargetFileName).absolutePath());
-    FFreeSize = storage.isValid() ? storage.bytesAvailable() : -1;
+    FFreeSize = plendor::FreeRoomAt(QFile::encodeName(QFileInfo(TargetFileName).absolutePath()).toStdString());
     // An image being replaced gives its space back when the new one takes its name.
     const QFileInfo existing(TargetFileName);
     if (FFreeSize >= 0 && existing.isFile())

@@ -19,11 +19,6 @@ struct TBroken {
     std::int64_t Owner;
 };
 
-bool bitOf(const std::vector<uint64_t> &Bits, Int64 c)
-{
-    return c >= 0 && size_t(c >> 6) < Bits.size() && ((Bits[size_t(c >> 6)] >> (c & 63)) & 1);
-}
-
 // Adds a chain to the map as runs of consecutive clusters, as its data is read, stopping at
 // its end, at a value that names no data cluster, or at a cluster an earlier chain (or this
 // one) walked. Need: the clusters a file's size takes (-1: a folder, whose chain has no size).
@@ -49,7 +44,7 @@ bool addChain(const TDriveInfo &d, Int64 First, Int64 Need, Int64 Taken, std::in
         else
             Made.FreeHeld.push_back({c, 1});
     };
-    const auto lead = [&](Int64 w) { return TableHeld && bitOf(*TableHeld, w) ? TOtherLead::LiveChain : TOtherLead::On; };
+    const auto lead = [&](Int64 w) { return TableHeld && TFATLiveOwners::ClusterBit(*TableHeld, w) ? TOtherLead::LiveChain : TOtherLead::On; };
     Int64 c = First;
     bool ask = TableHeld != nullptr;  // the second pass begins at the break, walked already
     while (true) {

@@ -69,11 +69,11 @@ struct TFATLiveOwners {
     // it), one bit each, kept where a chain went on in the other copy; otherwise empty, and
     // Owners holds just those.
     std::vector<std::uint64_t> TableHeld;
-    bool TableHolds(Int64 Cluster)
+    bool TableHolds(Int64 Cluster) { return TableHeld.empty() ? Owners.Holds(Cluster) : ClusterBit(TableHeld, Cluster); }
+    // Whether Bits, one a cluster, has Cluster's set.
+    static bool ClusterBit(const std::vector<std::uint64_t> &Bits, Int64 Cluster)
     {
-        if (TableHeld.empty())
-            return Owners.Holds(Cluster);
-        return Cluster >= 0 && size_t(Cluster >> 6) < TableHeld.size() && ((TableHeld[size_t(Cluster >> 6)] >> (Cluster & 63)) & 1);
+        return Cluster >= 0 && size_t(Cluster >> 6) < Bits.size() && ((Bits[size_t(Cluster >> 6)] >> (Cluster & 63)) & 1);
     }
     // Where a live chain runs into one walked before it (the cluster, the entry whose chain ran
     // into it, the entry that holds it): both files take the clusters from there.
