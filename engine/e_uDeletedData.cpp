@@ -113,6 +113,19 @@ QString ClaimedClustersParts(std::vector<TClusterClaim> Claims, const std::funct
             line += owner;
             line += QLatin1String(" is read from: the other copy of the FAT still holds its chain");
             continue;
+        case TClaimRead::FreeStart:
+        case TClaimRead::FreeStartOneCopy:
+            line += QLatin1String(" lie in clusters that ");
+            line += owner;
+            line += c.Read == TClaimRead::FreeStart
+                        ? QLatin1String(" is read from as contiguous: its chain is free from its first cluster in both copies")
+                        : QLatin1String(" is read from as contiguous: its chain is free from its first cluster in the FAT");
+            continue;
+        case TClaimRead::LiveOtherCopy:
+            line += QLatin1String(" lie in clusters that ");
+            line += owner;
+            line += QLatin1String("'s chain reaches only in the other copy of the FAT");
+            continue;
         case TClaimRead::Walk:
             line += QLatin1String(" lie in clusters that the deleted ");
             line += owner;

@@ -62,6 +62,9 @@ enum class TClaimRead : std::uint8_t {
     RestOneCopy,   // the same on a volume with one copy of the FAT
     OtherCopy,     // a deleted file read through its chain in the other copy of the FAT
     Walk,          // a deleted file read from its start over the free clusters after it
+    FreeStart,     // a live entry read as contiguous: the FAT has its chain free from its first cluster, in both copies
+    FreeStartOneCopy,  // the same on a volume with one copy of the FAT
+    LiveOtherCopy, // a live file's chain where only the other copy of the FAT holds it
 };
 struct TClusterClaim {
     Int64 FirstByte = 0;  // of this file's data

@@ -36,6 +36,8 @@
 #include <unordered_set>
 #include <vector>
 
+struct TFATLiveOwners;
+
 class TFAT {
 public:
     std::vector<Cardinal> AnalysedClusters;  // first clusters of the directories walked
@@ -67,7 +69,9 @@ public:
 
     // Chains and data.
     Cardinal GetNextCluster(int aDriveNumber, Cardinal Cluster) const;
-    Cardinal GetNextRecoveryCluster(int aDriveNumber, Cardinal ClusterNumber) const;
+    // OverOtherHeld: the clusters live chains reach only through the other copy of the table
+    // are taken as free ones (a walk that begins in them); otherwise they are passed.
+    Cardinal GetNextRecoveryCluster(int aDriveNumber, Cardinal ClusterNumber, bool OverOtherHeld = false) const;
     // Where a found file's data lies: its clusters in file order as runs of consecutive
     // clusters, walked once from the entry's first cluster (run ChangeFileFirstCluster on the
     // entry before). A live file follows its chain; a deleted one takes its first cluster
@@ -136,6 +140,9 @@ public:
         TChainEnd OtherWhy = TChainEnd::None;
         Int64 RestAt = -1;
         TChainEnd RestWhy = TChainEnd::None;
+        // What the other copy holds there, where it holds no way on (None: there is no other
+        // copy, or its entry could not be read).
+        TChainEnd RestOtherWhy = TChainEnd::None;
         Int64 RestByte = -1;
         TOtherLead RestLead = TOtherLead::On;
         Int64 RestLeadTo = -1;
@@ -164,6 +171,16 @@ public:
                    const std::function<TOtherLead(Int64)> &Lead, TOtherLead *Led = nullptr) const;
     // Why the table's value Value of Cluster ends a chain (None where it names a data cluster).
     TChainEnd ChainEndAt(const TDriveInfo &d, Int64 Cluster, Cardinal Value) const;
+    // How many clusters the other copy's chain from First holds, counted up to Bound: it ends
+    // at a value that names no data cluster, or at a cluster it passed already.
+    Int64 OtherChainLength(const TDriveInfo &d, Int64 First, Int64 Bound) const;
+    // The deleted file (its id) whose chain the other copy holds from Cluster: Cluster is free
+    // in the table, a deleted entry of the map (Owners) begins there and the other copy's chain
+    // from it has as many clusters as that entry's size. -1: none.
+    std::int64_t DeletedChainAt(const TDriveInfo &d, const TFATLiveOwners &Owners, Int64 Cluster) const;
+    // Why the other copy's entry of Cluster ends a chain: None where it names a data cluster,
+    // where there is no other copy, or where its entry could not be read.
+    TChainEnd OtherCopyEnd(const TDriveInfo &d, Int64 Cluster) const;
     // The other copy of the drive's table (e_uFATCopies.h), made when first asked where the
     // table was not read in this session (an analysis file); null for a volume with one copy.
     TFATOtherCopy *OtherCopyOf(const TDriveInfo &d) const;
@@ -173,9 +190,10 @@ public:
     // Whether an entry of the other copy names Cluster (it is not the start of a chain there).
     bool OtherCopyNames(const TDriveInfo &d, Int64 Cluster) const;
     // Some of the clusters First .. First + Count - 1 are free in the table but held by a live
-    // chain (read on in the other copy, or broken at that free entry): no deleted file's data
-    // is read from them.
-    bool HeldWhileFree(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Count) const;
+    // chain: one of the table's broken at that free entry, or (with OtherHeld) one read on in
+    // the other copy. A deleted file's data is not read from them, unless it begins in those
+    // the other copy gives (a claim, no proof: TFATLiveOwners::OtherHeld).
+    bool HeldWhileFree(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Count, bool OtherHeld = true) const;
     // What a file written from a chain that the other copy of the table gave must say of it:
     // a live file whose chain broke in the table and went on in the other copy, a deleted one
     // read through its own chain there. Empty when neither.
@@ -186,6 +204,9 @@ public:
     // live but whose first cluster both copies have free (listed and read as deleted). Empty
     // when none of these.
     QString BrokenChainDoubt(const TFile &aFile) const;
+    // A found file whose directory entry is live but whose first cluster the table has free, in
+    // both copies: listed and read as a deleted file is.
+    bool FreeStartOf(std::int64_t Id) const { return FFreeStarts.count(Id) != 0; }
     bool IsClusterBad(int aDriveNumber, Cardinal Value) const;
     bool IsClusterEOF(int aDriveNumber, Cardinal Value) const;
 

@@ -290,8 +290,11 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
     if (e.Kind == TDirEntryKind::Entry) {
         const TDriveInfo &d = Drives.List[FDrive];
         const bool freeStart = !info.blnDeleted && info.aSize > 0 && IsFirstClusterFree(d, info.FirstCluster);
-        if (freeStart)
+        if (freeStart) {
             info.blnDeleted = true;
+            // Its entry is live: its first cluster is whole, and no other start is searched for.
+            info.FirstClustersChanged = true;
+        }
         // Long-name parts are glued only to the short entry whose checksum they carry;
         // parts that belong to no entry (their short entry was overwritten) are dropped.
         const QString longName = LongNameFor(FParts, {entry, 32});

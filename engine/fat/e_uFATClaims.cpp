@@ -167,7 +167,7 @@ void settleLow(TStarts &s, const TDriveInfo &d, Int64 Low)
 
 }  // namespace
 
-QString FATClaimedDataDoubt(const TFile &aFile)
+QString FATClaimedDataDoubt(const TFile &aFile, bool PartsOnly)
 {
     try {
         const TFileInfo &entry = aFile.FileInfo;
@@ -222,6 +222,9 @@ QString FATClaimedDataDoubt(const TFile &aFile)
             claim.LastByte = std::min(mine.aSize, theirs) - 1;
             claim.Key = it->Number;
             claim.Guessed = it->Kind == TStartKind::Guessed;
+            // A live entry read as a deleted file is: no deleted file, and its start is its own.
+            if (FAT.FreeStartOf(Files.List[size_t(it->Number)].Id))
+                claim.Read = FAT.OtherCopyOf(d) ? TClaimRead::FreeStart : TClaimRead::FreeStartOneCopy;
             if (kind == TStartKind::Whole && it->Kind == TStartKind::Whole)
                 claim.Age = ClaimAge(mine.TimeStamp, other.TimeStamp);
             claims.push_back(std::move(claim));
@@ -242,6 +245,9 @@ QString FATClaimedDataDoubt(const TFile &aFile)
             claims.insert(claims.end(), read.begin(), read.end());
             more += moreRead;
         }
+        if (PartsOnly)
+            return ClaimedClustersParts(
+                std::move(claims), [&](TClusterClaim &c) { return FoundPathsOf(drive).PathOf(int(c.Key)); }, more);
         QString line = ClaimedClustersDoubt(
             std::move(claims), [&](TClusterClaim &c) { return FoundPathsOf(drive).PathOf(int(c.Key)); }, more,
                                     kind == TStartKind::Guessed ? mine.FirstClusters() : std::vector<Int64>{}, c);

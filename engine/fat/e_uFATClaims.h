@@ -28,4 +28,6 @@ struct TFile;
 // searched first, one of those alike in type and size for all of them (TFAT::SearchFirstClusters;
 // the one searched keeps what was found). Asks the stop signal and a recovery's cancel between
 // the pieces of that search. User-interface thread.
-QString FATClaimedDataDoubt(const TFile &aFile);
+// PartsOnly: the parts alone (ClaimedClustersParts), for a file that says something else
+// first: a live entry read as a deleted file is (TFAT::BrokenChainDoubt).
+QString FATClaimedDataDoubt(const TFile &aFile, bool PartsOnly = false);

@@ -6,11 +6,13 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundPaths.h"
 #include "engine/fat/e_uFAT.h"
+#include "engine/fat/e_uFATClaims.h"
 #include "engine/fat/e_uFATLiveOwners.h"
 #include "engine/fat/e_uFATReadFrom.h"
 #include "platform/LittleEndian.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -31,6 +33,22 @@ Cardinal valueMask(const TDriveInfo &d)
 Int64 entryByte(TDriveSystem System, Int64 Cluster)
 {
     return System == dsFAT12 ? Cluster * 3 / 2 : Cluster * (System == dsFAT32 ? 4 : 2);
+}
+
+// Why an entry holding Value ends a chain, as its value alone says (a free entry: Free).
+TChainEnd valueEnd(const TDriveInfo &d, Cardinal Value)
+{
+    const Cardinal v = Value & valueMask(d);
+    const Cardinal bad = FATBadClusterMark(d.DriveSystem);
+    if (v == 0)
+        return TChainEnd::Free;
+    if (v > bad)
+        return TChainEnd::EndMark;
+    if (v == bad)
+        return TChainEnd::Bad;
+    if (v == 1 || v >= bad - 7)
+        return TChainEnd::Reserved;
+    return FATIsDataCluster(d, v) ? TChainEnd::None : TChainEnd::PastEnd;
 }
 
 QString copyName(int Copy)
@@ -68,7 +86,28 @@ QString endSentence(TChainEnd End)
     return {};
 }
 
+// What the other copy holds where the table ended a chain for Why, said after it: ", in both
+// copies" where it ends the chain the same way, else what it holds (", and an end of chain
+// before its size in the other copy"); nothing where there is no other copy or its entry could
+// not be read (Other None).
+QString otherCopyHolds(TChainEnd Other, TChainEnd Why)
+{
+    if (Other == TChainEnd::None)
+        return {};
+    if (Other == Why)
+        return QStringLiteral(", in both copies");
+    return QStringLiteral(", and %1 in the other copy").arg(endNoun(Other));
+}
+
 }  // namespace
+
+TChainEnd TFAT::OtherCopyEnd(const TDriveInfo &d, Int64 Cluster) const
+{
+    const std::optional<Cardinal> other = OtherCopyEntry(d, Cluster);
+    if (!other)
+        return TChainEnd::None;
+    return valueEnd(d, *other);
+}
 
 void TFAT::SetUpOtherCopy(TDriveInfo &d, int Read, std::vector<Int64> Unread)
 {
@@ -196,22 +235,15 @@ bool TFAT::OtherCopyNames(const TDriveInfo &d, Int64 Cluster) const
 
 TChainEnd TFAT::ChainEndAt(const TDriveInfo &d, Int64 Cluster, Cardinal Value) const
 {
-    const Cardinal v = Value & valueMask(d);
-    const Cardinal bad = FATBadClusterMark(d.DriveSystem);
-    if (v == 0) {
+    const TChainEnd end = valueEnd(d, Value);
+    if (end == TChainEnd::Free) {
+        // A free entry of a sector of the table that could not be read is no free entry.
         const TFATOtherCopy *other = OtherCopyOf(d);
         const Int64 sector = d.BytesPerSector > 0 ? entryByte(d.DriveSystem, Cluster) / d.BytesPerSector : -1;
-        return other && std::binary_search(other->TableUnread.begin(), other->TableUnread.end(), sector)
-                   ? TChainEnd::Unread
-                   : TChainEnd::Free;
+        if (other && std::binary_search(other->TableUnread.begin(), other->TableUnread.end(), sector))
+            return TChainEnd::Unread;
     }
-    if (v > bad)
-        return TChainEnd::EndMark;
-    if (v == bad)
-        return TChainEnd::Bad;
-    if (v == 1 || v >= bad - 7)
-        return TChainEnd::Reserved;
-    return FATIsDataCluster(d, v) ? TChainEnd::None : TChainEnd::PastEnd;
+    return end;
 }
 
 Int64 TFAT::LiveNext(const TDriveInfo &d, Int64 Cluster, TChainWant Want, TChainEnd &End, bool &FromOther,
@@ -249,14 +281,59 @@ Int64 TFAT::LiveNext(const TDriveInfo &d, Int64 Cluster, TChainWant Want, TChain
     return 0;
 }
 
-bool TFAT::HeldWhileFree(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Count) const
+bool TFAT::HeldWhileFree(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Count, bool OtherHeld) const
 {
-    // A live chain holds clusters the table has free where it went on in the other copy, and
-    // where it broke at a free entry (the cluster whose entry it is), with one copy too; while
-    // the analysis runs the map would be made anew at every question.
+    // A live chain holds clusters the table has free where it broke at a free entry (the
+    // cluster whose entry it is), with one copy too, and where it went on in the other copy;
+    // while the analysis runs the map would be made anew at every question.
     if (Count <= 0 || WalkingDrive() == aDriveNumber)
         return false;
-    return FATLiveOwnersOf(d, aDriveNumber).FreeHeldIn(First, Count);
+    const TFATLiveOwners &owners = FATLiveOwnersOf(d, aDriveNumber);
+    return owners.FreeHeldIn(First, Count) || (OtherHeld && owners.OtherHeldIn(First, Count));
+}
+
+Int64 TFAT::OtherChainLength(const TDriveInfo &d, Int64 First, Int64 Bound) const
+{
+    const Cardinal mask = valueMask(d);
+    TFATClusterSet seen(FATLastDataCluster(d) + 1);
+    Int64 n = 0;
+    for (Int64 c = First; n < Bound && FATIsDataCluster(d, c) && seen.insert(c); ++n) {
+        const std::optional<Cardinal> next = OtherCopyEntry(d, c);
+        if (!next) {
+            ++n;
+            break;
+        }
+        c = *next & mask;
+    }
+    return n;
+}
+
+std::int64_t TFAT::DeletedChainAt(const TDriveInfo &d, const TFATLiveOwners &Owners, Int64 Cluster) const
+{
+    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+    const Int64 cb = FATClusterBytes(d);
+    if (cb <= 0 || Owners.DeletedStarts.empty() || Cluster < 0 || Cluster >= Int64(t.size()) || t[size_t(Cluster)] != 0)
+        return -1;
+    const Int64 low = Cluster & 0xFFFF;
+    Int64 length = -1;
+    for (auto it = std::lower_bound(Owners.DeletedStarts.begin(), Owners.DeletedStarts.end(),
+                                    TFATLiveOwners::TDeletedStart{low, std::numeric_limits<std::int64_t>::min()});
+         it != Owners.DeletedStarts.end() && it->Low == low; ++it) {
+        const int n = Files.IndexOfId(it->Id);
+        if (n < 0)
+            continue;
+        const TFileInfo &f = Files.List[size_t(n)].FileInfo;
+        // A chain of one cluster tells nothing; an entry that kept only the low half of its
+        // first cluster (FAT32, deleted as Windows deletes) may begin at any cluster with it.
+        if (f.blnFolder || f.aSize <= cb || (f.FirstCluster != Cluster && !(d.DriveSystem == dsFAT32 && f.FirstCluster <= 0xFFFF)))
+            continue;
+        const Int64 need = (f.aSize + cb - 1) / cb;
+        if (length < 0 || length > need)
+            length = OtherChainLength(d, Cluster, need + 1);
+        if (length == need)
+            return it->Id;
+    }
+    return -1;
 }
 
 bool TFAT::OwnChainInOtherCopy(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Size) const
@@ -336,13 +413,23 @@ QString TFAT::CopiesDifferDoubt(const TFile &aFile) const
         const std::vector<std::int64_t> &noted = FATLiveOwnersOf(d, FileInfo.aDriveNumber).Noted;
         if (!std::binary_search(noted.begin(), noted.end(), aFile.Id))
             return {};
-        RunsFrom(FileInfo.aDriveNumber, FileInfo.FirstCluster, FileInfo.aSize, false, &note);
+        const int drive = FileInfo.aDriveNumber;
+        const std::vector<TRun> runs = RunsFrom(drive, FileInfo.FirstCluster, FileInfo.aSize, false, &note);
         // A chain both copies break is named for that (BrokenChainDoubt).
         if (note.OtherAt < 0 || note.RestAt >= 0)
             return {};
-        return QStringLiteral("the two copies of the FAT differ on its chain (at cluster 0x%1, %2 in the %3): it is "
-                              "written from the %4 copy's chain, which reaches its size")
-            .arg(QString::number(note.OtherAt, 16), endNoun(note.OtherWhy), copyName(other->TableCopy), copyName(other->Copy));
+        QString line = QStringLiteral("the two copies of the FAT differ on its chain (at cluster 0x%1, %2 in the %3): it "
+                                      "is written from the %4 copy's chain, which reaches its size")
+                           .arg(QString::number(note.OtherAt, 16), endNoun(note.OtherWhy), copyName(other->TableCopy),
+                                copyName(other->Copy));
+        // The other copy's chain is no proof: the files read from its clusters too.
+        size_t more = 0;
+        std::vector<TClusterClaim> crossed = FATReadFromClaims(d, drive, aFile.Id, runs, FileInfo.aSize, more);
+        if (!crossed.empty() || more > 0)
+            line += QLatin1String("; ")
+                    + ClaimedClustersParts(
+                        std::move(crossed), [&](TClusterClaim &c) { return FoundPathsOf(drive).PathOf(int(c.Key)); }, more);
+        return line;
     } catch (...) {
         return {};
     }
@@ -358,11 +445,15 @@ QString TFAT::BrokenChainDoubt(const TFile &aFile) const
         const TDriveInfo &d = Drives.List[size_t(drive)];
         if (f.blnDeleted) {
             // A live entry whose chain breaks at its first cluster: read as a deleted file is.
+            // The files read from its clusters too are said after it (FATClaimedDataDoubt).
             if (!FFreeStarts.count(aFile.Id))
                 return {};
-            return QStringLiteral("its entry is not deleted, but its chain ends at a free entry of the FAT at its first "
-                                  "cluster 0x%1%2: it is read as contiguous, as a deleted file is")
-                .arg(QString::number(f.FirstCluster, 16), OtherCopyOf(d) ? QStringLiteral(", in both copies") : QString());
+            QString line = QStringLiteral("its entry is not deleted, but its chain ends at a free entry of the FAT at its "
+                                          "first cluster 0x%1%2: it is read as contiguous, as a deleted file is")
+                               .arg(QString::number(f.FirstCluster, 16), otherCopyHolds(OtherCopyEnd(d, f.FirstCluster), TChainEnd::Free));
+            if (const QString parts = FATClaimedDataDoubt(aFile, true); !parts.isEmpty())
+                line += QLatin1String("; ") + parts;
+            return line;
         }
         if (d.FATInfo.FATTable.empty() || WalkingDrive() == drive)
             return {};
@@ -381,9 +472,14 @@ QString TFAT::BrokenChainDoubt(const TFile &aFile) const
             else if (note.RestLead == TOtherLead::OwnChain)
                 led = QStringLiteral(", and the other copy's value there leads back into its own chain at cluster 0x%1")
                           .arg(QString::number(note.RestLeadTo, 16));
+            else if (note.RestLead == TOtherLead::DeletedChain)
+                led = QStringLiteral(", and the other copy's value there leads into the chain it holds for the deleted %1 "
+                                     "at cluster 0x%2")
+                          .arg(FoundPathsOf(drive).PathOf(Files.IndexOfId(DeletedChainAt(d, owners, note.RestLeadTo))),
+                               QString::number(note.RestLeadTo, 16));
             QString line = QStringLiteral("%1 (cluster 0x%2%3)%4: the rest, from byte %5 on, is read as contiguous")
                                .arg(endSentence(note.RestWhy), QString::number(note.RestAt, 16),
-                                    OtherCopyOf(d) && led.isEmpty() ? QStringLiteral(", in both copies") : QString(), led)
+                                    led.isEmpty() ? otherCopyHolds(note.RestOtherWhy, note.RestWhy) : QString(), led)
                                .arg(note.RestByte);
             // The files read from the clusters its rest is read from, and those its rest is
             // read over that another file is read from as no chain of the table says.

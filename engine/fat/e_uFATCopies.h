@@ -17,14 +17,17 @@
 //   read as contiguous and the file named for that (TFAT::BrokenChainDoubt); where both end
 //   it before its size, its size is what is wrong, and its data ends there. A value of the
 //   other copy that leads into a chain the table holds (the table's chains are the proof of
-//   who holds a cluster, and a chain intact there is not given up for a copy that disagrees)
-//   or back into the chain walked so far is no way on: the chain breaks in both copies there;
+//   who holds a cluster, and a chain intact there is not given up for a copy that disagrees),
+//   back into the chain walked so far, or into the chain the other copy holds for a deleted
+//   file (free in the table, it begins where that file's entry does and its length fits the
+//   file's size) is no way on: the chain breaks in both copies there;
 // - a deleted file whose first cluster, free in the table, begins a chain in the other copy
 //   (no entry of that copy names it) is read through that chain, its own as the file system
 //   left it, as far as its clusters are free, and said so; where several deleted entries
 //   begin there, the one whose size the chain fits is (e_uFATReadFrom.h).
-// Neither a rest read as contiguous nor a deleted file's chain in the other copy is proof that
-// a cluster is taken; the files read from their clusters too are named (e_uFATReadFrom.h).
+// Neither a rest read as contiguous, nor a live chain where only the other copy holds it, nor a
+// deleted file's chain in the other copy is proof that a cluster is taken; the files read from
+// their clusters too are named (e_uFATReadFrom.h).
 #include "engine/e_uTypes.h"
 
 #include <cstdint>
@@ -62,8 +65,10 @@ enum class TChainEnd : std::uint8_t {
 };
 
 // Where a value of the other copy, read where the table breaks a live chain, leads: on, into
-// the chain walked so far, or into a chain the table holds. Only On goes on.
-enum class TOtherLead : std::uint8_t { On, OwnChain, LiveChain };
+// the chain walked so far, into a chain the table holds, or into the chain the other copy
+// holds for a deleted file (free in the table, it begins where a deleted entry does and its
+// length fits that entry's size: it is that file's, not the rest of this one). Only On goes on.
+enum class TOtherLead : std::uint8_t { On, OwnChain, LiveChain, DeletedChain };
 
 // How far a live chain is wanted: a folder's to its end, a file's to its size (More while
 // the size is not reached, Enough after).

@@ -72,7 +72,7 @@ Cardinal TFAT::GetNextCluster(int aDriveNumber, Cardinal Cluster) const
     return FATIsDataCluster(d, v) ? v : 0;
 }
 
-Cardinal TFAT::GetNextRecoveryCluster(int aDriveNumber, Cardinal ClusterNumber) const
+Cardinal TFAT::GetNextRecoveryCluster(int aDriveNumber, Cardinal ClusterNumber, bool OverOtherHeld) const
 {
     try {
         const Cardinal n = GetNextCluster(aDriveNumber, ClusterNumber);
@@ -86,9 +86,11 @@ Cardinal TFAT::GetNextRecoveryCluster(int aDriveNumber, Cardinal ClusterNumber) 
         if (last < 2)
             return 0;
         auto following = [last](Int64 c) { return c + 1 > last ? Int64(2) : c + 1; };
-        // Free in the table, and held by no live chain read from the other copy.
+        // Free in the table, and held by no live chain (nor read on in the other copy, unless
+        // the walk is to go over such clusters).
         auto isFree = [&](Int64 c) {
-            return t.empty() || c >= Int64(t.size()) || (t[size_t(c)] == 0 && !HeldWhileFree(d, aDriveNumber, c, 1));
+            return t.empty() || c >= Int64(t.size())
+                   || (t[size_t(c)] == 0 && !HeldWhileFree(d, aDriveNumber, c, 1, !OverOtherHeld));
         };
         // The next free cluster after this one, once round the volume at most; none left
         // (every other cluster is in use) ends the data here.
@@ -131,6 +133,12 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
                    : OwnChainFor(d, drive, First, Size)         ? TWay::Own
                                                                 : TWay::Free;
         note.Own = way == TWay::Own;
+        // A deleted file that begins in clusters a live chain reaches only through the other copy
+        // is read on over them from its start, as over free ones: that chain is no proof, and
+        // this file claims them as much (both are named, e_uFATReadFrom.h). Any other walk
+        // passes them: the live file's bytes likely lie there.
+        const bool overOther = way == TWay::Free && WalkingDrive() != drive && !t.empty() && First < Int64(t.size())
+                               && t[size_t(First)] == 0 && FATLiveOwnersOf(d, drive).OtherHeldIn(First, 1);
         const Int64 limit = std::min((Size + cb - 1) / cb, dataClusters(d));
         TFATClusterSet seen(FATLastDataCluster(d) + 1);
         Int64 c = First;
@@ -142,8 +150,13 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
             leadTo = w;
             if (seen.contains(w))
                 return TOtherLead::OwnChain;
-            if (WalkingDrive() != drive && FATLiveOwnersOf(d, drive).TableHolds(w))
+            if (WalkingDrive() == drive)
+                return TOtherLead::On;
+            TFATLiveOwners &owners = FATLiveOwnersOf(d, drive);
+            if (owners.TableHolds(w))
                 return TOtherLead::LiveChain;
+            if (DeletedChainAt(d, owners, w) >= 0)
+                return TOtherLead::DeletedChain;
             return TOtherLead::On;
         };
         const Int64 last = FATLastDataCluster(d);
@@ -170,7 +183,7 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
                 const TFATUsedMap &used = FATUsedMapOf(d);
                 while (lo < hi) {  // the longest free stretch after c, up to room
                     const Int64 mid = lo + (hi - lo + 1) / 2;
-                    if (used.AllFree(c + 1, mid) && !HeldWhileFree(d, drive, c + 1, mid))
+                    if (used.AllFree(c + 1, mid) && !HeldWhileFree(d, drive, c + 1, mid, !overOther))
                         lo = mid;
                     else
                         hi = mid - 1;
@@ -202,6 +215,7 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
                 if (next == 0 && end != TChainEnd::EndMark) {
                     note.RestAt = c;
                     note.RestWhy = end;
+                    note.RestOtherWhy = OtherCopyEnd(d, c);
                     note.RestByte = (taken + 1) * cb;
                     note.RestLead = led;
                     note.RestLeadTo = led != TOtherLead::On ? leadTo : -1;
@@ -228,7 +242,7 @@ std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool 
                 break;
             }
             case TWay::Free:
-                next = GetNextRecoveryCluster(drive, Cardinal(c));
+                next = GetNextRecoveryCluster(drive, Cardinal(c), overOther);
                 break;
             }
             if (next != 0 && next < c)
@@ -366,8 +380,8 @@ bool TFAT::StartCandidateSearch(const TFileInfo &FileInfo, TCandidateSearch &Sea
 
 bool TFAT::HeldByLiveFile(const TDriveInfo &d, int aDriveNumber, Int64 Cluster) const
 {
-    return (IsClusterInUse(d, Cluster) || HeldWhileFree(d, aDriveNumber, Cluster, 1))
-           && FATLiveOwnersOf(d, aDriveNumber).Owners.Holds(Cluster);
+    return (IsClusterInUse(d, Cluster) || HeldWhileFree(d, aDriveNumber, Cluster, 1, false))
+           && FATLiveOwnersOf(d, aDriveNumber).TableHolds(Cluster);
 }
 
 bool TFAT::WholeRunFree(const TDriveInfo &d, const TCandidateSearch &Search, Int64 c) const
@@ -832,9 +846,12 @@ TClusterUse TFAT::ClusterUse(const TDriveInfo &d, int aDriveNumber, Int64 Cluste
         return TClusterUse::Outside;
     if (d.FATInfo.FATTable.empty())
         return TClusterUse::Unknown;
-    if (!IsClusterInUse(d, Cluster) && !HeldWhileFree(d, aDriveNumber, Cluster, 1))
+    // Only the table's own chains are proof: a cluster a live chain reaches only through the
+    // other copy is claimed, not held (e_uFATReadFrom.h names the files read from it).
+    if (!IsClusterInUse(d, Cluster) && !HeldWhileFree(d, aDriveNumber, Cluster, 1, false))
         return TClusterUse::Free;
-    const std::int64_t owner = FATLiveOwnersOf(d, aDriveNumber).Owners.Owner(Cluster);
+    TFATLiveOwners &owners = FATLiveOwnersOf(d, aDriveNumber);
+    const std::int64_t owner = owners.TableHolds(Cluster) ? owners.Owners.Owner(Cluster) : -1;
     if (Owner)
         *Owner = owner;
     return owner >= 0 ? TClusterUse::InUse : TClusterUse::MarkedOnly;
@@ -942,8 +959,9 @@ QString TFAT::DeletedDataDoubt(const TFileInfo &FileInfo) const
     }
 }
 
-// Two deleted entries that begin at one cluster (e_uFATClaims.h).
+// Two deleted entries that begin at one cluster (e_uFATClaims.h). A live entry read as a
+// deleted file is says first why (BrokenChainDoubt), then this.
 QString TFAT::ClaimedDataDoubt(const TFile &aFile) const
 {
-    return FATClaimedDataDoubt(aFile);
+    return FFreeStarts.count(aFile.Id) ? QString() : FATClaimedDataDoubt(aFile);
 }

@@ -38,13 +38,19 @@ bool addChain(const TDriveInfo &d, Int64 First, Int64 Need, Int64 Taken, std::in
     const Int64 last = FATLastDataCluster(d);
     Int64 runFirst = -1, runCount = 0, n = Taken;
     bool noted = false, broken = false;
-    const auto addFreeHeld = [&](Int64 c) {
-        if (!Made.FreeHeld.empty() && Made.FreeHeld.back().first + Made.FreeHeld.back().second == c)
-            ++Made.FreeHeld.back().second;
+    const auto addHeld = [](std::vector<std::pair<Int64, Int64>> &Runs, Int64 c) {
+        if (!Runs.empty() && Runs.back().first + Runs.back().second == c)
+            ++Runs.back().second;
         else
-            Made.FreeHeld.push_back({c, 1});
+            Runs.push_back({c, 1});
     };
-    const auto lead = [&](Int64 w) { return TableHeld && TFATLiveOwners::ClusterBit(*TableHeld, w) ? TOtherLead::LiveChain : TOtherLead::On; };
+    const auto lead = [&](Int64 w) {
+        if (!TableHeld)
+            return TOtherLead::On;
+        if (TFATLiveOwners::ClusterBit(*TableHeld, w))
+            return TOtherLead::LiveChain;
+        return FAT.DeletedChainAt(d, Made, w) >= 0 ? TOtherLead::DeletedChain : TOtherLead::On;
+    };
     Int64 c = First;
     bool ask = TableHeld != nullptr;  // the second pass begins at the break, walked already
     while (true) {
@@ -67,8 +73,10 @@ bool addChain(const TDriveInfo &d, Int64 First, Int64 Need, Int64 Taken, std::in
             }
             ++n;
             const Cardinal v = t[size_t(c)] & mask;
-            if (v == 0)
-                addFreeHeld(c);
+            if (TableHeld)  // reached through the other copy
+                addHeld(Made.OtherHeld, c);
+            else if (v == 0)
+                addHeld(Made.FreeHeld, c);
             if (v >= 2 && Int64(v) <= last) {  // the chain goes on in the table (most steps)
                 c = v;
                 continue;
@@ -144,6 +152,8 @@ TFATLiveOwners &FATLiveOwnersOf(const TDriveInfo &d, int aDriveNumber)
             if (addChain(d, i.FirstCluster, need, 0, f.Id, walked, nullptr, *made, ran, &b))
                 broken.push_back(b);
         }
+        // (The second pass asks where deleted entries begin.)
+        std::sort(made->DeletedStarts.begin(), made->DeletedStarts.end());
         if (!broken.empty()) {
             std::vector<uint64_t> table = walked;
             for (const TBroken &k : broken)
@@ -155,6 +165,7 @@ TFATLiveOwners &FATLiveOwnersOf(const TDriveInfo &d, int aDriveNumber)
     }
     std::sort(made->DeletedStarts.begin(), made->DeletedStarts.end());
     std::sort(made->FreeHeld.begin(), made->FreeHeld.end());
+    std::sort(made->OtherHeld.begin(), made->OtherHeld.end());
     made->Owners.Finish();
     // A chain that ran into its own clusters loops; one that ran into another's joins it, and
     // both files are named.

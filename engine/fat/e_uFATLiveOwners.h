@@ -11,7 +11,8 @@
 // file, whatever the volume's size; chains in as many pieces as clusters turn it into an owner
 // per cluster (TClusterOwners), never more than the table's own size. A live chain is the one
 // its data is read from: where it breaks in the table and the other copy goes on, the other
-// copy's (TFAT::LiveNext). What a file whose chain breaks in both copies takes after the break
+// copy's (TFAT::LiveNext). Only what the table's own chains hold is proof (TableHolds): the
+// clusters a chain reaches only through the other copy are kept apart (OtherHeld), a claim. What a file whose chain breaks in both copies takes after the break
 // is a guess, no proof, and is not in the map (e_uFATReadFrom.h keeps it, to name the files
 // read from it too).
 //
@@ -53,17 +54,26 @@ struct TFATLiveOwners {
         bool operator<(const TDeletedStart &o) const { return Low < o.Low || (Low == o.Low && Id < o.Id); }
     };
     std::vector<TDeletedStart> DeletedStarts;
-    // Clusters that live chains hold though the table has them free (a chain that went on in
-    // the other copy), as runs (first, count) in ascending order: no deleted file's data is
-    // read from them. Mostly none.
+    // Clusters that the table's live chains hold though the table has them free (where a chain
+    // breaks at a free entry, the cluster whose entry it is), as runs (first, count) in
+    // ascending order: no deleted file's data is read from them. Mostly none.
     std::vector<std::pair<Int64, Int64>> FreeHeld;
-    bool FreeHeldIn(Int64 First, Int64 Count) const
+    bool FreeHeldIn(Int64 First, Int64 Count) const { return RunsMeet(FreeHeld, First, Count); }
+    // Clusters that live chains reach only through the other copy (where the table breaks them),
+    // as runs in ascending order. No proof that they are taken, as a deleted file's chain in the
+    // other copy is none: no deleted file is refused for them, and one read from them is named
+    // with the live file (e_uFATReadFrom.h); a deleted file that only passes them on its walk
+    // over free clusters passes them, as the live file's bytes likely lie there.
+    std::vector<std::pair<Int64, Int64>> OtherHeld;
+    bool OtherHeldIn(Int64 First, Int64 Count) const { return RunsMeet(OtherHeld, First, Count); }
+    // Whether runs (first, count), ascending and apart, meet clusters [First, First + Count).
+    static bool RunsMeet(const std::vector<std::pair<Int64, Int64>> &Runs, Int64 First, Int64 Count)
     {
-        const auto it = std::upper_bound(FreeHeld.begin(), FreeHeld.end(), First,
+        const auto it = std::upper_bound(Runs.begin(), Runs.end(), First,
                                          [](Int64 c, const std::pair<Int64, Int64> &r) { return c < r.first; });
-        if (it != FreeHeld.begin() && std::prev(it)->first + std::prev(it)->second > First)
+        if (it != Runs.begin() && std::prev(it)->first + std::prev(it)->second > First)
             return true;
-        return it != FreeHeld.end() && it->first < First + Count;
+        return it != Runs.end() && it->first < First + Count;
     }
     // The clusters the table's own chains hold (each live chain up to where the table breaks
     // it), one bit each, kept where a chain went on in the other copy; otherwise empty, and

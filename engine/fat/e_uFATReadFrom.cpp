@@ -26,24 +26,6 @@ Int64 clustersOf(Int64 Size, Int64 ClusterBytes)
     return ClusterBytes > 0 ? (std::max<Int64>(0, Size) + ClusterBytes - 1) / ClusterBytes : 0;
 }
 
-// How many clusters the other copy's chain from First holds, counted up to Bound: it ends at
-// a value that names no data cluster, or at a cluster it passed already.
-Int64 otherChainLength(const TDriveInfo &d, Int64 First, Int64 Bound)
-{
-    const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
-    TFATClusterSet seen(FATLastDataCluster(d) + 1);
-    Int64 n = 0;
-    for (Int64 c = First; n < Bound && FATIsDataCluster(d, c) && seen.insert(c); ++n) {
-        const std::optional<Cardinal> next = FAT.OtherCopyEntry(d, c);
-        if (!next) {
-            ++n;
-            break;
-        }
-        c = *next & mask;
-    }
-    return n;
-}
-
 // What an index was made from: the found-file list's generation and the table's reading.
 struct TKept {
     TFATIndexStamp Stamp;
@@ -146,11 +128,15 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
     try {
         TFATLiveOwners &owners = FATLiveOwnersOf(d, aDriveNumber);
         std::vector<TDeleted> deleted;
+        std::vector<TDeleted> freeStarts;  // live entries listed as deleted (TFAT::FreeStartOf)
         for (const TFile &f : Files.List) {
             const TFileInfo &i = f.FileInfo;
             if (i.aDriveNumber == aDriveNumber && i.blnDeleted && !i.blnFolder && !i.aDeepAnalyse && i.aSize > 0
-                && FATIsDataCluster(d, i.FirstCluster))
+                && FATIsDataCluster(d, i.FirstCluster)) {
                 deleted.push_back({i.FirstCluster, i.aSize, f.Id});
+                if (FAT.FreeStartOf(f.Id))
+                    freeStarts.push_back(deleted.back());
+            }
         }
         std::sort(deleted.begin(), deleted.end());
         std::unordered_map<std::int64_t, Int64> sizes;  // of the files in the index
@@ -168,7 +154,7 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
                     continue;
                 chainStarts.push_back({from, to});
                 if (to - from > 1) {
-                    const Int64 length = otherChainLength(d, first, clustersOf(most, cb) + 1);
+                    const Int64 length = FAT.OtherChainLength(d, first, clustersOf(most, cb) + 1);
                     bool fits = false;
                     for (size_t i = from; i < to; ++i)
                         fits = fits || clustersOf(deleted[i].Size, cb) == length;
@@ -199,7 +185,14 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
                     sizes[e.Id] = e.Size;
                 }
         }
-        // Live files whose chain both copies break: the map's walk noted the few that may.
+        // Live entries whose chain is free from the first cluster: all of their data, read as a
+        // deleted file's is.
+        for (const TDeleted &e : freeStarts) {
+            addRuns(index, FAT.RunsFrom(aDriveNumber, e.First, e.Size, true), cb, 0, -1, e.Id, TFATReadFrom::TWay::FreeStart);
+            sizes[e.Id] = e.Size;
+        }
+        // Live files whose chain both copies break, or that go on in the other copy: the map's
+        // walk noted the few that may.
         for (const std::int64_t id : owners.Noted) {
             const int n = Files.IndexOfId(id);
             if (n < 0)
@@ -209,9 +202,28 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
                 continue;
             TFAT::TChainNote note;
             const std::vector<TFAT::TRun> runs = FAT.RunsFrom(aDriveNumber, i.FirstCluster, i.aSize, false, &note);
-            if (note.RestAt < 0)
+            if (note.RestAt < 0 && note.OtherAt < 0)
                 continue;
-            addRuns(index, runs, cb, note.RestByte, -1, id, TFATReadFrom::TWay::Rest);
+            if (note.RestAt >= 0)
+                addRuns(index, runs, cb, note.RestByte, -1, id, TFATReadFrom::TWay::Rest);
+            // The clusters of its chain that only the other copy gives (before any rest).
+            if (note.OtherAt >= 0 && !owners.OtherHeld.empty()) {
+                Int64 at = 0;
+                for (const TFAT::TRun &r : runs) {
+                    const Int64 first = r.First, end = first + r.Count;
+                    auto o = std::upper_bound(owners.OtherHeld.begin(), owners.OtherHeld.end(), first,
+                                              [](Int64 c, const std::pair<Int64, Int64> &h) { return c < h.first; });
+                    if (o != owners.OtherHeld.begin())
+                        --o;
+                    for (; o != owners.OtherHeld.end() && o->first < end; ++o) {
+                        const Int64 a = std::max(first, o->first), b = std::min(end, o->first + o->second);
+                        const Int64 byte = at + (a - first) * cb;
+                        if (a < b && (note.RestAt < 0 || byte < note.RestByte))
+                            index.Runs.push_back({a, b - a, id, byte, TFATReadFrom::TWay::LiveOtherCopy});
+                    }
+                    at += Int64(r.Count) * cb;
+                }
+            }
             sizes[id] = i.aSize;
         }
         std::sort(index.Runs.begin(), index.Runs.end(), [](const TFATReadFrom::TRun &a, const TFATReadFrom::TRun &b) {
@@ -230,7 +242,7 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
         // free clusters: each walked once. One whose start a live chain holds is not written.
         std::unordered_map<std::int64_t, size_t> named, more;
         for (const TDeleted &e : deleted) {
-            if (owners.Owners.Holds(e.First))
+            if (owners.TableHolds(e.First))
                 continue;
             for (const TFAT::TRun &r : FAT.RunsFrom(aDriveNumber, e.First, e.Size, true)) {
                 for (const TFATReadFrom::TPart &p : index.PartsIn(r.First, r.Count, e.Id)) {
@@ -276,9 +288,16 @@ std::vector<TClusterClaim> FATReadFromClaims(const TDriveInfo &d, int aDriveNumb
             claim.FirstByte = at + (p.First - Int64(r.First)) * cb;
             claim.LastByte = std::min(claim.FirstByte + p.Count * cb, Size) - 1;
             claim.Key = other;
-            claim.Read = p.Run->Way == TFATReadFrom::TWay::OtherCopy ? TClaimRead::OtherCopy
-                         : twoCopies                                  ? TClaimRead::Rest
-                                                                      : TClaimRead::RestOneCopy;
+            switch (p.Run->Way) {
+            case TFATReadFrom::TWay::Rest:
+                claim.Read = twoCopies ? TClaimRead::Rest : TClaimRead::RestOneCopy;
+                break;
+            case TFATReadFrom::TWay::OtherCopy: claim.Read = TClaimRead::OtherCopy; break;
+            case TFATReadFrom::TWay::FreeStart:
+                claim.Read = twoCopies ? TClaimRead::FreeStart : TClaimRead::FreeStartOneCopy;
+                break;
+            case TFATReadFrom::TWay::LiveOtherCopy: claim.Read = TClaimRead::LiveOtherCopy; break;
+            }
             if (claim.LastByte >= claim.FirstByte)
                 claims.push_back(claim);
         }
@@ -293,7 +312,10 @@ std::vector<TClusterClaim> FATReadFromClaims(const TDriveInfo &d, int aDriveNumb
         claim.FirstByte = c->FirstByte;
         claim.LastByte = c->LastByte;
         claim.Key = other;
-        claim.Read = TClaimRead::Walk;
+        // A live entry read as a deleted file is, from its first cluster.
+        claim.Read = !FAT.FreeStartOf(c->Reader) ? TClaimRead::Walk
+                     : twoCopies                 ? TClaimRead::FreeStart
+                                                 : TClaimRead::FreeStartOneCopy;
         claims.push_back(claim);
     }
     return claims;

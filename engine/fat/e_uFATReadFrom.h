@@ -1,10 +1,13 @@
 #pragma once
 // What the files of a FAT volume are read from where no live chain of the table holds it: the
-// rest of a live file whose chain both copies break (read on as contiguous, TFAT::RestNext),
-// and the clusters a deleted file is read from through its own chain in the other copy
-// (TFAT::OwnChainInOtherCopy). Neither is proof that a cluster is taken: only a live chain is
-// (e_uDeletedData.h), so no file is refused for them. But a file read from a cluster another
-// file is read from too holds one of their bytes there: both are named, with the bytes.
+// rest of a live file whose chain both copies break (read on as contiguous, TFAT::RestNext), a
+// live entry whose chain both copies have free from its first cluster (read as contiguous from
+// there, as a deleted file is), the clusters a live file's chain reaches only through the
+// other copy where the table breaks it (TFAT::LiveNext), and the clusters a deleted file is
+// read from through its own chain in the other copy (TFAT::OwnChainInOtherCopy). None is proof
+// that a cluster is taken: only a live chain of the table is (e_uDeletedData.h), so no file is
+// refused for them. But a file read from a cluster another file is read from too holds one of
+// their bytes there: both are named, with the bytes.
 //
 // Where several deleted entries begin at the start of such a chain, the chain is the one whose
 // size it fits (its cluster count is the size's); the others are read as any deleted file is,
@@ -28,8 +31,10 @@ struct TDriveInfo;
 
 struct TFATReadFrom {
     enum class TWay : std::uint8_t {
-        Rest,       // a live file's rest past a chain both copies break
-        OtherCopy,  // a deleted file's own chain in the other copy
+        Rest,           // a live file's rest past a chain both copies break
+        OtherCopy,      // a deleted file's own chain in the other copy
+        FreeStart,      // a live entry whose chain is free from its first cluster: all of its data
+        LiveOtherCopy,  // a live file's chain where only the other copy holds it
     };
     struct TRun {
         Int64 First = 0;  // cluster

@@ -40,6 +40,7 @@ struct TFileExpect {
     bool Whole = true;   // written with its planted bytes (false: written, but not all of them)
     bool Written = true; // false: refused (FoundFileDataProblem says why)
     bool ListedDeleted = false;  // a live entry listed as deleted (its first cluster is free)
+    bool SleuthKitRight = false; // icat gives it the bytes ours does
 };
 
 struct TCopiesCase {
@@ -113,15 +114,18 @@ const TCopiesCase kLiveChains[] = {
        "copies",
        false}}},
     // Both first clusters free as well: the entries are listed as deleted and read as deleted
-    // files are, each over the other's clusters, and both say so.
+    // files are, each over the other's clusters, and both say so, each naming the other (never
+    // as a deleted file) and the bytes.
     {kCopies, "fat32-interleaved-free", false, dsFAT32,
      {{"KEEP1.BIN", TFileDoubtKind::BrokenChain,
        "its entry is not deleted, but its chain ends at a free entry of the FAT at its first cluster 0x100, in both "
-       "copies: it is read as contiguous, as a deleted file is",
+       "copies: it is read as contiguous, as a deleted file is; bytes 57856 to 86527 lie in clusters that KEEP2.bin is "
+       "read from as contiguous: its chain is free from its first cluster in both copies",
        false, true, true},
       {"KEEP2.BIN", TFileDoubtKind::BrokenChain,
        "its entry is not deleted, but its chain ends at a free entry of the FAT at its first cluster 0x171, in both "
-       "copies: it is read as contiguous, as a deleted file is",
+       "copies: it is read as contiguous, as a deleted file is; bytes 0 to 28671 lie in clusters that KEEP1.bin is read "
+       "from as contiguous: its chain is free from its first cluster in both copies",
        false, true, true}}},
     {kCopies, "fat32-joined", false, dsFAT32,
      {{"KEEP1.BIN", TFileDoubtKind::BrokenChain,
@@ -134,10 +138,14 @@ const TCopiesCase kLiveChains[] = {
 };
 
 // The table breaks A's chain at its third cluster (0x5), and the other copy's value there
-// names a cluster of B's chain (intact in the table), A's own first cluster, or one past the
-// volume: each a break in both copies. A's rest is read as contiguous over what no live chain
-// holds (B's clusters passed, A's own tail after them: it is written whole), A is named and B
-// never, whichever of the two the folder lists first.
+// names a cluster of B's chain (intact in the table), A's own first cluster, one past the
+// volume, or the start of the chain the other copy holds for the deleted D (its length fits
+// D's size): each a break in both copies. A's rest is read as contiguous over what no live
+// chain holds (B's clusters passed, A's own tail after them: it is written whole), A is named
+// and B never, whichever of the two the folder lists first; D is written from its chain. Where
+// the other copy's chain there fits no deleted entry, A is read through it: the clusters it
+// reaches only there are no proof, so D, which begins in them, is written too, and each names
+// the other with the bytes.
 std::string restOfA(const char *Led)
 {
     return std::string("its chain ends at a free entry of the FAT (cluster 0x5") + Led
@@ -145,7 +153,9 @@ std::string restOfA(const char *Led)
 }
 const std::string kIntoB = restOfA("), and the other copy's value there leads into the chain of B.bin at cluster 0x1a");
 const std::string kIntoA = restOfA("), and the other copy's value there leads back into its own chain at cluster 0x3");
-const std::string kPastVolume = restOfA(", in both copies)");
+const std::string kPastVolume = restOfA(", and a cluster past the end of the volume in the other copy)");
+const std::string kIntoD = restOfA("), and the other copy's value there leads into the chain it holds for the deleted ?.bin at "
+                                   "cluster 0x6d");
 const TCopiesCase kOtherLeads[] = {
     {kLeads, "live", false, dsFAT32, {{"A.BIN", TFileDoubtKind::BrokenChain, kIntoB.c_str()}}},
     {kLeads, "live-b-first", false, dsFAT32, {{"A.BIN", TFileDoubtKind::BrokenChain, kIntoB.c_str()}}},
@@ -153,6 +163,18 @@ const TCopiesCase kOtherLeads[] = {
     {kLeads, "own-b-first", false, dsFAT32, {{"A.BIN", TFileDoubtKind::BrokenChain, kIntoA.c_str()}}},
     {kLeads, "past", false, dsFAT32, {{"A.BIN", TFileDoubtKind::BrokenChain, kPastVolume.c_str()}}},
     {kLeads, "past-b-first", false, dsFAT32, {{"A.BIN", TFileDoubtKind::BrokenChain, kPastVolume.c_str()}}},
+    {kLeads, "deleted", false, dsFAT32,
+     {{"A.BIN", TFileDoubtKind::BrokenChain, kIntoD.c_str()}, {"D.BIN", TFileDoubtKind::None, "", true, true, false, true}}},
+    {kLeads, "deleted-longer", false, dsFAT32,
+     {{"A.BIN", TFileDoubtKind::BrokenChain,
+       "its chain ends at a free entry of the FAT (cluster 0x71, and an end of chain before its size in the other copy): "
+       "the rest, from byte 4096 on, is read as contiguous; bytes 1536 to 3071 lie in clusters that the deleted ?.bin "
+       "is read from too",
+       false},
+      {"D.BIN", TFileDoubtKind::Claimed,
+       "written as it lies, but other files hold or claim its clusters: bytes 0 to 1499 lie in clusters that A.bin's "
+       "chain reaches only in the other copy of the FAT",
+       true, true, false, true}}},
 };
 
 // A deleted file whose chain the table has freed and the other copy still holds is read
@@ -273,7 +295,7 @@ void checkCard(const TCopiesCase &c)
         EXPECT_TRUE(FoundFileDataProblem(n).isEmpty()) << FoundFileDataProblem(n).toStdString();
         const TFileDoubt doubt = FoundFileDoubt(n);
         EXPECT_EQ(doubt.Kind, expect.Doubt) << doubt.Reason.toStdString();
-        EXPECT_EQ(doubt.Reason, QString::fromUtf8(expect.Says));
+        EXPECT_EQ(doubt.Reason.toStdString(), expect.Says);
         const QString target = QDir(out).filePath(QString::number(rows));
         blnRecovering = true;
         const TFileSaveResult r = SaveFileToDisk(Files.List[size_t(n)], target, -1, -1, out);
@@ -282,6 +304,18 @@ void checkCard(const TCopiesCase &c)
         const QByteArray written = readWholeFile(target);
         EXPECT_EQ(written.size(), f[1].toLongLong());
         EXPECT_EQ(sha256(written) == f[3], expect.Whole);
+        if (expect.SleuthKitRight) {
+            if (!HaveTools({QStringLiteral("fls"), QStringLiteral("icat")}))
+                GTEST_SKIP() << "The Sleuth Kit is not installed";
+            QString at;
+            for (const TFlsEntry &e : Fls(image))
+                if (!e.Folder && LoosePathKey(e.Path) == LoosePathKey(path))
+                    at = e.Address;
+            ASSERT_FALSE(at.isEmpty());
+            const TToolRun icat = Icat(image, at);
+            ASSERT_TRUE(icat.Ok) << icat.Err.toStdString();
+            EXPECT_TRUE(icat.Out == written) << "icat gives other bytes";
+        }
     }
     EXPECT_EQ(named, int(c.Named.size()));
     EXPECT_GE(rows, c.System == dsFAT16 && QLatin1String(c.Script) == QLatin1String(kCopies) ? 2 : 3);

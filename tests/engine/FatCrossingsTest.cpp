@@ -2,8 +2,9 @@
 // chain of the table gives them to either, made at test time by
 // tests/fixtures/make_fat_crossings.py (mkfs.fat and mtools, then the tables written as damage
 // or a crash leaves them): a live file's rest read on as contiguous past a chain both copies
-// break, with a deleted file read over the same free clusters (on a card with one copy of the
-// table too), or over a deleted file's chain in the other copy; a deleted file read through
+// break, or a live entry read as contiguous from its first cluster where both copies have its
+// chain free there, with a deleted file read over the same free clusters (on a card with one
+// copy of the table too), or over a deleted file's chain in the other copy; a deleted file read through
 // that chain, with an older deleted file read over it; two deleted entries at the start of
 // such a chain, which is the one whose size it fits. No file is refused for those
 // clusters, none is written with another's bytes without naming it and the bytes, the intact
@@ -42,6 +43,7 @@ struct TFileExpect {
     bool Whole = true;            // written with its planted bytes
     bool SleuthKitRight = true;   // icat gives it the bytes ours does
     std::vector<TBorrowed> Borrowed = {};
+    bool ListedDeleted = false;   // a live entry listed as deleted (its first cluster is free)
 };
 
 struct TCrossingCase {
@@ -74,6 +76,30 @@ const TCrossingCase kCrossings[] = {
        "written as it lies, but other files hold or claim its clusters: bytes 102400 to 204799 lie in clusters that "
        "DCIM/L.bin's rest is read from: its chain ends in the FAT",
        false, false, {{102400, "DCIM/L.BIN", 57856, 102400}}}}},
+    // L's entry is live, but both copies have its chain free from its first cluster 0x291: it
+    // is read as contiguous from there, as a deleted file is, over the clusters D is read from
+    // too (D's second half, past M): both name the other and the bytes, L never as a deleted
+    // file, and L keeps the line that says how it is read.
+    {"free-start",
+     {{"DCIM/L.BIN", TFileDoubtKind::BrokenChain,
+       "its entry is not deleted, but its chain ends at a free entry of the FAT at its first cluster 0x291, in both "
+       "copies: it is read as contiguous, as a deleted file is; bytes 0 to 102399 lie in clusters that the deleted "
+       "DCIM/?.bin is read from too",
+       false, false, {}, true},
+      {"DCIM/D.BIN", TFileDoubtKind::Claimed,
+       "written as it lies, but other files hold or claim its clusters: bytes 102400 to 204799 lie in clusters that "
+       "DCIM/L.bin is read from as contiguous: its chain is free from its first cluster in both copies",
+       false, true, {{102400, "DCIM/L.BIN", 0, 56832}}}}},
+    {"free-start-one",
+     {{"DCIM/L.BIN", TFileDoubtKind::BrokenChain,
+       "its entry is not deleted, but its chain ends at a free entry of the FAT at its first cluster 0x291: it is read "
+       "as contiguous, as a deleted file is; bytes 0 to 102399 lie in clusters that the deleted DCIM/?.bin is read from "
+       "too",
+       false, false, {}, true},
+      {"DCIM/D.BIN", TFileDoubtKind::Claimed,
+       "written as it lies, but other files hold or claim its clusters: bytes 102400 to 204799 lie in clusters that "
+       "DCIM/L.bin is read from as contiguous: its chain is free from its first cluster in the FAT",
+       false, true, {{102400, "DCIM/L.BIN", 0, 56832}}}}},
     // L's rest, read on past its break, runs over G's old clusters, which A005 took and is read
     // from through the second copy's chain: each names the other.
     {"rest-crash",
@@ -158,7 +184,7 @@ TEST_P(FatCrossings, EachFileNamesTheOtherAndTheBytes)
             path[path.lastIndexOf(u'/') + 1] = u'_';
         const int n = files.value(LoosePathKey(path), -1);
         ASSERT_GE(n, 0);
-        EXPECT_EQ(Files.List[size_t(n)].FileInfo.blnDeleted, deleted);
+        EXPECT_EQ(Files.List[size_t(n)].FileInfo.blnDeleted, deleted || expect.ListedDeleted);
         // Never refused: only a live chain is proof, and none holds these files' starts.
         EXPECT_TRUE(FoundFileDataProblem(n).isEmpty()) << FoundFileDataProblem(n).toStdString();
         const TFileDoubt doubt = FoundFileDoubt(n);
