@@ -700,7 +700,7 @@ void TFoundFileReader::Prepare()
             m_size = std::max<Int64>(0, f.aSize);
             const Int64 cb = FATClusterBytes(d);
             const Int64 dataStart = Int64(d.FATInfo.DataFirstSector) * m_drive->BytesPerSector();
-            std::vector<TFAT::TRun> runs = FAT.GetFileRuns(f);
+            std::vector<TFAT::TRun> runs = FAT.GetFileRuns(f, m_file.Id);
             Int64 clusters = 0;
             for (TFAT::TRun &r : runs) {
                 clusters += r.Count;

@@ -83,7 +83,9 @@ public:
         Cardinal First = 0;  // cluster number
         Cardinal Count = 0;  // clusters
     };
-    std::vector<TRun> GetFileRuns(const TFileInfo &Info) const;
+    // Id: the found file's, so that a live entry listed as deleted for its free first cluster
+    // (FreeStartOf) is read as the rest of a broken chain is, from its first cluster.
+    std::vector<TRun> GetFileRuns(const TFileInfo &Info, std::int64_t Id = -1) const;
     // Counts the tables read, so that runs worked out from an older table can be told apart.
     unsigned TableGeneration() const { return FTableGeneration; }
     // The drive whose directory walk runs now (-1: none).
@@ -205,7 +207,8 @@ public:
     // when none of these.
     QString BrokenChainDoubt(const TFile &aFile) const;
     // A found file whose directory entry is live but whose first cluster the table has free, in
-    // both copies: listed and read as a deleted file is.
+    // both copies: listed as deleted, and read as the rest of a live chain both copies break is,
+    // from its first cluster (RunsFrom with Deleted false).
     bool FreeStartOf(std::int64_t Id) const { return FFreeStarts.count(Id) != 0; }
     bool IsClusterBad(int aDriveNumber, Cardinal Value) const;
     bool IsClusterEOF(int aDriveNumber, Cardinal Value) const;

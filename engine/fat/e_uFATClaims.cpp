@@ -222,7 +222,7 @@ QString FATClaimedDataDoubt(const TFile &aFile, bool PartsOnly)
             claim.LastByte = std::min(mine.aSize, theirs) - 1;
             claim.Key = it->Number;
             claim.Guessed = it->Kind == TStartKind::Guessed;
-            // A live entry read as a deleted file is: no deleted file, and its start is its own.
+            // A live entry listed as deleted for its free first cluster: no deleted file.
             if (FAT.FreeStartOf(Files.List[size_t(it->Number)].Id))
                 claim.Read = FAT.OtherCopyOf(d) ? TClaimRead::FreeStart : TClaimRead::FreeStartOneCopy;
             if (kind == TStartKind::Whole && it->Kind == TStartKind::Whole)
@@ -241,7 +241,7 @@ QString FATClaimedDataDoubt(const TFile &aFile, bool PartsOnly)
         if (!FATReadFromOf(d, drive).Empty()) {
             size_t moreRead = 0;
             const std::vector<TClusterClaim> read = FATReadFromClaims(
-                d, drive, aFile.Id, FAT.RunsFrom(drive, c, mine.aSize, true), mine.aSize, moreRead);
+                d, drive, aFile.Id, FAT.RunsFrom(drive, c, mine.aSize, !FAT.FreeStartOf(aFile.Id)), mine.aSize, moreRead);
             claims.insert(claims.end(), read.begin(), read.end());
             more += moreRead;
         }

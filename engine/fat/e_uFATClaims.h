@@ -29,5 +29,5 @@ struct TFile;
 // the one searched keeps what was found). Asks the stop signal and a recovery's cancel between
 // the pieces of that search. User-interface thread.
 // PartsOnly: the parts alone (ClaimedClustersParts), for a file that says something else
-// first: a live entry read as a deleted file is (TFAT::BrokenChainDoubt).
+// first: a live entry listed as deleted for its free first cluster (TFAT::BrokenChainDoubt).
 QString FATClaimedDataDoubt(const TFile &aFile, bool PartsOnly = false);

@@ -444,12 +444,14 @@ QString TFAT::BrokenChainDoubt(const TFile &aFile) const
         const int drive = f.aDriveNumber;
         const TDriveInfo &d = Drives.List[size_t(drive)];
         if (f.blnDeleted) {
-            // A live entry whose chain breaks at its first cluster: read as a deleted file is.
-            // The files read from its clusters too are said after it (FATClaimedDataDoubt).
+            // A live entry whose chain breaks at its first cluster: listed as deleted, read as
+            // a rest is from there. The files read from its clusters too are said after it
+            // (FATClaimedDataDoubt).
             if (!FFreeStarts.count(aFile.Id))
                 return {};
             QString line = QStringLiteral("its entry is not deleted, but its chain ends at a free entry of the FAT at its "
-                                          "first cluster 0x%1%2: it is read as contiguous, as a deleted file is")
+                                          "first cluster 0x%1%2: it is read as contiguous from there, as the rest of a broken "
+                                          "chain is")
                                .arg(QString::number(f.FirstCluster, 16), otherCopyHolds(OtherCopyEnd(d, f.FirstCluster), TChainEnd::Free));
             if (const QString parts = FATClaimedDataDoubt(aFile, true); !parts.isEmpty())
                 line += QLatin1String("; ") + parts;

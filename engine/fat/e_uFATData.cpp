@@ -108,9 +108,9 @@ Cardinal TFAT::GetNextRecoveryCluster(int aDriveNumber, Cardinal ClusterNumber, 
     }
 }
 
-std::vector<TFAT::TRun> TFAT::GetFileRuns(const TFileInfo &Info) const
+std::vector<TFAT::TRun> TFAT::GetFileRuns(const TFileInfo &Info, std::int64_t Id) const
 {
-    return RunsFrom(Info.aDriveNumber, Info.FirstCluster, Info.aSize, Info.blnDeleted);
+    return RunsFrom(Info.aDriveNumber, Info.FirstCluster, Info.aSize, Info.blnDeleted && !FFreeStarts.count(Id));
 }
 
 std::vector<TFAT::TRun> TFAT::RunsFrom(int drive, Int64 First, Int64 Size, bool Deleted, TChainNote *Note) const

@@ -186,9 +186,9 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
                 }
         }
         // Live entries whose chain is free from the first cluster: all of their data, read as a
-        // deleted file's is.
+        // rest is.
         for (const TDeleted &e : freeStarts) {
-            addRuns(index, FAT.RunsFrom(aDriveNumber, e.First, e.Size, true), cb, 0, -1, e.Id, TFATReadFrom::TWay::FreeStart);
+            addRuns(index, FAT.RunsFrom(aDriveNumber, e.First, e.Size, false), cb, 0, -1, e.Id, TFATReadFrom::TWay::FreeStart);
             sizes[e.Id] = e.Size;
         }
         // Live files whose chain both copies break, or that go on in the other copy: the map's
@@ -244,7 +244,7 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
         for (const TDeleted &e : deleted) {
             if (owners.TableHolds(e.First))
                 continue;
-            for (const TFAT::TRun &r : FAT.RunsFrom(aDriveNumber, e.First, e.Size, true)) {
+            for (const TFAT::TRun &r : FAT.RunsFrom(aDriveNumber, e.First, e.Size, !FAT.FreeStartOf(e.Id))) {
                 for (const TFATReadFrom::TPart &p : index.PartsIn(r.First, r.Count, e.Id)) {
                     const std::int64_t owner = p.Run->Id;
                     if (named[owner] >= kCrossingsKept) {
@@ -312,7 +312,7 @@ std::vector<TClusterClaim> FATReadFromClaims(const TDriveInfo &d, int aDriveNumb
         claim.FirstByte = c->FirstByte;
         claim.LastByte = c->LastByte;
         claim.Key = other;
-        // A live entry read as a deleted file is, from its first cluster.
+        // A live entry listed as deleted for its free first cluster, read from there.
         claim.Read = !FAT.FreeStartOf(c->Reader) ? TClaimRead::Walk
                      : twoCopies                 ? TClaimRead::FreeStart
                                                  : TClaimRead::FreeStartOneCopy;

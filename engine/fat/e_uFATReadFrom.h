@@ -2,7 +2,7 @@
 // What the files of a FAT volume are read from where no live chain of the table holds it: the
 // rest of a live file whose chain both copies break (read on as contiguous, TFAT::RestNext), a
 // live entry whose chain both copies have free from its first cluster (read as contiguous from
-// there, as a deleted file is), the clusters a live file's chain reaches only through the
+// there, as a rest is), the clusters a live file's chain reaches only through the
 // other copy where the table breaks it (TFAT::LiveNext), and the clusters a deleted file is
 // read from through its own chain in the other copy (TFAT::OwnChainInOtherCopy). None is proof
 // that a cluster is taken: only a live chain of the table is (e_uDeletedData.h), so no file is

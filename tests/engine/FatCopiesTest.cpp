@@ -113,19 +113,19 @@ const TCopiesCase kLiveChains[] = {
        "as contiguous; bytes 4608 to 28671 lie in clusters that KEEP1.bin's rest is read from: its chain ends in both "
        "copies",
        false}}},
-    // Both first clusters free as well: the entries are listed as deleted and read as deleted
-    // files are, each over the other's clusters, and both say so, each naming the other (never
-    // as a deleted file) and the bytes.
+    // Both first clusters free as well: the entries are listed as deleted and read as
+    // contiguous from their first clusters, each over the other's clusters, and both say so,
+    // each naming the other (never as a deleted file) and the bytes.
     {kCopies, "fat32-interleaved-free", false, dsFAT32,
      {{"KEEP1.BIN", TFileDoubtKind::BrokenChain,
        "its entry is not deleted, but its chain ends at a free entry of the FAT at its first cluster 0x100, in both "
-       "copies: it is read as contiguous, as a deleted file is; bytes 57856 to 86527 lie in clusters that KEEP2.bin is "
-       "read from as contiguous: its chain is free from its first cluster in both copies",
+       "copies: it is read as contiguous from there, as the rest of a broken chain is; bytes 57856 to 86527 lie in "
+       "clusters that KEEP2.bin is read from as contiguous: its chain is free from its first cluster in both copies",
        false, true, true},
       {"KEEP2.BIN", TFileDoubtKind::BrokenChain,
        "its entry is not deleted, but its chain ends at a free entry of the FAT at its first cluster 0x171, in both "
-       "copies: it is read as contiguous, as a deleted file is; bytes 0 to 28671 lie in clusters that KEEP1.bin is read "
-       "from as contiguous: its chain is free from its first cluster in both copies",
+       "copies: it is read as contiguous from there, as the rest of a broken chain is; bytes 0 to 28671 lie in "
+       "clusters that KEEP1.bin is read from as contiguous: its chain is free from its first cluster in both copies",
        false, true, true}}},
     {kCopies, "fat32-joined", false, dsFAT32,
      {{"KEEP1.BIN", TFileDoubtKind::BrokenChain,

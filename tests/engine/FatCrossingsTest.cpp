@@ -77,27 +77,28 @@ const TCrossingCase kCrossings[] = {
        "DCIM/L.bin's rest is read from: its chain ends in the FAT",
        false, false, {{102400, "DCIM/L.BIN", 57856, 102400}}}}},
     // L's entry is live, but both copies have its chain free from its first cluster 0x291: it
-    // is read as contiguous from there, as a deleted file is, over the clusters D is read from
-    // too (D's second half, past M): both name the other and the bytes, L never as a deleted
-    // file, and L keeps the line that says how it is read.
+    // is read as contiguous from there as a broken chain's rest is (its own tail after the
+    // zeroed sector: it is written whole), over the clusters D is read from too (D's second
+    // half, past M): both name the other and the bytes, L never as a deleted file, and L keeps
+    // the line that says how it is read.
     {"free-start",
      {{"DCIM/L.BIN", TFileDoubtKind::BrokenChain,
        "its entry is not deleted, but its chain ends at a free entry of the FAT at its first cluster 0x291, in both "
-       "copies: it is read as contiguous, as a deleted file is; bytes 0 to 102399 lie in clusters that the deleted "
-       "DCIM/?.bin is read from too",
-       false, false, {}, true},
+       "copies: it is read as contiguous from there, as the rest of a broken chain is; bytes 0 to 56831 lie in clusters "
+       "that the deleted DCIM/?.bin is read from too",
+       true, false, {}, true},
       {"DCIM/D.BIN", TFileDoubtKind::Claimed,
-       "written as it lies, but other files hold or claim its clusters: bytes 102400 to 204799 lie in clusters that "
+       "written as it lies, but other files hold or claim its clusters: bytes 102400 to 159231 lie in clusters that "
        "DCIM/L.bin is read from as contiguous: its chain is free from its first cluster in both copies",
        false, true, {{102400, "DCIM/L.BIN", 0, 56832}}}}},
     {"free-start-one",
      {{"DCIM/L.BIN", TFileDoubtKind::BrokenChain,
        "its entry is not deleted, but its chain ends at a free entry of the FAT at its first cluster 0x291: it is read "
-       "as contiguous, as a deleted file is; bytes 0 to 102399 lie in clusters that the deleted DCIM/?.bin is read from "
-       "too",
-       false, false, {}, true},
+       "as contiguous from there, as the rest of a broken chain is; bytes 0 to 56831 lie in clusters that the deleted "
+       "DCIM/?.bin is read from too",
+       true, false, {}, true},
       {"DCIM/D.BIN", TFileDoubtKind::Claimed,
-       "written as it lies, but other files hold or claim its clusters: bytes 102400 to 204799 lie in clusters that "
+       "written as it lies, but other files hold or claim its clusters: bytes 102400 to 159231 lie in clusters that "
        "DCIM/L.bin is read from as contiguous: its chain is free from its first cluster in the FAT",
        false, true, {{102400, "DCIM/L.BIN", 0, 56832}}}}},
     // L's rest, read on past its break, runs over G's old clusters, which A005 took and is read
