@@ -315,7 +315,11 @@ std::int64_t TFAT::DeletedChainAt(const TDriveInfo &d, const TFATLiveOwners &Own
     if (cb <= 0 || Owners.DeletedStarts.empty() || Cluster < 0 || Cluster >= Int64(t.size()) || t[size_t(Cluster)] != 0)
         return -1;
     const Int64 low = Cluster & 0xFFFF;
-    Int64 length = -1;
+    // The deleted files that may begin there, with the clusters their size takes: a chain of
+    // one cluster tells nothing; an entry that kept only the low half of its first cluster
+    // (FAT32, deleted as Windows deletes) may begin at any cluster with it.
+    std::vector<std::pair<Int64, std::int64_t>> sized;
+    Int64 most = 0;
     for (auto it = std::lower_bound(Owners.DeletedStarts.begin(), Owners.DeletedStarts.end(),
                                     TFATLiveOwners::TDeletedStart{low, std::numeric_limits<std::int64_t>::min()});
          it != Owners.DeletedStarts.end() && it->Low == low; ++it) {
@@ -323,16 +327,18 @@ std::int64_t TFAT::DeletedChainAt(const TDriveInfo &d, const TFATLiveOwners &Own
         if (n < 0)
             continue;
         const TFileInfo &f = Files.List[size_t(n)].FileInfo;
-        // A chain of one cluster tells nothing; an entry that kept only the low half of its
-        // first cluster (FAT32, deleted as Windows deletes) may begin at any cluster with it.
         if (f.blnFolder || f.aSize <= cb || (f.FirstCluster != Cluster && !(d.DriveSystem == dsFAT32 && f.FirstCluster <= 0xFFFF)))
             continue;
-        const Int64 need = (f.aSize + cb - 1) / cb;
-        if (length < 0 || length > need)
-            length = OtherChainLength(d, Cluster, need + 1);
-        if (length == need)
-            return it->Id;
+        sized.push_back({(f.aSize + cb - 1) / cb, it->Id});
+        most = std::max(most, sized.back().first);
     }
+    if (sized.empty())
+        return -1;
+    // Walked once, one cluster past the longest: a length at most that is where the chain ends.
+    const Int64 length = OtherChainLength(d, Cluster, most + 1);
+    for (const auto &[need, id] : sized)
+        if (need == length)
+            return id;
     return -1;
 }
 
