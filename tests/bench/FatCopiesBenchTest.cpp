@@ -1,7 +1,10 @@
 // plendor-bench analyse and recover on cards whose FAT copies disagree (made at test time by
-// tests/fixtures/make_fat_copies.py and make_fat_stale.py): the live files stay live and are
-// written with their own bytes where a copy holds their chain, a deleted file whose chain only
-// the second copy still holds is written from it, and each is named on a line of its own.
+// tests/fixtures/make_fat_copies.py, make_fat_stale.py, make_fat_copy_leads.py and
+// make_fat_crossings.py): the live files stay live and are written with their own bytes where a
+// copy holds their chain, a deleted file whose chain only the second copy still holds is
+// written from it, one whose start a live chain reaches only through the other copy is written
+// too, one read from the clusters a live entry is read from as contiguous names it, and each is
+// named on a line of its own.
 #include "tests/bench/BenchRun.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
@@ -47,6 +50,21 @@ const TBenchCopiesCase kCases[] = {
      "_004.bin: the second copy of the FAT still holds its chain (the first has it free): it is written from that "
      "chain, which reaches its size",
      true},
+    // A live chain broken in the table, the other copy's value there leading into the chain it
+    // holds for the deleted D: a break, D written from its own clusters and nothing said of it.
+    {"make_fat_copy_leads.py", "deleted", "D.BIN", "_.bin", 0, " 0 not in full", "", true},
+    // The same chain longer than D: A is read through it, and D, which begins in it, is written
+    // (no chain of the table holds its start) and names A.
+    {"make_fat_copy_leads.py", "deleted-longer", "D.BIN", "_.bin", 0, " 0 not in full",
+     "_.bin: written as it lies, but other files hold or claim its clusters: bytes 0 to 1499 lie in clusters that "
+     "A.bin's chain reaches only in the other copy of the FAT",
+     true},
+    // L's chain free from its first cluster in both copies: D, read over the same clusters,
+    // names it and the bytes.
+    {"make_fat_crossings.py", "free-start", "DCIM/D.BIN", "DCIM/_.bin", 0, " 0 not in full",
+     "DCIM/_.bin: written as it lies, but other files hold or claim its clusters: bytes 102400 to 159231 lie in "
+     "clusters that DCIM/L.bin is read from as contiguous: its chain is free from its first cluster in both copies",
+     false},
 };
 
 class FatCopiesBench : public ::testing::TestWithParam<TBenchCopiesCase> {};
@@ -77,7 +95,7 @@ TEST_P(FatCopiesBench, RecoverWritesLiveFilesAndSaysWhy)
 
     const TBenchRun listed = RunBench({QStringLiteral("analyse"), card});
     ASSERT_TRUE(listed.Ok()) << listed.Err.toStdString();
-    const bool deleted = QLatin1String(c.Written).startsWith(QLatin1Char('_'));
+    const bool deleted = QFileInfo(QString::fromUtf8(c.Written)).fileName().startsWith(QLatin1Char('_'));
     EXPECT_TRUE(listed.Out.contains(QStringLiteral("f\t%1\t%2\t").arg(deleted ? 1 : 0).arg(size).toUtf8()))
         << listed.Out.toStdString();
 
