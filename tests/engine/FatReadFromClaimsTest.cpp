@@ -150,7 +150,7 @@ TEST_P(FatReadFromClaims, NameWhatTheLineOfEveryPartNamesAndCountTheRest)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FatReadFromClaims, ::testing::ValuesIn(kLayouts));
 
-// Random layouts: runs of up to 40 files, many of them at a few clusters, each file's runs apart
+// Random layouts: runs of up to 300 files, many of them at a few clusters, each file's runs apart
 // from each other; the file's own runs anywhere (in the index too); crossings of walkers apart
 // from the files of the runs. Both ways give the same line.
 TEST(FatReadFromClaimsRandom, GiveTheLineOfEveryPart)
@@ -160,9 +160,10 @@ TEST(FatReadFromClaimsRandom, GiveTheLineOfEveryPart)
     for (int round = 0; round < 400; ++round) {
         SCOPED_TRACE(round);
         TFATReadFrom index;
-        const int files = pick(1, 40), clusters = pick(8, 60);
+        // Every fourth round hundreds of files, most of them at one or two clusters.
+        const int files = round % 4 == 0 ? pick(50, 300) : pick(1, 40), clusters = pick(8, 60);
         std::vector<int> starts;  // a few clusters where many runs begin
-        for (int k = pick(1, 4); k > 0; --k)
+        for (int k = pick(1, round % 4 == 0 ? 2 : 4); k > 0; --k)
             starts.push_back(pick(0, clusters - 1));
         for (std::int64_t id = 1; id <= files; ++id) {
             std::vector<char> taken(size_t(clusters + 8), 0);
@@ -192,7 +193,7 @@ TEST(FatReadFromClaimsRandom, GiveTheLineOfEveryPart)
         const Int64 size = std::max<Int64>(1, sizeOf(fileRuns) - pick(0, int(kCb) * 3));
         for (int k = pick(0, 3); k > 0; --k) {
             const Int64 first = Int64(pick(0, int(size / kCb))) * kCb;
-            index.Crossings.push_back({self, 100 + pick(0, 5), first, std::min<Int64>(size, first + pick(1, 3) * kCb) - 1});
+            index.Crossings.push_back({self, 1000 + pick(0, 5), first, std::min<Int64>(size, first + pick(1, 3) * kCb) - 1});
         }
         if (pick(0, 1) == 0)
             index.MoreCrossings = {{self, size_t(pick(1, 9))}};
