@@ -1,9 +1,10 @@
 #!/bin/bash
-# A recovery where thousands of deleted files begin at one cluster: each file written names who
-# else claims its clusters (the first few, the rest counted), so the cost of that line per file
-# must not grow with the claimants.
+# A recovery where thousands of deleted files begin at one cluster, or are read through chains of
+# the other FAT copy that all end in one stretch: each file written names who else claims its
+# clusters (the first few, the rest counted), so the cost of that line per file must not grow
+# with the claimants.
 #
-#   bench/shared_start.sh make IMAGE fat K [whole|low]
+#   bench/shared_start.sh make IMAGE fat K [whole|low|stretch]
 #       a sparse 128 MiB FAT32 card (mkfs.fat -F 32 -s 1) whose folders DCIM0, DCIM1, ... hold
 #       K deleted entries written by hand into their clusters, 50,000 a folder at most (K =
 #       200,000 takes 12,500 clusters), each of 512 bytes and its own times, all beginning at
@@ -13,6 +14,12 @@
 #       low    .JPG entries that kept only its low half 0x8100, as Windows deletes; both
 #              0x8100 and 0x18100 begin and end as a JPEG does, so every entry's start is one
 #              of two that the search finds, and each is written from the first
+#       stretch .BIN entries of 4,608 bytes (9 clusters), each beginning at its own cluster
+#              from 0x10100 on (kept whole); the second copy of the FAT still holds each
+#              one's chain, which goes on from its first cluster to the same 8 clusters
+#              0x10000-0x10007, while the first has them all free (the card pulled before the
+#              second copy was written): every file is read through its chain there, and
+#              each shares its last 4,096 bytes with all the others
 #   bench/shared_start.sh make IMAGE ntfs K
 #       a sparse NTFS volume (mkntfs -c 4096) of 64 MiB, or 6 KiB a file and 40 MiB more where
 #       K is larger (K = 100,000: 626 MiB), with K files of 4 KiB written through ntfs-3g
@@ -41,14 +48,20 @@ make_fat() {
     python3 - "$out" "$count" "$mode" "$folders" <<'EOF'
 import os, struct, sys
 sys.path.insert(0, os.path.join(os.environ["TOP"], "tests/fixtures"))
-from fxfat import Fat
+from fxfat import Fat, read_copy, write_copy
 img, count, mode, folders = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
-if mode not in ("whole", "low"):
-    sys.exit("mode: whole or low")
+if mode not in ("whole", "low", "stretch"):
+    sys.exit("mode: whole, low or stretch")
 fat = Fat(img)
 per = fat.csize // 32
 low, whole = 0x8100, 0x18100
 size = fat.csize
+# stretch: where the shared clusters lie, how many, and where the entries' own clusters begin.
+stretch, shared, own = 0x10000, 8, 0x10100
+if mode == "stretch":
+    size = (1 + shared) * fat.csize
+    if own + count > fat.clusters + 1:
+        sys.exit("the card holds no %d clusters from 0x%x" % (count, own))
 # Each folder's chain grows over free clusters after the last one in use.
 at = (len(fat.fat[:(fat.clusters + 2) * 4].rstrip(b"\0")) + 3) // 4
 chains, shares = [], []
@@ -58,7 +71,7 @@ for i in range(folders):
     chains.append([fat.find("DCIM%d" % i)["first"]] + list(range(at, at + need - 1)))
     shares.append(share)
     at += need - 1
-if at >= low:
+if at >= (stretch if mode == "stretch" else low):
     sys.exit("the folders reach the shared start")
 
 
@@ -68,16 +81,17 @@ def photo(note):
     return body + bytes(size - len(body) - 2) + b"\xff\xd9"
 
 
-ext, first = (b"BIN", whole) if mode == "whole" else (b"JPG", low)
+ext, first = (b"JPG", low) if mode == "low" else (b"BIN", whole)
 
 
 def entry(n):
+    start = own + n if mode == "stretch" else first
     # Each entry its own minute of 2024: which was written last differs for each pair.
     minutes = n % (60 * 24 * 28)
     day, hour, minute = 1 + minutes // (60 * 24), minutes // 60 % 24, minutes % 60
     stamp = struct.pack("<HH", (hour << 11) | (minute << 5), ((2024 - 1980) << 9) | (1 << 5) | day)
     return (b"\xe5" + b"%07d" % n + ext + bytes([0x20, 0, 0]) + stamp + stamp[2:]
-            + struct.pack("<H", first >> 16) + stamp + struct.pack("<HI", first & 0xFFFF, size))
+            + struct.pack("<H", start >> 16) + stamp + struct.pack("<HI", start & 0xFFFF, size))
 
 
 with open(img, "r+b") as f:
@@ -100,11 +114,30 @@ with open(img, "r+b") as f:
     if mode == "whole":
         f.seek(fat.coff(whole))
         f.write((b"the shared start\n" * 40)[:size])
+    elif mode == "stretch":
+        # Each file's own first cluster, then the stretch; the chains in the second copy only.
+        for k in range(count):
+            f.seek(fat.coff(own + k))
+            f.write((b"file %07d\n" % k * 47)[:fat.csize])
+        for c in range(stretch, stretch + shared):
+            f.seek(fat.coff(c))
+            f.write((b"the shared stretch\n" * 27)[:fat.csize])
+        f.flush()
+        table = bytearray(read_copy(img, 1))
+        for k in range(count):
+            struct.pack_into("<I", table, 4 * (own + k), stretch)
+        for c in range(stretch, stretch + shared):
+            struct.pack_into("<I", table, 4 * c, c + 1 if c + 1 < stretch + shared else 0x0FFFFFFF)
+        write_copy(img, 1, bytes(table))
     else:
         for c in (low, whole):
             f.seek(fat.coff(c))
             f.write(photo(b"start 0x%x" % c))
-print("%d deleted entries at 0x%x (%s) in %d folders" % (count, first, mode, folders), file=sys.stderr)
+if mode == "stretch":
+    print("%d deleted entries from 0x%x whose chains in the second copy end in 0x%x-0x%x, in %d folders"
+          % (count, own, stretch, stretch + shared - 1, folders), file=sys.stderr)
+else:
+    print("%d deleted entries at 0x%x (%s) in %d folders" % (count, first, mode, folders), file=sys.stderr)
 EOF
 }
 
@@ -204,7 +237,7 @@ make)
     case "${3:-}" in
     fat) make_fat "${2:?image}" "${4:?K}" "${5:-whole}" ;;
     ntfs) make_ntfs "${2:?image}" "${4:?K}" ;;
-    *) echo "make IMAGE fat|ntfs K [whole|low]" >&2; exit 2 ;;
+    *) echo "make IMAGE fat|ntfs K [whole|low|stretch]" >&2; exit 2 ;;
     esac
     ;;
 run)
@@ -217,7 +250,7 @@ run)
     run_one "tsk_recover -e" tsk_recover -e "$image" "$outdir/tsk"
     ;;
 *)
-    echo "usage: $0 make IMAGE fat K [whole|low] | make IMAGE ntfs K | run PLENDOR_BENCH IMAGE OUTDIR" >&2
+    echo "usage: $0 make IMAGE fat K [whole|low|stretch] | make IMAGE ntfs K | run PLENDOR_BENCH IMAGE OUTDIR" >&2
     exit 2
     ;;
 esac

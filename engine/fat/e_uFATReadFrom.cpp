@@ -10,9 +10,11 @@
 #include "engine/fat/e_uFATLiveOwners.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -98,6 +100,24 @@ std::pair<const TFATReadFrom::TCrossing *, const TFATReadFrom::TCrossing *> TFAT
     return {Crossings.data() + (from - Crossings.begin()), Crossings.data() + (to - Crossings.begin())};
 }
 
+void TFATReadFrom::Finish()
+{
+    std::sort(Runs.begin(), Runs.end(), [](const TRun &a, const TRun &b) {
+        return a.First != b.First ? a.First < b.First : a.Id != b.Id ? a.Id < b.Id : a.Count < b.Count;
+    });
+    Reach.resize(Runs.size());
+    Repeats.resize(Runs.size());
+    Int64 reach = -1;
+    std::uint32_t repeats = 0;
+    for (size_t i = 0; i < Runs.size(); ++i) {
+        reach = std::max(reach, Runs[i].First + Runs[i].Count);
+        Reach[i] = reach;
+        if (i > 0 && Runs[i].First == Runs[i - 1].First && Runs[i].Id == Runs[i - 1].Id)
+            ++repeats;
+        Repeats[i] = repeats;
+    }
+}
+
 bool TFAT::OwnChainFor(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Size) const
 {
     if (!OwnChainInOtherCopy(d, aDriveNumber, First, Size))
@@ -140,6 +160,9 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
         }
         std::sort(deleted.begin(), deleted.end());
         std::unordered_map<std::int64_t, Int64> sizes;  // of the files in the index
+        // Of the deleted files read through their chain in the other copy: the byte up to which
+        // the index holds their data (-1: all of it).
+        std::unordered_map<std::int64_t, Int64> ownTo;
 
         // Deleted files read through their own chain in the other copy, by start (so that the
         // other copy is read in order); where several begin at one, the one the chain fits.
@@ -183,6 +206,7 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
                     }
                     addRuns(index, runs, cb, 0, end, e.Id, TFATReadFrom::TWay::OtherCopy);
                     sizes[e.Id] = e.Size;
+                    ownTo[e.Id] = end;
                 }
         }
         // Live entries whose chain is free from the first cluster: all of their data, read as a
@@ -226,25 +250,37 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
             }
             sizes[id] = i.aSize;
         }
-        std::sort(index.Runs.begin(), index.Runs.end(), [](const TFATReadFrom::TRun &a, const TFATReadFrom::TRun &b) {
-            return a.First != b.First ? a.First < b.First : a.Id < b.Id;
-        });
-        index.Reach.resize(index.Runs.size());
-        Int64 reach = -1;
-        for (size_t i = 0; i < index.Runs.size(); ++i) {
-            reach = std::max(reach, index.Runs[i].First + index.Runs[i].Count);
-            index.Reach[i] = reach;
-        }
+        index.Finish();
         if (index.Runs.empty())
             return index;
 
         // Which deleted files are read from those runs, walking from their start over the
         // free clusters: each walked once. One whose start a live chain holds is not written.
+        // What the index holds as a file's own (its chain in the other copy) is not walked:
+        // the line of each file of the index asks the index for the others read from its runs.
         std::unordered_map<std::int64_t, size_t> named, more;
+        const bool twoCopies = FAT.OtherCopyOf(d) != nullptr;
         for (const TDeleted &e : deleted) {
-            if (owners.TableHolds(e.First))
+            // A live entry listed as deleted for its free first cluster is read from there.
+            const bool freeStart = FAT.FreeStartOf(e.Id);
+            const TClaimRead walkRead = !freeStart ? TClaimRead::Walk
+                                        : twoCopies ? TClaimRead::FreeStart
+                                                    : TClaimRead::FreeStartOneCopy;
+            const auto own = ownTo.find(e.Id);
+            const Int64 from = own == ownTo.end() ? 0 : own->second;
+            if (from < 0 || owners.TableHolds(e.First))
                 continue;
-            for (const TFAT::TRun &r : FAT.RunsFrom(aDriveNumber, e.First, e.Size, !FAT.FreeStartOf(e.Id))) {
+            Int64 at = 0;
+            for (TFAT::TRun r : FAT.RunsFrom(aDriveNumber, e.First, e.Size, !freeStart)) {
+                const Int64 bytes = Int64(r.Count) * cb;
+                at += bytes;
+                if (at <= from)
+                    continue;
+                if (at - bytes < from) {  // the run the chain ends in: the clusters after it
+                    const Int64 skip = (from - (at - bytes) + cb - 1) / cb;
+                    r.First += Cardinal(skip);
+                    r.Count -= Cardinal(skip);
+                }
                 for (const TFATReadFrom::TPart &p : index.PartsIn(r.First, r.Count, e.Id)) {
                     const std::int64_t owner = p.Run->Id;
                     if (named[owner] >= kCrossingsKept) {
@@ -255,7 +291,7 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
                     const Int64 firstByte = p.Run->Byte + (p.First - p.Run->First) * cb;
                     const Int64 lastByte = std::min(firstByte + p.Count * cb, sizes[owner]) - 1;
                     if (lastByte >= firstByte)
-                        index.Crossings.push_back({owner, e.Id, firstByte, lastByte});
+                        index.Crossings.push_back({owner, e.Id, firstByte, lastByte, walkRead});
                 }
             }
         }
@@ -268,55 +304,261 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
     return index;
 }
 
-std::vector<TClusterClaim> FATReadFromClaims(const TDriveInfo &d, int aDriveNumber, std::int64_t Id,
-                                             const std::vector<TFAT::TRun> &Runs, Int64 Size, size_t &More)
+namespace {
+
+// How a run of the index is read, as a claim says it.
+TClaimRead readOf(TFATReadFrom::TWay Way, bool TwoCopies)
 {
-    std::vector<TClusterClaim> claims;
-    More = 0;
-    const TFATReadFrom &index = FATReadFromOf(d, aDriveNumber);
-    const Int64 cb = FATClusterBytes(d);
-    if (index.Empty() || cb <= 0)
-        return claims;
-    const bool twoCopies = FAT.OtherCopyOf(d) != nullptr;
-    Int64 at = 0;
-    for (const TFAT::TRun &r : Runs) {
-        for (const TFATReadFrom::TPart &p : index.PartsIn(r.First, r.Count, Id)) {
-            const int other = Files.IndexOfId(p.Run->Id);
-            if (other < 0)
-                continue;
-            TClusterClaim claim;
-            claim.FirstByte = at + (p.First - Int64(r.First)) * cb;
-            claim.LastByte = std::min(claim.FirstByte + p.Count * cb, Size) - 1;
-            claim.Key = other;
-            switch (p.Run->Way) {
-            case TFATReadFrom::TWay::Rest:
-                claim.Read = twoCopies ? TClaimRead::Rest : TClaimRead::RestOneCopy;
-                break;
-            case TFATReadFrom::TWay::OtherCopy: claim.Read = TClaimRead::OtherCopy; break;
-            case TFATReadFrom::TWay::FreeStart:
-                claim.Read = twoCopies ? TClaimRead::FreeStart : TClaimRead::FreeStartOneCopy;
-                break;
-            case TFATReadFrom::TWay::LiveOtherCopy: claim.Read = TClaimRead::LiveOtherCopy; break;
+    switch (Way) {
+    case TFATReadFrom::TWay::OtherCopy:
+        return TClaimRead::OtherCopy;
+    case TFATReadFrom::TWay::LiveOtherCopy:
+        return TClaimRead::LiveOtherCopy;
+    case TFATReadFrom::TWay::FreeStart:
+        return TwoCopies ? TClaimRead::FreeStart : TClaimRead::FreeStartOneCopy;
+    case TFATReadFrom::TWay::Rest:
+        break;
+    }
+    return TwoCopies ? TClaimRead::Rest : TClaimRead::RestOneCopy;
+}
+
+// A part that begins at one byte of the file's data given by itself: a run of the index that
+// began before the file's run and reaches into it, or a crossing kept. Rank keeps the order in
+// which they were said before where all else is equal: those runs, the runs that begin there,
+// the crossings.
+struct TOne {
+    std::int64_t Id;
+    Int64 LastByte;
+    int Rank;
+    TClaimRead Read;
+    bool operator<(const TOne &o) const { return std::tie(Id, LastByte, Rank) < std::tie(o.Id, o.LastByte, o.Rank); }
+};
+
+// The parts of one file's data as its line joins them (ClaimedClustersParts: by first byte,
+// then by the other file; a part joins the one before it where both are of one file and it
+// begins at most a byte past that one's end), given a byte at a time. At one byte each other
+// file makes one part, and from one byte to the next only the last file before and the first
+// after may join: the count needs, per byte, how many files begin there, the first and the
+// last of them and how far the last reaches, none of which walks the runs that begin there.
+class TLineParts {
+public:
+    TLineParts(const TFATReadFrom &Index, std::int64_t Self, Int64 Size, Int64 ClusterBytes, bool TwoCopies)
+        : FIndex(Index), FSelf(Self), FSize(Size), FCb(ClusterBytes), FTwoCopies(TwoCopies)
+    {
+    }
+
+    // The parts that begin at Byte: Few (in any order), and the runs [From, To) of the index,
+    // which begin at cluster Start, clipped at cluster Clip (where the file's run ends).
+    void At(Int64 Byte, std::vector<TOne> &Few, size_t From, size_t To, Int64 Start, Int64 Clip)
+    {
+        const std::vector<TFATReadFrom::TRun> &runs = FIndex.Runs;
+        std::sort(Few.begin(), Few.end());
+        const auto lastByte = [&](size_t i) {
+            return std::min(FSize, Byte + (std::min(runs[i].First + runs[i].Count, Clip) - Start) * FCb) - 1;
+        };
+        // The file's own runs among those that begin here: [selfFrom, selfTo).
+        const auto byId = [](const TFATReadFrom::TRun &r, std::int64_t id) { return r.Id < id; };
+        const size_t selfFrom = size_t(std::lower_bound(runs.begin() + std::ptrdiff_t(From), runs.begin() + std::ptrdiff_t(To),
+                                                        FSelf, byId) - runs.begin());
+        size_t selfTo = selfFrom;
+        while (selfTo < To && runs[selfTo].Id == FSelf)
+            ++selfTo;
+        const auto sliceHolds = [&](std::int64_t id) {
+            const auto it = std::lower_bound(runs.begin() + std::ptrdiff_t(From), runs.begin() + std::ptrdiff_t(To), id, byId);
+            return it != runs.begin() + std::ptrdiff_t(To) && it->Id == id;
+        };
+
+        // How many files begin here, the first and the last of them, and how far the last reaches.
+        size_t files = 0;
+        bool any = false;
+        std::int64_t first = 0, last = 0;
+        Int64 lastEnd = -1;
+        const auto take = [&](std::int64_t id, Int64 end) {
+            if (!any || id < first)
+                first = id;
+            if (!any || id > last) {
+                last = id;
+                lastEnd = end;
+            } else if (id == last) {
+                lastEnd = std::max(lastEnd, end);
             }
-            if (claim.LastByte >= claim.FirstByte)
-                claims.push_back(claim);
+            any = true;
+        };
+        if (From < To) {
+            files = (To - From) - (FIndex.Repeats[To - 1] - FIndex.Repeats[From]) - (selfFrom < selfTo ? 1 : 0);
+            if (selfFrom > From || selfTo < To) {
+                // One file's runs by length: its last one is its longest.
+                const size_t a = selfFrom > From ? From : selfTo;
+                const size_t b = selfTo < To ? To - 1 : selfFrom - 1;
+                take(runs[a].Id, lastByte(a));
+                take(runs[b].Id, lastByte(b));
+            }
+        }
+        for (size_t i = 0; i < Few.size(); ++i) {
+            if (Few[i].Id == FSelf)
+                continue;
+            take(Few[i].Id, Few[i].LastByte);
+            if ((i == 0 || Few[i - 1].Id != Few[i].Id) && !sliceHolds(Few[i].Id))
+                ++files;
+        }
+        if (files == 0)
+            return;
+
+        // The parts the line names, in its order, as far as it names them.
+        size_t f = 0, r = From;
+        while (FNaming) {
+            while (f < Few.size() && Few[f].Id == FSelf)
+                ++f;
+            if (r == selfFrom)
+                r = selfTo;
+            const bool haveFew = f < Few.size(), haveRun = r < To;
+            if (!haveFew && !haveRun)
+                break;
+            TOne next;
+            if (haveRun && (!haveFew || TOne{runs[r].Id, lastByte(r), 1, {}} < Few[f])) {
+                next = {runs[r].Id, lastByte(r), 1, readOf(runs[r].Way, FTwoCopies)};
+                ++r;
+            } else {
+                next = Few[f++];
+            }
+            if (!FNamed.empty()) {
+                TClusterClaim &back = FNamed.back();
+                if (back.Key == next.Id && Byte <= back.LastByte + 1) {
+                    back.LastByte = std::max(back.LastByte, next.LastByte);
+                    continue;
+                }
+            }
+            // A part past those the line names: they are all known.
+            if (FNamed.size() == kClaimsNamed) {
+                FNaming = false;
+                break;
+            }
+            TClusterClaim claim;
+            claim.FirstByte = Byte;
+            claim.LastByte = next.LastByte;
+            claim.Key = next.Id;
+            claim.Read = next.Read;
+            FNamed.push_back(claim);
+        }
+
+        // The first file here joins the last part before when it is the same one and follows
+        // on; the last file here is then the last part (joined too where it is the only one).
+        const bool joins = FParts > 0 && first == FLast && Byte <= FLastEnd + 1;
+        FParts += files - (joins ? 1 : 0);
+        FLastEnd = joins && files == 1 ? std::max(FLastEnd, lastEnd) : lastEnd;
+        FLast = last;
+    }
+
+    // The parts named (Key: the other file's id) and how many follow them.
+    std::vector<TClusterClaim> &Named() { return FNamed; }
+    size_t Parts() const { return FParts; }
+
+private:
+    const TFATReadFrom &FIndex;
+    std::int64_t FSelf;
+    Int64 FSize, FCb;
+    bool FTwoCopies;
+    std::vector<TClusterClaim> FNamed;
+    bool FNaming = true;
+    size_t FParts = 0;
+    std::int64_t FLast = 0;
+    Int64 FLastEnd = -1;
+};
+
+}  // namespace
+
+std::vector<TClusterClaim> TFATReadFrom::ClaimsOf(std::int64_t Self, const std::vector<TFAT::TRun> &FileRuns, Int64 Size,
+                                                  Int64 ClusterBytes, bool TwoCopies, size_t &More) const
+{
+    More = 0;
+    const Int64 cb = ClusterBytes;
+    if (cb <= 0 || Size <= 0)
+        return {};
+    TLineParts line(*this, Self, Size, cb, TwoCopies);
+
+    // The parts other deleted files are read from, kept for this file, by their first byte.
+    size_t moreCrossings = 0;
+    const auto [crossFrom, crossTo] = CrossingsOf(Self, moreCrossings);
+    std::vector<const TCrossing *> crossings;
+    for (const TCrossing *c = crossFrom; c != crossTo; ++c)
+        crossings.push_back(c);
+    std::stable_sort(crossings.begin(), crossings.end(),
+                     [](const TCrossing *a, const TCrossing *b) { return a->FirstByte < b->FirstByte; });
+    size_t nextCrossing = 0;
+    std::vector<TOne> few;
+    // The crossings that begin before Byte, each byte's at once; then those at Byte into few.
+    const auto crossingsUpTo = [&](Int64 Byte) {
+        while (nextCrossing < crossings.size() && crossings[nextCrossing]->FirstByte < Byte) {
+            const Int64 at = crossings[nextCrossing]->FirstByte;
+            std::vector<TOne> here;
+            for (; nextCrossing < crossings.size() && crossings[nextCrossing]->FirstByte == at; ++nextCrossing)
+                here.push_back({crossings[nextCrossing]->Reader, crossings[nextCrossing]->LastByte, 2, crossings[nextCrossing]->Read});
+            line.At(at, here, 0, 0, 0, 0);
+        }
+        for (; nextCrossing < crossings.size() && crossings[nextCrossing]->FirstByte == Byte; ++nextCrossing)
+            few.push_back({crossings[nextCrossing]->Reader, crossings[nextCrossing]->LastByte, 2, crossings[nextCrossing]->Read});
+    };
+
+    // The first run from From on that begins at Cluster or after it.
+    const auto firstAt = [&](size_t From, Int64 Cluster) {
+        return size_t(std::lower_bound(Runs.begin() + std::ptrdiff_t(From), Runs.end(), Cluster,
+                                       [](const TRun &x, Int64 c) { return x.First < c; })
+                      - Runs.begin());
+    };
+    Int64 at = 0;
+    for (const TFAT::TRun &r : FileRuns) {
+        if (at >= Size)
+            break;
+        // Only the clusters that hold bytes of the file.
+        const Int64 first = r.First, count = std::min<Int64>(r.Count, (Size - at + cb - 1) / cb), end = first + count;
+        // Runs that began before this one and reach into it (the reach only grows).
+        const size_t reaching = size_t(std::upper_bound(Reach.begin(), Reach.end(), first) - Reach.begin());
+        size_t i = firstAt(reaching, first);
+        few.clear();
+        crossingsUpTo(at);
+        for (size_t k = reaching; k < i; ++k)
+            if (Runs[k].First + Runs[k].Count > first && Runs[k].Id != Self)
+                few.push_back({Runs[k].Id, std::min(Size, at + (std::min(end, Runs[k].First + Runs[k].Count) - first) * cb) - 1, 0,
+                               readOf(Runs[k].Way, TwoCopies)});
+        if (i == Runs.size() || Runs[i].First != first) {
+            if (!few.empty())
+                line.At(at, few, 0, 0, first, end);
+        }
+        // The runs that begin at each cluster of this one, a slice at a time.
+        while (i < Runs.size() && Runs[i].First < end) {
+            const Int64 start = Runs[i].First;
+            const size_t to = firstAt(i, start + 1);
+            const Int64 byte = at + (start - first) * cb;
+            if (start != first) {
+                few.clear();
+                crossingsUpTo(byte);
+            }
+            line.At(byte, few, i, to, start, end);
+            few.clear();
+            i = to;
         }
         at += Int64(r.Count) * cb;
     }
-    const auto [from, to] = index.CrossingsOf(Id, More);
-    for (const TFATReadFrom::TCrossing *c = from; c != to; ++c) {
-        const int other = Files.IndexOfId(c->Reader);
-        if (other < 0)
-            continue;
-        TClusterClaim claim;
-        claim.FirstByte = c->FirstByte;
-        claim.LastByte = c->LastByte;
-        claim.Key = other;
-        // A live entry listed as deleted for its free first cluster, read from there.
-        claim.Read = !FAT.FreeStartOf(c->Reader) ? TClaimRead::Walk
-                     : twoCopies                 ? TClaimRead::FreeStart
-                                                 : TClaimRead::FreeStartOneCopy;
-        claims.push_back(claim);
-    }
+    crossingsUpTo(std::numeric_limits<Int64>::max());
+
+    More = line.Parts() - line.Named().size() + moreCrossings;
+    return std::move(line.Named());
+}
+
+std::vector<TClusterClaim> FATReadFromClaims(const TDriveInfo &d, int aDriveNumber, std::int64_t Id,
+                                             const std::vector<TFAT::TRun> &Runs, Int64 Size, size_t &More)
+{
+    More = 0;
+    const TFATReadFrom &index = FATReadFromOf(d, aDriveNumber);
+    if (index.Empty())
+        return {};
+    std::vector<TClusterClaim> claims =
+        index.ClaimsOf(Id, Runs, Size, FATClusterBytes(d), FAT.OtherCopyOf(d) != nullptr, More);
+    // The files by their number in the list.
+    std::erase_if(claims, [](TClusterClaim &c) {
+        const int other = Files.IndexOfId(c.Key);
+        c.Key = other;
+        return other < 0;
+    });
     return claims;
 }

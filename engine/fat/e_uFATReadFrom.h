@@ -16,10 +16,14 @@
 // Made once per reading of the table and generation of the found-file list, when first asked:
 // the runs of the few files read so (the live-owner map noted the live ones; the deleted ones
 // are looked at in the order of their starts, so the other copy is read in order), then, only
-// where there are any, one walk of every deleted file's data, which keeps for each such file
-// the first few parts other deleted files read from it and counts the rest. A file's own line
-// asks its own runs against the index (a binary search a run); none walks the other files.
-// User-interface thread only, as the table's other readers.
+// where there are any, one walk of the data of every deleted file read from its start over the
+// free clusters (as far as the index does not hold it as that file's already), which keeps for
+// each file of the index the first few parts other deleted files read from it and counts the
+// rest. A file's own line asks its own runs against the index: the runs that begin at one
+// cluster are one slice of the sorted runs, counted without a walk over them and walked only
+// as far as the line names them, so thousands of chains that end in one stretch cost each file
+// a few look-ups, not a walk of the others. User-interface thread only, as the table's other
+// readers.
 #include "engine/e_uDeletedData.h"
 #include "engine/e_uTypes.h"
 #include "engine/fat/e_uFAT.h"
@@ -43,7 +47,8 @@ struct TFATReadFrom {
         Int64 Byte = 0;       // the byte of that file's data the run begins at
         TWay Way = TWay::Rest;
     };
-    // By first cluster; runs of two files may overlap (two rests read over one stretch).
+    // By first cluster, then file, then length; runs of two files may overlap (two rests read
+    // over one stretch, chains of the other copy that end in one).
     std::vector<TRun> Runs;
     // Starts of a chain in the other copy at which several deleted entries begin, and the
     // cluster count of that chain where the size of one of them fits it (-1: none does).
@@ -60,6 +65,9 @@ struct TFATReadFrom {
         std::int64_t Reader = 0;
         Int64 FirstByte = 0;
         Int64 LastByte = 0;
+        // How the reader is read: a deleted file's walk, or a live entry's from its free first
+        // cluster (TFAT::FreeStartOf).
+        TClaimRead Read = TClaimRead::Walk;
     };
     std::vector<TCrossing> Crossings;
     // Per owner (sorted), the parts read from it that are not kept in Crossings.
@@ -80,9 +88,21 @@ struct TFATReadFrom {
     // The crossings kept for Owner, and how many more there are.
     std::pair<const TCrossing *, const TCrossing *> CrossingsOf(std::int64_t Owner, size_t &More) const;
     bool Empty() const { return Runs.empty(); }
+    // Sorts the runs and works out what the look-ups need; call after the last run is added.
+    void Finish();
+    // What the file Self, its data read as FileRuns (Size bytes, clusters of ClusterBytes),
+    // must say of the others: the parts of its data that runs of other files lie in, and its
+    // crossings, as its line joins them (ClaimedClustersParts): the first kClaimsNamed, each
+    // claim's Key the other file's id, and More, how many parts follow them. TwoCopies: the
+    // volume has two copies of the FAT (how a rest is said).
+    std::vector<TClusterClaim> ClaimsOf(std::int64_t Self, const std::vector<TFAT::TRun> &FileRuns, Int64 Size,
+                                        Int64 ClusterBytes, bool TwoCopies, size_t &More) const;
 
-    // Internal: the furthest end of the runs up to each one.
+    // Internal: the furthest end of the runs up to each one, and how many runs up to each one
+    // begin where the run before does with its file (the files of the runs that begin at one
+    // cluster are counted without a walk).
     std::vector<Int64> Reach;
+    std::vector<std::uint32_t> Repeats;
 };
 
 // The index of drive aDriveNumber (whose record is d); an empty one while its analysis runs.
@@ -90,7 +110,9 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber);
 
 // What the file Id (its data read as Runs, Size bytes) must say of the files of the index: the
 // parts of its data that lie in clusters another file of the index is read from, and, where it
-// is one of them, the parts other deleted files are read from too (More: those counted, not
-// kept). Each claim's Key is the other file's number in the list. Empty when none.
+// is one of them, the parts other deleted files are read from too. The parts come as its line
+// joins them (ClaimedClustersParts): the first kClaimsNamed, and More, how many follow them
+// (those counted and those not kept). Each claim's Key is the other file's number in the
+// list. Empty when none.
 std::vector<TClusterClaim> FATReadFromClaims(const TDriveInfo &d, int aDriveNumber, std::int64_t Id,
                                              const std::vector<TFAT::TRun> &Runs, Int64 Size, size_t &More);

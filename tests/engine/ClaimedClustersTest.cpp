@@ -6,7 +6,8 @@
 // whole. A FAT32 entry whose start is one of several its search found says so, with them, and
 // its claim is not said on the entry whose own start it took. A deleted file whose first
 // cluster a live file holds is still not written, and one nothing overlaps says nothing. Where
-// more claim than a line names, it names the first four and counts the rest.
+// more claim than a line names (records whose runs name one cluster, chains of the other FAT
+// copy that end in one stretch), it names the first four and counts the rest, each once.
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
@@ -112,6 +113,24 @@ const TClaimCase kCases[] = {
     {"fat32guess", "DCIM/ONE.PDF", "DCIM/?NE.pdf", TFileDoubtKind::Claimed,
      {"bytes 0 to 8999 lie in clusters that the deleted DCIM/?EPT2.pdf claims too"},
      true},
+    // Twenty chains of the second copy end in STRETCH's clusters: each S file names the
+    // first four others read from them, as each is read, and counts the other sixteen, once
+    // each, however many of them the walk of STRETCH crossed too.
+    {"fatstretch", "S01.BIN", "?01.bin", TFileDoubtKind::Claimed,
+     {"bytes 512 to 4607 lie in clusters that the deleted ?TRETCH.bin is read from too; bytes 512 to 4607 lie in "
+      "clusters that the deleted ?02.bin is read from: the other copy of the FAT still holds its chain; bytes 512 to "
+      "4607 lie in clusters that the deleted ?03.bin is read from: the other copy of the FAT still holds its chain; "
+      "bytes 512 to 4607 lie in clusters that the deleted ?04.bin is read from: the other copy of the FAT still holds "
+      "its chain; and 16 more parts; the second copy"},
+     true},
+    {"fatstretch", "S20.BIN", "?20.bin", TFileDoubtKind::Claimed,
+     {"?TRETCH.bin is read from too; bytes 512 to 4607 lie in clusters that the deleted ?01.bin is read from: the "
+      "other copy", "?03.bin is read from: the other copy of the FAT still holds its chain; and 16 more parts;"},
+     true},
+    {"fatstretch", "STRETCH.BIN", "?TRETCH.bin", TFileDoubtKind::Claimed,
+     {"bytes 0 to 4095 lie in clusters that the deleted ?01.bin is read from: the other copy of the FAT still holds "
+      "its chain; bytes 0 to 4095 lie in clusters that the deleted ?02.bin",
+      "?04.bin is read from: the other copy of the FAT still holds its chain; and 16 more parts"}},
 };
 
 // Each layout is made once for the cases that read it.
