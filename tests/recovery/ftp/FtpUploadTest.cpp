@@ -221,6 +221,16 @@ TEST(FtpUpload, ReplaceWritesOverTheFileTheServerListsInItsSpelling)
          "sent is kept on the server as /dest/.plendor-upload-#.part (server: 550 Refused after the first rename by "
          "the script.)",
          2},
+        // The new file took the name; the old one can neither go nor make room again.
+        {"the new file stands, the old one cannot go",
+         {{"no_rename_over", true}, {"no_delete", true}, {"refuse_after_rename", 100}, {"renames_before_refusing", 2}},
+         false,
+         {"NORMAL.TXT"},
+         "new",
+         false,
+         "The server did not let the file of that name be deleted (server: 550 Locked by the script.): the new file "
+         "stands under the name, and the old file is kept on the server as /dest/.plendor-upload-#.old.",
+         1},
         {"refuses the put-back once",
          {{"no_rename_over", true}, {"refuse_after_rename", 2}},
          false,

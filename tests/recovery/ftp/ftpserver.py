@@ -15,7 +15,8 @@ ftpserver.py MODE HOME [CERT KEY] [SCRIPT]
            first line (426), "list_refuse" folders whose LIST and NLST are answered 550;
            "no_size" ("no_mdtm") answers SIZE (MDTM) as an unknown command; "mdtm_folders"
            answers MDTM of a folder with a time, as some servers do;
-           "refuse_after_rename" refuses that many RNTO and DELE after the first RNTO done;
+           "refuse_after_rename" refuses that many RNTO and DELE after the first RNTO done (after
+           "renames_before_refusing" of them, when given);
            "unlisted_from_login" refuses MLSD, LIST and NLST of every folder from that login on
            (2: a browser's session lists, the upload's that follows does not)
 Prints "PORT <n>" on stdout once it listens, then "LOGIN <user>" and "DISCONNECT" as sessions
@@ -66,7 +67,7 @@ def main():
     if os.environ.get("FTP_ANONYMOUS"):
         auth.add_anonymous(home, perm="elradfmwMT")
     script = {}
-    state = {"renamed": False, "refused": 0, "logins": 0}
+    state = {"renames": 0, "refused": 0, "logins": 0}
     if mode == "tls":
         class Handler(TLS_FTPHandler):
             pass
@@ -136,8 +137,9 @@ def main():
                 return super().ftp_MDTM(path)
 
             def after_rename(self):
-                """Whether the script refuses this step: one of the steps after the first rename."""
-                if state["renamed"] and state["refused"] < script.get("refuse_after_rename", 0):
+                """Whether the script refuses this step: one of the steps after the first renames."""
+                if (state["renames"] >= script.get("renames_before_refusing", 1)
+                        and state["refused"] < script.get("refuse_after_rename", 0)):
                     state["refused"] += 1
                     self.respond("550 Refused after the first rename by the script.")
                     self._rnfr = None
@@ -158,7 +160,7 @@ def main():
                 if self.after_rename():
                     return
                 done = super().ftp_RNTO(path)
-                state["renamed"] = state["renamed"] or self._last_response.startswith("250")
+                state["renames"] += self._last_response.startswith("250")
                 return done
 
             def ftp_DELE(self, path):
