@@ -732,13 +732,13 @@ TFtpResult TFtpClient::Upload(const QString &Folder, const QString &Name, qint64
         // Refused, or never made (a refused STOR): what stands there is said, not hidden.
         TFtpNameState left = TFtpNameState::Unknown;
         const bool asked = NameOnServer(tempPath, left, true).ok();
-        if (!asked || left != TFtpNameState::Free)
-            r.Message += QStringLiteral("; the data sent %1 kept on the server as %2%3")
-                             .arg(asked && left == TFtpNameState::File ? QStringLiteral("is") : QStringLiteral("may be"),
-                                  tempPath,
-                                  cleanup.LastFailure.isEmpty()
-                                      ? QString()
-                                      : QStringLiteral(" (server: %1)").arg(QString::fromUtf8(cleanup.LastFailure)));
+        if (!asked || left != TFtpNameState::Free) {
+            const QString verb = asked && left == TFtpNameState::File ? QStringLiteral("is") : QStringLiteral("may be");
+            const QString why = cleanup.LastFailure.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral(" (server: %1)").arg(QString::fromUtf8(cleanup.LastFailure));
+            r.Message += QStringLiteral("; the data sent %1 kept on the server as %2%3").arg(verb, tempPath, why);
+        }
     }
     if (aborted)
         FAbort = true;
@@ -788,8 +788,8 @@ TFtpResult TFtpClient::ReplaceAside(const QString &Folder, const QString &TempPa
     };
     // The old file could not be put back: where it is kept.
     const auto keptAside = [&](TFtpResult Failure, const TFtpResult &Back) {
-        Failure.Message += QStringLiteral(", and did not let the old file be put back under its name %1: the old file is "
-                                          "kept on the server as %2")
+        Failure.Message += QStringLiteral(", and did not let the old file be put back under its name %1: the old "
+                                          "file is kept on the server as %2")
                                .arg(reply(Back), aside);
         return Failure;
     };
@@ -798,7 +798,8 @@ TFtpResult TFtpClient::ReplaceAside(const QString &Folder, const QString &TempPa
         return because(moved, QStringLiteral("the server did not let the file of that name be written over"));
     const TFtpResult placed = Command({QStringLiteral("RNFR ") + TempPath, QStringLiteral("RNTO ") + FinalPath}, true);
     if (!placed.ok()) {
-        const TFtpResult failure = because(placed, QStringLiteral("the server did not let the file of that name be written over"));
+        const TFtpResult failure =
+            because(placed, QStringLiteral("the server did not let the file of that name be written over"));
         const TFtpResult back = RenameBack(aside, FinalPath);
         return back.ok() ? failure : keptAside(failure, back);
     }
@@ -806,13 +807,15 @@ TFtpResult TFtpClient::ReplaceAside(const QString &Folder, const QString &TempPa
     if (!deleted.ok()) {
         // The new data stands under the name; the old file could not go. Put back as it was,
         // the new data going the way of a failed upload.
-        const TFtpResult failure = because(deleted, QStringLiteral("the server did not let the file of that name be deleted"));
+        const TFtpResult failure =
+            because(deleted, QStringLiteral("the server did not let the file of that name be deleted"));
         const TFtpResult out = RenameBack(FinalPath, TempPath);
         if (!out.ok()) {
             TempGone = true;
             TFtpResult r = failure;
-            r.Message += QStringLiteral(": the new file stands under the name, and the old file is kept on the server as %1")
-                             .arg(aside);
+            r.Message +=
+                QStringLiteral(": the new file stands under the name, and the old file is kept on the server as %1")
+                    .arg(aside);
             return r;
         }
         const TFtpResult back = RenameBack(aside, FinalPath);

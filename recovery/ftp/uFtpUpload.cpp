@@ -73,8 +73,8 @@ TStanding TFtpUploadRun::Standing(const QString &Name)
         }
         if (state == TFtpNameState::Unknown && !FUnknownSaid) {
             FUnknownSaid = true;
-            Log(QStringLiteral("The server answers neither SIZE nor MDTM, so a name in a folder it does not list cannot "
-                               "be checked: each file there is asked about as if one of its name stood there."),
+            Log(QStringLiteral("The server answers neither SIZE nor MDTM, so a name in a folder it does not list "
+                               "cannot be checked: each file there is asked about as if one of its name stood there."),
                 TFtpLogKind::Warning);
         }
         // A name that cannot be checked: the file's own is asked about, and the names

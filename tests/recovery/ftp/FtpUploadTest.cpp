@@ -275,11 +275,14 @@ TEST(FtpUpload, ReplaceWritesOverTheFileTheServerListsInItsSpelling)
         EXPECT_EQ(log.Lines.contains(FtpClientText(55)), k.Success) << lines.toStdString();
         if (!k.Success) {
             const QString failure = log.Lines.filter("NORMAL.TXT:").join('\n');
-            const QString why = QRegularExpression::escape("The upload failed. NORMAL.TXT: " + k.Why).replace("\\#", "[0-9a-f]+");
+            const QString why =
+                QRegularExpression::escape("The upload failed. NORMAL.TXT: " + k.Why).replace("\\#", "[0-9a-f]+");
             EXPECT_TRUE(QRegularExpression("^" + why + "$").match(failure).hasMatch()) << failure.toStdString();
             EXPECT_EQ(log.Lines.back(), FtpClientText(56)) << lines.toStdString();
             // Nothing hidden: each temporary left is named, and the old file kept aside is whole.
-            for (const QString &left : QDir(server.HomePath("dest")).entryList({TFtpClient::TemporaryPrefix() + "*"}, QDir::Files | QDir::Hidden)) {
+            const QStringList kept = QDir(server.HomePath("dest"))
+                                         .entryList({TFtpClient::TemporaryPrefix() + "*"}, QDir::Files | QDir::Hidden);
+            for (const QString &left : kept) {
                 EXPECT_TRUE(failure.contains("/dest/" + left)) << left.toStdString();
                 if (left.endsWith(".old"))
                     EXPECT_EQ(readFile(server.HomePath("dest/" + left)), "old, longer than the new");
@@ -415,8 +418,8 @@ TEST(FtpUpload, AFileStandingInAFolderThatCannotBeListedIsAskedAboutAsAListedOne
             EXPECT_TRUE(unlisted.isEmpty()) << lines.toStdString();
         } else {
             ASSERT_EQ(unlisted.size(), 1) << lines.toStdString();
-            EXPECT_TRUE(QRegularExpression("^The folder /dest cannot be listed \\(server: (550|426) [^)]*\\): each name is "
-                                           "asked of the server before a file is written under it\\.$")
+            EXPECT_TRUE(QRegularExpression("^The folder /dest cannot be listed \\(server: (550|426) [^)]*\\): each "
+                                           "name is asked of the server before a file is written under it\\.$")
                             .match(unlisted[0])
                             .hasMatch())
                 << lines.toStdString();
