@@ -1,5 +1,7 @@
 #include "bench/tool/UploadCommand.h"
 
+#include "_shared_units/units/uFileNames.h"
+#include "_shared_units/units/uPlainText.h"
 #include "bench/tool/OutputTree.h"
 #include "bench/tool/Say.h"
 #include "recovery/ftp/uFtpNames.h"
@@ -41,16 +43,21 @@ int UploadCommand(const std::vector<int> &Volumes, const QString &Url)
     client.SetConnection(c);
     TFtpUploadEnvironment env;
     int errors = 0;
-    // Errors and warnings (a file sent under another name than its own, ...) are said.
+    // Errors and warnings (a file sent under another name than its own, a folder that cannot
+    // be listed, ...) are said, the server's words with their control marks visible.
     env.Log = [&](const QString &Text, TFtpLogKind Kind) {
         if (Kind == TFtpLogKind::Error)
             ++errors;
         if (Kind != TFtpLogKind::Information)
-            std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData());
+            std::fprintf(stderr, "%s\n", VisibleMarks(Text).toLocal8Bit().constData());
     };
-    // Names already on the server are replaced, as a repeated run should.
+    // Names already on the server are replaced, as a repeated run should, and each file
+    // written over is said.
     env.FileExists = [](const QString &, const QString &, const QString &, const QString &, bool, QString &) {
         return rrReplaceAll;
+    };
+    env.Replaced = [](const QString &Path) {
+        std::fprintf(stderr, "\"%s\" on the server was written over.\n", EscapedName(Path).toLocal8Bit().constData());
     };
     TFtpUploadRun run(client, RecoveryMasterLink, env);
     run.RemoteDir = url.path().isEmpty() ? QStringLiteral("/") : url.path();

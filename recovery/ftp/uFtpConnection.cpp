@@ -550,14 +550,18 @@ TFtpResult TFtpClient::List(const QString &Folder, TFtpListing &Listing)
         Listing = ParseMlsd(data);
         return r;
     }
+    if (r.Status == TFtpStatus::Aborted || r.Status == TFtpStatus::LocalFailed)
+        return r;
     // 500, 502 or 504 to MLSD itself: the server does not know the command (older servers
-    // only list in their own format). Any other failure is the folder's.
+    // only list in their own format). Another failure (MLSD refused for this folder, its data
+    // connection broken off) may still leave the plain listing.
     const QByteArray &reply = p.LastFailure;
-    if (r.Status != TFtpStatus::Aborted && r.Status != TFtpStatus::LocalFailed
-        && (reply.startsWith("500") || reply.startsWith("502") || reply.startsWith("504"))) {
+    if (reply.startsWith("500") || reply.startsWith("502") || reply.startsWith("504")) {
         FNoMlsd = true;
         return ListPlain(Folder, Listing);
     }
+    if (ListPlain(Folder, Listing).ok())
+        return {};
     return r;
 }
 
@@ -633,6 +637,36 @@ QString checkPath(const QString &Path)
             return {TFtpStatus::BadName, why};           \
     } while (0)
 
+TFtpResult TFtpClient::NameOnServer(const QString &Path, TFtpNameState &State, bool IgnoreAbort)
+{
+    State = TFtpNameState::Unknown;
+    FTP_CHECK_PATH(Path);
+    bool answered = false;  // a command known to the server found nothing
+    for (const QLatin1String verb : {QLatin1String("SIZE "), QLatin1String("MDTM ")}) {
+        TPerform p;
+        p.Url = BaseUrl() + '/';
+        p.NoBody = true;
+        // Many servers refuse SIZE in ASCII mode whatever the name.
+        p.Quote = {QStringLiteral("TYPE I"), verb + Path};
+        p.IgnoreAbort = IgnoreAbort;
+        const TFtpResult r = Perform(p);
+        if (r.ok()) {
+            // A name SIZE refused and MDTM answers for may be a folder (some servers give a
+            // folder's time): not offered to be written over.
+            State = answered ? TFtpNameState::Other : TFtpNameState::File;
+            return r;
+        }
+        // No reply of the server to read: the connection failed, or the run was stopped.
+        if (p.Code != CURLE_QUOTE_ERROR || p.LastFailure.isEmpty())
+            return r;
+        const QByteArray &reply = p.LastFailure;
+        if (!reply.startsWith("500") && !reply.startsWith("502") && !reply.startsWith("504"))
+            answered = true;
+    }
+    State = answered ? TFtpNameState::Free : TFtpNameState::Unknown;
+    return {};
+}
+
 TFtpResult TFtpClient::MakeDir(const QString &Path)
 {
     FTP_CHECK_PATH(Path);
@@ -677,12 +711,15 @@ TFtpResult TFtpClient::Upload(const QString &Folder, const QString &Name, qint64
     if (r.ok())
         return r;
     // The data arrived whole and only the rename onto a file standing there was refused.
+    bool tempGone = false;
     if (Replace && p.Code == CURLE_QUOTE_ERROR && p.Sent == Size && !FAbort.load()
         && !plendor::TStopSignals::Received()) {
-        r = ReplaceAside(Folder, tempPath, finalPath);
+        r = ReplaceAside(Folder, tempPath, finalPath, tempGone);
         if (r.ok())
             return r;
     }
+    if (tempGone)
+        return r;
     // The temporary file goes, also after an abort; the final name was never touched
     // unless the rename itself happened.
     const bool aborted = FAbort.exchange(false);
@@ -691,43 +728,98 @@ TFtpResult TFtpClient::Upload(const QString &Folder, const QString &Name, qint64
     cleanup.NoBody = true;
     cleanup.Quote = {QStringLiteral("DELE ") + tempPath};
     cleanup.IgnoreAbort = true;
-    Perform(cleanup);
+    if (!Perform(cleanup).ok()) {
+        // Refused, or never made (a refused STOR): what stands there is said, not hidden.
+        TFtpNameState left = TFtpNameState::Unknown;
+        const bool asked = NameOnServer(tempPath, left, true).ok();
+        if (!asked || left != TFtpNameState::Free) {
+            const QString verb = asked && left == TFtpNameState::File ? QStringLiteral("is") : QStringLiteral("may be");
+            const QString why = cleanup.LastFailure.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral(" (server: %1)").arg(QString::fromUtf8(cleanup.LastFailure));
+            r.Message += QStringLiteral("; the data sent %1 kept on the server as %2%3").arg(verb, tempPath, why);
+        }
+    }
     if (aborted)
         FAbort = true;
     return r;
 }
 
-TFtpResult TFtpClient::ReplaceAside(const QString &Folder, const QString &TempPath, const QString &FinalPath)
+TFtpResult TFtpClient::RenameBack(const QString &From, const QString &To)
+{
+    // A server that refused one step may take it a moment later (a lock held, a busy disk):
+    // three tries, a quarter and half a second apart.
+    TFtpResult r;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250 * attempt);
+            while (std::chrono::steady_clock::now() < until) {
+                if (onUiThread())
+                    ProcessMessages(true);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        r = Command({QStringLiteral("RNFR ") + From, QStringLiteral("RNTO ") + To}, true);
+        if (r.ok() || r.Status == TFtpStatus::BadName)
+            return r;
+    }
+    return r;
+}
+
+TFtpResult TFtpClient::ReplaceAside(const QString &Folder, const QString &TempPath, const QString &FinalPath,
+                                    bool &TempGone)
 {
     // Some servers never rename onto a name that is taken (their file system's rename does
     // not write over a file, or they are told not to write over files). The file standing
     // there is moved aside, the sent one takes its name, and only then the old one is
     // deleted: a refusal on the way puts the old file back under its name. The steps run to
     // their end also when a stop comes meanwhile.
+    TempGone = false;
     const QString aside = RemoteJoin(
         Folder, TemporaryPrefix() + QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".old"));
-    // What was refused, with the server's own reply where it gave one.
-    const auto because = [](const TFtpResult &r, const QString &What) {
-        const qsizetype reply = r.Message.indexOf(QLatin1String("(server: "));
-        return TFtpResult{TFtpStatus::Refused, reply >= 0           ? What + QLatin1Char(' ') + r.Message.mid(reply)
-                                               : r.Message.isEmpty() ? What
-                                                                     : QStringLiteral("%1: %2").arg(What, r.Message)};
+    // The server's own reply in a result, where it gave one.
+    const auto reply = [](const TFtpResult &r) {
+        const qsizetype at = r.Message.indexOf(QLatin1String("(server: "));
+        return at >= 0 ? r.Message.mid(at) : r.Message.isEmpty() ? QString() : QStringLiteral("(%1)").arg(r.Message);
+    };
+    const auto because = [&](const TFtpResult &r, const QString &What) {
+        const QString why = reply(r);
+        return TFtpResult{TFtpStatus::Refused, why.isEmpty() ? What : What + QLatin1Char(' ') + why};
+    };
+    // The old file could not be put back: where it is kept.
+    const auto keptAside = [&](TFtpResult Failure, const TFtpResult &Back) {
+        Failure.Message += QStringLiteral(", and did not let the old file be put back under its name %1: the old "
+                                          "file is kept on the server as %2")
+                               .arg(reply(Back), aside);
+        return Failure;
     };
     const TFtpResult moved = Command({QStringLiteral("RNFR ") + FinalPath, QStringLiteral("RNTO ") + aside}, true);
     if (!moved.ok())
         return because(moved, QStringLiteral("the server did not let the file of that name be written over"));
     const TFtpResult placed = Command({QStringLiteral("RNFR ") + TempPath, QStringLiteral("RNTO ") + FinalPath}, true);
     if (!placed.ok()) {
-        Command({QStringLiteral("RNFR ") + aside, QStringLiteral("RNTO ") + FinalPath}, true);
-        return because(placed, QStringLiteral("the server did not let the file of that name be written over"));
+        const TFtpResult failure =
+            because(placed, QStringLiteral("the server did not let the file of that name be written over"));
+        const TFtpResult back = RenameBack(aside, FinalPath);
+        return back.ok() ? failure : keptAside(failure, back);
     }
     const TFtpResult deleted = Command({QStringLiteral("DELE ") + aside}, true);
     if (!deleted.ok()) {
         // The new data stands under the name; the old file could not go. Put back as it was,
         // the new data going the way of a failed upload.
-        Command({QStringLiteral("RNFR ") + FinalPath, QStringLiteral("RNTO ") + TempPath}, true);
-        Command({QStringLiteral("RNFR ") + aside, QStringLiteral("RNTO ") + FinalPath}, true);
-        return because(deleted, QStringLiteral("the server did not let the file of that name be deleted"));
+        const TFtpResult failure =
+            because(deleted, QStringLiteral("the server did not let the file of that name be deleted"));
+        const TFtpResult out = RenameBack(FinalPath, TempPath);
+        if (!out.ok()) {
+            TempGone = true;
+            TFtpResult r = failure;
+            r.Message +=
+                QStringLiteral(": the new file stands under the name, and the old file is kept on the server as %1")
+                    .arg(aside);
+            return r;
+        }
+        const TFtpResult back = RenameBack(aside, FinalPath);
+        return back.ok() ? failure : keptAside(failure, back);
     }
     return {};
 }

@@ -42,6 +42,14 @@ struct TFtpConnection {
     int TimeoutSeconds = 30;  // connecting, and a transfer that moves no byte for this long
 };
 
+// What stands under a name, asked of the server by that name alone.
+enum class TFtpNameState {
+    Free,     // the server has no file of that name (SIZE and MDTM refused for it)
+    File,     // a file stands there
+    Other,    // something stands there that SIZE does not call a file (MDTM answers for it)
+    Unknown,  // the server answers neither SIZE nor MDTM
+};
+
 enum class TFtpStatus {
     Ok,
     Refused,        // the server answered with a failure (no such folder, no right, ...)
@@ -101,13 +109,17 @@ public:
     // Checks that Folder can be entered (CWD).
     TFtpResult ChangeDir(const QString &Folder);
     // The folder's entries: MLSD, or the plain LIST (parsed by libcurl) on a server that does
-    // not know MLSD.
+    // not know MLSD, or where MLSD of the folder fails (refused, or its data broken off). A
+    // failure of both gives MLSD's reason.
     TFtpResult List(const QString &Folder, TFtpListing &Listing);
     // The plain LIST only; links are told apart from what they point to.
     TFtpResult ListPlain(const QString &Folder, TFtpListing &Listing);
     // List, with every entry the plain listing shows as a link marked as a link: what a
     // walk (delete, download) uses, so that it never follows one.
     TFtpResult ListForWalk(const QString &Folder, TFtpListing &Listing);
+    // Whether a file stands at Path, for a folder that cannot be listed: SIZE, then MDTM. A
+    // failure is the connection's (no answer to read). IgnoreAbort: asked also after a stop.
+    TFtpResult NameOnServer(const QString &Path, TFtpNameState &State, bool IgnoreAbort = false);
     TFtpResult MakeDir(const QString &Path);
     TFtpResult Rename(const QString &From, const QString &To);
     TFtpResult Delete(const QString &Path);
@@ -117,7 +129,9 @@ public:
     // spelt as the server lists it, and is to be written over, also on a server that refuses
     // the rename onto a taken name (it is moved aside and deleted once the new one stands).
     // On any failure, a short read or an abort the temporary file is deleted and Name is left
-    // as it was.
+    // as it was. Where the server refuses what puts it back (the old file under its name, the
+    // temporary's deletion, each step tried again a few times), the reason says where each
+    // file is kept.
     TFtpResult Upload(const QString &Folder, const QString &Name, qint64 Size, const TFtpSourceRead &Read,
                       bool Replace = false);
     // RETR of Path into the open file descriptor Fd; more than Limit bytes (when >= 0) fail it.
@@ -139,8 +153,10 @@ private:
     TFtpResult Perform(TPerform &p);
     TFtpResult Command(const QStringList &Commands, bool IgnoreAbort = false);
     // The sent file at TempPath takes FinalPath, where a file stands that a rename does not
-    // write over.
-    TFtpResult ReplaceAside(const QString &Folder, const QString &TempPath, const QString &FinalPath);
+    // write over. TempGone: the sent file no longer stands at TempPath.
+    TFtpResult ReplaceAside(const QString &Folder, const QString &TempPath, const QString &FinalPath, bool &TempGone);
+    // A rename that puts a file back where it was, tried again a few times after short pauses.
+    TFtpResult RenameBack(const QString &From, const QString &To);
     void Setup(void *Handle, bool Probe) const;
     QByteArray BaseUrl() const;
     QByteArray FolderUrl(const QString &Folder) const;

@@ -52,8 +52,38 @@ const TFtpUploadRun::TListed *TFtpUploadRun::Listed(const QString &Name) const
     return &all.front();
 }
 
-TStanding TFtpUploadRun::Standing(const QString &Name) const
+TStanding TFtpUploadRun::Standing(const QString &Name)
 {
+    if (FUnlisted) {
+        // The name as it is: a server whose names differ by case renames onto this spelling
+        // only, and one whose names do not answers for it too.
+        TFtpNameState state = TFtpNameState::Unknown;
+        if (const auto it = FAsked.find(Name); it != FAsked.end()) {
+            state = it->second;
+        } else {
+            const TFtpResult r = FClient.NameOnServer(RemoteJoin(FCurrentDir, Name), state);
+            if (!r.ok()) {
+                // Nothing learnt (the connection failed): the file fails once its name is
+                // settled, and nothing is sent meanwhile.
+                if (FCheckFailure.ok())
+                    FCheckFailure = r;
+                return TStanding::Nothing;
+            }
+            FAsked[Name] = state;
+        }
+        if (state == TFtpNameState::Unknown && !FUnknownSaid) {
+            FUnknownSaid = true;
+            Log(QStringLiteral("The server answers neither SIZE nor MDTM, so a name in a folder it does not list "
+                               "cannot be checked: each file there is asked about as if one of its name stood there."),
+                TFtpLogKind::Warning);
+        }
+        // A name that cannot be checked: the file's own is asked about, and the names
+        // proposed or typed instead are taken as they are given.
+        return state == TFtpNameState::Other ? TStanding::Other
+               : state == TFtpNameState::File || (state == TFtpNameState::Unknown && Name == FOwnName)
+                   ? TStanding::File
+                   : TStanding::Nothing;
+    }
     const TListed *l = Listed(Name);
     if (!l)
         return TStanding::Nothing;
@@ -106,25 +136,45 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item, const std::function<b
     Log(FtpClientText(52, {Item.Name}));
     if (FCachedDir != FCurrentDir) {
         FListing.clear();
+        FAsked.clear();
         TFtpListing listing;
-        if (FClient.List(FCurrentDir, listing).ok()) {
-            for (const TFtpEntry &e : listing.Entries)
-                FListing[e.FileName.toCaseFolded()].push_back({e.FileName, e.Kind});
-            FCachedDir = FCurrentDir;
-        } else {
-            FCachedDir.clear();
-        }
+        const TFtpResult listed = FClient.List(FCurrentDir, listing);
         if (Stopped())
             return false;
+        FUnlisted = !listed.ok();
+        if (!FUnlisted) {
+            for (const TFtpEntry &e : listing.Entries)
+                FListing[e.FileName.toCaseFolded()].push_back({e.FileName, e.Kind});
+        } else {
+            // A file standing there is still never written over unasked. The server's own reply
+            // where it gave one, else what failed.
+            const qsizetype at = listed.Message.indexOf(QLatin1String("(server: "));
+            const QString why = at >= 0 ? listed.Message.mid(at) : QStringLiteral("(%1)").arg(listed.Message);
+            Log(QStringLiteral("The folder %1 cannot be listed %2: each name is asked of the server before a file is "
+                               "written under it.")
+                    .arg(EscapedName(FCurrentDir), why),
+                TFtpLogKind::Warning);
+        }
+        FCachedDir = FCurrentDir;
     }
     QString target = Item.Name;
-    const bool existed = Listed(target) || FNames.Given(FCurrentDir, target);
+    FOwnName = target;
+    FCheckFailure = {};
+    const bool existed = Standing(target) != TStanding::Nothing || FNames.Given(FCurrentDir, target);
     bool typed = false;
-    // What stood on the server before the run; the names this run sent are the run's own.
-    const TNameStep step = FNames.SettleFile(FCurrentDir, -1, target, FClient.Connection().Host + FCurrentDir,
-                                             [this](const QString &n) { return Standing(n); }, &typed, Item.FoundName);
+    TNameStep step = TNameStep::Skip;
+    if (FCheckFailure.ok())
+        // What stood on the server before the run; the names this run sent are the run's own.
+        step = FNames.SettleFile(FCurrentDir, -1, target, FClient.Connection().Host + FCurrentDir,
+                                 [this](const QString &n) { return Standing(n); }, &typed, Item.FoundName);
     if (Stopped())
         return false;
+    if (!FCheckFailure.ok()) {
+        Log(FtpErrorLine(FtpClientText(54) + QLatin1Char(' ') + target + QLatin1Char(':'), FCheckFailure),
+            TFtpLogKind::Error);
+        FFinalSuccess = false;
+        return false;
+    }
     const bool skip = step == TNameStep::Skip;
     const bool replace = step == TNameStep::Replace;
     // Replace writes over the file the server has: on a server whose names differ by case
@@ -180,8 +230,11 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item, const std::function<b
     }
     FUploadedSize = before + size;
     ++FUploaded;
-    if (replace)
+    if (replace) {
         Log(FtpClientText(46));
+        if (FEnv.Replaced)
+            FEnv.Replaced(RemoteJoin(FCurrentDir, target));
+    }
     Log(FtpClientText(53));
     return true;
 }
@@ -196,6 +249,9 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
     FCurrentDir.clear();
     FCachedDir.clear();
     FListing.clear();
+    FAsked.clear();
+    FUnlisted = false;
+    FUnknownSaid = false;
     // The prompt names what stands on the server as the server spells it.
     FNames.FileExists = [this](const QString &Name, const QString &Standing, const QString &Location,
                                const QString &Proposal, bool CanReplace, QString &NewName) {

@@ -6,7 +6,9 @@
 // answers of this run (compared without regard to case, the folder listed once); Replace
 // writes over the file the server listed, under the server's spelling of its name, so a
 // server whose names differ by case keeps no second file beside it. A name this run sent is
-// never written over. A file sent under another name than its own is logged.
+// never written over. A file sent under another name than its own is logged. A folder that
+// cannot be listed is named in a warning, and each name is then asked of the server (SIZE,
+// MDTM) before a file is sent under it, so that a file standing there gets the question too.
 // Every step is logged; the run ends at the first failure of a file, or when stopped. A file
 // whose data is known to be wrong is not sent: its line says why and the run goes on.
 // A stop signal (StopSignals.h) stops the run as Abort does: the file being sent is removed
@@ -43,6 +45,8 @@ struct TFtpUploadEnvironment {
     std::function<TRenameResult(const QString &Name, const QString &Standing, const QString &Location,
                                 const QString &Proposal, bool CanReplace, QString &NewName)>
         FileExists;
+    // A file on the server written over by the run's Replace, by its path, once it stands.
+    std::function<void(const QString &Path)> Replaced;
 };
 
 class TFtpUploadRun {
@@ -81,7 +85,9 @@ private:
         TFtpEntryKind Kind = TFtpEntryKind::File;
     };
     const TListed *Listed(const QString &Name) const;
-    TStanding Standing(const QString &Name) const;
+    // What stands under Name in the current folder: by its listing, or, where it could not be
+    // listed, asked of the server (a failed question is kept in FCheckFailure).
+    TStanding Standing(const QString &Name);
     // Whether the run is to end: aborted, or a stop signal came, which aborts it as Abort does.
     bool Stopped();
 
@@ -95,6 +101,11 @@ private:
     QString FCurrentDir;
     QString FCachedDir;
     std::map<QString, std::vector<TListed>> FListing;  // FCachedDir's entries by case-folded name
+    bool FUnlisted = false;                  // FCachedDir could not be listed: names are asked
+    std::map<QString, TFtpNameState> FAsked;  // what the server answered for names of FCachedDir
+    TFtpResult FCheckFailure;
+    bool FUnknownSaid = false;  // the run said that names cannot be asked
+    QString FOwnName;           // the name of the file being settled
     TOutputNames FNames;
     Int64 FUploadedSize = 0;
     int FRefused = 0;

@@ -173,7 +173,9 @@ TEST(FtpUpload, NamesOnTheServerAreFoundWithoutExtensionAndInAnyCase)
 // apart by case): Replace writes over the server's file under its spelling, also on a server
 // that never renames onto a taken name; where the server does not let that file go (or go
 // away), the file is a failure named in the log, the old one stays whole under its name and
-// the run is no success. A folder of that name is never written over.
+// the run is no success. Where the server refuses to put the old file back (tried again) or
+// to delete the data sent, the line says under which hidden names they are kept. A folder of
+// that name is never written over.
 TEST(FtpUpload, ReplaceWritesOverTheFileTheServerListsInItsSpelling)
 {
     struct Case {
@@ -183,7 +185,7 @@ TEST(FtpUpload, ReplaceWritesOverTheFileTheServerListsInItsSpelling)
         QStringList Entries;  // the destination after the run, temporaries aside
         QByteArray Upper;     // NORMAL.TXT's content after it (a folder: empty)
         bool Success;
-        QString Why = {};     // the failure's reason
+        QString Why = {};     // the failure's reason, a pattern ("#" a temporary's hex digits)
         int Temporaries = 0;  // left where the server deletes nothing
     } cases[] = {
         {"renames over a taken name", {}, false, {"NORMAL.TXT", "after.txt"}, "new", true},
@@ -202,8 +204,41 @@ TEST(FtpUpload, ReplaceWritesOverTheFileTheServerListsInItsSpelling)
          {"NORMAL.TXT"},
          "old, longer than the new",
          false,
-         "The server did not let the file of that name be deleted (server: 550 Locked by the script.)",
+         "The server did not let the file of that name be deleted (server: 550 Locked by the script.); the data "
+         "sent is kept on the server as /dest/.plendor-upload-#.part (server: 550 Locked by the script.)",
          1},
+        // The old file was moved aside; the renames onto the name and back are refused (the
+        // put-back three times), and so is the delete of the data sent.
+        {"refuses every step after the first rename",
+         {{"no_rename_over", true}, {"refuse_after_rename", 100}},
+         false,
+         {},
+         {},
+         false,
+         "The server did not let the file of that name be written over (server: 550 Refused after the first rename "
+         "by the script.), and did not let the old file be put back under its name (server: 550 Refused after the "
+         "first rename by the script.): the old file is kept on the server as /dest/.plendor-upload-#.old; the data "
+         "sent is kept on the server as /dest/.plendor-upload-#.part (server: 550 Refused after the first rename by "
+         "the script.)",
+         2},
+        // The new file took the name; the old one can neither go nor make room again.
+        {"the new file stands, the old one cannot go",
+         {{"no_rename_over", true}, {"no_delete", true}, {"refuse_after_rename", 100}, {"renames_before_refusing", 2}},
+         false,
+         {"NORMAL.TXT"},
+         "new",
+         false,
+         "The server did not let the file of that name be deleted (server: 550 Locked by the script.): the new file "
+         "stands under the name, and the old file is kept on the server as /dest/.plendor-upload-#.old.",
+         1},
+        {"refuses the put-back once",
+         {{"no_rename_over", true}, {"refuse_after_rename", 2}},
+         false,
+         {"NORMAL.TXT"},
+         "old, longer than the new",
+         false,
+         "The server did not let the file of that name be written over (server: 550 Refused after the first rename "
+         "by the script.)"},
         {"a folder stands there", {}, true, {"NORMAL.TXT", "after.txt", "normal (2).txt"}, {}, true},
     };
     for (const Case &k : cases) {
@@ -239,8 +274,19 @@ TEST(FtpUpload, ReplaceWritesOverTheFileTheServerListsInItsSpelling)
         EXPECT_EQ(log.Lines.contains(FtpClientText(46)), k.Success && !k.StandingFolder) << lines.toStdString();
         EXPECT_EQ(log.Lines.contains(FtpClientText(55)), k.Success) << lines.toStdString();
         if (!k.Success) {
-            EXPECT_EQ(log.Lines.filter("NORMAL.TXT:").join('\n'), "The upload failed. NORMAL.TXT: " + k.Why);
+            const QString failure = log.Lines.filter("NORMAL.TXT:").join('\n');
+            const QString why =
+                QRegularExpression::escape("The upload failed. NORMAL.TXT: " + k.Why).replace("\\#", "[0-9a-f]+");
+            EXPECT_TRUE(QRegularExpression("^" + why + "$").match(failure).hasMatch()) << failure.toStdString();
             EXPECT_EQ(log.Lines.back(), FtpClientText(56)) << lines.toStdString();
+            // Nothing hidden: each temporary left is named, and the old file kept aside is whole.
+            const QStringList kept = QDir(server.HomePath("dest"))
+                                         .entryList({TFtpClient::TemporaryPrefix() + "*"}, QDir::Files | QDir::Hidden);
+            for (const QString &left : kept) {
+                EXPECT_TRUE(failure.contains("/dest/" + left)) << left.toStdString();
+                if (left.endsWith(".old"))
+                    EXPECT_EQ(readFile(server.HomePath("dest/" + left)), "old, longer than the new");
+            }
         }
     }
 }
@@ -291,5 +337,93 @@ TEST(FtpUpload, FailuresEndTheRunWithoutLeavingFilesBehind)
             EXPECT_TRUE(log.Lines.join('\n').contains(FtpClientText(59, {"/sub"}))) << log.Lines.join('\n').toStdString();
         if (k.AbortInTransfer)
             EXPECT_TRUE(log.Lines.contains(FtpClientText(16)));
+    }
+}
+
+// NEW.txt, Mixed.txt and the folder Album stand in the destination; NEW.txt, Mixed.txt,
+// fresh.txt and Album are sent (Replace, Skip, -, Skip). A folder whose MLSD fails (refused,
+// or its data broken off) is listed plainly; one that cannot be listed at all is named in a
+// warning and each name is asked of the server (SIZE, else MDTM) before a file is sent under
+// it: the standing files get the question as listed ones do, and nothing is written over
+// unasked. A name that MDTM answers for and SIZE does not (a folder, on servers that give a
+// folder's time) is not offered Replace. A server that answers neither has each file's own
+// name asked about.
+TEST(FtpUpload, AFileStandingInAFolderThatCannotBeListedIsAskedAboutAsAListedOne)
+{
+    const QJsonArray dest{"/dest"};
+    struct Case {
+        const char *Name;
+        QJsonObject Script;
+        bool Listed;  // some listing was had
+        bool AlbumReplace = false;  // the folder Album is offered Replace: the server cannot tell
+        bool Unknown = false;       // neither SIZE nor MDTM is answered
+    } cases[] = {
+        {"MLSD refused", {{"mlsd_refuse", dest}}, true},
+        {"MLSD data broken off", {{"mlsd_break", dest}}, true},
+        {"MLSD and LIST refused", {{"mlsd_refuse", dest}, {"list_refuse", dest}}, false},
+        {"MLSD broken off, LIST refused", {{"mlsd_break", dest}, {"list_refuse", dest}}, false},
+        {"no MLSD, LIST refused", {{"no_mlsd", true}, {"list_refuse", dest}}, false},
+        {"nothing listed, no SIZE", {{"mlsd_refuse", dest}, {"list_refuse", dest}, {"no_size", true}}, false, true},
+        {"nothing listed, neither SIZE nor MDTM",
+         {{"mlsd_refuse", dest}, {"list_refuse", dest}, {"no_size", true}, {"no_mdtm", true}},
+         false,
+         true,
+         true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        QJsonObject script = k.Script;
+        script["mdtm_folders"] = true;
+        TFtpTestServer server(TFtpTestServer::Hostile, script);
+        writeFile(server.HomePath("dest/NEW.txt"), "old new, longer than the new");
+        writeFile(server.HomePath("dest/Mixed.txt"), "old mixed");
+        QDir().mkpath(server.HomePath("dest/Album"));
+        TFakeFiles files;
+        files.Data = {{1, "new"}, {2, "mixed"}, {3, "fresh"}, {4, "album"}};
+        const std::vector<TFtpUploadItem> plan = {{false, 1, "NEW.txt", -1},
+                                                  {false, 2, "Mixed.txt", -1},
+                                                  {false, 3, "fresh.txt", -1},
+                                                  {false, 4, "Album", -1}};
+        TFtpClient client;
+        client.SetConnection(server.Connection());
+        TRunLog log;
+        log.Answers = {rrReplace, rrSkip};
+        if (k.Unknown)
+            log.Answers.push_back(rrReplace);
+        TFtpUploadRun run(client, files.Link, log.Environment());
+        run.RemoteDir = "/dest";
+        const bool ok = run.Run(plan);
+        const QString lines = log.Lines.join('\n');
+        EXPECT_TRUE(ok) << lines.toStdString();
+        QStringList prompts{"NEW.txt -> NEW (2).txt", "Mixed.txt -> Mixed (2).txt"};
+        QStringList standing{"NEW.txt", "Mixed.txt"};
+        if (k.Unknown) {
+            prompts << "fresh.txt -> fresh (2).txt";
+            standing << "fresh.txt";
+        }
+        prompts << "Album -> Album (2)";
+        standing << (k.AlbumReplace ? "Album" : "Album (no Replace)");
+        EXPECT_EQ(log.Prompts, prompts) << lines.toStdString();
+        EXPECT_EQ(log.Standing, standing) << lines.toStdString();
+        EXPECT_TRUE(QFileInfo(server.HomePath("dest/Album")).isDir());
+        EXPECT_EQ(readFile(server.HomePath("dest/NEW.txt")), "new");
+        EXPECT_EQ(readFile(server.HomePath("dest/Mixed.txt")), "old mixed");
+        EXPECT_EQ(readFile(server.HomePath("dest/fresh.txt")), "fresh");
+        EXPECT_TRUE(log.Lines.contains(FtpClientText(46))) << lines.toStdString();
+        EXPECT_TRUE(log.Lines.contains(FtpClientText(49))) << lines.toStdString();
+        EXPECT_TRUE(leftovers(server.Home()).isEmpty()) << leftovers(server.Home()).join(' ').toStdString();
+        // Said once, naming the folder, with the server's reply.
+        const QStringList unlisted = log.Lines.filter("cannot be listed");
+        if (k.Listed) {
+            EXPECT_TRUE(unlisted.isEmpty()) << lines.toStdString();
+        } else {
+            ASSERT_EQ(unlisted.size(), 1) << lines.toStdString();
+            EXPECT_TRUE(QRegularExpression("^The folder /dest cannot be listed \\(server: (550|426) [^)]*\\): each "
+                                           "name is asked of the server before a file is written under it\\.$")
+                            .match(unlisted[0])
+                            .hasMatch())
+                << lines.toStdString();
+        }
+        EXPECT_EQ(log.Lines.filter("neither SIZE nor MDTM").size(), k.Unknown ? 1 : 0) << lines.toStdString();
     }
 }

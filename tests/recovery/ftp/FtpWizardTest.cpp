@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -53,13 +54,15 @@ QStringList logLines(const TfrmFTPFinalAction &Page)
 
 // The wizard on the FTP road for one found file, the server's address in the settings.
 struct TFtpWizard {
-    TFtpTestServer Server{TFtpTestServer::Plain};
+    TFtpTestServer Server;
     TFakeLink Disk;
     TRecoveryMasterLink Saved = RecoveryMasterLink;
     TMsgHandler Previous;
     QStringList Asked;
 
-    TFtpWizard()
+    // A script makes the server a hostile one (ftpserver.py).
+    explicit TFtpWizard(const QJsonObject &Script = {})
+        : Server(Script.isEmpty() ? TFtpTestServer::Plain : TFtpTestServer::Hostile, Script)
     {
         Disk.Entries[1] = {"report.txt", false, "the found bytes"};
         Disk.Select(1);
@@ -388,6 +391,80 @@ TEST(FtpWizard, ReplaceInThePromptWritesOverTheFileTheServerLists)
     ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
     EXPECT_EQ(sent.readAll(), QByteArray("the found bytes"));
     EXPECT_FALSE(QFile::exists(f.Server.HomePath("dest/normal.txt")));
+}
+
+// The upload's session cannot list the destination, and the server lets the standing file be
+// moved aside but refuses every step after that: the page says the folder could not be
+// listed, the prompt still asks before NORMAL.TXT is written over, and the failure names the
+// hidden names under which the old file and the data sent are kept.
+TEST(FtpWizard, AFolderThatCannotBeListedAndAnOldFileKeptAsideAreSaidOnThePage)
+{
+    TFtpWizard f({{"unlisted_from_login", 2}, {"no_rename_over", true}, {"refuse_after_rename", 100}});
+    f.Disk.Entries.clear();
+    f.Disk.Selection.clear();
+    f.Disk.Entries[1] = {"NORMAL.TXT", false, "the found bytes"};
+    f.Disk.Select(1);
+    QDir().mkpath(f.Server.HomePath("dest"));
+    {
+        QFile old(f.Server.HomePath("dest/NORMAL.TXT"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(2000, 'o'));
+    }
+    Master_FTP_RemoteDir = QStringLiteral("/dest");
+    TfRecoveryMaster w;
+    f.Attach(w);
+    TfFileExists prompt(&w);
+    TfFileExists *const previousPrompt = fFileExists;
+    fFileExists = &prompt;
+    QStringList asked, uploadLog;
+    bool success = true;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != &prompt || !prompt.isVisible())
+            return;
+        asked << prompt.lblName->text() + " | " + (prompt.btnReplace->isVisible() ? "Replace offered" : "no Replace");
+        prompt.btnReplace->click();
+    });
+    answer.start();
+    QTimer::singleShot(0, &w, [&] {
+        TFtpWizard::ToBrowser(w, true);
+        ASSERT_EQ(w.ActivePage(), 21);
+        ASSERT_EQ(w.frmFTPClient->DestPath(), "/dest");
+        w.btnNext->setFocus();
+        w.btnNextClick();
+        ASSERT_EQ(w.ActivePage(), 22);
+        success = w.frmFTPFinalAction->FinalSuccess();
+        uploadLog = logLines(*w.frmFTPFinalAction);
+        WizardPicture(&w, "page22-unlisted-kept-aside.png");
+        w.close();
+    });
+    w.ShowFor(rsFiles);
+    fFileExists = previousPrompt;
+    Master_FTP_RemoteDir.clear();
+    EXPECT_TRUE(f.Asked.isEmpty()) << f.Asked.join('\n').toStdString();
+
+    const std::string log = uploadLog.join('\n').toStdString();
+    EXPECT_EQ(asked, QStringList{"NORMAL.TXT | Replace offered"}) << log;
+    EXPECT_FALSE(success) << log;
+    EXPECT_EQ(uploadLog.filter("The folder /dest cannot be listed (server: 550 MLSD refused by the script.): each "
+                               "name is asked of the server before a file is written under it.").size(),
+              1)
+        << log;
+    const QStringList failure = uploadLog.filter("The upload failed. NORMAL.TXT:");
+    ASSERT_EQ(failure.size(), 1) << log;
+    const QRegularExpressionMatch kept =
+        QRegularExpression("the old file is kept on the server as /dest/(\\.plendor-upload-[0-9a-f]+\\.old); the data "
+                           "sent is kept on the server as /dest/(\\.plendor-upload-[0-9a-f]+\\.part)")
+            .match(failure[0]);
+    ASSERT_TRUE(kept.hasMatch()) << failure[0].toStdString();
+    QFile aside(f.Server.HomePath("dest/" + kept.captured(1)));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray(2000, 'o'));
+    QFile sent(f.Server.HomePath("dest/" + kept.captured(2)));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sent.readAll(), QByteArray("the found bytes"));
+    EXPECT_FALSE(uploadLog.contains("All files were uploaded.")) << log;
 }
 
 namespace {

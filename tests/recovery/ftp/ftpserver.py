@@ -10,7 +10,15 @@ ftpserver.py MODE HOME [CERT KEY] [SCRIPT]
            under "list_flood" sends that many lines of files, made as they are sent;
            "no_rename_over" refuses RNTO onto a name that is taken (as servers that never
            write over a file by a rename do); "locked" lists files whose RNFR and DELE are
-           refused; "no_delete" refuses every DELE
+           refused; "no_delete" refuses every DELE; "mlsd_refuse" lists folders whose MLSD is
+           answered 550, "mlsd_break" folders whose MLSD data connection breaks off after its
+           first line (426), "list_refuse" folders whose LIST and NLST are answered 550;
+           "no_size" ("no_mdtm") answers SIZE (MDTM) as an unknown command; "mdtm_folders"
+           answers MDTM of a folder with a time, as some servers do;
+           "refuse_after_rename" refuses that many RNTO and DELE after the first RNTO done (after
+           "renames_before_refusing" of them, when given);
+           "unlisted_from_login" refuses MLSD, LIST and NLST of every folder from that login on
+           (2: a browser's session lists, the upload's that follows does not)
 Prints "PORT <n>" on stdout once it listens, then "LOGIN <user>" and "DISCONNECT" as sessions
 begin and end; ends when stdin closes.
 """
@@ -22,6 +30,19 @@ import threading
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
+
+
+class BreakingProducer:
+    """The first line, then the data connection breaks off (426)."""
+
+    def __init__(self, first):
+        self.first = first
+
+    def more(self):
+        if self.first is None:
+            raise OSError(104, "connection reset by the script")
+        data, self.first = self.first, None
+        return data
 
 
 class FloodProducer:
@@ -46,6 +67,7 @@ def main():
     if os.environ.get("FTP_ANONYMOUS"):
         auth.add_anonymous(home, perm="elradfmwMT")
     script = {}
+    state = {"renames": 0, "refused": 0, "logins": 0}
     if mode == "tls":
         class Handler(TLS_FTPHandler):
             pass
@@ -58,11 +80,21 @@ def main():
         Handler.ssl_options = (Handler.ssl_options or 0) | SSL.OP_NO_TLSv1_3
     else:
         class Handler(FTPHandler):
+            def unlisted(self):
+                return 0 < script.get("unlisted_from_login", 0) <= getattr(self, "login_number", 0)
+
             def ftp_MLSD(self, path):
                 if script.get("no_mlsd"):
                     self.respond("500 Command \"MLSD\" not understood.")
                     return
                 rel = self.fs.fs2ftp(path)
+                if rel in script.get("mlsd_refuse", []) or self.unlisted():
+                    self.respond("550 MLSD refused by the script.")
+                    return
+                if rel in script.get("mlsd_break", []):
+                    self.push_dtp_data(BreakingProducer(b"type=file;size=1; partial.txt\r\n"), isproducer=True,
+                                       cmd="MLSD")
+                    return path
                 if rel in script.get("mlsd", {}):
                     lines = "".join(l + "\r\n" for l in script["mlsd"][rel])
                     self.push_dtp_data(lines.encode("utf-8", "surrogateescape"), cmd="MLSD")
@@ -71,6 +103,9 @@ def main():
 
             def ftp_LIST(self, path):
                 rel = self.fs.fs2ftp(path)
+                if rel in script.get("list_refuse", []) or self.unlisted():
+                    self.respond("550 LIST refused by the script.")
+                    return
                 if rel in script.get("list_flood", {}):
                     self.push_dtp_data(FloodProducer(script["list_flood"][rel]), isproducer=True, cmd="LIST")
                     return path
@@ -79,6 +114,37 @@ def main():
                     self.push_dtp_data(lines.encode("utf-8", "surrogateescape"), cmd="LIST")
                     return path
                 return super().ftp_LIST(path)
+
+            def ftp_NLST(self, path):
+                if self.fs.fs2ftp(path) in script.get("list_refuse", []) or self.unlisted():
+                    self.respond("550 NLST refused by the script.")
+                    return
+                return super().ftp_NLST(path)
+
+            def ftp_SIZE(self, path):
+                if script.get("no_size"):
+                    self.respond("502 Command \"SIZE\" not implemented.")
+                    return
+                return super().ftp_SIZE(path)
+
+            def ftp_MDTM(self, path):
+                if script.get("no_mdtm"):
+                    self.respond("502 Command \"MDTM\" not implemented.")
+                    return
+                if script.get("mdtm_folders") and os.path.isdir(path):
+                    self.respond("213 20240101000000")
+                    return
+                return super().ftp_MDTM(path)
+
+            def after_rename(self):
+                """Whether the script refuses this step: one of the steps after the first renames."""
+                if (state["renames"] >= script.get("renames_before_refusing", 1)
+                        and state["refused"] < script.get("refuse_after_rename", 0)):
+                    state["refused"] += 1
+                    self.respond("550 Refused after the first rename by the script.")
+                    self._rnfr = None
+                    return True
+                return False
 
             def ftp_RNFR(self, path):
                 if self.fs.fs2ftp(path) in script.get("locked", []):
@@ -91,11 +157,17 @@ def main():
                     self.respond("553 The name is taken.")
                     self._rnfr = None
                     return
-                return super().ftp_RNTO(path)
+                if self.after_rename():
+                    return
+                done = super().ftp_RNTO(path)
+                state["renames"] += self._last_response.startswith("250")
+                return done
 
             def ftp_DELE(self, path):
                 if script.get("no_delete") or self.fs.fs2ftp(path) in script.get("locked", []):
                     self.respond("550 Locked by the script.")
+                    return
+                if self.after_rename():
                     return
                 return super().ftp_DELE(path)
 
@@ -109,7 +181,11 @@ def main():
                 script.update(json.load(f))
     Handler.authorizer = auth
     # Each session's start and end, for tests that check a client keeps one connection.
-    Handler.on_login = lambda self, user: print("LOGIN %s" % user, flush=True)
+    def on_login(self, user):
+        state["logins"] += 1
+        self.login_number = state["logins"]
+        print("LOGIN %s" % user, flush=True)
+    Handler.on_login = on_login
     Handler.on_disconnect = lambda self: print("DISCONNECT", flush=True)
     Handler.passive_ports = None
     Handler.banner = "test server"
