@@ -358,8 +358,7 @@ void TSaveWalk::Walk(bool DryRun)
             return;
         if (!fromResults || Token != 0) {
             // The own names of what is about to go into a folder are kept for it.
-            FNames.KeepEntries(FLink, Numbers, FOptions.Folders,
-                               [&](int, bool) { return FPlaces[size_t(Token)]; });
+            FNames.KeepEntries(FLink, Numbers, FOptions.Folders, [&](int, bool) { return FPlaces[size_t(Token)]; });
             return;
         }
         // The chosen files' own names are kept in their folders, and the folders of their
@@ -387,7 +386,8 @@ void TSaveWalk::Walk(bool DryRun)
         for (const TChosenFile &c : chosen) {
             const int token = c.Depth < 0 ? 0 : ResultsToken(c.Path);
             if (token >= 0)
-                FNames.KeepEntries(FLink, {c.FileNumber}, FOptions.Folders, [&](int, bool) { return FPlaces[size_t(token)]; });
+                FNames.KeepEntries(FLink, {c.FileNumber}, FOptions.Folders,
+                                   [&](int, bool) { return FPlaces[size_t(token)]; });
         }
     };
     h.Folder = [&](int n, const QString &Name, bool Deleted, int Parent) {
