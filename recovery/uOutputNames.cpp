@@ -122,6 +122,11 @@ bool TOutputNames::Repair(QString &Name, bool IsFolder, bool *Typed)
                 return false;
             if (Typed)
                 *Typed = true;
+            QChar chosen;
+            if (ReplaceChosen && ReplaceChosen(chosen)) {
+                CanReplaceSymbols = true;
+                UnknownSymbol = chosen;
+            }
         }
     }
     Name = RepairFileName(Name, UnknownSymbol);

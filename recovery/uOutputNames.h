@@ -2,10 +2,11 @@
 // The names one run of an output gives what it writes: the folder output, the file tree of
 // a disc, an image or an upload, and the upload run. One road for all of them.
 //
-// A name as found is repaired first (Repair): a character Windows names refuse is replaced
-// without asking when the user chose so, else the rename dialog asks; control characters,
-// halves of surrogate pairs, "." and ".." and names of more than 255 bytes are then made
-// safe (RepairFileName).
+// A name as found, a file's or a folder's, is repaired first (Repair): a character Windows
+// names refuse is replaced without asking when the user chose so (before the run, or in the
+// rename dialog during it, with the character chosen there), else the rename dialog asks;
+// control characters, halves of surrogate pairs, "." and ".." and names of more than 255
+// bytes are then made safe (RepairFileName).
 //
 // It is then settled in its place, a folder of what the output writes:
 // - a name the run gave before in the place is never written over, whatever the file-exists
@@ -78,6 +79,10 @@ public:
     // The rename dialog for a name holding a refused character: 1 go on with the changed
     // Name, 7 skip, 9 skip all.
     std::function<int(QString &Name, bool IsFolder)> ValidName;
+    // Asked after the dialog's Rename: whether the user chose there to replace refused
+    // characters without asking from now on, and with what. The rest of the run then repairs
+    // every name, a folder's as a file's, with that character and asks no more.
+    std::function<bool(QChar &Symbol)> ReplaceChosen;
     // The file-exists prompt: Standing stands in Location; Name heads the question (the name
     // as found when what stands there is its repair, else Standing); Proposal is offered,
     // Replace only with CanReplace. Returns the answer and, for rrRename, the new name.

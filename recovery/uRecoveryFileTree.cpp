@@ -191,6 +191,7 @@ TSelectionWalkResult TRecoveryFileTree::AddFilesToList(const QModelIndex &Parent
     FNames.CanReplaceSymbols = CanReplaceSymbols;
     FNames.UnknownSymbol = UnknownSymbol;
     FNames.ValidName = Environment.ValidName;
+    FNames.ReplaceChosen = Environment.ReplaceChosen;
     // The prompt offers no Replace: a row is never written over.
     FNames.FileExists = [this](const QString &Name, const QString &Standing, const QString &Location,
                                const QString &Proposal, bool, QString &NewName) {

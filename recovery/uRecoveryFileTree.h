@@ -36,6 +36,9 @@ struct TFileTreeEnvironment {
         FileExists;
     // A name holding a refused character: 1 go on with the changed Name, 7 skip, 9 skip all.
     std::function<int(QString &Name, bool IsFolder)> ValidName;
+    // Asked after ValidName's Rename: the user chose there to replace refused characters
+    // without asking for the rest of the fill, with Symbol (TOutputNames::ReplaceChosen).
+    std::function<bool(QChar &Symbol)> ReplaceChosen;
     // A refused rename, with the reason.
     std::function<void(const QString &Message)> Warn;
     // Pumps events; true when the user cancelled the fill.

@@ -143,6 +143,13 @@ TfRecoveryMaster::TfRecoveryMaster(QWidget *parent) : QDialog(parent)
         return fFileExists->RenameResult;
     };
     Environment.ValidName = [](QString &Name, bool IsFolder) { return AskValidFileName(Name, IsFolder); };
+    // The dialog's Rename stores its box and character as the settings.
+    Environment.ReplaceChosen = [](QChar &Symbol) {
+        if (!Master_Recovery_CanReplaceSymbols)
+            return false;
+        Symbol = ReplacementSymbol(Master_Recovery_UnknownSymbols);
+        return true;
+    };
     RecoveryMasterLink.OnGetSelectedFiles = [this](TSelectedFiles &Files, bool &e, bool &d) {
         GetSelectedFilesBySender(Files, e, d);
     };

@@ -35,6 +35,7 @@ void TfRecoveryMaster::PrepareFileTree(TRecoveryFileTree &tree)
         return fFileExists->RenameResult;
     };
     tree.Environment.ValidName = Environment.ValidName;
+    tree.Environment.ReplaceChosen = Environment.ReplaceChosen;
     tree.Environment.Stopped = [] {
         ProcessMessages();
         return !blnRecovering;

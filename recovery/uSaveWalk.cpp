@@ -339,6 +339,7 @@ void TSaveWalk::Walk(bool DryRun)
         FNames.CanReplaceSymbols = FOptions.CanReplaceSymbols;
         FNames.UnknownSymbol = FOptions.UnknownSymbol;
         FNames.ValidName = FEnv.ValidName;
+        FNames.ReplaceChosen = FEnv.ReplaceChosen;
         FNames.FileExists = FEnv.FileExists;
         FNames.StartRun();
     }
@@ -347,27 +348,47 @@ void TSaveWalk::Walk(bool DryRun)
     // is said of names written in another form.
     FPlaces.assign(1, QString());
     FFoundPlaces.assign(1, QString());
+    FResultTokens.clear();
     FTouched = {FOptions.WholeDrives.begin(), FOptions.WholeDrives.end()};
     // A file chosen on the wizard's results page goes below the folders it lay in.
-    const auto resultsPath = [&](int n, QString &Found) {
-        QStringList parts, found;
-        for (const QString &part : FLink.GetFilePath(n).split(u'/', Qt::SkipEmptyParts)) {
-            found << OutputFolderName(part);
-            parts << RepairFileName(found.back(), FOptions.UnknownSymbol);
-        }
-        Found = found.join(u'/');
-        return parts.join(u'/');
-    };
     const bool fromResults = !DryRun && FOptions.IsMasterResults && FOptions.Folders;
     TSelectionWalkHandler h;
     h.Entries = [&](int Token, const std::vector<int> &Numbers) {
         if (DryRun)
             return;
-        // The own names of what is about to go into a folder are kept for it.
-        FNames.KeepEntries(FLink, Numbers, FOptions.Folders, [&](int n, bool IsFolder) {
-            QString found;
-            return fromResults && Token == 0 && !IsFolder ? resultsPath(n, found) : FPlaces[size_t(Token)];
-        });
+        if (!fromResults || Token != 0) {
+            // The own names of what is about to go into a folder are kept for it.
+            FNames.KeepEntries(FLink, Numbers, FOptions.Folders, [&](int, bool) { return FPlaces[size_t(Token)]; });
+            return;
+        }
+        // The chosen files' own names are kept in their folders, and the folders of their
+        // paths settled, shallow paths first: a folder is settled once the own names of the
+        // files beside it are kept, so that none of them loses its name to the folder's repair.
+        // The files of a folder left out keep no name.
+        struct TChosenFile {
+            int FileNumber;
+            QString Path;
+            qsizetype Depth;
+        };
+        std::vector<TChosenFile> chosen;
+        chosen.reserve(Numbers.size());
+        for (const int n : Numbers) {
+            if (FLink.GetFileIsFolder(n)) {
+                chosen.push_back({n, QString(), -1});
+            } else {
+                QString path = FLink.GetFilePath(n);
+                const qsizetype depth = path.split(u'/', Qt::SkipEmptyParts).size();
+                chosen.push_back({n, std::move(path), depth});
+            }
+        }
+        std::stable_sort(chosen.begin(), chosen.end(),
+                         [](const TChosenFile &a, const TChosenFile &b) { return a.Depth < b.Depth; });
+        for (const TChosenFile &c : chosen) {
+            const int token = c.Depth < 0 ? 0 : ResultsToken(c.Path);
+            if (token >= 0)
+                FNames.KeepEntries(FLink, {c.FileNumber}, FOptions.Folders,
+                                   [&](int, bool) { return FPlaces[size_t(token)]; });
+        }
     };
     h.Folder = [&](int n, const QString &Name, bool Deleted, int Parent) {
         if (!DryRun)
@@ -391,10 +412,10 @@ void TSaveWalk::Walk(bool DryRun)
         if (!DryRun && Parent == 0)
             Touch(n);
         if (fromResults && Parent == 0) {
-            QString found;
-            const QString place = resultsPath(n, found);
-            if (!place.isEmpty()) {
-                RecoverFile(n, place, found, DryRun);
+            Parent = ResultsToken(FLink.GetFilePath(n));
+            if (Parent < 0) {
+                // A folder of its path was left out, and it with it.
+                ++FSummary.Skipped;
                 return;
             }
         }
@@ -438,7 +459,9 @@ void TSaveWalk::NamePartFolders()
 void TSaveWalk::NoteRenamed(const QString &Found, const QString &Written, const QString &Own, const QString &Name,
                             bool Typed)
 {
-    FSummary.Renamed.push_back({Found, Written, RenameReason(Own, Name, FOptions.UnknownSymbol, Typed)});
+    // With the character the run repairs names with now: the user may have chosen another in
+    // the rename question.
+    FSummary.Renamed.push_back({Found, Written, RenameReason(Own, Name, FNames.UnknownSymbol, Typed)});
 }
 
 void TSaveWalk::LookAt(const QString &Folder)
@@ -470,25 +493,62 @@ TStanding TSaveWalk::Before(const QString &Folder, const QString &Name) const
     return S_ISDIR(st.st_mode) ? TStanding::Folder : TStanding::Other;
 }
 
-bool TSaveWalk::SettleFolder(int FileNumber, QString &Name, const QString &Parent, QString &FoundParent, bool Chosen,
-                             bool Deleted)
+bool TSaveWalk::SettleFolderName(int Owner, QString &Name, const QString &Parent, QString &FoundParent)
 {
     const QString own = Name;
     bool typed = false;
     if (!FNames.Repair(Name, true, &typed)) {
-        FNames.Forget(FileNumber);
+        FNames.Forget(Owner);
         return false;
     }
     LookAt(Parent);
     // Folders of one name are one folder here, as they were on the disk's own paths.
-    if (!FNames.SettleFolder(Parent, FileNumber, Name, [&](const QString &n) { return Before(Parent, n); }, true))
+    if (!FNames.SettleFolder(Parent, Owner, Name, [&](const QString &n) { return Before(Parent, n); }, true))
         return false;
-    const QString place = joinRelative(Parent, Name);
     FoundParent = joinRelative(FoundParent, own);
     if (Name != own) {
         FinishPending(true);
-        NoteRenamed(FoundParent, place, own, Name, typed);
+        NoteRenamed(FoundParent, joinRelative(Parent, Name), own, Name, typed);
     }
+    return true;
+}
+
+int TSaveWalk::ResultsToken(const QString &Path)
+{
+    if (const auto known = FResultTokens.constFind(Path); known != FResultTokens.cend())
+        return *known;
+    // Each folder of the path once for the run, from the top down: a path shares its upper
+    // folders with the paths of other files, and their questions are asked once.
+    int token = 0;
+    QString above;
+    for (const QString &part : Path.split(u'/', Qt::SkipEmptyParts)) {
+        above = joinRelative(above, part);
+        if (const auto known = FResultTokens.constFind(above); known != FResultTokens.cend()) {
+            token = *known;
+        } else {
+            QString name = OutputFolderName(part), found = FFoundPlaces[size_t(token)];
+            if (SettleFolderName(-1, name, FPlaces[size_t(token)], found)) {
+                FPlaces.push_back(joinRelative(FPlaces[size_t(token)], name));
+                FFoundPlaces.push_back(found);
+                token = int(FPlaces.size() - 1);
+            } else {
+                token = -1;
+            }
+            FResultTokens.insert(above, token);
+        }
+        if (token < 0)
+            break;
+    }
+    FResultTokens.insert(Path, token);
+    return token;
+}
+
+bool TSaveWalk::SettleFolder(int FileNumber, QString &Name, const QString &Parent, QString &FoundParent, bool Chosen,
+                             bool Deleted)
+{
+    if (!SettleFolderName(FileNumber, Name, Parent, FoundParent))
+        return false;
+    const QString place = joinRelative(Parent, Name);
     LookAt(place);
     // A found folder the filter shows is made at its turn, also when no file of it is written;
     // any other (the program's own folders too) only with its first file, so that no folder of
@@ -679,7 +739,7 @@ void TSaveWalk::WriteStreams(const TFileTurn &Turn)
             return;
         // A sidecar beside the file (extended attributes would bound the stream's size),
         // settled as any file: it never takes a name of the run or one kept for a file.
-        const QString usual = RepairFileName(Name + QLatin1Char('~') + s.Name, FOptions.UnknownSymbol);
+        const QString usual = RepairFileName(Name + QLatin1Char('~') + s.Name, FNames.UnknownSymbol);
         QString name = usual;
         bool typed = false;
         const TNameStep step = FNames.SettleFile(Folder, -1, name, FolderPath(Folder),

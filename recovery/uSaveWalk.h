@@ -4,8 +4,10 @@
 // each file written below the target folder under a name settled by the outputs' one road
 // (uOutputNames): repaired, never taking a name the run gave or keeps for another file, a
 // name standing there before settled by the file-exists answers of this run. A folder that
-// passes the filter is made at its turn, also when no file of it is written. A dry run only
-// totals the sizes and the bytes of data among them.
+// passes the filter is made at its turn, also when no file of it is written. Files chosen on
+// the wizard's results page go below the folders they lay in, each folder of their paths
+// named as the walk's folders are (asked about, repaired, said). A dry run only totals the
+// sizes and the bytes of data among them.
 //
 // Every file ends written, skipped or failed with a reason. A file that does not fit in the
 // space left on the target is skipped and listed, and the run goes on with the files that
@@ -128,6 +130,9 @@ struct TSaveEnvironment {
         FileExists;
     // A name holding a refused character: 1 go on with the changed Name, 7 skip, 9 skip all.
     std::function<int(QString &Name, bool IsFolder)> ValidName;
+    // Asked after ValidName's Rename: the user chose there to replace refused characters
+    // without asking for the rest of the run, with Symbol (TOutputNames::ReplaceChosen).
+    std::function<bool(QChar &Symbol)> ReplaceChosen;
     // The target (or its nearest existing folder) is stored on the source.
     std::function<bool(const std::string &Path, const std::string &Source)> PathLiesOnSource;
     // The target's file system is FAT (vfat, or FAT through FUSE): it cannot hold files of
@@ -213,6 +218,17 @@ private:
     // (a path below the target); false when it is left out with everything in it.
     bool SettleFolder(int FileNumber, QString &Name, const QString &Parent, QString &FoundParent, bool Chosen,
                       bool Deleted);
+    // The name of a folder settled below Parent, as every folder's is: repaired (the rename
+    // question where the user did not choose to replace), given a name free in its place,
+    // said where it is written under another. Owner: the folder's number, -1 for a folder of
+    // a results file's path. FoundParent becomes the folder's path as found.
+    bool SettleFolderName(int Owner, QString &Name, const QString &Parent, QString &FoundParent);
+    // The walk's token of the folder a file chosen on the results page goes to, Path being the
+    // folders it lay in (the link's GetFilePath): the folders of the path below the target,
+    // each settled once for the run; -1 where one of them is left out (skipped in the rename
+    // question).
+    int ResultsToken(const QString &Path);
+    QHash<QString, int> FResultTokens;  // a results path, and each path above it: its token
     // What stood at Name in Folder (below the target) before the run.
     TStanding Before(const QString &Folder, const QString &Name) const;
     // Found and Written are paths below the target; Own and Name the last names of the two.

@@ -118,6 +118,44 @@ TEST(FileTree, RepairedNamesTakeNumbersAndKeepTheirFoundNames)
     EXPECT_TRUE(child(t, child(t, top, "foo"), "one.txt").isValid()) << "the live folder keeps its name";
 }
 
+// The box ticked in the rename question, with "-", stands for the rest of the fill: later
+// names, a folder's as a file's, are repaired with "-" without a question, and keep their
+// names as found so that the outputs say them.
+TEST(FileTree, TheCharacterChosenInTheQuestionRepairsTheRestOfTheFill)
+{
+    TFakeLink disk;
+    disk.Entries[1] = {"t?p", true, {}, {2, 3}};
+    disk.Entries[2] = {"a:b.txt", false, "1"};
+    disk.Entries[3] = {"c*d", true, {}, {4}};
+    disk.Entries[4] = {"e.txt", false, "2"};
+    disk.Select(1);
+    TRecoveryFileTree t(disk.Link);
+    t.Environment = answering({}, nullptr);
+    QStringList asked;
+    QChar chosen;
+    t.Environment.ValidName = [&](QString &Name, bool IsFolder) {
+        asked << Name + (IsFolder ? " (folder)" : " (file)");
+        chosen = u'-';
+        Name = RepairFileName(Name, chosen);
+        return 1;
+    };
+    t.Environment.ReplaceChosen = [&](QChar &Symbol) {
+        Symbol = chosen;
+        return !chosen.isNull();
+    };
+    t.ClearTree("DISC");
+    t.AddFilesToList();
+    EXPECT_EQ(asked, QStringList{"t?p (folder)"});
+    const QModelIndex top = child(t, t.TopRow(), "t-p");
+    ASSERT_TRUE(top.isValid()) << childNames(t, t.TopRow()).join(',').toStdString();
+    EXPECT_EQ(t.Row(t.RowIndexOf(top)).FoundName, QString()) << "the name given in the question";
+    const QModelIndex file = child(t, top, "a-b.txt"), folder = child(t, top, "c-d");
+    ASSERT_TRUE(file.isValid() && folder.isValid()) << childNames(t, top).join(',').toStdString();
+    EXPECT_EQ(t.Row(t.RowIndexOf(file)).FoundName, "a:b.txt");
+    EXPECT_EQ(t.Row(t.RowIndexOf(folder)).FoundName, "c*d");
+    EXPECT_TRUE(child(t, folder, "e.txt").isValid());
+}
+
 TEST(FileTree, FoldersBreadthFirstWithNumberedTwinsAndTheTopRowIsTheDisc)
 {
     TFakeLink disk;

@@ -455,6 +455,121 @@ TEST(SaveWalk, ResultFilesKeepTheirFoldersBelowTheTarget)
     }
 }
 
+// A folder of a results file's path takes the road a file's name takes: the rename question
+// where the box is unticked (once per folder, whatever number of files lie in it, and before
+// the files' questions, as a folder's turn comes before its files'), the character the user
+// chose in a question earlier in the run, Skip and Skip All, and a line of what was written
+// under another name naming the folder.
+TEST(SaveWalk, FoldersOfResultPathsAreNamedAsFilesAre)
+{
+    RecoveringOn on;
+    struct TFile {
+        QString Path, Name;  // the folders it lay in (the link's path), its name
+    };
+    struct TDialog {
+        int Answer;     // 1 Rename, 7 Skip, 9 Skip All
+        QString Typed;  // the new name typed (Rename without the box ticked)
+        QChar Tick;     // the box ticked with this character (Rename); null: unticked
+    };
+    struct Case {
+        const char *what;
+        std::vector<TFile> files;
+        bool canReplace;  // "Replace characters" ticked on the options page
+        TDialog dialog;
+        QStringList asked;                    // "name (folder|file)", in order
+        QStringList written;                  // below the target, sorted
+        // As found -> as written, and why: typed (the name given in the question), repair,
+        // repair+clash.
+        std::map<QString, std::pair<QString, QString>> renamed;
+        int skipped;
+    };
+    const Case cases[] = {
+        {"box unticked: the folder is asked about once",
+         {{"?EEP", "x.txt"}, {"?EEP", "y.txt"}},
+         false, {1, "KEEP", {}},
+         {"?EEP (folder)"}, {"KEEP/x.txt", "KEEP/y.txt"}, {{"?EEP", {"KEEP", "typed"}}}, 0},
+        {"the character chosen in the first question, for the rest of the run",
+         {{"", "a?b.txt"}, {"?EEP", "x.txt"}, {"Docs/?EEP", "z.txt"}},
+         false, {1, {}, u'-'},
+         {"?EEP (folder)"}, {"-EEP/x.txt", "Docs/-EEP/z.txt", "a-b.txt"},
+         {{"?EEP", {"-EEP", "typed"}}, {"a?b.txt", {"a-b.txt", "repair"}}, {"Docs/?EEP", {"Docs/-EEP", "repair"}}}, 0},
+        {"box ticked on the options page: replaced without a question",
+         {{"Docs/?EEP", "x.txt"}}, true, {7, {}, {}},
+         {}, {"Docs/_EEP/x.txt"}, {{"Docs/?EEP", {"Docs/_EEP", "repair"}}}, 0},
+        {"Skip: the folder's files are left out, the others written",
+         {{"?EEP", "x.txt"}, {"Fine", "f.txt"}, {"?EEP/Deeper", "y.txt"}},
+         false, {7, {}, {}},
+         {"?EEP (folder)"}, {"Fine/f.txt"}, {}, 2},
+        {"Skip All: files and folders with refused characters after it, without a question",
+         {{"A/?EEP", "x.txt"}, {"A", "a*b.txt"}, {"A", "ok.txt"}, {"B/C:D", "z.txt"}},
+         false, {9, {}, {}},
+         {"?EEP (folder)"}, {"A/ok.txt"}, {}, 3},
+        {"a live file keeps its own name beside a folder repaired to it",
+         {{"?EEP", "x.txt"}, {"", "_EEP"}}, true, {7, {}, {}},
+         {}, {"_EEP", "_EEP (2)/x.txt"}, {{"?EEP", {"_EEP (2)", "repair+clash"}}}, 0},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        TFakeDisk disk;
+        std::map<int, QString> paths;
+        int n = 1;
+        for (const TFile &f : c.files) {
+            disk.Entries[n] = {f.Name, false, 1, f.Name.toUtf8(), {}, true};
+            paths[n] = f.Path;
+            disk.Select(n++);
+        }
+        disk.Link.OnGetFilePath = [&](int i) { return paths.at(i); };
+        TSaveOptions o;
+        o.Target = dir.path();
+        o.IsMasterResults = true;
+        o.CanReplaceSymbols = c.canReplace;
+        TSaveEnvironment env = quietEnvironment();
+        // The rename dialog as the wizard has it: a ticked box is kept for the rest of the run.
+        QStringList asked;
+        QChar chosen;
+        env.ValidName = [&](QString &Name, bool IsFolder) {
+            if (!chosen.isNull()) {
+                Name = RepairFileName(Name, chosen);
+                return 1;
+            }
+            asked << Name + (IsFolder ? " (folder)" : " (file)");
+            if (c.dialog.Answer != 1)
+                return c.dialog.Answer;
+            if (!c.dialog.Tick.isNull()) {
+                chosen = c.dialog.Tick;
+                Name = RepairFileName(Name, chosen);
+            } else {
+                Name = c.dialog.Typed;
+            }
+            return 1;
+        };
+        env.ReplaceChosen = [&](QChar &Symbol) {
+            Symbol = chosen;
+            return !chosen.isNull();
+        };
+        const TSaveSummary s = TSaveWalk(disk.Link, o, env).Run();
+        EXPECT_EQ(asked, c.asked) << c.what;
+        QStringList written;
+        for (QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            written << QDir(dir.path()).relativeFilePath(it.next());
+        written.sort();
+        EXPECT_EQ(written, c.written) << c.what;
+        EXPECT_EQ(s.Written, int(c.written.size())) << c.what;
+        EXPECT_EQ(s.Skipped, c.skipped) << c.what;
+        const QString repair = RenameReason(QStringLiteral("?"), QStringLiteral("_"), u'_');
+        const std::map<QString, QString> why = {
+            {"typed", RenameReason({}, {}, u'_', true)},
+            {"repair", repair},
+            {"repair+clash", repair + QStringLiteral(", and another entry of the folder has the name")}};
+        std::map<QString, std::pair<QString, QString>> renamed, expected;
+        for (const TSaveRenamed &r : s.Renamed)
+            renamed[r.Found] = {r.Written, r.Reason};
+        for (const auto &[found, to] : c.renamed)
+            expected[found] = {to.first, why.at(to.second)};
+        EXPECT_EQ(renamed, expected) << c.what;
+    }
+}
+
 TEST(SaveWalk, LoopingFoldersEndAndFailuresAreReported)
 {
     RecoveringOn on;

@@ -17,7 +17,10 @@
 #include "recovery/uMasterResult.h"
 #include "recovery/uRecoveryMaster.h"
 #include "recovery/uSaveOptions.h"
+#include "_shared_units/units/widgets/uRename.h"
+#include "tests/support/FinishLines.h"
 #include "tests/support/FixtureRecord.h"
+#include "tests/support/SleuthKit.h"
 #include "tests/ui/WizardDriver.h"
 #include "ui/uStatusBar.h"
 
@@ -196,6 +199,101 @@ TEST_F(FullWizardWindow, DeletedJpegsOfTheImageAreListedAndSavedWithTheirBytes)
     EXPECT_EQ(fRecoveryMaster->LastSummary.Written, int(expected.size()));
     EXPECT_TRUE(fRecoveryMaster->LastSummary.Failures.empty());
     EXPECT_NE(Drives.List[size_t(drive)].Analysed, aiNone);
+}
+
+// The results road with "Replace characters" unticked, on a card made by mkfs.vfat and mtools
+// whose folders KEEP and HOLD and file READ.TXT were deleted: their short names lost their
+// first letters ("?EEP", "?OLD", "?EAD.TXT"). The first folder is asked about in the Rename
+// Folder question, where the user ticks the box with "-"; the other folder and the file then
+// take "-" without a question, the files in the folders keep their long names, and the finish
+// page names the folders and the file written in another form.
+TEST_F(FullWizardWindow, FoldersOfTheResultsAreAskedAboutAndSaidAsFilesAre)
+{
+    QTemporaryDir images;
+    const QString image = images.filePath(QStringLiteral("keep.img"));
+    QString why = plendor::test::MakeMtoolsVolume(image, {{QStringLiteral("KEEP/"), {}, 0},
+                                                         {QStringLiteral("HOLD/"), {}, 0},
+                                                         {QStringLiteral("Live/"), {}, 0},
+                                                         {QStringLiteral("KEEP/Note one.txt"), "first note", 0},
+                                                         {QStringLiteral("KEEP/Note two.txt"), "second note", 0},
+                                                         {QStringLiteral("HOLD/Old list.txt"), "old list", 0},
+                                                         {QStringLiteral("READ.TXT"), "read me", 0},
+                                                         {QStringLiteral("Live/Live file.txt"), "live", 0}});
+    for (const char *gone : {"KEEP", "HOLD", "READ.TXT"})
+        if (why.isEmpty())
+            why = plendor::test::MtoolsDeleteTree(image, QString::fromLatin1(gone));
+    if (!why.isEmpty()) {
+        EXPECT_TRUE(why.contains(QLatin1String("not installed"))) << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    const QPersistentModelIndex root = MountByCommand(image);
+    ASSERT_TRUE(root.isValid() && !Files.IsWrongNumber(Node(root)->Data));
+    const int drive = Files.List[size_t(Node(root)->Data)].FileInfo.aDriveNumber;
+    // The box unticked, for this test only; the program's rename dialog, for this test only.
+    struct TUserRename {
+        explicit TUserRename(QWidget *Owner)
+        {
+            Master_Recovery_CanReplaceSymbols = false;
+            Master_Recovery_UnknownSymbols = QStringLiteral("_");
+            fRename = new TfRename(Owner);
+        }
+        ~TUserRename()
+        {
+            delete fRename;
+            fRename = nullptr;
+            Master_Recovery_CanReplaceSymbols = true;
+            Master_Recovery_UnknownSymbols = QStringLiteral("_");
+        }
+    } dialog(w.get());
+    // The dialog answered as a user does: the box ticked, "-" typed in it.
+    QStringList asked;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!fRename->isVisible())
+            return;
+        asked << fRename->windowTitle() + QStringLiteral(": ") + fRename->edOldFileName->text();
+        Picture(fRename, "rename-folder-question.png");
+        fRename->cbReplaceSymbols->setChecked(true);
+        fRename->edUnknownSymbols->setText(QStringLiteral("-"));
+        fRename->btnRename->click();
+    });
+    user.start();
+    QStringList headings, lines;
+    RunMaster(drive, [&](TfRecoveryMaster *m) {
+        switch (m->ActivePage()) {
+        case 3: m->btnNext->click(); return true;  // every type
+        case 8:
+            headings = plendor::test::FinishListLines(*m->frmFinish, true);
+            lines = plendor::test::FinishListLines(*m->frmFinish, false);
+            Picture(m, "rename-folder-finish.png");
+            return false;
+        default: return false;
+        }
+    });
+    user.stop();
+    EXPECT_TRUE(Master_Recovery_CanReplaceSymbols) << "the box ticked in the question is kept as the setting";
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Rename Folder: ?EEP")}) << asked.join(u'|').toStdString();
+    QStringList written;
+    for (QDirIterator it(target.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        written << QDir(target.path()).relativeFilePath(it.next());
+    // The short name's extension is listed in the case its entry's flag gives: compared
+    // without regard to case.
+    for (QString &f : written)
+        f = f.toLower();
+    written.sort();
+    EXPECT_EQ(written, (QStringList{QStringLiteral("-ead.txt"), QStringLiteral("-eep/note one.txt"),
+                                    QStringLiteral("-eep/note two.txt"), QStringLiteral("-old/old list.txt")}))
+        << written.join(u'|').toStdString();
+    EXPECT_EQ(plendor::test::readWholeFile(target.filePath(QStringLiteral("-EEP/Note one.txt"))), "first note");
+    EXPECT_EQ(headings, QStringList{QStringLiteral("3 files or folders were written under other names than their own:")})
+        << headings.join(u'|').toStdString();
+    for (QString &l : lines)
+        l = l.toLower();
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("?ead.txt: written as -ead.txt"), QStringLiteral("?eep: written as -eep"),
+                                  QStringLiteral("?old: written as -old")}))
+        << lines.join(u'|').toStdString();
 }
 
 // The full wizard recovers as a recovery from the window does: once it has closed, the
