@@ -1041,9 +1041,10 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
             std::vector<TMftMap::TPiece> pieces;
             return map.Pieces(Position * perRecord, perRecord, pieces) == perRecord ? pieces.front().Sector : -1;
         };
-        // Where the runs misplace records, those after a bad run may lie past the MFT's size
-        // in the runs: they are looked at for records found nowhere else.
-        if (whole && !misplaced.empty()) {
+        // Where the runs misplace records, or hold none for some, those after a bad run may
+        // lie past the MFT's size in the runs: they are looked at for records found nowhere else
+        // (Unplaced holds the unheld records alone until the walk's misplaced ones join it).
+        if (whole && (!misplaced.empty() || !volume.Unplaced.empty())) {
             const Int64 volumeRecords = d.SectorsCount * d.BytesPerSector / recordBytes;
             const Int64 end = std::min(map.End() / perRecord, volumeRecords);
             std::vector<Byte> past(static_cast<std::size_t>(recordBytes));
@@ -1070,9 +1071,7 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
                 if (i > 0 && found[i - 1].first == number)
                     continue;
                 const bool ownLost = std::binary_search(misplaced.begin(), misplaced.end(), number) ||
-                                     std::any_of(volume.Unheld.begin(), volume.Unheld.end(), [number](const auto &u) {
-                                         return number >= u.first && number < u.second;
-                                     });
+                                     RecordUnplaced(aDriveNumber, number);
                 if (number < total && ownLost)
                     relocated.push_back({number, position, sectorOf(position)});
             }

@@ -222,8 +222,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, MftMisplaced,
 // one record's own number damaged at its place, where the three other records of its
 // cluster keep theirs (a file's record, and an extension record of a file with 120 more
 // names), and record 0's run list with one bad run more (past the volume's end, sparse, over
-// the run before, into $Boot), so that every record after it is read a cluster from where it
-// lies. A record whose number alone disagrees is read as the record of its place, and named;
+// the run before, into $Boot; sparse between a base record and its last extension record), so
+// that every record after it is read a cluster from where it lies. A record whose number alone disagrees is read as the record of its place, and named;
 // a whole record found at another's place is read as the record its header names, where that
 // number's own place holds no record of it: every file is written once, with its own bytes,
 // at its own path. A run list that misplaces records leaves the volume read only in part.
@@ -414,7 +414,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, MftRenumbered,
                                            "pastend",  // one run more, past the volume's end
                                            "sparse",   // ... sparse
                                            "overlap",  // ... over the run before
-                                           "boot"),    // ... into $Boot
+                                           "boot",     // ... into $Boot
+                                           "extshift"),  // ... sparse, between a base record and its extension
                          [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
 }  // namespace
