@@ -39,6 +39,8 @@ public:
         Int64 Count = 0;
     };
     std::vector<TStretch> Unheld(Int64 Count) const;
+    // The MFT sector after the last one its runs place on the volume (0 when none does).
+    Int64 End() const { return m_byMft.empty() ? 0 : m_byMft.back().MftSector + m_byMft.back().Count; }
 
 private:
     struct TSpan {

@@ -111,4 +111,21 @@ TRecordPlace PlaceOfRecord(Bytes record, Int64 Number, bool InUse)
     return own == 0 && !flaggedInUse && !InUse ? TRecordPlace::Own : TRecordPlace::Another;
 }
 
+bool NeighboursConfirmPlace(const std::vector<std::pair<Int64, Bytes>> &Neighbours)
+{
+    int confirming = 0;
+    for (const auto &[place, record] : Neighbours) {
+        if (!IsMFT(record, 0))
+            continue;
+        const Int64 own = OwnRecordNumber(record);
+        if (own < 0)
+            continue;
+        if (own == (place & 0xFFFFFFFF))
+            ++confirming;
+        else if (own != 0 || (Le16(record, 22) & rfInUse))
+            return false;
+    }
+    return confirming > 0;
+}
+
 }  // namespace ntfs

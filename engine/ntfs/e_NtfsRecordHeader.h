@@ -11,6 +11,8 @@
 #include "engine/ntfs/e_NtfsBytes.h"
 
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace ntfs {
 
@@ -85,5 +87,12 @@ Int64 OwnRecordNumber(Bytes record);
 //            in use: the runs do not place Number there, and what lies there is not its.
 enum class TRecordPlace { Own, Empty, Another };
 TRecordPlace PlaceOfRecord(Bytes record, Int64 Number, bool InUse);
+
+// Whether the records beside one in its cluster of the MFT confirm that it lies at its own
+// place, where its own number alone disagrees (a damaged number field). Neighbours: each
+// one's place in the MFT and its bytes as they lie. One of them at least keeps the number of
+// its place, and none keeps another; a record of NTFS 3.0 (no number), an unused one that
+// keeps 0 (as mkntfs leaves its reserved records) and bytes that are no record say nothing.
+bool NeighboursConfirmPlace(const std::vector<std::pair<Int64, Bytes>> &Neighbours);
 
 }  // namespace ntfs

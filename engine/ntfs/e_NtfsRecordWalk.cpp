@@ -97,7 +97,7 @@ bool TNTFSWalk::MFTPastEnd(const TDriveInfo &d, const TMftMap &Map, Int64 Sector
 }
 
 bool TNTFSWalk::ReadRecord(const TDriveInfo &d, int aDriveNumber, const TMftMap &Map, Int64 Sector,
-                           std::vector<Byte> &record, TFixupState *Fixups, bool *Whole, Int64 Number)
+                           std::vector<Byte> &record, TFixupState *Fixups, bool *Whole, Int64 Position)
 {
     if (Fixups)
         *Fixups = TFixupState{};
@@ -108,7 +108,7 @@ bool TNTFSWalk::ReadRecord(const TDriveInfo &d, int aDriveNumber, const TMftMap 
         return false;
     record.resize(std::size_t(size));
     const Int64 perRecord = size / d.BytesPerSector;
-    if (ReadMFTInto(d, aDriveNumber, Map, Sector, perRecord, record.data(), Number >= 0 ? Number * perRecord : -1) < size)
+    if (ReadMFTInto(d, aDriveNumber, Map, Sector, perRecord, record.data(), Position >= 0 ? Position * perRecord : -1) < size)
         return false;
     if (Whole)
         *Whole = true;
@@ -203,8 +203,9 @@ TNTFSWalk::TResult TNTFSWalk::Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveN
             TFixupState fixups;
             const TMftMap &map = ntfs.MftMap(aDriveNumber);
             bool whole = false;
-            const bool isRecord = ReadRecord(d, aDriveNumber, map, sector, own, &fixups, &whole, number);
-            if (whole && TNTFS::PlaceOf(d, own, number) == ntfs::TRecordPlace::Another)
+            const bool isRecord =
+                ReadRecord(d, aDriveNumber, map, sector, own, &fixups, &whole, ntfs.RecordPosition(aDriveNumber, number));
+            if (whole && ntfs.PlaceOf(aDriveNumber, own, number) == ntfs::TRecordPlace::Another)
                 return pass == 0 ? TResult::FirstUnreadable : later(number);
             if (!isRecord) {
                 if (pass == 0)
@@ -217,6 +218,11 @@ TNTFSWalk::TResult TNTFSWalk::Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveN
             if (fixups.Damaged() && Torn && Torn->Record < 0)
                 *Torn = {number, fixups};
             record = own;
+        }
+        Int64 said = -1;
+        if (Torn && Torn->Misnumbered < 0 && ntfs.NumberDamaged(aDriveNumber, number, &said)) {
+            Torn->Misnumbered = number;
+            Torn->Said = said;
         }
         TRecordHeader h;
         if (ParseRecordHeader(record, h) != TRecordResult::Ok) {

@@ -64,10 +64,11 @@ struct TNTFSWalk {
     // so is one whose update-sequence header is impossible (see ApplyRecordFixups); Fixups
     // (when given) says what was found.
     // Whole (when given) says whether every byte of the record could be read, a record or not.
-    // Number: the record's number, where it is known (-1: not).
+    // Position: the record's place in the MFT (TNTFS::RecordPosition), where it is known (-1:
+    // not).
     static bool ReadRecord(const TDriveInfo &d, int aDriveNumber, const ntfs::TMftMap &Map, Int64 Sector,
                            std::vector<Byte> &record, ntfs::TFixupState *Fixups = nullptr, bool *Whole = nullptr,
-                           Int64 Number = -1);
+                           Int64 Position = -1);
     // The same for a record already read (its bytes as they lie): false when it is not a record.
     static bool TakeRecord(std::vector<Byte> &record, ntfs::TFixupState *Fixups = nullptr);
     // The first `size` bytes of a non-resident attribute's data (sparse runs as zeros).
@@ -86,6 +87,10 @@ struct TNTFSWalk {
     struct TTorn {
         Int64 Record = -1;  // -1: every record read was whole
         ntfs::TFixupState Fixups;
+        // The first record read at its own place whose number field alone is damaged
+        // (TNTFS::NumberDamaged), and the number its header gives; -1: none.
+        Int64 Misnumbered = -1;
+        Int64 Said = -1;
     };
 
     // Walks record BaseNumber. FirstRecord, when not empty, is the base record already read

@@ -134,6 +134,16 @@ bool TNTFS::RecordSector(const TDriveInfo &d, int aDriveNumber, Int64 &Sector, b
     const std::vector<Int64> &s = d.NTFSInfo.MFTStructure;
     if (MFTNumber < 0 || s.empty() || d.BytesPerSector <= 0)
         return false;
+    // A record found at another record's place, whose header names it.
+    if (const auto v = m_volumes.find(aDriveNumber); v != m_volumes.end() && !v->second.Relocated.empty()) {
+        const auto &r = v->second.Relocated;
+        const auto it = std::lower_bound(r.begin(), r.end(), MFTNumber,
+                                         [](const TVolumeState::TRelocated &x, Int64 n) { return x.Number < n; });
+        if (it != r.end() && it->Number == MFTNumber) {
+            Sector = it->Sector;
+            return true;
+        }
+    }
     // Where the MFT's damaged run list does not say, no neighbour says either: another
     // record would be read as this one.
     if (RecordUnplaced(aDriveNumber, MFTNumber))
@@ -227,6 +237,8 @@ void TNTFS::FillMFTStructure(TDriveInfo &d, int aDriveNumber)
         };
         if (!std::equal(runs.begin(), runs.end(), state.MisplacedFor.begin(), state.MisplacedFor.end(), same)) {
             state.Misplaced.clear();
+            state.Relocated.clear();
+            state.Renumbered.clear();
             state.MisplacedFor = runs;
         }
         JoinUnplaced(state);
@@ -342,16 +354,134 @@ void TNTFS::JoinUnplaced(TVolumeState &State)
     for (Int64 r : State.Misplaced)
         all.push_back({r, r + 1});
     std::sort(all.begin(), all.end());
-    State.Unplaced.clear();
+    std::vector<std::pair<Int64, Int64>> joined;
     for (const auto &[from, end] : all) {
-        if (!State.Unplaced.empty() && State.Unplaced.back().second >= from)
-            State.Unplaced.back().second = std::max(State.Unplaced.back().second, end);
+        if (!joined.empty() && joined.back().second >= from)
+            joined.back().second = std::max(joined.back().second, end);
         else
+            joined.push_back({from, end});
+    }
+    // The records found elsewhere (in order) are cut out of the stretches.
+    State.Unplaced.clear();
+    const auto &found = State.Relocated;
+    for (auto [from, end] : joined) {
+        auto it = std::lower_bound(found.begin(), found.end(), from,
+                                   [](const TVolumeState::TRelocated &x, Int64 n) { return x.Number < n; });
+        for (; it != found.end() && it->Number < end; ++it) {
+            if (it->Number > from)
+                State.Unplaced.push_back({from, it->Number});
+            from = it->Number + 1;
+        }
+        if (from < end)
             State.Unplaced.push_back({from, end});
     }
 }
 
-ntfs::TRecordPlace TNTFS::PlaceOf(const TDriveInfo &d, Bytes Record, Int64 Number)
+ntfs::TRecordPlace TNTFS::PlaceOf(int aDriveNumber, Bytes Record, Int64 Number)
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return ntfs::TRecordPlace::Another;
+    const ntfs::TRecordPlace place = BitmapPlaceOf(Drives.List[std::size_t(aDriveNumber)], Record, Number);
+    if (place != ntfs::TRecordPlace::Another || !ntfs::IsMFT(Record, 0) || OwnRecordNumber(Record) < 0)
+        return place;
+    if (NumberDamaged(aDriveNumber, Number))
+        return ntfs::TRecordPlace::Own;
+    // Judged once: a place the analysis found misplaced is not asked again.
+    const auto v = m_volumes.find(aDriveNumber);
+    if (v != m_volumes.end() && std::binary_search(v->second.Misplaced.begin(), v->second.Misplaced.end(), Number))
+        return place;
+    return PlaceConfirmed(aDriveNumber, Number) ? ntfs::TRecordPlace::Own : place;
+}
+
+bool TNTFS::NumberDamaged(int aDriveNumber, Int64 Number, Int64 *Said) const
+{
+    const auto v = m_volumes.find(aDriveNumber);
+    if (v == m_volumes.end() || v->second.Renumbered.empty())
+        return false;
+    const auto &r = v->second.Renumbered;
+    const auto it = std::lower_bound(r.begin(), r.end(), std::pair<Int64, Int64>(Number, INT64_MIN));
+    if (it == r.end() || it->first != Number)
+        return false;
+    if (Said)
+        *Said = it->second;
+    return true;
+}
+
+Int64 TNTFS::RecordPosition(int aDriveNumber, Int64 Number) const
+{
+    const auto v = m_volumes.find(aDriveNumber);
+    if (Number < 0 || v == m_volumes.end() || v->second.Relocated.empty())
+        return Number;
+    const auto &r = v->second.Relocated;
+    const auto it = std::lower_bound(r.begin(), r.end(), Number,
+                                     [](const TVolumeState::TRelocated &x, Int64 n) { return x.Number < n; });
+    return it != r.end() && it->Number == Number ? it->Position : Number;
+}
+
+bool TNTFS::ReadAtPosition(int aDriveNumber, Int64 Position, Byte *Out) const
+{
+    const TDriveInfo &d = Drives.List[std::size_t(aDriveNumber)];
+    const Int64 size = d.NTFSInfo.MFTRecordSize;
+    if (d.BytesPerSector <= 0 || size <= 0 || size % d.BytesPerSector != 0 || Position < 0)
+        return false;
+    const Int64 perRecord = size / d.BytesPerSector;
+    return TNTFSWalk::ReadMFTData(d, aDriveNumber, MftMap(aDriveNumber), Position * perRecord, perRecord, Out) >= size;
+}
+
+bool TNTFS::PlaceConfirmed(int aDriveNumber, Int64 Number, const Byte *Buf, Int64 BufFirst, Int64 BufCount)
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return false;
+    const TDriveInfo &d = Drives.List[std::size_t(aDriveNumber)];
+    const TNTFSInfo &n = d.NTFSInfo;
+    const Int64 recordBytes = n.MFTRecordSize;
+    const Int64 clusterBytes = Int64(n.SectorsPerCluster) * d.BytesPerSector;
+    const std::vector<Int64> &s = n.MFTStructure;
+    const Int64 total = Int64(s.size());
+    if (recordBytes <= 0 || clusterBytes <= 0 || d.BytesPerSector <= 0 || Number < 0 || Number >= total)
+        return false;
+    const Int64 perRecord = recordBytes / d.BytesPerSector;
+    // The records of its cluster; where a cluster holds one record or less, the records
+    // right before and after it, where they lie right before and after it on the volume.
+    const Int64 perCluster = clusterBytes / recordBytes;
+    Int64 first = Number - 1, count = 3;
+    if (perCluster >= 2) {
+        first = Number - Number % perCluster;
+        count = perCluster;
+    }
+    std::vector<std::pair<Int64, Bytes>> neighbours;
+    std::vector<Byte> read;
+    read.resize(std::size_t(count * recordBytes));
+    for (Int64 p = std::max<Int64>(first, 0); p < std::min(first + count, total); ++p) {
+        if (p == Number || s[std::size_t(p)] == 0 || s[std::size_t(p)] != s[std::size_t(Number)] + (p - Number) * perRecord)
+            continue;
+        Byte *const at = read.data() + (p - first) * recordBytes;
+        if (Buf && p >= BufFirst && p < BufFirst + BufCount)
+            neighbours.push_back({p, Bytes(Buf + (p - BufFirst) * recordBytes, std::size_t(recordBytes))});
+        else if (ReadAtPosition(aDriveNumber, p, at))
+            neighbours.push_back({p, Bytes(at, std::size_t(recordBytes))});
+    }
+    if (!NeighboursConfirmPlace(neighbours))
+        return false;
+    // Kept by place while the analysis walks the records (one thread), so that every reader
+    // of the record takes it as its own and names it.
+    if (aDriveNumber != m_walkingDrive)
+        return true;
+    std::vector<Byte> own(static_cast<std::size_t>(recordBytes));
+    const Byte *rec = Buf && Number >= BufFirst && Number < BufFirst + BufCount
+                          ? Buf + (Number - BufFirst) * recordBytes
+                          : (ReadAtPosition(aDriveNumber, Number, own.data()) ? own.data() : nullptr);
+    if (!rec)
+        return false;
+    auto &r = m_volumes[aDriveNumber].Renumbered;
+    const std::pair<Int64, Int64> entry{Number, OwnRecordNumber(Bytes(rec, std::size_t(recordBytes)))};
+    const auto it = std::lower_bound(r.begin(), r.end(), entry);
+    if (it == r.end() || it->first != Number)
+        r.insert(it, entry);
+    return true;
+}
+
+ntfs::TRecordPlace TNTFS::BitmapPlaceOf(const TDriveInfo &d, Bytes Record, Int64 Number)
 {
     // The bitmap keeps the volume's own and reserved records (0 to 23) in use whatever they
     // hold: for them it says nothing of what must lie there.
@@ -506,25 +636,30 @@ TClusterOwners *TNTFS::Owners(int aDriveNumber)
     volume.Deleted.SetClusters(TNTFSWalk::VolumeClusters(d));
     try {
         std::vector<Byte> record;
+        const auto take = [&](const Byte *at, Int64 number) {
+            record.assign(at, at + n.MFTRecordSize);
+            if (!ntfs::IsMFT(record, 0) || PlaceOf(aDriveNumber, record, number) == ntfs::TRecordPlace::Another)
+                return;
+            // Read as the analysis reads it: also a record whose update-sequence header is broken.
+            TFixupState fixups;
+            ApplyRecordFixups(record, fixups);
+            TRecordHeader h;
+            if (ParseRecordHeader(record, h) != TRecordResult::Ok || h.BaseRecord != 0)
+                return;
+            TClusterOwners &into = h.InUse() ? volume.Owners : volume.Deleted;
+            TNTFSWalk::Walk(*this, d, aDriveNumber, number, -1, record, [&](Bytes rec, const TAttribute &a) {
+                AddOwnedRuns(into, d, rec, a, number);
+                return TNTFSWalk::TVisit::Next;
+            });
+        };
         WalkMFT(
-            aDriveNumber,
-            [&](const Byte *buf, Int64, Int64 offset, Int64 number, bool) {
-                record.assign(buf + offset, buf + offset + n.MFTRecordSize);
-                if (!ntfs::IsMFT(record, 0) || PlaceOf(d, record, number) == ntfs::TRecordPlace::Another)
-                    return;
-                // Read as the analysis reads it: also a record whose update-sequence header is broken.
-                TFixupState fixups;
-                ApplyRecordFixups(record, fixups);
-                TRecordHeader h;
-                if (ParseRecordHeader(record, h) != TRecordResult::Ok || h.BaseRecord != 0)
-                    return;
-                TClusterOwners &into = h.InUse() ? volume.Owners : volume.Deleted;
-                TNTFSWalk::Walk(*this, d, aDriveNumber, number, -1, record, [&](Bytes rec, const TAttribute &a) {
-                    AddOwnedRuns(into, d, rec, a, number);
-                    return TNTFSWalk::TVisit::Next;
-                });
-            },
+            aDriveNumber, [&](const Byte *buf, Int64, Int64 offset, Int64 number, bool) { take(buf + offset, number); },
             [](Int64, Int64) { return true; });
+        // The records the analysis found at other records' places.
+        std::vector<Byte> moved(static_cast<std::size_t>(n.MFTRecordSize));
+        for (const TVolumeState::TRelocated &r : std::vector<TVolumeState::TRelocated>(volume.Relocated))
+            if (ReadAtPosition(aDriveNumber, r.Position, moved.data()))
+                take(moved.data(), r.Number);
     } catch (...) {
         volume.Owners.Clear();
         volume.Deleted.Clear();
@@ -846,23 +981,50 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         m_walkOwners = &volume.Owners;
         m_walkDeleted = &volume.Deleted;
         std::vector<Int64> misplaced;
+        // Whole records of NTFS 3.1 found at another record's place: the number their header
+        // gives, and that place.
+        std::vector<std::pair<Int64, Int64>> found;
+        volume.Relocated.clear();
+        volume.Renumbered.clear();
+        volume.Misplaced.clear();
+        JoinUnplaced(volume);
+        m_deferredBases.clear();
+        m_deferBases = true;
+        const Int64 recordBytes = d.NTFSInfo.MFTRecordSize;
+        const auto analyse = [&](const Byte *buf, Int64 got, Int64 offset, Int64 number) {
+            const Bytes rec(buf + offset, std::size_t(recordBytes));
+            if (ntfs::IsMFT(rec, 0)) {
+                // The sequence number and flags lie before the first fix-up position.
+                m_sequences[std::size_t(number)] = Le16(rec, 16);
+                m_inUse[std::size_t(number)] = Le16(rec, 22) & rfInUse ? 1 : 0;
+            }
+            AnalyseRecord(buf, got, offset, aDriveNumber, number, -1, true);
+        };
         const bool whole = WalkMFT(
             aDriveNumber,
             [&](const Byte *buf, Int64 got, Int64 offset, Int64 number, bool read) {
-                const Bytes rec(buf + offset, std::size_t(d.NTFSInfo.MFTRecordSize));
+                const Bytes rec(buf + offset, std::size_t(recordBytes));
                 // Where the MFT's runs put another record, or none where its bitmap says
                 // there is one, they are damaged: what lies there is not this record, and
                 // listing it as this one would list another file twice, in the wrong folder.
-                if (read && PlaceOf(d, rec, number) == ntfs::TRecordPlace::Another) {
+                // A record whose number alone disagrees, where the records of its cluster
+                // keep theirs, lies at its place: its number field is damaged.
+                if (read && BitmapPlaceOf(d, rec, number) == ntfs::TRecordPlace::Another &&
+                    !(ntfs::IsMFT(rec, 0) && OwnRecordNumber(rec) >= 0 &&
+                      (NumberDamaged(aDriveNumber, number) ||
+                       PlaceConfirmed(aDriveNumber, number, buf, number - offset / recordBytes, got / recordBytes)))) {
                     misplaced.push_back(number);
+                    // What lies there may be the record its header names, lost from its own place.
+                    std::vector<Byte> fixed(rec.begin(), rec.end());
+                    TFixupState fixups;
+                    TRecordHeader h;
+                    const Int64 own = OwnRecordNumber(rec);
+                    if (ntfs::IsMFT(rec, 0) && own >= 0 && ApplyRecordFixups(fixed, fixups) == TFixupResult::Ok &&
+                        !fixups.Damaged() && ParseRecordHeader(fixed, h) == TRecordResult::Ok)
+                        found.push_back({own, number});
                     return;
                 }
-                if (ntfs::IsMFT(rec, 0)) {
-                    // The sequence number and flags lie before the first fix-up position.
-                    m_sequences[std::size_t(number)] = Le16(rec, 16);
-                    m_inUse[std::size_t(number)] = Le16(rec, 22) & rfInUse ? 1 : 0;
-                }
-                AnalyseRecord(buf, got, offset, aDriveNumber, number, -1, true);
+                analyse(buf, got, offset, number);
             },
             [&](Int64 done, Int64 all) {
                 if (OnAnalyseProgress && all > 1)
@@ -870,13 +1032,81 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
                 ProcessMessages();
                 return blnAnalysing;
             });
-        m_walkingDrive = -1;
-        m_walkOwners = nullptr;
-        m_walkDeleted = nullptr;
+        m_deferBases = false;
+        const TMftMap &map = MftMap(aDriveNumber);
+        const Int64 perRecord = recordBytes / d.BytesPerSector;
+        const auto sectorOf = [&](Int64 Position) -> Int64 {
+            if (Position < total)
+                return d.NTFSInfo.MFTStructure[std::size_t(Position)];
+            std::vector<TMftMap::TPiece> pieces;
+            return map.Pieces(Position * perRecord, perRecord, pieces) == perRecord ? pieces.front().Sector : -1;
+        };
+        // Where the runs misplace records, or hold none for some, those after a bad run may
+        // lie past the MFT's size in the runs: they are looked at for records found nowhere else
+        // (Unplaced holds the unheld records alone until the walk's misplaced ones join it).
+        if (whole && (!misplaced.empty() || !volume.Unplaced.empty())) {
+            const Int64 volumeRecords = d.SectorsCount * d.BytesPerSector / recordBytes;
+            const Int64 end = std::min(map.End() / perRecord, volumeRecords);
+            std::vector<Byte> past(static_cast<std::size_t>(recordBytes));
+            for (Int64 p = total; p < end && blnAnalysing; ++p) {
+                if (!ReadAtPosition(aDriveNumber, p, past.data()))
+                    continue;
+                const Int64 own = OwnRecordNumber(past);
+                TFixupState fixups;
+                TRecordHeader h;
+                if (ntfs::IsMFT(past, 0) && own >= 0 && own < total && sectorOf(p) >= 0 &&
+                    ApplyRecordFixups(past, fixups) == TFixupResult::Ok && !fixups.Damaged() &&
+                    ParseRecordHeader(past, h) == TRecordResult::Ok)
+                    found.push_back({own, p});
+            }
+        }
+        // A record found at another's place is read as the one its header names where that
+        // number's own place holds no record of it (the runs put another record there, none
+        // where the bitmap says one is, or no run holds it): once, from the first such place.
+        std::vector<TVolumeState::TRelocated> relocated;
+        if (whole && !found.empty()) {
+            std::sort(found.begin(), found.end());
+            for (std::size_t i = 0; i < found.size(); ++i) {
+                const auto [number, position] = found[i];
+                if (i > 0 && found[i - 1].first == number)
+                    continue;
+                const bool ownLost = std::binary_search(misplaced.begin(), misplaced.end(), number) ||
+                                     RecordUnplaced(aDriveNumber, number);
+                if (number < total && ownLost)
+                    relocated.push_back({number, position, sectorOf(position)});
+            }
+        }
+        volume.Relocated = relocated;
         // What the walk found misplaced is unplaced from now on: no look-up by number (a
         // folder's, an extension record's, a found file's record read again) reads it.
         volume.Misplaced = std::move(misplaced);
         JoinUnplaced(volume);
+        if (!relocated.empty()) {
+            // Read where they lie, in the MFT's order.
+            std::sort(relocated.begin(), relocated.end(),
+                      [](const auto &a, const auto &b) { return a.Position < b.Position; });
+            std::vector<Byte> record(static_cast<std::size_t>(recordBytes));
+            for (const TVolumeState::TRelocated &r : relocated) {
+                if (!blnAnalysing)
+                    break;
+                if (ReadAtPosition(aDriveNumber, r.Position, record.data()))
+                    analyse(record.data(), recordBytes, 0, r.Number);
+            }
+        }
+        // The files whose extension records were not where the runs put them, now that the
+        // records found elsewhere are known.
+        const std::vector<Int64> deferred = std::move(m_deferredBases);
+        m_deferredBases.clear();
+        std::vector<Byte> base(static_cast<std::size_t>(recordBytes));
+        for (Int64 number : deferred) {
+            if (!blnAnalysing)
+                break;
+            if (ReadAtPosition(aDriveNumber, RecordPosition(aDriveNumber, number), base.data()))
+                analyse(base.data(), recordBytes, 0, number);
+        }
+        m_walkingDrive = -1;
+        m_walkOwners = nullptr;
+        m_walkDeleted = nullptr;
         if (whole && !Drives.IsWrongNumber(aDriveNumber)) {
             const TDriveInfo &now = Drives.List[aDriveNumber];
             volume.Owners.Finish();
@@ -903,6 +1133,7 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         m_walkingDrive = -1;
         m_walkOwners = nullptr;
         m_walkDeleted = nullptr;
+        m_deferBases = false;
     }
     if (blnAnalysing && OnAnalyseProgress)
         OnAnalyseProgress(1);

@@ -71,11 +71,19 @@ public:
     void GetSectorsPerClusterByIndex(int &SectorsPerCluster, int aDriveNumber, Int64 ClusterNumber);
     bool GetMFTRecordSector(int aDriveNumber, Int64 &Sector, bool Exact, Int64 MFTNumber) const;
     bool GetFileRecordSector(const TFile &aFile, Int64 &Sector) const;
-    // What lies where the MFT's runs put record Number of volume d, from the bytes read there
-    // (ntfs::PlaceOfRecord with d's MFT bitmap; a record the bitmap does not cover, and the
-    // volume's own and reserved records 0 to 23, count as free). Another: those bytes are not
-    // record Number's, and are never read as it.
-    static ntfs::TRecordPlace PlaceOf(const TDriveInfo &d, ntfs::Bytes Record, Int64 Number);
+    // What lies where record Number of drive aDriveNumber is read, from the bytes read there
+    // (ntfs::PlaceOfRecord with the drive's MFT bitmap; a record the bitmap does not cover, and
+    // the volume's own and reserved records 0 to 23, count as free). A record whose own number
+    // alone disagrees with a place the other records of its cluster confirm is Number's: its
+    // number field is damaged (NumberDamaged). Another: those bytes are not record Number's,
+    // and are never read as it.
+    ntfs::TRecordPlace PlaceOf(int aDriveNumber, ntfs::Bytes Record, Int64 Number);
+    // Whether record Number of drive aDriveNumber lies at its own place with a damaged number
+    // field; Said gets the number its header gives.
+    bool NumberDamaged(int aDriveNumber, Int64 Number, Int64 *Said = nullptr) const;
+    // Where in the MFT record Number is read: its own place, or, where the runs put another
+    // record or none there, the place of the MFT that holds a record whose header names it.
+    Int64 RecordPosition(int aDriveNumber, Int64 Number) const;
     // Who holds a cluster of drive aDriveNumber: InUse when a run of a live (in-use) record
     // holds it (OwnerRecord, when given, gets that record's number), MarkedOnly when only the
     // $Bitmap marks it, Free, Outside the volume, Unknown when neither can tell. The runs of
@@ -172,6 +180,17 @@ private:
         // Records the runs put at cluster 0, on the boot sector ([first, end), in Unheld too):
         // placed, as the misplaced ones, where no record of theirs lies.
         std::vector<std::pair<Int64, Int64>> AtBoot;
+        // Records found at another record's place of the MFT whose header names them, where
+        // their own place holds no record of theirs (by number: not in Unplaced), each read
+        // there; and records at their own place whose number field alone is damaged (by
+        // place, with the number their header gives). Both found for the runs MisplacedFor.
+        struct TRelocated {
+            Int64 Number = 0;
+            Int64 Position = 0;  // the place in the MFT that holds it
+            Int64 Sector = 0;    // volume-relative
+        };
+        std::vector<TRelocated> Relocated;
+        std::vector<std::pair<Int64, Int64>> Renumbered;
         Int64 Records = 0;
         // The clusters the runs of live records hold, each with its record's number; built
         // for the MFT map at OwnersFor (its first entry's address and its size).
@@ -211,8 +230,18 @@ private:
     bool RecordMisplaced(int aDriveNumber, Int64 Record) const;
     // Why nothing of a file whose record is Record can be read where it is unplaced.
     QString UnplacedRecordReason(int aDriveNumber, Int64 Record) const;
-    // Unplaced from Unheld and Misplaced.
+    // Unplaced from Unheld and Misplaced, less the records found elsewhere (Relocated).
     static void JoinUnplaced(TVolumeState &State);
+    // PlaceOfRecord with d's MFT bitmap.
+    static ntfs::TRecordPlace BitmapPlaceOf(const TDriveInfo &d, ntfs::Bytes Record, Int64 Number);
+    // Whether the records beside record Number in its cluster of the MFT confirm its place
+    // (ntfs::NeighboursConfirmPlace). Buf, when given, holds the records from place BufFirst
+    // on (BufCount of them); the neighbours it lacks are read.
+    bool PlaceConfirmed(int aDriveNumber, Int64 Number, const Byte *Buf = nullptr, Int64 BufFirst = 0,
+                        Int64 BufCount = 0);
+    // The record at place Position of the MFT, as it lies, into Out (one record's bytes);
+    // false when it cannot be read whole.
+    bool ReadAtPosition(int aDriveNumber, Int64 Position, Byte *Out) const;
     // The MFT runs of drive aDriveNumber as its MFT map was last built (empty when unknown).
     const ntfs::TMftMap &MftMap(int aDriveNumber) const;
     bool ReadBootSector(TDriveInfo &d, int aDriveNumber, Int64 Sector, bool CanFillClustersUsage, bool ForSubDrive);
@@ -278,6 +307,11 @@ private:
     std::vector<Int64> m_pastEndRecords;
     // Records of the walk that gave no entry for damage (see ListUnreadRecords).
     std::vector<Int64> m_unreadRecords;
+    // During the analysis walk: base records whose extension record lies where the runs put
+    // another record, or none (it may be found elsewhere once the walk has met every record),
+    // read again after it.
+    bool m_deferBases = false;
+    std::vector<Int64> m_deferredBases;
     // The names found in extension records (on a cut volume): a file whose attribute list
     // lies past the end still has them in the MFT, and they tell where its names were.
     struct TExtensionName {

@@ -391,9 +391,24 @@ void TNTFS::ListUnreadRecords(int aDriveNumber)
 void TNTFS::SayUnplacedRecords(int aDriveNumber)
 {
     const auto volume = m_volumes.find(aDriveNumber);
-    if (Drives.IsWrongNumber(aDriveNumber) || volume == m_volumes.end() || volume->second.Unplaced.empty())
+    if (Drives.IsWrongNumber(aDriveNumber) || volume == m_volumes.end() ||
+        (volume->second.Unplaced.empty() && volume->second.Relocated.empty()))
         return;
-    const std::vector<std::pair<Int64, Int64>> &u = volume->second.Unplaced;
+    const TVolumeState &v = volume->second;
+    // The records not where the runs put them: those unplaced and those found elsewhere.
+    std::vector<std::pair<Int64, Int64>> u;
+    {
+        std::vector<std::pair<Int64, Int64>> all = v.Unplaced;
+        for (const TVolumeState::TRelocated &r : v.Relocated)
+            all.push_back({r.Number, r.Number + 1});
+        std::sort(all.begin(), all.end());
+        for (const auto &[from, end] : all) {
+            if (!u.empty() && u.back().second >= from)
+                u.back().second = std::max(u.back().second, end);
+            else
+                u.push_back({from, end});
+        }
+    }
     Int64 lost = 0;
     for (const auto &[first, end] : u)
         lost += end - first;
@@ -407,15 +422,28 @@ void TNTFS::SayUnplacedRecords(int aDriveNumber)
     if (u.size() > kNamed)
         named << QStringLiteral("%1 more stretches").arg(u.size() - kNamed);
     TDriveInfo &d = Drives.List[aDriveNumber];
+    const Int64 moved = Int64(v.Relocated.size());
     // Records the runs put where another record, or none, lies may be the damaged ones, not the list.
-    const bool misplaced = !volume->second.Misplaced.empty() || !volume->second.AtBoot.empty();
+    const bool misplaced = !v.Misplaced.empty() || !v.AtBoot.empty() || moved > 0;
+    const QString others = QStringLiteral("the files and folders they held are listed only where a folder still names them");
+    QString rest = others;
+    if (moved == lost)
+        rest = QStringLiteral("each was found at another place of the MFT, in a record whose header names it, and read "
+                              "from there");
+    else if (moved > 0)
+        rest = QStringLiteral("%1 of them were found at other places of the MFT, in records whose headers name them, "
+                              "and read from there; the files and folders the others held are listed only where a "
+                              "folder still names them")
+                   .arg(FormatNumber(moved));
     d.ReadProblem = (misplaced ? QStringLiteral("the run list of its MFT does not place %1 of its %2 records where they "
-                                                "lie (%3): the list or those records are damaged; the files and folders "
-                                                "they held are listed only where a folder still names them")
+                                                "lie (%3): the list or those records are damaged; %4")
+                                     .arg(FormatNumber(lost), FormatNumber(v.Records), named.join(QStringLiteral(", ")),
+                                          rest)
                                : QStringLiteral("the run list of its MFT is damaged and does not say where %1 of its %2 "
-                                                "records lie (%3): the files and folders they held are listed only where "
-                                                "a folder still names them"))
-                        .arg(FormatNumber(lost), FormatNumber(volume->second.Records), named.join(QStringLiteral(", ")));
+                                                "records lie (%3): %4")
+                                     .arg(FormatNumber(lost), FormatNumber(v.Records), named.join(QStringLiteral(", ")),
+                                          others));
     d.ReadInPart = true;
-    d.DamagedFolders.insert(pcDriveRoot);
+    if (moved < lost)
+        d.DamagedFolders.insert(pcDriveRoot);
 }

@@ -183,7 +183,8 @@ TNTFS::TStreamFind TNTFS::GetStreamMap(const TFile &aFile, int ADSNumber, TStrea
             record.resize(std::size_t(size));
             const Int64 perRecord = size / d.BytesPerSector;
             if (TNTFSWalk::ReadMFTInto(d, f.aDriveNumber, MftMap(f.aDriveNumber), sector, perRecord, record.data(),
-                                       f.FirstSector < 0 ? f.FirstCluster * perRecord : -1) < size)
+                                       f.FirstSector < 0 ? RecordPosition(f.aDriveNumber, f.FirstCluster) * perRecord
+                                                         : -1) < size)
                 record.clear();
         }
         if (!record.empty()) {
@@ -191,7 +192,7 @@ TNTFS::TStreamFind TNTFS::GetStreamMap(const TFile &aFile, int ADSNumber, TStrea
             Map.Found = true;
             // Another record, or none where the MFT's bitmap says this one is in use, where
             // the runs of the MFT put it.
-            if (f.FirstSector < 0 && PlaceOf(d, record, f.FirstCluster) == ntfs::TRecordPlace::Another) {
+            if (f.FirstSector < 0 && PlaceOf(f.aDriveNumber, record, f.FirstCluster) == ntfs::TRecordPlace::Another) {
                 Map.Damage = UnplacedRecordReason(f.aDriveNumber, f.FirstCluster);
                 return TStreamFind::Found;
             }

@@ -270,6 +270,7 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
         // The analysis gathers the runs of the live records: a deleted file whose first
         // cluster one of them holds was written over.
         TClusterOwners *const owners = CanCheckForAnalysing ? (h.InUse() ? m_walkOwners : m_walkDeleted) : nullptr;
+        Int64 unplaced = -1;
         const auto result = TNTFSWalk::Walk(
             *this, d, aDriveNumber, MFTNumber, -1, record, [&](Bytes rec, const TAttribute &a) {
                 if (owners)
@@ -340,9 +341,16 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
                     return TNTFSWalk::TVisit::Stop;
                 return TNTFSWalk::TVisit::Next;
             },
-            m_collectFolders && CanCheckForAnalysing ? &pastEnd : nullptr, &torn);
+            m_collectFolders && CanCheckForAnalysing ? &pastEnd : nullptr, &torn, &unplaced);
         if (result == TNTFSWalk::TResult::Stopped)
             return false;
+        // An extension record the runs place where another record, or none, lies may be
+        // found elsewhere in the MFT: the file is read again once the walk has met every record.
+        if (result == TNTFSWalk::TResult::LaterUnreadable && unplaced >= 0 && m_deferBases && CanCheckForAnalysing &&
+            aDriveNumber == m_walkingDrive) {
+            m_deferredBases.push_back(MFTNumber);
+            return false;
+        }
         if (result != TNTFSWalk::TResult::Done)
             return h.InUse() ? unread() : false;
         if (pastEnd)
@@ -376,7 +384,7 @@ bool TNTFS::AnalyseMFTRecord(const Byte *buf, Int64 bufSize, Int64 iStart, int a
         // What a torn record says of the file may be a mix of two writes: no better than
         // uncertain. A pending prognosis is capped when it is worked out, so that data
         // another file took still shows as bad.
-        if (torn.Record >= 0 && !f.blnFolder && f.intPrognosis > prUncertain &&
+        if ((torn.Record >= 0 || torn.Misnumbered >= 0) && !f.blnFolder && f.intPrognosis > prUncertain &&
             !(typePending && f.intPrognosis == prNotComputed))
             f.intPrognosis = prUncertain;
         if (!f.blnFolder)
@@ -422,7 +430,8 @@ std::shared_ptr<const TNTFS::TFileRecord> TNTFS::FileRecord(int aDriveNumber, In
     if (perBlock > 0 && size > 0 && size % bps == 0 && size <= kRecordBlockBytes) {
         // Blocks are counted in the MFT's own sectors; a record no run of the MFT holds (its
         // runs unknown) is read from a block of the volume.
-        const Int64 inMft = map.MftSector(Sector, Number >= 0 ? Number * (size / bps) : -1);
+        const Int64 position = RecordPosition(aDriveNumber, Number);
+        const Int64 inMft = map.MftSector(Sector, position >= 0 ? position * (size / bps) : -1);
         const Int64 at = inMft >= 0 ? inMft : Sector;
         const Int64 first = at - at % perBlock;
         const TRecordPlace block{access, (inMft >= 0 ? first : d.FirstSector + first) * bps, perBlock * bps,
@@ -442,7 +451,8 @@ std::shared_ptr<const TNTFS::TFileRecord> TNTFS::FileRecord(int aDriveNumber, In
             taken = true;
         }
     }
-    if (!taken && !TNTFSWalk::ReadRecord(d, aDriveNumber, map, Sector, record->Bytes, &record->Fixups, nullptr, Number))
+    if (!taken && !TNTFSWalk::ReadRecord(d, aDriveNumber, map, Sector, record->Bytes, &record->Fixups, nullptr,
+                                         RecordPosition(aDriveNumber, Number)))
         return nullptr;
     m_recordPlace = place;
     m_record = record;
@@ -459,8 +469,7 @@ TNTFSWalk::TResult TNTFS::WalkFile(const TFile &aFile, Int64 Sector, const TNTFS
     const std::shared_ptr<const TFileRecord> base = FileRecord(drive, Sector, f.FirstSector < 0 ? f.FirstCluster : -1);
     // The record read again for the file's number must still be its own: an analysis loaded
     // from a file has not walked the MFT that says so.
-    if (base && f.FirstSector < 0 && PlaceOf(Drives.List[std::size_t(drive)], base->Bytes, f.FirstCluster) ==
-                                         ntfs::TRecordPlace::Another)
+    if (base && f.FirstSector < 0 && PlaceOf(drive, base->Bytes, f.FirstCluster) == ntfs::TRecordPlace::Another)
         return TNTFSWalk::TResult::FirstUnreadable;
     if (base && base->Fixups.Damaged() && Torn && Torn->Record < 0)
         *Torn = {aFile.FileInfo.FirstCluster, base->Fixups};
@@ -516,6 +525,12 @@ QString TNTFS::TornRecordReason(const TFile &aFile)
             return {};
         TNTFSWalk::TTorn torn;
         WalkFile(aFile, sector, [](Bytes, const TAttribute &) { return TNTFSWalk::TVisit::Next; }, &torn);
+        if (torn.Record < 0 && torn.Misnumbered >= 0)
+            return QStringLiteral("its MFT record %1 lies where the run list of the MFT and the other records of its "
+                                  "cluster place it, but its header gives record %2: the record is damaged, and what "
+                                  "it says of the file may be wrong")
+                .arg(torn.Misnumbered)
+                .arg(torn.Said);
         if (torn.Record < 0)
             return {};
         const TFixupState &f = torn.Fixups;

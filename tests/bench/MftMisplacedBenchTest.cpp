@@ -218,4 +218,204 @@ INSTANTIATE_TEST_SUITE_P(Layouts, MftMisplaced,
                                            "overlap"),  // the folders' runs over the run before them
                          [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
+// A volume with 4 KiB clusters whose MFT grew in many runs (make_ntfs_mft_renumbered.py):
+// one record's own number damaged at its place, where the three other records of its
+// cluster keep theirs (a file's record, and an extension record of a file with 120 more
+// names), and record 0's run list with one bad run more (past the volume's end, sparse, over
+// the run before, into $Boot; sparse between a base record and its last extension record), so
+// that every record after it is read a cluster from where it lies. A record whose number alone disagrees is read as the record of its place, and named;
+// a whole record found at another's place is read as the record its header names, where that
+// number's own place holds no record of it: every file is written once, with its own bytes,
+// at its own path. A run list that misplaces records leaves the volume read only in part.
+class MftRenumbered : public ::testing::TestWithParam<const char *> {
+protected:
+    static void SetUpTestSuite()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        if (!HaveTools({QStringLiteral("python3"), QStringLiteral("mkntfs"), QStringLiteral("fls")})) {
+            FSkip = "python3, mkntfs or The Sleuth Kit is not installed";
+            return;
+        }
+        const TToolRun r = RunTool(QStringLiteral("python3"),
+                                   {sourcePath(QStringLiteral("tests/fixtures/make_ntfs_mft_renumbered.py")), FDir->path()});
+        if (!r.Ok) {
+            FFailed = QString::fromLocal8Bit(r.Err).toStdString();
+            return;
+        }
+        for (const QString &line : QString::fromUtf8(r.Out).split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(u'\t');
+            if (f.size() == 3 && f[0] == QLatin1String("x"))
+                FMoved[f[1]].insert(f[2].toLongLong());
+            else if (f.size() == 3 && f[0] == QLatin1String("r"))
+                FFound[f[1]].insert(f[2].toLongLong());
+            else if (f.size() == 4 && f[0] == QLatin1String("n"))
+                FSays[f[1]] = {f[2].toLongLong(), f[3].toLongLong()};
+            else if (f.size() == 5 && (f[0] == QLatin1String("f") || f[0] == QLatin1String("d")))
+                FEntries.push_back({f[0] == QLatin1String("d"), f[1], f[3], f[4].toLongLong()});
+            else
+                FFailed = "a line of the record is not as written: " + line.toStdString();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        FDir.reset();
+        FEntries.clear();
+        FMoved.clear();
+        FFound.clear();
+        FSays.clear();
+    }
+    void SetUp() override
+    {
+        if (!QFileInfo(BenchTool()).isExecutable())
+            GTEST_SKIP() << "plendor-bench is not built";
+        if (!FSkip.empty())
+            GTEST_SKIP() << FSkip;
+        ASSERT_TRUE(FFailed.empty()) << FFailed;
+        ASSERT_EQ(FEntries.size(), 1051u);
+    }
+
+    static std::unique_ptr<QTemporaryDir> FDir;
+    static std::string FSkip, FFailed;
+    static std::vector<TMovedEntry> FEntries;
+    static std::map<QString, std::set<long long>> FMoved, FFound;  // case -> records
+    static std::map<QString, std::pair<long long, long long>> FSays;  // case -> record, the number it says
+};
+
+std::unique_ptr<QTemporaryDir> MftRenumbered::FDir;
+std::string MftRenumbered::FSkip, MftRenumbered::FFailed;
+std::vector<TMovedEntry> MftRenumbered::FEntries;
+std::map<QString, std::set<long long>> MftRenumbered::FMoved, MftRenumbered::FFound;
+std::map<QString, std::pair<long long, long long>> MftRenumbered::FSays;
+
+TEST_P(MftRenumbered, EveryRecordIsReadAsTheRecordItIsOnceAtItsPath)
+{
+    const QString layout = QString::fromLatin1(GetParam());
+    const QString name = layout + QStringLiteral(".img");
+    const QString image = FDir->filePath(name);
+    const std::set<long long> moved = FMoved.count(layout) ? FMoved[layout] : std::set<long long>{};
+    const std::set<long long> found = FFound.count(layout) ? FFound[layout] : std::set<long long>{};
+    const bool inPart = !moved.empty();
+    const bool says = FSays.count(layout) > 0;
+    ASSERT_TRUE(layout == QLatin1String("whole") || inPart || says) << "the damage of " << GetParam() << " does nothing";
+    // Past the bad run the records lie a cluster on, the last four past the MFT's size, where
+    // its runs still reach: every one is found.
+    EXPECT_EQ(found, moved);
+
+    std::map<QString, bool> listed;
+    std::map<QString, QString> written;
+    std::map<QString, long long> recordOf;
+    for (const TMovedEntry &e : FEntries) {
+        listed[e.Path] = e.Folder;
+        recordOf[e.Path] = e.Record;
+        if (!e.Folder)
+            written[e.Path] = e.Sha256;
+        ASSERT_TRUE(!moved.count(e.Record) || found.count(e.Record)) << e.Path.toStdString();
+    }
+    const QString volumeLine = QStringLiteral("The volume \"%1\" could be read only in part: the run list of its MFT "
+                                              "does not place %2 of its ")
+                                   .arg(name)
+                                   .arg(moved.size());
+    const QString foundLine = QStringLiteral("the list or those records are damaged; each was found at another place of "
+                                             "the MFT, in a record whose header names it, and read from there.");
+    const auto saysVolume = [&](const QByteArray &Err) {
+        const QString e = QString::fromUtf8(Err);
+        if (!inPart)
+            return !e.contains(QLatin1String("could be read only in part"));
+        return e.contains(volumeLine) && e.contains(foundLine);
+    };
+    // The record whose number alone is damaged is named on each file it holds.
+    QStringList named;
+    if (says) {
+        const auto [record, said] = FSays[layout];
+        long long base = record;
+        if (layout == QLatin1String("extnum"))
+            base = recordOf[QStringLiteral("L.BIN")];
+        for (const TMovedEntry &e : FEntries)
+            if (!e.Folder && e.Record == base)
+                named << e.Path + QStringLiteral(": written from a damaged record: its MFT record %1 lies where the run list of the MFT and the other "
+                                                 "records of its cluster place it, but its header gives record %2: the "
+                                                 "record is damaged, and what it says of the file may be wrong")
+                                      .arg(record)
+                                      .arg(said);
+        EXPECT_EQ(named.size(), layout == QLatin1String("extnum") ? 121 : 1);
+        // The Sleuth Kit reads the file as it was written.
+        const TToolRun icat = Icat(image, QString::number(base));
+        ASSERT_TRUE(icat.Ok);
+        EXPECT_EQ(sha256(icat.Out), written[layout == QLatin1String("extnum") ? QStringLiteral("L.BIN")
+                                                                               : QStringLiteral("D1/F150.BIN")]);
+    }
+
+    const TBenchRun analysed = RunBench({QStringLiteral("analyse"), image});
+    ASSERT_EQ(analysed.ExitCode, 0) << analysed.Err.toStdString();
+    std::map<QString, bool> got;
+    for (const QString &line : QString::fromUtf8(analysed.Out).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(u'\t');
+        ASSERT_EQ(f.size(), 4) << line.toStdString();
+        if (!f[3].startsWith(u'$'))
+            EXPECT_TRUE(got.emplace(f[3], f[0] == QLatin1String("d")).second) << "twice: " << f[3].toStdString();
+    }
+    EXPECT_EQ(got, listed);
+    EXPECT_TRUE(saysVolume(analysed.Err)) << analysed.Err.toStdString();
+    if (!inPart) {
+        std::map<QString, bool> fls;
+        for (const TFlsEntry &e : Fls(image))
+            if (!e.Path.startsWith(u'$') && !e.Deleted)
+                fls[e.Path] = e.Folder;
+        EXPECT_EQ(fls, listed);
+    }
+
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    for (const QString &command : {QStringLiteral("save"), QStringLiteral("recover")}) {
+        SCOPED_TRACE(command.toStdString());
+        const QString target = out.filePath(command);
+        const TBenchRun run = RunBench({command, image, target});
+        EXPECT_EQ(run.ExitCode, inPart ? 1 : 0) << run.Err.toStdString();
+        std::map<QString, QString> left;
+        for (const auto &[path, bytes] : filesBelow(target))
+            if (!path.startsWith(u'$'))
+                left[path] = sha256(bytes);
+        EXPECT_EQ(left, written);
+        EXPECT_TRUE(saysVolume(run.Err)) << run.Err.toStdString();
+        const QSet<QString> lines = linesOf(run.Err);
+        for (const QString &line : named)
+            EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << run.Err.left(3000).toStdString();
+        EXPECT_FALSE(run.Err.contains("read only in part, files of it may be missing")) << run.Err.toStdString();
+    }
+
+    const QString iso = out.filePath(QStringLiteral("out.iso"));
+    const TBenchRun burnt = RunBench({QStringLiteral("iso"), image, iso});
+    EXPECT_EQ(burnt.ExitCode, inPart ? 1 : 0) << burnt.Err.toStdString();
+    EXPECT_TRUE(saysVolume(burnt.Err)) << burnt.Err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(burnt.Err).contains(QStringLiteral("image of %1 files,").arg(written.size())))
+        << burnt.Err.toStdString();
+
+    TFtpTestServer server(TFtpTestServer::Plain);
+    ASSERT_GT(server.Port(), 0);
+    qputenv("FTP_USER", "user");
+    qputenv("FTP_PASSWORD", "secret");
+    const TBenchRun sent =
+        RunBench({QStringLiteral("upload"), image, QStringLiteral("ftp://127.0.0.1:%1/").arg(server.Port())});
+    EXPECT_EQ(sent.ExitCode, inPart ? 1 : 0) << sent.Err.toStdString();
+    EXPECT_TRUE(saysVolume(sent.Err)) << sent.Err.toStdString();
+    std::map<QString, QString> uploaded;
+    for (const auto &[path, bytes] : filesBelow(server.Home()))
+        if (!path.startsWith(u'$'))
+            uploaded[path] = sha256(bytes);
+    EXPECT_EQ(uploaded, written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MftRenumbered,
+                         ::testing::Values("whole",    // fls lists it so
+                                           "num172",   // a file's record says 172
+                                           "num0",     // ... says 0
+                                           "numfree",  // ... says a free record's number
+                                           "extnum",   // an extension record of a file of 121 names says 172
+                                           "pastend",  // one run more, past the volume's end
+                                           "sparse",   // ... sparse
+                                           "overlap",  // ... over the run before
+                                           "boot",     // ... into $Boot
+                                           "extshift"),  // ... sparse, between a base record and its extension
+                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+
 }  // namespace

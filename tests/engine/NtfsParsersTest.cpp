@@ -538,6 +538,55 @@ TEST(NtfsRecordHeader, TellsARecordFromAnotherOneAtItsPlace)
     }
 }
 
+// The records beside record 41 in its cluster (40, 42, 43): whether they confirm that it lies
+// at its own place, where its own number alone disagrees.
+TEST(NtfsRecordHeader, TheRecordsOfItsClusterConfirmAPlace)
+{
+    struct TBeside {
+        Cardinal Number;  // at 44; kNone: bytes that are no record
+        Word Flags;
+        Word UsaOffset;
+    };
+    constexpr Cardinal kNone = 0xFFFFFFFF;
+    struct Case {
+        const char *What;
+        std::vector<TBeside> Beside;  // for 40, 42, 43 in turn
+        bool Confirmed;
+    };
+    const Case cases[] = {
+        {"all three keep theirs", {{40, 1, 48}, {42, 1, 48}, {43, 1, 48}}, true},
+        {"one keeps its own, the others are free and zero", {{kNone, 0, 0}, {42, 1, 48}, {kNone, 0, 0}}, true},
+        {"mkntfs's unused reserved records say nothing", {{0, 0, 48}, {42, 0, 48}, {0, 0, 48}}, true},
+        {"one keeps another's number: the cluster lies elsewhere", {{40, 1, 48}, {46, 1, 48}, {43, 1, 48}}, false},
+        {"all three a cluster on", {{44, 1, 48}, {46, 1, 48}, {47, 1, 48}}, false},
+        {"a live record that says 0", {{40, 1, 48}, {0, 1, 48}, {43, 1, 48}}, false},
+        {"no record beside it", {{kNone, 0, 0}, {kNone, 0, 0}, {kNone, 0, 0}}, false},
+        {"NTFS 3.0 records keep no number", {{39, 1, 42}, {12, 1, 42}, {7, 1, 42}}, false},
+        {"none read", {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<std::vector<Byte>> records;
+        std::vector<std::pair<Int64, Bytes>> beside;
+        const Int64 places[] = {40, 42, 43};
+        records.reserve(c.Beside.size());
+        for (std::size_t i = 0; i < c.Beside.size(); ++i) {
+            std::vector<Byte> r(1024, 0);
+            if (c.Beside[i].Number != kNone) {
+                r[0] = 'F', r[1] = 'I', r[2] = 'L', r[3] = 'E';
+                put(r, 4, c.Beside[i].UsaOffset, 2);
+                put(r, 6, 3, 2);
+                put(r, 20, 56, 2);
+                put(r, 22, c.Beside[i].Flags, 2);
+                put(r, 44, c.Beside[i].Number, 4);
+            }
+            records.push_back(std::move(r));
+            beside.push_back({places[i], records.back()});
+        }
+        EXPECT_EQ(NeighboursConfirmPlace(beside), c.Confirmed);
+    }
+}
+
 TEST(NtfsRunList, FindsTheRunOfACluster)
 {
     const std::vector<TRun> runs{{0, 100, 4}, {4, -1, 2}, {6, 50, 10}};

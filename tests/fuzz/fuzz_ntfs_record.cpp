@@ -57,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             check(place == TRecordPlace::Own);
     }
 
+    // Beside another record, it confirms that one's place only where it keeps its own place's number.
+    const std::vector<std::pair<Int64, Bytes>> beside{{number, Bytes(record)}};
+    check(NeighboursConfirmPlace(beside) == (IsMFT(record, 0) && OwnRecordNumber(record) == number));
+
     TRecordHeader h;
     if (ParseRecordHeader(record, h) != TRecordResult::Ok)
         return 0;
