@@ -205,7 +205,7 @@ TNTFSWalk::TResult TNTFSWalk::Walk(TNTFS &ntfs, const TDriveInfo &d, int aDriveN
             bool whole = false;
             const bool isRecord =
                 ReadRecord(d, aDriveNumber, map, sector, own, &fixups, &whole, ntfs.RecordPosition(aDriveNumber, number));
-            if (whole && ntfs.PlaceOf(aDriveNumber, own, number) == ntfs::TRecordPlace::Another)
+            if (whole && ntfs.PlaceOf(d, aDriveNumber, own, number) == ntfs::TRecordPlace::Another)
                 return pass == 0 ? TResult::FirstUnreadable : later(number);
             if (!isRecord) {
                 if (pass == 0)

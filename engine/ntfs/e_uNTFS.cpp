@@ -377,12 +377,11 @@ void TNTFS::JoinUnplaced(TVolumeState &State)
     }
 }
 
-ntfs::TRecordPlace TNTFS::PlaceOf(int aDriveNumber, Bytes Record, Int64 Number)
+ntfs::TRecordPlace TNTFS::PlaceOf(const TDriveInfo &d, int aDriveNumber, Bytes Record, Int64 Number)
 {
-    if (Drives.IsWrongNumber(aDriveNumber))
-        return ntfs::TRecordPlace::Another;
-    const ntfs::TRecordPlace place = BitmapPlaceOf(Drives.List[std::size_t(aDriveNumber)], Record, Number);
-    if (place != ntfs::TRecordPlace::Another || !ntfs::IsMFT(Record, 0) || OwnRecordNumber(Record) < 0)
+    const ntfs::TRecordPlace place = BitmapPlaceOf(d, Record, Number);
+    if (place != ntfs::TRecordPlace::Another || !ntfs::IsMFT(Record, 0) || OwnRecordNumber(Record) < 0
+        || Drives.IsWrongNumber(aDriveNumber))
         return place;
     if (NumberDamaged(aDriveNumber, Number))
         return ntfs::TRecordPlace::Own;
@@ -638,7 +637,7 @@ TClusterOwners *TNTFS::Owners(int aDriveNumber)
         std::vector<Byte> record;
         const auto take = [&](const Byte *at, Int64 number) {
             record.assign(at, at + n.MFTRecordSize);
-            if (!ntfs::IsMFT(record, 0) || PlaceOf(aDriveNumber, record, number) == ntfs::TRecordPlace::Another)
+            if (!ntfs::IsMFT(record, 0) || PlaceOf(d, aDriveNumber, record, number) == ntfs::TRecordPlace::Another)
                 return;
             // Read as the analysis reads it: also a record whose update-sequence header is broken.
             TFixupState fixups;

@@ -76,8 +76,9 @@ public:
     // the volume's own and reserved records 0 to 23, count as free). A record whose own number
     // alone disagrees with a place the other records of its cluster confirm is Number's: its
     // number field is damaged (NumberDamaged). Another: those bytes are not record Number's,
-    // and are never read as it.
-    ntfs::TRecordPlace PlaceOf(int aDriveNumber, ntfs::Bytes Record, Int64 Number);
+    // and are never read as it. d is the drive's record, also one not in the drive list yet (a
+    // volume read for its label before it is added: aDriveNumber -1), which has no state kept.
+    ntfs::TRecordPlace PlaceOf(const TDriveInfo &d, int aDriveNumber, ntfs::Bytes Record, Int64 Number);
     // Whether record Number of drive aDriveNumber lies at its own place with a damaged number
     // field; Said gets the number its header gives.
     bool NumberDamaged(int aDriveNumber, Int64 Number, Int64 *Said = nullptr) const;

@@ -192,7 +192,7 @@ TNTFS::TStreamFind TNTFS::GetStreamMap(const TFile &aFile, int ADSNumber, TStrea
             Map.Found = true;
             // Another record, or none where the MFT's bitmap says this one is in use, where
             // the runs of the MFT put it.
-            if (f.FirstSector < 0 && PlaceOf(f.aDriveNumber, record, f.FirstCluster) == ntfs::TRecordPlace::Another) {
+            if (f.FirstSector < 0 && PlaceOf(d, f.aDriveNumber, record, f.FirstCluster) == ntfs::TRecordPlace::Another) {
                 Map.Damage = UnplacedRecordReason(f.aDriveNumber, f.FirstCluster);
                 return TStreamFind::Found;
             }

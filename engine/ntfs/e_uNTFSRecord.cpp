@@ -469,7 +469,7 @@ TNTFSWalk::TResult TNTFS::WalkFile(const TFile &aFile, Int64 Sector, const TNTFS
     const std::shared_ptr<const TFileRecord> base = FileRecord(drive, Sector, f.FirstSector < 0 ? f.FirstCluster : -1);
     // The record read again for the file's number must still be its own: an analysis loaded
     // from a file has not walked the MFT that says so.
-    if (base && f.FirstSector < 0 && PlaceOf(drive, base->Bytes, f.FirstCluster) == ntfs::TRecordPlace::Another)
+    if (base && f.FirstSector < 0 && PlaceOf(Drives.List[size_t(drive)], drive, base->Bytes, f.FirstCluster) == ntfs::TRecordPlace::Another)
         return TNTFSWalk::TResult::FirstUnreadable;
     if (base && base->Fixups.Damaged() && Torn && Torn->Record < 0)
         *Torn = {aFile.FileInfo.FirstCluster, base->Fixups};
