@@ -16,13 +16,11 @@
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
 
-#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <set>
 
 using namespace plendor::test;

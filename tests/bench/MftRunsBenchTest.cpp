@@ -14,13 +14,11 @@
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
 
-#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 
 using namespace plendor::test;
 
