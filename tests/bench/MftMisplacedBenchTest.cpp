@@ -11,17 +11,16 @@
 // iso and upload exit 1. Every file whose record lies where the runs put it is written with
 // its own bytes, once, under its own path.
 #include "tests/bench/BenchRun.h"
+#include "tests/bench/ScriptFixture.h"
 #include "tests/recovery/ftp/FtpTestServer.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
 
-#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <set>
 
 using namespace plendor::test;
@@ -39,51 +38,38 @@ class MftMisplaced : public ::testing::TestWithParam<const char *> {
 protected:
     static void SetUpTestSuite()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        if (!HaveTools({QStringLiteral("python3"), QStringLiteral("mkntfs"), QStringLiteral("fls")})) {
-            FSkip = "python3, mkntfs or The Sleuth Kit is not installed";
-            return;
-        }
-        const TToolRun r = RunTool(
-            QStringLiteral("python3"), {sourcePath(QStringLiteral("tests/fixtures/make_ntfs_mft_misplaced.py")), FDir->path()});
-        if (!r.Ok) {
-            FFailed = QString::fromLocal8Bit(r.Err).toStdString();
-            return;
-        }
-        for (const QString &line : QString::fromUtf8(r.Out).split(u'\n', Qt::SkipEmptyParts)) {
-            const QStringList f = line.split(u'\t');
-            if (f.size() == 3 && f[0] == QLatin1String("x"))
-                FMoved[f[1]].insert(f[2].toLongLong());
-            else if (f.size() == 5 && (f[0] == QLatin1String("f") || f[0] == QLatin1String("d")))
-                FEntries.push_back({f[0] == QLatin1String("d"), f[1], f[3], f[4].toLongLong()});
-            else
-                FFailed = "a line of the record is not as written: " + line.toStdString();
-        }
+        FFixture.Make(QStringLiteral("make_ntfs_mft_misplaced.py"),
+                      {QStringLiteral("python3"), QStringLiteral("mkntfs"), QStringLiteral("fls")},
+                      "python3, mkntfs or The Sleuth Kit is not installed", [](const QStringList &f) {
+                          if (f.size() == 3 && f[0] == QLatin1String("x"))
+                              FMoved[f[1]].insert(f[2].toLongLong());
+                          else if (f.size() == 5 && (f[0] == QLatin1String("f") || f[0] == QLatin1String("d")))
+                              FEntries.push_back({f[0] == QLatin1String("d"), f[1], f[3], f[4].toLongLong()});
+                          else
+                              return false;
+                          return true;
+                      });
     }
     static void TearDownTestSuite()
     {
-        FDir.reset();
+        FFixture.Reset();
         FEntries.clear();
         FMoved.clear();
     }
     void SetUp() override
     {
-        if (!QFileInfo(BenchTool()).isExecutable())
-            GTEST_SKIP() << "plendor-bench is not built";
-        if (!FSkip.empty())
-            GTEST_SKIP() << FSkip;
-        ASSERT_TRUE(FFailed.empty()) << FFailed;
+        if (const std::string why = FFixture.WhyNotRun(); !why.empty())
+            GTEST_SKIP() << why;
+        ASSERT_TRUE(FFixture.Failed.empty()) << FFixture.Failed;
         ASSERT_EQ(FEntries.size(), 929u);
     }
 
-    static std::unique_ptr<QTemporaryDir> FDir;
-    static std::string FSkip, FFailed;
+    static TScriptFixture FFixture;
     static std::vector<TMovedEntry> FEntries;
     static std::map<QString, std::set<long long>> FMoved;  // case -> records placed on other bytes
 };
 
-std::unique_ptr<QTemporaryDir> MftMisplaced::FDir;
-std::string MftMisplaced::FSkip, MftMisplaced::FFailed;
+TScriptFixture MftMisplaced::FFixture;
 std::vector<TMovedEntry> MftMisplaced::FEntries;
 std::map<QString, std::set<long long>> MftMisplaced::FMoved;
 
@@ -97,7 +83,7 @@ TEST_P(MftMisplaced, RecordsTheRunsPlaceOnOtherBytesAreRefusedAndNamed)
 {
     const QString layout = QString::fromLatin1(GetParam());
     const QString name = layout + QStringLiteral(".img");
-    const QString image = FDir->filePath(name);
+    const QString image = FFixture.Image(name);
     const std::set<long long> moved = FMoved.count(layout) ? FMoved[layout] : std::set<long long>{};
     const bool inPart = layout != QLatin1String("whole");
     ASSERT_EQ(!moved.empty(), inPart) << "the damage of " << GetParam() << " moves no record";
@@ -231,34 +217,25 @@ class MftRenumbered : public ::testing::TestWithParam<const char *> {
 protected:
     static void SetUpTestSuite()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        if (!HaveTools({QStringLiteral("python3"), QStringLiteral("mkntfs"), QStringLiteral("fls")})) {
-            FSkip = "python3, mkntfs or The Sleuth Kit is not installed";
-            return;
-        }
-        const TToolRun r = RunTool(QStringLiteral("python3"),
-                                   {sourcePath(QStringLiteral("tests/fixtures/make_ntfs_mft_renumbered.py")), FDir->path()});
-        if (!r.Ok) {
-            FFailed = QString::fromLocal8Bit(r.Err).toStdString();
-            return;
-        }
-        for (const QString &line : QString::fromUtf8(r.Out).split(u'\n', Qt::SkipEmptyParts)) {
-            const QStringList f = line.split(u'\t');
-            if (f.size() == 3 && f[0] == QLatin1String("x"))
-                FMoved[f[1]].insert(f[2].toLongLong());
-            else if (f.size() == 3 && f[0] == QLatin1String("r"))
-                FFound[f[1]].insert(f[2].toLongLong());
-            else if (f.size() == 4 && f[0] == QLatin1String("n"))
-                FSays[f[1]] = {f[2].toLongLong(), f[3].toLongLong()};
-            else if (f.size() == 5 && (f[0] == QLatin1String("f") || f[0] == QLatin1String("d")))
-                FEntries.push_back({f[0] == QLatin1String("d"), f[1], f[3], f[4].toLongLong()});
-            else
-                FFailed = "a line of the record is not as written: " + line.toStdString();
-        }
+        FFixture.Make(QStringLiteral("make_ntfs_mft_renumbered.py"),
+                      {QStringLiteral("python3"), QStringLiteral("mkntfs"), QStringLiteral("fls")},
+                      "python3, mkntfs or The Sleuth Kit is not installed", [](const QStringList &f) {
+                          if (f.size() == 3 && f[0] == QLatin1String("x"))
+                              FMoved[f[1]].insert(f[2].toLongLong());
+                          else if (f.size() == 3 && f[0] == QLatin1String("r"))
+                              FFound[f[1]].insert(f[2].toLongLong());
+                          else if (f.size() == 4 && f[0] == QLatin1String("n"))
+                              FSays[f[1]] = {f[2].toLongLong(), f[3].toLongLong()};
+                          else if (f.size() == 5 && (f[0] == QLatin1String("f") || f[0] == QLatin1String("d")))
+                              FEntries.push_back({f[0] == QLatin1String("d"), f[1], f[3], f[4].toLongLong()});
+                          else
+                              return false;
+                          return true;
+                      });
     }
     static void TearDownTestSuite()
     {
-        FDir.reset();
+        FFixture.Reset();
         FEntries.clear();
         FMoved.clear();
         FFound.clear();
@@ -266,23 +243,19 @@ protected:
     }
     void SetUp() override
     {
-        if (!QFileInfo(BenchTool()).isExecutable())
-            GTEST_SKIP() << "plendor-bench is not built";
-        if (!FSkip.empty())
-            GTEST_SKIP() << FSkip;
-        ASSERT_TRUE(FFailed.empty()) << FFailed;
+        if (const std::string why = FFixture.WhyNotRun(); !why.empty())
+            GTEST_SKIP() << why;
+        ASSERT_TRUE(FFixture.Failed.empty()) << FFixture.Failed;
         ASSERT_EQ(FEntries.size(), 1051u);
     }
 
-    static std::unique_ptr<QTemporaryDir> FDir;
-    static std::string FSkip, FFailed;
+    static TScriptFixture FFixture;
     static std::vector<TMovedEntry> FEntries;
     static std::map<QString, std::set<long long>> FMoved, FFound;  // case -> records
     static std::map<QString, std::pair<long long, long long>> FSays;  // case -> record, the number it says
 };
 
-std::unique_ptr<QTemporaryDir> MftRenumbered::FDir;
-std::string MftRenumbered::FSkip, MftRenumbered::FFailed;
+TScriptFixture MftRenumbered::FFixture;
 std::vector<TMovedEntry> MftRenumbered::FEntries;
 std::map<QString, std::set<long long>> MftRenumbered::FMoved, MftRenumbered::FFound;
 std::map<QString, std::pair<long long, long long>> MftRenumbered::FSays;
@@ -291,7 +264,7 @@ TEST_P(MftRenumbered, EveryRecordIsReadAsTheRecordItIsOnceAtItsPath)
 {
     const QString layout = QString::fromLatin1(GetParam());
     const QString name = layout + QStringLiteral(".img");
-    const QString image = FDir->filePath(name);
+    const QString image = FFixture.Image(name);
     const std::set<long long> moved = FMoved.count(layout) ? FMoved[layout] : std::set<long long>{};
     const std::set<long long> found = FFound.count(layout) ? FFound[layout] : std::set<long long>{};
     const bool inPart = !moved.empty();

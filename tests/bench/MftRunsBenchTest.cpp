@@ -9,17 +9,16 @@
 // own records are lost; save, recover, iso and upload name it and exit 1, as for a volume that
 // cannot be read. Every file whose record is read is written with its own bytes.
 #include "tests/bench/BenchRun.h"
+#include "tests/bench/ScriptFixture.h"
 #include "tests/recovery/ftp/FtpTestServer.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
 
-#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 
 using namespace plendor::test;
 
@@ -45,52 +44,39 @@ class MftRuns : public ::testing::TestWithParam<TRunsCase> {
 protected:
     static void SetUpTestSuite()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        if (!HaveTools({QStringLiteral("python3"), QStringLiteral("mkntfs"), QStringLiteral("fls"),
-                        QStringLiteral("icat")})) {
-            FSkip = "python3, mkntfs or The Sleuth Kit is not installed";
-            return;
-        }
-        const TToolRun r = RunTool(QStringLiteral("python3"),
-                                   {sourcePath(QStringLiteral("tests/fixtures/make_ntfs_mft_runs.py")), FDir->path()});
-        if (!r.Ok) {
-            FFailed = QString::fromLocal8Bit(r.Err).toStdString();
-            return;
-        }
-        for (const QString &line : QString::fromUtf8(r.Out).split(u'\n', Qt::SkipEmptyParts)) {
-            const QStringList f = line.split(u'\t');
-            if (f.size() == 4 && f[0] == QLatin1String("c"))
-                FLost[f[1]] = {f[2].toLongLong(), f[3].toLongLong()};
-            else if (f.size() == 5 && (f[0] == QLatin1String("f") || f[0] == QLatin1String("d")))
-                FEntries.push_back({f[0] == QLatin1String("d"), f[1], f[2].toLongLong(), f[3], f[4].toLongLong()});
-            else
-                FFailed = "a line of the record is not as written: " + line.toStdString();
-        }
+        FFixture.Make(QStringLiteral("make_ntfs_mft_runs.py"),
+                      {QStringLiteral("python3"), QStringLiteral("mkntfs"), QStringLiteral("fls"), QStringLiteral("icat")},
+                      "python3, mkntfs or The Sleuth Kit is not installed", [](const QStringList &f) {
+                          if (f.size() == 4 && f[0] == QLatin1String("c"))
+                              FLost[f[1]] = {f[2].toLongLong(), f[3].toLongLong()};
+                          else if (f.size() == 5 && (f[0] == QLatin1String("f") || f[0] == QLatin1String("d")))
+                              FEntries.push_back(
+                                  {f[0] == QLatin1String("d"), f[1], f[2].toLongLong(), f[3], f[4].toLongLong()});
+                          else
+                              return false;
+                          return true;
+                      });
     }
     static void TearDownTestSuite()
     {
-        FDir.reset();
+        FFixture.Reset();
         FEntries.clear();
         FLost.clear();
     }
     void SetUp() override
     {
-        if (!QFileInfo(BenchTool()).isExecutable())
-            GTEST_SKIP() << "plendor-bench is not built";
-        if (!FSkip.empty())
-            GTEST_SKIP() << FSkip;
-        ASSERT_TRUE(FFailed.empty()) << FFailed;
+        if (const std::string why = FFixture.WhyNotRun(); !why.empty())
+            GTEST_SKIP() << why;
+        ASSERT_TRUE(FFixture.Failed.empty()) << FFixture.Failed;
         ASSERT_EQ(FLost.size(), 3u);
     }
 
-    static std::unique_ptr<QTemporaryDir> FDir;
-    static std::string FSkip, FFailed;
+    static TScriptFixture FFixture;
     static std::vector<TRunsEntry> FEntries;
     static std::map<QString, std::pair<long long, long long>> FLost;  // case -> records [first, end)
 };
 
-std::unique_ptr<QTemporaryDir> MftRuns::FDir;
-std::string MftRuns::FSkip, MftRuns::FFailed;
+TScriptFixture MftRuns::FFixture;
 std::vector<TRunsEntry> MftRuns::FEntries;
 std::map<QString, std::pair<long long, long long>> MftRuns::FLost;
 
@@ -105,7 +91,7 @@ TEST_P(MftRuns, RecordsPastADamagedRunAreReadAndTheLostOnesNamed)
 {
     const TRunsCase &c = GetParam();
     const QString name = QString::fromLatin1(c.Image) + QStringLiteral(".img");
-    const QString image = FDir->filePath(name);
+    const QString image = FFixture.Image(name);
     const auto lostRange = FLost.count(QString::fromLatin1(c.Image)) ? FLost[QString::fromLatin1(c.Image)]
                                                                      : std::pair<long long, long long>{0, 0};
     const auto lost = [&](long long Record) { return Record >= lostRange.first && Record < lostRange.second; };

@@ -36,6 +36,7 @@
 #include <chrono>
 #include <thread>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -102,6 +103,43 @@ struct TFtpWizard {
         w.frmFTPOptions->cbPlain->setChecked(Plain);
         w.btnNextClick();
     }
+    // The one file Name to upload into /dest, where the server holds an old NORMAL.TXT of 2000
+    // bytes.
+    void OverAnOldFile(const QString &Name)
+    {
+        Disk.Entries.clear();
+        Disk.Selection.clear();
+        Disk.Entries[1] = {Name, false, "the found bytes"};
+        Disk.Select(1);
+        QDir().mkpath(Server.HomePath("dest"));
+        QFile old(Server.HomePath("dest/NORMAL.TXT"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(2000, 'o'));
+        old.close();
+        Master_FTP_RemoteDir = QStringLiteral("/dest");
+    }
+};
+
+// The prompt before a file the server holds is written over, in place of the program's own
+// while this lives, answered Replace each time it shows; Seen is shown it first.
+struct TReplacingPrompt {
+    TfFileExists Prompt;
+    TfFileExists *const Previous = fFileExists;
+    QTimer Answer;
+
+    TReplacingPrompt(TfRecoveryMaster &w, std::function<void(TfFileExists &)> Seen) : Prompt(&w)
+    {
+        fFileExists = &Prompt;
+        Answer.setInterval(20);
+        QObject::connect(&Answer, &QTimer::timeout, [this, Seen] {
+            if (QApplication::activeModalWidget() != &Prompt || !Prompt.isVisible())
+                return;
+            Seen(Prompt);
+            Prompt.btnReplace->click();
+        });
+        Answer.start();
+    }
+    ~TReplacingPrompt() { fFileExists = Previous; }
 };
 
 }  // namespace
@@ -311,36 +349,17 @@ TEST(FtpWizard, TheUploadLogHoldsTwoRowsAFileAndEndsAtTheLast)
 TEST(FtpWizard, ReplaceInThePromptWritesOverTheFileTheServerLists)
 {
     TFtpWizard f;
-    f.Disk.Entries.clear();
-    f.Disk.Selection.clear();
-    f.Disk.Entries[1] = {"normal.txt", false, "the found bytes"};
-    f.Disk.Select(1);
-    QDir().mkpath(f.Server.HomePath("dest"));
-    {
-        QFile old(f.Server.HomePath("dest/NORMAL.TXT"));
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(2000, 'o'));
-    }
-    Master_FTP_RemoteDir = QStringLiteral("/dest");
+    ASSERT_NO_FATAL_FAILURE(f.OverAnOldFile("normal.txt"));
     TfRecoveryMaster w;
     f.Attach(w);
-    TfFileExists prompt(&w);
-    TfFileExists *const previousPrompt = fFileExists;
-    fFileExists = &prompt;
     QStringList asked, uploadLog, listedBefore, listedAfter;
     QString comment;
     bool success = false;
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget() != &prompt || !prompt.isVisible())
-            return;
+    TReplacingPrompt replacing(w, [&](TfFileExists &prompt) {
         asked << prompt.lblName->text() + " | " + prompt.lblStanding->text() + " | "
                      + (prompt.btnReplace->isVisible() ? "Replace offered" : "no Replace");
         ScreenPicture("prompt-replace.png");
-        prompt.btnReplace->click();
     });
-    answer.start();
     const auto listed = [&w] {
         QStringList out;
         for (int i = 0; i < w.frmFTPClient->lvFiles->topLevelItemCount(); ++i) {
@@ -372,7 +391,6 @@ TEST(FtpWizard, ReplaceInThePromptWritesOverTheFileTheServerLists)
         w.close();
     });
     w.ShowFor(rsFiles);
-    fFileExists = previousPrompt;
     Master_FTP_RemoteDir.clear();
     EXPECT_TRUE(f.Asked.isEmpty()) << f.Asked.join('\n').toStdString();
 
@@ -400,33 +418,14 @@ TEST(FtpWizard, ReplaceInThePromptWritesOverTheFileTheServerLists)
 TEST(FtpWizard, AFolderThatCannotBeListedAndAnOldFileKeptAsideAreSaidOnThePage)
 {
     TFtpWizard f({{"unlisted_from_login", 2}, {"no_rename_over", true}, {"refuse_after_rename", 100}});
-    f.Disk.Entries.clear();
-    f.Disk.Selection.clear();
-    f.Disk.Entries[1] = {"NORMAL.TXT", false, "the found bytes"};
-    f.Disk.Select(1);
-    QDir().mkpath(f.Server.HomePath("dest"));
-    {
-        QFile old(f.Server.HomePath("dest/NORMAL.TXT"));
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(2000, 'o'));
-    }
-    Master_FTP_RemoteDir = QStringLiteral("/dest");
+    ASSERT_NO_FATAL_FAILURE(f.OverAnOldFile("NORMAL.TXT"));
     TfRecoveryMaster w;
     f.Attach(w);
-    TfFileExists prompt(&w);
-    TfFileExists *const previousPrompt = fFileExists;
-    fFileExists = &prompt;
     QStringList asked, uploadLog;
     bool success = true;
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget() != &prompt || !prompt.isVisible())
-            return;
+    TReplacingPrompt replacing(w, [&](TfFileExists &prompt) {
         asked << prompt.lblName->text() + " | " + (prompt.btnReplace->isVisible() ? "Replace offered" : "no Replace");
-        prompt.btnReplace->click();
     });
-    answer.start();
     QTimer::singleShot(0, &w, [&] {
         TFtpWizard::ToBrowser(w, true);
         ASSERT_EQ(w.ActivePage(), 21);
@@ -440,7 +439,6 @@ TEST(FtpWizard, AFolderThatCannotBeListedAndAnOldFileKeptAsideAreSaidOnThePage)
         w.close();
     });
     w.ShowFor(rsFiles);
-    fFileExists = previousPrompt;
     Master_FTP_RemoteDir.clear();
     EXPECT_TRUE(f.Asked.isEmpty()) << f.Asked.join('\n').toStdString();
 
