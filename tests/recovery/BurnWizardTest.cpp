@@ -118,8 +118,8 @@ struct BurnWizardTest : ::testing::Test {
     }
     void TearDown() override
     {
-        if (Previous)
-            SetMessageHandler(Previous);
+        // Put back whatever was there, none too: this handler dies with the test.
+        SetMessageHandler(Previous);
         RecoveryMasterLink = Saved;
         qunsetenv("PLENDOR_BURN_DRIVES");
     }

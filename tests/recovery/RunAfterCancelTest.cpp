@@ -147,8 +147,8 @@ struct TRunAfterCancel : ::testing::TestWithParam<std::pair<TRoute, TRoute>> {
     }
     void TearDown() override
     {
-        if (Previous)
-            SetMessageHandler(Previous);
+        // Put back whatever was there, none too: this handler dies with the test.
+        SetMessageHandler(Previous);
         RecoveryMasterLink = Saved;
         Master_FTP_Plain = false;
         qunsetenv("PLENDOR_BURN_DRIVES");
