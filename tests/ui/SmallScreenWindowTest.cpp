@@ -62,6 +62,8 @@ TEST(SmallScreen, TheMainWindowFitsMaximisedAndRestoredUnderAWindowManager)
     const QString wm = QStandardPaths::findExecutable(QStringLiteral("openbox"));
     if (xvfb.isEmpty() || wm.isEmpty())
         GTEST_SKIP() << "xvfb-run and openbox (scripts/packages.txt) give the window a frame";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -71,18 +73,31 @@ TEST(SmallScreen, TheMainWindowFitsMaximisedAndRestoredUnderAWindowManager)
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     // The window manager runs beside the test program on the display, and ends with it. The
-    // window opens once the manager has announced itself on the display (for 30 s at most),
-    // so that it frames the window from its first showing, as on a desktop.
+    // window opens once the manager has finished starting (openbox runs its --startup command
+    // then), so that it frames the window from its first showing, as on a desktop. Openbox
+    // claims the display (_NET_SUPPORTING_WM_CHECK) before it loads its settings and theme and
+    // handles any window: on a busy machine a window shown in between stays unframed for as
+    // long as that takes. Where the manager ends or does not finish starting within the bound,
+    // the window is not shown unframed: the run fails with what openbox said.
+    const QString ready = dir.filePath(QStringLiteral("wm-ready")), log = dir.filePath(QStringLiteral("wm.log"));
+    const int wmTenths = plendor::test::WaitBoundMs() / 100;
     child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1440x900x24"),
                        QStringLiteral("sh"), QStringLiteral("-c"),
-                       QStringLiteral("\"$1\" >/dev/null 2>&1 &\n"
-                                      "for i in $(seq 300); do\n"
-                                      "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
+                       QStringLiteral("\"$1\" --startup \"touch '$2'\" >\"$3\" 2>&1 &\n"
+                                      "wm=$!\n"
+                                      "i=0\n"
+                                      "while [ ! -e \"$2\" ]; do\n"
+                                      "  if ! kill -0 \"$wm\" 2>/dev/null || [ \"$i\" -ge \"$4\" ]; then\n"
+                                      "    echo \"openbox did not finish starting on the display $DISPLAY; it said:\"\n"
+                                      "    cat \"$3\"\n"
+                                      "    exit 1\n"
+                                      "  fi\n"
+                                      "  i=$((i + 1))\n"
                                       "  sleep 0.1\n"
                                       "done\n"
                                       "exec \"$0\" --gtest_filter=FramedWindow.*"),
-                       QCoreApplication::applicationFilePath(), wm});
-    ASSERT_TRUE(child.waitForFinished(plendor::test::WaitBoundMs())) << "the window's process did not end";
+                       QCoreApplication::applicationFilePath(), wm, ready, log, QString::number(wmTenths)});
+    ASSERT_TRUE(child.waitForFinished(plendor::test::WaitBoundMs(180000))) << "the window's process did not end";
     const QString out = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test")) && !out.contains(QLatin1String("SKIPPED")))
@@ -165,7 +180,7 @@ TEST_F(FramedWindow, MaximisedAndRestoredTheWindowStaysOnTheScreen)
     Open();
     const QRect screen = w->screen()->availableGeometry();
     ASSERT_LT(screen.height(), 591) << "the screen is not the small one";
-    ASSERT_TRUE(plendor::test::WaitFor("the window to show maximised", [&] { return w->isMaximized(); }, 10000));
+    ASSERT_TRUE(plendor::test::WaitFor("the window to show maximised", [&] { return w->isMaximized(); }));
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         w->showNormal();
@@ -176,12 +191,12 @@ TEST_F(FramedWindow, MaximisedAndRestoredTheWindowStaysOnTheScreen)
             // Framed for the normal state: edges below the window as well as the title above.
             const bool framed = frame.contains(inner) && frame.top() < inner.top() && frame.bottom() > inner.bottom();
             return !w->isMaximized() && framed && screen.contains(frame) && w->minimumHeight() + edges <= screen.height();
-        }, 10000)) << Where();
+        })) << Where();
         const int restoredHeight = w->height();
         w->showMaximized();
         ASSERT_TRUE(plendor::test::WaitFor("the window to be maximised again", [&] {
             return w->isMaximized() && w->height() > restoredHeight;
-        }, 10000)) << Where();
+        })) << Where();
         emit w->windowHandle()->screenChanged(w->screen());
         EXPECT_LE(w->minimumHeight() + edges, screen.height()) << "the least height leaves no room for the frame of "
                                                                   "a restored window: "
