@@ -12,9 +12,9 @@
 // per cluster (TClusterOwners), never more than the table's own size. A live chain is the one
 // its data is read from: where it breaks in the table and the other copy goes on, the other
 // copy's (TFAT::LiveNext). Only what the table's own chains hold is proof (TableHolds): the
-// clusters a chain reaches only through the other copy are kept apart (OtherHeld), a claim. What a file whose chain breaks in both copies takes after the break
-// is a guess, no proof, and is not in the map (e_uFATReadFrom.h keeps it, to name the files
-// read from it too).
+// clusters a chain reaches only through the other copy are kept apart (OtherHeld), a claim.
+// What a file whose chain breaks in both copies takes after the break is a guess, no proof,
+// and is not in the map (e_uFATReadFrom.h keeps it, to name the files read from it too).
 //
 // Every chain is walked in the table first, each up to where the table breaks it, and only
 // then are the broken ones followed on in the other copy: a value of the other copy that names

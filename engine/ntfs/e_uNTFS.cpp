@@ -990,6 +990,20 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
         m_deferredBases.clear();
         m_deferBases = true;
         const Int64 recordBytes = d.NTFSInfo.MFTRecordSize;
+        // The number a whole NTFS 3.1 record gives itself in its header (its fix-ups sound, its
+        // header parsed); -1 for anything else.
+        const auto wholeRecordNumber = [](Bytes Rec) -> Int64 {
+            const Int64 own = ntfs::IsMFT(Rec, 0) ? OwnRecordNumber(Rec) : -1;
+            if (own < 0)
+                return -1;
+            std::vector<Byte> fixed(Rec.begin(), Rec.end());
+            TFixupState fixups;
+            TRecordHeader h;
+            return ApplyRecordFixups(fixed, fixups) == TFixupResult::Ok && !fixups.Damaged()
+                           && ParseRecordHeader(fixed, h) == TRecordResult::Ok
+                       ? own
+                       : -1;
+        };
         const auto analyse = [&](const Byte *buf, Int64 got, Int64 offset, Int64 number) {
             const Bytes rec(buf + offset, std::size_t(recordBytes));
             if (ntfs::IsMFT(rec, 0)) {
@@ -1014,12 +1028,7 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
                        PlaceConfirmed(aDriveNumber, number, buf, number - offset / recordBytes, got / recordBytes)))) {
                     misplaced.push_back(number);
                     // What lies there may be the record its header names, lost from its own place.
-                    std::vector<Byte> fixed(rec.begin(), rec.end());
-                    TFixupState fixups;
-                    TRecordHeader h;
-                    const Int64 own = OwnRecordNumber(rec);
-                    if (ntfs::IsMFT(rec, 0) && own >= 0 && ApplyRecordFixups(fixed, fixups) == TFixupResult::Ok &&
-                        !fixups.Damaged() && ParseRecordHeader(fixed, h) == TRecordResult::Ok)
+                    if (const Int64 own = wholeRecordNumber(rec); own >= 0)
                         found.push_back({own, number});
                     return;
                 }
@@ -1050,12 +1059,7 @@ void TNTFS::AnalyseSystem(int aDriveNumber)
             for (Int64 p = total; p < end && blnAnalysing; ++p) {
                 if (!ReadAtPosition(aDriveNumber, p, past.data()))
                     continue;
-                const Int64 own = OwnRecordNumber(past);
-                TFixupState fixups;
-                TRecordHeader h;
-                if (ntfs::IsMFT(past, 0) && own >= 0 && own < total && sectorOf(p) >= 0 &&
-                    ApplyRecordFixups(past, fixups) == TFixupResult::Ok && !fixups.Damaged() &&
-                    ParseRecordHeader(past, h) == TRecordResult::Ok)
+                if (const Int64 own = wholeRecordNumber(past); own >= 0 && own < total && sectorOf(p) >= 0)
                     found.push_back({own, p});
             }
         }
