@@ -138,7 +138,7 @@ void TFATReadFrom::Cross(std::int64_t Reader, const std::vector<TFAT::TRun> &Wal
             if (lastByte < firstByte)
                 continue;
             if (Crossings.size() < kCrossingsKept)
-                Crossings.push_back({owner, Reader, firstByte, lastByte, TClaimRead::Walk});
+                Crossings.push_back({owner, Reader, firstByte, lastByte});
             else
                 ++Beyond[owner];
         }
@@ -152,7 +152,8 @@ void TFATReadFrom::FinishCrossings()
     });
     MoreCrossings.assign(Beyond.begin(), Beyond.end());
     std::sort(MoreCrossings.begin(), MoreCrossings.end());
-    Beyond.clear();
+    Beyond = {};
+    Sizes = {};
 }
 
 bool TFAT::OwnChainFor(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Size) const
@@ -492,11 +493,11 @@ std::vector<TClusterClaim> TFATReadFrom::ClaimsOf(std::int64_t Self, const std::
             const Int64 at = nextCrossing->FirstByte;
             here.clear();
             for (; nextCrossing != crossTo && nextCrossing->FirstByte == at; ++nextCrossing)
-                here.push_back({nextCrossing->Reader, nextCrossing->LastByte, 2, nextCrossing->Read});
+                here.push_back({nextCrossing->Reader, nextCrossing->LastByte, 2, TClaimRead::Walk});
             line.At(at, here, 0, 0, 0, 0);
         }
         for (; nextCrossing != crossTo && nextCrossing->FirstByte == Byte; ++nextCrossing)
-            few.push_back({nextCrossing->Reader, nextCrossing->LastByte, 2, nextCrossing->Read});
+            few.push_back({nextCrossing->Reader, nextCrossing->LastByte, 2, TClaimRead::Walk});
     };
 
     // The first run from From on that begins at Cluster or after it.

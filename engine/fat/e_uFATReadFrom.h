@@ -66,9 +66,6 @@ struct TFATReadFrom {
         std::int64_t Reader = 0;
         Int64 FirstByte = 0;
         Int64 LastByte = 0;
-        // How the reader is read: a deleted file's walk, or a live entry's from its free first
-        // cluster (TFAT::FreeStartOf).
-        TClaimRead Read = TClaimRead::Walk;
     };
     std::vector<TCrossing> Crossings;
     // Per owner (sorted), the parts read from it that are not kept in Crossings: only past
@@ -77,7 +74,7 @@ struct TFATReadFrom {
     std::vector<std::pair<std::int64_t, size_t>> MoreCrossings;
     static constexpr size_t kCrossingsKept = size_t(1) << 20;
     // The size of each file of Runs, where it ends inside its last cluster (a part past its
-    // size is no part).
+    // size is no part): for Cross, let go by FinishCrossings.
     std::unordered_map<std::int64_t, Int64> Sizes;
 
     // Whether a deleted file of Size bytes (Clusters of them) whose start First begins a chain
