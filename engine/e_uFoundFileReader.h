@@ -176,8 +176,11 @@ struct TFileDoubt {
     TFileDoubtKind Kind = TFileDoubtKind::None;
     QString Reason;  // empty for None
 };
-// The doubt of the found file aFileNumber as the list holds it now: the first that applies.
-// None for a folder, a wrong number, and a file nothing speaks against. User-interface thread.
+// The doubts of the found file aFileNumber as the list holds it now: every one that applies,
+// said one after another ("; ") in Reason: a damaged record, clusters held or claimed, a
+// start not of its type, a first cluster only the table marks, a broken chain, copies that
+// differ. Kind is the first's, under which the outputs group the file. None for a folder, a wrong
+// number, and a file nothing speaks against. User-interface thread.
 TFileDoubt FoundFileDoubt(int aFileNumber);
 // FoundFileDoubt(aFileNumber).Reason.
 QString FoundFileRecordProblem(int aFileNumber);

@@ -296,11 +296,10 @@ QString GetFileHint(int FileNumber, bool ShowLocation, bool ShowPrognosis, bool 
                 } else {
                     if (const QString notWhole = NotWholeText(FoundFileUndecodedData(FileNumber)); !notWhole.isEmpty())
                         lines << notWhole;
-                    // Clusters that several files hold or claim: each part on a line of its
-                    // own, so that the tip stays within the screen.
-                    if (const TFileDoubt d = FoundFileDoubt(FileNumber); !FileDoubtText(d).isEmpty())
-                        lines << (d.Kind == TFileDoubtKind::Claimed ? FileDoubtText(d).replace(QStringLiteral("; "), QStringLiteral(";\r\n"))
-                                                                    : FileDoubtText(d));
+                    // Every doubt, and each part of clusters that several files hold or
+                    // claim, on a line of its own, so that the tip stays within the screen.
+                    if (const QString doubt = FileDoubtText(FoundFileDoubt(FileNumber)); !doubt.isEmpty())
+                        lines << QString(doubt).replace(QStringLiteral("; "), QStringLiteral(";\r\n"));
                 }
             }
         }
