@@ -56,8 +56,10 @@ int UploadCommand(const std::vector<int> &Volumes, const QString &Url)
     env.FileExists = [](const QString &, const QString &, const QString &, const QString &, bool, QString &) {
         return rrReplaceAll;
     };
-    env.Replaced = [](const QString &Path) {
-        std::fprintf(stderr, "\"%s\" on the server was written over.\n", EscapedName(Path).toLocal8Bit().constData());
+    env.Replaced = [](const QString &Path, bool Known) {
+        std::fprintf(stderr, Known ? "\"%s\" on the server was written over.\n"
+                                   : "\"%s\" on the server was written over, if a file of that name stood there.\n",
+                     EscapedName(Path).toLocal8Bit().constData());
     };
     TFtpUploadRun run(client, RecoveryMasterLink, env);
     run.RemoteDir = url.path().isEmpty() ? QStringLiteral("/") : url.path();

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -121,21 +122,24 @@ struct TFtpWizard {
 };
 
 // The prompt before a file the server holds is written over, in place of the program's own
-// while this lives, answered Replace each time it shows; Seen is shown it first.
+// while this lives, answered Replace (or the button Button) each time it shows; Seen is shown
+// it first.
 struct TReplacingPrompt {
     TfFileExists Prompt;
     TfFileExists *const Previous = fFileExists;
     QTimer Answer;
 
-    TReplacingPrompt(TfRecoveryMaster &w, std::function<void(TfFileExists &)> Seen) : Prompt(&w)
+    TReplacingPrompt(TfRecoveryMaster &w, std::function<void(TfFileExists &)> Seen,
+                     QPushButton *TfFileExists::*Button = &TfFileExists::btnReplace)
+        : Prompt(&w)
     {
         fFileExists = &Prompt;
         Answer.setInterval(20);
-        QObject::connect(&Answer, &QTimer::timeout, [this, Seen] {
+        QObject::connect(&Answer, &QTimer::timeout, [this, Seen, Button] {
             if (QApplication::activeModalWidget() != &Prompt || !Prompt.isVisible())
                 return;
             Seen(Prompt);
-            Prompt.btnReplace->click();
+            (Prompt.*Button)->click();
         });
         Answer.start();
     }
@@ -463,6 +467,55 @@ TEST(FtpWizard, AFolderThatCannotBeListedAndAnOldFileKeptAsideAreSaidOnThePage)
     ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
     EXPECT_EQ(sent.readAll(), QByteArray("the found bytes"));
     EXPECT_FALSE(uploadLog.contains("All files were uploaded.")) << log;
+}
+
+// The destination's MLSD gives no type facts (a server need not give them): the file standing
+// there is still asked about, Skip leaves it as it was, and the log's last line counts the
+// file skipped instead of saying that all were uploaded.
+TEST(FtpWizard, AFileSkippedAtThePromptIsCountedInTheLastLine)
+{
+    TFtpWizard f({{"mlsd", QJsonObject{{"/dest", QJsonArray{"size=2000;modify=20240101000000; NORMAL.TXT"}}}}});
+    ASSERT_NO_FATAL_FAILURE(f.OverAnOldFile("NORMAL.TXT"));
+    f.Disk.Entries[2] = {"fresh.txt", false, "fresh bytes"};
+    f.Disk.Select(2);
+    TfRecoveryMaster w;
+    f.Attach(w);
+    QStringList asked, uploadLog;
+    QString comment;
+    bool success = false;
+    TReplacingPrompt skipping(
+        w, [&](TfFileExists &prompt) { asked << prompt.lblName->text(); }, &TfFileExists::btnSkip);
+    QTimer::singleShot(0, &w, [&] {
+        TFtpWizard::ToBrowser(w, true);
+        ASSERT_EQ(w.ActivePage(), 21);
+        ASSERT_EQ(w.frmFTPClient->DestPath(), "/dest");
+        w.btnNext->setFocus();
+        w.btnNextClick();
+        ASSERT_EQ(w.ActivePage(), 22);
+        success = w.frmFTPFinalAction->FinalSuccess();
+        uploadLog = logLines(*w.frmFTPFinalAction);
+        comment = w.lblComments->text();
+        WizardPicture(&w, "page22-skipped.png");
+        w.close();
+    });
+    w.ShowFor(rsFiles);
+    Master_FTP_RemoteDir.clear();
+    EXPECT_TRUE(f.Asked.isEmpty()) << f.Asked.join('\n').toStdString();
+
+    const std::string log = uploadLog.join('\n').toStdString();
+    EXPECT_EQ(asked, QStringList{"NORMAL.TXT"}) << log;
+    EXPECT_TRUE(success) << log;
+    EXPECT_EQ(uploadLog.filter("Skipped: the name exists on the server.").size(), 1) << log;
+    ASSERT_FALSE(uploadLog.isEmpty());
+    EXPECT_EQ(uploadLog.back(), "1 of 2 files were uploaded; 1 was skipped.") << log;
+    EXPECT_FALSE(uploadLog.contains("All files were uploaded.")) << log;
+    EXPECT_EQ(comment, "The upload has ended. Finish closes the wizard, Back returns to the previous page.");
+    QFile old(f.Server.HomePath("dest/NORMAL.TXT"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray(2000, 'o'));
+    QFile sent(f.Server.HomePath("dest/fresh.txt"));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sent.readAll(), QByteArray("fresh bytes"));
 }
 
 namespace {
