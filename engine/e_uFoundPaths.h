@@ -72,6 +72,9 @@ public:
         return false;
     }
 
+    // The folder holding the entry: its file number, -1 at the root (or where it was not found).
+    int ParentFolder(int FileNumber) const { return ParentOf(Files.List[size_t(FileNumber)]); }
+
     // The names of the folders the entry lies in, from the root's child down; empty for an
     // entry directly below the root. Each name whole, whatever it holds ("/" too).
     QStringList FolderNamesOf(int FileNumber) const

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // Entries the engine made for its own tree (lost and found and its sub-folders) are not
@@ -44,8 +45,10 @@ inline TSelectedFiles TopLevelEntries(const std::vector<int> &Volumes, const std
 // The found files of the volumes that the selection walk does not hand on from the entries
 // Link gives (a folder too deep to enter, or one no chosen entry leads to), by their paths as
 // analyse lists them: each one a file of the run that is not written, said and counted, never
-// left out in silence.
-inline QStringList UnreachedFiles(const std::vector<int> &Volumes, const TRecoveryMasterLink &Link)
+// left out in silence. Files below a folder at the root that Take leaves out (the NTFS system
+// data) are not the run's.
+inline QStringList UnreachedFiles(const std::vector<int> &Volumes, const TRecoveryMasterLink &Link,
+                                  const std::function<bool(const TFile &)> &Take = IsChosenAtRoot)
 {
     std::vector<bool> reached(Files.List.size(), false);
     TSelectionWalkHandler h;
@@ -62,6 +65,13 @@ inline QStringList UnreachedFiles(const std::vector<int> &Volumes, const TRecove
         for (size_t i = 0; i < Files.List.size(); ++i) {
             const TFile &f = Files.List[i];
             if (f.FileInfo.aDriveNumber != v || f.FileInfo.blnFolder || !IsFoundEntry(f) || reached[i])
+                continue;
+            // Its folder at the root, the walk up bounded where folders are each other's parents.
+            std::unordered_set<int> seen;
+            int top = -1;
+            for (int n = paths.ParentFolder(int(i)); n >= 0 && seen.insert(n).second; n = paths.ParentFolder(n))
+                top = n;
+            if (top >= 0 && !Take(Files.List[size_t(top)]))
                 continue;
             path.clear();
             paths.AppendPathUtf8(int(i), path);

@@ -336,8 +336,9 @@ TEST_F(FullWizardWindow, NamesHoldingASlashAreOneNameOnTheResultsRoad)
     EXPECT_EQ(headings, QStringList{QStringLiteral("3 files or folders were written under other names than their own:")})
         << headings.join(u'|').toStdString();
     lines.sort();
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("del/x.txt: written as del_x.txt"), QStringLiteral("gone/dir: written as gone_dir"),
-                                  QStringLiteral("gone/dir/g/2.txt: written as gone_dir/g_2.txt")}))
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("del/x.txt: written as del_x.txt"),
+                                  QStringLiteral("gone/dir/g/2.txt: written as gone_dir/g_2.txt"),
+                                  QStringLiteral("gone/dir: written as gone_dir")}))
         << lines.join(u'|').toStdString();
 }
 
