@@ -20,6 +20,7 @@
 #include "_shared_units/units/widgets/uRename.h"
 #include "tests/support/FinishLines.h"
 #include "tests/support/FixtureRecord.h"
+#include "tests/support/SlashNamesVolume.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/ui/WizardDriver.h"
 #include "ui/uStatusBar.h"
@@ -293,6 +294,51 @@ TEST_F(FullWizardWindow, FoldersOfTheResultsAreAskedAboutAndSaidAsFilesAre)
     lines.sort();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("?ead.txt: written as -ead.txt"), QStringLiteral("?eep: written as -eep"),
                                   QStringLiteral("?old: written as -old")}))
+        << lines.join(u'|').toStdString();
+}
+
+// A FAT32 volume whose deleted long names hold "/" (tests/support/SlashNamesVolume.h): the
+// results road keeps each name whole, a folder "gone/dir" one folder and a file "del/x.txt"
+// one file at the root, each repaired as a backslash is, and the finish page names them.
+TEST_F(FullWizardWindow, NamesHoldingASlashAreOneNameOnTheResultsRoad)
+{
+    QTemporaryDir images;
+    const QString image = images.filePath(QStringLiteral("slash.img"));
+    if (const QString why = plendor::test::MakeSlashNamesVolume(image); !why.isEmpty()) {
+        EXPECT_TRUE(why.contains(QLatin1String("not installed"))) << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    const QPersistentModelIndex root = MountByCommand(image);
+    ASSERT_TRUE(root.isValid() && !Files.IsWrongNumber(Node(root)->Data));
+    const int drive = Files.List[size_t(Node(root)->Data)].FileInfo.aDriveNumber;
+    Master_Recovery_UnknownSymbols = QStringLiteral("_");
+    QStringList headings, lines;
+    RunMaster(drive, [&](TfRecoveryMaster *m) {
+        switch (m->ActivePage()) {
+        case 3: m->btnNext->click(); return true;  // every type
+        case 8:
+            headings = plendor::test::FinishListLines(*m->frmFinish, true);
+            lines = plendor::test::FinishListLines(*m->frmFinish, false);
+            Picture(m, "slash-names-finish.png");
+            return false;
+        default: return false;
+        }
+    });
+    std::map<QString, QByteArray> expected;
+    for (const plendor::test::TSlashFile &f : plendor::test::SlashNamesLayout()) {
+        QStringList path;
+        for (const QString &name : f.Path)
+            path << QString(name).replace(u'/', u'_').replace(u'\\', u'_');
+        if (f.Deleted)
+            expected[path.join(u'/')] = f.Data;
+    }
+    EXPECT_EQ(plendor::test::filesBelow(target.path()), expected);
+    EXPECT_EQ(headings, QStringList{QStringLiteral("3 files or folders were written under other names than their own:")})
+        << headings.join(u'|').toStdString();
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("del/x.txt: written as del_x.txt"),
+                                  QStringLiteral("gone/dir/g/2.txt: written as gone_dir/g_2.txt"),
+                                  QStringLiteral("gone/dir: written as gone_dir")}))
         << lines.join(u'|').toStdString();
 }
 
