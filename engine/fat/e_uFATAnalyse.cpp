@@ -232,7 +232,7 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
     // on as a file's rest is, while the clusters hold folder entries (TFolderRest).
     const bool live = FDeletedFolders.count(F) == 0;
     TFolderRest rest;
-    TFATClusterSet taken(FATLastDataCluster(Drives.List[FDrive]) + 1);
+    TFATClusterSet taken;  // its clusters, once it is read on
     const auto keepRest = [&] {
         if (rest.At >= 0)
             FFolderRests[{FDrive, Int64(F)}] = rest;
@@ -242,7 +242,8 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
     for (int n = 0; n < kMaxChainClusters; ++n) {
         if (!FWalkedClusters.insert(c).second)
             break;  // this cluster was walked already (a looping or cross-linked chain)
-        taken.insert(c);
+        if (rest.At >= 0)
+            taken.insert(c);
         if (!rest.Runs.empty() && Int64(rest.Runs.back().First) + rest.Runs.back().Count == Int64(c))
             ++rest.Runs.back().Count;
         else
@@ -287,6 +288,10 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
                 rest.Why = end;
                 rest.OtherWhy = OtherCopyEnd(dr, c);
                 rest.Byte = Int64(n + 1) * FATClusterBytes(dr);
+                taken = TFATClusterSet(FATLastDataCluster(dr) + 1);
+                for (const TRun &r : rest.Runs)
+                    for (Int64 k = 0; k < Int64(r.Count); ++k)
+                        taken.insert(Int64(r.First) + k);
             }
         } else if (!live) {
             next = GetNextCluster(FDrive, c);
@@ -299,6 +304,10 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
             if (FATIsDataCluster(dr, on) && FWalkedClusters.count(Cardinal(on)) == 0 && FAnalysed.count(Cardinal(on)) == 0
                 && FWaiting.count(Cardinal(on)) == 0)
                 bytes = ReadClusters(dr, on, 1);
+            // A cluster that begins with an entry of zeros ends the listing as that entry does
+            // (a folder's new cluster is written with zeros): its last cluster was full.
+            if (bytes.size() >= 32 && std::all_of(bytes.begin(), bytes.begin() + 32, [](char b) { return b == 0; }))
+                break;
             if (bytes.isEmpty() || !HoldsFolderEntries({bytesOf(bytes), size_t(bytes.size())}, FATLastDataCluster(dr))) {
                 rest.InPart = true;
                 break;

@@ -559,7 +559,10 @@ QString TFAT::FolderRestDoubt(const TFile &aFile) const
     const QString where = QStringLiteral("%1 (cluster 0x%2%3)")
                               .arg(endSentence(rest->Why), QString::number(rest->At, 16), otherCopyHolds(rest->OtherWhy, rest->Why));
     QString line;
-    if (on <= 0)
+    if (on <= 0 && !rest->InPart)
+        line = where + QStringLiteral(", and the cluster after it begins with the end mark of a listing: its listing is "
+                                      "taken to end there");
+    else if (on <= 0)
         line = where + QStringLiteral(", and the cluster after it holds no folder entries: its listing is read only in "
                                       "part, and files of it may be missing");
     else

@@ -1,4 +1,4 @@
-// Cards with a live folder DIR of 40 files whose chain the table has free (from its first
+// Cards with a live folder DIR of 40 (or 46) files whose chain the table has free (from its first
 // cluster or its second, in both copies or in the one the card has), made at test time by
 // tests/fixtures/make_fat_folder_rest.py (mkfs.fat and mtools, then the table's sector zeroed):
 // DIR's listing is read on as contiguous over the clusters that follow while they hold folder
@@ -28,7 +28,7 @@ namespace {
 
 struct TFolderRestCase {
     const char *Layout;
-    int Listed;           // of DIR's 40 files, those listed at DIR/
+    int Listed;           // of DIR's files, those listed at DIR/
     const char *DirSays;  // DIR's line
     bool InPart;          // DIR among the folders read in part
     const char *GSays;    // the deleted OLD/G.BIN's line ("": none on this card)
@@ -61,6 +61,16 @@ const TFolderRestCase kCases[] = {
      1024, 0x202, 1024},
     // From its second cluster: 0x27F still leads to 0x280, whose entry is free; 0x281 is read on.
     {"second", 40,
+     "its chain ends at a free entry of the FAT (cluster 0x280, in both copies): its listing is read on as contiguous, "
+     "as the rest of a broken chain is, over 1 cluster from cluster 0x281, which holds folder entries; bytes 1024 to "
+     "1535 lie in clusters that the deleted OLD/?.bin is read from too",
+     false,
+     "written as it lies, but other files hold or claim its clusters: bytes 1024 to 1535 lie in clusters that DIR's "
+     "rest is read from: its chain ends in both copies",
+     1024, 0x281, 512},
+    // DIR's three clusters are full (46 files): no entry of zeros ends the listing, and the
+    // cluster after the last begins with one: the listing ends there, whole.
+    {"full", 46,
      "its chain ends at a free entry of the FAT (cluster 0x280, in both copies): its listing is read on as contiguous, "
      "as the rest of a broken chain is, over 1 cluster from cluster 0x281, which holds folder entries; bytes 1024 to "
      "1535 lie in clusters that the deleted OLD/?.bin is read from too",

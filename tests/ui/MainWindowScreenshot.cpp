@@ -90,6 +90,16 @@ TEST(MainWindowScreenshot, DISABLED_AfterAnalysingTheVolumes)
         for (TTreeNode *p = shown->Parent(); p; p = p->Parent())
             w.tvFolders->expand(w.FolderModel->IndexOf(p));
     }
+    // PLENDOR_SCREENSHOT_SELECT=/NAME: the list shows the folder NAME of the last volume's root.
+    if (const QString select = qEnvironmentVariable("PLENDOR_SCREENSHOT_SELECT"); select.startsWith(u'/')) {
+        w.ExpandNode(last);
+        shown = nullptr;
+        for (int i = 0; i < last->Count() && !shown; ++i)
+            if (last->Item(i)->Text == select.mid(1))
+                shown = last->Item(i);
+        ASSERT_NE(shown, nullptr) << "the last volume's root holds no folder " << select.toStdString();
+        w.tvFolders->expand(w.FolderModel->IndexOf(last));
+    }
     w.SelectNode(shown);
     w.ExpandNode(shown);
     w.tvFolders->setFocus();
