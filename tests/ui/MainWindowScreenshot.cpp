@@ -3,7 +3,8 @@
 // expanding its node; after the analyses the last volume is selected and the window saved.
 // Runs only when asked for (scripts/screenshot sets PLENDOR_SCREENSHOT and
 // PLENDOR_SCREENSHOT_IMAGE, PLENDOR_SCREENSHOT_LANGUAGES and runs the disabled test;
-// scripts/screenshot-filelist also sets PLENDOR_SCREENSHOT_SELECT).
+// scripts/screenshot-filelist also sets PLENDOR_SCREENSHOT_SELECT; PLENDOR_SCREENSHOT_SELECT=/NAME
+// shows the folder NAME of the last volume's root).
 #include "tests/support/TestSupport.h"
 #include "_shared_units/units/uMessages.h"
 #include "core/uLanguage.h"
