@@ -579,7 +579,7 @@ TFileDoubt FoundFileDoubt(int aFileNumber)
     if (f.FileInfo.blnFolder) {
         if (const TDriveSystem s = Drives.List[size_t(f.FileInfo.aDriveNumber)].DriveSystem; s == dsFAT12 || s == dsFAT16 || s == dsFAT32)
             if (QString why = FAT.FolderRestDoubt(f); !why.isEmpty())
-                return {TFileDoubtKind::BrokenChain, why};
+                return {TFileDoubtKind::FolderListing, why};
         return {};
     }
     // A bad prognosis says the start is not of its type only where the file is written at all

@@ -171,13 +171,15 @@ enum class TFileDoubtKind {
     Claimed,     // clusters of its data are held by a live file, or claimed by another deleted entry
     CopiesDiffer,  // the two copies of the FAT differ on its chain
     BrokenChain,   // its chain breaks in both copies of the FAT or runs into another live chain
+    FolderListing, // a FAT folder whose listing is read on past a chain both copies break
 };
 struct TFileDoubt {
     TFileDoubtKind Kind = TFileDoubtKind::None;
     QString Reason;  // empty for None
 };
 // The doubt of the found file aFileNumber as the list holds it now: the first that applies.
-// None for a folder, a wrong number, and a file nothing speaks against. User-interface thread.
+// None for a wrong number, a file nothing speaks against, and a folder but a FAT one whose listing
+// was read on past a broken chain (FolderListing). User-interface thread.
 TFileDoubt FoundFileDoubt(int aFileNumber);
 // FoundFileDoubt(aFileNumber).Reason.
 QString FoundFileRecordProblem(int aFileNumber);

@@ -127,7 +127,7 @@ TEST_P(FatFolderRest, EveryFileOfTheFolderIsListedAndTheFolderSaysHowItIsRead)
             folder = int(i);
     ASSERT_GE(folder, 0);
     const TFileDoubt said = FoundFileDoubt(folder);
-    EXPECT_EQ(said.Kind, TFileDoubtKind::BrokenChain);
+    EXPECT_EQ(said.Kind, TFileDoubtKind::FolderListing);
     EXPECT_EQ(said.Reason.toStdString(), c.DirSays);
     bool inPart = false;
     for (const TPartListedFolder &p : PartListedFolders(volume))
