@@ -573,9 +573,15 @@ TFileDoubt FoundFileDoubt(int aFileNumber)
     if (!OnOwnerThread() || Files.IsWrongNumber(aFileNumber))
         return {};
     const TFile &f = Files.List[size_t(aFileNumber)];
-    if (f.FileInfo.blnFolder || f.FileInfo.aDeepAnalyse || f.FileInfo.FirstCluster < 0 ||
-        Drives.IsWrongNumber(f.FileInfo.aDriveNumber))
+    if (f.FileInfo.aDeepAnalyse || f.FileInfo.FirstCluster < 0 || Drives.IsWrongNumber(f.FileInfo.aDriveNumber))
         return {};
+    // A folder is said of only where its listing is read on past a broken chain (FAT).
+    if (f.FileInfo.blnFolder) {
+        if (const TDriveSystem s = Drives.List[size_t(f.FileInfo.aDriveNumber)].DriveSystem; s == dsFAT12 || s == dsFAT16 || s == dsFAT32)
+            if (QString why = FAT.FolderRestDoubt(f); !why.isEmpty())
+                return {TFileDoubtKind::FolderListing, why};
+        return {};
+    }
     // A bad prognosis says the start is not of its type only where the file is written at all
     // (no output writes a file whose data is known to be wrong) and its start decodes (a
     // compression unit that does not reads as zeros, and says so itself).

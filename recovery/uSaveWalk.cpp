@@ -404,6 +404,9 @@ void TSaveWalk::Walk(bool DryRun)
         } else {
             name = RepairFileName(name, FOptions.UnknownSymbol);
         }
+        // A folder whose listing was read on past a broken chain says so, as a file does.
+        if (!DryRun)
+            NoteDoubt(n, FPlaces[size_t(Parent)], name, -1, std::nullopt);
         FPlaces.push_back(FOptions.Folders ? joinRelative(FPlaces[size_t(Parent)], name) : QString());
         FFoundPlaces.push_back(FOptions.Folders ? found : QString());
         return int(FPlaces.size() - 1);

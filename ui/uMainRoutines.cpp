@@ -284,6 +284,10 @@ QString GetFileHint(int FileNumber, bool ShowLocation, bool ShowPrognosis, bool 
                 lines << ListLine(Main[11], folders, 80);
             if (!files.isEmpty())
                 lines << ListLine(Main[12], files, 60);
+            // A folder whose listing was read on past a broken chain, as its save says.
+            if (ShowPrognosis)
+                if (QString doubt = FileDoubtText(FoundFileDoubt(FileNumber)); !doubt.isEmpty())
+                    lines << doubt.replace(QStringLiteral("; "), QStringLiteral(";\r\n"));
         } else {
             lines << FormatText(Main[13], {VisibleMarks(Files.GetType(e.strName))}) << FormatText(Main[14], {FormatSize(false, e.aSize)});
             if (ShowLocation)

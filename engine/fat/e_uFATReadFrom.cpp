@@ -187,8 +187,13 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
         TFATLiveOwners &owners = FATLiveOwnersOf(d, aDriveNumber);
         std::vector<TDeleted> deleted;
         std::vector<TDeleted> freeStarts;  // live entries listed as deleted (TFAT::FreeStartOf)
+        // Live folders whose listing is read on past a broken chain (TFAT::FolderRestOf).
+        std::vector<std::pair<const TFAT::TFolderRest *, std::int64_t>> folderRests;
         for (const TFile &f : Files.List) {
             const TFileInfo &i = f.FileInfo;
+            if (i.blnFolder && !i.blnDeleted && i.aDriveNumber == aDriveNumber && !i.aDeepAnalyse)
+                if (const TFAT::TFolderRest *rest = FAT.FolderRestOf(aDriveNumber, i.FirstCluster))
+                    folderRests.push_back({rest, f.Id});
             if (i.aDriveNumber == aDriveNumber && i.blnDeleted && !i.blnFolder && !i.aDeepAnalyse && i.aSize > 0
                 && FATIsDataCluster(d, i.FirstCluster)) {
                 deleted.push_back({i.FirstCluster, i.aSize, f.Id});
@@ -251,6 +256,14 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
         for (const TDeleted &e : freeStarts) {
             addRuns(index, FAT.RunsFrom(aDriveNumber, e.First, e.Size, false), cb, 0, -1, e.Id, TFATReadFrom::TWay::FreeStart);
             index.Sizes[e.Id] = e.Size;
+        }
+        // The rest of a live folder's listing, as a file's rest is.
+        for (const auto &[rest, id] : folderRests) {
+            Int64 clusters = 0;
+            for (const TFAT::TRun &r : rest->Runs)
+                clusters += r.Count;
+            addRuns(index, rest->Runs, cb, rest->Byte, -1, id, TFATReadFrom::TWay::Rest);
+            sizes[id] = clusters * cb;
         }
         // Live files whose chain both copies break, or that go on in the other copy: the map's
         // walk noted the few that may.

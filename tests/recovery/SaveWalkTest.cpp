@@ -615,7 +615,8 @@ TEST(SaveWalk, LoopingFoldersEndAndFailuresAreReported)
 }
 
 // A file written that may not hold its own bytes is named with the kind of doubt and its
-// reason; a file that was not written is a failure only, whatever its doubt.
+// reason, and so is a folder whose listing may not be whole; a file that was not written is a
+// failure only, whatever its doubt.
 TEST(SaveWalk, FilesWrittenWithDoubtsAreNamedByKind)
 {
     RecoveringOn on;
@@ -631,6 +632,7 @@ TEST(SaveWalk, FilesWrittenWithDoubtsAreNamedByKind)
     disk.Failure["denied.bin"] = EACCES;
     disk.Link.OnGetFileDoubt = [](int n) -> TFileDoubt {
         switch (n) {
+        case 1: return {TFileDoubtKind::FolderListing, QStringLiteral("its chain ends at a free entry of the FAT")};
         case 2:
         case 4: return {TFileDoubtKind::Record, QStringLiteral("its MFT record %1 was written only in part").arg(n)};
         case 5: return {TFileDoubtKind::NotItsType, QStringLiteral("written, but its start does not begin as a .jpg does")};
@@ -643,12 +645,13 @@ TEST(SaveWalk, FilesWrittenWithDoubtsAreNamedByKind)
     o.Target = dir.path();
     const TSaveSummary s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
     EXPECT_EQ(s.Written, 4);
-    ASSERT_EQ(s.Uncertain.size(), 3u);
+    ASSERT_EQ(s.Uncertain.size(), 4u);
     const struct {
         const char *Name;
         TFileDoubtKind Kind;
         const char *Reason;
-    } expected[] = {{"top/torn.bin", TFileDoubtKind::Record, "its MFT record 2 was written only in part"},
+    } expected[] = {{"top", TFileDoubtKind::FolderListing, "its chain ends at a free entry of the FAT"},
+                    {"top/torn.bin", TFileDoubtKind::Record, "its MFT record 2 was written only in part"},
                     {"top/photo.jpg", TFileDoubtKind::NotItsType, "written, but its start does not begin as a .jpg does"},
                     {"top/marked.txt", TFileDoubtKind::MarkedOnly, "its first cluster 6 is marked in use"}};
     for (const auto &e : expected) {
