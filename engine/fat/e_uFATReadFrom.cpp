@@ -263,7 +263,7 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
             for (const TFAT::TRun &r : rest->Runs)
                 clusters += r.Count;
             addRuns(index, rest->Runs, cb, rest->Byte, -1, id, TFATReadFrom::TWay::Rest);
-            sizes[id] = clusters * cb;
+            index.Sizes[id] = clusters * cb;
         }
         // Live files whose chain both copies break, or that go on in the other copy: the map's
         // walk noted the few that may.
