@@ -4,7 +4,7 @@
 // repaired as a backslash is and said on the same line; nothing is left out while the run
 // says all was written.
 #include "tests/bench/BenchRun.h"
-#include "tests/recovery/ftp/FtpTestServer.h"
+#include "tests/bench/BenchUpload.h"
 #include "tests/support/SlashNamesVolume.h"
 #include "tests/support/TestSupport.h"
 
@@ -91,9 +91,7 @@ TEST_P(SlashNames, EveryFileIsWrittenWithItsNameRepairedAndSaid)
     case TRoad::Upload:
         server = std::make_unique<TFtpTestServer>(TFtpTestServer::Plain);
         ASSERT_GT(server->Port(), 0);
-        qputenv("FTP_USER", "user");
-        qputenv("FTP_PASSWORD", "secret");
-        run = RunBench({QStringLiteral("upload"), image, QStringLiteral("ftp://127.0.0.1:%1/").arg(server->Port())});
+        run = RunBench(UploadArgs(image, *server));
         written = filesBelow(server->Home());
         break;
     }

@@ -16,6 +16,7 @@
 #include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
 #include "tests/engine/AnalysedImage.h"
+#include "tests/engine/PlantedCard.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
 
@@ -168,8 +169,7 @@ TEST_P(FatCrossings, EachFileNamesTheOtherAndTheBytes)
     ASSERT_TRUE(dir.isValid());
     const QString image = dir.filePath(QStringLiteral("card.img"));
     const QString planted = dir.filePath(QStringLiteral("planted"));
-    const TToolRun made = RunTool(QStringLiteral("python3"), {sourcePath(QStringLiteral("tests/fixtures/make_fat_crossings.py")),
-                                                              image, QString::fromUtf8(c.Layout), planted});
+    const TToolRun made = MakeCard(QStringLiteral("make_fat_crossings.py"), image, {QString::fromUtf8(c.Layout), planted});
     ASSERT_TRUE(made.Ok) << made.Err.toStdString();
     QHash<QString, QString> address;  // by LoosePathKey
     for (const TFlsEntry &e : Fls(image))
@@ -196,9 +196,7 @@ TEST_P(FatCrossings, EachFileNamesTheOtherAndTheBytes)
             if (name == QLatin1String(e.Name))
                 expect = e;
         named += *expect.Name != 0;
-        QString path = name;
-        if (deleted)
-            path[path.lastIndexOf(u'/') + 1] = u'_';
+        const QString path = FoundPath(name, deleted);
         const int n = files.value(LoosePathKey(path), -1);
         ASSERT_GE(n, 0);
         EXPECT_EQ(Files.List[size_t(n)].FileInfo.blnDeleted, deleted || expect.ListedDeleted);
@@ -210,12 +208,9 @@ TEST_P(FatCrossings, EachFileNamesTheOtherAndTheBytes)
         // The text the tip, the properties, the status bar and the finish page show: all of it.
         EXPECT_EQ(FileDoubtText(doubt).toStdString(), expect.Says);
 
-        const QString target = QDir(out).filePath(QString::number(rows));
-        blnRecovering = true;
-        const TFileSaveResult r = SaveFileToDisk(Files.List[size_t(n)], target, -1, -1, out);
-        blnRecovering = false;
+        QByteArray written;
+        const TFileSaveResult r = SaveFound(n, QDir(out).filePath(QString::number(rows)), out, written);
         ASSERT_TRUE(r.ok()) << r.Message.toStdString();
-        const QByteArray written = readWholeFile(target);
         EXPECT_EQ(written.size(), f[1].toLongLong());
         EXPECT_EQ(sha256(written) == f[3], expect.Whole);
         // The bytes a line names are the other file's, planted there.

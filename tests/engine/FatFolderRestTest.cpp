@@ -13,6 +13,7 @@
 #include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
 #include "tests/engine/AnalysedImage.h"
+#include "tests/engine/PlantedCard.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -39,6 +40,15 @@ struct TFolderRestCase {
 
 void PrintTo(const TFolderRestCase &c, std::ostream *os) { *os << c.Layout; }
 
+// DIR's line and G's where DIR's chain is free from its second cluster 0x280, in both copies.
+const char *const kSecondDirSays =
+    "its chain ends at a free entry of the FAT (cluster 0x280, in both copies): its listing is read on as contiguous, "
+    "as the rest of a broken chain is, over 1 cluster from cluster 0x281, which holds folder entries; bytes 1024 to "
+    "1535 lie in clusters that the deleted OLD/?.bin is read from too";
+const char *const kSecondGSays =
+    "written as it lies, but other files hold or claim its clusters: bytes 1024 to 1535 lie in clusters that DIR's "
+    "rest is read from: its chain ends in both copies";
+
 const TFolderRestCase kCases[] = {
     // DIR's chain is free from its first cluster 0x201, in both copies: its listing is read on
     // over 0x202 and 0x203 (0x201 it holds as its first). G, read from 0x1FF over the free
@@ -60,24 +70,11 @@ const TFolderRestCase kCases[] = {
      "rest is read from: its chain ends in the FAT",
      1024, 0x202, 1024},
     // From its second cluster: 0x27F still leads to 0x280, whose entry is free; 0x281 is read on.
-    {"second", 40,
-     "its chain ends at a free entry of the FAT (cluster 0x280, in both copies): its listing is read on as contiguous, "
-     "as the rest of a broken chain is, over 1 cluster from cluster 0x281, which holds folder entries; bytes 1024 to "
-     "1535 lie in clusters that the deleted OLD/?.bin is read from too",
-     false,
-     "written as it lies, but other files hold or claim its clusters: bytes 1024 to 1535 lie in clusters that DIR's "
-     "rest is read from: its chain ends in both copies",
-     1024, 0x281, 512},
+    {"second", 40, kSecondDirSays, false, kSecondGSays, 1024, 0x281, 512},
     // DIR's three clusters are full (46 files): no entry of zeros ends the listing, and the
-    // cluster after the last begins with one: the listing ends there, whole.
-    {"full", 46,
-     "its chain ends at a free entry of the FAT (cluster 0x280, in both copies): its listing is read on as contiguous, "
-     "as the rest of a broken chain is, over 1 cluster from cluster 0x281, which holds folder entries; bytes 1024 to "
-     "1535 lie in clusters that the deleted OLD/?.bin is read from too",
-     false,
-     "written as it lies, but other files hold or claim its clusters: bytes 1024 to 1535 lie in clusters that DIR's "
-     "rest is read from: its chain ends in both copies",
-     1024, 0x281, 512},
+    // cluster after the last begins with one: the listing ends there, whole, and is said as in
+    // "second".
+    {"full", 46, kSecondDirSays, false, kSecondGSays, 1024, 0x281, 512},
     // The cluster after DIR's first holds a deleted file's bytes: nothing is read on, and DIR
     // is read in part (its other 26 files are not listed).
     {"noentries", 14,
@@ -86,21 +83,15 @@ const TFolderRestCase kCases[] = {
      true, "", -1, 0, 0},
 };
 
-// The bytes of Count clusters of a FAT32 image from cluster First.
+// Bytes bytes of a FAT32 image from cluster First on.
 QByteArray clusterBytes(const QString &Image, long long First, long long Bytes)
 {
     QFile f(Image);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray boot = f.read(512);
-    const auto le = [&](int at, int n) {
-        long long v = 0;
-        for (int i = n - 1; i >= 0; --i)
-            v = v * 256 + (unsigned char)boot[at + i];
-        return v;
-    };
-    const long long bps = le(11, 2), spc = le(13, 1), reserved = le(14, 2), fats = le(16, 1), fatSize = le(36, 4);
-    f.seek((reserved + fats * fatSize + (First - 2) * spc) * bps);
+    const qint64 at = Fat32ClusterOffset(f.read(512), First);
+    if (at < 0 || !f.seek(at))
+        return {};
     return f.read(Bytes);
 }
 
@@ -114,8 +105,7 @@ TEST_P(FatFolderRest, EveryFileOfTheFolderIsListedAndTheFolderSaysHowItIsRead)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString image = dir.filePath(QStringLiteral("card.img"));
-    const TToolRun made = RunTool(QStringLiteral("python3"), {sourcePath(QStringLiteral("tests/fixtures/make_fat_folder_rest.py")),
-                                                              image, QString::fromUtf8(c.Layout)});
+    const TToolRun made = MakeCard(QStringLiteral("make_fat_folder_rest.py"), image, {QString::fromUtf8(c.Layout)});
     ASSERT_TRUE(made.Ok) << made.Err.toStdString();
     const TAnalysedImage a(image);
     ASSERT_EQ(a.Volumes.size(), 1u);
@@ -141,24 +131,18 @@ TEST_P(FatFolderRest, EveryFileOfTheFolderIsListedAndTheFolderSaysHowItIsRead)
         // name, size, deleted, sha256, first cluster
         const QStringList f = line.split(u'\t');
         ASSERT_EQ(f.size(), 5) << line.toStdString();
-        QString path = f[0];
         const bool deleted = f[2] == QLatin1String("1");
-        SCOPED_TRACE(path.toStdString());
-        if (deleted)
-            path[path.lastIndexOf(u'/') + 1] = u'_';
-        const int n = files.value(LoosePathKey(path), -1);
+        SCOPED_TRACE(f[0].toStdString());
+        const int n = files.value(LoosePathKey(FoundPath(f[0], deleted)), -1);
         if (!deleted) {
             if (n < 0)
                 continue;  // not listed: counted below
             ++listed;
         }
         ASSERT_GE(n, 0);
-        const QString target = QDir(out).filePath(QString::number(++rows));
-        blnRecovering = true;
-        const TFileSaveResult r = SaveFileToDisk(Files.List[size_t(n)], target, -1, -1, out);
-        blnRecovering = false;
+        QByteArray written;
+        const TFileSaveResult r = SaveFound(n, QDir(out).filePath(QString::number(++rows)), out, written);
         ASSERT_TRUE(r.ok()) << r.Message.toStdString();
-        const QByteArray written = readWholeFile(target);
         EXPECT_EQ(written.size(), f[1].toLongLong());
         const TFileDoubt doubt = FoundFileDoubt(n);
         if (!deleted) {
@@ -169,9 +153,10 @@ TEST_P(FatFolderRest, EveryFileOfTheFolderIsListedAndTheFolderSaysHowItIsRead)
         }
         // The deleted G: DIR's listing from the byte its line names.
         EXPECT_EQ(doubt.Reason.toStdString(), c.GSays);
-        if (c.GFromDir >= 0)
+        if (c.GFromDir >= 0) {
             EXPECT_TRUE(written.mid(c.GFromDir, c.DirBytes) == clusterBytes(image, c.DirCluster, c.DirBytes))
                 << "bytes " << c.GFromDir << " on are not DIR's listing";
+        }
     }
     EXPECT_EQ(listed, c.Listed);
     EXPECT_GE(rows, c.Listed);

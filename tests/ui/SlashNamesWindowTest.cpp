@@ -9,10 +9,8 @@
 #include "_shared_units/units/widgets/uRename.h"
 #include "tests/support/SlashNamesVolume.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -40,61 +38,21 @@ TEST_F(SlashNamesWindow, EachNameIsAskedWholeAndTheLogSaysTheNamesGivenInTheQues
         EXPECT_TRUE(why.contains(QLatin1String("not installed"))) << why.toStdString();
         GTEST_SKIP() << why.toStdString();
     }
-    const QPersistentModelIndex root = MountByCommand(image);
-    ASSERT_TRUE(root.isValid());
-    ASSERT_TRUE(Expand(root));
-    w->tvFolders->setCurrentIndex(root);
-    ASSERT_TRUE(WaitUntil([&] { return !w->IsFunctionWorking; }));
-    questions.clear();
+    ASSERT_NO_FATAL_FAILURE(MountAndChooseRoot(image));
 
     // The box unticked and the program's rename dialog, for this test only.
-    struct TUserRename {
-        explicit TUserRename(QWidget *Owner)
-        {
-            Master_Recovery_CanReplaceSymbols = false;
-            fRename = new TfRename(Owner);
-        }
-        ~TUserRename()
-        {
-            delete fRename;
-            fRename = nullptr;
-            Master_Recovery_CanReplaceSymbols = true;
-        }
-    } dialog(w.get());
     QStringList asked;
-    QTimer user;
-    user.setInterval(10);
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        if (!fRename->isVisible())
-            return;
-        const QString old = fRename->edOldFileName->text();
+    const TRenameQuestion dialog(w.get(), [&](TfRename &question) {
+        const QString old = question.edOldFileName->text();
         asked << old;
         if (asked.size() == 1)
-            Picture(fRename, "slash-names-rename-question.png");
-        fRename->edNewFileName->setText(Typed(old));
-        fRename->btnRename->click();
+            Picture(&question, "slash-names-rename-question.png");
+        question.edNewFileName->setText(Typed(old));
+        question.btnRename->click();
     });
-    user.start();
     QStringList log;
     bool finalSuccess = false;
-    RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) {
-        switch (m->ActivePage()) {
-        case 7:
-        case 17:
-        case 15: m->btnNext->click(); break;
-        case 16:
-            if (!m->frmFinalAction->IsWorking() && m->btnNext->text() == TextOr(e_Controls[19], "Finish")) {
-                log = WizardLog(m);
-                finalSuccess = m->frmFinalAction->FFinalSuccess;
-                Picture(m, "slash-names-iso-log.png");
-                m->btnNext->click();
-            }
-            break;
-        default: break;
-        }
-    });
-    user.stop();
-    ASSERT_TRUE(fRecoveryMaster && !fRecoveryMaster->isVisible());
+    ASSERT_NO_FATAL_FAILURE(WriteImage("slash-names-iso-log.png", log, finalSuccess));
     EXPECT_TRUE(finalSuccess) << log.join(u'\n').toStdString();
 
     // Every live name holding a refused character asked once, whole; each file in the image
