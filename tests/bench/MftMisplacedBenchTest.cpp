@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, MftMisplaced,
 // volume's end, sparse, over the run before, into $Boot; sparse between a base record and its
 // last extension record), so that every record after it is read a cluster from where it
 // lies; and whole records at each other's places (two folders', two files', three files' in
-// a round) in clusters whose other records lie at their own. A record whose number alone
+// a round; two folders' whose names lie in extension records) in clusters whose other records lie at their own. A record whose number alone
 // disagrees, where the number it gives is held at its own place by its own record or is
 // free, is read as the record of its place, and named on each file it holds (a folder's on
 // each file in it); a whole record found at another's place is read as the record its header
@@ -251,7 +251,7 @@ protected:
         if (const std::string why = FFixture.WhyNotRun(); !why.empty())
             GTEST_SKIP() << why;
         ASSERT_TRUE(FFixture.Failed.empty()) << FFixture.Failed;
-        ASSERT_EQ(FEntries.size(), 1051u);
+        ASSERT_EQ(FEntries.size(), 1069u);
     }
 
     static TScriptFixture FFixture;
@@ -415,6 +415,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, MftRenumbered,
                                            "swapdirs512",  // ... with 512-byte clusters
                                            "swapfiles",  // two files' records at each other's places
                                            "swapfiles512",  // ... with 512-byte clusters
+                                           "swapext",   // two folders' records whose names lie in extension records
                                            "cycle3",    // three files' records each at the next one's
                                            "numdir"),   // as swapdirs, and a folder's record says 172
                          [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
