@@ -85,7 +85,7 @@ extern TLanguageTexts MasterImageOptions;  // 17
 extern TLanguageTexts MasterFTPRecoveryOptions;  // 5
 extern TLanguageTexts MasterFTPFiles;  // 6
 extern TLanguageTexts MasterFTPOptions;  // 12
-extern TLanguageTexts MasterFTPClient;  // 64
+extern TLanguageTexts MasterFTPClient;  // 68
 extern TLanguageTexts MasterFTPFinalAction;  // 14
 
 // Sections of the main file, in loading order.

@@ -62,7 +62,7 @@ TLanguageTexts MasterImageOptions("MasterImageOptions", 17);
 TLanguageTexts MasterFTPRecoveryOptions("MasterFTPRecoveryOptions", 5);
 TLanguageTexts MasterFTPFiles("MasterFTPFiles", 6);
 TLanguageTexts MasterFTPOptions("MasterFTPOptions", 12);
-TLanguageTexts MasterFTPClient("MasterFTPClient", 64);
+TLanguageTexts MasterFTPClient("MasterFTPClient", 68);
 TLanguageTexts MasterFTPFinalAction("MasterFTPFinalAction", 14);
 TLanguageTexts Main("Main", 20);
 TLanguageTexts Menu("Menu", 87);

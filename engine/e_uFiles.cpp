@@ -1,5 +1,6 @@
 #include "engine/e_uFiles.h"
 
+#include "_shared_units/units/uFileNames.h"
 #include "_shared_units/units/uPump.h"
 #include "engine/e_uAnalysisFileSave.h"
 #include "engine/e_uDrives.h"
@@ -453,8 +454,8 @@ QString TFiles::GetType(const QString &FileName)
 
 int TFiles::RightName(const QString &FileName)
 {
-    for (QChar c : QStringLiteral("\\/:*?\"<>|")) {
-        const qsizetype at = FileName.indexOf(c);
+    for (const char16_t *c = InvalidFileNameChars; *c; ++c) {
+        const qsizetype at = FileName.indexOf(QChar(*c));
         if (at >= 0)
             return int(at + 1);
     }

@@ -573,45 +573,55 @@ TFileDoubt FoundFileDoubt(int aFileNumber)
     if (!OnOwnerThread() || Files.IsWrongNumber(aFileNumber))
         return {};
     const TFile &f = Files.List[size_t(aFileNumber)];
-    if (f.FileInfo.blnFolder || f.FileInfo.aDeepAnalyse || f.FileInfo.FirstCluster < 0 ||
-        Drives.IsWrongNumber(f.FileInfo.aDriveNumber))
+    if (f.FileInfo.aDeepAnalyse || f.FileInfo.FirstCluster < 0 || Drives.IsWrongNumber(f.FileInfo.aDriveNumber))
         return {};
+    // A folder is said of only where its listing is read on past a broken chain (FAT).
+    if (f.FileInfo.blnFolder) {
+        if (const TDriveSystem s = Drives.List[size_t(f.FileInfo.aDriveNumber)].DriveSystem; s == dsFAT12 || s == dsFAT16 || s == dsFAT32)
+            if (QString why = FAT.FolderRestDoubt(f); !why.isEmpty())
+                return {TFileDoubtKind::FolderListing, why};
+        return {};
+    }
     // A bad prognosis says the start is not of its type only where the file is written at all
     // (no output writes a file whose data is known to be wrong) and its start decodes (a
     // compression unit that does not reads as zeros, and says so itself).
-    const auto startNotOfItsType = [&] {
+    const auto notItsType = [&] {
         return StartNotOfItsType(aFileNumber) && FoundFileDataProblem(aFileNumber).isEmpty() &&
-               FoundFileUndecodedData(aFileNumber).isEmpty();
+                       FoundFileUndecodedData(aFileNumber).isEmpty()
+                   ? NotItsTypeDoubt(f.FileInfo.strName)
+                   : QString();
+    };
+    // Every doubt that applies, one after another in this order; the first names the kind
+    // the outputs group the file under.
+    TFileDoubt doubt;
+    const auto add = [&](TFileDoubtKind Kind, const QString &Why) {
+        if (Why.isEmpty())
+            return;
+        if (doubt.Kind == TFileDoubtKind::None)
+            doubt = {Kind, Why};
+        else
+            doubt.Reason += QLatin1String("; ") + Why;
     };
     switch (Drives.List[size_t(f.FileInfo.aDriveNumber)].DriveSystem) {
     case dsNTFS:
-        if (QString why = NTFS.TornRecordReason(f); !why.isEmpty())
-            return {TFileDoubtKind::Record, why};
-        if (QString why = NTFS.ClaimedDataDoubt(f); !why.isEmpty())
-            return {TFileDoubtKind::Claimed, why};
-        if (startNotOfItsType())
-            return {TFileDoubtKind::NotItsType, NotItsTypeDoubt(f.FileInfo.strName)};
-        if (QString why = NTFS.DeletedDataDoubt(f); !why.isEmpty())
-            return {TFileDoubtKind::MarkedOnly, why};
+        add(TFileDoubtKind::Record, NTFS.TornRecordReason(f));
+        add(TFileDoubtKind::Claimed, NTFS.ClaimedDataDoubt(f));
+        add(TFileDoubtKind::NotItsType, notItsType());
+        add(TFileDoubtKind::MarkedOnly, NTFS.DeletedDataDoubt(f));
         break;
     case dsFAT12:
     case dsFAT16:
     case dsFAT32:
-        if (QString why = FAT.ClaimedDataDoubt(f); !why.isEmpty())
-            return {TFileDoubtKind::Claimed, why};
-        if (startNotOfItsType())
-            return {TFileDoubtKind::NotItsType, NotItsTypeDoubt(f.FileInfo.strName)};
-        if (QString why = FAT.DeletedDataDoubt(f.FileInfo); !why.isEmpty())
-            return {TFileDoubtKind::MarkedOnly, why};
-        if (QString why = FAT.BrokenChainDoubt(f); !why.isEmpty())
-            return {TFileDoubtKind::BrokenChain, why};
-        if (QString why = FAT.CopiesDifferDoubt(f); !why.isEmpty())
-            return {TFileDoubtKind::CopiesDiffer, why};
+        add(TFileDoubtKind::Claimed, FAT.ClaimedDataDoubt(f));
+        add(TFileDoubtKind::NotItsType, notItsType());
+        add(TFileDoubtKind::MarkedOnly, FAT.DeletedDataDoubt(f.FileInfo));
+        add(TFileDoubtKind::BrokenChain, FAT.BrokenChainDoubt(f));
+        add(TFileDoubtKind::CopiesDiffer, FAT.CopiesDifferDoubt(f));
         break;
     default:
         break;
     }
-    return {};
+    return doubt;
 }
 
 QString FoundFileRecordProblem(int aFileNumber)

@@ -171,13 +171,18 @@ enum class TFileDoubtKind {
     Claimed,     // clusters of its data are held by a live file, or claimed by another deleted entry
     CopiesDiffer,  // the two copies of the FAT differ on its chain
     BrokenChain,   // its chain breaks in both copies of the FAT or runs into another live chain
+    FolderListing, // a FAT folder whose listing is read on past a chain both copies break
 };
 struct TFileDoubt {
     TFileDoubtKind Kind = TFileDoubtKind::None;
     QString Reason;  // empty for None
 };
-// The doubt of the found file aFileNumber as the list holds it now: the first that applies.
-// None for a folder, a wrong number, and a file nothing speaks against. User-interface thread.
+// The doubts of the found file aFileNumber as the list holds it now: every one that applies,
+// said one after another ("; ") in Reason: a damaged record, clusters held or claimed, a
+// start not of its type, a first cluster only the table marks, a broken chain, copies that
+// differ. Kind is the first's, under which the outputs group the file. A folder has one only
+// where it is a FAT one whose listing was read on past a broken chain (FolderListing). None
+// for a wrong number and a file nothing speaks against. User-interface thread.
 TFileDoubt FoundFileDoubt(int aFileNumber);
 // FoundFileDoubt(aFileNumber).Reason.
 QString FoundFileRecordProblem(int aFileNumber);

@@ -48,15 +48,50 @@ public:
         return Prefix(parent, FText) + QLatin1Char('/') + f.FileInfo.strName;
     }
 
-    // Whether PathOf(FileNumber) holds no "/": an entry directly below the root, asked without
-    // building its path.
+    // Whether the entry is one a walk from the root begins at: it lies directly below the
+    // root, or it is the first by number of folders that are each other's parents (no walk
+    // from the root reaches them, and one walk from it reaches the others). Asked without
+    // building its path. A name may hold a "/" (FAT and NTFS names may): it is one name all
+    // the same, never a folder.
     bool IsTopLevel(int FileNumber) const
     {
         const TFile &f = Files.List[size_t(FileNumber)];
         const int parent = ParentOf(f);
         if (parent < 0)
-            return !f.FileInfo.strName.contains(QLatin1Char('/'));
-        return Folder(parent).Loops && !WalkedPath(FileNumber).contains(QLatin1Char('/'));
+            return true;
+        if (!Folder(parent).Loops || !f.FileInfo.blnFolder)
+            return false;
+        // Up from it until the walk comes back to it (it lies on the loop) or repeats another.
+        std::unordered_set<int> seen;
+        int first = FileNumber;
+        for (int n = parent; n >= 0 && seen.insert(n).second; n = ParentOf(Files.List[size_t(n)])) {
+            if (n == FileNumber)
+                return first == FileNumber;
+            first = std::min(first, n);
+        }
+        return false;
+    }
+
+    // The folder holding the entry: its file number, -1 at the root (or where it was not found).
+    int ParentFolder(int FileNumber) const { return ParentOf(Files.List[size_t(FileNumber)]); }
+
+    // The names of the folders the entry lies in, from the root's child down; empty for an
+    // entry directly below the root. Each name whole, whatever it holds ("/" too).
+    QStringList FolderNamesOf(int FileNumber) const
+    {
+        const TFile &f = Files.List[size_t(FileNumber)];
+        const int parent = ParentOf(f);
+        if (parent < 0)
+            return {};
+        if (Folder(parent).Loops) {
+            QStringList names = WalkedNames(FileNumber);
+            names.removeLast();
+            return names;
+        }
+        QStringList names;
+        for (int n = parent; n >= 0; n = Folder(n).Parent)
+            names.prepend(Files.List[size_t(n)].FileInfo.strName);
+        return names;
     }
 
     // PathOf(FileNumber) as a listing line shows it, appended to out: in UTF-8, each name

@@ -213,6 +213,9 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
             {TFileDoubtKind::BrokenChain, 46, 47,
              "%s file was written from a chain that breaks in the FAT or runs into another file's, so part of it may hold other bytes than its own:",
              "%s files were written from chains that break in the FAT or run into other files', so parts of them may hold other bytes than their own:"},
+            {TFileDoubtKind::FolderListing, 50, 51,
+             "%s folder's listing was read on as contiguous past a chain that breaks in the FAT, so files of it may be missing or listed from other data:",
+             "%s folders' listings were read on as contiguous past chains that break in the FAT, so files of them may be missing or listed from other data:"},
         };
         for (const TDoubtGroup &g : groups) {
             std::vector<const TSaveDoubt *> of;

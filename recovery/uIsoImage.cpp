@@ -263,11 +263,15 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
             Notes << QStringLiteral("Windows shows \"%1\" as \"%2\": %3.")
                          .arg(EscapedName(Tree.NodePath(p.Row)), shortened->second, JolietNameProblem(r.Name, r.IsFile));
         }
-        // A name the tree repaired on its own is said once, with the name as it was found.
-        if (!r.FoundName.isEmpty() && p.Hide != LIBISO_HIDE_ON_RR)
+        // A name written in another form than found is said once, with the name as it was
+        // found: one the tree repaired on its own, and one the user gave in a question.
+        if (const bool answered = !r.AnsweredName.isEmpty();
+            (answered || !r.FoundName.isEmpty()) && p.Hide != LIBISO_HIDE_ON_RR) {
+            const QString &found = answered ? r.AnsweredName : r.FoundName;
             Notes << QStringLiteral("\"%1\" is written as \"%2\": %3.")
-                         .arg(EscapedName(r.FoundName), EscapedName(Tree.NodePath(p.Row)),
-                              RenameReason(r.FoundName, r.Name, Tree.UnknownSymbol));
+                         .arg(EscapedName(found), EscapedName(Tree.NodePath(p.Row)),
+                              RenameReason(found, r.Name, Tree.UnknownSymbol, answered));
+        }
         for (const auto &[hide, shown] : views) {
             const QByteArray name = shown.toUtf8();
             if (!r.IsFile) {

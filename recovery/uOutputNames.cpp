@@ -1,5 +1,6 @@
 #include "recovery/uOutputNames.h"
 
+#include "_shared_units/units/uFileNames.h"
 #include "engine/e_uGeneral.h"
 #include "recovery/uSelectionWalk.h"
 
@@ -9,20 +10,7 @@ namespace {
 
 bool isRefused(QChar c)
 {
-    switch (c.unicode()) {
-    case u'\\':
-    case u'/':
-    case u':':
-    case u'*':
-    case u'?':
-    case u'"':
-    case u'<':
-    case u'>':
-    case u'|':
-        return true;
-    default:
-        return false;
-    }
+    return IsRefusedFileNameChar(c);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@
 #include <utility>
 #include <vector>
 
-// The nine characters Windows names refuse, the order TFiles::RightName uses.
+// Whether Name holds one of the nine characters Windows names refuse (IsRefusedFileNameChar).
 bool HasRefusedSymbol(const QString &Name);
 // A name from a disk repaired for any output: refused characters by Replacement, then no
 // control characters (C0, DEL and C1), halves of surrogate pairs, "." or "..", empty name or

@@ -132,10 +132,10 @@ int TRecoveryFileTree::AddFolderRow(int FileNumber, const QString &Name, bool De
         return -1;
     TFileTreeRow r;
     r.Name = name;
-    // A name the tree chose on its own is kept with the name as found, so that the outputs
-    // can say what they wrote in its place.
-    if (!typed && name != Name)
-        r.FoundName = Name;
+    // A name written in another form is kept with the name as found, apart where the user
+    // gave it in a question, so that the outputs can say what they wrote in its place.
+    if (name != Name)
+        (typed ? r.AnsweredName : r.FoundName) = Name;
     r.Deleted = Deleted;
     r.FileId = FLink.GetFileId(FileNumber);
     return AddRow(Parent, r);
@@ -158,8 +158,8 @@ void TRecoveryFileTree::AddFileRow(int FileNumber, int Parent)
         return;
     TFileTreeRow r;
     r.Name = name;
-    if (!typed && !typedAgain && name != found)
-        r.FoundName = found;
+    if (name != found)
+        (typed || typedAgain ? r.AnsweredName : r.FoundName) = found;
     r.IsFile = true;
     r.Deleted = FLink.GetFileDeleted(FileNumber);
     r.FileId = FLink.GetFileId(FileNumber);

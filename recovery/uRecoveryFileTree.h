@@ -53,6 +53,9 @@ struct TFileTreeRow {
     // file name may hold replaced, cut to the longest name, "(n)" after a clash); empty
     // otherwise.
     QString FoundName;
+    // The name as found, when Name is one the user gave in answer to a question (the rename
+    // question or the file-exists prompt); empty otherwise.
+    QString AnsweredName;
     bool IsFile = false;
     bool HasCheck = true;     // the top row has none
     bool Checked = true;

@@ -7,7 +7,6 @@
 #include "_shared_units/units/widgets/uRename.h"
 #include "core/uLanguage.h"
 #include "core/uSettings.h"
-#include "engine/e_uFoundPaths.h"
 #include "recovery/uCheckRecoverType.h"
 #include "recovery/uFileSelection.h"
 #include "recovery/uFinalAction.h"
@@ -41,7 +40,6 @@
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <map>
 #include <memory>
 
 TfRecoveryMaster *fRecoveryMaster = nullptr;
@@ -859,22 +857,11 @@ void TfRecoveryMaster::RunSave()
     // The first-cluster question is asked again in every run.
     if (BeforeRun)
         BeforeRun();
-    // Files chosen on the results page keep the folders they lay in on their drive: each
-    // file's folder path, from folder maps made once per drive for this run.
+    // Files chosen on the results page keep the folders they lay in on their drive, from
+    // folder maps made once per drive for this run.
     const auto boundPath = RecoveryMasterLink.OnGetFilePath;
-    std::map<int, std::unique_ptr<TFoundPaths>> folders;
     if (FullMaster && !boundPath)
-        RecoveryMasterLink.OnGetFilePath = [&folders](int n) {
-            if (Files.IsWrongNumber(n))
-                return QString();
-            const int drive = Files.List[size_t(n)].FileInfo.aDriveNumber;
-            std::unique_ptr<TFoundPaths> &paths = folders[drive];
-            if (!paths)
-                paths = std::make_unique<TFoundPaths>(drive);
-            const QString path = paths->PathOf(n);
-            const qsizetype slash = path.lastIndexOf(u'/');
-            return slash < 0 ? QString() : path.left(slash);
-        };
+        RecoveryMasterLink.OnGetFilePath = FoundFolderNames();
     FRunning = true;
     try {
         TSaveWalk walk(RecoveryMasterLink, o, env);

@@ -3,6 +3,7 @@
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
+#include "engine/e_uFoundPaths.h"
 #include "engine/e_uPrognoses.h"
 #include "engine/fat/e_uFAT.h"
 #include "engine/ntfs/e_uNTFS.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <map>
 #include <memory>
 
 TRecoveryMasterLink RecoveryMasterLink;
@@ -193,7 +195,7 @@ void TRecoveryMasterLink::GetSelectedFiles(TSelectedFiles &SelectedFiles, bool &
     }
 }
 
-QString TRecoveryMasterLink::GetFilePath(int n) const { return guarded(OnGetFilePath, QString(), n); }
+QStringList TRecoveryMasterLink::GetFilePath(int n) const { return guarded(OnGetFilePath, QStringList(), n); }
 
 
 void TRecoveryMasterLink::ResetToDefaults()
@@ -305,4 +307,18 @@ void TRecoveryMasterLink::ResetToDefaults()
             UpdatePrognoses(FileNumbers, Stopped);
     };
     OnGetVolumeReadProblem = &UnreadVolumeText;
+}
+
+std::function<QStringList(int FileIndex)> FoundFolderNames()
+{
+    auto folders = std::make_shared<std::map<int, std::unique_ptr<TFoundPaths>>>();
+    return [folders](int n) {
+        if (Files.IsWrongNumber(n))
+            return QStringList();
+        const int drive = Files.List[size_t(n)].FileInfo.aDriveNumber;
+        std::unique_ptr<TFoundPaths> &paths = (*folders)[drive];
+        if (!paths)
+            paths = std::make_unique<TFoundPaths>(drive);
+        return paths->FolderNamesOf(n);
+    };
 }

@@ -95,9 +95,10 @@ public:
     // The device or image the file's drive is read from, for the source guard.
     std::function<std::string(int FileNumber)> OnGetFileSource;
     std::function<void(TSelectedFiles &SelectedFiles, bool &RecoveryExisting, bool &RecoveryDeleted)> OnGetSelectedFiles;
-    // The folder a file lay in below its drive's root, "/"-separated ("" at the root); bound by
-    // the wizard while it saves the files chosen on its results page.
-    std::function<QString(int FileIndex)> OnGetFilePath;
+    // The folders a file lay in below its drive's root, outermost first (none at the root),
+    // each name whole: a found name may hold a "/" or a backslash. Bound by the wizard while it
+    // saves the files chosen on its results page.
+    std::function<QStringList(int FileIndex)> OnGetFilePath;
     // The folder an entry lies in (its ParentCluster: a FirstCluster, or the root and
     // system-data codes), and the folders of a drive whose listing the source gave only in
     // part (a cut image): files of them may be missing from any selection.
@@ -139,7 +140,7 @@ public:
     TFileTimes GetFileTimes(int FileNumber) const;
     std::string GetFileSource(int FileNumber) const;
     void GetSelectedFiles(TSelectedFiles &SelectedFiles, bool &RecoveryExisting, bool &RecoveryDeleted) const;
-    QString GetFilePath(int FileIndex) const;
+    QStringList GetFilePath(int FileIndex) const;
     Int64 GetFileParent(int FileNumber) const;
     std::vector<TPartListedFolder> GetPartListedFolders(int aDriveNumber) const;
     TFileDoubt GetFileDoubt(int FileNumber) const;
@@ -155,3 +156,9 @@ public:
 };
 
 extern TRecoveryMasterLink RecoveryMasterLink;
+
+// The folders a found file of the engine's list lay in on its drive, each name whole
+// (TFoundPaths::FolderNamesOf), from folder maps made once per drive for the life of the
+// function: what the wizard binds to OnGetFilePath while it saves the files chosen on its
+// results page.
+std::function<QStringList(int FileIndex)> FoundFolderNames();

@@ -367,17 +367,17 @@ void TSaveWalk::Walk(bool DryRun)
         // The files of a folder left out keep no name.
         struct TChosenFile {
             int FileNumber;
-            QString Path;
+            QStringList Path;
             qsizetype Depth;
         };
         std::vector<TChosenFile> chosen;
         chosen.reserve(Numbers.size());
         for (const int n : Numbers) {
             if (FLink.GetFileIsFolder(n)) {
-                chosen.push_back({n, QString(), -1});
+                chosen.push_back({n, QStringList(), -1});
             } else {
-                QString path = FLink.GetFilePath(n);
-                const qsizetype depth = path.split(u'/', Qt::SkipEmptyParts).size();
+                QStringList path = FLink.GetFilePath(n);
+                const qsizetype depth = path.size();
                 chosen.push_back({n, std::move(path), depth});
             }
         }
@@ -404,6 +404,9 @@ void TSaveWalk::Walk(bool DryRun)
         } else {
             name = RepairFileName(name, FOptions.UnknownSymbol);
         }
+        // A folder whose listing was read on past a broken chain says so, as a file does.
+        if (!DryRun)
+            NoteDoubt(n, FPlaces[size_t(Parent)], name, -1, std::nullopt);
         FPlaces.push_back(FOptions.Folders ? joinRelative(FPlaces[size_t(Parent)], name) : QString());
         FFoundPlaces.push_back(FOptions.Folders ? found : QString());
         return int(FPlaces.size() - 1);
@@ -513,16 +516,17 @@ bool TSaveWalk::SettleFolderName(int Owner, QString &Name, const QString &Parent
     return true;
 }
 
-int TSaveWalk::ResultsToken(const QString &Path)
+int TSaveWalk::ResultsToken(const QStringList &Path)
 {
     if (const auto known = FResultTokens.constFind(Path); known != FResultTokens.cend())
         return *known;
     // Each folder of the path once for the run, from the top down: a path shares its upper
-    // folders with the paths of other files, and their questions are asked once.
+    // folders with the paths of other files, and their questions are asked once. The path is
+    // kept name by name: a name holding a "/" is one folder.
     int token = 0;
-    QString above;
-    for (const QString &part : Path.split(u'/', Qt::SkipEmptyParts)) {
-        above = joinRelative(above, part);
+    QStringList above;
+    for (const QString &part : Path) {
+        above << part;
         if (const auto known = FResultTokens.constFind(above); known != FResultTokens.cend()) {
             token = *known;
         } else {

@@ -227,8 +227,8 @@ private:
     // folders it lay in (the link's GetFilePath): the folders of the path below the target,
     // each settled once for the run; -1 where one of them is left out (skipped in the rename
     // question).
-    int ResultsToken(const QString &Path);
-    QHash<QString, int> FResultTokens;  // a results path, and each path above it: its token
+    int ResultsToken(const QStringList &Path);
+    QHash<QStringList, int> FResultTokens;  // a results path, and each path above it: its token
     // What stood at Name in Folder (below the target) before the run.
     TStanding Before(const QString &Folder, const QString &Name) const;
     // Found and Written are paths below the target; Own and Name the last names of the two.

@@ -284,6 +284,10 @@ QString GetFileHint(int FileNumber, bool ShowLocation, bool ShowPrognosis, bool 
                 lines << ListLine(Main[11], folders, 80);
             if (!files.isEmpty())
                 lines << ListLine(Main[12], files, 60);
+            // A folder whose listing was read on past a broken chain, as its save says.
+            if (ShowPrognosis)
+                if (QString doubt = FileDoubtText(FoundFileDoubt(FileNumber)); !doubt.isEmpty())
+                    lines << doubt.replace(QStringLiteral("; "), QStringLiteral(";\r\n"));
         } else {
             lines << FormatText(Main[13], {VisibleMarks(Files.GetType(e.strName))}) << FormatText(Main[14], {FormatSize(false, e.aSize)});
             if (ShowLocation)
@@ -296,11 +300,10 @@ QString GetFileHint(int FileNumber, bool ShowLocation, bool ShowPrognosis, bool 
                 } else {
                     if (const QString notWhole = NotWholeText(FoundFileUndecodedData(FileNumber)); !notWhole.isEmpty())
                         lines << notWhole;
-                    // Clusters that several files hold or claim: each part on a line of its
-                    // own, so that the tip stays within the screen.
-                    if (const TFileDoubt d = FoundFileDoubt(FileNumber); !FileDoubtText(d).isEmpty())
-                        lines << (d.Kind == TFileDoubtKind::Claimed ? FileDoubtText(d).replace(QStringLiteral("; "), QStringLiteral(";\r\n"))
-                                                                    : FileDoubtText(d));
+                    // Every doubt, and each part of clusters that several files hold or
+                    // claim, on a line of its own, so that the tip stays within the screen.
+                    if (const QString doubt = FileDoubtText(FoundFileDoubt(FileNumber)); !doubt.isEmpty())
+                        lines << QString(doubt).replace(QStringLiteral("; "), QStringLiteral(";\r\n"));
                 }
             }
         }

@@ -255,6 +255,10 @@ int AddFileInfo(TStatusItems &Items, const std::vector<int> &FileNumbers, bool D
         if (const QString doubt = FileDoubtText(FoundFileDoubt(n)); !doubt.isEmpty())
             doubts << SentenceStart(doubt);
     }
+    // A folder whose listing was read on past a broken chain says so too.
+    if (e.blnFolder)
+        if (const QString doubt = FileDoubtText(FoundFileDoubt(n)); !doubt.isEmpty())
+            doubts << SentenceStart(doubt);
     const auto addResolution = [&] {
         resolutionRow = int(Items.size());
         Add(Items, StatusBar[35], StatusBar[36]);

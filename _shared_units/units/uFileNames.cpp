@@ -73,14 +73,17 @@ QString finish(QString name, QChar ch)
 
 }  // namespace
 
-bool IsInvalidFileNameChar(QChar C)
+bool IsRefusedFileNameChar(QChar C)
 {
-    if (C.unicode() < 0x20)
-        return true;
     for (const char16_t *p = InvalidFileNameChars; *p; ++p)
         if (C.unicode() == *p)
             return true;
     return false;
+}
+
+bool IsInvalidFileNameChar(QChar C)
+{
+    return C.unicode() < 0x20 || IsRefusedFileNameChar(C);
 }
 
 bool IsSafeFileName(const QString &Name)

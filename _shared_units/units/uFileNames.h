@@ -12,6 +12,11 @@ inline constexpr char16_t InvalidFileNameChars[] = u"\\/:*?\"<>|";
 // Longest name the file systems here accept, in bytes of UTF-8.
 inline constexpr int MaxFileNameBytes = 255;
 
+// One of the nine characters above: the one test of them that every name check asks. A
+// name found on a disk may hold any of them (a FAT or NTFS long name a "/" as well as a
+// "\"): each is repaired or asked about alike, never taken as a folder's end.
+bool IsRefusedFileNameChar(QChar C);
+
 // One of the nine characters above, or a control character (U+0000 to U+001F).
 bool IsInvalidFileNameChar(QChar C);
 

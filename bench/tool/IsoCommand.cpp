@@ -43,6 +43,9 @@ int IsoCommand(const std::vector<int> &Volumes, const QString &Out)
     const int found = ChosenFiles();
     if (image.Files() + image.Refused.size() < found)
         say(QStringLiteral("%1 of the %2 files found are not in the image").arg(found - image.Files()).arg(found));
+    const QStringList unreached = UnreachedFiles(Volumes, RecoveryMasterLink);
+    for (const QString &path : unreached)
+        say(path + QStringLiteral(": not in the image: no folder of the walk from the volume's root holds it"));
     const double built = timer.nsecsElapsed() / 1e9;
     TIsoImageWriter writer;
     if (!writer.Start(image, Out)) {
@@ -58,5 +61,5 @@ int IsoCommand(const std::vector<int> &Volumes, const QString &Out)
     std::fprintf(stderr, "image of %d files, %lld bytes (%lld of data) in %.3f s (tree and image %.3f s): %.1f MB/s\n",
                  image.Files(), (long long)writer.Total(), (long long)tree.TreeSize(), s, built,
                  double(writer.Total()) / 1e6 / s);
-    return image.Refused.isEmpty() && image.Files() >= found && tree.UnreadVolumes.isEmpty() ? 0 : 1;
+    return image.Refused.isEmpty() && image.Files() >= found && unreached.isEmpty() && tree.UnreadVolumes.isEmpty() ? 0 : 1;
 }

@@ -36,14 +36,15 @@ inline void sayDoubts(const std::vector<TSaveDoubt> &Doubts, const std::function
 {
     for (const TFileDoubtKind kind : {TFileDoubtKind::Record, TFileDoubtKind::NotItsType, TFileDoubtKind::MarkedOnly,
                                       TFileDoubtKind::Claimed,
-                                      TFileDoubtKind::CopiesDiffer, TFileDoubtKind::BrokenChain})
+                                      TFileDoubtKind::CopiesDiffer, TFileDoubtKind::BrokenChain, TFileDoubtKind::FolderListing})
         for (const TSaveDoubt &d : Doubts) {
             if (d.Kind != kind)
                 continue;
             if (kind == TFileDoubtKind::Record)
                 err(Name(d.Name) + QStringLiteral(": written from a damaged record: ") + d.Reason);
             else if (kind == TFileDoubtKind::NotItsType || kind == TFileDoubtKind::Claimed ||
-                     kind == TFileDoubtKind::CopiesDiffer || kind == TFileDoubtKind::BrokenChain)
+                     kind == TFileDoubtKind::CopiesDiffer || kind == TFileDoubtKind::BrokenChain
+                     || kind == TFileDoubtKind::FolderListing)
                 err(Name(d.Name) + QStringLiteral(": ") + d.Reason);
             else
                 err(Name(d.Name) + QStringLiteral(": written, but may hold another file's bytes: ") + d.Reason);

@@ -4,8 +4,13 @@
 // outputs.
 #include "engine/e_uFoundPaths.h"
 #include "engine/e_uFileInfo.h"
+#include "recovery/uRecoveryMasterLink.h"
+#include "recovery/uSelectionWalk.h"
 
+#include <QStringList>
 #include <functional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 // Entries the engine made for its own tree (lost and found and its sub-folders) are not
@@ -35,4 +40,43 @@ inline TSelectedFiles TopLevelEntries(const std::vector<int> &Volumes, const std
         }
     }
     return chosen;
+}
+
+// The found files of the volumes that the selection walk does not hand on from the entries
+// Link gives (a folder too deep to enter, or one no chosen entry leads to), by their paths as
+// analyse lists them: each one a file of the run that is not written, said and counted, never
+// left out in silence. Files below a folder at the root that Take leaves out (the NTFS system
+// data) are not the run's.
+inline QStringList UnreachedFiles(const std::vector<int> &Volumes, const TRecoveryMasterLink &Link,
+                                  const std::function<bool(const TFile &)> &Take = IsChosenAtRoot)
+{
+    std::vector<bool> reached(Files.List.size(), false);
+    TSelectionWalkHandler h;
+    h.Folder = [](int, const QString &, bool, int) { return 0; };
+    h.File = [&reached](int n, int) {
+        if (n >= 0 && size_t(n) < reached.size())
+            reached[size_t(n)] = true;
+    };
+    TSelectionWalk(Link, h).Run(0);
+    QStringList unreached;
+    for (int v : Volumes) {
+        const TFoundPaths paths(v);
+        std::string path;
+        for (size_t i = 0; i < Files.List.size(); ++i) {
+            const TFile &f = Files.List[i];
+            if (f.FileInfo.aDriveNumber != v || f.FileInfo.blnFolder || !IsFoundEntry(f) || reached[i])
+                continue;
+            // Its folder at the root, the walk up bounded where folders are each other's parents.
+            std::unordered_set<int> seen;
+            int top = -1;
+            for (int n = paths.ParentFolder(int(i)); n >= 0 && seen.insert(n).second; n = paths.ParentFolder(n))
+                top = n;
+            if (top >= 0 && !Take(Files.List[size_t(top)]))
+                continue;
+            path.clear();
+            paths.AppendPathUtf8(int(i), path);
+            unreached << QString::fromStdString(path);
+        }
+    }
+    return unreached;
 }

@@ -29,6 +29,10 @@ int UploadCommand(const std::vector<int> &Volumes, const QString &Url)
     const int found = ChosenFiles();
     if (tree.FileCount() < found)
         std::fprintf(stderr, "%d of the %d files found are not in the upload\n", found - tree.FileCount(), found);
+    const QStringList unreached = UnreachedFiles(Volumes, RecoveryMasterLink);
+    for (const QString &path : unreached)
+        std::fprintf(stderr, "%s: not uploaded: no folder of the walk from the volume's root holds it\n",
+                     path.toLocal8Bit().constData());
     // A volume that could not be read is named, as save names it, and fails the command.
     for (const QString &line : tree.UnreadVolumes)
         sayOnce(line);
@@ -56,8 +60,10 @@ int UploadCommand(const std::vector<int> &Volumes, const QString &Url)
     env.FileExists = [](const QString &, const QString &, const QString &, const QString &, bool, QString &) {
         return rrReplaceAll;
     };
-    env.Replaced = [](const QString &Path) {
-        std::fprintf(stderr, "\"%s\" on the server was written over.\n", EscapedName(Path).toLocal8Bit().constData());
+    env.Replaced = [](const QString &Path, bool Known) {
+        std::fprintf(stderr, Known ? "\"%s\" on the server was written over.\n"
+                                   : "\"%s\" on the server was written over, if a file of that name stood there.\n",
+                     EscapedName(Path).toLocal8Bit().constData());
     };
     TFtpUploadRun run(client, RecoveryMasterLink, env);
     run.RemoteDir = url.path().isEmpty() ? QStringLiteral("/") : url.path();
@@ -68,5 +74,5 @@ int UploadCommand(const std::vector<int> &Volumes, const QString &Url)
     std::fprintf(stderr, "uploaded %zu rows, %lld bytes in %.3f s (tree %.3f s): %.1f MB/s%s\n", items.size(),
                  (long long)tree.TreeSize(), s, built, double(tree.TreeSize()) / 1e6 / (s - built),
                  ok ? "" : " (failed)");
-    return ok && errors == 0 && tree.FileCount() >= found && tree.UnreadVolumes.isEmpty() ? 0 : 1;
+    return ok && errors == 0 && tree.FileCount() >= found && unreached.isEmpty() && tree.UnreadVolumes.isEmpty() ? 0 : 1;
 }

@@ -308,6 +308,9 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
     TSaveWalk walk(link, options, env);
     TSaveSummary s = walk.Run();
     blnRecovering = false;
+    if (s.Refused.isEmpty() && !s.Cancelled)
+        for (const QString &path : UnreachedFiles(volumes, link))
+            s.Failures.push_back({path, QStringLiteral("not written: no folder of the walk from the volume's root holds it")});
     FAT.OnShowChangeFirstClusterForm = nullptr;
     if (!s.Refused.isEmpty())
         err(s.Refused);

@@ -32,6 +32,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -206,10 +207,33 @@ public:
     // live but whose first cluster both copies have free (listed and read as deleted). Empty
     // when none of these.
     QString BrokenChainDoubt(const TFile &aFile) const;
+    // What a live folder read on past its broken chain must say (TFolderRest): where its chain
+    // breaks, over how many clusters its listing is read on, whether it is read only in part,
+    // and the files read from those clusters too. Empty when its chain did not break so.
+    QString FolderRestDoubt(const TFile &aFile) const;
     // A found file whose directory entry is live but whose first cluster the table has free, in
     // both copies: listed as deleted, and read as the rest of a live chain both copies break is,
     // from its first cluster (RunsFrom with Deleted false).
     bool FreeStartOf(std::int64_t Id) const { return FFreeStarts.count(Id) != 0; }
+    // A live folder whose chain both copies break before its listing ends (a free entry, a
+    // reserved value, a value past the volume: not an end mark): its listing is read on as
+    // contiguous from there, as a file's rest is (RestNext), over the clusters that follow while
+    // they hold folder entries (HoldsFolderEntries). At: the cluster whose entry breaks the
+    // chain; Why, OtherWhy: what the table and the other copy hold there; Runs: all the
+    // clusters its listing was read from, in order; Byte: where the rest begins in them. InPart:
+    // the listing had not ended where nothing more could be read on (the folder is among the
+    // drive's folders read in part).
+    struct TFolderRest {
+        Int64 At = -1;
+        TChainEnd Why = TChainEnd::None;
+        TChainEnd OtherWhy = TChainEnd::None;
+        Int64 Byte = 0;
+        std::vector<TRun> Runs;
+        bool InPart = false;
+    };
+    // The rest of the live folder whose listing begins at FirstCluster (the FAT32 root's too),
+    // as the drive's last analysis read it; null where its chain did not break so.
+    const TFolderRest *FolderRestOf(int aDriveNumber, Int64 FirstCluster) const;
     bool IsClusterBad(int aDriveNumber, Cardinal Value) const;
     bool IsClusterEOF(int aDriveNumber, Cardinal Value) const;
 
@@ -223,6 +247,8 @@ private:
     // Found files (ids, never reused) whose directory entry is live but whose first cluster
     // the table has free (in both copies): listed and read as deleted, and named for it.
     std::unordered_set<std::int64_t> FFreeStarts;
+    // The live folders read on past a broken chain, by drive and first cluster (TFolderRest).
+    std::map<std::pair<int, Int64>, TFolderRest> FFolderRests;
     size_t FWaitingHead = 0;
     TLFNs FParts;
     Int64 FRootEntries = 0;  // entries of the root the walk took (named or a volume label)
@@ -282,7 +308,8 @@ private:
     // Where a live chain broken in both copies goes on (RunsFrom): the table's value where it
     // names a cluster no live chain holds (the chain's own tail, cut off from it where the
     // table lost the entries between), else the next cluster after Cluster that no live chain
-    // holds and the walk has not taken. 0: none is left.
+    // holds and the walk has not taken (while the analysis runs, when the live chains are not
+    // known yet, none the table has in use). 0: none is left.
     Int64 RestNext(const TDriveInfo &d, int aDriveNumber, Int64 Cluster, const TFATClusterSet &Taken) const;
     QByteArray CandidateFirstSector(const TDriveInfo &d, Int64 c) const;
     bool ClusterHoldsOnlyZeros(const TDriveInfo &d, Int64 Cluster) const;

@@ -88,6 +88,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         FDeletedFolders.clear();
         FWaitingHead = 0;
         Drives.List[FDrive].DamagedFolders.clear();
+        std::erase_if(FFolderRests, [&](const auto &r) { return r.first.first == FDrive; });
         FRootEntries = 0;
         if (!GetDriveInfo(Drives.List[FDrive], true)) {
             VolumeUnread(LastError);
@@ -227,9 +228,26 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
     FParts.clear();
     QByteArray buf = First;
     Cardinal c = F;
+    // A live folder's chain that both copies break before its listing ends: the listing is read
+    // on as a file's rest is, while the clusters hold folder entries (TFolderRest).
+    const bool live = FDeletedFolders.count(F) == 0;
+    TFolderRest rest;
+    TFATClusterSet taken;  // its clusters, once it is read on
+    const auto keepRest = [&] {
+        if (rest.At >= 0)
+            FFolderRests[{FDrive, Int64(F)}] = rest;
+        if (rest.InPart && !Drives.IsWrongNumber(FDrive))
+            Drives.List[FDrive].DamagedFolders.insert(parent);
+    };
     for (int n = 0; n < kMaxChainClusters; ++n) {
         if (!FWalkedClusters.insert(c).second)
             break;  // this cluster was walked already (a looping or cross-linked chain)
+        if (rest.At >= 0)
+            taken.insert(c);
+        if (!rest.Runs.empty() && Int64(rest.Runs.back().First) + rest.Runs.back().Count == Int64(c))
+            ++rest.Runs.back().Count;
+        else
+            rest.Runs.push_back({c, 1});
         const TDriveInfo &d = Drives.List[FDrive];
         const Int64 bps = d.BytesPerSector;
         const Int64 perSector = bps / 32;
@@ -244,8 +262,10 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
                     continue;
                 if (!root && n == 0 && s == 0 && k < 2)
                     continue;  // the "." and ".." entries
-                if (allZeros)
-                    return;  // the end of the directory
+                if (allZeros) {
+                    keepRest();  // the end of the directory
+                    return;
+                }
                 break;       // the rest of this sector
             }
         }
@@ -253,25 +273,66 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
             return;
         // A live folder's chain goes on in the other copy where the table breaks it; a deleted
         // one's entries are free, and it is read in its first cluster only.
+        const TDriveInfo &dr = Drives.List[FDrive];
         Cardinal next = 0;
-        if (FDeletedFolders.count(F) == 0) {
+        if (live && rest.At < 0) {
             TChainEnd end = TChainEnd::None;
             bool fromOther = false;
             // Which chains the table holds is known once the walk is over (the live-owner
             // map); a value that leads into a folder walked already ends the walk below.
-            next = Cardinal(LiveNext(Drives.List[FDrive], c, TChainWant::Folder, end, fromOther, {}));
-        } else {
+            next = Cardinal(LiveNext(dr, c, TChainWant::Folder, end, fromOther, {}));
+            // Broken in both copies, and not at an end mark: the entries between were lost, and
+            // the listing (no entry of zeros ended it yet) goes on in the clusters that follow.
+            if (next == 0 && end != TChainEnd::None && end != TChainEnd::EndMark) {
+                rest.At = c;
+                rest.Why = end;
+                rest.OtherWhy = OtherCopyEnd(dr, c);
+                rest.Byte = Int64(n + 1) * FATClusterBytes(dr);
+                taken = TFATClusterSet(FATLastDataCluster(dr) + 1);
+                for (const TRun &r : rest.Runs)
+                    for (Int64 k = 0; k < Int64(r.Count); ++k)
+                        taken.insert(Int64(r.First) + k);
+            }
+        } else if (!live) {
             next = GetNextCluster(FDrive, c);
+        }
+        if (rest.At >= 0) {
+            // Read on while the next cluster holds folder entries and no other folder's walk
+            // took it; otherwise the listing is cut there, and said to be read in part.
+            const Int64 on = RestNext(dr, FDrive, c, taken);
+            QByteArray bytes;
+            if (FATIsDataCluster(dr, on) && FWalkedClusters.count(Cardinal(on)) == 0 && FAnalysed.count(Cardinal(on)) == 0
+                && FWaiting.count(Cardinal(on)) == 0)
+                bytes = ReadClusters(dr, on, 1);
+            // A cluster that begins with an entry of zeros ends the listing as that entry does
+            // (a folder's new cluster is written with zeros): its last cluster was full.
+            if (bytes.size() >= 32 && std::all_of(bytes.begin(), bytes.begin() + 32, [](char b) { return b == 0; }))
+                break;
+            if (bytes.isEmpty() || !HoldsFolderEntries({bytesOf(bytes), size_t(bytes.size())}, FATLastDataCluster(dr))) {
+                rest.InPart = true;
+                break;
+            }
+            next = Cardinal(on);
+            buf = bytes;
+            c = next;
+            continue;
         }
         if (next == 0 || next == c)
             break;
-        buf = ReadClusters(Drives.List[FDrive], next, 1);
+        buf = ReadClusters(dr, next, 1);
         if (buf.isEmpty()) {
             MarkFolderDamaged(parent);
             break;
         }
         c = next;
     }
+    keepRest();
+}
+
+const TFAT::TFolderRest *TFAT::FolderRestOf(int aDriveNumber, Int64 FirstCluster) const
+{
+    const auto it = FFolderRests.find({aDriveNumber, FirstCluster});
+    return it == FFolderRests.end() ? nullptr : &it->second;
 }
 
 bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)

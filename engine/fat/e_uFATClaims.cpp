@@ -248,14 +248,11 @@ QString FATClaimedDataDoubt(const TFile &aFile, bool PartsOnly)
         if (PartsOnly)
             return ClaimedClustersParts(
                 std::move(claims), [&](TClusterClaim &c) { return FoundPathsOf(drive).PathOf(int(c.Key)); }, more);
-        QString line = ClaimedClustersDoubt(
+        // That it is read through its chain in the other copy is said after this
+        // (TFAT::CopiesDifferDoubt), as every doubt of a file is (FoundFileDoubt).
+        return ClaimedClustersDoubt(
             std::move(claims), [&](TClusterClaim &c) { return FoundPathsOf(drive).PathOf(int(c.Key)); }, more,
-                                    kind == TStartKind::Guessed ? mine.FirstClusters() : std::vector<Int64>{}, c);
-        // This line is said in place of the one that says it is read through that chain.
-        if (mineOwn && !line.isEmpty())
-            if (const QString own = FAT.CopiesDifferDoubt(aFile); !own.isEmpty())
-                line += QLatin1String("; ") + own;
-        return line;
+            kind == TStartKind::Guessed ? mine.FirstClusters() : std::vector<Int64>{}, c);
     } catch (...) {
         return {};
     }

@@ -373,6 +373,9 @@ Int64 TFAT::RestNext(const TDriveInfo &d, int aDriveNumber, Int64 Cluster, const
         for (Int64 c = From; c < To; ++c) {
             if (owners)
                 c = owners->Owners.FreeFrom(c);
+            else  // (the walk of the folders reads a folder's rest: a used cluster stands for a chain's)
+                while (c < To && c < Int64(t.size()) && t[size_t(c)] != 0)
+                    ++c;
             if (c >= To)
                 break;
             if (!Taken.contains(c))
@@ -445,6 +448,8 @@ QString TFAT::BrokenChainDoubt(const TFile &aFile) const
 {
     try {
         const TFileInfo &f = aFile.FileInfo;
+        if (f.blnFolder && !f.blnDeleted && !f.aDeepAnalyse && !Drives.IsWrongNumber(f.aDriveNumber))
+            return FolderRestDoubt(aFile);
         if (f.blnFolder || f.aDeepAnalyse || f.aSize <= 0 || Drives.IsWrongNumber(f.aDriveNumber))
             return {};
         const int drive = f.aDriveNumber;
@@ -529,4 +534,53 @@ QString TFAT::BrokenChainDoubt(const TFile &aFile) const
     } catch (...) {
     }
     return {};
+}
+
+QString TFAT::FolderRestDoubt(const TFile &aFile) const
+{
+    const TFileInfo &f = aFile.FileInfo;
+    const int drive = f.aDriveNumber;
+    const TFolderRest *rest = FolderRestOf(drive, f.FirstCluster);
+    if (!rest || Drives.IsWrongNumber(drive))
+        return {};
+    const TDriveInfo &d = Drives.List[size_t(drive)];
+    const Int64 cb = FATClusterBytes(d);
+    if (cb <= 0)
+        return {};
+    // The clusters read on past the break, and the first of them.
+    Int64 all = 0, first = -1;
+    for (const TRun &r : rest->Runs) {
+        const Int64 from = std::max<Int64>(0, rest->Byte / cb - all);
+        if (first < 0 && from < Int64(r.Count))
+            first = Int64(r.First) + from;
+        all += r.Count;
+    }
+    const Int64 on = all - rest->Byte / cb;
+    const QString where = QStringLiteral("%1 (cluster 0x%2%3)")
+                              .arg(endSentence(rest->Why), QString::number(rest->At, 16), otherCopyHolds(rest->OtherWhy, rest->Why));
+    QString line;
+    if (on <= 0 && !rest->InPart)
+        line = where + QStringLiteral(", and the cluster after it begins with the end mark of a listing: its listing is "
+                                      "taken to end there");
+    else if (on <= 0)
+        line = where + QStringLiteral(", and the cluster after it holds no folder entries: its listing is read only in "
+                                      "part, and files of it may be missing");
+    else
+        line = where + QStringLiteral(": its listing is read on as contiguous, as the rest of a broken chain is, over %1 "
+                                      "from cluster 0x%2, which %3 folder entries%4")
+                           .arg(on == 1 ? QStringLiteral("1 cluster") : QStringLiteral("%1 clusters").arg(on))
+                           .arg(QString::number(first, 16))
+                           .arg(on == 1 ? QStringLiteral("holds") : QStringLiteral("hold"))
+                           .arg(rest->InPart ? QStringLiteral("; the cluster after %1 holds none, and the listing had not "
+                                                              "ended: it is read only in part, and files of it may be missing")
+                                                   .arg(on == 1 ? QStringLiteral("it") : QStringLiteral("them"))
+                                             : QString());
+    // The files read from the clusters its listing is read on over.
+    size_t more = 0;
+    std::vector<TClusterClaim> crossed = FATReadFromClaims(d, drive, aFile.Id, rest->Runs, all * cb, more);
+    if (!crossed.empty() || more > 0)
+        line += QLatin1String("; ")
+                + ClaimedClustersParts(std::move(crossed), [&](TClusterClaim &c) { return FoundPathsOf(drive).PathOf(int(c.Key)); },
+                                       more);
+    return line;
 }

@@ -64,6 +64,40 @@ bool IsDotDotEntry(std::span<const Byte> e)
         && std::all_of(e.begin() + 2, e.begin() + 11, [](Byte b) { return b == ' '; });
 }
 
+bool HoldsFolderEntries(std::span<const Byte> cluster, Int64 LastCluster)
+{
+    const size_t entries = cluster.size() / 32;
+    if (entries == 0)
+        return false;
+    static const char forbidden[] = "\"*+,./:;<=>?[\\]|";
+    const auto nameByte = [](Byte c) {
+        return c >= 0x20 && c != 0x7F && std::find(std::begin(forbidden), std::end(forbidden) - 1, char(c)) == std::end(forbidden) - 1;
+    };
+    for (size_t i = 0; i < entries; ++i) {
+        const std::span<const Byte> e = cluster.subspan(i * 32, 32);
+        if (std::all_of(e.begin(), e.end(), [](Byte b) { return b == 0; }))
+            return i > 0;  // the end of the listing, after at least one entry
+        if (e[11] == kAttrLongName) {
+            // A long-name part: its type byte and first-cluster field are 0.
+            if (e[12] != 0 || e[26] != 0 || e[27] != 0)
+                return false;
+            continue;
+        }
+        if (IsDotEntry(e) || IsDotDotEntry(e) || (e[11] & 0xC0) != 0)
+            return false;
+        // 0xE5 marks a deleted entry, 0x05 a name that begins with 0xE5, 0 an entry past the
+        // end mark (not all zeros).
+        if (!(e[0] == 0xE5 || e[0] == 0x05 || e[0] == 0 || (e[0] != ' ' && nameByte(e[0]))))
+            return false;
+        if (!std::all_of(e.begin() + 1, e.begin() + 11, nameByte))
+            return false;
+        const Int64 first = Int64(e[26] | (e[27] << 8)) + Int64(e[20] | (e[21] << 8)) * 65536;
+        if (first > LastCluster)
+            return false;
+    }
+    return true;
+}
+
 TDateTime FATDateTime(Word date, Word time)
 {
     if (date == 0)

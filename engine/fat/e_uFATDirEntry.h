@@ -56,3 +56,11 @@ TDateTime FATDateTime(Word date, Word time);
 // The entry is a "." or ".." entry (name bytes only).
 bool IsDotEntry(std::span<const Byte> entry);
 bool IsDotDotEntry(std::span<const Byte> entry);
+
+// Whether a cluster's bytes read as the listing of a folder that goes on from an earlier
+// cluster: its first entry is not the end of a listing nor a "." entry (the first cluster of a
+// folder of its own), and every 32 bytes up to the end of the listing (an entry of zeros) or of
+// the cluster are a long-name part or a short entry, live or deleted, as a writer leaves them
+// (name characters a short name may hold, no attribute bits past the archive bit, a first
+// cluster no higher than LastCluster). File data passes this only by chance over a few entries.
+bool HoldsFolderEntries(std::span<const Byte> cluster, Int64 LastCluster);

@@ -19,10 +19,6 @@
 
 namespace {
 
-// Parts read from one file by other deleted files that are kept to be named on it: a line
-// names the first few (kClaimsNamed) after joining the parts of one file; the rest is counted.
-constexpr size_t kCrossingsKept = 4 * kClaimsNamed;
-
 Int64 clustersOf(Int64 Size, Int64 ClusterBytes)
 {
     return ClusterBytes > 0 ? (std::max<Int64>(0, Size) + ClusterBytes - 1) / ClusterBytes : 0;
@@ -118,6 +114,48 @@ void TFATReadFrom::Finish()
     }
 }
 
+void TFATReadFrom::Cross(std::int64_t Reader, const std::vector<TFAT::TRun> &Walk, Int64 From, Int64 ClusterBytes)
+{
+    const Int64 cb = ClusterBytes;
+    Int64 at = 0;
+    for (const TFAT::TRun &w : Walk) {
+        Int64 first = w.First, count = w.Count;
+        const Int64 bytes = count * cb;
+        at += bytes;
+        if (at <= From)
+            continue;
+        if (at - bytes < From) {  // the run the index's part ends in: the clusters after it
+            const Int64 skip = (From - (at - bytes) + cb - 1) / cb;
+            first += skip;
+            count -= skip;
+        }
+        for (const TPart &p : PartsIn(first, count, Reader)) {
+            const std::int64_t owner = p.Run->Id;
+            const Int64 firstByte = p.Run->Byte + (p.First - p.Run->First) * cb;
+            const auto size = Sizes.find(owner);
+            const Int64 lastByte = (size == Sizes.end() ? firstByte + p.Count * cb
+                                                        : std::min(firstByte + p.Count * cb, size->second)) - 1;
+            if (lastByte < firstByte)
+                continue;
+            if (Crossings.size() < kCrossingsKept)
+                Crossings.push_back({owner, Reader, firstByte, lastByte});
+            else
+                ++Beyond[owner];
+        }
+    }
+}
+
+void TFATReadFrom::FinishCrossings()
+{
+    std::sort(Crossings.begin(), Crossings.end(), [](const TCrossing &a, const TCrossing &b) {
+        return std::tie(a.Owner, a.FirstByte, a.Reader, a.LastByte) < std::tie(b.Owner, b.FirstByte, b.Reader, b.LastByte);
+    });
+    MoreCrossings.assign(Beyond.begin(), Beyond.end());
+    std::sort(MoreCrossings.begin(), MoreCrossings.end());
+    Beyond = {};
+    Sizes = {};
+}
+
 bool TFAT::OwnChainFor(const TDriveInfo &d, int aDriveNumber, Int64 First, Int64 Size) const
 {
     if (!OwnChainInOtherCopy(d, aDriveNumber, First, Size))
@@ -149,8 +187,13 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
         TFATLiveOwners &owners = FATLiveOwnersOf(d, aDriveNumber);
         std::vector<TDeleted> deleted;
         std::vector<TDeleted> freeStarts;  // live entries listed as deleted (TFAT::FreeStartOf)
+        // Live folders whose listing is read on past a broken chain (TFAT::FolderRestOf).
+        std::vector<std::pair<const TFAT::TFolderRest *, std::int64_t>> folderRests;
         for (const TFile &f : Files.List) {
             const TFileInfo &i = f.FileInfo;
+            if (i.blnFolder && !i.blnDeleted && i.aDriveNumber == aDriveNumber && !i.aDeepAnalyse)
+                if (const TFAT::TFolderRest *rest = FAT.FolderRestOf(aDriveNumber, i.FirstCluster))
+                    folderRests.push_back({rest, f.Id});
             if (i.aDriveNumber == aDriveNumber && i.blnDeleted && !i.blnFolder && !i.aDeepAnalyse && i.aSize > 0
                 && FATIsDataCluster(d, i.FirstCluster)) {
                 deleted.push_back({i.FirstCluster, i.aSize, f.Id});
@@ -159,7 +202,6 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
             }
         }
         std::sort(deleted.begin(), deleted.end());
-        std::unordered_map<std::int64_t, Int64> sizes;  // of the files in the index
         // Of the deleted files read through their chain in the other copy: the byte up to which
         // the index holds their data (-1: all of it).
         std::unordered_map<std::int64_t, Int64> ownTo;
@@ -205,7 +247,7 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
                         }
                     }
                     addRuns(index, runs, cb, 0, end, e.Id, TFATReadFrom::TWay::OtherCopy);
-                    sizes[e.Id] = e.Size;
+                    index.Sizes[e.Id] = e.Size;
                     ownTo[e.Id] = end;
                 }
         }
@@ -213,7 +255,15 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
         // rest is.
         for (const TDeleted &e : freeStarts) {
             addRuns(index, FAT.RunsFrom(aDriveNumber, e.First, e.Size, false), cb, 0, -1, e.Id, TFATReadFrom::TWay::FreeStart);
-            sizes[e.Id] = e.Size;
+            index.Sizes[e.Id] = e.Size;
+        }
+        // The rest of a live folder's listing, as a file's rest is.
+        for (const auto &[rest, id] : folderRests) {
+            Int64 clusters = 0;
+            for (const TFAT::TRun &r : rest->Runs)
+                clusters += r.Count;
+            addRuns(index, rest->Runs, cb, rest->Byte, -1, id, TFATReadFrom::TWay::Rest);
+            index.Sizes[id] = rest->Byte + clusters * cb;
         }
         // Live files whose chain both copies break, or that go on in the other copy: the map's
         // walk noted the few that may.
@@ -248,7 +298,7 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
                     at += Int64(r.Count) * cb;
                 }
             }
-            sizes[id] = i.aSize;
+            index.Sizes[id] = i.aSize;
         }
         index.Finish();
         if (index.Runs.empty())
@@ -256,49 +306,17 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
 
         // Which deleted files are read from those runs, walking from their start over the
         // free clusters: each walked once. One whose start a live chain holds is not written.
-        // What the index holds as a file's own (its chain in the other copy) is not walked:
-        // the line of each file of the index asks the index for the others read from its runs.
-        std::unordered_map<std::int64_t, size_t> named, more;
-        const bool twoCopies = FAT.OtherCopyOf(d) != nullptr;
+        // What the index holds as a file's own (its chain in the other copy, all of a live
+        // entry read from its free first cluster) is not walked: the line of each file of the
+        // index asks the index for the others read from its runs.
         for (const TDeleted &e : deleted) {
-            // A live entry listed as deleted for its free first cluster is read from there.
-            const bool freeStart = FAT.FreeStartOf(e.Id);
-            const TClaimRead walkRead = !freeStart ? TClaimRead::Walk
-                                        : twoCopies ? TClaimRead::FreeStart
-                                                    : TClaimRead::FreeStartOneCopy;
             const auto own = ownTo.find(e.Id);
             const Int64 from = own == ownTo.end() ? 0 : own->second;
-            if (from < 0 || owners.TableHolds(e.First))
+            if (from < 0 || FAT.FreeStartOf(e.Id) || owners.TableHolds(e.First))
                 continue;
-            Int64 at = 0;
-            for (TFAT::TRun r : FAT.RunsFrom(aDriveNumber, e.First, e.Size, !freeStart)) {
-                const Int64 bytes = Int64(r.Count) * cb;
-                at += bytes;
-                if (at <= from)
-                    continue;
-                if (at - bytes < from) {  // the run the chain ends in: the clusters after it
-                    const Int64 skip = (from - (at - bytes) + cb - 1) / cb;
-                    r.First += Cardinal(skip);
-                    r.Count -= Cardinal(skip);
-                }
-                for (const TFATReadFrom::TPart &p : index.PartsIn(r.First, r.Count, e.Id)) {
-                    const std::int64_t owner = p.Run->Id;
-                    if (named[owner] >= kCrossingsKept) {
-                        ++more[owner];
-                        continue;
-                    }
-                    ++named[owner];
-                    const Int64 firstByte = p.Run->Byte + (p.First - p.Run->First) * cb;
-                    const Int64 lastByte = std::min(firstByte + p.Count * cb, sizes[owner]) - 1;
-                    if (lastByte >= firstByte)
-                        index.Crossings.push_back({owner, e.Id, firstByte, lastByte, walkRead});
-                }
-            }
+            index.Cross(e.Id, FAT.RunsFrom(aDriveNumber, e.First, e.Size, true), from, cb);
         }
-        std::stable_sort(index.Crossings.begin(), index.Crossings.end(),
-                         [](const TFATReadFrom::TCrossing &a, const TFATReadFrom::TCrossing &b) { return a.Owner < b.Owner; });
-        index.MoreCrossings.assign(more.begin(), more.end());
-        std::sort(index.MoreCrossings.begin(), index.MoreCrossings.end());
+        index.FinishCrossings();
     } catch (...) {
     }
     return index;
@@ -476,27 +494,23 @@ std::vector<TClusterClaim> TFATReadFrom::ClaimsOf(std::int64_t Self, const std::
         return {};
     TLineParts line(*this, Self, Size, cb, TwoCopies);
 
-    // The parts other deleted files are read from, kept for this file, by their first byte.
+    // The parts other deleted files are read from, all kept for this file, by their first
+    // byte (FinishCrossings).
     size_t moreCrossings = 0;
     const auto [crossFrom, crossTo] = CrossingsOf(Self, moreCrossings);
-    std::vector<const TCrossing *> crossings;
-    for (const TCrossing *c = crossFrom; c != crossTo; ++c)
-        crossings.push_back(c);
-    std::stable_sort(crossings.begin(), crossings.end(),
-                     [](const TCrossing *a, const TCrossing *b) { return a->FirstByte < b->FirstByte; });
-    size_t nextCrossing = 0;
-    std::vector<TOne> few;
+    const TCrossing *nextCrossing = crossFrom;
+    std::vector<TOne> few, here;
     // The crossings that begin before Byte, each byte's at once; then those at Byte into few.
     const auto crossingsUpTo = [&](Int64 Byte) {
-        while (nextCrossing < crossings.size() && crossings[nextCrossing]->FirstByte < Byte) {
-            const Int64 at = crossings[nextCrossing]->FirstByte;
-            std::vector<TOne> here;
-            for (; nextCrossing < crossings.size() && crossings[nextCrossing]->FirstByte == at; ++nextCrossing)
-                here.push_back({crossings[nextCrossing]->Reader, crossings[nextCrossing]->LastByte, 2, crossings[nextCrossing]->Read});
+        while (nextCrossing != crossTo && nextCrossing->FirstByte < Byte) {
+            const Int64 at = nextCrossing->FirstByte;
+            here.clear();
+            for (; nextCrossing != crossTo && nextCrossing->FirstByte == at; ++nextCrossing)
+                here.push_back({nextCrossing->Reader, nextCrossing->LastByte, 2, TClaimRead::Walk});
             line.At(at, here, 0, 0, 0, 0);
         }
-        for (; nextCrossing < crossings.size() && crossings[nextCrossing]->FirstByte == Byte; ++nextCrossing)
-            few.push_back({crossings[nextCrossing]->Reader, crossings[nextCrossing]->LastByte, 2, crossings[nextCrossing]->Read});
+        for (; nextCrossing != crossTo && nextCrossing->FirstByte == Byte; ++nextCrossing)
+            few.push_back({nextCrossing->Reader, nextCrossing->LastByte, 2, TClaimRead::Walk});
     };
 
     // The first run from From on that begins at Cluster or after it.

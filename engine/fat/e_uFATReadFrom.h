@@ -18,8 +18,7 @@
 // are looked at in the order of their starts, so the other copy is read in order), then, only
 // where there are any, one walk of the data of every deleted file read from its start over the
 // free clusters (as far as the index does not hold it as that file's already), which keeps for
-// each file of the index the first few parts other deleted files read from it and counts the
-// rest. A file's own line asks its own runs against the index: the runs that begin at one
+// each file of the index the parts other deleted files read from it. A file's own line asks its own runs against the index: the runs that begin at one
 // cluster are one slice of the sorted runs, counted without a walk over them and walked only
 // as far as the line names them, so thousands of chains that end in one stretch cost each file
 // a few look-ups, not a walk of the others. User-interface thread only, as the table's other
@@ -29,6 +28,7 @@
 #include "engine/fat/e_uFAT.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 struct TDriveInfo;
@@ -59,19 +59,23 @@ struct TFATReadFrom {
     };
     std::vector<TSharedStart> SharedStarts;
     // A part of a file of Runs (Owner) that a deleted file (Reader) is read from too, walking
-    // from its start over free clusters: the bytes of the owner's data. Sorted by owner.
+    // from its start over free clusters: the bytes of the owner's data. Sorted by owner, then
+    // by first byte and reader, so that a line joins them as it joins every part.
     struct TCrossing {
         std::int64_t Owner = 0;
         std::int64_t Reader = 0;
         Int64 FirstByte = 0;
         Int64 LastByte = 0;
-        // How the reader is read: a deleted file's walk, or a live entry's from its free first
-        // cluster (TFAT::FreeStartOf).
-        TClaimRead Read = TClaimRead::Walk;
     };
     std::vector<TCrossing> Crossings;
-    // Per owner (sorted), the parts read from it that are not kept in Crossings.
+    // Per owner (sorted), the parts read from it that are not kept in Crossings: only past
+    // kCrossingsKept of them in all (a hostile card of thousands of walks over thousands of
+    // chains), where the count stays bounded in memory and may count a part twice.
     std::vector<std::pair<std::int64_t, size_t>> MoreCrossings;
+    static constexpr size_t kCrossingsKept = size_t(1) << 20;
+    // The size of each file of Runs, where it ends inside its last cluster (a part past its
+    // size is no part): for Cross, let go by FinishCrossings.
+    std::unordered_map<std::int64_t, Int64> Sizes;
 
     // Whether a deleted file of Size bytes (Clusters of them) whose start First begins a chain
     // in the other copy is read through it: unless other entries begin there too and one of
@@ -90,6 +94,11 @@ struct TFATReadFrom {
     bool Empty() const { return Runs.empty(); }
     // Sorts the runs and works out what the look-ups need; call after the last run is added.
     void Finish();
+    // The parts of the files of Runs that the deleted file Reader is read from, walking as
+    // Walk from byte From of its data on (the bytes before are the index's as its own): each
+    // a crossing of the file whose part it is. After Finish; then FinishCrossings.
+    void Cross(std::int64_t Reader, const std::vector<TFAT::TRun> &Walk, Int64 From, Int64 ClusterBytes);
+    void FinishCrossings();
     // What the file Self, its data read as FileRuns (Size bytes, clusters of ClusterBytes),
     // must say of the others: the parts of its data that runs of other files lie in, and its
     // crossings, as its line joins them (ClaimedClustersParts): the first kClaimsNamed, each
@@ -103,6 +112,7 @@ struct TFATReadFrom {
     // cluster are counted without a walk).
     std::vector<Int64> Reach;
     std::vector<std::uint32_t> Repeats;
+    std::unordered_map<std::int64_t, size_t> Beyond;  // MoreCrossings while Cross adds
 };
 
 // The index of drive aDriveNumber (whose record is d); an empty one while its analysis runs.

@@ -548,7 +548,21 @@ TFtpResult TFtpClient::List(const QString &Folder, TFtpListing &Listing)
     TFtpResult r = Perform(p);
     if (r.ok()) {
         Listing = ParseMlsd(data);
-        return r;
+        if (Listing.Whole())
+            return r;
+        // Entries whose type the server does not give, or lines that are no entry: something
+        // stands there that the listing does not say. The plain listing may say it; where it
+        // cannot be had, the folder is not listed at all (its names are asked one by one).
+        const TFtpListing partial = Listing;
+        const TFtpResult plain = ListPlain(Folder, Listing);
+        if (plain.ok() || plain.Status == TFtpStatus::Aborted)
+            return plain;
+        const qsizetype at = plain.Message.indexOf(QLatin1String("(server: "));
+        const QString why = at >= 0 ? plain.Message.mid(at + 1).chopped(1) : plain.Message;
+        Listing = {};
+        Listing.Untyped = partial.Untyped;
+        Listing.Unreadable = partial.Unreadable;
+        return {TFtpStatus::Refused, QStringLiteral("its MLSD listing %1; LIST: %2").arg(partial.Gaps(), why)};
     }
     if (r.Status == TFtpStatus::Aborted || r.Status == TFtpStatus::LocalFailed)
         return r;
@@ -576,6 +590,9 @@ TFtpResult TFtpClient::ListPlain(const QString &Folder, TFtpListing &Listing)
     // No entry matching "*" is how libcurl reports an empty folder that it could enter.
     if (p.Code == CURLE_REMOTE_FILE_NOT_FOUND && Listing.Entries.empty())
         return {};
+    // libcurl reads no further than a line it cannot read: the folder is not listed.
+    if (p.Code == CURLE_FTP_BAD_FILE_LIST)
+        r.Message = QStringLiteral("its LIST listing holds a line that cannot be read");
     if (!r.ok())
         Listing = {};
     return r;

@@ -109,8 +109,10 @@ public:
     // Checks that Folder can be entered (CWD).
     TFtpResult ChangeDir(const QString &Folder);
     // The folder's entries: MLSD, or the plain LIST (parsed by libcurl) on a server that does
-    // not know MLSD, or where MLSD of the folder fails (refused, or its data broken off). A
-    // failure of both gives MLSD's reason.
+    // not know MLSD, or where MLSD of the folder fails (refused, or its data broken off) or is
+    // not whole (entries without their type, lines that are no entry). A failure of both
+    // gives MLSD's reason; where MLSD was not whole, what it left out and LIST's reason
+    // (Listing then keeps the counts of what was left out).
     TFtpResult List(const QString &Folder, TFtpListing &Listing);
     // The plain LIST only; links are told apart from what they point to.
     TFtpResult ListPlain(const QString &Folder, TFtpListing &Listing);

@@ -2,6 +2,7 @@
 
 #include "recovery/ftp/uFtpNames.h"
 
+#include <QStringList>
 #include <QTimeZone>
 
 namespace {
@@ -38,7 +39,7 @@ TFtpListing ParseMlsd(const QByteArray &Data)
             continue;
         const qsizetype blank = line.indexOf(' ');
         if (blank < 0) {
-            ++out.Dropped;
+            ++out.Unreadable;
             continue;
         }
         const QByteArray facts = line.left(blank);
@@ -47,10 +48,15 @@ TFtpListing ParseMlsd(const QByteArray &Data)
         e.Size = -1;
         bool typed = false;
         bool skip = false;
+        bool malformed = false;
         for (const QByteArray &fact : facts.split(';')) {
-            const qsizetype eq = fact.indexOf('=');
-            if (eq <= 0)
+            if (fact.isEmpty())
                 continue;
+            const qsizetype eq = fact.indexOf('=');
+            if (eq <= 0) {
+                malformed = true;
+                break;
+            }
             const QByteArray key = fact.left(eq).toLower();
             const QByteArray value = fact.mid(eq + 1);
             const QByteArray lower = value.toLower();
@@ -79,14 +85,34 @@ TFtpListing ParseMlsd(const QByteArray &Data)
                 // Not needed: what may be done is learnt from the server's replies.
             }
         }
+        if (malformed) {
+            ++out.Unreadable;
+            continue;
+        }
         if (skip)
             continue;
-        if (!typed || !CheckRemoteName(name).isEmpty()) {
+        if (!CheckRemoteName(name).isEmpty()) {
             ++out.Dropped;
+            continue;
+        }
+        if (!typed) {
+            ++out.Untyped;
             continue;
         }
         e.FileName = name;
         out.Entries.push_back(e);
     }
     return out;
+}
+
+QString TFtpListing::Gaps() const
+{
+    QStringList parts;
+    if (Untyped > 0)
+        parts << (Untyped == 1 ? QStringLiteral("does not say what 1 of its entries is")
+                               : QStringLiteral("does not say what %1 of its entries are").arg(Untyped));
+    if (Unreadable > 0)
+        parts << (Unreadable == 1 ? QStringLiteral("holds 1 line that cannot be read")
+                                  : QStringLiteral("holds %1 lines that cannot be read").arg(Unreadable));
+    return parts.join(QLatin1String(" and "));
 }

@@ -3,7 +3,7 @@
 #include "core/uLanguage.h"
 
 namespace {
-const char *const kEnglish[64] = {
+const char *const kEnglish[68] = {
     "FTP client", "Choose the destination folder on the server.", "Refresh", "Save", "New folder", "Delete",
     "Rename", "Name", "Size", "Date", "All files", "Destination folder:", "Choose the destination folder.",
     "Connecting to %s...", "Connected.", "The connection failed.", "Stopped by the user.", "Logging in...",
@@ -20,7 +20,10 @@ const char *const kEnglish[64] = {
     "Disconnected.", "The folder %s cannot be opened.",
     "Choose \"Plain FTP\" on the connection page to connect without encryption.", "Plain FTP, without encryption",
     "%s files were not uploaded: their data is known to be wrong.",
-    "%s file was not uploaded: its data is known to be wrong."};
+    "%s file was not uploaded: its data is known to be wrong.",
+    "The file of that name is written over, if one stood there.",
+    "Skipped: a file of that name may stand on the server.", "%s of %s files were uploaded; %s was skipped.",
+    "%s of %s files were uploaded; %s were skipped."};
 }  // namespace
 
 QString FtpFill(const QString &Text, const QStringList &Args)
@@ -42,7 +45,7 @@ QString FtpFill(const QString &Text, const QStringList &Args)
 QString FtpClientText(int Index, const QStringList &Args)
 {
     QString t = MasterFTPClient[Index];
-    if (t.isEmpty() && Index >= 0 && Index < 64)
+    if (t.isEmpty() && Index >= 0 && Index < 68)
         t = QString::fromUtf8(kEnglish[Index]);
     return FtpFill(t, Args);
 }

@@ -1,6 +1,7 @@
 #include "recovery/ftp/uFtpUpload.h"
 
 #include "_shared_units/units/uFileNames.h"
+#include "_shared_units/units/uNumbers.h"
 #include "core/uLanguage.h"
 #include "recovery/ftp/uFtpNames.h"
 #include "recovery/ftp/uFtpTexts.h"
@@ -93,6 +94,14 @@ TStanding TFtpUploadRun::Standing(const QString &Name)
                                               : TStanding::Other;
 }
 
+bool TFtpUploadRun::Unsure(const QString &Name) const
+{
+    if (!FUnlisted)
+        return false;
+    const auto it = FAsked.find(Name);
+    return it != FAsked.end() && it->second == TFtpNameState::Unknown;
+}
+
 bool TFtpUploadRun::EnterFolder(const QString &Path, bool First)
 {
     Log(FtpClientText(18));
@@ -182,10 +191,15 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item, const std::function<b
     if (replace)
         if (const TListed *l = Listed(target))
             target = l->Name;
+    // A name the server could not check is said as what it may be, never as a file that stood.
+    const bool unsure = Unsure(target);
     if (existed && !replace)
-        Log(skip ? FtpClientText(49) : FtpClientText(47), skip ? TFtpLogKind::Warning : TFtpLogKind::Information);
-    if (skip)
+        Log(skip ? FtpClientText(unsure ? 65 : 49) : FtpClientText(47),
+            skip ? TFtpLogKind::Warning : TFtpLogKind::Information);
+    if (skip) {
+        ++FSkipped;
         return true;
+    }
     const QString own = Item.FoundName.isEmpty() ? Item.Name : Item.FoundName;
     if (target != own && !typed)
         Log(QStringLiteral("\"%1\" is uploaded as \"%2\".")
@@ -231,9 +245,9 @@ bool TFtpUploadRun::UploadFile(const TFtpUploadItem &Item, const std::function<b
     FUploadedSize = before + size;
     ++FUploaded;
     if (replace) {
-        Log(FtpClientText(46));
+        Log(FtpClientText(unsure ? 64 : 46));
         if (FEnv.Replaced)
-            FEnv.Replaced(RemoteJoin(FCurrentDir, target));
+            FEnv.Replaced(RemoteJoin(FCurrentDir, target), !unsure);
     }
     Log(FtpClientText(53));
     return true;
@@ -262,6 +276,7 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
     FNames.StartRun();
     FUploadedSize = 0;
     FRefused = 0;
+    FSkipped = 0;
     FUploaded = 0;
     FFiles = int(std::count_if(Items.begin(), Items.end(), [](const TFtpUploadItem &i) { return !i.IsFolder; }));
     {
@@ -363,11 +378,21 @@ bool TFtpUploadRun::Run(const std::vector<TFtpUploadItem> &Items)
     FClient.Close();
     if (!Stopped())
         Log(FtpClientText(58));
+    // Files the answers left out are counted at the end, so the last line never says that all
+    // arrived.
+    const auto skippedLine = [this] {
+        return FtpClientText(FSkipped == 1 ? 66 : 67,
+                             {FormatNumber(FUploaded), FormatNumber(FFiles), FormatNumber(FSkipped)});
+    };
     if (FFinalSuccess) {
-        Log(FtpClientText(55));
+        Log(FSkipped > 0 ? skippedLine() : FtpClientText(55),
+            FSkipped > 0 ? TFtpLogKind::Warning : TFtpLogKind::Information);
     } else {
+        const bool endedOnError = FLastLogError;
+        if (FSkipped > 0 && !FAborted)
+            Log(skippedLine(), TFtpLogKind::Warning);
         // A run that went through every row did complete; what it left out is said last.
-        if (!FLastLogError && !(completed && FRefused > 0))
+        if (!endedOnError && !(completed && FRefused > 0))
             Log(FtpClientText(56), TFtpLogKind::Error);
         if (FRefused > 0)
             Log(FtpClientText(FRefused == 1 ? 63 : 62, {QString::number(FRefused)}), TFtpLogKind::Error);

@@ -7,9 +7,12 @@
 // writes over the file the server listed, under the server's spelling of its name, so a
 // server whose names differ by case keeps no second file beside it. A name this run sent is
 // never written over. A file sent under another name than its own is logged. A folder that
-// cannot be listed is named in a warning, and each name is then asked of the server (SIZE,
-// MDTM) before a file is sent under it, so that a file standing there gets the question too.
-// Every step is logged; the run ends at the first failure of a file, or when stopped. A file
+// cannot be listed, or whose listing leaves out what some of its entries are, is named in a
+// warning, and each name is then asked of the server (SIZE, MDTM) before a file is sent under
+// it, so that a file standing there gets the question too; where the server answers neither,
+// the lines say what may have been, never that a file was replaced. Files skipped by the
+// answers are counted in the last line. Every step is logged; the run ends at the first
+// failure of a file, or when stopped. A file
 // whose data is known to be wrong is not sent: its line says why and the run goes on.
 // A stop signal (StopSignals.h) stops the run as Abort does: the file being sent is removed
 // from the server, and the process then ends by the signal.
@@ -45,8 +48,10 @@ struct TFtpUploadEnvironment {
     std::function<TRenameResult(const QString &Name, const QString &Standing, const QString &Location,
                                 const QString &Proposal, bool CanReplace, QString &NewName)>
         FileExists;
-    // A file on the server written over by the run's Replace, by its path, once it stands.
-    std::function<void(const QString &Path)> Replaced;
+    // A file on the server written over by the run's Replace, by its path, once it stands;
+    // Known: a file stood there. Where the server could not say (neither SIZE nor MDTM in a
+    // folder it does not list), the name was taken as if one stood there, and none may have.
+    std::function<void(const QString &Path, bool Known)> Replaced;
 };
 
 class TFtpUploadRun {
@@ -71,6 +76,8 @@ public:
     bool Completed() const { return FCompleted; }
     // Files of the last run left out because their data is known to be wrong.
     int NotRecovered() const { return FRefused; }
+    // Files of the last run not sent by the answer to the question about a name taken.
+    int Skipped() const { return FSkipped; }
 
 private:
     void Log(const QString &Text, TFtpLogKind Kind = TFtpLogKind::Information);
@@ -88,6 +95,9 @@ private:
     // What stands under Name in the current folder: by its listing, or, where it could not be
     // listed, asked of the server (a failed question is kept in FCheckFailure).
     TStanding Standing(const QString &Name);
+    // Whether the server could not say whether anything stands under Name (a folder it does
+    // not list, and neither SIZE nor MDTM answered): Name was taken as standing.
+    bool Unsure(const QString &Name) const;
     // Whether the run is to end: aborted, or a stop signal came, which aborts it as Abort does.
     bool Stopped();
 
@@ -109,6 +119,7 @@ private:
     TOutputNames FNames;
     Int64 FUploadedSize = 0;
     int FRefused = 0;
+    int FSkipped = 0;
     int FUploaded = 0;
     int FFiles = 0;
 };

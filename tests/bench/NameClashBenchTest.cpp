@@ -8,7 +8,7 @@
 // "(n)" form of its repaired one (its stem cut where the name would pass 255 bytes), a name
 // that needs no repair stays its file's, and each file written under another name is said.
 #include "tests/bench/BenchRun.h"
-#include "tests/recovery/ftp/FtpTestServer.h"
+#include "tests/bench/BenchUpload.h"
 #include "tests/support/FixtureRecord.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
@@ -141,10 +141,7 @@ TEST_P(NameClashOutputs, EveryFileComesOutUnderItsOwnNameOrANumberedOneAndEachRe
     } else {
         server = std::make_unique<TFtpTestServer>(TFtpTestServer::Plain);
         ASSERT_GT(server->Port(), 0);
-        // The test server's account.
-        qputenv("FTP_USER", "user");
-        qputenv("FTP_PASSWORD", "secret");
-        run = RunBench({QStringLiteral("upload"), image, QStringLiteral("ftp://127.0.0.1:%1/").arg(server->Port())});
+        run = RunBench(UploadArgs(image, *server));
         written = filesBelow(server->Home());
     }
     const QString err = QString::fromUtf8(run.Err);

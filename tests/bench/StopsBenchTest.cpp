@@ -12,7 +12,7 @@
 // - the same FAT16 volume saved as a disk image, raw and compressed, under a limit one byte
 //   short of the image's length: it fails as the save fails a file the target cannot hold.
 #include "tests/bench/BenchRun.h"
-#include "tests/recovery/ftp/FtpTestServer.h"
+#include "tests/bench/BenchUpload.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
 
@@ -107,9 +107,7 @@ TEST_P(BenchStops, ARunStoppedInTheMiddleOfAFileEndsByTheSignalAndLeavesNothingB
     case TOutput::Upload:
         server = std::make_unique<TFtpTestServer>(TFtpTestServer::Plain);
         ASSERT_GT(server->Port(), 0);
-        qputenv("FTP_USER", "user");
-        qputenv("FTP_PASSWORD", "secret");
-        args = {QStringLiteral("upload"), FImage, QStringLiteral("ftp://127.0.0.1:%1/").arg(server->Port())};
+        args = UploadArgs(FImage, *server);
         written = server->Home();
         break;
     }

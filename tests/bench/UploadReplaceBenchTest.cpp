@@ -2,7 +2,7 @@
 // folders are named in a warning, each name is asked of the server before a file is sent under
 // it, and a second run into the same server replaces each file the first sent, saying each.
 #include "tests/bench/BenchRun.h"
-#include "tests/recovery/ftp/FtpTestServer.h"
+#include "tests/bench/BenchUpload.h"
 #include "tests/support/TestSupport.h"
 
 #include <QJsonObject>
@@ -17,10 +17,7 @@ TEST(BenchUpload, AServerThatListsNothingHasEachStandingFileAskedAndEachReplaced
         GTEST_SKIP() << "plendor-bench is not built";
     TFtpTestServer server(TFtpTestServer::Hostile, QJsonObject{{"unlisted_from_login", 1}});
     ASSERT_GT(server.Port(), 0);
-    qputenv("FTP_USER", "user");
-    qputenv("FTP_PASSWORD", "secret");
-    const QStringList args{QStringLiteral("upload"), fixturePath(QStringLiteral("fat-longclash.img")),
-                           QStringLiteral("ftp://127.0.0.1:%1/").arg(server.Port())};
+    const QStringList args = UploadArgs(fixturePath(QStringLiteral("fat-longclash.img")), server);
     const TBenchRun first = RunBench(args);
     ASSERT_EQ(first.ExitCode, 0) << first.Err.constData();
     const std::map<QString, QByteArray> sent = filesBelow(server.Home());

@@ -17,6 +17,7 @@
 #include "engine/e_uGeneral.h"
 #include "engine/fat/e_uFAT.h"
 #include "tests/engine/AnalysedImage.h"
+#include "tests/engine/PlantedCard.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
 
@@ -241,9 +242,7 @@ void checkCard(const TCopiesCase &c)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QString image = dir.filePath(QStringLiteral("card.img"));
-    const TToolRun made = RunTool(QStringLiteral("python3"),
-                                  {sourcePath(QStringLiteral("tests/fixtures/") + QString::fromUtf8(c.Script)), image,
-                                   QString::fromUtf8(c.Layout)});
+    const TToolRun made = MakeCard(QString::fromUtf8(c.Script), image, {QString::fromUtf8(c.Layout)});
     ASSERT_TRUE(made.Ok) << made.Err.toStdString();
     if (c.Unreadable) {
         image = withUnreadableFATStart(image, dir.path());
@@ -276,10 +275,7 @@ void checkCard(const TCopiesCase &c)
             if (name == QLatin1String(e.Name))
                 expect = e;
         named += *expect.Name != 0;
-        // A deleted entry's first letter is gone.
-        QString path = name;
-        if (deleted)
-            path[path.lastIndexOf(u'/') + 1] = u'_';
+        const QString path = FoundPath(name, deleted);
         const int n = files.value(LoosePathKey(path), -1);
         ASSERT_GE(n, 0);
         const TFileInfo &info = Files.List[size_t(n)].FileInfo;
@@ -296,12 +292,9 @@ void checkCard(const TCopiesCase &c)
         const TFileDoubt doubt = FoundFileDoubt(n);
         EXPECT_EQ(doubt.Kind, expect.Doubt) << doubt.Reason.toStdString();
         EXPECT_EQ(doubt.Reason.toStdString(), expect.Says);
-        const QString target = QDir(out).filePath(QString::number(rows));
-        blnRecovering = true;
-        const TFileSaveResult r = SaveFileToDisk(Files.List[size_t(n)], target, -1, -1, out);
-        blnRecovering = false;
+        QByteArray written;
+        const TFileSaveResult r = SaveFound(n, QDir(out).filePath(QString::number(rows)), out, written);
         ASSERT_TRUE(r.ok()) << r.Message.toStdString();
-        const QByteArray written = readWholeFile(target);
         EXPECT_EQ(written.size(), f[1].toLongLong());
         EXPECT_EQ(sha256(written) == f[3], expect.Whole);
         if (expect.SleuthKitRight) {
@@ -343,8 +336,7 @@ TEST(FatCopies, LoadedAnalysisReadsTheOtherCopyAsTheAnalysisDid)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString image = dir.filePath(QStringLiteral("card.img"));
-    const TToolRun made = RunTool(QStringLiteral("python3"), {sourcePath(QStringLiteral("tests/fixtures/make_fat_copies.py")),
-                                                              image, QStringLiteral("fat32-middle")});
+    const TToolRun made = MakeCard(QStringLiteral("make_fat_copies.py"), image, {QStringLiteral("fat32-middle")});
     ASSERT_TRUE(made.Ok) << made.Err.toStdString();
     const TAnalysedImage a(image);
     ASSERT_EQ(a.Volumes.size(), 1u);
@@ -361,16 +353,14 @@ TEST(FatCopies, LoadedAnalysisReadsTheOtherCopyAsTheAnalysisDid)
     ASSERT_GE(n, 0);
     EXPECT_FALSE(Files.List[size_t(n)].FileInfo.blnDeleted);
     EXPECT_EQ(FoundFileDoubt(n).Reason, QString::fromStdString(kKeep1Middle));
-    const QString target = dir.filePath(QStringLiteral("KEEP1.BIN"));
-    blnRecovering = true;
-    const TFileSaveResult r = SaveFileToDisk(Files.List[size_t(n)], target, -1, -1, dir.path());
-    blnRecovering = false;
+    QByteArray written;
+    const TFileSaveResult r = SaveFound(n, dir.filePath(QStringLiteral("KEEP1.BIN")), dir.path(), written);
     ASSERT_TRUE(r.ok()) << r.Message.toStdString();
     QByteArray sha;
     for (const QByteArray &line : made.Out.split('\n'))
         if (line.startsWith("KEEP1.BIN\t"))
             sha = line.split('\t').value(2);
-    EXPECT_EQ(sha256(readWholeFile(target)).toUtf8(), sha);
+    EXPECT_EQ(sha256(written).toUtf8(), sha);
 }
 
 }  // namespace

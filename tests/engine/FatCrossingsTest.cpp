@@ -3,17 +3,20 @@
 // tests/fixtures/make_fat_crossings.py (mkfs.fat and mtools, then the tables written as damage
 // or a crash leaves them): a live file's rest read on as contiguous past a chain both copies
 // break, or a live entry read as contiguous from its first cluster where both copies have its
-// chain free there, with a deleted file read over the same free clusters (on a card with one
-// copy of the table too), or over a deleted file's chain in the other copy; a deleted file read through
-// that chain, with an older deleted file read over it; two deleted entries at the start of
-// such a chain, which is the one whose size it fits. No file is refused for those
+// chain free there (one whose start is not of its type too: every doubt said), with a
+// deleted file read over the same free clusters (on a card with one copy of the table too),
+// or over a deleted file's chain in the other copy; a deleted file read through that chain,
+// with an older deleted file read over it; two deleted entries at the start of such a chain,
+// which is the one whose size it fits. No file is refused for those
 // clusters, none is written with another's bytes without naming it and the bytes, the intact
 // files are never named, and where The Sleuth Kit reads a file right, ours is the same.
 #include "engine/e_uDrives.h"
+#include "engine/e_uFileDoubtText.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
 #include "engine/e_uGeneral.h"
 #include "tests/engine/AnalysedImage.h"
+#include "tests/engine/PlantedCard.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
 
@@ -101,6 +104,20 @@ const TCrossingCase kCrossings[] = {
        "written as it lies, but other files hold or claim its clusters: bytes 102400 to 159231 lie in clusters that "
        "DCIM/L.bin is read from as contiguous: its chain is free from its first cluster in the FAT",
        false, true, {{102400, "DCIM/L.BIN", 0, 56832}}}}},
+    // The same, L a .JPG whose bytes do not begin as a JPEG does: every doubt it has is said,
+    // one after another, its start first (the kind it is grouped under), then how it is read
+    // and who is read from its bytes too.
+    {"free-start-jpg",
+     {{"DCIM/L.JPG", TFileDoubtKind::NotItsType,
+       "written, but its start does not begin as a .jpg does: it may hold another file's bytes; its entry is not "
+       "deleted, but its chain ends at a free entry of the FAT at its first cluster 0x291, in both copies: it is read as "
+       "contiguous from there, as the rest of a broken chain is; bytes 0 to 56831 lie in clusters that the deleted "
+       "DCIM/?.bin is read from too",
+       true, false, {}, true},
+      {"DCIM/D.BIN", TFileDoubtKind::Claimed,
+       "written as it lies, but other files hold or claim its clusters: bytes 102400 to 159231 lie in clusters that "
+       "DCIM/L.jpg is read from as contiguous: its chain is free from its first cluster in both copies",
+       false, true, {{102400, "DCIM/L.JPG", 0, 56832}}}}},
     // L's rest, read on past its break, runs over G's old clusters, which A005 took and is read
     // from through the second copy's chain: each names the other.
     {"rest-crash",
@@ -152,8 +169,7 @@ TEST_P(FatCrossings, EachFileNamesTheOtherAndTheBytes)
     ASSERT_TRUE(dir.isValid());
     const QString image = dir.filePath(QStringLiteral("card.img"));
     const QString planted = dir.filePath(QStringLiteral("planted"));
-    const TToolRun made = RunTool(QStringLiteral("python3"), {sourcePath(QStringLiteral("tests/fixtures/make_fat_crossings.py")),
-                                                              image, QString::fromUtf8(c.Layout), planted});
+    const TToolRun made = MakeCard(QStringLiteral("make_fat_crossings.py"), image, {QString::fromUtf8(c.Layout), planted});
     ASSERT_TRUE(made.Ok) << made.Err.toStdString();
     QHash<QString, QString> address;  // by LoosePathKey
     for (const TFlsEntry &e : Fls(image))
@@ -180,9 +196,7 @@ TEST_P(FatCrossings, EachFileNamesTheOtherAndTheBytes)
             if (name == QLatin1String(e.Name))
                 expect = e;
         named += *expect.Name != 0;
-        QString path = name;
-        if (deleted)
-            path[path.lastIndexOf(u'/') + 1] = u'_';
+        const QString path = FoundPath(name, deleted);
         const int n = files.value(LoosePathKey(path), -1);
         ASSERT_GE(n, 0);
         EXPECT_EQ(Files.List[size_t(n)].FileInfo.blnDeleted, deleted || expect.ListedDeleted);
@@ -191,13 +205,12 @@ TEST_P(FatCrossings, EachFileNamesTheOtherAndTheBytes)
         const TFileDoubt doubt = FoundFileDoubt(n);
         EXPECT_EQ(doubt.Kind, expect.Doubt) << doubt.Reason.toStdString();
         EXPECT_EQ(doubt.Reason.toStdString(), expect.Says);
+        // The text the tip, the properties, the status bar and the finish page show: all of it.
+        EXPECT_EQ(FileDoubtText(doubt).toStdString(), expect.Says);
 
-        const QString target = QDir(out).filePath(QString::number(rows));
-        blnRecovering = true;
-        const TFileSaveResult r = SaveFileToDisk(Files.List[size_t(n)], target, -1, -1, out);
-        blnRecovering = false;
+        QByteArray written;
+        const TFileSaveResult r = SaveFound(n, QDir(out).filePath(QString::number(rows)), out, written);
         ASSERT_TRUE(r.ok()) << r.Message.toStdString();
-        const QByteArray written = readWholeFile(target);
         EXPECT_EQ(written.size(), f[1].toLongLong());
         EXPECT_EQ(sha256(written) == f[3], expect.Whole);
         // The bytes a line names are the other file's, planted there.

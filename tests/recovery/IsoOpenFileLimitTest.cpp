@@ -79,7 +79,7 @@ TEST(IsoOpenFileLimit, AnImageOfMoreFilesThanTheProcessMayOpenIsWritten)
         if (f.FileInfo.aDriveNumber != drive || f.FileInfo.blnDeleted)
             continue;
         files += !f.FileInfo.blnFolder;
-        if (!paths.PathOf(int(i)).contains(u'/'))
+        if (paths.IsTopLevel(int(i)))
             chosen.push_back({f.Id, false});
     }
     ASSERT_GT(files, 256);

@@ -149,6 +149,7 @@ TEST(FileTree, TheCharacterChosenInTheQuestionRepairsTheRestOfTheFill)
     const QModelIndex top = child(t, t.TopRow(), "t-p");
     ASSERT_TRUE(top.isValid()) << childNames(t, t.TopRow()).join(',').toStdString();
     EXPECT_EQ(t.Row(t.RowIndexOf(top)).FoundName, QString()) << "the name given in the question";
+    EXPECT_EQ(t.Row(t.RowIndexOf(top)).AnsweredName, "t?p") << "kept for the log, said as given in the question";
     const QModelIndex file = child(t, top, "a-b.txt"), folder = child(t, top, "c-d");
     ASSERT_TRUE(file.isValid() && folder.isValid()) << childNames(t, top).join(',').toStdString();
     EXPECT_EQ(t.Row(t.RowIndexOf(file)).FoundName, "a:b.txt");

@@ -123,7 +123,7 @@ protected:
         }
         const TFoundPaths paths(FDrive);
         for (size_t i = 0; i < Files.List.size(); ++i)
-            if (Files.List[i].FileInfo.aDriveNumber == FDrive && !paths.PathOf(int(i)).contains(u'/')
+            if (Files.List[i].FileInfo.aDriveNumber == FDrive && paths.IsTopLevel(int(i))
                 && Files.List[i].ParentCluster != pcLostAndFound)
                 out.push_back({Files.List[i].Id, false});
         return out;

@@ -429,15 +429,15 @@ TEST(SaveWalk, ResultFilesKeepTheirFoldersBelowTheTarget)
 {
     RecoveringOn on;
     struct Case {
-        QString FilePath;  // what the link gives
+        QStringList FilePath;  // what the link gives
         bool Folders;
         QString Expected;  // below the target
     };
     const Case cases[] = {
-        {"Photos/Trip", true, "Photos/Trip/a.jpg"},
-        {"", true, "a.jpg"},
-        {"../../etc", true, RepairFileName("..", u'_') + "/" + RepairFileName("..", u'_') + "/etc/a.jpg"},
-        {"Photos/Trip", false, "a.jpg"},
+        {{"Photos", "Trip"}, true, "Photos/Trip/a.jpg"},
+        {{}, true, "a.jpg"},
+        {{"..", "..", "etc"}, true, RepairFileName("..", u'_') + "/" + RepairFileName("..", u'_') + "/etc/a.jpg"},
+        {{"Photos", "Trip"}, false, "a.jpg"},
     };
     for (const Case &c : cases) {
         QTemporaryDir dir;
@@ -450,8 +450,8 @@ TEST(SaveWalk, ResultFilesKeepTheirFoldersBelowTheTarget)
         o.Folders = c.Folders;
         o.IsMasterResults = true;
         const TSaveSummary s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
-        EXPECT_EQ(s.Written, 1) << c.FilePath.toStdString();
-        EXPECT_TRUE(QFile::exists(dir.filePath(c.Expected))) << c.FilePath.toStdString();
+        EXPECT_EQ(s.Written, 1) << c.Expected.toStdString();
+        EXPECT_TRUE(QFile::exists(dir.filePath(c.Expected))) << c.Expected.toStdString();
     }
 }
 
@@ -464,7 +464,8 @@ TEST(SaveWalk, FoldersOfResultPathsAreNamedAsFilesAre)
 {
     RecoveringOn on;
     struct TFile {
-        QString Path, Name;  // the folders it lay in (the link's path), its name
+        QStringList Path;  // the folders it lay in (the link's path)
+        QString Name;
     };
     struct TDialog {
         int Answer;     // 1 Rename, 7 Skip, 9 Skip All
@@ -485,33 +486,52 @@ TEST(SaveWalk, FoldersOfResultPathsAreNamedAsFilesAre)
     };
     const Case cases[] = {
         {"box unticked: the folder is asked about once",
-         {{"?EEP", "x.txt"}, {"?EEP", "y.txt"}},
+         {{{"?EEP"}, "x.txt"}, {{"?EEP"}, "y.txt"}},
          false, {1, "KEEP", {}},
          {"?EEP (folder)"}, {"KEEP/x.txt", "KEEP/y.txt"}, {{"?EEP", {"KEEP", "typed"}}}, 0},
         {"the character chosen in the first question, for the rest of the run",
-         {{"", "a?b.txt"}, {"?EEP", "x.txt"}, {"Docs/?EEP", "z.txt"}},
+         {{{}, "a?b.txt"}, {{"?EEP"}, "x.txt"}, {{"Docs", "?EEP"}, "z.txt"}},
          false, {1, {}, u'-'},
          {"?EEP (folder)"}, {"-EEP/x.txt", "Docs/-EEP/z.txt", "a-b.txt"},
          {{"?EEP", {"-EEP", "typed"}}, {"a?b.txt", {"a-b.txt", "repair"}}, {"Docs/?EEP", {"Docs/-EEP", "repair"}}}, 0},
         {"box ticked on the options page: replaced without a question",
-         {{"Docs/?EEP", "x.txt"}}, true, {7, {}, {}},
+         {{{"Docs", "?EEP"}, "x.txt"}}, true, {7, {}, {}},
          {}, {"Docs/_EEP/x.txt"}, {{"Docs/?EEP", {"Docs/_EEP", "repair"}}}, 0},
         {"Skip: the folder's files are left out, the others written",
-         {{"?EEP", "x.txt"}, {"Fine", "f.txt"}, {"?EEP/Deeper", "y.txt"}},
+         {{{"?EEP"}, "x.txt"}, {{"Fine"}, "f.txt"}, {{"?EEP", "Deeper"}, "y.txt"}},
          false, {7, {}, {}},
          {"?EEP (folder)"}, {"Fine/f.txt"}, {}, 2},
         {"Skip All: files and folders with refused characters after it, without a question",
-         {{"A/?EEP", "x.txt"}, {"A", "a*b.txt"}, {"A", "ok.txt"}, {"B/C:D", "z.txt"}},
+         {{{"A", "?EEP"}, "x.txt"}, {{"A"}, "a*b.txt"}, {{"A"}, "ok.txt"}, {{"B", "C:D"}, "z.txt"}},
          false, {9, {}, {}},
          {"?EEP (folder)"}, {"A/ok.txt"}, {}, 3},
         {"a live file keeps its own name beside a folder repaired to it",
-         {{"?EEP", "x.txt"}, {"", "_EEP"}}, true, {7, {}, {}},
+         {{{"?EEP"}, "x.txt"}, {{}, "_EEP"}}, true, {7, {}, {}},
          {}, {"_EEP", "_EEP (2)/x.txt"}, {{"?EEP", {"_EEP (2)", "repair+clash"}}}, 0},
+        // A FAT or NTFS name may hold a "/": one folder or one file all the same, repaired as
+        // a backslash is, never a folder of its own.
+        {"names holding \"/\" repaired as \"\\\" is, without a question",
+         {{{"sl/ash"}, "x/y.txt"}, {{"sl/ash"}, "in.txt"}, {{"a/b", "c\\d"}, "deep/er/z.txt"}, {{}, "back\\slash.txt"}},
+         true, {7, {}, {}},
+         {}, {"a_b/c_d/deep_er_z.txt", "back_slash.txt", "sl_ash/in.txt", "sl_ash/x_y.txt"},
+         {{"sl/ash", {"sl_ash", "repair"}}, {"sl/ash/x/y.txt", {"sl_ash/x_y.txt", "repair"}},
+          {"a/b", {"a_b", "repair"}}, {"a/b/c\\d", {"a_b/c_d", "repair"}},
+          {"a/b/c\\d/deep/er/z.txt", {"a_b/c_d/deep_er_z.txt", "repair"}}, {"back\\slash.txt", {"back_slash.txt", "repair"}}},
+         0},
+        {"a folder holding \"/\" asked about as one folder, the character chosen there kept",
+         {{{"sl/ash"}, "x.txt"}, {{}, "p/q.txt"}},
+         false, {1, {}, u'-'},
+         {"sl/ash (folder)"}, {"p-q.txt", "sl-ash/x.txt"},
+         {{"sl/ash", {"sl-ash", "typed"}}, {"p/q.txt", {"p-q.txt", "repair"}}}, 0},
+        {"Skip on a folder holding \"/\": its files counted as skipped",
+         {{{"sl/ash"}, "x.txt"}, {{"sl/ash", "in"}, "y.txt"}, {{"ok"}, "z.txt"}},
+         false, {7, {}, {}},
+         {"sl/ash (folder)"}, {"ok/z.txt"}, {}, 2},
     };
     for (const Case &c : cases) {
         QTemporaryDir dir;
         TFakeDisk disk;
-        std::map<int, QString> paths;
+        std::map<int, QStringList> paths;
         int n = 1;
         for (const TFile &f : c.files) {
             disk.Entries[n] = {f.Name, false, 1, f.Name.toUtf8(), {}, true};
@@ -595,7 +615,8 @@ TEST(SaveWalk, LoopingFoldersEndAndFailuresAreReported)
 }
 
 // A file written that may not hold its own bytes is named with the kind of doubt and its
-// reason; a file that was not written is a failure only, whatever its doubt.
+// reason, and so is a folder whose listing may not be whole; a file that was not written is a
+// failure only, whatever its doubt.
 TEST(SaveWalk, FilesWrittenWithDoubtsAreNamedByKind)
 {
     RecoveringOn on;
@@ -611,6 +632,7 @@ TEST(SaveWalk, FilesWrittenWithDoubtsAreNamedByKind)
     disk.Failure["denied.bin"] = EACCES;
     disk.Link.OnGetFileDoubt = [](int n) -> TFileDoubt {
         switch (n) {
+        case 1: return {TFileDoubtKind::FolderListing, QStringLiteral("its chain ends at a free entry of the FAT")};
         case 2:
         case 4: return {TFileDoubtKind::Record, QStringLiteral("its MFT record %1 was written only in part").arg(n)};
         case 5: return {TFileDoubtKind::NotItsType, QStringLiteral("written, but its start does not begin as a .jpg does")};
@@ -623,12 +645,13 @@ TEST(SaveWalk, FilesWrittenWithDoubtsAreNamedByKind)
     o.Target = dir.path();
     const TSaveSummary s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
     EXPECT_EQ(s.Written, 4);
-    ASSERT_EQ(s.Uncertain.size(), 3u);
+    ASSERT_EQ(s.Uncertain.size(), 4u);
     const struct {
         const char *Name;
         TFileDoubtKind Kind;
         const char *Reason;
-    } expected[] = {{"top/torn.bin", TFileDoubtKind::Record, "its MFT record 2 was written only in part"},
+    } expected[] = {{"top", TFileDoubtKind::FolderListing, "its chain ends at a free entry of the FAT"},
+                    {"top/torn.bin", TFileDoubtKind::Record, "its MFT record 2 was written only in part"},
                     {"top/photo.jpg", TFileDoubtKind::NotItsType, "written, but its start does not begin as a .jpg does"},
                     {"top/marked.txt", TFileDoubtKind::MarkedOnly, "its first cluster 6 is marked in use"}};
     for (const auto &e : expected) {

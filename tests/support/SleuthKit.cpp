@@ -46,7 +46,7 @@ TToolRun RunTool(const QString &tool, const QStringList &args)
     return r;
 }
 
-QString MakeMtoolsVolume(const QString &Image, const std::vector<TMtoolsFile> &Files, int MiB)
+QString MakeMtoolsVolume(const QString &Image, const std::vector<TMtoolsFile> &Files, int MiB, int FatBits)
 {
     if (!HaveTools({QStringLiteral("mkfs.vfat"), QStringLiteral("mcopy"), QStringLiteral("mmd"), QStringLiteral("touch")}))
         return QStringLiteral("mkfs.vfat or mtools is not installed");
@@ -55,7 +55,7 @@ QString MakeMtoolsVolume(const QString &Image, const std::vector<TMtoolsFile> &F
         if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(MiB) << 20))
             return QStringLiteral("cannot create %1").arg(Image);
     }
-    if (!RunTool(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("16"), Image}).Ok)
+    if (!RunTool(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QString::number(FatBits), Image}).Ok)
         return QStringLiteral("mkfs.vfat failed");
     qputenv("MTOOLS_SKIP_CHECK", "1");
     const QString i = QStringLiteral("-i");

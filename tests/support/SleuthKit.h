@@ -50,8 +50,8 @@ QString MakeCardImage(const QString &Image, std::vector<TCardFile> &Record, bool
 // MakeCardImage's.
 QString MakeHighCardImage(const QString &Image, const QString &Kind, std::vector<TCardFile> &Record);
 
-// A small FAT16 volume written by mkfs.vfat and mtools: each folder made by mmd, each file
-// copied by mcopy with its own modification time.
+// A small FAT16 volume (FatBits 32: FAT32) written by mkfs.vfat and mtools: each folder made
+// by mmd, each file copied by mcopy with its own modification time.
 struct TMtoolsFile {
     QString Path;          // on the volume, "/"-separated; ending in "/" for a folder
     QByteArray Data;
@@ -59,7 +59,7 @@ struct TMtoolsFile {
 };
 // Empty on success, else why not ("... not installed" when a tool is missing). Folders are
 // made before the files, in the order given.
-QString MakeMtoolsVolume(const QString &Image, const std::vector<TMtoolsFile> &Files, int MiB = 16);
+QString MakeMtoolsVolume(const QString &Image, const std::vector<TMtoolsFile> &Files, int MiB = 16, int FatBits = 16);
 // Deletes a folder and everything in it with mdeltree.
 QString MtoolsDeleteTree(const QString &Image, const QString &Folder);
 // Sets characters in long names that no tool writes (a tab, a backslash): each UTF-16 name

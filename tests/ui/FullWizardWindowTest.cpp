@@ -20,6 +20,7 @@
 #include "_shared_units/units/widgets/uRename.h"
 #include "tests/support/FinishLines.h"
 #include "tests/support/FixtureRecord.h"
+#include "tests/support/SlashNamesVolume.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/ui/WizardDriver.h"
 #include "ui/uStatusBar.h"
@@ -27,6 +28,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,10 +73,11 @@ protected:
         CloseWindow();
     }
 
-    // The fixture's drive, mounted as the command channel mounts it; -1 when it failed.
+    // The drive of Image (a fixture's name, or a path), mounted as the command channel mounts
+    // it; -1 when it failed.
     int Mount(const QString &Image)
     {
-        const QPersistentModelIndex root = MountByCommand(fixturePath(Image));
+        const QPersistentModelIndex root = MountByCommand(QFileInfo(Image).isAbsolute() ? Image : fixturePath(Image));
         if (!root.isValid() || Files.IsWrongNumber(Node(root)->Data))
             return -1;
         return Files.List[size_t(Node(root)->Data)].FileInfo.aDriveNumber;
@@ -134,6 +137,23 @@ protected:
             }
         });
         ASSERT_FALSE(fRecoveryMaster->isVisible());
+    }
+
+    // The same with every type, to the end; Headings and Lines are the finish page's, which is
+    // pictured as Shot.
+    void RunMasterEveryType(int Drive, QStringList &Headings, QStringList &Lines, const char *Shot)
+    {
+        RunMaster(Drive, [&](TfRecoveryMaster *m) {
+            switch (m->ActivePage()) {
+            case 3: m->btnNext->click(); return true;  // every type
+            case 8:
+                Headings = plendor::test::FinishListLines(*m->frmFinish, true);
+                Lines = plendor::test::FinishListLines(*m->frmFinish, false);
+                Picture(m, Shot);
+                return false;
+            default: return false;
+            }
+        });
     }
 
     // The rows of the results page: name and size.
@@ -226,52 +246,20 @@ TEST_F(FullWizardWindow, FoldersOfTheResultsAreAskedAboutAndSaidAsFilesAre)
         EXPECT_TRUE(why.contains(QLatin1String("not installed"))) << why.toStdString();
         GTEST_SKIP() << why.toStdString();
     }
-    const QPersistentModelIndex root = MountByCommand(image);
-    ASSERT_TRUE(root.isValid() && !Files.IsWrongNumber(Node(root)->Data));
-    const int drive = Files.List[size_t(Node(root)->Data)].FileInfo.aDriveNumber;
-    // The box unticked, for this test only; the program's rename dialog, for this test only.
-    struct TUserRename {
-        explicit TUserRename(QWidget *Owner)
-        {
-            Master_Recovery_CanReplaceSymbols = false;
-            Master_Recovery_UnknownSymbols = QStringLiteral("_");
-            fRename = new TfRename(Owner);
-        }
-        ~TUserRename()
-        {
-            delete fRename;
-            fRename = nullptr;
-            Master_Recovery_CanReplaceSymbols = true;
-            Master_Recovery_UnknownSymbols = QStringLiteral("_");
-        }
-    } dialog(w.get());
-    // The dialog answered as a user does: the box ticked, "-" typed in it.
+    const int drive = Mount(image);
+    ASSERT_GE(drive, 0);
+    // The box unticked, for this test only; the program's rename dialog, for this test only,
+    // answered as a user does: the box ticked, "-" typed in it.
     QStringList asked;
-    QTimer user;
-    user.setInterval(10);
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        if (!fRename->isVisible())
-            return;
-        asked << fRename->windowTitle() + QStringLiteral(": ") + fRename->edOldFileName->text();
-        Picture(fRename, "rename-folder-question.png");
-        fRename->cbReplaceSymbols->setChecked(true);
-        fRename->edUnknownSymbols->setText(QStringLiteral("-"));
-        fRename->btnRename->click();
+    const TRenameQuestion dialog(w.get(), [&](TfRename &question) {
+        asked << question.windowTitle() + QStringLiteral(": ") + question.edOldFileName->text();
+        Picture(&question, "rename-folder-question.png");
+        question.cbReplaceSymbols->setChecked(true);
+        question.edUnknownSymbols->setText(QStringLiteral("-"));
+        question.btnRename->click();
     });
-    user.start();
     QStringList headings, lines;
-    RunMaster(drive, [&](TfRecoveryMaster *m) {
-        switch (m->ActivePage()) {
-        case 3: m->btnNext->click(); return true;  // every type
-        case 8:
-            headings = plendor::test::FinishListLines(*m->frmFinish, true);
-            lines = plendor::test::FinishListLines(*m->frmFinish, false);
-            Picture(m, "rename-folder-finish.png");
-            return false;
-        default: return false;
-        }
-    });
-    user.stop();
+    RunMasterEveryType(drive, headings, lines, "rename-folder-finish.png");
     EXPECT_TRUE(Master_Recovery_CanReplaceSymbols) << "the box ticked in the question is kept as the setting";
     EXPECT_EQ(asked, QStringList{QStringLiteral("Rename Folder: ?EEP")}) << asked.join(u'|').toStdString();
     QStringList written;
@@ -293,6 +281,40 @@ TEST_F(FullWizardWindow, FoldersOfTheResultsAreAskedAboutAndSaidAsFilesAre)
     lines.sort();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("?ead.txt: written as -ead.txt"), QStringLiteral("?eep: written as -eep"),
                                   QStringLiteral("?old: written as -old")}))
+        << lines.join(u'|').toStdString();
+}
+
+// A FAT32 volume whose deleted long names hold "/" (tests/support/SlashNamesVolume.h): the
+// results road keeps each name whole, a folder "gone/dir" one folder and a file "del/x.txt"
+// one file at the root, each repaired as a backslash is, and the finish page names them.
+TEST_F(FullWizardWindow, NamesHoldingASlashAreOneNameOnTheResultsRoad)
+{
+    QTemporaryDir images;
+    const QString image = images.filePath(QStringLiteral("slash.img"));
+    if (const QString why = plendor::test::MakeSlashNamesVolume(image); !why.isEmpty()) {
+        EXPECT_TRUE(why.contains(QLatin1String("not installed"))) << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    const int drive = Mount(image);
+    ASSERT_GE(drive, 0);
+    Master_Recovery_UnknownSymbols = QStringLiteral("_");
+    QStringList headings, lines;
+    RunMasterEveryType(drive, headings, lines, "slash-names-finish.png");
+    std::map<QString, QByteArray> expected;
+    for (const plendor::test::TSlashFile &f : plendor::test::SlashNamesLayout()) {
+        QStringList path;
+        for (const QString &name : f.Path)
+            path << QString(name).replace(u'/', u'_').replace(u'\\', u'_');
+        if (f.Deleted)
+            expected[path.join(u'/')] = f.Data;
+    }
+    EXPECT_EQ(plendor::test::filesBelow(target.path()), expected);
+    EXPECT_EQ(headings, QStringList{QStringLiteral("3 files or folders were written under other names than their own:")})
+        << headings.join(u'|').toStdString();
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("del/x.txt: written as del_x.txt"),
+                                  QStringLiteral("gone/dir/g/2.txt: written as gone_dir/g_2.txt"),
+                                  QStringLiteral("gone/dir: written as gone_dir")}))
         << lines.join(u'|').toStdString();
 }
 

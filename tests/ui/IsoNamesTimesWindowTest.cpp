@@ -70,32 +70,11 @@ TEST_F(IsoNamesTimesWindow, RecordsCarryTheFoundTimesAndNamesAReaderCannotHoldAr
     ASSERT_EQ(fls.count(QStringLiteral("Reports/a;b.txt")), 1u);
     ASSERT_EQ(fls.at(QStringLiteral("Reports/report.txt")), 1400000000);
 
-    const QPersistentModelIndex root = MountByCommand(image);
-    ASSERT_TRUE(root.isValid());
-    ASSERT_TRUE(Expand(root));
-    w->tvFolders->setCurrentIndex(root);
-    ASSERT_TRUE(WaitUntil([&] { return !w->IsFunctionWorking; }));
-    questions.clear();
+    ASSERT_NO_FATAL_FAILURE(MountAndChooseRoot(image));
 
     QStringList log;
     bool finalSuccess = false;
-    RunWizardCommand(w->acttvFoldersRecovery, [&](TfRecoveryMaster *m) {
-        switch (m->ActivePage()) {
-        case 7:
-        case 17:
-        case 15: m->btnNext->click(); break;
-        case 16:
-            if (!m->frmFinalAction->IsWorking() && m->btnNext->text() == TextOr(e_Controls[19], "Finish")) {
-                log = WizardLog(m);
-                finalSuccess = m->frmFinalAction->FFinalSuccess;
-                Picture(m, "iso-names-times.png");
-                m->btnNext->click();
-            }
-            break;
-        default: break;
-        }
-    });
-    ASSERT_TRUE(fRecoveryMaster && !fRecoveryMaster->isVisible());
+    ASSERT_NO_FATAL_FAILURE(WriteImage("iso-names-times.png", log, finalSuccess));
     EXPECT_TRUE(questions.isEmpty()) << questions.join(u'\n').toStdString();
     EXPECT_TRUE(finalSuccess) << log.join(u'\n').toStdString();
 

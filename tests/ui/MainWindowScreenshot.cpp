@@ -3,7 +3,8 @@
 // expanding its node; after the analyses the last volume is selected and the window saved.
 // Runs only when asked for (scripts/screenshot sets PLENDOR_SCREENSHOT and
 // PLENDOR_SCREENSHOT_IMAGE, PLENDOR_SCREENSHOT_LANGUAGES and runs the disabled test;
-// scripts/screenshot-filelist also sets PLENDOR_SCREENSHOT_SELECT).
+// scripts/screenshot-filelist also sets PLENDOR_SCREENSHOT_SELECT; PLENDOR_SCREENSHOT_SELECT=/NAME
+// shows the folder NAME of the last volume's root).
 #include "tests/support/TestSupport.h"
 #include "_shared_units/units/uMessages.h"
 #include "core/uLanguage.h"
@@ -89,6 +90,16 @@ TEST(MainWindowScreenshot, DISABLED_AfterAnalysingTheVolumes)
         ASSERT_NE(shown, nullptr) << "no folder of the last volume holds deleted files";
         for (TTreeNode *p = shown->Parent(); p; p = p->Parent())
             w.tvFolders->expand(w.FolderModel->IndexOf(p));
+    }
+    // PLENDOR_SCREENSHOT_SELECT=/NAME: the list shows the folder NAME of the last volume's root.
+    if (const QString select = qEnvironmentVariable("PLENDOR_SCREENSHOT_SELECT"); select.startsWith(u'/')) {
+        w.ExpandNode(last);
+        shown = nullptr;
+        for (int i = 0; i < last->Count() && !shown; ++i)
+            if (last->Item(i)->Text == select.mid(1))
+                shown = last->Item(i);
+        ASSERT_NE(shown, nullptr) << "the last volume's root holds no folder " << select.toStdString();
+        w.tvFolders->expand(w.FolderModel->IndexOf(last));
     }
     w.SelectNode(shown);
     w.ExpandNode(shown);

@@ -40,12 +40,7 @@ TEST_F(RefusedFilesWindow, AnImageOfACutCopyLeavesOutTheFilesPastTheEndAndSaysWh
         ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
         ASSERT_GT(out.write(in.read(3 << 20)), 0);
     }
-    const QPersistentModelIndex root = MountByCommand(cut);
-    ASSERT_TRUE(root.isValid());
-    ASSERT_TRUE(Expand(root));
-    w->tvFolders->setCurrentIndex(root);
-    ASSERT_TRUE(WaitUntil([&] { return !w->IsFunctionWorking; }));
-    questions.clear();
+    ASSERT_NO_FATAL_FAILURE(MountAndChooseRoot(cut));
 
     QStringList log, pages;
     QString comment;
@@ -55,23 +50,14 @@ TEST_F(RefusedFilesWindow, AnImageOfACutCopyLeavesOutTheFilesPastTheEndAndSaysWh
         const int page = m->ActivePage();
         if (pages.isEmpty() || pages.back() != QString::number(page))
             pages << QString::number(page);
-        switch (page) {
-        case 7:
-        case 17:
-        case 15: m->btnNext->click(); break;
-        case 16:
-            if (!m->frmFinalAction->IsWorking() && m->btnNext->text() == TextOr(e_Controls[19], "Finish")) {
-                log = WizardLog(m);
-                comment = m->lblComments->text();
-                finalSuccess = m->frmFinalAction->FFinalSuccess;
-                written = m->frmFinalAction->FWriteSucceeded;
-                notRecovered = m->frmFinalAction->FNotRecovered;
-                Picture(m, "iso-refused-files.png");
-                m->btnNext->click();
-            }
-            break;
-        default: break;
-        }
+        AnswerIsoImage(m, [&](TfRecoveryMaster *end) {
+            log = WizardLog(end);
+            comment = end->lblComments->text();
+            finalSuccess = end->frmFinalAction->FFinalSuccess;
+            written = end->frmFinalAction->FWriteSucceeded;
+            notRecovered = end->frmFinalAction->FNotRecovered;
+            Picture(end, "iso-refused-files.png");
+        });
     });
     ASSERT_TRUE(fRecoveryMaster && !fRecoveryMaster->isVisible());
 

@@ -409,8 +409,9 @@ TEST(FtpUpload, AFileStandingInAFolderThatCannotBeListedIsAskedAboutAsAListedOne
         EXPECT_EQ(readFile(server.HomePath("dest/NEW.txt")), "new");
         EXPECT_EQ(readFile(server.HomePath("dest/Mixed.txt")), "old mixed");
         EXPECT_EQ(readFile(server.HomePath("dest/fresh.txt")), "fresh");
-        EXPECT_TRUE(log.Lines.contains(FtpClientText(46))) << lines.toStdString();
-        EXPECT_TRUE(log.Lines.contains(FtpClientText(49))) << lines.toStdString();
+        // Where the server cannot say what stands there, the lines say what may have been.
+        EXPECT_TRUE(log.Lines.contains(FtpClientText(k.Unknown ? 64 : 46))) << lines.toStdString();
+        EXPECT_TRUE(log.Lines.contains(FtpClientText(k.Unknown ? 65 : 49))) << lines.toStdString();
         EXPECT_TRUE(leftovers(server.Home()).isEmpty()) << leftovers(server.Home()).join(' ').toStdString();
         // Said once, naming the folder, with the server's reply.
         const QStringList unlisted = log.Lines.filter("cannot be listed");
@@ -425,5 +426,150 @@ TEST(FtpUpload, AFileStandingInAFolderThatCannotBeListedIsAskedAboutAsAListedOne
                 << lines.toStdString();
         }
         EXPECT_EQ(log.Lines.filter("neither SIZE nor MDTM").size(), k.Unknown ? 1 : 0) << lines.toStdString();
+    }
+}
+
+// "a b c.txt" and DLINK.txt stand in the destination, and the server's MLSD does not say
+// what they are (no type fact, which a server need not give) or holds a line that is no
+// entry. Such a listing is no listing of the folder: the plain LIST is read instead, and
+// where that fails too the folder is named in a warning and each name asked of the server.
+// Either way each standing name gets the question as a file does (Replace, then Skip), and
+// the last line counts the file skipped.
+TEST(FtpUpload, AListingThatDoesNotSayWhatStandsThereIsNoListing)
+{
+    const QJsonArray dest{"/dest"};
+    const QJsonArray untyped{"size=24;modify=20240101000000; a b c.txt", "size=8;modify=20240101000000; DLINK.txt",
+                             "size=9; other.txt"};
+    const QJsonArray unreadable{"type=file;size=24; a b c.txt", "DLINK.txt", "type=file;size=9; other.txt"};
+    struct Case {
+        const char *Name;
+        QJsonObject Script;
+        QString Warning;  // the folder's warning, empty: none (the plain listing was read)
+    } cases[] = {
+        {"MLSD without type facts", {{"mlsd", QJsonObject{{"/dest", untyped}}}}, {}},
+        {"MLSD without type facts, LIST refused",
+         {{"mlsd", QJsonObject{{"/dest", untyped}}}, {"list_refuse", dest}},
+         "The folder /dest cannot be listed (its MLSD listing does not say what 3 of its entries are; LIST: server: "
+         "550 LIST refused by the script.): each name is asked of the server before a file is written under it."},
+        {"MLSD with a line that is no entry", {{"mlsd", QJsonObject{{"/dest", unreadable}}}}, {}},
+        {"MLSD with a line that is no entry, LIST refused",
+         {{"mlsd", QJsonObject{{"/dest", unreadable}}}, {"list_refuse", dest}},
+         "The folder /dest cannot be listed (its MLSD listing holds 1 line that cannot be read; LIST: server: 550 "
+         "LIST refused by the script.): each name is asked of the server before a file is written under it."},
+        {"LIST with a line that is no entry",
+         {{"no_mlsd", true},
+          {"list", QJsonObject{{"/dest", QJsonArray{"-rw-r--r--   1 user  group  24 Jan 01  2000 a b c.txt",
+                                                    "DLINK.txt, which is no line of a listing",
+                                                    "-rw-r--r--   1 user  group   8 Jan 01  2000 DLINK.txt"}}}}},
+         "The folder /dest cannot be listed (its LIST listing holds a line that cannot be read): each name is asked "
+         "of the server before a file is written under it."},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TFtpTestServer server(TFtpTestServer::Hostile, k.Script);
+        writeFile(server.HomePath("dest/a b c.txt"), "old abc, longer than new");
+        writeFile(server.HomePath("dest/DLINK.txt"), "old link");
+        TFakeFiles files;
+        files.Data = {{1, "new abc"}, {2, "new link"}, {3, "fresh"}};
+        const std::vector<TFtpUploadItem> plan = {
+            {false, 1, "a b c.txt", -1}, {false, 2, "DLINK.txt", -1}, {false, 3, "fresh.txt", -1}};
+        TFtpClient client;
+        client.SetConnection(server.Connection());
+        TRunLog log;
+        log.Answers = {rrReplace, rrSkip};
+        TFtpUploadRun run(client, files.Link, log.Environment());
+        run.RemoteDir = "/dest";
+        const bool ok = run.Run(plan);
+        const QString lines = log.Lines.join('\n');
+        EXPECT_TRUE(ok) << lines.toStdString();
+        EXPECT_EQ(log.Prompts, QStringList({"a b c.txt -> a b c (2).txt", "DLINK.txt -> DLINK (2).txt"}))
+            << lines.toStdString();
+        EXPECT_EQ(log.Standing, QStringList({"a b c.txt", "DLINK.txt"})) << lines.toStdString();
+        EXPECT_EQ(readFile(server.HomePath("dest/a b c.txt")), "new abc");
+        EXPECT_EQ(readFile(server.HomePath("dest/DLINK.txt")), "old link");
+        EXPECT_EQ(readFile(server.HomePath("dest/fresh.txt")), "fresh");
+        EXPECT_EQ(log.Lines.filter(FtpClientText(46)).size(), 1) << lines.toStdString();
+        EXPECT_EQ(log.Lines.filter(FtpClientText(49)).size(), 1) << lines.toStdString();
+        const QStringList warned = log.Lines.filter("cannot be listed");
+        if (k.Warning.isEmpty())
+            EXPECT_TRUE(warned.isEmpty()) << lines.toStdString();
+        else
+            EXPECT_EQ(warned, QStringList{k.Warning}) << lines.toStdString();
+        EXPECT_EQ(log.Lines.back(), "2 of 3 files were uploaded; 1 was skipped.") << lines.toStdString();
+        EXPECT_TRUE(leftovers(server.Home()).isEmpty()) << leftovers(server.Home()).join(' ').toStdString();
+    }
+}
+
+// Nine files go to /dest, where only NEW.txt stands. What each line says of a name is what
+// the server said of it: where it was listed, or asked by SIZE, the standing file is written
+// over or skipped and said so; where it answers neither SIZE nor MDTM in a folder it does not
+// list, each name is asked about and its line says what may have been, never that a file was
+// replaced. Skipped files are counted in the last line.
+TEST(FtpUpload, TheLinesOfANameSayOnlyWhatTheServerSaidOfIt)
+{
+    const QJsonArray dest{"/dest"};
+    const QJsonObject unlisted{{"mlsd_refuse", dest}, {"list_refuse", dest}};
+    QJsonObject unanswered = unlisted;
+    unanswered["no_size"] = true;
+    unanswered["no_mdtm"] = true;
+    struct Case {
+        const char *Name;
+        QJsonObject Script;
+        TRenameResult Answer;
+        int Prompts;
+        QStringList Said;       // the lines said of the names, each with how often
+        QStringList Replaced;   // the environment's Replaced calls: path and whether a file stood there
+        QString Last;
+    } cases[] = {
+        {"listed, Skip", {}, rrSkip, 1, {"Skipped: the name exists on the server. x1"}, {},
+         "8 of 9 files were uploaded; 1 was skipped."},
+        {"asked by SIZE, Replace All", unlisted, rrReplaceAll, 1, {"The existing file is replaced. x1"},
+         {"/dest/NEW.txt known"}, "All files were uploaded."},
+        {"neither SIZE nor MDTM, Replace All", unanswered, rrReplaceAll, 1,
+         {"The file of that name is written over, if one stood there. x9"},
+         {"/dest/f1.txt unsure", "/dest/f2.txt unsure", "/dest/f3.txt unsure", "/dest/f4.txt unsure",
+          "/dest/NEW.txt unsure", "/dest/f6.txt unsure", "/dest/f7.txt unsure", "/dest/f8.txt unsure",
+          "/dest/f9.txt unsure"},
+         "All files were uploaded."},
+        {"neither SIZE nor MDTM, Skip All", unanswered, rrSkipAll, 1,
+         {"Skipped: a file of that name may stand on the server. x9"}, {},
+         "0 of 9 files were uploaded; 9 were skipped."},
+    };
+    const QStringList lineTexts{FtpClientText(46), FtpClientText(49), FtpClientText(64), FtpClientText(65)};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TFtpTestServer server(TFtpTestServer::Hostile, k.Script);
+        writeFile(server.HomePath("dest/NEW.txt"), "old, longer than the new");
+        TFakeFiles files;
+        std::vector<TFtpUploadItem> plan;
+        for (int n = 1; n <= 9; ++n) {
+            files.Data[TFileId(n)] = QByteArray::number(n);
+            plan.push_back({false, TFileId(n), n == 5 ? QString("NEW.txt") : QString("f%1.txt").arg(n), -1});
+        }
+        TFtpClient client;
+        client.SetConnection(server.Connection());
+        TRunLog log;
+        log.Answers = {k.Answer};
+        TFtpUploadEnvironment env = log.Environment();
+        QStringList replaced;
+        env.Replaced = [&](const QString &Path, bool Known) { replaced << Path + (Known ? " known" : " unsure"); };
+        TFtpUploadRun run(client, files.Link, env);
+        run.RemoteDir = "/dest";
+        const bool ok = run.Run(plan);
+        const QString lines = log.Lines.join('\n');
+        EXPECT_TRUE(ok) << lines.toStdString();
+        EXPECT_EQ(log.Prompts.size(), k.Prompts) << lines.toStdString();
+        QStringList said;
+        for (const QString &t : lineTexts)
+            if (const qsizetype n = log.Lines.count(t))
+                said << QString("%1 x%2").arg(t).arg(n);
+        EXPECT_EQ(said, k.Said) << lines.toStdString();
+        EXPECT_EQ(replaced, k.Replaced) << lines.toStdString();
+        EXPECT_EQ(log.Lines.back(), k.Last) << lines.toStdString();
+        EXPECT_EQ(run.Skipped(), k.Answer == rrSkip ? 1 : k.Answer == rrSkipAll ? 9 : 0);
+        const bool skipped = k.Answer == rrSkip || k.Answer == rrSkipAll;
+        EXPECT_EQ(readFile(server.HomePath("dest/NEW.txt")), skipped ? "old, longer than the new" : "5");
+        for (int n : {1, 9})
+            EXPECT_EQ(QFile::exists(server.HomePath(QString("dest/f%1.txt").arg(n))), k.Answer != rrSkipAll);
     }
 }

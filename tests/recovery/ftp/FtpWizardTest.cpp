@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -118,24 +119,47 @@ struct TFtpWizard {
         old.close();
         Master_FTP_RemoteDir = QStringLiteral("/dest");
     }
+    // What the last page (22) shows once an upload has ended.
+    struct TUploadEnd {
+        bool Success = false;
+        QStringList Log;
+        QString Comment;
+    };
+    // On the browser (page 21) at /dest: Next uploads into it; End is what the last page then
+    // shows, pictured as Picture.
+    static void UploadIntoDest(TfRecoveryMaster &w, TUploadEnd &End, const char *Picture)
+    {
+        ASSERT_EQ(w.ActivePage(), 21);
+        ASSERT_EQ(w.frmFTPClient->DestPath(), "/dest");
+        w.btnNext->setFocus();  // as a click on it does; Next in the list opens the row
+        w.btnNextClick();
+        ASSERT_EQ(w.ActivePage(), 22);
+        End.Success = w.frmFTPFinalAction->FinalSuccess();
+        End.Log = logLines(*w.frmFTPFinalAction);
+        End.Comment = w.lblComments->text();
+        WizardPicture(&w, Picture);
+    }
 };
 
 // The prompt before a file the server holds is written over, in place of the program's own
-// while this lives, answered Replace each time it shows; Seen is shown it first.
+// while this lives, answered Replace (or the button Button) each time it shows; Seen is shown
+// it first.
 struct TReplacingPrompt {
     TfFileExists Prompt;
     TfFileExists *const Previous = fFileExists;
     QTimer Answer;
 
-    TReplacingPrompt(TfRecoveryMaster &w, std::function<void(TfFileExists &)> Seen) : Prompt(&w)
+    TReplacingPrompt(TfRecoveryMaster &w, std::function<void(TfFileExists &)> Seen,
+                     QPushButton *TfFileExists::*Button = &TfFileExists::btnReplace)
+        : Prompt(&w)
     {
         fFileExists = &Prompt;
         Answer.setInterval(20);
-        QObject::connect(&Answer, &QTimer::timeout, [this, Seen] {
+        QObject::connect(&Answer, &QTimer::timeout, [this, Seen, Button] {
             if (QApplication::activeModalWidget() != &Prompt || !Prompt.isVisible())
                 return;
             Seen(Prompt);
-            Prompt.btnReplace->click();
+            (Prompt.*Button)->click();
         });
         Answer.start();
     }
@@ -232,36 +256,28 @@ TEST(FtpWizard, AFileWhoseDataIsKnownWrongIsNotSentAndTheEndSaysSo)
     QDir().mkpath(f.Server.HomePath("dest"));
     TfRecoveryMaster w;
     f.Attach(w);
-    QStringList uploadLog;
-    QString comment;
-    bool success = true;
+    TFtpWizard::TUploadEnd end{.Success = true};
+    const QStringList &uploadLog = end.Log;
     QTimer::singleShot(0, &w, [&] {
         TFtpWizard::ToBrowser(w, true);
         ASSERT_EQ(w.ActivePage(), 21);
         for (int i = 0; i < w.frmFTPClient->lvFiles->topLevelItemCount(); ++i)
             if (w.frmFTPClient->lvFiles->topLevelItem(i)->text(0) == "dest")
                 w.frmFTPClient->lvFiles->setCurrentItem(w.frmFTPClient->lvFiles->topLevelItem(i));
-        ASSERT_EQ(w.frmFTPClient->DestPath(), "/dest");
-        w.btnNext->setFocus();
-        w.btnNextClick();
-        ASSERT_EQ(w.ActivePage(), 22);
-        success = w.frmFTPFinalAction->FinalSuccess();
-        uploadLog = logLines(*w.frmFTPFinalAction);
-        comment = w.lblComments->text();
-        WizardPicture(&w, "page22-refused-file.png");
+        ASSERT_NO_FATAL_FAILURE(TFtpWizard::UploadIntoDest(w, end, "page22-refused-file.png"));
         w.close();
     });
     w.ShowFor(rsFiles);
     EXPECT_TRUE(f.Asked.isEmpty()) << f.Asked.join('\n').toStdString();
-    EXPECT_FALSE(success);
+    EXPECT_FALSE(end.Success);
     EXPECT_EQ(uploadLog.filter(": not written: ").join('\n').toStdString(),
               "lost.txt: not written: its first cluster is not known (the entry kept only its low half) and no cluster "
               "it may have begun at holds data");
     ASSERT_FALSE(uploadLog.isEmpty());
     EXPECT_EQ(uploadLog.back().toStdString(), "1 file was not uploaded: its data is known to be wrong.");
     EXPECT_TRUE(uploadLog.filter("The upload did not complete.").isEmpty()) << uploadLog.join('\n').toStdString();
-    EXPECT_EQ(comment.toStdString(), "The upload has ended, but some files could not be recovered: the log says which "
-                                     "and why. Finish closes the wizard, Back returns to the previous page.");
+    EXPECT_EQ(end.Comment.toStdString(), "The upload has ended, but some files could not be recovered: the log says "
+                                         "which and why. Finish closes the wizard, Back returns to the previous page.");
     QFile sent(f.Server.HomePath("dest/report.txt"));
     ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
     EXPECT_EQ(sent.readAll(), QByteArray("the found bytes"));
@@ -352,9 +368,9 @@ TEST(FtpWizard, ReplaceInThePromptWritesOverTheFileTheServerLists)
     ASSERT_NO_FATAL_FAILURE(f.OverAnOldFile("normal.txt"));
     TfRecoveryMaster w;
     f.Attach(w);
-    QStringList asked, uploadLog, listedBefore, listedAfter;
-    QString comment;
-    bool success = false;
+    QStringList asked, listedBefore, listedAfter;
+    TFtpWizard::TUploadEnd end;
+    const QStringList &uploadLog = end.Log;
     TReplacingPrompt replacing(w, [&](TfFileExists &prompt) {
         asked << prompt.lblName->text() + " | " + prompt.lblStanding->text() + " | "
                      + (prompt.btnReplace->isVisible() ? "Replace offered" : "no Replace");
@@ -375,13 +391,7 @@ TEST(FtpWizard, ReplaceInThePromptWritesOverTheFileTheServerLists)
         ASSERT_EQ(w.frmFTPClient->DestPath(), "/dest");
         listedBefore = listed();
         WizardPicture(&w, "page21-before-replace.png");
-        w.btnNext->setFocus();
-        w.btnNextClick();
-        ASSERT_EQ(w.ActivePage(), 22);
-        success = w.frmFTPFinalAction->FinalSuccess();
-        uploadLog = logLines(*w.frmFTPFinalAction);
-        comment = w.lblComments->text();
-        WizardPicture(&w, "page22-replaced.png");
+        ASSERT_NO_FATAL_FAILURE(TFtpWizard::UploadIntoDest(w, end, "page22-replaced.png"));
         // The server's folder as the wizard's browser shows it afterwards.
         w.btnBackClick();
         TFtpWizard::ToBrowser(w, true);
@@ -396,11 +406,11 @@ TEST(FtpWizard, ReplaceInThePromptWritesOverTheFileTheServerLists)
 
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].toStdString(), "normal.txt | Already there: NORMAL.TXT | Replace offered");
-    EXPECT_TRUE(success) << uploadLog.join('\n').toStdString();
+    EXPECT_TRUE(end.Success) << uploadLog.join('\n').toStdString();
     EXPECT_TRUE(uploadLog.contains("The existing file is replaced.")) << uploadLog.join('\n').toStdString();
     EXPECT_TRUE(uploadLog.contains("\"normal.txt\" is uploaded as \"/dest/NORMAL.TXT\"."))
         << uploadLog.join('\n').toStdString();
-    EXPECT_EQ(comment, "The upload has ended. Finish closes the wizard, Back returns to the previous page.");
+    EXPECT_EQ(end.Comment, "The upload has ended. Finish closes the wizard, Back returns to the previous page.");
     EXPECT_EQ(listedBefore.size(), 1) << listedBefore.join(", ").toStdString();
     ASSERT_EQ(listedAfter.size(), 1) << listedAfter.join(", ").toStdString();
     EXPECT_TRUE(listedAfter[0].startsWith("NORMAL.TXT ")) << listedAfter[0].toStdString();
@@ -421,21 +431,15 @@ TEST(FtpWizard, AFolderThatCannotBeListedAndAnOldFileKeptAsideAreSaidOnThePage)
     ASSERT_NO_FATAL_FAILURE(f.OverAnOldFile("NORMAL.TXT"));
     TfRecoveryMaster w;
     f.Attach(w);
-    QStringList asked, uploadLog;
-    bool success = true;
+    QStringList asked;
+    TFtpWizard::TUploadEnd end{.Success = true};
+    const QStringList &uploadLog = end.Log;
     TReplacingPrompt replacing(w, [&](TfFileExists &prompt) {
         asked << prompt.lblName->text() + " | " + (prompt.btnReplace->isVisible() ? "Replace offered" : "no Replace");
     });
     QTimer::singleShot(0, &w, [&] {
         TFtpWizard::ToBrowser(w, true);
-        ASSERT_EQ(w.ActivePage(), 21);
-        ASSERT_EQ(w.frmFTPClient->DestPath(), "/dest");
-        w.btnNext->setFocus();
-        w.btnNextClick();
-        ASSERT_EQ(w.ActivePage(), 22);
-        success = w.frmFTPFinalAction->FinalSuccess();
-        uploadLog = logLines(*w.frmFTPFinalAction);
-        WizardPicture(&w, "page22-unlisted-kept-aside.png");
+        ASSERT_NO_FATAL_FAILURE(TFtpWizard::UploadIntoDest(w, end, "page22-unlisted-kept-aside.png"));
         w.close();
     });
     w.ShowFor(rsFiles);
@@ -444,7 +448,7 @@ TEST(FtpWizard, AFolderThatCannotBeListedAndAnOldFileKeptAsideAreSaidOnThePage)
 
     const std::string log = uploadLog.join('\n').toStdString();
     EXPECT_EQ(asked, QStringList{"NORMAL.TXT | Replace offered"}) << log;
-    EXPECT_FALSE(success) << log;
+    EXPECT_FALSE(end.Success) << log;
     EXPECT_EQ(uploadLog.filter("The folder /dest cannot be listed (server: 550 MLSD refused by the script.): each "
                                "name is asked of the server before a file is written under it.").size(),
               1)
@@ -463,6 +467,47 @@ TEST(FtpWizard, AFolderThatCannotBeListedAndAnOldFileKeptAsideAreSaidOnThePage)
     ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
     EXPECT_EQ(sent.readAll(), QByteArray("the found bytes"));
     EXPECT_FALSE(uploadLog.contains("All files were uploaded.")) << log;
+}
+
+// The destination's MLSD gives no type facts (a server need not give them): the file standing
+// there is still asked about, Skip leaves it as it was, and the log's last line counts the
+// file skipped instead of saying that all were uploaded.
+TEST(FtpWizard, AFileSkippedAtThePromptIsCountedInTheLastLine)
+{
+    TFtpWizard f({{"mlsd", QJsonObject{{"/dest", QJsonArray{"size=2000;modify=20240101000000; NORMAL.TXT"}}}}});
+    ASSERT_NO_FATAL_FAILURE(f.OverAnOldFile("NORMAL.TXT"));
+    f.Disk.Entries[2] = {"fresh.txt", false, "fresh bytes"};
+    f.Disk.Select(2);
+    TfRecoveryMaster w;
+    f.Attach(w);
+    QStringList asked;
+    TFtpWizard::TUploadEnd end;
+    const QStringList &uploadLog = end.Log;
+    TReplacingPrompt skipping(
+        w, [&](TfFileExists &prompt) { asked << prompt.lblName->text(); }, &TfFileExists::btnSkip);
+    QTimer::singleShot(0, &w, [&] {
+        TFtpWizard::ToBrowser(w, true);
+        ASSERT_NO_FATAL_FAILURE(TFtpWizard::UploadIntoDest(w, end, "page22-skipped.png"));
+        w.close();
+    });
+    w.ShowFor(rsFiles);
+    Master_FTP_RemoteDir.clear();
+    EXPECT_TRUE(f.Asked.isEmpty()) << f.Asked.join('\n').toStdString();
+
+    const std::string log = uploadLog.join('\n').toStdString();
+    EXPECT_EQ(asked, QStringList{"NORMAL.TXT"}) << log;
+    EXPECT_TRUE(end.Success) << log;
+    EXPECT_EQ(uploadLog.filter("Skipped: the name exists on the server.").size(), 1) << log;
+    ASSERT_FALSE(uploadLog.isEmpty());
+    EXPECT_EQ(uploadLog.back(), "1 of 2 files were uploaded; 1 was skipped.") << log;
+    EXPECT_FALSE(uploadLog.contains("All files were uploaded.")) << log;
+    EXPECT_EQ(end.Comment, "The upload has ended. Finish closes the wizard, Back returns to the previous page.");
+    QFile old(f.Server.HomePath("dest/NORMAL.TXT"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray(2000, 'o'));
+    QFile sent(f.Server.HomePath("dest/fresh.txt"));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sent.readAll(), QByteArray("fresh bytes"));
 }
 
 namespace {
