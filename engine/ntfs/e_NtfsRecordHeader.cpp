@@ -128,4 +128,9 @@ bool NeighboursConfirmPlace(const std::vector<std::pair<Int64, Bytes>> &Neighbou
     return confirming > 0;
 }
 
+bool SaidNumberAccountedFor(Bytes AtSaid, Int64 Said, bool SaidInUse)
+{
+    return !SaidInUse || (IsMFT(AtSaid, 0) && OwnRecordNumber(AtSaid) == (Said & 0xFFFFFFFF));
+}
+
 }  // namespace ntfs

@@ -95,4 +95,13 @@ TRecordPlace PlaceOfRecord(Bytes record, Int64 Number, bool InUse);
 // keeps 0 (as mkntfs leaves its reserved records) and bytes that are no record say nothing.
 bool NeighboursConfirmPlace(const std::vector<std::pair<Int64, Bytes>> &Neighbours);
 
+// Whether the number Said that a record's header gives, where the record lies at another
+// place, is accounted for there, so that the record may be read as the record of its place
+// with a damaged number: Said's own place holds Said's own record (AtSaid: the bytes there as
+// they lie; empty where they cannot be read), or the MFT's bitmap does not have Said in use
+// (SaidInUse false). Where Said is in use and its place holds another record (one that names
+// this record's place: the two exchanged; or one of a longer round), or none, the record is
+// Said's, lost from its own place.
+bool SaidNumberAccountedFor(Bytes AtSaid, Int64 Said, bool SaidInUse);
+
 }  // namespace ntfs

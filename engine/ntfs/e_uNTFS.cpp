@@ -462,18 +462,43 @@ bool TNTFS::PlaceConfirmed(int aDriveNumber, Int64 Number, const Byte *Buf, Int6
     }
     if (!NeighboursConfirmPlace(neighbours))
         return false;
+    const auto fromBuf = [&](Int64 Place) -> const Byte * {
+        return Buf && Place >= BufFirst && Place < BufFirst + BufCount ? Buf + (Place - BufFirst) * recordBytes
+                                                                       : nullptr;
+    };
+    std::vector<Byte> own(static_cast<std::size_t>(recordBytes));
+    const Byte *rec = fromBuf(Number);
+    if (!rec && ReadAtPosition(aDriveNumber, Number, own.data()))
+        rec = own.data();
+    if (!rec)
+        return false;
+    // Its number is damaged only where the number its header gives is accounted for: held at
+    // its own place by its own record, or not in use. Otherwise the record is that number's,
+    // lost from its place (two records at each other's places), and is read as it elsewhere.
+    const Int64 said = OwnRecordNumber(Bytes(rec, std::size_t(recordBytes)));
+    const std::vector<Byte> &usage = n.MFTUsage;
+    const bool saidInUse =
+        said >= 0 && std::size_t(said / 8) < usage.size() && (usage[std::size_t(said / 8)] >> (said % 8)) & 1;
+    Bytes atSaid;
+    std::vector<Byte> there;
+    if (saidInUse) {
+        const Byte *b = fromBuf(said);
+        if (!b) {
+            there.resize(std::size_t(recordBytes));
+            if (ReadAtPosition(aDriveNumber, said, there.data()))
+                b = there.data();
+        }
+        if (b)
+            atSaid = Bytes(b, std::size_t(recordBytes));
+    }
+    if (!SaidNumberAccountedFor(atSaid, said, saidInUse))
+        return false;
     // Kept by place while the analysis walks the records (one thread), so that every reader
     // of the record takes it as its own and names it.
     if (aDriveNumber != m_walkingDrive)
         return true;
-    std::vector<Byte> own(static_cast<std::size_t>(recordBytes));
-    const Byte *rec = Buf && Number >= BufFirst && Number < BufFirst + BufCount
-                          ? Buf + (Number - BufFirst) * recordBytes
-                          : (ReadAtPosition(aDriveNumber, Number, own.data()) ? own.data() : nullptr);
-    if (!rec)
-        return false;
     auto &r = m_volumes[aDriveNumber].Renumbered;
-    const std::pair<Int64, Int64> entry{Number, OwnRecordNumber(Bytes(rec, std::size_t(recordBytes)))};
+    const std::pair<Int64, Int64> entry{Number, said};
     const auto it = std::lower_bound(r.begin(), r.end(), entry);
     if (it == r.end() || it->first != Number)
         r.insert(it, entry);

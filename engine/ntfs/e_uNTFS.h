@@ -75,7 +75,9 @@ public:
     // (ntfs::PlaceOfRecord with the drive's MFT bitmap; a record the bitmap does not cover, and
     // the volume's own and reserved records 0 to 23, count as free). A record whose own number
     // alone disagrees with a place the other records of its cluster confirm is Number's: its
-    // number field is damaged (NumberDamaged). Another: those bytes are not record Number's,
+    // number field is damaged (NumberDamaged), where the number it gives is held at its own
+    // place by its own record or is not in use (else it is that number's record, lost from its
+    // place, and read as it: RecordPosition). Another: those bytes are not record Number's,
     // and are never read as it. d is the drive's record, also one not in the drive list yet (a
     // volume read for its label before it is added: aDriveNumber -1), which has no state kept.
     ntfs::TRecordPlace PlaceOf(const TDriveInfo &d, int aDriveNumber, ntfs::Bytes Record, Int64 Number);
@@ -125,7 +127,8 @@ public:
                           Int64 SectorNumber);
     void ChangeFilePrognosis(int FileIndex);
     // Why what a found file's records say may be wrong although they are read: one of them
-    // was written only in part. Empty when they are whole or cannot be read.
+    // was written only in part, or its number is damaged, or the record of a folder it lies in
+    // (at any depth) is one whose number is damaged. Empty when they are whole or cannot be read.
     QString TornRecordReason(const TFile &aFile);
     // What a deleted file written from its first cluster must say of it (DeletedFirstClusterDoubt):
     // empty when nothing needs saying.
@@ -223,6 +226,9 @@ private:
     };
 
     bool RecordSector(const TDriveInfo &d, int aDriveNumber, Int64 &Sector, bool Exact, Int64 MFTNumber) const;
+    // Why a file's folders may be wrong: the record of a folder it lies in, at any depth, is
+    // read with a damaged number (NumberDamaged). Empty where none is.
+    QString DamagedFolderReason(const TFile &aFile) const;
     // Whether record Record of drive aDriveNumber lies where the MFT's damaged run list does
     // not say (TVolumeState::Unplaced).
     bool RecordUnplaced(int aDriveNumber, Int64 Record) const;
@@ -236,8 +242,10 @@ private:
     // PlaceOfRecord with d's MFT bitmap.
     static ntfs::TRecordPlace BitmapPlaceOf(const TDriveInfo &d, ntfs::Bytes Record, Int64 Number);
     // Whether the records beside record Number in its cluster of the MFT confirm its place
-    // (ntfs::NeighboursConfirmPlace). Buf, when given, holds the records from place BufFirst
-    // on (BufCount of them); the neighbours it lacks are read.
+    // (ntfs::NeighboursConfirmPlace) and the number the record there gives is accounted for
+    // (ntfs::SaidNumberAccountedFor): the record is Number's, its number damaged. Buf, when
+    // given, holds the records from place BufFirst on (BufCount of them); the records it lacks
+    // are read.
     bool PlaceConfirmed(int aDriveNumber, Int64 Number, const Byte *Buf = nullptr, Int64 BufFirst = 0,
                         Int64 BufCount = 0);
     // The record at place Position of the MFT, as it lies, into Out (one record's bytes);

@@ -7,6 +7,7 @@
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
+#include "engine/e_uFoundPaths.h"
 #include "engine/e_uGeneral.h"
 #include "engine/e_uSectors.h"
 #include "engine/e_uSignatures.h"
@@ -532,7 +533,7 @@ QString TNTFS::TornRecordReason(const TFile &aFile)
                 .arg(torn.Misnumbered)
                 .arg(torn.Said);
         if (torn.Record < 0)
-            return {};
+            return DamagedFolderReason(aFile);
         const TFixupState &f = torn.Fixups;
         if (f.BrokenHeader)
             return QStringLiteral("its MFT record %1 is damaged: its update-sequence header (offset %2, count %3) is "
@@ -552,6 +553,33 @@ QString TNTFS::TornRecordReason(const TFile &aFile)
     } catch (...) {
         return {};
     }
+}
+
+QString TNTFS::DamagedFolderReason(const TFile &aFile) const
+{
+    const int drive = aFile.FileInfo.aDriveNumber;
+    const auto v = m_volumes.find(drive);
+    if (v == m_volumes.end() || v->second.Renumbered.empty() || Drives.IsWrongNumber(drive))
+        return {};
+    // Up the folders it lies in, as far as the root (a loop of damaged records ends at the bound).
+    const TFoundPaths &paths = FoundPathsOf(drive);
+    Int64 folder = aFile.ParentCluster;
+    for (int depth = 0; depth < 256 && folder >= 0 && folder != 5; ++depth) {
+        if (Int64 said = -1; NumberDamaged(drive, folder, &said)) {
+            const int entry = paths.EntryOf(folder);
+            return QStringLiteral("its folder %1 is read from MFT record %2, which lies where the run list of the MFT "
+                                  "and the other records of its cluster place it, but whose header gives record %3: "
+                                  "that record is damaged, and what it says of the folder may be wrong")
+                .arg(entry >= 0 ? paths.PathOf(entry) : QStringLiteral("of MFT record %1").arg(folder))
+                .arg(folder)
+                .arg(said);
+        }
+        const int entry = paths.EntryOf(folder);
+        if (entry < 0)
+            break;
+        folder = Files.List[std::size_t(entry)].ParentCluster;
+    }
+    return {};
 }
 
 TADSDynArray TNTFS::FillADS(const TFile &aFile)

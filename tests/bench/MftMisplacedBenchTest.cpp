@@ -204,15 +204,20 @@ INSTANTIATE_TEST_SUITE_P(Layouts, MftMisplaced,
                                            "overlap"),  // the folders' runs over the run before them
                          [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
-// A volume with 4 KiB clusters whose MFT grew in many runs (make_ntfs_mft_renumbered.py):
-// one record's own number damaged at its place, where the three other records of its
-// cluster keep theirs (a file's record, and an extension record of a file with 120 more
-// names), and record 0's run list with one bad run more (past the volume's end, sparse, over
-// the run before, into $Boot; sparse between a base record and its last extension record), so
-// that every record after it is read a cluster from where it lies. A record whose number alone disagrees is read as the record of its place, and named;
-// a whole record found at another's place is read as the record its header names, where that
-// number's own place holds no record of it: every file is written once, with its own bytes,
-// at its own path. A run list that misplaces records leaves the volume read only in part.
+// A volume with 4 KiB clusters whose MFT grew in many runs (make_ntfs_mft_renumbered.py),
+// and the same with 512-byte clusters: one record's own number damaged at its place, where
+// the other records of its cluster keep theirs (a file's record, an extension record of a
+// file with 120 more names, a folder's); record 0's run list with one bad run more (past the
+// volume's end, sparse, over the run before, into $Boot; sparse between a base record and its
+// last extension record), so that every record after it is read a cluster from where it
+// lies; and whole records at each other's places (two folders', two files', three files' in
+// a round; two folders' whose names lie in extension records) in clusters whose other records lie at their own. A record whose number alone
+// disagrees, where the number it gives is held at its own place by its own record or is
+// free, is read as the record of its place, and named on each file it holds (a folder's on
+// each file in it); a whole record found at another's place is read as the record its header
+// names, where that number's own place holds no record of it: every file is written once,
+// with its own bytes, at its own path. Records the run list does not place where they lie
+// leave the volume read only in part.
 class MftRenumbered : public ::testing::TestWithParam<const char *> {
 protected:
     static void SetUpTestSuite()
@@ -246,7 +251,7 @@ protected:
         if (const std::string why = FFixture.WhyNotRun(); !why.empty())
             GTEST_SKIP() << why;
         ASSERT_TRUE(FFixture.Failed.empty()) << FFixture.Failed;
-        ASSERT_EQ(FEntries.size(), 1051u);
+        ASSERT_EQ(FEntries.size(), 1069u);
     }
 
     static TScriptFixture FFixture;
@@ -269,7 +274,8 @@ TEST_P(MftRenumbered, EveryRecordIsReadAsTheRecordItIsOnceAtItsPath)
     const std::set<long long> found = FFound.count(layout) ? FFound[layout] : std::set<long long>{};
     const bool inPart = !moved.empty();
     const bool says = FSays.count(layout) > 0;
-    ASSERT_TRUE(layout == QLatin1String("whole") || inPart || says) << "the damage of " << GetParam() << " does nothing";
+    ASSERT_TRUE(layout.startsWith(QLatin1String("whole")) || inPart || says)
+        << "the damage of " << GetParam() << " does nothing";
     // Past the bad run the records lie a cluster on, the last four past the MFT's size, where
     // its runs still reach: every one is found.
     EXPECT_EQ(found, moved);
@@ -296,26 +302,41 @@ TEST_P(MftRenumbered, EveryRecordIsReadAsTheRecordItIsOnceAtItsPath)
             return !e.contains(QLatin1String("could be read only in part"));
         return e.contains(volumeLine) && e.contains(foundLine);
     };
-    // The record whose number alone is damaged is named on each file it holds.
+    // The record whose number alone is damaged is named on each file it holds; a folder's, on
+    // each file in that folder.
     QStringList named;
     if (says) {
         const auto [record, said] = FSays[layout];
+        QString folder;
+        for (const TMovedEntry &e : FEntries)
+            if (e.Folder && e.Record == record)
+                folder = e.Path;
         long long base = record;
         if (layout == QLatin1String("extnum"))
             base = recordOf[QStringLiteral("L.BIN")];
         for (const TMovedEntry &e : FEntries)
-            if (!e.Folder && e.Record == base)
+            if (!e.Folder && folder.isEmpty() && e.Record == base)
                 named << e.Path + QStringLiteral(": written from a damaged record: its MFT record %1 lies where the run list of the MFT and the other "
                                                  "records of its cluster place it, but its header gives record %2: the "
                                                  "record is damaged, and what it says of the file may be wrong")
                                       .arg(record)
                                       .arg(said);
-        EXPECT_EQ(named.size(), layout == QLatin1String("extnum") ? 121 : 1);
+            else if (!e.Folder && !folder.isEmpty() && e.Path.startsWith(folder + u'/'))
+                named << e.Path + QStringLiteral(": written from a damaged record: its folder %1 is read from MFT record %2, which lies where the "
+                                                 "run list of the MFT and the other records of its cluster place it, but "
+                                                 "whose header gives record %3: that record is damaged, and what it says "
+                                                 "of the folder may be wrong")
+                                      .arg(folder)
+                                      .arg(record)
+                                      .arg(said);
+        EXPECT_EQ(named.size(), layout == QLatin1String("extnum") ? 121 : folder.isEmpty() ? 1 : 100);
         // The Sleuth Kit reads the file as it was written.
-        const TToolRun icat = Icat(image, QString::number(base));
-        ASSERT_TRUE(icat.Ok);
-        EXPECT_EQ(sha256(icat.Out), written[layout == QLatin1String("extnum") ? QStringLiteral("L.BIN")
-                                                                               : QStringLiteral("D1/F150.BIN")]);
+        if (folder.isEmpty()) {
+            const TToolRun icat = Icat(image, QString::number(base));
+            ASSERT_TRUE(icat.Ok);
+            EXPECT_EQ(sha256(icat.Out), written[layout == QLatin1String("extnum") ? QStringLiteral("L.BIN")
+                                                                                   : QStringLiteral("D1/F150.BIN")]);
+        }
     }
 
     const TBenchRun analysed = RunBench({QStringLiteral("analyse"), image});
@@ -380,6 +401,7 @@ TEST_P(MftRenumbered, EveryRecordIsReadAsTheRecordItIsOnceAtItsPath)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MftRenumbered,
                          ::testing::Values("whole",    // fls lists it so
+                                           "whole512",  // the same volume with 512-byte clusters
                                            "num172",   // a file's record says 172
                                            "num0",     // ... says 0
                                            "numfree",  // ... says a free record's number
@@ -388,7 +410,14 @@ INSTANTIATE_TEST_SUITE_P(Layouts, MftRenumbered,
                                            "sparse",   // ... sparse
                                            "overlap",  // ... over the run before
                                            "boot",     // ... into $Boot
-                                           "extshift"),  // ... sparse, between a base record and its extension
+                                           "extshift",  // ... sparse, between a base record and its extension
+                                           "swapdirs",  // two folders' records at each other's places
+                                           "swapdirs512",  // ... with 512-byte clusters
+                                           "swapfiles",  // two files' records at each other's places
+                                           "swapfiles512",  // ... with 512-byte clusters
+                                           "swapext",   // two folders' records whose names lie in extension records
+                                           "cycle3",    // three files' records each at the next one's
+                                           "numdir"),   // as swapdirs, and a folder's record says 172
                          [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
 }  // namespace

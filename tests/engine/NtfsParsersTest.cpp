@@ -587,6 +587,42 @@ TEST(NtfsRecordHeader, TheRecordsOfItsClusterConfirmAPlace)
     }
 }
 
+// A record at place 41 whose header gives 70: whether 70 is accounted for, so that the record
+// is 41's with a damaged number, or is 70's, lost from its own place.
+TEST(NtfsRecordHeader, ARecordIsItsPlacesOnlyWhereTheNumberItGivesIsAccountedFor)
+{
+    constexpr Cardinal kNone = 0xFFFFFFFF;
+    struct Case {
+        const char *What;
+        bool InUse;         // 70 in the MFT's bitmap
+        Cardinal AtSaid;    // the number the record at 70's place keeps; kNone: no record there
+        bool Read;          // 70's place could be read
+        bool Accounted;
+    };
+    const Case cases[] = {
+        {"70 is free", false, 41, true, true},
+        {"70 is free and its place cannot be read", false, kNone, false, true},
+        {"70's own record lies at its place", true, 70, true, true},
+        {"the record at 70's place names 41: the two exchanged", true, 41, true, false},
+        {"the record at 70's place names a third: a round of three", true, 90, true, false},
+        {"no record where 70 is in use", true, kNone, true, false},
+        {"70's place cannot be read", true, kNone, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<Byte> r(1024, 0);
+        if (c.AtSaid != kNone) {
+            r[0] = 'F', r[1] = 'I', r[2] = 'L', r[3] = 'E';
+            put(r, 4, 48, 2);
+            put(r, 6, 3, 2);
+            put(r, 20, 56, 2);
+            put(r, 22, 1, 2);
+            put(r, 44, c.AtSaid, 4);
+        }
+        EXPECT_EQ(SaidNumberAccountedFor(c.Read ? Bytes(r) : Bytes(), 70, c.InUse), c.Accounted);
+    }
+}
+
 TEST(NtfsRunList, FindsTheRunOfACluster)
 {
     const std::vector<TRun> runs{{0, 100, 4}, {4, -1, 2}, {6, 50, 10}};

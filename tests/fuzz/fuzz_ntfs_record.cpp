@@ -60,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Beside another record, it confirms that one's place only where it keeps its own place's number.
     const std::vector<std::pair<Int64, Bytes>> beside{{number, Bytes(record)}};
     check(NeighboursConfirmPlace(beside) == (IsMFT(record, 0) && OwnRecordNumber(record) == number));
+    // A number is accounted for where it is free, or where its place holds the record that keeps it.
+    check(SaidNumberAccountedFor(record, number, false));
+    check(SaidNumberAccountedFor(record, number, true) == (IsMFT(record, 0) && OwnRecordNumber(record) == number));
 
     TRecordHeader h;
     if (ParseRecordHeader(record, h) != TRecordResult::Ok)
