@@ -6,18 +6,9 @@
 
 #include <algorithm>
 
-namespace {
-
-bool isRefused(QChar c)
-{
-    return IsRefusedFileNameChar(c);
-}
-
-}  // namespace
-
 bool HasRefusedSymbol(const QString &Name)
 {
-    return std::any_of(Name.cbegin(), Name.cend(), isRefused);
+    return std::any_of(Name.cbegin(), Name.cend(), IsRefusedFileNameChar);
 }
 
 QString RepairFileName(const QString &Name, QChar Replacement)
@@ -26,7 +17,7 @@ QString RepairFileName(const QString &Name, QChar Replacement)
         return SafeFileName(Name);
     QString s = Name;
     for (QChar &c : s)
-        if (isRefused(c))
+        if (IsRefusedFileNameChar(c))
             c = Replacement;
     return SafeFileName(s);
 }
@@ -36,7 +27,7 @@ QChar ReplacementSymbol(const QString &Setting)
     if (Setting.isEmpty())
         return QLatin1Char('_');
     const QChar c = Setting.front();
-    if (isRefused(c) || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F) || c.isSurrogate()
+    if (IsRefusedFileNameChar(c) || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F) || c.isSurrogate()
         || c == QLatin1Char('.') || c.isSpace())
         return QLatin1Char('_');
     return c;

@@ -18,10 +18,11 @@
 // are looked at in the order of their starts, so the other copy is read in order), then, only
 // where there are any, one walk of the data of every deleted file read from its start over the
 // free clusters (as far as the index does not hold it as that file's already), which keeps for
-// each file of the index the parts other deleted files read from it. A file's own line asks its own runs against the index: the runs that begin at one
-// cluster are one slice of the sorted runs, counted without a walk over them and walked only
-// as far as the line names them, so thousands of chains that end in one stretch cost each file
-// a few look-ups, not a walk of the others. User-interface thread only, as the table's other
+// each file of the index the parts other deleted files read from it. A file's own line asks
+// its own runs against the index: the runs that begin at one cluster are one slice of the
+// sorted runs, counted without a walk over them and walked only as far as the line names
+// them, so thousands of chains that end in one stretch cost each file a few look-ups, not a
+// walk of the others. User-interface thread only, as the table's other
 // readers.
 #include "engine/e_uDeletedData.h"
 #include "engine/e_uTypes.h"
