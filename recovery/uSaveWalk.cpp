@@ -435,6 +435,13 @@ void TSaveWalk::Walk(bool DryRun)
     if (!DryRun) {
         FinishPending(true);
         FSummary.Cleared += walked.Cleared;
+        // Files below folders nested deeper than the walk enters: failed, each with why.
+        for (const auto &[n, token] : walked.TooDeep)
+            FSummary.Failures.push_back(
+                {joinRelative(FPlaces[size_t(token)], QStringLiteral("\u2026/") + FLink.GetFileName(n)),
+                 QStringLiteral("not written: it lies more than %1 folders below the folder chosen, deeper than "
+                                "a recovery writes folders")
+                     .arg(TSelectionWalk::kMaxDepth)});
         if (Stopped())
             FSummary.Cancelled = true;
         NamePartFolders();

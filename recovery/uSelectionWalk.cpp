@@ -120,6 +120,8 @@ bool TSelectionWalk::WalkFolder(int FileNumber, bool Deleted, int ParentToken)
             if (FLink.GetFileIsFolder(n)) {
                 if (f.Depth + 1 <= kMaxDepth)
                     entries.push_back(-1 - n);
+                else
+                    KeepTooDeep(n, token, visited);
             } else if (FLink.IsFiltered(n, f.Deleted, FResult.ShowExisting, FResult.ShowDeleted)) {
                 entries.push_back(n);
             }
@@ -145,4 +147,26 @@ bool TSelectionWalk::WalkFolder(int FileNumber, bool Deleted, int ParentToken)
             return false;
     }
     return true;
+}
+
+void TSelectionWalk::KeepTooDeep(int FileNumber, int Token, std::set<std::pair<int, Int64>> &Visited)
+{
+    std::deque<int> queue{FileNumber};
+    while (!queue.empty()) {
+        const int folder = queue.front();
+        queue.pop_front();
+        const int drive = FLink.GetFileDriveNumber(folder);
+        const Int64 cluster = FLink.GetFileFirstCluster(folder);
+        if (!Visited.insert({drive, cluster}).second)
+            continue;
+        for (const Int64 child : FLink.GetParentClusters(drive, cluster)) {
+            const int n = int(child & 0xFFFFFFFF);
+            if (n == folder || FLink.IsFileWrongNumber(n))
+                continue;
+            if (FLink.GetFileIsFolder(n))
+                queue.push_back(n);
+            else if (FLink.IsFiltered(n, false, FResult.ShowExisting, FResult.ShowDeleted))
+                FResult.TooDeep.push_back({n, Token});
+        }
+    }
 }

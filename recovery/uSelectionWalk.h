@@ -8,11 +8,14 @@
 //
 // Damaged folder records can name a folder as its own child or ancestor: each folder's
 // children are listed once (a visited set by drive and first cluster), and folders deeper
-// than kMaxDepth below a chosen one are not entered.
+// than kMaxDepth below a chosen one are not entered: the files below them are handed back in
+// the result (TooDeep), so that an output fails each with its reason.
 #include "recovery/uRecoveryMasterLink.h"
 
 #include <QString>
 #include <functional>
+#include <set>
+#include <utility>
 #include <vector>
 
 // The name a folder takes in what an output writes. The program's own folders (lost and
@@ -40,6 +43,9 @@ struct TSelectionWalkResult {
     bool ShowExisting = true, ShowDeleted = true;  // the show flags the selection came with
     int Chosen = 0;   // entries in the selection
     int Cleared = 0;  // chosen entries the engine no longer holds: left out, never read as another
+    // The files that pass the filter below folders more than kMaxDepth below a chosen one,
+    // which the walk does not enter: each with the token of the deepest place entered above it.
+    std::vector<std::pair<int, int>> TooDeep;
     bool Stopped = false;
 };
 
@@ -55,6 +61,8 @@ public:
 
 private:
     bool WalkFolder(int FileNumber, bool Deleted, int ParentToken);
+    // The files below the folder FileNumber, which is not entered, into FResult.TooDeep.
+    void KeepTooDeep(int FileNumber, int Token, std::set<std::pair<int, Int64>> &Visited);
     bool Stop();
 
     const TRecoveryMasterLink &FLink;

@@ -46,8 +46,10 @@ inline TSelectedFiles TopLevelEntries(const std::vector<int> &Volumes, const std
 // Link gives (a folder too deep to enter, or one no chosen entry leads to), by their paths as
 // analyse lists them: each one a file of the run that is not written, said and counted, never
 // left out in silence. Files below a folder at the root that Take leaves out (the NTFS system
-// data) are not the run's.
+// data) are not the run's. With TooDeepSaid, the files below folders nested deeper than the
+// walk enters are the output's to say (the save walk fails each), and are not named here.
 inline QStringList UnreachedFiles(const std::vector<int> &Volumes, const TRecoveryMasterLink &Link,
+                                  bool TooDeepSaid = false,
                                   const std::function<bool(const TFile &)> &Take = IsChosenAtRoot)
 {
     std::vector<bool> reached(Files.List.size(), false);
@@ -57,7 +59,11 @@ inline QStringList UnreachedFiles(const std::vector<int> &Volumes, const TRecove
         if (n >= 0 && size_t(n) < reached.size())
             reached[size_t(n)] = true;
     };
-    TSelectionWalk(Link, h).Run(0);
+    const TSelectionWalkResult walked = TSelectionWalk(Link, h).Run(0);
+    if (TooDeepSaid)
+        for (const auto &[n, token] : walked.TooDeep)
+            if (n >= 0 && size_t(n) < reached.size())
+                reached[size_t(n)] = true;
     QStringList unreached;
     for (int v : Volumes) {
         const TFoundPaths paths(v);

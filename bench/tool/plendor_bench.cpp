@@ -308,8 +308,9 @@ TSaveSummary saveWalk(const std::vector<int> &volumes, const QString &target)
     TSaveWalk walk(link, options, env);
     TSaveSummary s = walk.Run();
     blnRecovering = false;
+    // The walk fails the files below folders nested too deep itself.
     if (s.Refused.isEmpty() && !s.Cancelled)
-        for (const QString &path : UnreachedFiles(volumes, link))
+        for (const QString &path : UnreachedFiles(volumes, link, true))
             s.Failures.push_back({path, QStringLiteral("not written: no folder of the walk from the volume's root holds it")});
     FAT.OnShowChangeFirstClusterForm = nullptr;
     if (!s.Refused.isEmpty())
