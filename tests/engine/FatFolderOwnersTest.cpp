@@ -1,0 +1,271 @@
+// Cards on which a folder's chain breaks beside clusters that belong to other folders or to none,
+// made at test time by the card scripts of tests/fixtures/ (mkfs.fat and mtools, then the
+// tables or a listing's slot written as damage or a driver leaves them):
+//   make_fat_photo_folders.py  photos in ten folders written in a PC's order (a folder's entry,
+//                              and its parent's next listing cluster, made before the files),
+//                              a sector of the table zeroed;
+//   make_fat_folder_owners.py  a full listing followed by another folder's second cluster, a
+//                              chain cut by a value that is no cluster, a listing read on into
+//                              a cluster that begins with zeros;
+//   make_fat_folder_slots.py   mtools volumes with a first entry past the volume, and a live
+//                              folder whose "." slot a deleted entry took.
+// The script's record is the oracle. Every found file stands where it was planted, with its
+// planted bytes; no file or folder is found under a folder it was not planted in (those listed
+// apart, in lost and found, excepted); a planted file is missing only where its folder, or one
+// above it, is said read in part. The Sleuth Kit puts no file of these cards under a wrong
+// folder (it leaves out what it cannot place): every live file it lists is found at its path
+// too.
+#include "engine/e_uDrives.h"
+#include "engine/e_uFiles.h"
+#include "engine/e_uFoundFileReader.h"
+#include "engine/e_uFoundPaths.h"
+#include "engine/e_uGeneral.h"
+#include "tests/engine/AnalysedImage.h"
+#include "tests/engine/PlantedCard.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace plendor::test;
+
+namespace {
+
+struct TOwnersCase {
+    const char *Script;
+    const char *Layout;
+    // Of each folder's planted files (path from the root, "" the root), how many at least are
+    // listed at their paths, ';'-separated "FOLDER=N", N "all" for every one of them; "*" for
+    // every folder that holds planted files.
+    const char *Listed;
+    // Folders said read in part, '|'-separated; "F/*" for each planted folder right below F.
+    const char *InPart;
+    // The save's exit: 0 when no folder is said read in part and every file is written, 1
+    // when a folder is said read in part; -1 either.
+    int Exit;
+};
+
+void PrintTo(const TOwnersCase &c, std::ostream *os) { *os << c.Script << ' ' << c.Layout; }
+
+const TOwnersCase kCases[] = {
+    // Every listing's first cluster is free in the table. Photos' second cluster, right after
+    // the fourth subfolder's first, is Photos' own (each subfolder it names gives ".." =
+    // Photos), never that subfolder's: the long name the subfolder's cluster leaves open does
+    // not go on in it. Each subfolder's second cluster lies among the photos: its first 4
+    // photos are listed, and it is said read in part.
+    {"make_fat_photo_folders.py", "all-free", "*=4", "Photos/*", 1},
+    // Photos' first entry stands and names its second cluster (free itself): the subfolder's
+    // read-on never takes it, and Photos' own read-on never takes the next subfolder's listing.
+    {"make_fat_photo_folders.py", "parent-stands", "*=4", "Photos/*", 1},
+    // DIR's full listing, then another live folder's second cluster, with no entry naming it
+    // (B's chain free too): B's files are never listed under DIR; B, cut after its first
+    // cluster, is said read in part.
+    {"make_fat_folder_owners.py", "next-folder", "DIR=all;B=14", "B", 1},
+    // The same with B's first entry still naming that cluster: it is B's.
+    {"make_fat_folder_owners.py", "next-named", "DIR=all;B=all", "", -1},
+    // The same with DIR's own subfolder's second cluster.
+    {"make_fat_folder_owners.py", "next-sub", "DIR=all;DIR/B=14", "DIR/B", 1},
+    // The same with a deleted folder's second cluster: its deleted files are not DIR's.
+    {"make_fat_folder_owners.py", "next-deleted", "DIR=all", "", -1},
+    // DIR's chain cut at its first cluster by a value that is no cluster, its tail 101 -> 102
+    // standing: the tail is read on first, and DIR is whole.
+    {"make_fat_folder_owners.py", "cut-bad", "DIR=all", "", 0},
+    {"make_fat_folder_owners.py", "cut-reserved", "DIR=all", "", 0},
+    {"make_fat_folder_owners.py", "cut-past", "DIR=all", "", 0},
+    // The same on volumes mtools writes (2 KiB clusters, DIR's second cluster after its first
+    // 31 files' bytes), DIR's first entry past the volume.
+    {"make_fat_folder_slots.py", "fat12-past", "DIR=all", "", 0},
+    {"make_fat_folder_slots.py", "fat16-past", "DIR=all", "", 0},
+    {"make_fat_folder_slots.py", "fat32-past", "DIR=all", "", 0},
+    // DIR's chain free at 100, 101 and 150; the cluster after 101 begins with zeros (never
+    // written, or a deleted file's bytes): that shows no end of DIR's listing, and DIR is said
+    // read in part with the files of 100 and 101 listed.
+    {"make_fat_folder_owners.py", "zero-gap", "DIR=30", "DIR", 1},
+    {"make_fat_folder_owners.py", "zero-data", "DIR=30", "DIR", 1},
+    // A live folder whose "." slot a deleted entry took is listed from its own chain.
+    {"make_fat_folder_slots.py", "dot-reused", "A=all", "", 0},
+};
+
+std::string caseName(const ::testing::TestParamInfo<TOwnersCase> &info)
+{
+    std::string name = std::string(info.param.Script).substr(9);  // past "make_fat_"
+    name = name.substr(0, name.size() - 3) + "_" + info.param.Layout;
+    for (char &ch : name)
+        if (ch == '-')
+            ch = '_';
+    return name;
+}
+
+struct TPlanted {
+    QString Path;  // as written
+    long long Size = 0;
+    bool Deleted = false;
+    QString Sha256;
+};
+
+QString folderOf(const QString &Path)
+{
+    const qsizetype slash = Path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : Path.left(slash);
+}
+
+// The key a planted file is found under: a deleted entry's first letter is gone, and so is
+// that of each folder above it that holds no live planted file (a deleted folder; the cards
+// plant no live folder with deleted files alone).
+QString foundKey(const TPlanted &p, const QSet<QString> &LiveFolders)
+{
+    if (!p.Deleted)
+        return LoosePathKey(p.Path);
+    QStringList parts = FoundPath(p.Path, true).split(u'/');
+    QString above;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        above += (i ? QStringLiteral("/") : QString()) + parts[i];
+        if (!LiveFolders.contains(above))
+            parts[i][0] = u'_';
+    }
+    return LoosePathKey(parts.join(u'/'));
+}
+
+class FatFolderOwners : public ::testing::TestWithParam<TOwnersCase> {};
+
+TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart)
+{
+    const TOwnersCase &c = GetParam();
+    if (!HaveTools({QStringLiteral("mkfs.fat"), QStringLiteral("mcopy"), QStringLiteral("python3"), QStringLiteral("fls")}))
+        GTEST_SKIP() << "mkfs.fat, mcopy, python3 or The Sleuth Kit is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("card.img"));
+    const TToolRun made = MakeCard(QString::fromUtf8(c.Script), image, {QString::fromUtf8(c.Layout)});
+    ASSERT_TRUE(made.Ok) << made.Err.toStdString();
+
+    std::vector<TPlanted> planted;
+    QSet<QString> liveFolders, folderKeys;  // folders as written; keys of every planted folder
+    QHash<QString, int> plantedAt;          // by found key
+    for (const QString &line : QString::fromUtf8(made.Out).split(u'\n', Qt::SkipEmptyParts)) {
+        // path, size, deleted, sha256, first cluster
+        const QStringList f = line.split(u'\t');
+        ASSERT_EQ(f.size(), 5) << line.toStdString();
+        planted.push_back({f[0], f[1].toLongLong(), f[2] == QLatin1String("1"), f[3]});
+        if (!planted.back().Deleted)
+            for (QString above = folderOf(f[0]); !above.isEmpty(); above = folderOf(above))
+                liveFolders.insert(above);
+    }
+    for (size_t i = 0; i < planted.size(); ++i) {
+        const QString key = foundKey(planted[i], liveFolders);
+        plantedAt.insert(key, int(i));
+        for (QString above = folderOf(key); !above.isEmpty(); above = folderOf(above))
+            folderKeys.insert(above);
+    }
+
+    const TAnalysedImage a(image);
+    ASSERT_EQ(a.Volumes.size(), 1u);
+    const int volume = a.Volumes.front();
+    QSet<QString> inPart;  // as written, from the root
+    for (const TPartListedFolder &p : PartListedFolders(volume))
+        inPart.insert(p.Path.mid(1));
+
+    // Every found file and folder: at a planted path (or a folder of one), or listed apart.
+    const TFoundPaths paths(volume);
+    QString lost;
+    for (const TFile &f : Files.List)
+        if (f.FileInfo.aDriveNumber == volume && f.FileInfo.FirstCluster == pcLostAndFound)
+            lost = f.FileInfo.strName + u'/';
+    QHash<QString, std::vector<int>> found;  // non-folder files by key
+    for (size_t i = 0; i < Files.List.size(); ++i) {
+        const TFile &f = Files.List[i];
+        if (f.FileInfo.aDriveNumber != volume || f.FileInfo.FirstCluster < 0 || f.FileInfo.aDeepAnalyse)
+            continue;
+        const QString path = paths.PathOf(int(i));
+        if (!lost.isEmpty() && path.startsWith(lost))
+            continue;
+        const QString key = LoosePathKey(path);
+        // A live entry whose clusters the table has free may be found as a deleted one, as
+        // fls lists it: its name, and so its key, is whole all the same.
+        if (f.FileInfo.blnFolder) {
+            EXPECT_TRUE(folderKeys.contains(key)) << "a folder found where none was planted: " << path.toStdString();
+        } else if (!plantedAt.contains(key)) {
+            ADD_FAILURE() << "a file found where none was planted: " << path.toStdString();
+        } else {
+            found[key].push_back(int(i));
+        }
+    }
+
+    // Every planted file: found at its path with its bytes, or its folder said read in part.
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    QHash<QString, int> listed, total;  // live files per folder
+    bool allWritten = true;
+    int rows = 0;
+    for (const TPlanted &p : planted) {
+        SCOPED_TRACE(p.Path.toStdString());
+        const QString key = foundKey(p, liveFolders);
+        const QString folder = folderOf(p.Path);
+        total[folder] += !p.Deleted;
+        const std::vector<int> own = found.value(key);
+        if (own.empty()) {
+            bool said = false;
+            for (QString above = folder; !above.isEmpty() && !said; above = folderOf(above))
+                said = inPart.contains(above);
+            // A deleted entry may be gone; a live one only where its folder is said read in part.
+            EXPECT_TRUE(p.Deleted || said) << "not found, and its folder is not said read in part";
+            continue;
+        }
+        EXPECT_EQ(own.size(), 1u) << "listed " << own.size() << " times";
+        listed[folder] += !p.Deleted;
+        QByteArray written;
+        const TFileSaveResult r = SaveFound(own.front(), QDir(out).filePath(QString::number(++rows)), out, written);
+        allWritten = allWritten && r.ok();
+        EXPECT_TRUE(r.ok()) << r.Message.toStdString();
+        EXPECT_EQ(written.size(), p.Size);
+        EXPECT_EQ(sha256(written), p.Sha256) << "not its planted bytes";
+    }
+
+    for (const QString &want : QString::fromUtf8(c.Listed).split(u';', Qt::SkipEmptyParts)) {
+        const QString folder = want.section(u'=', 0, 0), count = want.section(u'=', 1);
+        for (auto it = total.cbegin(); it != total.cend(); ++it) {
+            if (folder != QLatin1String("*") && it.key() != folder)
+                continue;
+            const int least = count == QLatin1String("all") ? it.value() : std::min(count.toInt(), it.value());
+            EXPECT_GE(listed.value(it.key()), least) << "listed in " << it.key().toStdString();
+        }
+        EXPECT_TRUE(folder == QLatin1String("*") || total.contains(folder)) << folder.toStdString() << " was not planted";
+    }
+    for (const QString &want : QString::fromUtf8(c.InPart).split(u'|', Qt::SkipEmptyParts)) {
+        QStringList folders{want};
+        if (want.endsWith(QLatin1String("/*"))) {
+            folders.clear();
+            for (const QString &f : liveFolders)
+                if (folderOf(f) == want.chopped(2))
+                    folders << f;
+            EXPECT_FALSE(folders.isEmpty()) << want.toStdString();
+        }
+        for (const QString &f : folders)
+            EXPECT_TRUE(inPart.contains(f)) << f.toStdString() << " is not said read in part";
+    }
+    if (c.Exit >= 0) {
+        EXPECT_EQ(inPart.isEmpty() && allWritten ? 0 : 1, c.Exit)
+            << "read in part: " << QStringList(inPart.values()).join(QStringLiteral(", ")).toStdString();
+    }
+
+    for (const TFlsEntry &e : Fls(image)) {
+        if (e.Folder || e.Path.startsWith(u'$') || e.Path.endsWith(QLatin1String("(Volume Label Entry)")))
+            continue;
+        const QString key = LoosePathKey(e.Path);
+        // fls reads this card right: it names no file where none was planted.
+        ASSERT_TRUE(plantedAt.contains(key)) << "fls lists " << e.Path.toStdString();
+        if (!planted[size_t(plantedAt.value(key))].Deleted) {
+            EXPECT_TRUE(found.contains(key)) << "fls lists " << e.Path.toStdString() << ", we do not";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, FatFolderOwners, ::testing::ValuesIn(kCases), caseName);
+
+}  // namespace
