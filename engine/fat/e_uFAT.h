@@ -34,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -217,12 +218,22 @@ public:
     bool FreeStartOf(std::int64_t Id) const { return FFreeStarts.count(Id) != 0; }
     // A live folder whose chain both copies break before its listing ends (a free entry, a
     // reserved value, a value past the volume: not an end mark): its listing is read on as
-    // contiguous from there, as a file's rest is (RestNext), over the clusters that follow while
-    // they hold folder entries (HoldsFolderEntries). At: the cluster whose entry breaks the
-    // chain; Why, OtherWhy: what the table and the other copy hold there; Runs: all the
-    // clusters its listing was read from, in order; Byte: where the rest begins in them. InPart:
-    // the listing had not ended where nothing more could be read on (the folder is among the
-    // drive's folders read in part).
+    // contiguous from there, as a file's rest is, over the clusters that the volume gives to no
+    // other folder or file (e_uFATFolderReadOn.cpp), while they hold folder entries
+    // (HoldsFolderEntries). At: the cluster whose entry breaks the chain (-1: its chain did not
+    // break before its listing ended, but the table has clusters of it free); Why, OtherWhy:
+    // what the table and the other copy hold there; Runs: all the clusters its listing was read
+    // from, in order; Byte: where the rest begins in them. Stop: why the read-on ended, StopAt:
+    // the cluster it ended at (-1: none was left); InPart: the listing was not shown to end
+    // (the folder is among the drive's folders read in part).
+    enum class TListingStop : uint8_t {
+        Ended,      // an entry of zeros after entries of it, or the end mark of the chain of its cut-off tail
+        NoEntries,  // the cluster holds no folder entries, or could not be read
+        Zeros,      // the cluster begins with an entry of zeros: no proof that the listing ended
+        Contested,  // the listing of another folder whose chain breaks may go on there as well
+        Unread,     // the cluster could not be read
+        Nothing,    // no cluster is left that no other folder or file holds
+    };
     struct TFolderRest {
         Int64 At = -1;
         TChainEnd Why = TChainEnd::None;
@@ -230,6 +241,8 @@ public:
         Int64 Byte = 0;
         std::vector<TRun> Runs;
         bool InPart = false;
+        TListingStop Stop = TListingStop::Ended;
+        Int64 StopAt = -1;
     };
     // The rest of the live folder whose listing begins at FirstCluster (the FAT32 root's too),
     // as the drive's last analysis read it; null where its chain did not break so.
@@ -247,8 +260,36 @@ private:
     // Found files (ids, never reused) whose directory entry is live but whose first cluster
     // the table has free (in both copies): listed and read as deleted, and named for it.
     std::unordered_set<std::int64_t> FFreeStarts;
-    // The live folders read on past a broken chain, by drive and first cluster (TFolderRest).
+    // The live folders read on past a broken chain, or with clusters the table has free, by
+    // drive and first cluster (TFolderRest).
     std::map<std::pair<int, Int64>, TFolderRest> FFolderRests;
+    // A folder whose listing had not ended where its chain broke (e_uFATFolderReadOn.cpp): a
+    // live one waits to be read on until every folder whose chain holds has been walked; a
+    // deleted one read in its first cluster, which its listing filled, is read on no further,
+    // but its listing may go on after it as well, so it contests the clusters it would take.
+    struct TPendingListing {
+        Cardinal F = 0;      // its first cluster
+        Int64 Parent = 0;    // its children's parent number
+        Int64 DotDot = 0;    // what its subfolders' ".." entries give for it (0: the root)
+        bool Live = true;
+        bool Done = false;
+        Int64 Last = 0;      // the last cluster read of it in its order
+        bool InTail = false; // Last lies in the chain of its cut-off tail, which the table holds
+        TLFNs Parts;         // long-name parts its last cluster left open
+        int OpenSeq = 0;     // the order number of the last of them (0: none is open)
+        int OpenSum = 0;     // and their checksum
+        TFolderRest Rest;
+    };
+    std::vector<TPendingListing> FPending;
+    // Clusters of one listing, at most, against looping or hostile chains.
+    static constexpr int kMaxChainClusters = 8193;
+    // Clusters that the volume gives to another folder or file than a folder read on: walked,
+    // queued, a found entry's first cluster, named by an entry of either copy of the table; one
+    // bit each, made when the first listing is read on.
+    std::vector<std::uint64_t> FReadOnHeld;
+    std::unordered_set<Cardinal> FContested;  // clusters two listings read on may go on in
+    // What the ".." entry of a folder's first cluster gives, by first cluster, as walked.
+    std::unordered_map<Cardinal, Int64> FDotDots;
     size_t FWaitingHead = 0;
     TLFNs FParts;
     Int64 FRootEntries = 0;  // entries of the root the walk took (named or a volume label)
@@ -319,6 +360,25 @@ private:
     // Walks the FAT12/16 fixed root; gives the bytes read of it.
     QByteArray WalkFixedRoot(TDriveInfo &d);
     void WalkDirectoryChain(const QByteArray &First, Cardinal F);
+    // Lists the entries of one cluster of a listing (the "." and ".." entries when First);
+    // true when an entry of zeros ended the listing in it.
+    bool ListCluster(const QByteArray &Bytes, Int64 Parent, bool First, bool Root);
+    // Reads on the listings whose chains broke (FPending), in rounds, walking the folders they
+    // name as they are found (e_uFATFolderReadOn.cpp).
+    void ReadOnListings();
+    // What the clusters a read-on may go into must not be: FReadOnHeld's bit of Cluster, set.
+    bool ReadOnHeld(Int64 Cluster) const;
+    void HoldForReadOn(Int64 Cluster, Int64 Count = 1);
+    // A live entry's start, and where its first cluster is free (in both copies) the clusters
+    // its data is read from as contiguous.
+    void HoldEntryForReadOn(const TFileInfo &Info, bool FreeStart);
+    // The folder (as its subfolders' ".." entries give it: 0 the root, else its first
+    // cluster) whose listing the cluster's entries are: -1 where no subfolder says, -2 where
+    // they disagree.
+    Int64 ListingOwner(const TDriveInfo &d, const QByteArray &Bytes);
+    // Keeps a pending listing's place after the cluster Bytes (c) was read of it.
+    void NoteListingEnd(TPendingListing &p, Int64 c, const QByteArray &Bytes);
+    void KeepFolderRest(const TPendingListing &p);
     // Processes one entry; false when it was rejected (AllZeros tells why).
     bool ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros);
     // Whether a deleted folder's first cluster still holds its own directory: Own (its

@@ -21,7 +21,6 @@ namespace {
 
 // Bounds against damaged volumes.
 constexpr int kMaxRootEntries = 8193;
-constexpr int kMaxChainClusters = 8193;
 constexpr int kMaxHighHalves = 513;
 
 const Byte *bytesOf(const QByteArray &a)
@@ -86,6 +85,10 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         FWaiting.clear();
         FWalkedClusters.clear();
         FDeletedFolders.clear();
+        FPending.clear();
+        FReadOnHeld.clear();
+        FContested.clear();
+        FDotDots.clear();
         FWaitingHead = 0;
         Drives.List[FDrive].DamagedFolders.clear();
         std::erase_if(FFolderRests, [&](const auto &r) { return r.first.first == FDrive; });
@@ -143,6 +146,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
             VolumeUnread(problem);
         if (blnAnalysing) {
             ProcessWaitingClusters();
+            ReadOnListings();
             if (blnAnalysing && !Drives.IsWrongNumber(FDrive)) {
                 Drives.List[FDrive].Analysed = aiFull;
                 if (OnAnalyseProgress)
@@ -157,6 +161,10 @@ void TFAT::AnalyseSystem(int aDriveNumber)
     FWaiting.clear();
     FWalkedClusters.clear();
     FDeletedFolders.clear();
+    FPending.clear();
+    FReadOnHeld = {};
+    FContested.clear();
+    FDotDots.clear();
 }
 
 QByteArray TFAT::WalkFixedRoot(TDriveInfo &d)
@@ -216,58 +224,89 @@ void TFAT::VolumeUnread(const QString &Why)
     d.DamagedFolders.insert(pcDriveRoot);
 }
 
+bool TFAT::ListCluster(const QByteArray &Bytes, Int64 Parent, bool First, bool Root)
+{
+    if (Drives.IsWrongNumber(FDrive))
+        return true;
+    const TDriveInfo &d = Drives.List[FDrive];
+    const Int64 bps = d.BytesPerSector;
+    const Int64 perSector = bps / 32;
+    const Int64 sectors = std::min<Int64>(d.FATInfo.SectorsPerCluster, Bytes.size() / bps);
+    for (Int64 s = 0; s < sectors; ++s) {
+        for (Int64 k = 0; k < perSector; ++k) {
+            bool allZeros = false;
+            const bool accepted = ProcessDirEntry(bytesOf(Bytes) + s * bps + k * 32, Parent, allZeros);
+            if (!blnAnalysing)
+                return true;
+            if (accepted)
+                continue;
+            if (!Root && First && s == 0 && k < 2)
+                continue;  // the "." and ".." entries
+            if (allZeros)
+                return true;  // the end of the directory
+            break;            // the rest of this sector
+        }
+    }
+    return false;
+}
+
 void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
 {
     if (Drives.IsWrongNumber(FDrive))
         return;
     const bool root = F != 0 && F == Drives.List[FDrive].FATInfo.RootDirFirstCluster
         && Drives.List[FDrive].DriveSystem == dsFAT32;
-    if (!IsDirectoryCluster(Drives.List[FDrive], bytesOf(First), First.size(), root))
-        return;
+    const bool live = FDeletedFolders.count(F) == 0;
     const Int64 parent = root ? Int64(pcDriveRoot) : Int64(F);
+    {
+        const TDriveInfo &d = Drives.List[FDrive];
+        const Byte *p = bytesOf(First);
+        if (!root && First.size() >= 64 && IsDotEntry({p, 32}) && IsDotDotEntry({p + 32, 32}))
+            FDotDots[F] = entryCluster(p + 32);
+        if (!IsDirectoryCluster(d, p, First.size(), root)) {
+            // A live folder's own chain holds its listing whatever its first slot holds (a
+            // writer reuses a "." slot, or damage takes it): its ".." entry standing is enough.
+            // The check of both is for a deleted folder's freed cluster, which a newer folder
+            // or file may hold.
+            if (!live || root || First.size() < 64 || !IsDotDotEntry({p + 32, 32})) {
+                // Nothing of it can be listed: it is named as a folder read only in part.
+                if (live && !root)
+                    Drives.List[FDrive].DamagedFolders.insert(parent);
+                return;
+            }
+        }
+    }
+    TPendingListing pending;
+    pending.F = F;
+    pending.Parent = parent;
+    pending.DotDot = root ? 0 : Int64(F);
+    pending.Live = live;
+    TFolderRest &rest = pending.Rest;
+    // Whether the table has a cluster of its listing free, in both copies: its chain is then no
+    // proof that the clusters are its own, and it is kept with its runs (FolderRestOf).
+    bool freeInTable = false;
     FParts.clear();
     QByteArray buf = First;
     Cardinal c = F;
-    // A live folder's chain that both copies break before its listing ends: the listing is read
-    // on as a file's rest is, while the clusters hold folder entries (TFolderRest).
-    const bool live = FDeletedFolders.count(F) == 0;
-    TFolderRest rest;
-    TFATClusterSet taken;  // its clusters, once it is read on
-    const auto keepRest = [&] {
-        if (rest.At >= 0)
-            FFolderRests[{FDrive, Int64(F)}] = rest;
-        if (rest.InPart && !Drives.IsWrongNumber(FDrive))
-            Drives.List[FDrive].DamagedFolders.insert(parent);
-    };
     for (int n = 0; n < kMaxChainClusters; ++n) {
         if (!FWalkedClusters.insert(c).second)
             break;  // this cluster was walked already (a looping or cross-linked chain)
-        if (rest.At >= 0)
-            taken.insert(c);
+        HoldForReadOn(c);
         if (!rest.Runs.empty() && Int64(rest.Runs.back().First) + rest.Runs.back().Count == Int64(c))
             ++rest.Runs.back().Count;
         else
             rest.Runs.push_back({c, 1});
-        const TDriveInfo &d = Drives.List[FDrive];
-        const Int64 bps = d.BytesPerSector;
-        const Int64 perSector = bps / 32;
-        const Int64 sectors = std::min<Int64>(d.FATInfo.SectorsPerCluster, buf.size() / bps);
-        for (Int64 s = 0; s < sectors; ++s) {
-            for (Int64 k = 0; k < perSector; ++k) {
-                bool allZeros = false;
-                const bool accepted = ProcessDirEntry(bytesOf(buf) + s * bps + k * 32, parent, allZeros);
-                if (!blnAnalysing)
-                    return;
-                if (accepted)
-                    continue;
-                if (!root && n == 0 && s == 0 && k < 2)
-                    continue;  // the "." and ".." entries
-                if (allZeros) {
-                    keepRest();  // the end of the directory
-                    return;
-                }
-                break;       // the rest of this sector
-            }
+        if (live && !freeInTable) {
+            const TDriveInfo &d = Drives.List[FDrive];
+            freeInTable = c < d.FATInfo.FATTable.size() && d.FATInfo.FATTable[c] == 0;
+            if (freeInTable)
+                if (const std::optional<Cardinal> other = OtherCopyEntry(d, c))
+                    freeInTable = (*other & (d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF)) == 0;
+        }
+        if (ListCluster(buf, parent, n == 0, root)) {
+            if (blnAnalysing && freeInTable)
+                KeepFolderRest(pending);
+            return;
         }
         if (Drives.IsWrongNumber(FDrive))
             return;
@@ -275,47 +314,34 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
         // one's entries are free, and it is read in its first cluster only.
         const TDriveInfo &dr = Drives.List[FDrive];
         Cardinal next = 0;
-        if (live && rest.At < 0) {
+        if (live) {
             TChainEnd end = TChainEnd::None;
             bool fromOther = false;
             // Which chains the table holds is known once the walk is over (the live-owner
             // map); a value that leads into a folder walked already ends the walk below.
             next = Cardinal(LiveNext(dr, c, TChainWant::Folder, end, fromOther, {}));
             // Broken in both copies, and not at an end mark: the entries between were lost, and
-            // the listing (no entry of zeros ended it yet) goes on in the clusters that follow.
+            // the listing (no entry of zeros ended it yet) goes on in clusters that follow. It is
+            // read on once every folder whose chain holds has been walked, so that the clusters
+            // the volume gives to them are known (ReadOnListings).
             if (next == 0 && end != TChainEnd::None && end != TChainEnd::EndMark) {
                 rest.At = c;
                 rest.Why = end;
                 rest.OtherWhy = OtherCopyEnd(dr, c);
                 rest.Byte = Int64(n + 1) * FATClusterBytes(dr);
-                taken = TFATClusterSet(FATLastDataCluster(dr) + 1);
-                for (const TRun &r : rest.Runs)
-                    for (Int64 k = 0; k < Int64(r.Count); ++k)
-                        taken.insert(Int64(r.First) + k);
+                NoteListingEnd(pending, c, buf);
+                FPending.push_back(std::move(pending));
+                return;
             }
-        } else if (!live) {
+        } else {
             next = GetNextCluster(FDrive, c);
-        }
-        if (rest.At >= 0) {
-            // Read on while the next cluster holds folder entries and no other folder's walk
-            // took it; otherwise the listing is cut there, and said to be read in part.
-            const Int64 on = RestNext(dr, FDrive, c, taken);
-            QByteArray bytes;
-            if (FATIsDataCluster(dr, on) && FWalkedClusters.count(Cardinal(on)) == 0 && FAnalysed.count(Cardinal(on)) == 0
-                && FWaiting.count(Cardinal(on)) == 0)
-                bytes = ReadClusters(dr, on, 1);
-            // A cluster that begins with an entry of zeros ends the listing as that entry does
-            // (a folder's new cluster is written with zeros): its last cluster was full.
-            if (bytes.size() >= 32 && std::all_of(bytes.begin(), bytes.begin() + 32, [](char b) { return b == 0; }))
-                break;
-            if (bytes.isEmpty() || !HoldsFolderEntries({bytesOf(bytes), size_t(bytes.size())}, FATLastDataCluster(dr))) {
-                rest.InPart = true;
-                break;
+            if (next == 0 && n == 0) {
+                // Its listing filled its first cluster: it may go on in a cluster another
+                // listing is read on into as well.
+                NoteListingEnd(pending, c, buf);
+                FPending.push_back(std::move(pending));
+                return;
             }
-            next = Cardinal(on);
-            buf = bytes;
-            c = next;
-            continue;
         }
         if (next == 0 || next == c)
             break;
@@ -326,7 +352,8 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
         }
         c = next;
     }
-    keepRest();
+    if (freeInTable)
+        KeepFolderRest(pending);
 }
 
 const TFAT::TFolderRest *TFAT::FolderRestOf(int aDriveNumber, Int64 FirstCluster) const
@@ -384,6 +411,9 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
                 break;
             }
         }
+        // A live entry's start is its own: no listing is read on into it.
+        if (!info.blnDeleted || freeStart)
+            HoldEntryForReadOn(info, freeStart);
         ChangeFilePrognosis(info, false);
         const int added = Files.Add(info, Parent, true);
         if (freeStart && added >= 0)
@@ -487,6 +517,7 @@ void TFAT::QueueFolderCluster(Cardinal c)
         return;
     FWaiting.insert(c);
     WaitingClusters.push_back(c);
+    HoldForReadOn(c);
 }
 
 void TFAT::MarkClusterAnalysed(Cardinal c)

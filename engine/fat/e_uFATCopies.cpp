@@ -541,7 +541,7 @@ QString TFAT::FolderRestDoubt(const TFile &aFile) const
     const TFileInfo &f = aFile.FileInfo;
     const int drive = f.aDriveNumber;
     const TFolderRest *rest = FolderRestOf(drive, f.FirstCluster);
-    if (!rest || Drives.IsWrongNumber(drive))
+    if (!rest || rest->At < 0 || Drives.IsWrongNumber(drive))
         return {};
     const TDriveInfo &d = Drives.List[size_t(drive)];
     const Int64 cb = FATClusterBytes(d);
@@ -558,22 +558,48 @@ QString TFAT::FolderRestDoubt(const TFile &aFile) const
     const Int64 on = all - rest->Byte / cb;
     const QString where = QStringLiteral("%1 (cluster 0x%2%3)")
                               .arg(endSentence(rest->Why), QString::number(rest->At, 16), otherCopyHolds(rest->OtherWhy, rest->Why));
+    // The cluster the read-on stopped at, as the line names it: the one after the last read,
+    // or the next one no other folder or file holds.
+    const Int64 lastRead = rest->Runs.empty() ? rest->At : Int64(rest->Runs.back().First) + rest->Runs.back().Count - 1;
+    const QString them = on <= 1 ? QStringLiteral("it") : QStringLiteral("them");
+    const QString next = rest->StopAt == lastRead + 1
+        ? QStringLiteral("the cluster after %1").arg(them)
+        : QStringLiteral("cluster 0x%1, the next after %2 that no other folder or file holds,")
+              .arg(QString::number(rest->StopAt, 16), them);
+    QString stop;
+    switch (rest->Stop) {
+    case TListingStop::Ended:
+        break;
+    case TListingStop::NoEntries:
+        stop = next + QStringLiteral(" holds no folder entries");
+        break;
+    case TListingStop::Zeros:
+        stop = next + QStringLiteral(" begins with an entry of zeros, which does not show that the listing ended");
+        break;
+    case TListingStop::Contested:
+        stop = QStringLiteral("the listing of another folder whose chain breaks may go on in %1 as well").arg(next);
+        break;
+    case TListingStop::Unread:
+        stop = next + QStringLiteral(" could not be read");
+        break;
+    case TListingStop::Nothing:
+        stop = QStringLiteral("no cluster after %1 is left that no other folder or file holds").arg(them);
+        break;
+    }
     QString line;
     if (on <= 0 && !rest->InPart)
-        line = where + QStringLiteral(", and the cluster after it begins with the end mark of a listing: its listing is "
-                                      "taken to end there");
+        line = where + QStringLiteral(": its listing is taken to end there");
     else if (on <= 0)
-        line = where + QStringLiteral(", and the cluster after it holds no folder entries: its listing is read only in "
-                                      "part, and files of it may be missing");
+        line = where + QStringLiteral(", and ") + stop + QStringLiteral(": its listing is read only in part, and files of it may be missing");
     else
         line = where + QStringLiteral(": its listing is read on as contiguous, as the rest of a broken chain is, over %1 "
                                       "from cluster 0x%2, which %3 folder entries%4")
                            .arg(on == 1 ? QStringLiteral("1 cluster") : QStringLiteral("%1 clusters").arg(on))
                            .arg(QString::number(first, 16))
                            .arg(on == 1 ? QStringLiteral("holds") : QStringLiteral("hold"))
-                           .arg(rest->InPart ? QStringLiteral("; the cluster after %1 holds none, and the listing had not "
-                                                              "ended: it is read only in part, and files of it may be missing")
-                                                   .arg(on == 1 ? QStringLiteral("it") : QStringLiteral("them"))
+                           .arg(rest->InPart ? QStringLiteral("; ") + stop
+                                                   + QStringLiteral(", and the listing had not ended: it is read only in part, "
+                                                                    "and files of it may be missing")
                                              : QString());
     // The files read from the clusters its listing is read on over.
     size_t more = 0;

@@ -64,13 +64,16 @@ const TOwnersCase kCases[] = {
     // read-on never takes it, and Photos' own read-on never takes the next subfolder's listing.
     {"make_fat_photo_folders.py", "parent-stands", "*=4", "Photos/*", 1},
     // DIR's full listing, then another live folder's second cluster, with no entry naming it
-    // (B's chain free too): B's files are never listed under DIR; B, cut after its first
-    // cluster, is said read in part.
-    {"make_fat_folder_owners.py", "next-folder", "DIR=all;B=14", "B", 1},
+    // (B's chain free too, its first cluster full): B's files are never listed under DIR; B,
+    // cut after its first cluster, is said read in part. Nothing shows which clusters after
+    // DIR's first are DIR's and which B's (B's listing, its end not shown, may go on in any),
+    // so DIR is read in its first cluster and said read in part too.
+    {"make_fat_folder_owners.py", "next-folder", "DIR=14;B=14", "DIR|B", 1},
     // The same with B's first entry still naming that cluster: it is B's.
     {"make_fat_folder_owners.py", "next-named", "DIR=all;B=all", "", -1},
     // The same with DIR's own subfolder's second cluster.
-    {"make_fat_folder_owners.py", "next-sub", "DIR=all;DIR/B=14", "DIR/B", 1},
+    // DIR's first cluster names B: once B is found open, DIR's read-on stops too.
+    {"make_fat_folder_owners.py", "next-sub", "DIR=13;DIR/B=14", "DIR|DIR/B", 1},
     // The same with a deleted folder's second cluster: its deleted files are not DIR's.
     {"make_fat_folder_owners.py", "next-deleted", "DIR=all", "", -1},
     // DIR's chain cut at its first cluster by a value that is no cluster, its tail 101 -> 102

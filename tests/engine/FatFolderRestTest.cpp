@@ -72,9 +72,15 @@ const TFolderRestCase kCases[] = {
     // From its second cluster: 0x27F still leads to 0x280, whose entry is free; 0x281 is read on.
     {"second", 40, kSecondDirSays, false, kSecondGSays, 1024, 0x281, 512},
     // DIR's three clusters are full (46 files): no entry of zeros ends the listing, and the
-    // cluster after the last begins with one: the listing ends there, whole, and is said as in
-    // "second".
-    {"full", 46, kSecondDirSays, false, kSecondGSays, 1024, 0x281, 512},
+    // cluster after the last begins with one, as a cluster never written does: that shows no
+    // end, and DIR, every file of it listed, is said read in part.
+    {"full", 46,
+     "its chain ends at a free entry of the FAT (cluster 0x280, in both copies): its listing is read on as contiguous, "
+     "as the rest of a broken chain is, over 1 cluster from cluster 0x281, which holds folder entries; the cluster "
+     "after it begins with an entry of zeros, which does not show that the listing ended, and the listing had not "
+     "ended: it is read only in part, and files of it may be missing; bytes 1024 to 1535 lie in clusters that the "
+     "deleted OLD/?.bin is read from too",
+     true, kSecondGSays, 1024, 0x281, 512},
     // The cluster after DIR's first holds a deleted file's bytes: nothing is read on, and DIR
     // is read in part (its other 26 files are not listed).
     {"noentries", 14,
