@@ -113,7 +113,12 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         const QByteArray fat = ReadVolumeSectors(d, fatSector, 1);
         const bool secondBegins = d.FATInfo.FATCount >= 2 && !beginsAsFAT(fat)
                                   && beginsAsFAT(ReadVolumeSectors(d, fatSector + d.FATInfo.FATSize, 1));
-        if (fat.size() >= 2 && !beginsAsFAT(fat) && !secondBegins)
+        // A first sector of zeros in both copies, where the rest of the table holds chains, is
+        // what a bad or wiped sector leaves, not a sign of a wrong layout.
+        const auto zeros = [](const QByteArray &s) { return std::all_of(s.begin(), s.end(), [](char c) { return c == 0; }); };
+        const bool bothZeros = used > 0 && zeros(fat)
+            && (d.FATInfo.FATCount < 2 || zeros(ReadVolumeSectors(d, fatSector + d.FATInfo.FATSize, 1)));
+        if (fat.size() >= 2 && !beginsAsFAT(fat) && !secondBegins && !bothZeros)
             problem = QStringLiteral("its FAT at sector %1, where %2 puts it, does not begin as a FAT does (with a "
                                      "media byte, F0 to FF, and FF)")
                           .arg(fatSector)
