@@ -56,9 +56,9 @@ TClaimAge ClaimAge(const TTimeStamp &Mine, const TTimeStamp &Theirs)
 }
 
 QString ClaimedClustersParts(std::vector<TClusterClaim> Claims, const std::function<QString(TClusterClaim &)> &Name,
-                             size_t More)
+                             TMoreParts More)
 {
-    if (Claims.empty() && More == 0)
+    if (Claims.empty() && !More.Any())
         return {};
     // In the file's order, and those that begin at one byte in the other files' order, so that
     // a line says the same whichever order its parts were gathered in.
@@ -121,6 +121,14 @@ QString ClaimedClustersParts(std::vector<TClusterClaim> Claims, const std::funct
                         ? QLatin1String(" is read from as contiguous: its chain is free from its first cluster in both copies")
                         : QLatin1String(" is read from as contiguous: its chain is free from its first cluster in the FAT");
             continue;
+        case TClaimRead::Listing:
+        case TClaimRead::ListingOneCopy:
+            line += QLatin1String(" lie in clusters that ");
+            line += owner;
+            line += c.Read == TClaimRead::Listing
+                        ? QLatin1String("'s listing is read from: its chain is free in both copies of the FAT")
+                        : QLatin1String("'s listing is read from: its chain is free in the FAT");
+            continue;
         case TClaimRead::LiveOtherCopy:
             line += QLatin1String(" lie in clusters that ");
             line += owner;
@@ -144,19 +152,25 @@ QString ClaimedClustersParts(std::vector<TClusterClaim> Claims, const std::funct
             line += QLatin1String(", written earlier, so they likely hold this file's bytes");
     }
     const size_t named = std::min(joined.size(), kClaimsNamed);
-    const size_t more = joined.size() - named + More;
-    if (more > 0) {
+    const size_t more = joined.size() - named + More.Count;
+    if (more > 0 || More.AtLeast) {
         line += named > 0 ? QLatin1String("; and ") : QLatin1String("and ");
-        line += QString::number(more);
-        line += QLatin1String(" more parts");
+        if (More.AtLeast && more == 0) {
+            line += QLatin1String("perhaps more parts");
+        } else {
+            if (More.AtLeast)
+                line += QLatin1String("at least ");
+            line += QString::number(more);
+            line += QLatin1String(" more parts");
+        }
     }
     return line;
 }
 
 QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::function<QString(TClusterClaim &)> &Name,
-                             size_t More, const std::vector<Int64> &Candidates, Int64 From)
+                             TMoreParts More, const std::vector<Int64> &Candidates, Int64 From)
 {
-    if (Claims.empty() && More == 0)
+    if (Claims.empty() && !More.Any())
         return {};
     QString line;
     line.reserve(1024);

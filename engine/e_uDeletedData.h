@@ -65,6 +65,8 @@ enum class TClaimRead : std::uint8_t {
     FreeStart,     // a live entry read as contiguous: the FAT has its chain free from its first cluster, in both copies
     FreeStartOneCopy,  // the same on a volume with one copy of the FAT
     LiveOtherCopy, // a live file's chain where only the other copy of the FAT holds it
+    Listing,       // a live folder's listing where both copies of the FAT have its chain free
+    ListingOneCopy,  // the same on a volume with one copy of the FAT
 };
 struct TClusterClaim {
     Int64 FirstByte = 0;  // of this file's data
@@ -80,6 +82,23 @@ struct TTimeStamp;
 TClaimAge ClaimAge(const TTimeStamp &Mine, const TTimeStamp &Theirs);
 // How many parts a line names; the rest it counts.
 constexpr size_t kClaimsNamed = 4;
+// How many parts a line counts past those it names. AtLeast: not every part could be kept (an
+// index that keeps a bounded number of them on a hostile card), and Count is the least there
+// are ("and at least 3 more parts"; "and perhaps more parts" where none is sure).
+struct TMoreParts {
+    size_t Count = 0;
+    bool AtLeast = false;
+    TMoreParts() = default;
+    TMoreParts(size_t aCount, bool aAtLeast = false) : Count(aCount), AtLeast(aAtLeast) {}
+    TMoreParts &operator+=(const TMoreParts &o)
+    {
+        Count += o.Count;
+        AtLeast = AtLeast || o.AtLeast;
+        return *this;
+    }
+    // Whether the line says anything of more parts.
+    bool Any() const { return Count > 0 || AtLeast; }
+};
 // "written as it lies, but other files hold or claim its clusters: bytes 262144 to 1310719
 // lie in clusters that Pics/Z2.BIN holds now; bytes 0 to 262143 lie in clusters that the
 // deleted Pics/Z1.BIN claims too, written later, so they likely hold its bytes". Parts that
@@ -89,11 +108,11 @@ constexpr size_t kClaimsNamed = 4;
 // may set their Age there). Candidates: this file's own start is one of them (a guess), and
 // it is written from From. Empty when there are none.
 QString ClaimedClustersDoubt(std::vector<TClusterClaim> Claims, const std::function<QString(TClusterClaim &)> &Name,
-                             size_t More = 0, const std::vector<Int64> &Candidates = {}, Int64 From = 0);
+                             TMoreParts More = {}, const std::vector<Int64> &Candidates = {}, Int64 From = 0);
 // The parts of such a line alone ("bytes 0 to 511 lie in clusters that ...; and 3 more parts"),
 // for a line that says something else first. Empty when there are none.
 QString ClaimedClustersParts(std::vector<TClusterClaim> Claims, const std::function<QString(TClusterClaim &)> &Name,
-                             size_t More = 0);
+                             TMoreParts More = {});
 
 // Whether the found file aFileNumber is a deleted file with data, of a type the signature
 // table knows, whose prognosis (worked out now when it is pending) is bad. Whatever else

@@ -230,16 +230,16 @@ QString FATClaimedDataDoubt(const TFile &aFile, bool PartsOnly)
             claims.push_back(std::move(claim));
         }
         // The rest is counted; this entry is among them at most once.
-        size_t more = size_t(to - it);
-        if (more > 0 && self >= 0) {
+        TMoreParts more = size_t(to - it);
+        if (more.Count > 0 && self >= 0) {
             const auto own = std::lower_bound(it, to, TBegin{c, kind, self});
             if (own != to && own->Number == self)
-                --more;
+                --more.Count;
         }
         // The clusters other files are read from that are not theirs by a chain of the table
         // (a live file's rest, a deleted file's chain in the other copy), both ways.
         if (!FATReadFromOf(d, drive).Empty()) {
-            size_t moreRead = 0;
+            TMoreParts moreRead;
             const std::vector<TClusterClaim> read = FATReadFromClaims(
                 d, drive, aFile.Id, FAT.RunsFrom(drive, c, mine.aSize, !FAT.FreeStartOf(aFile.Id)), mine.aSize, moreRead);
             claims.insert(claims.end(), read.begin(), read.end());

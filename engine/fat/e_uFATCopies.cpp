@@ -432,9 +432,9 @@ QString TFAT::CopiesDifferDoubt(const TFile &aFile) const
                            .arg(QString::number(note.OtherAt, 16), endNoun(note.OtherWhy), copyName(other->TableCopy),
                                 copyName(other->Copy));
         // The other copy's chain is no proof: the files read from its clusters too.
-        size_t more = 0;
+        TMoreParts more;
         std::vector<TClusterClaim> crossed = FATReadFromClaims(d, drive, aFile.Id, runs, FileInfo.aSize, more);
-        if (!crossed.empty() || more > 0)
+        if (!crossed.empty() || more.Any())
             line += QLatin1String("; ")
                     + ClaimedClustersParts(
                         std::move(crossed), [&](TClusterClaim &c) { return FoundPathsOf(drive).PathOf(int(c.Key)); }, more);
@@ -496,9 +496,9 @@ QString TFAT::BrokenChainDoubt(const TFile &aFile) const
                                .arg(note.RestByte);
             // The files read from the clusters its rest is read from, and those its rest is
             // read over that another file is read from as no chain of the table says.
-            size_t more = 0;
+            TMoreParts more;
             std::vector<TClusterClaim> crossed = FATReadFromClaims(d, drive, aFile.Id, runs, f.aSize, more);
-            if (!crossed.empty() || more > 0)
+            if (!crossed.empty() || more.Any())
                 line += QLatin1String("; ")
                         + ClaimedClustersParts(
                             std::move(crossed),
@@ -547,13 +547,28 @@ QString TFAT::FolderRestDoubt(const TFile &aFile) const
     const Int64 cb = FATClusterBytes(d);
     if (cb <= 0)
         return {};
+    Int64 all = 0;
+    for (const TRun &r : rest->Runs)
+        all += r.Count;
+    // The files read from the clusters its listing is read from that no chain of the table
+    // holds (e_uFATReadFrom.h); where its chain did not break before its listing ended, they
+    // are all it says.
+    TMoreParts more;
+    std::vector<TClusterClaim> crossed = FATReadFromClaims(d, drive, aFile.Id, rest->Runs, all * cb, more);
+    const QString parts =
+        crossed.empty() && !more.Any()
+            ? QString()
+            : ClaimedClustersParts(std::move(crossed),
+                                   [&](TClusterClaim &c) { return FoundPathsOf(drive).PathOf(int(c.Key)); }, more);
+    if (rest->At < 0)
+        return parts;
     // The clusters read on past the break, and the first of them.
-    Int64 all = 0, first = -1;
+    Int64 first = -1, before = 0;
     for (const TRun &r : rest->Runs) {
-        const Int64 from = std::max<Int64>(0, rest->Byte / cb - all);
+        const Int64 from = std::max<Int64>(0, rest->Byte / cb - before);
         if (first < 0 && from < Int64(r.Count))
             first = Int64(r.First) + from;
-        all += r.Count;
+        before += r.Count;
     }
     const Int64 on = all - rest->Byte / cb;
     const QString where = QStringLiteral("%1 (cluster 0x%2%3)")
@@ -601,12 +616,7 @@ QString TFAT::FolderRestDoubt(const TFile &aFile) const
                                                    + QStringLiteral(", and the listing had not ended: it is read only in part, "
                                                                     "and files of it may be missing")
                                              : QString());
-    // The files read from the clusters its listing is read on over.
-    size_t more = 0;
-    std::vector<TClusterClaim> crossed = FATReadFromClaims(d, drive, aFile.Id, rest->Runs, all * cb, more);
-    if (!crossed.empty() || more > 0)
-        line += QLatin1String("; ")
-                + ClaimedClustersParts(std::move(crossed), [&](TClusterClaim &c) { return FoundPathsOf(drive).PathOf(int(c.Key)); },
-                                       more);
+    if (!parts.isEmpty())
+        line += QLatin1String("; ") + parts;
     return line;
 }

@@ -7,6 +7,7 @@
 #include "engine/fat/e_uFATBootSector.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -51,6 +52,16 @@ bool addChain(const TDriveInfo &d, Int64 First, Int64 Need, Int64 Taken, std::in
             return TOtherLead::LiveChain;
         return FAT.DeletedChainAt(d, Made, w) >= 0 ? TOtherLead::DeletedChain : TOtherLead::On;
     };
+    // A live folder whose chain both copies have free from its first cluster holds nothing:
+    // only its entry names the cluster, as a live file's whose entry is listed as deleted for
+    // it (TFAT::FreeStartOf). Its listing read from there is a claim, no proof: a deleted file
+    // may be read over it, and each is named with the other (e_uFATReadFrom.h).
+    if (Need < 0 && !TableHeld && Owner != TFATLiveOwners::kRoot && FATIsDataCluster(d, First) && First < Int64(t.size())
+        && (t[size_t(First)] & mask) == 0) {
+        const std::optional<Cardinal> other = FAT.OtherCopyOf(d) ? FAT.OtherCopyEntry(d, First) : std::optional<Cardinal>(0);
+        if (other && (*other & mask) == 0)
+            return false;
+    }
     Int64 c = First;
     bool ask = TableHeld != nullptr;  // the second pass begins at the break, walked already
     while (true) {

@@ -14,7 +14,9 @@
 // copy's (TFAT::LiveNext). Only what the table's own chains hold is proof (TableHolds): the
 // clusters a chain reaches only through the other copy are kept apart (OtherHeld), a claim.
 // What a file whose chain breaks in both copies takes after the break is a guess, no proof,
-// and is not in the map (e_uFATReadFrom.h keeps it, to name the files read from it too).
+// and is not in the map (e_uFATReadFrom.h keeps it, to name the files read from it too); so
+// is all of a live folder's listing where both copies have its chain free from its first
+// cluster, as a live file's entry whose first cluster is free is listed as deleted.
 //
 // Every chain is walked in the table first, each up to where the table breaks it, and only
 // then are the broken ones followed on in the other copy: a value of the other copy that names

@@ -84,7 +84,7 @@ std::vector<TFATReadFrom::TPart> TFATReadFrom::PartsIn(Int64 First, Int64 Count,
 }
 
 std::pair<const TFATReadFrom::TCrossing *, const TFATReadFrom::TCrossing *> TFATReadFrom::CrossingsOf(std::int64_t Owner,
-                                                                                                    size_t &More) const
+                                                                                                    TMoreParts &More) const
 {
     const auto byOwner = [](const TCrossing &c, std::int64_t o) { return c.Owner < o; };
     const auto from = std::lower_bound(Crossings.begin(), Crossings.end(), Owner, byOwner);
@@ -92,7 +92,7 @@ std::pair<const TFATReadFrom::TCrossing *, const TFATReadFrom::TCrossing *> TFAT
     while (to != Crossings.end() && to->Owner == Owner)
         ++to;
     const auto more = std::lower_bound(MoreCrossings.begin(), MoreCrossings.end(), std::make_pair(Owner, size_t(0)));
-    More = more != MoreCrossings.end() && more->first == Owner ? more->second : 0;
+    More = more != MoreCrossings.end() && more->first == Owner ? TMoreParts(more->second, true) : TMoreParts();
     return {Crossings.data() + (from - Crossings.begin()), Crossings.data() + (to - Crossings.begin())};
 }
 
@@ -112,11 +112,27 @@ void TFATReadFrom::Finish()
             ++repeats;
         Repeats[i] = repeats;
     }
+    RunFiles.clear();
+    for (const TRun &r : Runs)
+        RunFiles.push_back(r.Id);
+    std::sort(RunFiles.begin(), RunFiles.end());
+    RunFiles.erase(std::unique(RunFiles.begin(), RunFiles.end()), RunFiles.end());
 }
 
-void TFATReadFrom::Cross(std::int64_t Reader, const std::vector<TFAT::TRun> &Walk, Int64 From, Int64 ClusterBytes)
+void TFATReadFrom::Cross(std::int64_t Reader, const std::vector<TFAT::TRun> &Walk, Int64 From, Int64 ClusterBytes,
+                         size_t Kept)
 {
     const Int64 cb = ClusterBytes;
+    // A walk is kept whole or not at all: one cut at the bound would have a part cut in two
+    // and the rest of it counted part by part.
+    const bool keep = Crossings.size() < Kept;
+    // Past the bound: per owner, the stretches of its bytes this walk reads (see MoreCrossings).
+    struct TStretches {
+        Int64 First = -1, Last = -1;  // of the part read last, and the furthest byte read
+        size_t Count = 0;
+        bool InOrder = true;
+    };
+    std::unordered_map<std::int64_t, TStretches> stretches;
     Int64 at = 0;
     for (const TFAT::TRun &w : Walk) {
         Int64 first = w.First, count = w.Count;
@@ -137,12 +153,22 @@ void TFATReadFrom::Cross(std::int64_t Reader, const std::vector<TFAT::TRun> &Wal
                                                         : std::min(firstByte + p.Count * cb, size->second)) - 1;
             if (lastByte < firstByte)
                 continue;
-            if (Crossings.size() < kCrossingsKept)
+            if (keep) {
                 Crossings.push_back({owner, Reader, firstByte, lastByte});
-            else
-                ++Beyond[owner];
+                continue;
+            }
+            // A stretch begins where a part begins past the furthest byte read so far.
+            TStretches &s = stretches[owner];
+            if (s.Count == 0 || firstByte > s.Last + 1)
+                ++s.Count;
+            s.InOrder = s.InOrder && firstByte >= s.First;
+            s.First = firstByte;
+            s.Last = std::max(s.Last, lastByte);
         }
     }
+    const bool hasRuns = std::binary_search(RunFiles.begin(), RunFiles.end(), Reader);
+    for (const auto &[owner, s] : stretches)
+        Beyond[owner] += hasRuns ? 0 : s.InOrder ? s.Count : 1;
 }
 
 void TFATReadFrom::FinishCrossings()
@@ -187,7 +213,7 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
         TFATLiveOwners &owners = FATLiveOwnersOf(d, aDriveNumber);
         std::vector<TDeleted> deleted;
         std::vector<TDeleted> freeStarts;  // live entries listed as deleted (TFAT::FreeStartOf)
-        // Live folders whose listing is read on past a broken chain (TFAT::FolderRestOf).
+        // Live folders whose listing is read from clusters the table has free (TFAT::FolderRestOf).
         std::vector<std::pair<const TFAT::TFolderRest *, std::int64_t>> folderRests;
         for (const TFile &f : Files.List) {
             const TFileInfo &i = f.FileInfo;
@@ -257,13 +283,41 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber)
             addRuns(index, FAT.RunsFrom(aDriveNumber, e.First, e.Size, false), cb, 0, -1, e.Id, TFATReadFrom::TWay::FreeStart);
             index.Sizes[e.Id] = e.Size;
         }
-        // The rest of a live folder's listing, as a file's rest is.
+        // Every cluster a live folder's listing is read from that no chain of the table holds:
+        // the rest read on past its break, as a file's rest is, and before it the clusters the
+        // table has free (its chain free from its first cluster, or broken at a free entry)
+        // or that only the other copy's chain gives it. A deleted file read over them names
+        // the folder, and the folder names it.
+        const std::vector<Cardinal> &table = d.FATInfo.FATTable;
+        const bool twoCopies = FAT.OtherCopyOf(d) != nullptr;
+        const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
         for (const auto &[rest, id] : folderRests) {
-            Int64 clusters = 0;
-            for (const TFAT::TRun &r : rest->Runs)
-                clusters += r.Count;
-            addRuns(index, rest->Runs, cb, rest->Byte, -1, id, TFATReadFrom::TWay::Rest);
-            index.Sizes[id] = rest->Byte + clusters * cb;
+            const Int64 restByte = rest->At >= 0 ? rest->Byte : std::numeric_limits<Int64>::max();
+            Int64 at = 0;
+            size_t last = index.Runs.size();  // the run this folder's listing added last
+            for (const TFAT::TRun &r : rest->Runs) {
+                for (Int64 k = 0; k < Int64(r.Count) && at + k * cb < restByte; ++k) {
+                    const Int64 c = Int64(r.First) + k, byte = at + k * cb;
+                    if (c < Int64(table.size()) && table[size_t(c)] != 0)
+                        continue;
+                    const std::optional<Cardinal> other = twoCopies ? FAT.OtherCopyEntry(d, c) : std::nullopt;
+                    const TFATReadFrom::TWay way =
+                        other && (*other & mask) != 0 ? TFATReadFrom::TWay::LiveOtherCopy : TFATReadFrom::TWay::Listing;
+                    if (last < index.Runs.size()) {
+                        TFATReadFrom::TRun &b = index.Runs[last];
+                        if (b.Way == way && b.First + b.Count == c && b.Byte + b.Count * cb == byte) {
+                            ++b.Count;
+                            continue;
+                        }
+                    }
+                    last = index.Runs.size();
+                    index.Runs.push_back({c, 1, id, byte, way});
+                }
+                at += Int64(r.Count) * cb;
+            }
+            if (rest->At >= 0)
+                addRuns(index, rest->Runs, cb, rest->Byte, -1, id, TFATReadFrom::TWay::Rest);
+            index.Sizes[id] = at;
         }
         // Live files whose chain both copies break, or that go on in the other copy: the map's
         // walk noted the few that may.
@@ -334,6 +388,8 @@ TClaimRead readOf(TFATReadFrom::TWay Way, bool TwoCopies)
         return TClaimRead::LiveOtherCopy;
     case TFATReadFrom::TWay::FreeStart:
         return TwoCopies ? TClaimRead::FreeStart : TClaimRead::FreeStartOneCopy;
+    case TFATReadFrom::TWay::Listing:
+        return TwoCopies ? TClaimRead::Listing : TClaimRead::ListingOneCopy;
     case TFATReadFrom::TWay::Rest:
         break;
     }
@@ -486,9 +542,9 @@ private:
 }  // namespace
 
 std::vector<TClusterClaim> TFATReadFrom::ClaimsOf(std::int64_t Self, const std::vector<TFAT::TRun> &FileRuns, Int64 Size,
-                                                  Int64 ClusterBytes, bool TwoCopies, size_t &More) const
+                                                  Int64 ClusterBytes, bool TwoCopies, TMoreParts &More) const
 {
-    More = 0;
+    More = {};
     const Int64 cb = ClusterBytes;
     if (cb <= 0 || Size <= 0)
         return {};
@@ -496,7 +552,7 @@ std::vector<TClusterClaim> TFATReadFrom::ClaimsOf(std::int64_t Self, const std::
 
     // The parts other deleted files are read from, all kept for this file, by their first
     // byte (FinishCrossings).
-    size_t moreCrossings = 0;
+    TMoreParts moreCrossings;
     const auto [crossFrom, crossTo] = CrossingsOf(Self, moreCrossings);
     const TCrossing *nextCrossing = crossFrom;
     std::vector<TOne> few, here;
@@ -555,14 +611,15 @@ std::vector<TClusterClaim> TFATReadFrom::ClaimsOf(std::int64_t Self, const std::
     }
     crossingsUpTo(std::numeric_limits<Int64>::max());
 
-    More = line.Parts() - line.Named().size() + moreCrossings;
+    More = line.Parts() - line.Named().size();
+    More += moreCrossings;
     return std::move(line.Named());
 }
 
 std::vector<TClusterClaim> FATReadFromClaims(const TDriveInfo &d, int aDriveNumber, std::int64_t Id,
-                                             const std::vector<TFAT::TRun> &Runs, Int64 Size, size_t &More)
+                                             const std::vector<TFAT::TRun> &Runs, Int64 Size, TMoreParts &More)
 {
-    More = 0;
+    More = {};
     const TFATReadFrom &index = FATReadFromOf(d, aDriveNumber);
     if (index.Empty())
         return {};

@@ -3,11 +3,12 @@
 // rest of a live file whose chain both copies break (read on as contiguous, TFAT::RestNext), a
 // live entry whose chain both copies have free from its first cluster (read as contiguous from
 // there, as a rest is), the clusters a live file's chain reaches only through the
-// other copy where the table breaks it (TFAT::LiveNext), and the clusters a deleted file is
-// read from through its own chain in the other copy (TFAT::OwnChainInOtherCopy). None is proof
-// that a cluster is taken: only a live chain of the table is (e_uDeletedData.h), so no file is
-// refused for them. But a file read from a cluster another file is read from too holds one of
-// their bytes there: both are named, with the bytes.
+// other copy where the table breaks it (TFAT::LiveNext), the clusters a deleted file is
+// read from through its own chain in the other copy (TFAT::OwnChainInOtherCopy), and every
+// cluster a live folder's listing is read from that the table has free (TFAT::FolderRestOf).
+// None is proof that a cluster is taken: only a live chain of the table is (e_uDeletedData.h),
+// so no file is refused for them. But a file read from a cluster another file is read from
+// too holds one of their bytes there: both are named, with the bytes.
 //
 // Where several deleted entries begin at the start of such a chain, the chain is the one whose
 // size it fits (its cluster count is the size's); the others are read as any deleted file is,
@@ -40,6 +41,7 @@ struct TFATReadFrom {
         OtherCopy,      // a deleted file's own chain in the other copy
         FreeStart,      // a live entry whose chain is free from its first cluster: all of its data
         LiveOtherCopy,  // a live file's chain where only the other copy holds it
+        Listing,        // a live folder's listing where the FAT has its chain free (before any rest)
     };
     struct TRun {
         Int64 First = 0;  // cluster
@@ -69,9 +71,14 @@ struct TFATReadFrom {
         Int64 LastByte = 0;
     };
     std::vector<TCrossing> Crossings;
-    // Per owner (sorted), the parts read from it that are not kept in Crossings: only past
-    // kCrossingsKept of them in all (a hostile card of thousands of walks over thousands of
-    // chains), where the count stays bounded in memory and may count a part twice.
+    // Per owner (sorted), what its line adds for the parts read from it that are not kept in
+    // Crossings: those of the walks begun once kCrossingsKept parts are kept (a hostile card
+    // of thousands of walks over thousands of chains; the walk the bound falls in is kept
+    // whole, so that no part is cut in two). Each such walk adds the stretches of the owner's
+    // bytes it reads, as its parts join where it reads them in order (one where it does not,
+    // none where the walked file has runs of the index too: its parts may join those). Other
+    // files' parts the line does not hold may lie between: the count is the least there are,
+    // and an owner listed here says so ("at least"), even with a count of 0.
     std::vector<std::pair<std::int64_t, size_t>> MoreCrossings;
     static constexpr size_t kCrossingsKept = size_t(1) << 20;
     // The size of each file of Runs, where it ends inside its last cluster (a part past its
@@ -90,15 +97,17 @@ struct TFATReadFrom {
         const TRun *Run;
     };
     std::vector<TPart> PartsIn(Int64 First, Int64 Count, std::int64_t Self) const;
-    // The crossings kept for Owner, and how many more there are.
-    std::pair<const TCrossing *, const TCrossing *> CrossingsOf(std::int64_t Owner, size_t &More) const;
+    // The crossings kept for Owner, and what its line adds for those not kept (MoreCrossings).
+    std::pair<const TCrossing *, const TCrossing *> CrossingsOf(std::int64_t Owner, TMoreParts &More) const;
     bool Empty() const { return Runs.empty(); }
     // Sorts the runs and works out what the look-ups need; call after the last run is added.
     void Finish();
     // The parts of the files of Runs that the deleted file Reader is read from, walking as
     // Walk from byte From of its data on (the bytes before are the index's as its own): each
-    // a crossing of the file whose part it is. After Finish; then FinishCrossings.
-    void Cross(std::int64_t Reader, const std::vector<TFAT::TRun> &Walk, Int64 From, Int64 ClusterBytes);
+    // a crossing of the file whose part it is, kept while fewer than Kept are (tests lower
+    // the bound). After Finish; then FinishCrossings.
+    void Cross(std::int64_t Reader, const std::vector<TFAT::TRun> &Walk, Int64 From, Int64 ClusterBytes,
+               size_t Kept = kCrossingsKept);
     void FinishCrossings();
     // What the file Self, its data read as FileRuns (Size bytes, clusters of ClusterBytes),
     // must say of the others: the parts of its data that runs of other files lie in, and its
@@ -106,13 +115,14 @@ struct TFATReadFrom {
     // claim's Key the other file's id, and More, how many parts follow them. TwoCopies: the
     // volume has two copies of the FAT (how a rest is said).
     std::vector<TClusterClaim> ClaimsOf(std::int64_t Self, const std::vector<TFAT::TRun> &FileRuns, Int64 Size,
-                                        Int64 ClusterBytes, bool TwoCopies, size_t &More) const;
+                                        Int64 ClusterBytes, bool TwoCopies, TMoreParts &More) const;
 
     // Internal: the furthest end of the runs up to each one, and how many runs up to each one
     // begin where the run before does with its file (the files of the runs that begin at one
     // cluster are counted without a walk).
     std::vector<Int64> Reach;
     std::vector<std::uint32_t> Repeats;
+    std::vector<std::int64_t> RunFiles;  // the files of Runs, sorted
     std::unordered_map<std::int64_t, size_t> Beyond;  // MoreCrossings while Cross adds
 };
 
@@ -123,7 +133,7 @@ const TFATReadFrom &FATReadFromOf(const TDriveInfo &d, int aDriveNumber);
 // parts of its data that lie in clusters another file of the index is read from, and, where it
 // is one of them, the parts other deleted files are read from too. The parts come as its line
 // joins them (ClaimedClustersParts): the first kClaimsNamed, and More, how many follow them
-// (those counted and those not kept). Each claim's Key is the other file's number in the
-// list. Empty when none.
+// (those counted and those not kept, then the least there are). Each claim's Key is the other
+// file's number in the list. Empty when none.
 std::vector<TClusterClaim> FATReadFromClaims(const TDriveInfo &d, int aDriveNumber, std::int64_t Id,
-                                             const std::vector<TFAT::TRun> &Runs, Int64 Size, size_t &More);
+                                             const std::vector<TFAT::TRun> &Runs, Int64 Size, TMoreParts &More);

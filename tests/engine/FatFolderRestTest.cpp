@@ -4,8 +4,9 @@
 // DIR's listing is read on as contiguous over the clusters that follow while they hold folder
 // entries, so every file of it is listed at DIR/ and written with its planted bytes; DIR says
 // where its chain breaks and over how many clusters it is read on; a deleted file whose walk
-// over the free clusters runs into DIR's listing names DIR and the bytes, and DIR names it
-// back. Where the cluster after the break holds no folder entries, DIR is read in part, and
+// over the free clusters runs into DIR's listing (its first cluster too, where only DIR's entry
+// names it) names DIR and the bytes, and DIR names it back; so do two folders made in a
+// deleted photo's clusters. Where the cluster after the break holds no folder entries, DIR is read in part, and
 // says so. The script's record is the oracle: The Sleuth Kit takes DIR's files for deleted
 // ones (their folder's clusters are free) and icat gives each its first cluster alone.
 #include "engine/e_uDrives.h"
@@ -36,6 +37,8 @@ struct TFolderRestCase {
     long long GFromDir;   // the byte of G from which it holds DIR's listing (-1: none)
     long long DirCluster; // the cluster of DIR's listing those bytes are
     long long DirBytes;
+    const char *Other = nullptr;      // another folder whose line is said, and its line
+    const char *OtherSays = nullptr;
 };
 
 void PrintTo(const TFolderRestCase &c, std::ostream *os) { *os << c.Layout; }
@@ -51,24 +54,25 @@ const char *const kSecondGSays =
 
 const TFolderRestCase kCases[] = {
     // DIR's chain is free from its first cluster 0x201, in both copies: its listing is read on
-    // over 0x202 and 0x203 (0x201 it holds as its first). G, read from 0x1FF over the free
-    // clusters, passes 0x201 and takes 0x202 and 0x203 for its bytes 1024 to 2047.
+    // over 0x202 and 0x203. Only DIR's entry names 0x201, which holds no proof: G, read from
+    // 0x1FF over the free clusters, takes 0x201 to 0x203 for its bytes 1024 to 2559, and each
+    // names the other for the whole listing.
     {"first", 40,
      "its chain ends at a free entry of the FAT (cluster 0x201, in both copies): its listing is read on as contiguous, "
-     "as the rest of a broken chain is, over 2 clusters from cluster 0x202, which hold folder entries; bytes 512 to "
+     "as the rest of a broken chain is, over 2 clusters from cluster 0x202, which hold folder entries; bytes 0 to "
      "1535 lie in clusters that the deleted OLD/?.bin is read from too",
      false,
-     "written as it lies, but other files hold or claim its clusters: bytes 1024 to 2047 lie in clusters that DIR's "
-     "rest is read from: its chain ends in both copies",
-     1024, 0x202, 1024},
+     "written as it lies, but other files hold or claim its clusters: bytes 1024 to 2559 lie in clusters that DIR's "
+     "listing is read from: its chain is free in both copies of the FAT",
+     1024, 0x201, 1536},
     {"first-one", 40,
      "its chain ends at a free entry of the FAT (cluster 0x201): its listing is read on as contiguous, as the rest of a "
-     "broken chain is, over 2 clusters from cluster 0x202, which hold folder entries; bytes 512 to 1535 lie in clusters "
+     "broken chain is, over 2 clusters from cluster 0x202, which hold folder entries; bytes 0 to 1535 lie in clusters "
      "that the deleted OLD/?.bin is read from too",
      false,
-     "written as it lies, but other files hold or claim its clusters: bytes 1024 to 2047 lie in clusters that DIR's "
-     "rest is read from: its chain ends in the FAT",
-     1024, 0x202, 1024},
+     "written as it lies, but other files hold or claim its clusters: bytes 1024 to 2559 lie in clusters that DIR's "
+     "listing is read from: its chain is free in the FAT",
+     1024, 0x201, 1536},
     // From its second cluster: 0x27F still leads to 0x280, whose entry is free; 0x281 is read on.
     {"second", 40, kSecondDirSays, false, kSecondGSays, 1024, 0x281, 512},
     // DIR's three clusters are full (46 files): no entry of zeros ends the listing, and the
@@ -87,6 +91,21 @@ const TFolderRestCase kCases[] = {
      "its chain ends at a free entry of the FAT (cluster 0x201, in both copies), and the cluster after it holds no "
      "folder entries: its listing is read only in part, and files of it may be missing",
      true, "", -1, 0, 0},
+    // DIR (0x200, 0x201) and D2 (0x202, 0x203) made in the deleted photo G's clusters, both
+    // chains free from their first cluster: G's walk reads both listings whole, and names each
+    // folder with its bytes; each folder names G.
+    {"photos", 40,
+     "its chain ends at a free entry of the FAT (cluster 0x200, in both copies): its listing is read on as contiguous, "
+     "as the rest of a broken chain is, over 1 cluster from cluster 0x201, which holds folder entries; bytes 0 to 1023 "
+     "lie in clusters that the deleted OLD/?.jpg is read from too",
+     false,
+     "written as it lies, but other files hold or claim its clusters: bytes 512 to 1535 lie in clusters that DIR's "
+     "listing is read from: its chain is free in both copies of the FAT; bytes 1536 to 2559 lie in clusters that D2's "
+     "listing is read from: its chain is free in both copies of the FAT",
+     512, 0x200, 2048, "D2",
+     "its chain ends at a free entry of the FAT (cluster 0x202, in both copies): its listing is read on as contiguous, "
+     "as the rest of a broken chain is, over 1 cluster from cluster 0x203, which holds folder entries; bytes 0 to 1023 "
+     "lie in clusters that the deleted OLD/?.jpg is read from too"},
 };
 
 // Bytes bytes of a FAT32 image from cluster First on.
@@ -117,14 +136,19 @@ TEST_P(FatFolderRest, EveryFileOfTheFolderIsListedAndTheFolderSaysHowItIsRead)
     ASSERT_EQ(a.Volumes.size(), 1u);
     const int volume = a.Volumes.front();
     const auto files = a.FilesOf(volume);
-    int folder = -1;
-    for (size_t i = 0; i < Files.List.size(); ++i)
-        if (Files.List[i].FileInfo.blnFolder && Files.List[i].FileInfo.strName == QLatin1String("DIR"))
-            folder = int(i);
-    ASSERT_GE(folder, 0);
-    const TFileDoubt said = FoundFileDoubt(folder);
-    EXPECT_EQ(said.Kind, TFileDoubtKind::FolderListing);
-    EXPECT_EQ(said.Reason.toStdString(), c.DirSays);
+    const auto folderSays = [](const char *Name) {
+        for (size_t i = 0; i < Files.List.size(); ++i)
+            if (Files.List[i].FileInfo.blnFolder && Files.List[i].FileInfo.strName == QLatin1String(Name)) {
+                const TFileDoubt said = FoundFileDoubt(int(i));
+                EXPECT_EQ(said.Kind, TFileDoubtKind::FolderListing) << Name;
+                return said.Reason.toStdString();
+            }
+        ADD_FAILURE() << Name << " is not listed";
+        return std::string();
+    };
+    EXPECT_EQ(folderSays("DIR"), c.DirSays);
+    if (c.Other)
+        EXPECT_EQ(folderSays(c.Other), c.OtherSays);
     bool inPart = false;
     for (const TPartListedFolder &p : PartListedFolders(volume))
         inPart = inPart || p.Path == QLatin1String("/DIR");

@@ -3,7 +3,8 @@
 // the rest must be those of the line made from every part (ClaimedClustersParts), however many
 // runs begin at one cluster. Layouts made by hand: chains of the other copy that end in one
 // stretch, parts that join across the file's own runs and across starts, runs that began
-// before the file's run, crossings of walks; then random ones.
+// before the file's run, crossings of walks, walks kept past a bound lowered for the test;
+// then random ones.
 #include "engine/e_uDeletedData.h"
 #include "engine/fat/e_uFATReadFrom.h"
 
@@ -37,6 +38,8 @@ TClaimRead readOf(TFATReadFrom::TWay Way)
         return TClaimRead::FreeStart;
     case TFATReadFrom::TWay::LiveOtherCopy:
         return TClaimRead::LiveOtherCopy;
+    case TFATReadFrom::TWay::Listing:
+        return TClaimRead::Listing;
     case TFATReadFrom::TWay::Rest:
         break;
     }
@@ -46,7 +49,7 @@ TClaimRead readOf(TFATReadFrom::TWay Way)
 // The line from every part, as the line joins them (ClaimedClustersParts): each run of
 // another file in the file's clusters, each crossing given, and each walk's clusters from its
 // From on that lie in a run of the file in the index, a part per run of the walk and of the
-// file, whatever the index keeps.
+// file, whatever the index keeps. More: parts given as not kept, the least there are.
 QString everyPart(const TFATReadFrom &Index, std::int64_t Self, const std::vector<TFAT::TRun> &FileRuns, Int64 Size,
                   const std::vector<TFATReadFrom::TCrossing> &Crossings, const std::vector<TWalker> &Walkers, size_t More)
 {
@@ -97,12 +100,12 @@ QString everyPart(const TFATReadFrom &Index, std::int64_t Self, const std::vecto
             }
         }
     }
-    return ClaimedClustersParts(claims, nameOf, More);
+    return ClaimedClustersParts(claims, nameOf, TMoreParts(More, More > 0));
 }
 
 QString gathered(const TFATReadFrom &Index, std::int64_t Self, const std::vector<TFAT::TRun> &FileRuns, Int64 Size)
 {
-    size_t more = 0;
+    TMoreParts more;
     const std::vector<TClusterClaim> claims = Index.ClaimsOf(Self, FileRuns, Size, kCb, true, more);
     EXPECT_LE(claims.size(), kClaimsNamed);
     return ClaimedClustersParts(claims, nameOf, more);
@@ -130,21 +133,62 @@ struct TLayoutCase {
     std::vector<TFAT::TRun> FileRuns;  // of file 1
     std::string Says;
     std::vector<TWalker> Walkers = {};
+    size_t Kept = TFATReadFrom::kCrossingsKept;  // the bound of the crossings kept
 };
 
 void PrintTo(const TLayoutCase &c, std::ostream *os) { *os << c.Name; }
 
 // The index made as the volume's is: its runs, then the walks of the deleted files over them.
 void make(TFATReadFrom &Index, const std::vector<TFATReadFrom::TRun> &Runs, const std::vector<TFATReadFrom::TCrossing> &Crossings,
-          const std::vector<TWalker> &Walkers, std::int64_t Self, Int64 Size)
+          const std::vector<TWalker> &Walkers, std::int64_t Self, Int64 Size, size_t Kept = TFATReadFrom::kCrossingsKept)
 {
     Index.Runs = Runs;
     Index.Sizes[Self] = Size;
     Index.Finish();
     Index.Crossings = Crossings;
     for (const TWalker &w : Walkers)
-        Index.Cross(w.Reader, w.Walk, w.From, kCb);
+        Index.Cross(w.Reader, w.Walk, w.From, kCb, Kept);
     Index.FinishCrossings();
+}
+
+// The parts a line holds: those it names and the count after them; AtLeast where it says the
+// count is the least there are.
+struct TLineCount {
+    size_t Parts = 0;
+    bool AtLeast = false;
+};
+
+TLineCount countOf(const std::string &Line)
+{
+    TLineCount c;
+    for (size_t at = 0; (at = Line.find("bytes ", at)) != std::string::npos; at += 6)
+        if (at == 0 || Line.compare(at - 2, 2, "; ") == 0)
+            ++c.Parts;
+    const size_t more = Line.rfind("and ");
+    if (more == std::string::npos || Line.find(" more parts", more) == std::string::npos)
+        return c;
+    std::string count = Line.substr(more + 4);
+    if (count.rfind("perhaps", 0) == 0) {
+        c.AtLeast = true;
+        return c;
+    }
+    if (count.rfind("at least ", 0) == 0) {
+        c.AtLeast = true;
+        count = count.substr(9);
+    }
+    c.Parts += std::stoul(count);
+    return c;
+}
+
+// A line made with the bound lowered against the line of every part: the same where it says
+// a count plainly, and never more parts than there are where it says the least.
+void expectLeast(const std::string &Line, const std::string &Every)
+{
+    const TLineCount got = countOf(Line), all = countOf(Every);
+    if (!got.AtLeast)
+        EXPECT_EQ(Line, Every);
+    else
+        EXPECT_LE(got.Parts, all.Parts) << Line << "\n" << Every;
 }
 
 // A live file whose rest is read on past its break over 21 stretches between clusters live
@@ -201,7 +245,54 @@ std::vector<TFATReadFrom::TRun> stretch(std::int64_t Files)
     return runs;
 }
 
+// A rest read on over 40 clusters apart from each other (live ones between), its bytes one
+// after another, and a deleted file read over the same 40: 40 crossings its line joins as one.
+// With the bound at 5 and 3 kept before it, that walk is kept whole.
+TLayoutCase walkAtTheBound()
+{
+    TLayoutCase c{"the walk the bound falls in is kept whole: its 40 crossings one part",
+                  {run(300, 3, 2)},
+                  {},
+                  0,
+                  {},
+                  "bytes 0 to 20479 lie in clusters that the deleted F1000 is read from too",
+                  {{990, {{300, 1}, {301, 1}, {302, 1}}}},
+                  5};
+    TWalker over{1000, {}};
+    for (int k = 0; k < 40; ++k) {
+        c.FileRuns.push_back({Cardinal(100 + 2 * k), 1});
+        c.Runs.push_back(run(100 + 2 * k, 1, 1, TFATReadFrom::TWay::Rest, k * kCb));
+        over.Walk.push_back({Cardinal(100 + 2 * k), 1});
+    }
+    c.Walkers.push_back(over);
+    return c;
+}
+
+// Then walks begun past the bound: F1001 reads two stretches of the rest in order, F1002 two
+// out of order (one is sure); five parts in all, four of them sure.
+TLayoutCase walksPastTheBound()
+{
+    TLayoutCase c = walkAtTheBound();
+    c.Name = "walks begun past the bound add the stretches they read, and the count is the least";
+    c.Walkers.push_back({1001, {{104, 1}, {106, 1}, {120, 1}}});
+    c.Walkers.push_back({1002, {{130, 1}, {110, 1}}});
+    c.Says = "bytes 0 to 20479 lie in clusters that the deleted F1000 is read from too; and at least 3 more parts";
+    return c;
+}
+
 const TLayoutCase kLayouts[] = {
+    walkAtTheBound(),
+    walksPastTheBound(),
+    // F2's own chain is in the index (300, 301), and its walk on from there, past the bound,
+    // reads the rest's first two clusters: its parts there may join its own, so none is sure.
+    {"a walk past the bound of a file the index reads from too: perhaps more",
+     {run(100, 4, 1, TFATReadFrom::TWay::Rest), run(300, 2, 2)},
+     {},
+     0,
+     {{100, 4}},
+     "and perhaps more parts",
+     {{990, {{300, 1}, {301, 1}}}, {2, {{300, 2}, {100, 2}}, 2 * kCb}},
+     2},
     restCrossedByWalkers(),
     freeStartCrossedByChains(3),
     freeStartCrossedByChains(17),
@@ -222,7 +313,7 @@ const TLayoutCase kLayouts[] = {
      "chain; bytes 512 to 4607 lie in clusters that the deleted F3 is read from: the other copy of the FAT still holds "
      "its chain; bytes 512 to 4607 lie in clusters that the deleted F4 is read from: the other copy of the FAT still "
      "holds its chain; bytes 512 to 4607 lie in clusters that the deleted F5 is read from: the other copy of the FAT "
-     "still holds its chain; and 34 more parts"},
+     "still holds its chain; and at least 34 more parts"},
     // F2's rest began before the file's run and reaches its first cluster; F3's runs follow
     // each other in the file's bytes across the file's two runs and three starts: one part.
     {"parts of one file joined across runs and starts",
@@ -247,12 +338,16 @@ TEST_P(FatReadFromClaims, NameWhatTheLineOfEveryPartNamesAndCountTheRest)
     const TLayoutCase &c = GetParam();
     const Int64 size = sizeOf(c.FileRuns);
     TFATReadFrom index;
-    make(index, c.Runs, c.Crossings, c.Walkers, 1, size);
+    make(index, c.Runs, c.Crossings, c.Walkers, 1, size, c.Kept);
     if (c.MoreCrossings > 0)
         index.MoreCrossings = {{1, c.MoreCrossings}};
     const QString line = gathered(index, 1, c.FileRuns, size);
     EXPECT_EQ(line.toStdString(), c.Says);
-    EXPECT_EQ(line.toStdString(), everyPart(index, 1, c.FileRuns, size, c.Crossings, c.Walkers, c.MoreCrossings).toStdString());
+    const std::string every = everyPart(index, 1, c.FileRuns, size, c.Crossings, c.Walkers, c.MoreCrossings).toStdString();
+    if (c.Kept == TFATReadFrom::kCrossingsKept)
+        EXPECT_EQ(line.toStdString(), every);
+    else
+        expectLeast(line.toStdString(), every);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FatReadFromClaims, ::testing::ValuesIn(kLayouts));
@@ -260,7 +355,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, FatReadFromClaims, ::testing::ValuesIn(kLayout
 // Random layouts: runs of up to 300 files, many of them at a few clusters, each file's runs apart
 // from each other; the file's own runs anywhere (in the index too); crossings of walkers apart
 // from the files of the runs, given, and walks of deleted files over the runs, some of them
-// files of the runs walked on past their own part. Both ways give the same line.
+// files of the runs walked on past their own part. Both ways give the same line; with the
+// bound of the crossings kept lowered, a line that says the least never says too many.
 TEST(FatReadFromClaimsRandom, GiveTheLineOfEveryPart)
 {
     std::mt19937 rnd(89);
@@ -329,6 +425,16 @@ TEST(FatReadFromClaimsRandom, GiveTheLineOfEveryPart)
             index.MoreCrossings = {{self, more}};
         EXPECT_EQ(gathered(index, self, fileRuns, size).toStdString(),
                   everyPart(index, self, fileRuns, size, crossings, walkers, more).toStdString());
+        // The same with the bound of the crossings kept lowered into the walks, each file walked
+        // once (as the volume's deleted files are).
+        std::vector<TWalker> once;
+        for (const TWalker &w : walkers)
+            if (std::none_of(once.begin(), once.end(), [&](const TWalker &o) { return o.Reader == w.Reader; }))
+                once.push_back(w);
+        TFATReadFrom lowered;
+        make(lowered, runs, crossings, once, self, size, size_t(pick(0, 12)));
+        expectLeast(gathered(lowered, self, fileRuns, size).toStdString(),
+                    everyPart(lowered, self, fileRuns, size, crossings, once, 0).toStdString());
     }
 }
 
