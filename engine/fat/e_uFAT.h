@@ -209,8 +209,10 @@ public:
     // when none of these.
     QString BrokenChainDoubt(const TFile &aFile) const;
     // What a live folder read on past its broken chain must say (TFolderRest): where its chain
-    // breaks, over how many clusters its listing is read on, whether it is read only in part,
-    // and the files read from those clusters too. Empty when its chain did not break so.
+    // breaks, over how many clusters its listing is read on, where and why the read-on stopped
+    // when it is read only in part, and the files read from its clusters too; where its chain
+    // did not break before its listing ended but the table has clusters of it free, only those
+    // files. Empty when neither.
     QString FolderRestDoubt(const TFile &aFile) const;
     // A found file whose directory entry is live but whose first cluster the table has free, in
     // both copies: listed as deleted, and read as the rest of a live chain both copies break is,

@@ -541,7 +541,7 @@ QString TFAT::FolderRestDoubt(const TFile &aFile) const
     const TFileInfo &f = aFile.FileInfo;
     const int drive = f.aDriveNumber;
     const TFolderRest *rest = FolderRestOf(drive, f.FirstCluster);
-    if (!rest || rest->At < 0 || Drives.IsWrongNumber(drive))
+    if (!rest || Drives.IsWrongNumber(drive))
         return {};
     const TDriveInfo &d = Drives.List[size_t(drive)];
     const Int64 cb = FATClusterBytes(d);
