@@ -108,6 +108,13 @@ const TFolderRestCase kCases[] = {
      "its chain ends at a free entry of the FAT (cluster 0x202, in both copies), and the listing of another folder "
      "whose chain breaks may go on in the cluster after it as well: its listing is read only in part, and files of it "
      "may be missing; bytes 0 to 511 lie in clusters that the deleted OLD/?.jpg is read from too"},
+    // Each folder's listing ends in its first cluster, whose chain is free: nothing is read on,
+    // but G, read over both, names each folder with its bytes, and each folder names G.
+    {"photos-one", 20, "bytes 0 to 511 lie in clusters that the deleted OLD/?.jpg is read from too", false,
+     "written as it lies, but other files hold or claim its clusters: bytes 512 to 1023 lie in clusters that DIR's "
+     "listing is read from: its chain is free in both copies of the FAT; bytes 1024 to 1535 lie in clusters that D2's "
+     "listing is read from: its chain is free in both copies of the FAT",
+     512, 0x200, 1024, "D2", "bytes 0 to 511 lie in clusters that the deleted OLD/?.jpg is read from too"},
 };
 
 // Bytes bytes of a FAT32 image from cluster First on.
