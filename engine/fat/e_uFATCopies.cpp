@@ -562,12 +562,15 @@ QString TFAT::FolderRestDoubt(const TFile &aFile) const
                                    [&](TClusterClaim &c) { return FoundPathsOf(drive).PathOf(int(c.Key)); }, more);
     if (rest->At < 0)
         return parts;
-    // The clusters read on past the break, and the first of them.
-    Int64 first = -1, before = 0;
+    // The clusters read on past the break, the first of them, and the pieces they lie in (the
+    // read-on passes clusters other folders and files hold, and follows a cut-off tail's chain).
+    Int64 first = -1, before = 0, pieces = 0;
     for (const TRun &r : rest->Runs) {
         const Int64 from = std::max<Int64>(0, rest->Byte / cb - before);
         if (first < 0 && from < Int64(r.Count))
             first = Int64(r.First) + from;
+        if (from < Int64(r.Count))
+            ++pieces;
         before += r.Count;
     }
     const Int64 on = all - rest->Byte / cb;
@@ -607,9 +610,13 @@ QString TFAT::FolderRestDoubt(const TFile &aFile) const
     else if (on <= 0)
         line = where + QStringLiteral(", and ") + stop + QStringLiteral(": its listing is read only in part, and files of it may be missing");
     else
-        line = where + QStringLiteral(": its listing is read on as contiguous, as the rest of a broken chain is, over %1 "
-                                      "from cluster 0x%2, which %3 folder entries%4")
-                           .arg(on == 1 ? QStringLiteral("1 cluster") : QStringLiteral("%1 clusters").arg(on))
+        line = where + QStringLiteral(": its listing is read on %1, as the rest of a broken chain is, over %2 "
+                                      "from cluster 0x%3, which %4 folder entries%5")
+                           .arg(pieces > 1 ? QStringLiteral("past clusters other folders and files hold")
+                                           : QStringLiteral("as contiguous"))
+                           .arg(on == 1 ? QStringLiteral("1 cluster")
+                                        : pieces > 1 ? QStringLiteral("%1 clusters in %2 pieces").arg(on).arg(pieces)
+                                                     : QStringLiteral("%1 clusters").arg(on))
                            .arg(QString::number(first, 16))
                            .arg(on == 1 ? QStringLiteral("holds") : QStringLiteral("hold"))
                            .arg(rest->InPart ? QStringLiteral("; ") + stop
