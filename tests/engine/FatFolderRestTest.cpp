@@ -36,6 +36,9 @@ struct TFolderRestCase {
     long long GFromDir;   // the byte of G from which it holds DIR's listing (-1: none)
     long long DirCluster; // the cluster of DIR's listing those bytes are
     long long DirBytes;
+    // Under which the outputs name DIR: its listing read on, or read in part with nothing
+    // read on (named among the folders read in part only).
+    TFileDoubtKind Kind = TFileDoubtKind::FolderListing;
 };
 
 void PrintTo(const TFolderRestCase &c, std::ostream *os) { *os << c.Layout; }
@@ -80,7 +83,7 @@ const TFolderRestCase kCases[] = {
     {"noentries", 14,
      "its chain ends at a free entry of the FAT (cluster 0x201, in both copies), and the cluster after it holds no "
      "folder entries: its listing is read only in part, and files of it may be missing",
-     true, "", -1, 0, 0},
+     true, "", -1, 0, 0, TFileDoubtKind::FolderInPart},
 };
 
 // Bytes bytes of a FAT32 image from cluster First on.
@@ -117,7 +120,7 @@ TEST_P(FatFolderRest, EveryFileOfTheFolderIsListedAndTheFolderSaysHowItIsRead)
             folder = int(i);
     ASSERT_GE(folder, 0);
     const TFileDoubt said = FoundFileDoubt(folder);
-    EXPECT_EQ(said.Kind, TFileDoubtKind::FolderListing);
+    EXPECT_EQ(said.Kind, c.Kind);
     EXPECT_EQ(said.Reason.toStdString(), c.DirSays);
     bool inPart = false;
     for (const TPartListedFolder &p : PartListedFolders(volume))
