@@ -14,6 +14,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uSectors.h"
 #include "engine/fat/e_uFAT.h"
+#include "engine/fat/e_uFATBootSector.h"
 #include "engine/ntfs/e_uNTFS.h"
 #include "platform/lznt1.h"
 
@@ -568,25 +569,54 @@ QString FoundFileDataProblem(int aFileNumber)
     return TFoundFileReader(aFileNumber).Damage();
 }
 
-TFileDoubt FoundFileDoubt(int aFileNumber)
+TFileDoubt FoundFileDoubt(int aFileNumber, Int64 FirstCluster)
 {
     if (!OnOwnerThread() || Files.IsWrongNumber(aFileNumber))
         return {};
-    const TFile &f = Files.List[size_t(aFileNumber)];
-    if (f.FileInfo.aDeepAnalyse || f.FileInfo.FirstCluster < 0 || Drives.IsWrongNumber(f.FileInfo.aDriveNumber))
+    const TFile &listed = Files.List[size_t(aFileNumber)];
+    if (listed.FileInfo.aDeepAnalyse || listed.FileInfo.FirstCluster < 0 || Drives.IsWrongNumber(listed.FileInfo.aDriveNumber))
         return {};
-    // A folder is said of only where its listing is read on past a broken chain (FAT).
+    // A deleted FAT32 file read from another of its possible first clusters than the one its
+    // entry and its search give (a start picked in the first-cluster question, a copy per
+    // candidate): what is said is what speaks against that start.
+    TFile other;
+    bool elsewhere = false;
+    if (FirstCluster >= 0 && FirstCluster != listed.FileInfo.FirstCluster && listed.FileInfo.blnDeleted
+        && !listed.FileInfo.blnFolder && Drives.List[size_t(listed.FileInfo.aDriveNumber)].DriveSystem == dsFAT32) {
+        other = listed;
+        FAT.ChangeFileFirstCluster(other.FileInfo);  // an entry not searched yet: as its search puts it
+        elsewhere = other.FileInfo.FirstCluster != FirstCluster;
+        other.FileInfo.FirstCluster = FirstCluster;
+    }
+    const TFile &f = elsewhere ? other : listed;
+    // A folder is said of only where the table has clusters of its listing free (FAT).
     if (f.FileInfo.blnFolder) {
-        if (const TDriveSystem s = Drives.List[size_t(f.FileInfo.aDriveNumber)].DriveSystem; s == dsFAT12 || s == dsFAT16 || s == dsFAT32)
-            if (QString why = FAT.FolderRestDoubt(f); !why.isEmpty())
-                return {TFileDoubtKind::FolderListing, why};
-        return {};
+        const TDriveInfo &d = Drives.List[size_t(f.FileInfo.aDriveNumber)];
+        if (d.DriveSystem != dsFAT12 && d.DriveSystem != dsFAT16 && d.DriveSystem != dsFAT32)
+            return {};
+        QString why = FAT.FolderRestDoubt(f);
+        const TFAT::TFolderRest *rest = FAT.FolderRestOf(f.FileInfo.aDriveNumber, f.FileInfo.FirstCluster);
+        if (why.isEmpty() || !rest)
+            return {};
+        // Read on where its listing was read from more clusters than the chain gave before
+        // the break.
+        Int64 read = 0;
+        for (const TFAT::TRun &r : rest->Runs)
+            read += Int64(r.Count);
+        const Int64 cb = FATClusterBytes(d);
+        const bool readOn = cb <= 0 || read > rest->Byte / cb;
+        // A folder whose chain did not break before its listing ended says only the files read
+        // over its clusters: it is grouped with the files whose clusters others claim.
+        if (rest->At < 0)
+            return {TFileDoubtKind::Claimed, std::move(why)};
+        return {rest->InPart && !readOn ? TFileDoubtKind::FolderInPart : TFileDoubtKind::FolderListing, std::move(why)};
     }
     // A bad prognosis says the start is not of its type only where the file is written at all
     // (no output writes a file whose data is known to be wrong) and its start decodes (a
-    // compression unit that does not reads as zeros, and says so itself).
+    // compression unit that does not reads as zeros, and says so itself). Another of a file's
+    // starts begins as its type does: the search takes no other.
     const auto notItsType = [&] {
-        return StartNotOfItsType(aFileNumber) && FoundFileDataProblem(aFileNumber).isEmpty() &&
+        return !elsewhere && StartNotOfItsType(aFileNumber) && FoundFileDataProblem(aFileNumber).isEmpty() &&
                        FoundFileUndecodedData(aFileNumber).isEmpty()
                    ? NotItsTypeDoubt(f.FileInfo.strName)
                    : QString();

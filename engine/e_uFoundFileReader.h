@@ -172,6 +172,9 @@ enum class TFileDoubtKind {
     CopiesDiffer,  // the two copies of the FAT differ on its chain
     BrokenChain,   // its chain breaks in both copies of the FAT or runs into another live chain
     FolderListing, // a FAT folder whose listing is read on past a chain both copies break
+    FolderInPart,  // a FAT folder whose listing ends where both copies break its chain, and
+                   // nothing after the break could be read on: it is among the folders read in
+                   // part, and named there only
 };
 struct TFileDoubt {
     TFileDoubtKind Kind = TFileDoubtKind::None;
@@ -181,9 +184,13 @@ struct TFileDoubt {
 // said one after another ("; ") in Reason: a damaged record, clusters held or claimed, a
 // start not of its type, a first cluster only the table marks, a broken chain, copies that
 // differ. Kind is the first's, under which the outputs group the file. A folder has one only
-// where it is a FAT one whose listing was read on past a broken chain (FolderListing). None
-// for a wrong number and a file nothing speaks against. User-interface thread.
-TFileDoubt FoundFileDoubt(int aFileNumber);
+// where it is a FAT one whose chain both copies break before its listing ends: FolderListing
+// where its listing was read on past the break, FolderInPart where nothing was. None for a
+// wrong number and a file nothing speaks against. FirstCluster: the first cluster a deleted
+// FAT32 file was read from where it is another of its possible starts than the list's (a
+// start picked in the first-cluster question, a copy per candidate): the doubts of that start
+// (-1: the list's). User-interface thread.
+TFileDoubt FoundFileDoubt(int aFileNumber, Int64 FirstCluster = -1);
 // FoundFileDoubt(aFileNumber).Reason.
 QString FoundFileRecordProblem(int aFileNumber);
 

@@ -608,6 +608,8 @@ TFileSaveResult SaveFileToDisk(const TFile &aFile, const QString &FileName, int 
             if (copy.FileInfo.FirstClusters().size() > 1 && FAT.OnShowChangeFirstClusterForm
                 && FAT.OnShowChangeFirstClusterForm(copy, true, false) == 10)
                 copies = int(copy.FileInfo.FirstClusters().size());
+            if (copies == 1)
+                result.FirstCluster = copy.FileInfo.FirstCluster;
         }
         auto reader = std::make_unique<TFoundFileReader>(copy, ADSNumber, copy.Id);
         TDataLayout layout = reader->Layout();

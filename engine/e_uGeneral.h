@@ -167,6 +167,10 @@ struct TFileSaveResult {
     // Every copy, the first one (FileName) too, when more than one was asked for; empty for
     // a file written once.
     std::vector<TFileSaveCopy> Copies;
+    // Written once, a deleted FAT32 file's data was read from this first cluster: its
+    // entry's, the one its search put first, or the one picked in the first-cluster question
+    // (-1: any other file).
+    Int64 FirstCluster = -1;
     // Set when the file was read whole and handed to the write-behind pool its caller offered
     // (plendor::TWriteBehind): the outcome is Pending->Result once the pool has run its
     // ticket; until then this result only says what was read.

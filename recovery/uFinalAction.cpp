@@ -75,7 +75,8 @@ void TfrmFinalAction::LogDoubts(const std::vector<TSaveDoubt> &Doubts)
     // Each kind together, as the finish page of the folder output groups them.
     for (const TFileDoubtKind kind : {TFileDoubtKind::Record, TFileDoubtKind::NotItsType, TFileDoubtKind::MarkedOnly,
                                       TFileDoubtKind::Claimed,
-                                      TFileDoubtKind::CopiesDiffer, TFileDoubtKind::BrokenChain, TFileDoubtKind::FolderListing})
+                                      TFileDoubtKind::CopiesDiffer, TFileDoubtKind::BrokenChain, TFileDoubtKind::FolderListing,
+                                      TFileDoubtKind::FolderInPart})
         for (const TSaveDoubt &d : Doubts)
             if (d.Kind == kind)
                 ActionEvent(QStringLiteral("%1: %2").arg(d.Name, FileDoubtText({d.Kind, d.Reason})),

@@ -188,7 +188,9 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
                 add(FormatText(TextOr(MasterFinish[33], "%s: from first cluster %s, written as %s"),
                                {c.Found, QStringLiteral("0x%1").arg(c.FirstCluster, 0, 16), c.Written}));
         }
-        // Files written that may not hold their own bytes, each kind under its own heading.
+        // Files written that may not hold their own bytes, each kind under its own heading. A
+        // folder whose listing ends at its broken chain with nothing read on (FolderInPart)
+        // stands among the folders read in part above, and only there.
         struct TDoubtGroup {
             TFileDoubtKind Kind;
             int One, Many;

@@ -270,7 +270,7 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
             const QString &found = answered ? r.AnsweredName : r.FoundName;
             Notes << QStringLiteral("\"%1\" is written as \"%2\": %3.")
                          .arg(EscapedName(found), EscapedName(Tree.NodePath(p.Row)),
-                              RenameReason(found, r.Name, Tree.UnknownSymbol, answered));
+                              RenameReason(found, r.Name, r.Symbol, answered));
         }
         for (const auto &[hide, shown] : views) {
             const QByteArray name = shown.toUtf8();

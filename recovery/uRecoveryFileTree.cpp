@@ -136,6 +136,7 @@ int TRecoveryFileTree::AddFolderRow(int FileNumber, const QString &Name, bool De
     // gave it in a question, so that the outputs can say what they wrote in its place.
     if (name != Name)
         (typed ? r.AnsweredName : r.FoundName) = Name;
+    r.Symbol = FNames.UnknownSymbol;
     r.Deleted = Deleted;
     r.FileId = FLink.GetFileId(FileNumber);
     return AddRow(Parent, r);
@@ -160,6 +161,7 @@ void TRecoveryFileTree::AddFileRow(int FileNumber, int Parent)
     r.Name = name;
     if (name != found)
         (typed || typedAgain ? r.AnsweredName : r.FoundName) = found;
+    r.Symbol = FNames.UnknownSymbol;
     r.IsFile = true;
     r.Deleted = FLink.GetFileDeleted(FileNumber);
     r.FileId = FLink.GetFileId(FileNumber);

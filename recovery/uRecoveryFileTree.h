@@ -56,6 +56,9 @@ struct TFileTreeRow {
     // The name as found, when Name is one the user gave in answer to a question (the rename
     // question or the file-exists prompt); empty otherwise.
     QString AnsweredName;
+    // The character that replaced the refused ones of FoundName: the tree's, or the one the
+    // user chose in a rename question of the fill that made the row.
+    QChar Symbol = QLatin1Char('_');
     bool IsFile = false;
     bool HasCheck = true;     // the top row has none
     bool Checked = true;

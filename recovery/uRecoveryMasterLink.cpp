@@ -179,9 +179,9 @@ QStringList TRecoveryMasterLink::UnreadVolumes(const std::set<int> &Drives) cons
 
 std::string TRecoveryMasterLink::GetFileSource(int n) const { return guarded(OnGetFileSource, std::string(), n); }
 
-TFileDoubt TRecoveryMasterLink::GetFileDoubt(int n) const
+TFileDoubt TRecoveryMasterLink::GetFileDoubt(int n, Int64 FirstCluster) const
 {
-    return guarded(OnGetFileDoubt, TFileDoubt(), n);
+    return guarded(OnGetFileDoubt, TFileDoubt(), n, FirstCluster);
 }
 
 void TRecoveryMasterLink::GetSelectedFiles(TSelectedFiles &SelectedFiles, bool &RecoveryExisting,

@@ -107,7 +107,9 @@ public:
     // Why the file, written out as its data lies, may not hold its own bytes (a record
     // written only in part, a start that does not begin as its type does, a first cluster
     // only the table marks used), of which kind; None when nothing speaks against it.
-    std::function<TFileDoubt(int FileNumber)> OnGetFileDoubt;
+    // FirstCluster: the first cluster its data was read from where the writer says so (a
+    // start picked in the first-cluster question, a copy per candidate); -1: the entry's.
+    std::function<TFileDoubt(int FileNumber, Int64 FirstCluster)> OnGetFileDoubt;
     // Told the files an output is about to read or write, before the first of them: works
     // out in one pass over each volume what their reads need (the first clusters of deleted
     // FAT32 files), rather than file by file. Stopped ends it early.
@@ -143,7 +145,7 @@ public:
     QStringList GetFilePath(int FileIndex) const;
     Int64 GetFileParent(int FileNumber) const;
     std::vector<TPartListedFolder> GetPartListedFolders(int aDriveNumber) const;
-    TFileDoubt GetFileDoubt(int FileNumber) const;
+    TFileDoubt GetFileDoubt(int FileNumber, Int64 FirstCluster = -1) const;
     void PrepareFiles(const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped = {}) const;
     QString GetVolumeReadProblem(int aDriveNumber) const;
     // What every output says of the volumes it took entries from: each one of Drives that

@@ -640,7 +640,7 @@ void TSaveWalk::RecoverFile(int FileNumber, const QString &Folder, const QString
         turn.Streams = FLink.GetFileStreams(FileNumber);
     if (r.Pending) {
         // What speaks against the file is asked while its record is at hand, not at its turn.
-        turn.Doubt = FLink.GetFileDoubt(FileNumber);
+        turn.Doubt = FLink.GetFileDoubt(FileNumber, r.FirstCluster);
         // Streams follow their file at its turn: a file with streams is finished at once.
         const bool streams = !turn.Streams.empty();
         FPendingBytes += Blocks(room);
@@ -697,7 +697,7 @@ void TSaveWalk::FinishFile(const TFileTurn &Turn, const TFileSaveResult &r)
         // file's record is there when its data lies past the end of a cut image.
         written = Record(r, Turn.Folder, Turn.Name, true, Turn.Room);
         if (written)
-            NoteDoubt(Turn.FileNumber, Turn.Folder, Turn.Name, -1, Turn.Doubt);
+            NoteDoubt(Turn.FileNumber, Turn.Folder, Turn.Name, r.FirstCluster, Turn.Doubt);
         streams = written || r.Status == TFileSaveStatus::Damaged;
     } else {
         // Each copy counts as a file of its own: written, skipped or failed.
@@ -733,10 +733,9 @@ void TSaveWalk::FinishFile(const TFileTurn &Turn, const TFileSaveResult &r)
 void TSaveWalk::NoteDoubt(int FileNumber, const QString &Folder, const QString &Name, Int64 FirstCluster,
                           const std::optional<TFileDoubt> &Asked)
 {
-    // What the list says of the file is said of the copy read from the start the list holds.
-    if (FirstCluster >= 0 && FirstCluster != FLink.GetFileFirstCluster(FileNumber))
-        return;
-    const TFileDoubt doubt = Asked ? *Asked : FLink.GetFileDoubt(FileNumber);
+    // Each copy is said of as the start it was read from is, whichever start that is: the
+    // list's, one picked in the first-cluster question, or another candidate's.
+    const TFileDoubt doubt = Asked ? *Asked : FLink.GetFileDoubt(FileNumber, FirstCluster);
     if (doubt.Kind != TFileDoubtKind::None && !doubt.Reason.isEmpty())
         FSummary.Uncertain.push_back({joinRelative(Folder, Name), doubt.Reason, doubt.Kind});
 }

@@ -206,7 +206,8 @@ private:
     // says of its files waits for them, so that the summary keeps the walk's order.
     void FinishPending(bool All);
     static constexpr std::size_t kPendingFiles = 1024;
-    // The doubt of a written file (or copy, read from FirstCluster; -1 for a file written once).
+    // The doubt of a written file or copy, read from FirstCluster (-1: the entry's own start,
+    // or a file that has none).
     // Folder/Name: where it was written below the target.
     // Asked: the doubt as asked when the file was read, if it was.
     void NoteDoubt(int FileNumber, const QString &Folder, const QString &Name, Int64 FirstCluster,

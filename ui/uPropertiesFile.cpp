@@ -199,15 +199,16 @@ void TfProperties::FillFilePage()
 
     // A file whose data the image does not give whole says why, as its save does.
     const QString problem = f.blnFolder || byBuffer ? QString() : FoundFileDataProblem(PropertiesInfo.FileNumber);
-    // One whose record was written only in part is written out, with a prognosis that says so.
-    const QString recordProblem =
-        f.blnFolder || byBuffer || !problem.isEmpty() ? QString() : FileDoubtText(FoundFileDoubt(PropertiesInfo.FileNumber));
+    // One whose record was written only in part is written out, with a prognosis that says so;
+    // a folder whose listing was read on past a broken chain, or only in part, says so too, as
+    // the list's tip and the status bar do.
+    const QString doubt = byBuffer || !problem.isEmpty() ? QString() : FileDoubtText(FoundFileDoubt(PropertiesInfo.FileNumber));
     // One with data that does not decode is written with zeros there.
     const QString notWhole =
         f.blnFolder || byBuffer || !problem.isEmpty() ? QString() : NotWholeText(FoundFileUndecodedData(PropertiesInfo.FileNumber));
     QString status;
-    if (!PropertiesInfo.IsFileDeleted && problem.isEmpty() && recordProblem.isEmpty() && notWhole.isEmpty()
-        && f.intPrognosis != prBad)
+    if (!PropertiesInfo.IsFileDeleted
+        && (f.blnFolder || (problem.isEmpty() && doubt.isEmpty() && notWhole.isEmpty() && f.intPrognosis != prBad)))
         status = TextOr(e_Files[0], "The file exists");
     else if (!PropertiesInfo.IsFileDeleted && !f.blnFolder && !byBuffer)
         status = FormatText(TextOr(s_Properties[60], "The file exists, prognosis: %s"),
@@ -217,7 +218,7 @@ void TfProperties::FillFilePage()
     else
         status = FormatText(TextOr(s_Properties[23], "Deleted, prognosis: %s"), {Files.GetPrognosis(PropertiesInfo.FileNumber)});
     status = JoinSentences({status, problem.isEmpty() ? QString() : FormatText(e_FilesText(17), {problem}), notWhole,
-                            recordProblem});
+                            doubt});
     edFileStatus->setText(status);
     edFileStatus->setCursorPosition(0);  // a long status shows its start, the whole in the hint
     SetHintWhenWider(edFileStatus);

@@ -36,7 +36,8 @@ inline void sayDoubts(const std::vector<TSaveDoubt> &Doubts, const std::function
 {
     for (const TFileDoubtKind kind : {TFileDoubtKind::Record, TFileDoubtKind::NotItsType, TFileDoubtKind::MarkedOnly,
                                       TFileDoubtKind::Claimed,
-                                      TFileDoubtKind::CopiesDiffer, TFileDoubtKind::BrokenChain, TFileDoubtKind::FolderListing})
+                                      TFileDoubtKind::CopiesDiffer, TFileDoubtKind::BrokenChain, TFileDoubtKind::FolderListing,
+                                      TFileDoubtKind::FolderInPart})
         for (const TSaveDoubt &d : Doubts) {
             if (d.Kind != kind)
                 continue;
@@ -44,7 +45,7 @@ inline void sayDoubts(const std::vector<TSaveDoubt> &Doubts, const std::function
                 err(Name(d.Name) + QStringLiteral(": written from a damaged record: ") + d.Reason);
             else if (kind == TFileDoubtKind::NotItsType || kind == TFileDoubtKind::Claimed ||
                      kind == TFileDoubtKind::CopiesDiffer || kind == TFileDoubtKind::BrokenChain
-                     || kind == TFileDoubtKind::FolderListing)
+                     || kind == TFileDoubtKind::FolderListing || kind == TFileDoubtKind::FolderInPart)
                 err(Name(d.Name) + QStringLiteral(": ") + d.Reason);
             else
                 err(Name(d.Name) + QStringLiteral(": written, but may hold another file's bytes: ") + d.Reason);

@@ -39,6 +39,10 @@ struct TFolderRestCase {
     long long DirBytes;
     const char *Other = nullptr;      // another folder whose line is said, and its line
     const char *OtherSays = nullptr;
+    // Under which the outputs name DIR (and Other): its listing read on, read in part with
+    // nothing read on (named among the folders read in part only), or only read over by
+    // other files.
+    TFileDoubtKind Kind = TFileDoubtKind::FolderListing;
 };
 
 void PrintTo(const TFolderRestCase &c, std::ostream *os) { *os << c.Layout; }
@@ -90,7 +94,7 @@ const TFolderRestCase kCases[] = {
     {"noentries", 14,
      "its chain ends at a free entry of the FAT (cluster 0x201, in both copies), and the cluster after it holds no "
      "folder entries: its listing is read only in part, and files of it may be missing",
-     true, "", -1, 0, 0},
+     true, "", -1, 0, 0, nullptr, nullptr, TFileDoubtKind::FolderInPart},
     // DIR (0x200, 0x201) and D2 (0x202, 0x203) made in the deleted photo G's clusters, both
     // chains free from their first cluster, both first clusters full: either listing may go on
     // in either second cluster, and nothing shows whose each is, so each folder is read in its
@@ -107,14 +111,16 @@ const TFolderRestCase kCases[] = {
      512, 0x200, 2048, "D2",
      "its chain ends at a free entry of the FAT (cluster 0x202, in both copies), and the listing of another folder "
      "whose chain breaks may go on in the cluster after it as well: its listing is read only in part, and files of it "
-     "may be missing; bytes 0 to 511 lie in clusters that the deleted OLD/?.jpg is read from too"},
+     "may be missing; bytes 0 to 511 lie in clusters that the deleted OLD/?.jpg is read from too",
+     TFileDoubtKind::FolderInPart},
     // Each folder's listing ends in its first cluster, whose chain is free: nothing is read on,
     // but G, read over both, names each folder with its bytes, and each folder names G.
     {"photos-one", 20, "bytes 0 to 511 lie in clusters that the deleted OLD/?.jpg is read from too", false,
      "written as it lies, but other files hold or claim its clusters: bytes 512 to 1023 lie in clusters that DIR's "
      "listing is read from: its chain is free in both copies of the FAT; bytes 1024 to 1535 lie in clusters that D2's "
      "listing is read from: its chain is free in both copies of the FAT",
-     512, 0x200, 1024, "D2", "bytes 0 to 511 lie in clusters that the deleted OLD/?.jpg is read from too"},
+     512, 0x200, 1024, "D2", "bytes 0 to 511 lie in clusters that the deleted OLD/?.jpg is read from too",
+     TFileDoubtKind::Claimed},
 };
 
 // Bytes bytes of a FAT32 image from cluster First on.
@@ -145,11 +151,11 @@ TEST_P(FatFolderRest, EveryFileOfTheFolderIsListedAndTheFolderSaysHowItIsRead)
     ASSERT_EQ(a.Volumes.size(), 1u);
     const int volume = a.Volumes.front();
     const auto files = a.FilesOf(volume);
-    const auto folderSays = [](const char *Name) {
+    const auto folderSays = [&c](const char *Name) {
         for (size_t i = 0; i < Files.List.size(); ++i)
             if (Files.List[i].FileInfo.blnFolder && Files.List[i].FileInfo.strName == QLatin1String(Name)) {
                 const TFileDoubt said = FoundFileDoubt(int(i));
-                EXPECT_EQ(said.Kind, TFileDoubtKind::FolderListing) << Name;
+                EXPECT_EQ(said.Kind, c.Kind) << Name;
                 return said.Reason.toStdString();
             }
         ADD_FAILURE() << Name << " is not listed";

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -604,4 +605,64 @@ TEST(IsoImage, NamesAReaderCannotHoldAreRepairedAndSaid)
     // The long name is said twice: cut for every reader, shorter still for Windows.
     EXPECT_EQ(w.notes.filter("Windows shows").size(), 2) << w.notes.join('\n').toStdString();
     EXPECT_EQ(w.notes.filter("is written as").size(), 3) << w.notes.join('\n').toStdString();
+}
+
+// The log says why each name was written in another form, worked out with the character that
+// repaired it: the options' one, or the one ticked in a rename question of the fill, which
+// repairs the rest of it. A clash is named only where another entry of the folder took the
+// repaired name.
+TEST(IsoImage, RepairedNamesAreSaidWithTheCharacterThatRepairedThem)
+{
+    const QString repair = RenameReason(QStringLiteral("?"), QStringLiteral("_"), u'_');
+    const QString clash = repair + QStringLiteral(", and another entry of the folder has the name");
+    const QString typed = RenameReason({}, {}, u'_', true);
+    const struct {
+        const char *what;
+        bool canReplace;  // "Replace characters" ticked in the options, with "_"
+        QChar tick;       // the character ticked in the rename question; null: not asked
+        QStringList names;
+        QStringList notes;  // "found -> written: reason", in the tree's order
+    } cases[] = {
+        {"the options' character", true, {}, {"c*d.txt"}, {"c*d.txt -> T/c_d.txt: " + repair}},
+        {"the options' character, and a clash", true, {}, {"c*d.txt", "c_d.txt"},
+         {"c*d.txt -> T/c_d (2).txt: " + clash}},
+        {"the character of the question, not the options'", false, u'-', {"a?b.txt", "c*d.txt"},
+         {"a?b.txt -> T/a-b.txt: " + typed, "c*d.txt -> T/c-d.txt: " + repair}},
+        {"the character of the question, and a clash", false, u'-', {"a?b.txt", "c*d.txt", "c-d.txt"},
+         {"a?b.txt -> T/a-b.txt: " + typed, "c*d.txt -> T/c-d (2).txt: " + clash}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TFakeLink disk;
+        int n = 0;
+        for (const QString &name : c.names) {
+            disk.Entries[++n] = {name, false, pattern(10, n)};
+            disk.Select(n);
+        }
+        TRecoveryFileTree tree(disk.Link);
+        tree.CanReplaceSymbols = c.canReplace;
+        tree.UnknownSymbol = u'_';
+        QChar chosen;
+        tree.Environment.ValidName = [&](QString &Name, bool) {
+            chosen = c.tick;
+            Name = RepairFileName(Name, chosen);
+            return 1;
+        };
+        tree.Environment.ReplaceChosen = [&](QChar &Symbol) {
+            Symbol = chosen;
+            return !chosen.isNull();
+        };
+        tree.ClearTree(QStringLiteral("T"));
+        tree.AddFilesToList();
+        TIsoImage image;
+        ASSERT_TRUE(image.Build(tree, disk.Link, {QStringLiteral("T"), ifsJoliet})) << image.Error.toStdString();
+        QStringList said;
+        for (QString note : image.Notes.filter(QStringLiteral(" is written as "))) {
+            note.replace(QRegularExpression(QStringLiteral("^\"(.*)\" is written as \"(.*)\": (.*)\\.$")),
+                         QStringLiteral("\\1 -> \\2: \\3"));
+            said << note;
+        }
+        said.sort();
+        EXPECT_EQ(said.join(u'\n').toStdString(), c.notes.join(u'\n').toStdString());
+    }
 }

@@ -360,4 +360,36 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
         order << page.lvFailures->item(i)->text().trimmed().left(14);
     EXPECT_EQ(order, (QStringList{QStringLiteral("1 file could n"), QStringLiteral("DCIM/IMG_0001."),
                                   QStringLiteral("1 file was wri"), QStringLiteral("Music/song.wav")}));
+
+    // Folders whose chain breaks before their listing ends: one read on past the break stands
+    // under the heading of listings read on, also where it was then cut; one whose listing
+    // ends at the break with nothing read on stands among the folders read in part only.
+    TSaveSummary folders;
+    folders.Written = 3;
+    folders.PartFolders = {QStringLiteral("/CUT"), QStringLiteral("/ONANDCUT")};
+    folders.Uncertain = {
+        {QStringLiteral("ON"),
+         QStringLiteral("its chain ends at a free entry of the FAT (cluster 0x201, in both copies): its listing is read on "
+                        "as contiguous, as the rest of a broken chain is, over 2 clusters from cluster 0x202, which hold "
+                        "folder entries"),
+         TFileDoubtKind::FolderListing},
+        {QStringLiteral("CUT"),
+         QStringLiteral("its chain ends at a free entry of the FAT (cluster 0x301, in both copies), and the cluster after "
+                        "it holds no folder entries: its listing is read only in part, and files of it may be missing"),
+         TFileDoubtKind::FolderInPart},
+        {QStringLiteral("ONANDCUT"),
+         QStringLiteral("its chain ends at a free entry of the FAT (cluster 0x401, in both copies): its listing is read on "
+                        "as contiguous, as the rest of a broken chain is, over 1 cluster from cluster 0x402, which holds "
+                        "folder entries; the cluster after it holds none, and the listing had not ended: it is read only "
+                        "in part, and files of it may be missing"),
+         TFileDoubtKind::FolderListing}};
+    page.PrepareInfo(folders);
+    EXPECT_EQ(plendor::test::FinishListLines(page, true),
+              (QStringList{QStringLiteral("2 folders could be read only in part, so files in them may be missing:"),
+                           QStringLiteral("2 folders' listings were read on as contiguous past chains that break in the "
+                                          "FAT, so files of them may be missing or listed from other data:")}));
+    const QStringList folderLines = plendor::test::FinishListLines(page, false);
+    EXPECT_EQ(folderLines, (QStringList{QStringLiteral("/CUT: read only in part"), QStringLiteral("/ONANDCUT: read only in part"),
+                                        QStringLiteral("ON: ") + folders.Uncertain[0].Reason,
+                                        QStringLiteral("ONANDCUT: ") + folders.Uncertain[2].Reason}));
 }

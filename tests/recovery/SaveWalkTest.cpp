@@ -616,36 +616,65 @@ TEST(SaveWalk, LoopingFoldersEndAndFailuresAreReported)
 
 // A file written that may not hold its own bytes is named with the kind of doubt and its
 // reason, and so is a folder whose listing may not be whole; a file that was not written is a
-// failure only, whatever its doubt.
+// failure only, whatever its doubt. A file read from another first cluster than its entry's
+// (one picked in the first-cluster question, each copy of "Save All") is said of as the start
+// it was read from, whichever start that is.
 TEST(SaveWalk, FilesWrittenWithDoubtsAreNamedByKind)
 {
     RecoveringOn on;
     QTemporaryDir dir;
     TFakeDisk disk;
-    disk.Entries[1] = {"top", true, 0, {}, {2, 3, 4, 5, 6}};
+    disk.Entries[1] = {"top", true, 0, {}, {2, 3, 4, 5, 6, 7, 8}};
     disk.Entries[2] = {"torn.bin", false, 2, "tb", {}};
     disk.Entries[3] = {"whole.bin", false, 2, "wb", {}};
     disk.Entries[4] = {"denied.bin", false, 1, "d", {}};
     disk.Entries[5] = {"photo.jpg", false, 2, "pj", {}};
     disk.Entries[6] = {"marked.txt", false, 2, "mt", {}};
+    // Two starts each, 7 and 0x10007 (8 and 0x10008); only the high one is claimed.
+    disk.Entries[7] = {"picked.jpg", false, 2, "pk", {}};
+    disk.Entries[8] = {"copies.jpg", false, 2, "cp", {}};
     disk.Streams[2] = {{"Zone.Identifier", "zi"}};
     disk.Failure["denied.bin"] = EACCES;
-    disk.Link.OnGetFileDoubt = [](int n) -> TFileDoubt {
+    disk.Link.OnGetFileDoubt = [](int n, Int64 FirstCluster) -> TFileDoubt {
         switch (n) {
         case 1: return {TFileDoubtKind::FolderListing, QStringLiteral("its chain ends at a free entry of the FAT")};
         case 2:
         case 4: return {TFileDoubtKind::Record, QStringLiteral("its MFT record %1 was written only in part").arg(n)};
         case 5: return {TFileDoubtKind::NotItsType, QStringLiteral("written, but its start does not begin as a .jpg does")};
         case 6: return {TFileDoubtKind::MarkedOnly, QStringLiteral("its first cluster 6 is marked in use")};
+        case 7:
+        case 8:
+            if (FirstCluster == 0x10000 + n)
+                return {TFileDoubtKind::Claimed, QStringLiteral("claimed from 0x%1").arg(FirstCluster, 0, 16)};
+            return {};
         default: return {};
         }
+    };
+    // picked.jpg is written once from 0x10007, picked in the question; copies.jpg once per
+    // start ("Save All"), its entry's first.
+    const auto write = disk.Link.OnRecovery;
+    disk.Link.OnRecovery = [&](int n, int ADSNumber, const QString &FileName, const QString &Below, bool Replace,
+                               const TSaveCopyNaming &Naming) {
+        TFileSaveResult r = write(n, ADSNumber, FileName, Below, Replace, Naming);
+        if (n == 7)
+            r.FirstCluster = 0x10007;
+        if (n == 8) {
+            r.Copies.push_back({FileName, 8});
+            QString second = QFileInfo(FileName).path() + QStringLiteral("/copies (2).jpg");
+            bool replace = false;
+            if (Naming(1, 0x10008, second, replace)) {
+                write(n, ADSNumber, second, Below, replace, Naming);
+                r.Copies.push_back({second, 0x10008});
+            }
+        }
+        return r;
     };
     disk.Select(1);
     TSaveOptions o;
     o.Target = dir.path();
     const TSaveSummary s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
-    EXPECT_EQ(s.Written, 4);
-    ASSERT_EQ(s.Uncertain.size(), 4u);
+    EXPECT_EQ(s.Written, 7);
+    ASSERT_EQ(s.Uncertain.size(), 6u);
     const struct {
         const char *Name;
         TFileDoubtKind Kind;
@@ -653,7 +682,9 @@ TEST(SaveWalk, FilesWrittenWithDoubtsAreNamedByKind)
     } expected[] = {{"top", TFileDoubtKind::FolderListing, "its chain ends at a free entry of the FAT"},
                     {"top/torn.bin", TFileDoubtKind::Record, "its MFT record 2 was written only in part"},
                     {"top/photo.jpg", TFileDoubtKind::NotItsType, "written, but its start does not begin as a .jpg does"},
-                    {"top/marked.txt", TFileDoubtKind::MarkedOnly, "its first cluster 6 is marked in use"}};
+                    {"top/marked.txt", TFileDoubtKind::MarkedOnly, "its first cluster 6 is marked in use"},
+                    {"top/picked.jpg", TFileDoubtKind::Claimed, "claimed from 0x10007"},
+                    {"top/copies (2).jpg", TFileDoubtKind::Claimed, "claimed from 0x10008"}};
     for (const auto &e : expected) {
         const auto it = std::find_if(s.Uncertain.begin(), s.Uncertain.end(),
                                      [&](const TSaveDoubt &d) { return d.Name == QLatin1String(e.Name); });

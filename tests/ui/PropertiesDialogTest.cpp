@@ -4,7 +4,10 @@
 #include "tests/ui/WindowOnFakeMachine.h"
 
 #include "_shared_units/units/uNumbers.h"
+#include "_shared_units/units/uText.h"
+#include "engine/e_uFileDoubtText.h"
 #include "engine/e_uGeneral.h"
+#include "tests/support/SleuthKit.h"
 #include "ui/uProperties.h"
 #include "ui/uStatusBarClock.h"
 
@@ -644,3 +647,49 @@ TEST_F(PropertiesDialog, DetailsAreAskedOnceAndFilledInWhenTheAnswerArrives)
 }
 
 }  // namespace
+
+// A FAT folder whose chain both copies break before its listing ends (a card made at test time
+// by tests/fixtures/make_fat_folder_rest.py) shows the line of its listing in its Properties,
+// as a file shows its doubt, and as the list's tip and the status bar give it: read on past the
+// break, or read only in part where nothing after it could be.
+TEST_F(PropertiesDialog, AFolderWhoseChainBreaksShowsTheLineOfItsListing)
+{
+    if (!plendor::test::HaveTools({QStringLiteral("mkfs.fat"), QStringLiteral("mcopy"), QStringLiteral("python3")}))
+        GTEST_SKIP() << "mkfs.fat, mcopy or python3 is not installed";
+    QTemporaryDir cards;
+    ASSERT_TRUE(cards.isValid());
+    const struct {
+        const char *layout;
+        const char *says;  // a part of the line
+    } cases[] = {{"first", "its listing is read on as contiguous, as the rest of a broken chain is, over 2 clusters"},
+                 {"noentries", "holds no folder entries: its listing is read only in part"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.layout);
+        const QString image = cards.filePath(QString::fromLatin1(c.layout) + QStringLiteral(".img"));
+        const plendor::test::TToolRun made = plendor::test::RunTool(
+            QStringLiteral("python3"), {plendor::test::sourcePath(QStringLiteral("tests/fixtures/make_fat_folder_rest.py")),
+                                        image, QString::fromLatin1(c.layout)});
+        ASSERT_TRUE(made.Ok) << made.Err.toStdString();
+        const int drive = MountFile(image);
+        ASSERT_GE(drive, 0);
+        // The card's only volume: the image itself.
+        TTreeNode *root = Folders.GetDriveRootNode(drive);
+        ASSERT_TRUE(root);
+        FindNodeByPath(GetNodePath(root) + QStringLiteral("\\DIR"));
+        const int folder = Entry(drive, QStringLiteral("DIR"));
+        ASSERT_GE(folder, 0);
+        const QString line = FileDoubtText(FoundFileDoubt(folder));
+        ASSERT_TRUE(line.contains(QString::fromLatin1(c.says))) << line.toStdString();
+        // The tip says it too.
+        EXPECT_TRUE(GetFileHint(folder, false, true, false).contains(SentenceStart(line).section(QStringLiteral("; "), 0, 0)))
+            << GetFileHint(folder, false, true, false).toStdString();
+        QString status;
+        bool shown = false;
+        Show(FileRequest(folder), [&](TfProperties &p) {
+            status = p.edFileStatus->text();
+            shown = p.edFileStatus->isVisibleTo(p.tsFile);
+        });
+        EXPECT_EQ(status, JoinSentences({QStringLiteral("The file exists"), line}));
+        EXPECT_TRUE(shown);
+    }
+}
