@@ -34,7 +34,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -290,8 +289,6 @@ private:
     // bit each, made when the first listing is read on.
     std::vector<std::uint64_t> FReadOnHeld;
     std::unordered_set<Cardinal> FContested;  // clusters two listings read on may go on in
-    // What the ".." entry of a folder's first cluster gives, by first cluster, as walked.
-    std::unordered_map<Cardinal, Int64> FDotDots;
     size_t FWaitingHead = 0;
     TLFNs FParts;
     Int64 FRootEntries = 0;  // entries of the root the walk took (named or a volume label)
@@ -368,8 +365,8 @@ private:
     // Reads on the listings whose chains broke (FPending), in rounds, walking the folders they
     // name as they are found (e_uFATFolderReadOn.cpp).
     void ReadOnListings();
-    // What the clusters a read-on may go into must not be: FReadOnHeld's bit of Cluster, set.
-    bool ReadOnHeld(Int64 Cluster) const;
+    // What the clusters a read-on may go into must not be: FReadOnHeld's bits of Count
+    // clusters from Cluster, set.
     void HoldForReadOn(Int64 Cluster, Int64 Count = 1);
     // A live entry's start, and where its first cluster is free (in both copies) the clusters
     // its data is read from as contiguous.

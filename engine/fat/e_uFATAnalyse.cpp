@@ -88,7 +88,6 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         FPending.clear();
         FReadOnHeld.clear();
         FContested.clear();
-        FDotDots.clear();
         FWaitingHead = 0;
         Drives.List[FDrive].DamagedFolders.clear();
         std::erase_if(FFolderRests, [&](const auto &r) { return r.first.first == FDrive; });
@@ -111,13 +110,14 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         // the second copy, where it begins so, shows the layout right as well.
         const auto beginsAsFAT = [](const QByteArray &fat) { return fat.size() >= 2 && Byte(fat[0]) >= 0xF0 && Byte(fat[1]) == 0xFF; };
         const QByteArray fat = ReadVolumeSectors(d, fatSector, 1);
-        const bool secondBegins = d.FATInfo.FATCount >= 2 && !beginsAsFAT(fat)
-                                  && beginsAsFAT(ReadVolumeSectors(d, fatSector + d.FATInfo.FATSize, 1));
+        const QByteArray second = d.FATInfo.FATCount >= 2 && !beginsAsFAT(fat)
+            ? ReadVolumeSectors(d, fatSector + d.FATInfo.FATSize, 1)
+            : QByteArray();
+        const bool secondBegins = beginsAsFAT(second);
         // A first sector of zeros in both copies, where the rest of the table holds chains, is
         // what a bad or wiped sector leaves, not a sign of a wrong layout.
         const auto zeros = [](const QByteArray &s) { return std::all_of(s.begin(), s.end(), [](char c) { return c == 0; }); };
-        const bool bothZeros = used > 0 && zeros(fat)
-            && (d.FATInfo.FATCount < 2 || zeros(ReadVolumeSectors(d, fatSector + d.FATInfo.FATSize, 1)));
+        const bool bothZeros = used > 0 && zeros(fat) && (d.FATInfo.FATCount < 2 || zeros(second));
         if (fat.size() >= 2 && !beginsAsFAT(fat) && !secondBegins && !bothZeros)
             problem = QStringLiteral("its FAT at sector %1, where %2 puts it, does not begin as a FAT does (with a "
                                      "media byte, F0 to FF, and FF)")
@@ -169,7 +169,6 @@ void TFAT::AnalyseSystem(int aDriveNumber)
     FPending.clear();
     FReadOnHeld = {};
     FContested.clear();
-    FDotDots.clear();
 }
 
 QByteArray TFAT::WalkFixedRoot(TDriveInfo &d)
@@ -266,8 +265,6 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
     {
         const TDriveInfo &d = Drives.List[FDrive];
         const Byte *p = bytesOf(First);
-        if (!root && First.size() >= 64 && IsDotEntry({p, 32}) && IsDotDotEntry({p + 32, 32}))
-            FDotDots[F] = entryCluster(p + 32);
         if (!IsDirectoryCluster(d, p, First.size(), root)) {
             // A live folder's own chain holds its listing whatever its first slot holds (a
             // writer reuses a "." slot, or damage takes it): its ".." entry standing is enough.

@@ -64,11 +64,6 @@ bool isLiveLongNamePart(const Byte *e)
 
 }  // namespace
 
-bool TFAT::ReadOnHeld(Int64 Cluster) const
-{
-    return Cluster >= 0 && size_t(Cluster >> 6) < FReadOnHeld.size() && ((FReadOnHeld[size_t(Cluster >> 6)] >> (Cluster & 63)) & 1);
-}
-
 void TFAT::HoldForReadOn(Int64 Cluster, Int64 Count)
 {
     if (FReadOnHeld.empty() || Cluster < 0)
@@ -102,19 +97,14 @@ Int64 TFAT::ListingOwner(const TDriveInfo &d, const QByteArray &Bytes)
         const Int64 first = entryCluster(e);
         if (!FATIsDataCluster(d, first))
             continue;
-        // What its first cluster's ".." gives: as walked, or read here (its "." must name it,
-        // so that a deleted subfolder's reused cluster says nothing).
-        Int64 up = -1;
-        if (const auto it = FDotDots.find(Cardinal(first)); it != FDotDots.end()) {
-            up = it->second;
-        } else {
-            const QByteArray s = ReadVolumeSectors(d, FATClusterSector(d, first) - d.FirstSector, 1);
-            const Byte *p = bytesOf(s);
-            if (s.size() >= 64 && IsDotEntry({p, 32}) && IsDotDotEntry({p + 32, 32}) && entryCluster(p) == first)
-                up = entryCluster(p + 32);
-        }
-        if (up < 0)
+        // What its first cluster's ".." gives (read here: the read-on is rare, and a cluster a
+        // few subfolders are asked of); a "." there must name it, so that another folder's
+        // first cluster in a deleted subfolder's freed one says nothing of this listing.
+        const QByteArray s = ReadVolumeSectors(d, FATClusterSector(d, first) - d.FirstSector, 1);
+        const Byte *p = bytesOf(s);
+        if (s.size() < 64 || !IsDotDotEntry({p + 32, 32}) || (IsDotEntry({p, 32}) && entryCluster(p) != first))
             continue;
+        Int64 up = entryCluster(p + 32);
         if (up == root)
             up = 0;  // FAT32 writers may give the root's own cluster
         if (owner == -1)
