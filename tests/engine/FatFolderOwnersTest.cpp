@@ -54,8 +54,9 @@ struct TOwnersCase {
     // The save's exit: 0 when no folder is said read in part and every file is written, 1
     // when a folder is said read in part; -1 either.
     int Exit;
-    // fls follows a folder's chain into another folder's listing and lists the other's files
-    // there too: its files at paths where none was planted are not held against the card.
+    // Two folders' chains cross: fls lists the clusters both hold as each folder's (the other
+    // folder's files at paths where none was planted). There a file fls lists need be found
+    // only where its folder is not said read in part.
     bool FlsCrossed = false;
 };
 
@@ -109,7 +110,7 @@ const TOwnersCase kCases[] = {
     {"make_fat_canon_chains.py", "healthy-full", "*=all", "", 0},
     // 100CANON's first cluster names 101CANON's second: a cluster two chains hold is neither
     // folder's. Each is read up to it and said read in part; no 101CANON photo is listed under
-    // 100CANON.
+    // 100CANON. fls lists 101CANON's last 38 photos under both folders.
     {"make_fat_canon_chains.py", "cross-listing", "DCIM/100CANON=62;DCIM/101CANON=62", "DCIM/100CANON|DCIM/101CANON", 1,
      true},
     // 100CANON's first cluster names itself: read once, said read in part.
@@ -302,7 +303,11 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
             continue;
         // fls reads this card right: it names no file where none was planted.
         ASSERT_TRUE(plantedAt.contains(key)) << "fls lists " << e.Path.toStdString();
-        if (!planted[size_t(plantedAt.value(key))].Deleted) {
+        const TPlanted &p = planted[size_t(plantedAt.value(key))];
+        bool said = false;
+        for (QString above = folderOf(p.Path); c.FlsCrossed && !above.isEmpty() && !said; above = folderOf(above))
+            said = inPart.contains(above);
+        if (!p.Deleted && !said) {
             EXPECT_TRUE(found.contains(key)) << "fls lists " << e.Path.toStdString() << ", we do not";
         }
     }
