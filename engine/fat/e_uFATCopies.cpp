@@ -637,7 +637,9 @@ QString TFAT::FolderRestDoubt(const TFile &aFile) const
         stop = next + QStringLiteral(" could not be read");
         break;
     case TListingStop::Nothing:
-        stop = QStringLiteral("no cluster after %1 is left that no other folder or file holds").arg(them);
+        stop = rest->Why == TChainEnd::EndMark
+            ? QStringLiteral("chains the FAT holds that no entry names may hold the rest of it")
+            : QStringLiteral("no cluster after %1 is left that no other folder or file holds").arg(them);
         break;
     case TListingStop::Passed:
         stop = QStringLiteral("the read-on stopped after passing %1 clusters other folders and files hold after %2")

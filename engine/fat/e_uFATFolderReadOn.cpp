@@ -427,8 +427,9 @@ void TFAT::ReadOnListings()
     };
 
     const auto finish = [&](TPendingListing &p, TListingStop Stop, Int64 At, Int64 Passed = 0) {
-        // A listing that ended at an end mark and finds no tail of its own ended there.
-        if (p.EndMark && Stop == TListingStop::Nothing)
+        // A listing that ended at an end mark and finds no tail of its own ended there, where
+        // the table holds no chain that no entry names (then its rest may lie in one).
+        if (p.EndMark && Stop == TListingStop::Nothing && orphans.empty())
             Stop = TListingStop::Ended;
         p.Done = true;
         p.Rest.Stop = Stop;

@@ -32,7 +32,7 @@ struct TBroken {
 // the chain there too.
 bool addChain(const TDriveInfo &d, Int64 First, Int64 Need, Int64 Taken, std::int64_t Owner, std::vector<uint64_t> &Walked,
               const std::vector<uint64_t> *TableHeld, TFATLiveOwners &Made, std::vector<std::pair<Int64, std::int64_t>> &Ran,
-              TBroken *Broken)
+              TBroken *Broken, Int64 StopAfter = -1)
 {
     const std::vector<Cardinal> &t = d.FATInfo.FATTable;
     const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
@@ -88,6 +88,8 @@ bool addChain(const TDriveInfo &d, Int64 First, Int64 Need, Int64 Taken, std::in
                 addHeld(Made.OtherHeld, c);
             else if (v == 0)
                 addHeld(Made.FreeHeld, c);
+            if (c == StopAfter)
+                break;  // a folder's walk found its chain leads on wrong from here
             if (v >= 2 && Int64(v) <= last) {  // the chain goes on in the table (most steps)
                 c = v;
                 continue;
@@ -160,7 +162,15 @@ TFATLiveOwners &FATLiveOwnersOf(const TDriveInfo &d, int aDriveNumber)
                 continue;
             }
             const Int64 need = i.blnFolder ? -1 : cb > 0 ? (std::max<Int64>(0, i.aSize) + cb - 1) / cb : 0;
-            if (addChain(d, i.FirstCluster, need, 0, f.Id, walked, nullptr, *made, ran, &b))
+            // A folder whose walk found its chain leading into another chain, back into itself,
+            // into a free cluster of zeros or into what holds no folder entries holds its chain
+            // only up to there: the cluster it leads into is not shown its.
+            Int64 stopAfter = -1;
+            if (i.blnFolder)
+                if (const TFAT::TFolderRest *rest = FAT.FolderRestOf(aDriveNumber, i.FirstCluster);
+                    rest && rest->Fault != TFAT::TListingFault::None && rest->Fault != TFAT::TListingFault::ZerosStretch)
+                    stopAfter = rest->FaultAt;
+            if (addChain(d, i.FirstCluster, need, 0, f.Id, walked, nullptr, *made, ran, &b, stopAfter))
                 broken.push_back(b);
         }
         // (The second pass asks where deleted entries begin.)
