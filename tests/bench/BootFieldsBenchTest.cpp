@@ -123,6 +123,10 @@ const TFieldCase kCases[] = {
     {"fats-255", nullptr},
     // The FAT placed past the real one, where zeros lie.
     {"reserved-65535", "its FAT at sector 65535, where the boot sector puts it, does not begin as a FAT does"},
+    // The FAT placed in a file's bytes, both copies beginning with a sector of zeros and an empty
+    // root after them: the rest of the table is no table, and the volume is refused, not read
+    // as an empty one.
+    {"fat16-over-data", "where the boot sector puts it, does not begin as a FAT does"},
     // FAT16 keeps no backup.
     {"fat16-fatsize-0", "the boot sector gives the FAT a size of 0 sectors"},
     {"fat16-reserved-0", "the boot sector reserves no sectors"},

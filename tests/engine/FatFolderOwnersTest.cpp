@@ -8,33 +8,47 @@
 //                              chain cut by a value that is no cluster, a listing read on into
 //                              a cluster that begins with zeros;
 //   make_fat_folder_slots.py   mtools volumes with a first entry past the volume, and a live
-//                              folder whose "." slot a deleted entry took;
+//                              folder whose "." slot a deleted entry took, or whose "." and
+//                              ".." slots hold files;
+//   make_fat_renamed.py        a folder renamed on a PC, its old entry left deleted;
+//   make_fat_moved_folders.py  a folder moved out of its parent, a deleted folder whose cluster
+//                              a newer folder holds;
+//   make_fat_long_names.py     long names over the edge of two listing clusters, short names
+//                              and checksums two camera folders share;
+//   make_fat_folder_pairs.py   two folders read on past their first clusters;
 //   make_fat_canon_chains.py   a camera's card of two photo folders, one value of a folder's
 //                              chain set wrong (into the other's listing, back into its own,
 //                              the end mark early, into free clusters or a photo's), or a
 //                              sector of its listing zeroed.
 // The script's record is the oracle. Every found file stands where it was planted, with its
 // planted bytes; no file or folder is found under a folder it was not planted in (those listed
-// apart, in lost and found, excepted); a planted file is missing only where its folder, or one
-// above it, is said read in part. The Sleuth Kit puts no file of these cards under a wrong
-// folder (it leaves out what it cannot place): every live file it lists is found at its path
-// too. Where a folder's chain runs into another folder's listing, fls lists that folder's files
-// under both; those rows say so.
+// apart, in lost and found, excepted), nor under a name that was never on the card (a folder's
+// short name only where the folder says its long name could not be read whole); a planted file
+// is missing only where its folder, or one above it, is said read in part. The Sleuth Kit puts
+// no file of these cards under a wrong folder (it leaves out what it cannot place), but for a
+// deleted folder's, whose first cluster it reads as that folder's listing: every live file it
+// lists is found at its path too. Where a folder's chain runs into another folder's listing,
+// fls lists that folder's files under both; those rows say so.
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
 #include "engine/e_uFoundPaths.h"
 #include "engine/e_uGeneral.h"
+#include "engine/fat/e_uFAT.h"
 #include "tests/engine/AnalysedImage.h"
+#include "tests/bench/BenchRun.h"
 #include "tests/engine/PlantedCard.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,6 +145,43 @@ const TOwnersCase kCases[] = {
     // it in the folder's own chain are listed (fls lists 84 of 100), and the folder is said
     // read in part.
     {"make_fat_canon_chains.py", "zero-sector", "DCIM/100CANON=84;DCIM/101CANON=all", "DCIM/100CANON", 1},
+
+    // Only what the card shows live and whole names a folder or gives it a cluster.
+    // A folder renamed on a PC: the old entry, deleted, names the same first cluster as the new
+    // one after the sibling. Its files are the live folder's, whether every chain is free
+    // (both copies' first sector zeroed) or the second copy gives them.
+    {"make_fat_renamed.py", "zeroed", "*=all", "", 0},
+    {"make_fat_renamed.py", "first-copy", "*=all", "", 0},
+    // A folder moved out of A (its old entry in A deleted, its ".." naming B), or a deleted
+    // subfolder of A whose first cluster a newer folder holds: the listing cluster of A that
+    // holds that deleted entry is A's, never the other parent's; A's chain free in both copies.
+    {"make_fat_moved_folders.py", "moved", "A=14;B=all;B/SUB=all", "", -1},
+    {"make_fat_moved_folders.py", "moved-2k", "A=62;B=all;B/SUB=all", "", -1},
+    {"make_fat_moved_folders.py", "moved-both", "A=14;B=all;B/SUB=all", "", -1},
+    {"make_fat_moved_folders.py", "reused", "A=14;C=all;C/NEW=all", "", -1},
+    // A live folder in the second listing cluster of Photos (found by its read-on, every entry
+    // in it naming a folder whose ".." is Photos) whose first cluster a deleted folder's entry
+    // earlier in Photos names too: its photos are its own.
+    {"make_fat_moved_folders.py", "garden", "*=all", "", 0},
+    // Long names cut by the edge of two of Sorted's listing clusters, which lie apart, every
+    // listing's chain free: each folder is found under its long name whole, or under its short
+    // name where it says so. Each subfolder's second cluster lies past Sorted's, beginning with
+    // the short entry IMG_20~5.JPG that every subfolder's open long name could go on in.
+    {"make_fat_long_names.py", "sorted", "", "", 1},
+    // The short entry that begins B's second cluster, right after A's first, carries the
+    // checksum of A's open long name, as B's own does: it proves neither listing's, and each
+    // folder is read in its first cluster and said read in part.
+    {"make_fat_long_names.py", "shared", "DCIM/100MEDIA=4;DCIM/101MEDIA=4", "DCIM/100MEDIA|DCIM/101MEDIA", 1},
+    // A live folder whose "." and ".." slots hold files, its chain standing, is read whole.
+    {"make_fat_folder_slots.py", "dots-taken", "Music=all", "", 0},
+    // Two folders whose chains both copies free, each read on over its own two clusters after
+    // the first (its end shown in the third): both whole in either order on the card, apart or
+    // one right after the other; and so where the chains' tails stand.
+    {"make_fat_folder_pairs.py", "seaside-first", "*=all", "", 0},
+    {"make_fat_folder_pairs.py", "mountains-first", "*=all", "", 0},
+    {"make_fat_folder_pairs.py", "adjacent", "*=all", "", 0},
+    {"make_fat_folder_pairs.py", "adjacent-swapped", "*=all", "", 0},
+    {"make_fat_folder_pairs.py", "tails-stand", "*=all", "", 0},
 };
 
 std::string caseName(const ::testing::TestParamInfo<TOwnersCase> &info)
@@ -189,10 +240,28 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
     std::vector<TPlanted> planted;
     QSet<QString> liveFolders, folderKeys;  // folders as written; keys of every planted folder
     QHash<QString, int> plantedAt;          // by found key
+    QStringList deletedFolders;             // planted folders whose entries are deleted, as written
+    QHash<QString, QString> byShortName;    // a live folder as written, by the key of its path with its short name last
     for (const QString &line : QString::fromUtf8(made.Out).split(u'\n', Qt::SkipEmptyParts)) {
-        // path, size, deleted, sha256, first cluster
+        // path, size, deleted, sha256, first cluster; a folder's path ends with '/', and its
+        // short name stands in place of the sha256
         const QStringList f = line.split(u'\t');
         ASSERT_EQ(f.size(), 5) << line.toStdString();
+        if (f[0].endsWith(u'/')) {
+            const QString folder = f[0].chopped(1);
+            if (f[2] == QLatin1String("1")) {
+                // Found under its long name, or under its short name without its first letter.
+                deletedFolders << folder;
+                folderKeys.insert(LoosePathKey(folder));
+                folderKeys.insert(LoosePathKey(FoundPath(folder, true)));
+            } else {
+                const QString above = folderOf(folder);
+                byShortName.insert(LoosePathKey((above.isEmpty() ? QString() : above + u'/') + f[3]), folder);
+                liveFolders.insert(folder);
+                folderKeys.insert(LoosePathKey(folder));
+            }
+            continue;
+        }
         planted.push_back({f[0], f[1].toLongLong(), f[2] == QLatin1String("1"), f[3]});
         if (!planted.back().Deleted)
             for (QString above = folderOf(f[0]); !above.isEmpty(); above = folderOf(above))
@@ -215,15 +284,42 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
     // Every found file and folder: at a planted path (or a folder of one), or listed apart.
     const TFoundPaths paths(volume);
     QString lost;
-    for (const TFile &f : Files.List)
+    QHash<QString, int> foundFolders;  // by path as found
+    for (size_t i = 0; i < Files.List.size(); ++i) {
+        const TFile &f = Files.List[i];
         if (f.FileInfo.aDriveNumber == volume && f.FileInfo.FirstCluster == pcLostAndFound)
             lost = f.FileInfo.strName + u'/';
+        if (f.FileInfo.aDriveNumber == volume && f.FileInfo.blnFolder && f.FileInfo.FirstCluster >= 0)
+            foundFolders.insert(paths.PathOf(int(i)), int(i));
+    }
+    // A folder whose long name could not be read whole is listed under its short name and says
+    // so ("long name") on its line: the path as planted then. A short name on a folder that does
+    // not say so stays as found, and is no planted folder.
+    const auto asPlanted = [&](const QString &path, bool folder) {
+        const QStringList parts = path.split(u'/');
+        QString found, planted;
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            found += (i ? QStringLiteral("/") : QString()) + parts[i];
+            QString part = parts[i];
+            const QString candidate = (i ? planted + u'/' : QString()) + part;
+            if ((folder || i + 1 < parts.size()) && byShortName.contains(LoosePathKey(candidate))
+                && foundFolders.contains(found)) {
+                const int n = foundFolders.value(found);
+                const QString said = FoundFileDoubt(n).Reason + u'\n' + FAT.BrokenChainDoubt(Files.List[size_t(n)]) + u'\n'
+                    + FolderDamageText(n);
+                if (said.contains(QLatin1String("long name")))
+                    part = byShortName.value(LoosePathKey(candidate)).section(u'/', -1);
+            }
+            planted = (i ? planted + u'/' : QString()) + part;
+        }
+        return planted;
+    };
     QHash<QString, std::vector<int>> found;  // non-folder files by key
     for (size_t i = 0; i < Files.List.size(); ++i) {
         const TFile &f = Files.List[i];
         if (f.FileInfo.aDriveNumber != volume || f.FileInfo.FirstCluster < 0 || f.FileInfo.aDeepAnalyse)
             continue;
-        const QString path = paths.PathOf(int(i));
+        const QString path = asPlanted(paths.PathOf(int(i)), f.FileInfo.blnFolder);
         if (!lost.isEmpty() && path.startsWith(lost))
             continue;
         const QString key = LoosePathKey(path);
@@ -301,7 +397,12 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
         const QString key = LoosePathKey(e.Path);
         if (c.FlsCrossed && !plantedAt.contains(key))
             continue;
-        // fls reads this card right: it names no file where none was planted.
+        // fls reads a deleted folder's first cluster, which a live folder may hold now, as the
+        // deleted folder's listing; else it reads this card right: it names no file where none
+        // was planted.
+        if (std::any_of(deletedFolders.cbegin(), deletedFolders.cend(),
+                        [&](const QString &d) { return e.Deleted && e.Path.startsWith(d + u'/'); }))
+            continue;
         ASSERT_TRUE(plantedAt.contains(key)) << "fls lists " << e.Path.toStdString();
         const TPlanted &p = planted[size_t(plantedAt.value(key))];
         bool said = false;
@@ -310,6 +411,45 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
         if (!p.Deleted && !said) {
             EXPECT_TRUE(found.contains(key)) << "fls lists " << e.Path.toStdString() << ", we do not";
         }
+    }
+
+    // The same through the save walk the window's recovery takes (plendor-bench save): every
+    // file written at a planted path with its planted bytes, or in lost and found; a planted live
+    // file left out only below a folder the save names as read in part; the exit as above.
+    if (!QFileInfo(BenchTool()).isExecutable())
+        return;
+    SCOPED_TRACE("plendor-bench save");
+    const QString saved = dir.filePath(QStringLiteral("saved"));
+    const TBenchRun save = RunBench({QStringLiteral("save"), image, saved});
+    QSet<QString> savedInPart;  // as written, from the root
+    for (const QString &line : QString::fromUtf8(save.Err).split(u'\n'))
+        if (line.endsWith(QLatin1String(": read only in part, files of it may be missing")))
+            savedInPart.insert(line.section(QStringLiteral(": read only in part"), 0, 0).mid(line.startsWith(u'/') ? 1 : 0));
+    QSet<QString> written;  // keys of the planted files written
+    for (QDirIterator it(saved, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = QDir(saved).relativeFilePath(it.next());
+        if (!lost.isEmpty() && path.startsWith(lost))
+            continue;
+        const QString key = LoosePathKey(asPlanted(path, false));
+        if (!plantedAt.contains(key)) {
+            ADD_FAILURE() << "written where no file was planted: " << path.toStdString();
+            continue;
+        }
+        written.insert(key);
+        EXPECT_EQ(sha256Of(it.filePath()), planted[size_t(plantedAt.value(key))].Sha256) << path.toStdString() << " is not its planted bytes";
+    }
+    for (const TPlanted &p : planted) {
+        if (p.Deleted || written.contains(foundKey(p, liveFolders)))
+            continue;
+        bool said = false;
+        for (QString above = folderOf(p.Path); !above.isEmpty() && !said; above = folderOf(above))
+            said = savedInPart.contains(above);
+        EXPECT_TRUE(said) << p.Path.toStdString() << " is not written, and its folder is not said read in part";
+    }
+    if (c.Exit >= 0) {
+        EXPECT_EQ(save.ExitCode, c.Exit) << save.Err.toStdString();
+    } else {
+        EXPECT_TRUE(save.ExitCode == 1 || (save.ExitCode == 0 && savedInPart.isEmpty())) << save.Err.toStdString();
     }
 }
 
