@@ -277,6 +277,9 @@ private:
     // the table has free (in both copies): listed and read as deleted, and named for it.
     std::unordered_set<std::int64_t> FFreeStarts;
     std::unordered_set<std::int64_t> FCutNames;  // LongNameCut
+    // The next entry listed begins a cluster the read-on took: a long name whose parts lay
+    // before it may have been in another cluster.
+    bool FClusterStart = false;
     // How many entries of the table name each cluster, up to two (bit vectors: once, twice),
     // made before the walk: a chain that leads into a cluster another chain leads into too
     // crosses it.

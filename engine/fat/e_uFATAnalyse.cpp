@@ -588,6 +588,8 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
         return true;
     }
     const bool accepted = e.Kind == TDirEntryKind::Entry || e.Kind == TDirEntryKind::Skipped;
+    const bool clusterStart = FClusterStart;
+    FClusterStart = false;
     if (accepted && Parent == pcDriveRoot)
         ++FRootEntries;
     if (e.Kind == TDirEntryKind::Entry) {
@@ -604,6 +606,12 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
         // pieces), the entry keeps its short name and says so.
         bool cut = false;
         const QString longName = LongNameFor(FParts, {entry, 32}, &cut);
+        // A live short entry at the start of a cluster the read-on took, with no parts before
+        // it and a name made from a long one ("~" and a number), had its parts elsewhere.
+        if (clusterStart && longName.isEmpty() && !cut && entry[0] != 0xE5) {
+            for (int i = 1; i + 1 < 8 && !cut; ++i)
+                cut = entry[i] == '~' && entry[i + 1] >= '0' && entry[i + 1] <= '9';
+        }
         if (!longName.isEmpty())
             info.strName = longName;
         FParts.clear();

@@ -454,8 +454,10 @@ void TFAT::ReadOnListings()
         for (const TRun &r : rest.Runs)
             clusters += r.Count;
         FParts = InOrder ? FPending[i].Parts : TLFNs{};
+        FClusterStart = true;
         const Int64 parent = FPending[i].Parent;
         const bool ended = ListCluster(bytes, parent, false, false);
+        FClusterStart = false;
         if (Drives.IsWrongNumber(FDrive) || !blnAnalysing)
             return;
         TPendingListing &p = FPending[i];  // (the list may have grown)
