@@ -284,12 +284,16 @@ bool TFAT::ListCluster(const QByteArray &Bytes, Int64 Parent, bool First, bool R
 
 namespace {
 
-bool freeInBothCopies(const TDriveInfo &d, const std::vector<Cardinal> &t, Int64 c, const std::optional<Cardinal> &Other)
+// The table has cluster c free, and so has the other copy where there is one (asked only then:
+// a sound chain never reads it).
+bool freeInBothCopies(const TFAT &fat, const TDriveInfo &d, Int64 c)
 {
+    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
     const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
     if (c < 0 || c >= Int64(t.size()) || (t[size_t(c)] & mask) != 0)
         return false;
-    return !Other || (*Other & mask) == 0;
+    const std::optional<Cardinal> other = fat.OtherCopyEntry(d, c);
+    return !other || (*other & mask) == 0;
 }
 
 // The first entry after the entry of zeros at Zero that is not all zeros, where a live short
@@ -405,7 +409,7 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
             // enough. The check of both is for a deleted folder's freed cluster, which a newer
             // folder or file may hold.
             const bool chainGiven = live && !root && First.size() >= 64
-                && !freeInBothCopies(d, d.FATInfo.FATTable, F, OtherCopyEntry(d, F))
+                && !freeInBothCopies(*this, d, F)
                 && HoldsFolderEntries({p, size_t(First.size())}, FATLastDataCluster(d));
             if (!live || root || First.size() < 64 || !(IsDotDotEntry({p + 32, 32}) || chainGiven)) {
                 // Nothing of it can be listed: it is named as a folder read only in part.
@@ -428,11 +432,9 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
     QByteArray buf = First;
     Cardinal c = F;
     Int64 from = 0;  // the entry of c the listing goes on from
-    std::unordered_set<Cardinal> mine;  // the clusters of this walk
     for (int n = 0; n < kMaxChainClusters; ++n) {
         if (!FWalkedClusters.insert(c).second)
             break;  // this cluster was walked already (a looping or cross-linked chain)
-        mine.insert(c);
         HoldForReadOn(c);
         if (!rest.Runs.empty() && Int64(rest.Runs.back().First) + rest.Runs.back().Count == Int64(c))
             ++rest.Runs.back().Count;
@@ -440,7 +442,7 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
             rest.Runs.push_back({c, 1});
         if (live && !freeInTable) {
             const TDriveInfo &d = Drives.List[FDrive];
-            freeInTable = freeInBothCopies(d, d.FATInfo.FATTable, c, OtherCopyEntry(d, c));
+            freeInTable = freeInBothCopies(*this, d, c);
         }
         // The listing, and where an entry of zeros ended it but live entries follow in its own
         // chain (a sector of it zeroed), those too: it is then read only in part.
@@ -517,7 +519,12 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
                 // the table has free, or into one that holds no folder entries: it ends there, and
                 // its folder is read only in part.
                 TListingFault fault = TListingFault::None;
-                if (mine.count(next))
+                const auto mine = [&] {
+                    return std::any_of(rest.Runs.begin(), rest.Runs.end(), [&](const TRun &r) {
+                        return Int64(next) >= Int64(r.First) && Int64(next) < Int64(r.First) + r.Count;
+                    });
+                };
+                if (FWalkedClusters.count(next) && mine())
                     fault = TListingFault::Loops;
                 else if (FWalkedClusters.count(next) || FAnalysed.count(next) || FWaiting.count(next) || NamedCount(next) > 1)
                     fault = TListingFault::Crossed;
@@ -525,7 +532,7 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
                 if (fault == TListingFault::None) {
                     // A cluster the table has free that holds its entries is its own, whose
                     // entry was freed (its chain breaks there); one of zeros is none of it.
-                    const bool freeNext = freeInBothCopies(dr, dr.FATInfo.FATTable, next, OtherCopyEntry(dr, next));
+                    const bool freeNext = freeInBothCopies(*this, dr, next);
                     bytes = ReadClusters(dr, next, 1);
                     const Byte *e = bytesOf(bytes);
                     const bool zeros = bytes.size() >= 32 && std::all_of(e, e + 32, [](Byte b) { return b == 0; });

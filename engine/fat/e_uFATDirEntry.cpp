@@ -203,33 +203,25 @@ QString LongNameFor(const TLFNs &parts, std::span<const Byte> entry, bool *Cut)
         target = Byte(wanted);
     }
     if (entry[0] != 0xE5 && entry[0] != 0x00) {
-        // A live entry: the parts with its checksum, from the last one that begins a name,
-        // must count down to 1 without a gap; anything else is a piece of a name.
-        std::vector<const TLFN *> own;
-        for (const TLFN &p : parts)
-            if (p.CheckSum == target)
-                own.push_back(&p);
-        if (own.empty())
-            return {};
-        size_t from = own.size();
-        while (from > 0 && !own[from - 1]->Begins)
-            --from;
-        bool whole = from > 0;
-        if (whole) {
-            --from;
-            const size_t n = own.size() - from;
-            for (size_t k = 0; k < n && whole; ++k)
-                whole = own[from + k]->Seq == int(n - k);
-        }
-        if (!whole) {
-            if (Cut)
-                *Cut = true;
-            return {};
-        }
+        // A live entry: the parts with its checksum, met last to first, must count up from 1
+        // without a gap to the one that begins the name; anything else is a piece of a name.
         QString name;
-        for (size_t k = own.size(); k > from; --k)
-            name += own[k - 1]->Name;
-        return name.trimmed();
+        int expect = 1;
+        bool any = false;
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+            if (it->CheckSum != target)
+                continue;
+            any = true;
+            if (it->Seq != expect)
+                break;
+            name += it->Name;
+            if (it->Begins)
+                return name.trimmed();
+            ++expect;
+        }
+        if (any && Cut)
+            *Cut = true;
+        return {};
     }
     QString name;
     for (auto it = parts.rbegin(); it != parts.rend(); ++it)

@@ -16,9 +16,13 @@
 // The chain's own cut-off tail (a cluster the table has in use that no entry names and no
 // found entry begins at) is such a cluster, and once read on into, its chain in the table is
 // followed. The read-ons wait until every folder whose chain holds has been walked, and go on
-// in rounds, a cluster of each listing a round: a cluster that two listings would go on in
-// (among them a deleted folder's whose listing filled its first cluster) is neither's, unless
-// its subfolders or a long name show whose it is, so the order of the walk never decides. A
+// in rounds, a cluster of each listing a round: a cluster that two listings would go on in from
+// where they stand, or that a listing which may go on anywhere (a deleted folder's whose
+// listing filled its first cluster, a live one stopped in part) may go on in, is neither's,
+// unless its live subfolders or a long name whose checksum no other open listing carries show
+// whose it is; all of a round is worked out before anything of it is taken, so the order of the
+// walk never decides. A listing whose chain ended at an end mark with its last cluster full is
+// read on only into a chain the table holds that no entry names (its cut-off tail). A
 // listing ends where a cluster read of it holds an entry of zeros after entries of it, or where
 // the chain of its tail ends; anywhere else (a cluster of no folder entries, or one that begins
 // with an entry of zeros, as a cluster never written does; a contested one; none left) its
@@ -233,11 +237,15 @@ void TFAT::ReadOnListings()
     }
 
     // The next cluster after From (round from the data area's start) that the volume gives to
-    // no other folder or file; 0 where none is left before Stop.
-    const auto nextFree = [&](Int64 From, Int64 Stop, Int64 Last) -> Int64 {
+    // no other folder or file, among Only's where given (the first clusters of chains no entry
+    // names, for a listing that ended at an end mark); 0 where none is left before Stop.
+    const auto nextUnheld = [&](const std::vector<std::uint64_t> *Only, Int64 From, Int64 Stop, Int64 Last) -> Int64 {
         const auto scan = [&](Int64 a, Int64 b) -> Int64 {  // [a, b)
             for (Int64 c = a; c < b;) {
-                const std::uint64_t word = ~FReadOnHeld[size_t(c >> 6)] >> (c & 63);
+                const size_t w = size_t(c >> 6);
+                if (w >= FReadOnHeld.size() || (Only && w >= Only->size()))
+                    return 0;
+                const std::uint64_t word = ((Only ? (*Only)[w] : ~std::uint64_t(0)) & ~FReadOnHeld[w]) >> (c & 63);
                 if (word == 0) {
                     c = (c | 63) + 1;
                     continue;
@@ -253,30 +261,8 @@ void TFAT::ReadOnListings()
             return c;
         return scan(2, std::min(Stop, Last + 1));
     };
-    // The same among the first clusters of chains no entry names (orphans), for a listing that
-    // ended at an end mark.
-    const auto nextOrphan = [&](Int64 From, Int64 Stop, Int64 Last) -> Int64 {
-        const auto scan = [&](Int64 a, Int64 b) -> Int64 {  // [a, b)
-            for (Int64 c = a; c < b;) {
-                const size_t w = size_t(c >> 6);
-                if (w >= orphans.size())
-                    return 0;
-                const std::uint64_t word = (orphans[w] & ~FReadOnHeld[w]) >> (c & 63);
-                if (word == 0) {
-                    c = (c | 63) + 1;
-                    continue;
-                }
-                c += std::countr_zero(word);
-                return c < b ? c : 0;
-            }
-            return 0;
-        };
-        if (From < Stop)
-            return scan(std::max<Int64>(2, From + 1), Stop);
-        if (const Int64 c = scan(std::max<Int64>(2, From + 1), Last + 1))
-            return c;
-        return scan(2, std::min(Stop, Last + 1));
-    };
+    const auto nextFree = [&](Int64 From, Int64 Stop, Int64 Last) { return nextUnheld(nullptr, From, Stop, Last); };
+    const auto nextOrphan = [&](Int64 From, Int64 Stop, Int64 Last) { return nextUnheld(&orphans, From, Stop, Last); };
 
     struct TNext {
         Int64 At = -1;
