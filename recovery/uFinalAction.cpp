@@ -73,10 +73,7 @@ void TfrmFinalAction::LogRefused(const QStringList &Refused, const QStringList &
 void TfrmFinalAction::LogDoubts(const std::vector<TSaveDoubt> &Doubts)
 {
     // Each kind together, as the finish page of the folder output groups them.
-    for (const TFileDoubtKind kind : {TFileDoubtKind::Record, TFileDoubtKind::NotItsType, TFileDoubtKind::MarkedOnly,
-                                      TFileDoubtKind::Claimed,
-                                      TFileDoubtKind::CopiesDiffer, TFileDoubtKind::BrokenChain, TFileDoubtKind::FolderListing,
-                                      TFileDoubtKind::FolderInPart})
+    for (const TFileDoubtKind kind : SaveDoubtKinds)
         for (const TSaveDoubt &d : Doubts)
             if (d.Kind == kind)
                 ActionEvent(QStringLiteral("%1: %2").arg(d.Name, FileDoubtText({d.Kind, d.Reason})),

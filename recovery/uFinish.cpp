@@ -188,9 +188,10 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
                 add(FormatText(TextOr(MasterFinish[33], "%s: from first cluster %s, written as %s"),
                                {c.Found, QStringLiteral("0x%1").arg(c.FirstCluster, 0, 16), c.Written}));
         }
-        // Files written that may not hold their own bytes, each kind under its own heading. A
-        // folder whose listing ends at its broken chain with nothing read on (FolderInPart)
-        // stands among the folders read in part above, and only there.
+        // Files written that may not hold their own bytes, each kind under its own heading, in
+        // the order every output names them (SaveDoubtKinds). A folder whose listing ends at
+        // its broken chain with nothing read on (FolderInPart) stands among the folders read in
+        // part above, and only there.
         struct TDoubtGroup {
             TFileDoubtKind Kind;
             int One, Many;
@@ -218,6 +219,9 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
             {TFileDoubtKind::FolderListing, 50, 51,
              "%s folder's listing was read on as contiguous past a chain that breaks in the FAT, so files of it may be missing or listed from other data:",
              "%s folders' listings were read on as contiguous past chains that break in the FAT, so files of them may be missing or listed from other data:"},
+            {TFileDoubtKind::LongName, 52, 53,
+             "%s file or folder was written under its short name: its long name could not be read whole:",
+             "%s files or folders were written under their short names: their long names could not be read whole:"},
         };
         for (const TDoubtGroup &g : groups) {
             std::vector<const TSaveDoubt *> of;

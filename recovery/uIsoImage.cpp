@@ -201,6 +201,8 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
     std::vector<TPending> pending;
     std::map<int, IsoStream *> streams;  // file rows already given a node: their stream
     std::set<int> refused;                // file rows left out, listed in Refused
+    std::set<int> doubted;                // folder rows whose doubt was asked (a row below a split
+                                          // folder comes once per view)
     std::vector<IsoDir *> made;           // folders added, parents before their children
     auto pushChildren = [&pending, &Tree](int Row, IsoDir *Dir, int Hide) {
         const std::vector<int> &children = Tree.Row(Row).Children;
@@ -291,8 +293,16 @@ bool TIsoImage::Build(const TRecoveryFileTree &Tree, const TRecoveryMasterLink &
                 }
                 iso_node_set_permissions(reinterpret_cast<IsoNode *>(dir), 0755);
                 iso_node_set_hidden(reinterpret_cast<IsoNode *>(dir), hide);
-                if (r.FileId)
-                    setTimes(reinterpret_cast<IsoNode *>(dir), Link.GetFileTimes(Link.GetFileNumber(r.FileId)));
+                if (r.FileId) {
+                    const int n = Link.GetFileNumber(r.FileId);
+                    setTimes(reinterpret_cast<IsoNode *>(dir), Link.GetFileTimes(n));
+                    // A folder written under its short name, or whose listing was read on past
+                    // a broken chain or only in part, is said of as a file is.
+                    if (n >= 0 && doubted.insert(p.Row).second)
+                        if (const TFileDoubt doubt = Link.GetFileDoubt(n);
+                            doubt.Kind != TFileDoubtKind::None && !doubt.Reason.isEmpty())
+                            Doubts.push_back({Tree.NodePath(p.Row), doubt.Reason, doubt.Kind});
+                }
                 made.push_back(dir);
                 pushChildren(p.Row, dir, hide);
                 continue;

@@ -79,7 +79,8 @@ public:
     // The volumes the tree's files come from that could not be read (the tree's
     // UnreadVolumes): the image holds none of their files.
     QStringList UnreadVolumes;
-    // Files the image holds that may not hold their own bytes, each with its kind of doubt.
+    // Files the image holds that may not hold their own bytes, and folders it holds that are
+    // in doubt (written under a short name, a listing read on or in part), each with its kind.
     std::vector<TSaveDoubt> Doubts;
     QString Error;
 

@@ -64,6 +64,14 @@ struct TSaveDoubt {
     TFileDoubtKind Kind = TFileDoubtKind::Record;
 };
 
+// The order in which every output names the kinds of doubt, each kind together: the finish
+// page's headings, the write page's log, the bench tool's lines.
+inline constexpr TFileDoubtKind SaveDoubtKinds[] = {
+    TFileDoubtKind::Record,       TFileDoubtKind::NotItsType,    TFileDoubtKind::MarkedOnly,
+    TFileDoubtKind::Claimed,      TFileDoubtKind::CopiesDiffer,  TFileDoubtKind::BrokenChain,
+    TFileDoubtKind::FolderListing, TFileDoubtKind::FolderInPart, TFileDoubtKind::LongName,
+};
+
 class TRecoveryMasterLink {
 public:
     std::function<int(TFileId Id)> OnGetFileNumber;  // -1: the entry is gone

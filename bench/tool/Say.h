@@ -34,20 +34,29 @@ inline void sayOnce(const QString &text)
 // prints paths.
 inline void sayDoubts(const std::vector<TSaveDoubt> &Doubts, const std::function<QString(const QString &)> &Name)
 {
-    for (const TFileDoubtKind kind : {TFileDoubtKind::Record, TFileDoubtKind::NotItsType, TFileDoubtKind::MarkedOnly,
-                                      TFileDoubtKind::Claimed,
-                                      TFileDoubtKind::CopiesDiffer, TFileDoubtKind::BrokenChain, TFileDoubtKind::FolderListing,
-                                      TFileDoubtKind::FolderInPart})
+    for (const TFileDoubtKind kind : SaveDoubtKinds)
         for (const TSaveDoubt &d : Doubts) {
             if (d.Kind != kind)
                 continue;
-            if (kind == TFileDoubtKind::Record)
+            switch (kind) {
+            case TFileDoubtKind::Record:
                 err(Name(d.Name) + QStringLiteral(": written from a damaged record: ") + d.Reason);
-            else if (kind == TFileDoubtKind::NotItsType || kind == TFileDoubtKind::Claimed ||
-                     kind == TFileDoubtKind::CopiesDiffer || kind == TFileDoubtKind::BrokenChain
-                     || kind == TFileDoubtKind::FolderListing || kind == TFileDoubtKind::FolderInPart)
-                err(Name(d.Name) + QStringLiteral(": ") + d.Reason);
-            else
+                break;
+            case TFileDoubtKind::MarkedOnly:
                 err(Name(d.Name) + QStringLiteral(": written, but may hold another file's bytes: ") + d.Reason);
+                break;
+            // These reasons say what was written and why it may be wrong themselves.
+            case TFileDoubtKind::NotItsType:
+            case TFileDoubtKind::Claimed:
+            case TFileDoubtKind::CopiesDiffer:
+            case TFileDoubtKind::BrokenChain:
+            case TFileDoubtKind::FolderListing:
+            case TFileDoubtKind::FolderInPart:
+            case TFileDoubtKind::LongName:
+                err(Name(d.Name) + QStringLiteral(": ") + d.Reason);
+                break;
+            case TFileDoubtKind::None:
+                break;
+            }
         }
 }

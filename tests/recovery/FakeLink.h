@@ -46,6 +46,7 @@ struct TFakeFile {
     Int64 FailAt = -1;         // reads from this offset on fail
     QString Refused;           // the data is known to be wrong, for this reason
     Int64 ATime = -1, CTime = -1;  // last access and creation; -1: MTime
+    TFileDoubt Doubt;              // why it may not hold its own bytes (a folder: its listing, its name)
 };
 
 struct TFakeLink {
@@ -80,6 +81,7 @@ struct TFakeLink {
             r->Refused = Entries.at(n).Refused;
             return r;
         };
+        Link.OnGetFileDoubt = [this](int n, Int64) { return Entries.count(n) ? Entries.at(n).Doubt : TFileDoubt(); };
         Link.OnGetFileTimes = [this](int n) {
             TFileTimes t;
             const TFakeFile &f = Entries.at(n);

@@ -426,6 +426,40 @@ TEST(IsoImage, ARowWhoseNameTheImageRefusesIsLeftOutAlone)
     EXPECT_GT(image.ComputeSize(), 0);
 }
 
+// Files and folders in doubt are named once each with their kind, as the save walk names
+// them: a folder too (one written under its short name), also below a folder whose long
+// name Joliet shows shortened, where the folder stands in both views.
+TEST(IsoImage, FilesAndFoldersInDoubtAreNamedOnceWithTheirKind)
+{
+    ASSERT_TRUE(IsoLibraryReady());
+    const QString longName = QString(110, u'L');  // more than Joliet holds: two views below it
+    const TFileDoubt cut{TFileDoubtKind::LongName,
+                         "its long name could not be read whole (its listing was read in pieces): it is listed under "
+                         "its short name"};
+    const TFileDoubt held{TFileDoubtKind::Claimed, "written as it lies, but other files hold or claim its clusters"};
+    TFakeLink disk;
+    disk.Entries[1] = {longName, true, {}, {2, 4}};
+    disk.Entries[2] = {"SORTED~1", true, {}, {3}};
+    disk.Entries[2].Doubt = cut;
+    disk.Entries[3] = {"a.jpg", false, pattern(3000, 3)};
+    disk.Entries[3].Doubt = held;
+    disk.Entries[4] = {"plain", true, {}, {5}};
+    disk.Entries[5] = {"b.jpg", false, pattern(2000, 5)};
+    disk.Select(1);
+    TRecoveryFileTree tree(disk.Link);
+    tree.ClearTree("D");
+    tree.AddFilesToList();
+    TIsoImage image;
+    ASSERT_TRUE(image.Build(tree, disk.Link, {"D", ifsJoliet})) << image.Failed.join('\n').toStdString();
+    QStringList said;
+    for (const TSaveDoubt &d : image.Doubts)
+        said << QStringLiteral("%1|%2|%3").arg(d.Name).arg(int(d.Kind)).arg(d.Reason);
+    said.sort();
+    EXPECT_EQ(said, (QStringList{QStringLiteral("D/%1/SORTED~1/a.jpg|%2|%3").arg(longName).arg(int(held.Kind)).arg(held.Reason),
+                                 QStringLiteral("D/%1/SORTED~1|%2|%3").arg(longName).arg(int(cut.Kind)).arg(cut.Reason)}))
+        << said.join('\n').toStdString();
+}
+
 TEST(IsoImage, JolietShowsNamesUpTo103CharactersWholeAndLongerOnesUniquelyShortened)
 {
     QTemporaryDir dir;

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QElapsedTimer>
 #include <QFile>
@@ -69,6 +70,10 @@ TEST(IsoWizard, RecoversTheSelectionIntoAnImageFile)
     disk.Entries[2] = {"a.jpg", false, QByteArray(300000, 'a')};
     disk.Entries[3] = {"b.jpg", false, QByteArray(5, 'b')};
     disk.Entries[4] = {longName, false, QByteArray(7, 'l')};
+    // Written, but in doubt: a file from a torn record, the folder under its short name.
+    disk.Entries[1].Doubt = {TFileDoubtKind::LongName, "its long name could not be read whole (its listing was read in "
+                                                       "pieces): it is listed under its short name"};
+    disk.Entries[3].Doubt = {TFileDoubtKind::Record, "its MFT record 9 was written only in part"};
     disk.Select(1);
     const TIsoWizardSettings settings(disk, dir.filePath("out.iso"));
     const TMsgHandler previous = SetMessageHandler([](const TMsgRequest &r) {
@@ -106,6 +111,15 @@ TEST(IsoWizard, RecoversTheSelectionIntoAnImageFile)
         EXPECT_EQ(treeFiles, 3);
         // The write page lists the name Windows readers show instead of the long one.
         EXPECT_EQ(logLines.filter("photos/" + longName).filter(QString(99, u'L') + ".jpg").size(), 1)
+            << logLines.join('\n').toStdString();
+        // Each doubt on a warning line of its own, the kinds in the finish page's order.
+        // (Below the image's label.)
+        QStringList doubts = logLines.filter(QRegularExpression("photos(/b\\.jpg)?: "));
+        for (QString &line : doubts)
+            line = line.section(u'/', 1);
+        EXPECT_EQ(doubts, (QStringList{"photos/b.jpg: Damaged record: its MFT record 9 was written only in part",
+                                       "photos: its long name could not be read whole (its listing was read in pieces): it "
+                                       "is listed under its short name"}))
             << logLines.join('\n').toStdString();
         EXPECT_TRUE(w.frmFinalAction->FFinalSuccess);
         EXPECT_EQ(finalCaption, "Finish");

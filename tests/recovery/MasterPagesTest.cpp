@@ -305,7 +305,11 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
                    {QStringLiteral("KEEP2.BIN"),
                     QStringLiteral("its chain ends at a free entry of the FAT (cluster 0x181, in both copies): the rest, "
                                    "from byte 4608 on, is read as contiguous"),
-                    TFileDoubtKind::BrokenChain}};
+                    TFileDoubtKind::BrokenChain},
+                   {QStringLiteral("DCIM/SORTED~1"),
+                    QStringLiteral("its long name could not be read whole (its listing was read in pieces): it is listed "
+                                   "under its short name"),
+                    TFileDoubtKind::LongName}};
     s.Copies = {{QStringLiteral("_HOTOA.jpg"), QStringLiteral("_HOTOA.jpg"), 0x10003},
                 {QStringLiteral("_HOTOA.jpg"), QStringLiteral("_HOTOA (3).jpg"), 0x3}};
     TfrmFinish page;
@@ -313,7 +317,7 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
     EXPECT_TRUE(TfrmFinish::IsSuccess(s));
     EXPECT_TRUE(page.lblSummary->text().startsWith(QStringLiteral("6 files recovered"))) << page.lblSummary->text().toStdString();
     const QStringList headings = plendor::test::FinishListLines(page, true);
-    ASSERT_EQ(headings.size(), 7) << headings.join(u'|').toStdString();
+    ASSERT_EQ(headings.size(), 8) << headings.join(u'|').toStdString();
     EXPECT_TRUE(headings[0].startsWith(QStringLiteral("2 copies were written"))) << headings[0].toStdString();
     // One heading for a record written in part and one whose header is impossible: neither
     // line contradicts it.
@@ -327,8 +331,10 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
                                           "may hold other bytes than its own:"));
     EXPECT_EQ(headings[6], QStringLiteral("1 file was written from a chain that breaks in the FAT or runs into another "
                                           "file's, so part of it may hold other bytes than its own:"));
+    EXPECT_EQ(headings[7], QStringLiteral("1 file or folder was written under its short name: its long name could not be "
+                                          "read whole:"));
     const QStringList lines = plendor::test::FinishListLines(page, false);
-    ASSERT_EQ(lines.size(), 9) << lines.join(u'|').toStdString();
+    ASSERT_EQ(lines.size(), 10) << lines.join(u'|').toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("_HOTOA.jpg: from first cluster 0x10003, written as _HOTOA.jpg"));
     EXPECT_EQ(lines[1], QStringLiteral("_HOTOA.jpg: from first cluster 0x3, written as _HOTOA (3).jpg"));
     EXPECT_EQ(lines[2], QStringLiteral("Music/song.wav: Damaged record: its MFT record 78 was written only in part"));
@@ -343,6 +349,8 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
     EXPECT_TRUE(lines[7].startsWith(QStringLiteral("KEEP1.BIN: the two copies of the FAT differ on its chain")));
     EXPECT_EQ(lines[8], QStringLiteral("KEEP2.BIN: its chain ends at a free entry of the FAT (cluster 0x181, in both copies): "
                                        "the rest, from byte 4608 on, is read as contiguous"));
+    EXPECT_EQ(lines[9], QStringLiteral("DCIM/SORTED~1: its long name could not be read whole (its listing was read in "
+                                       "pieces): it is listed under its short name"));
 
     // A file refused beside a torn one: the failure under its own heading, before the torn.
     TSaveSummary refused;
