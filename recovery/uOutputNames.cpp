@@ -35,11 +35,26 @@ QChar ReplacementSymbol(const QString &Setting)
 
 QString RenameReason(const QString &Found, const QString &Written, QChar Replacement, bool Typed)
 {
-    if (Typed)
-        return QStringLiteral("the name given in answer to a question");
     const QString repaired = RepairFileName(Found, Replacement);
-    const QString repair = QStringLiteral("a file name holds no control characters, no \\ / : * ? \" < > | and at most "
-                                          "255 bytes");
+    // The character that took the place of the refused ones is named with them: it shows in the
+    // written name only, and may be another than the options hold (one ticked in a rename
+    // question). Control characters have their own mark (SafeFileName) and are not among them.
+    QString refused;
+    if (!Replacement.isNull())
+        for (const QChar c : Found)
+            if (IsRefusedFileNameChar(c) && !refused.contains(c))
+                refused += (refused.isEmpty() ? QString() : QStringLiteral(" ")) + c;
+    const QString inPlace = QStringLiteral("\"%1\" in place of %2").arg(Replacement).arg(refused);
+    if (Typed) {
+        const QString typed = QStringLiteral("the name given in answer to a question");
+        if (!refused.isEmpty() && repaired.compare(Written, Qt::CaseInsensitive) == 0)
+            return typed + QStringLiteral(", with ") + inPlace;
+        return typed;
+    }
+    QString repair = QStringLiteral("a file name holds no control characters, no \\ / : * ? \" < > | and at most "
+                                    "255 bytes");
+    if (!refused.isEmpty())
+        repair += QStringLiteral("; written with ") + inPlace;
     const QString clash = QStringLiteral("another entry of the folder has the name");
     if (repaired == Found)
         return clash;

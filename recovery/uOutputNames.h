@@ -52,7 +52,8 @@ QString RepairFileName(const QString &Name, QChar Replacement);
 QChar ReplacementSymbol(const QString &Setting);
 
 // Why an entry found as Found is written as Written (names, not paths): the repair, a clash
-// with another name of its folder, or both; Typed: the name the user gave in a question.
+// with another name of its folder, or both; Typed: the name the user gave in a question. A
+// repair that put Replacement in place of refused characters names it and them.
 QString RenameReason(const QString &Found, const QString &Written, QChar Replacement, bool Typed = false);
 
 // What a settled file name is for.

@@ -461,15 +461,21 @@ void TfMain::tmrSetWindowPosTimer()
 void TfMain::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
-    if (isVisible() && tmrSetWindowPos)
+    if (!isVisible())
+        return;
+    if (tmrSetWindowPos)
         tmrSetWindowPos->start();
+    FitWhenFramedAnew(true);
 }
 
 void TfMain::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (isVisible() && tmrSetWindowPos)
+    if (!isVisible())
+        return;
+    if (tmrSetWindowPos)
         tmrSetWindowPos->start();
+    FitWhenFramedAnew(true);
 }
 
 void TfMain::tmrSetFocusOnShowTimer()
@@ -491,19 +497,36 @@ void TfMain::FitMinimumToScreen()
     // fit whole, status bar included.
     const QSize designed(792, 591);
     const QRect room = ScreenRoom(this);
+    FFittedRoom = room;
     setMinimumSize(room.isEmpty() ? designed : designed.boundedTo(room.size()));
     if (isVisible())
         KeepWindowOnScreen(this);
 }
 
-void TfMain::FitToScreenWhenFramed()
+void TfMain::FitWhenFramedAnew(bool Geometry)
 {
-    // Once the window manager has framed the window its title bar and edges are known; a
-    // window just restored still has its maximised geometry and frame until then.
-    QTimer::singleShot(250, this, [this] {
-        if (isVisible())
-            FitMinimumToScreen();
-    });
+    // The frame a window manager draws is known only once it has framed the window, and then
+    // comes with the geometry it gives the window or with the edges it sets on it before or
+    // after that (a window shown, or restored from maximised with edges a maximised one has
+    // not), however long the manager takes: each is looked at, and a change of the room fits
+    // the window again. A window larger than the room (the manager applied a least size that
+    // was since lowered) is fitted too; one moved partly off its screen is left where the user
+    // put it.
+    if (!isVisible())
+        return;
+    if (FRestoring) {
+        // Until the manager gives the restored geometry the window still has the maximised one.
+        if (!Geometry)
+            return;
+        FRestoring = false;
+        FitMinimumToScreen();
+        return;
+    }
+    const QRect room = ScreenRoom(this);
+    const bool tooLarge = Geometry && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+                          && (width() > room.width() || height() > room.height());
+    if (room != FFittedRoom || (tooLarge && !room.isEmpty()))
+        FitMinimumToScreen();
 }
 
 void TfMain::changeEvent(QEvent *event)
@@ -514,9 +537,17 @@ void TfMain::changeEvent(QEvent *event)
     // Restored from maximised or full screen: the frame grows edges, and the bounds the window
     // comes back to were kept before the room was known.
     const auto before = static_cast<QWindowStateChangeEvent *>(event)->oldState();
-    if ((before & (Qt::WindowMaximized | Qt::WindowFullScreen))
-        && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-        FitToScreenWhenFramed();
+    if (!(before & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return;
+    // Restored by the manager, its frame and geometry may have come already (later ones are
+    // looked at as they come). Restored by the program (showNormal), the window keeps its
+    // maximised geometry and frame until the manager answers with the restored ones: the
+    // window is fitted then.
+    if (event->spontaneous())
+        FitMinimumToScreen();
+    else
+        FRestoring = true;
 }
 
 void TfMain::showEvent(QShowEvent *event)
@@ -526,7 +557,7 @@ void TfMain::showEvent(QShowEvent *event)
     if (!FScreenWatched && windowHandle()) {
         FScreenWatched = true;
         connect(windowHandle(), &QWindow::screenChanged, this, [this] { FitMinimumToScreen(); });
-        FitToScreenWhenFramed();
+        WatchWindowFrame(this, [this] { FitWhenFramedAnew(false); });
     }
     if (FFirstShowDone)
         return;

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPersistentModelIndex>
+#include <QRect>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -215,8 +216,10 @@ private:
     // screen it is on has for it in the normal state (maximised or not); a window in the
     // normal state is kept whole on the screen.
     void FitMinimumToScreen();
-    // Fits once the window manager has framed the window.
-    void FitToScreenWhenFramed();
+    // Fits again where the room has changed since the last fit (the manager framed the window
+    // anew), on a geometry the manager gave (Geometry) or on edges it set: on a geometry also
+    // where the window is larger than the room or the program restored the window.
+    void FitWhenFramedAnew(bool Geometry);
     void CreateActions();
     void CreateMenus();
     void LoadMenuIcons();
@@ -332,6 +335,8 @@ private:
     QWidget *pnLeft = nullptr, *pnRight = nullptr;
     bool FFirstShowDone = false;
     bool FScreenWatched = false;  // the window follows the screen it is moved to
+    QRect FFittedRoom;            // the room the least size was last fitted to
+    bool FRestoring = false;      // restored by the program: fitted on the manager's answer
     bool FExpanding = false;
     bool FCloseAfterWork = false;
     bool FLoadWaiting = false;  // Load Analysis waits for work on the stack to return

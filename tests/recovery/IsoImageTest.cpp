@@ -642,28 +642,39 @@ TEST(IsoImage, NamesAReaderCannotHoldAreRepairedAndSaid)
 }
 
 // The log says why each name was written in another form, worked out with the character that
-// repaired it: the options' one, or the one ticked in a rename question of the fill, which
-// repairs the rest of it. A clash is named only where another entry of the folder took the
-// repaired name.
+// repaired it and naming it: the options' one, or the one ticked in a rename question of the
+// fill, which repairs the rest of it. A clash is named only where another entry of the folder
+// took the repaired name.
 TEST(IsoImage, RepairedNamesAreSaidWithTheCharacterThatRepairedThem)
 {
-    const QString repair = RenameReason(QStringLiteral("?"), QStringLiteral("_"), u'_');
-    const QString clash = repair + QStringLiteral(", and another entry of the folder has the name");
-    const QString typed = RenameReason({}, {}, u'_', true);
+    const QString rule = QStringLiteral("a file name holds no control characters, no \\ / : * ? \" < > | and at most "
+                                        "255 bytes; written with ");
+    const QString clash = QStringLiteral(", and another entry of the folder has the name");
+    const QString answer = QStringLiteral("the name given in answer to a question");
     const struct {
         const char *what;
-        bool canReplace;  // "Replace characters" ticked in the options, with "_"
+        bool canReplace;  // "Replace characters" ticked in the options
+        QChar options;    // the options' character
         QChar tick;       // the character ticked in the rename question; null: not asked
         QStringList names;
         QStringList notes;  // "found -> written: reason", in the tree's order
     } cases[] = {
-        {"the options' character", true, {}, {"c*d.txt"}, {"c*d.txt -> T/c_d.txt: " + repair}},
-        {"the options' character, and a clash", true, {}, {"c*d.txt", "c_d.txt"},
-         {"c*d.txt -> T/c_d (2).txt: " + clash}},
-        {"the character of the question, not the options'", false, u'-', {"a?b.txt", "c*d.txt"},
-         {"a?b.txt -> T/a-b.txt: " + typed, "c*d.txt -> T/c-d.txt: " + repair}},
-        {"the character of the question, and a clash", false, u'-', {"a?b.txt", "c*d.txt", "c-d.txt"},
-         {"a?b.txt -> T/a-b.txt: " + typed, "c*d.txt -> T/c-d (2).txt: " + clash}},
+        {"the options' character", true, u'_', {}, {"c*d.txt"}, {"c*d.txt -> T/c_d.txt: " + rule + "\"_\" in place of *"}},
+        {"the options' character, and a clash", true, u'_', {}, {"c*d.txt", "c_d.txt"},
+         {"c*d.txt -> T/c_d (2).txt: " + rule + "\"_\" in place of *" + clash}},
+        {"each refused character once, in the name's order", true, u'_', {}, {"a?b*c?.txt"},
+         {"a?b*c?.txt -> T/a_b_c_.txt: " + rule + "\"_\" in place of ? *"}},
+        {"the character of the question, not the options'", false, u'_', u'-', {"a?b.txt", "c*d.txt"},
+         {"a?b.txt -> T/a-b.txt: " + answer + ", with \"-\" in place of ?",
+          "c*d.txt -> T/c-d.txt: " + rule + "\"-\" in place of *"}},
+        {"the character of the question, and a clash", false, u'_', u'-', {"a?b.txt", "c*d.txt", "c-d.txt"},
+         {"a?b.txt -> T/a-b.txt: " + answer + ", with \"-\" in place of ?",
+          "c*d.txt -> T/c-d (2).txt: " + rule + "\"-\" in place of *" + clash}},
+        // The save's character left in the options, unticked; "=" ticked in the image's question.
+        {"the save's \"+\" in the options, \"=\" ticked in the question", false, u'+', u'=', {"a?b.txt", "c*d.txt"},
+         {"a?b.txt -> T/a=b.txt: " + answer + ", with \"=\" in place of ?",
+          "c*d.txt -> T/c=d.txt: " + rule + "\"=\" in place of *"}},
+        {"a name typed in the question", false, u'+', {}, {"a?b.txt"}, {"a?b.txt -> T/typed.txt: " + answer}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -675,11 +686,11 @@ TEST(IsoImage, RepairedNamesAreSaidWithTheCharacterThatRepairedThem)
         }
         TRecoveryFileTree tree(disk.Link);
         tree.CanReplaceSymbols = c.canReplace;
-        tree.UnknownSymbol = u'_';
+        tree.UnknownSymbol = c.options;
         QChar chosen;
         tree.Environment.ValidName = [&](QString &Name, bool) {
             chosen = c.tick;
-            Name = RepairFileName(Name, chosen);
+            Name = chosen.isNull() ? QStringLiteral("typed.txt") : RepairFileName(Name, chosen);
             return 1;
         };
         tree.Environment.ReplaceChosen = [&](QChar &Symbol) {

@@ -480,7 +480,8 @@ TEST(SaveWalk, FoldersOfResultPathsAreNamedAsFilesAre)
         QStringList asked;                    // "name (folder|file)", in order
         QStringList written;                  // below the target, sorted
         // As found -> as written, and why: typed (the name given in the question), repair,
-        // repair+clash.
+        // repair+clash, each followed by the character put in place of refused ones and those
+        // characters where it did.
         std::map<QString, std::pair<QString, QString>> renamed;
         int skipped;
     };
@@ -493,10 +494,10 @@ TEST(SaveWalk, FoldersOfResultPathsAreNamedAsFilesAre)
          {{{}, "a?b.txt"}, {{"?EEP"}, "x.txt"}, {{"Docs", "?EEP"}, "z.txt"}},
          false, {1, {}, u'-'},
          {"?EEP (folder)"}, {"-EEP/x.txt", "Docs/-EEP/z.txt", "a-b.txt"},
-         {{"?EEP", {"-EEP", "typed"}}, {"a?b.txt", {"a-b.txt", "repair"}}, {"Docs/?EEP", {"Docs/-EEP", "repair"}}}, 0},
+         {{"?EEP", {"-EEP", "typed - ?"}}, {"a?b.txt", {"a-b.txt", "repair - ?"}}, {"Docs/?EEP", {"Docs/-EEP", "repair - ?"}}}, 0},
         {"box ticked on the options page: replaced without a question",
          {{{"Docs", "?EEP"}, "x.txt"}}, true, {7, {}, {}},
-         {}, {"Docs/_EEP/x.txt"}, {{"Docs/?EEP", {"Docs/_EEP", "repair"}}}, 0},
+         {}, {"Docs/_EEP/x.txt"}, {{"Docs/?EEP", {"Docs/_EEP", "repair _ ?"}}}, 0},
         {"Skip: the folder's files are left out, the others written",
          {{{"?EEP"}, "x.txt"}, {{"Fine"}, "f.txt"}, {{"?EEP", "Deeper"}, "y.txt"}},
          false, {7, {}, {}},
@@ -507,22 +508,23 @@ TEST(SaveWalk, FoldersOfResultPathsAreNamedAsFilesAre)
          {"?EEP (folder)"}, {"A/ok.txt"}, {}, 3},
         {"a live file keeps its own name beside a folder repaired to it",
          {{{"?EEP"}, "x.txt"}, {{}, "_EEP"}}, true, {7, {}, {}},
-         {}, {"_EEP", "_EEP (2)/x.txt"}, {{"?EEP", {"_EEP (2)", "repair+clash"}}}, 0},
+         {}, {"_EEP", "_EEP (2)/x.txt"}, {{"?EEP", {"_EEP (2)", "repair+clash _ ?"}}}, 0},
         // A FAT or NTFS name may hold a "/": one folder or one file all the same, repaired as
         // a backslash is, never a folder of its own.
         {"names holding \"/\" repaired as \"\\\" is, without a question",
          {{{"sl/ash"}, "x/y.txt"}, {{"sl/ash"}, "in.txt"}, {{"a/b", "c\\d"}, "deep/er/z.txt"}, {{}, "back\\slash.txt"}},
          true, {7, {}, {}},
          {}, {"a_b/c_d/deep_er_z.txt", "back_slash.txt", "sl_ash/in.txt", "sl_ash/x_y.txt"},
-         {{"sl/ash", {"sl_ash", "repair"}}, {"sl/ash/x/y.txt", {"sl_ash/x_y.txt", "repair"}},
-          {"a/b", {"a_b", "repair"}}, {"a/b/c\\d", {"a_b/c_d", "repair"}},
-          {"a/b/c\\d/deep/er/z.txt", {"a_b/c_d/deep_er_z.txt", "repair"}}, {"back\\slash.txt", {"back_slash.txt", "repair"}}},
+         {{"sl/ash", {"sl_ash", "repair _ /"}}, {"sl/ash/x/y.txt", {"sl_ash/x_y.txt", "repair _ /"}},
+          {"a/b", {"a_b", "repair _ /"}}, {"a/b/c\\d", {"a_b/c_d", "repair _ \\"}},
+          {"a/b/c\\d/deep/er/z.txt", {"a_b/c_d/deep_er_z.txt", "repair _ /"}},
+          {"back\\slash.txt", {"back_slash.txt", "repair _ \\"}}},
          0},
         {"a folder holding \"/\" asked about as one folder, the character chosen there kept",
          {{{"sl/ash"}, "x.txt"}, {{}, "p/q.txt"}},
          false, {1, {}, u'-'},
          {"sl/ash (folder)"}, {"p-q.txt", "sl-ash/x.txt"},
-         {{"sl/ash", {"sl-ash", "typed"}}, {"p/q.txt", {"p-q.txt", "repair"}}}, 0},
+         {{"sl/ash", {"sl-ash", "typed - /"}}, {"p/q.txt", {"p-q.txt", "repair - /"}}}, 0},
         {"Skip on a folder holding \"/\": its files counted as skipped",
          {{{"sl/ash"}, "x.txt"}, {{"sl/ash", "in"}, "y.txt"}, {{"ok"}, "z.txt"}},
          false, {7, {}, {}},
@@ -576,17 +578,25 @@ TEST(SaveWalk, FoldersOfResultPathsAreNamedAsFilesAre)
         EXPECT_EQ(written, c.written) << c.what;
         EXPECT_EQ(s.Written, int(c.written.size())) << c.what;
         EXPECT_EQ(s.Skipped, c.skipped) << c.what;
-        const QString repair = RenameReason(QStringLiteral("?"), QStringLiteral("_"), u'_');
-        const std::map<QString, QString> why = {
-            {"typed", RenameReason({}, {}, u'_', true)},
-            {"repair", repair},
-            {"repair+clash", repair + QStringLiteral(", and another entry of the folder has the name")}};
-        std::map<QString, std::pair<QString, QString>> renamed, expected;
+        const auto why = [](const QString &Spec) {
+            QStringList words = Spec.split(u' ');
+            const QString kind = words.takeFirst();
+            const QString by = words.isEmpty() ? QString() : words.takeFirst();
+            const QString inPlace = by.isEmpty() ? QString() : "\"" + by + "\" in place of " + words.join(u' ');
+            if (kind == "typed")
+                return "the name given in answer to a question" + (inPlace.isEmpty() ? QString() : ", with " + inPlace);
+            const QString repair = "a file name holds no control characters, no \\ / : * ? \" < > | and at most 255 "
+                                   "bytes; written with " + inPlace;
+            return kind == "repair" ? repair : repair + ", and another entry of the folder has the name";
+        };
+        QStringList renamed, expected;
         for (const TSaveRenamed &r : s.Renamed)
-            renamed[r.Found] = {r.Written, r.Reason};
+            renamed << r.Found + " -> " + r.Written + ": " + r.Reason;
         for (const auto &[found, to] : c.renamed)
-            expected[found] = {to.first, why.at(to.second)};
-        EXPECT_EQ(renamed, expected) << c.what;
+            expected << found + " -> " + to.first + ": " + why(to.second);
+        renamed.sort();
+        expected.sort();
+        EXPECT_EQ(renamed.join(u'\n').toStdString(), expected.join(u'\n').toStdString()) << c.what;
     }
 }
 

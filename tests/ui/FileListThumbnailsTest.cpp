@@ -4,6 +4,7 @@
 // restarts never overlap, a new folder stops the run and hides the panel, an interruption
 // by the preview restarts the run without a stop, and a listing of folders reports nothing.
 #include "core/uSettings.h"
+#include "tests/support/Wait.h"
 #include "tests/ui/FileListFixture.h"
 #include "ui/uFileList.h"
 #include "ui/uFileListModel.h"
@@ -19,6 +20,8 @@
 #include <set>
 
 namespace {
+
+using plendor::test::WaitFor;
 
 QByteArray MakeJpeg(QRgb Color)
 {
@@ -72,12 +75,23 @@ public:
         Asked.push_back(n);
         Outstanding.push_back(n);
         MaxOutstanding = std::max(MaxOutstanding, int(Outstanding.size()));
+        if (HoldFirstPair && Asked.size() <= 2) {
+            Held.push_back(n);
+            return true;
+        }
         // The first of each pair takes longest, so the second answers first.
-        int delay = Asked.size() % 2 == 1 ? SlowMs : QuickMs;
-        if (Asked.size() <= 2 && FirstPairMs > 0)
-            delay = FirstPairMs - int(Asked.size()) * 10;
+        const int delay = Asked.size() % 2 == 1 ? SlowMs : QuickMs;
         QTimer::singleShot(delay, [this, n] { Finish(n); });
         return true;
+    }
+
+    // Ends the held jobs, the second first.
+    void ReleaseHeld()
+    {
+        std::vector<int> held;
+        held.swap(Held);
+        for (auto n = held.rbegin(); n != held.rend(); ++n)
+            Finish(*n);
     }
 
     void Finish(int n)
@@ -99,7 +113,8 @@ public:
     std::set<int> Stopped;
     std::vector<double> Progress;
     int SlowMs = 40, QuickMs = 5;
-    int FirstPairMs = 0;  // set: the first two jobs take this long
+    bool HoldFirstPair = false;  // set: the first two jobs end only at ReleaseHeld
+    std::vector<int> Held;
     int MaxOutstanding = 0;
     int Finished = 0;
     int Aborts = 0, Stops = 0, PanelShown = 0, Interruptions = 0;
@@ -240,20 +255,33 @@ TEST_F(Thumbnails, AnswersAfterAStopAreDroppedAndStartNothing)
 TEST_F(Thumbnails, QuickRestartsNeverOverlap)
 {
     TFakePreview preview(list);
-    // The first jobs outlast two ticks of the restart timer: the run is still going when the
-    // restart comes, and its jobs are still out a tick later.
-    preview.FirstPairMs = 750;
+    // The first two jobs are out until the test ends them: the run is still going when the
+    // restart comes, and its jobs are still out a tick of the restart timer later.
+    preview.HoldFirstPair = true;
     list.AddFilesToList(root, -1, false, true, true);
-    ASSERT_TRUE(WaitUntil([&] { return !preview.Asked.empty(); }));
-    // Three requests in quick succession while the run has jobs out: one new run follows, and
-    // it asks nothing while a job of the old one is still being made.
+    ASSERT_TRUE(WaitFor("the run to ask its first two jobs", [&] { return preview.Held.size() == 2; }));
+    const int abortsBefore = preview.Aborts;
+    // Three requests in quick succession while the run has jobs out: the run is stopped once,
+    // one new run follows, and it asks nothing while a job of the old one is still being made.
     list.StartThumbnails(false);
     list.StartThumbnails(false);
     list.StartThumbnails(false);
-    ASSERT_TRUE(WaitUntil([&] { return preview.Finished == 8 && RunEnded(); }));
+    ASSERT_TRUE(WaitFor("the restart to stop the run", [&] { return preview.Aborts > abortsBefore; }));
+    EXPECT_EQ(preview.Aborts, abortsBefore + 1);
+    int ticks = 0;
+    const QMetaObject::Connection tick =
+        QObject::connect(list.Thumbnails()->tmrThumbnails, &QTimer::timeout, [&] { ++ticks; });
+    ASSERT_TRUE(WaitFor("a tick of the restart timer while the stopped run's jobs are out", [&] { return ticks > 0; }));
+    QObject::disconnect(tick);
+    EXPECT_EQ(preview.Asked.size(), 2u) << "the new run asked while the old one's jobs were out";
+    EXPECT_TRUE(list.Thumbnails()->tmrThumbnails->isActive()) << "no new run is waiting";
+
+    preview.ReleaseHeld();
+    ASSERT_TRUE(WaitFor("every thumbnail made and the run ended", [&] { return preview.Finished == 8 && RunEnded(); }));
     EXPECT_FALSE(preview.Overlap);
     EXPECT_LE(preview.MaxOutstanding, 2);
-    EXPECT_GE(preview.Aborts, 2);  // the listing's and the restart's
+    EXPECT_EQ(preview.Aborts, abortsBefore + 1);
+    EXPECT_EQ(abortsBefore, 1);  // the listing's
 }
 
 TEST_F(Thumbnails, ListingAnotherFolderStopsTheRunAndHidesThePanel)

@@ -129,7 +129,7 @@ TEST_F(SmallScreenWindow, TheWindowFitsTheScreen)
     // Opened whole on the screen, once the window's frame is known.
     EXPECT_TRUE(plendor::test::WaitFor("the window to settle on the screen", [&] {
         return w->screen()->availableGeometry().contains(w->frameGeometry());
-    }, 5000)) << w->frameGeometry().x() << "," << w->frameGeometry().y() << " " << w->frameGeometry().width() << "x"
+    })) << w->frameGeometry().x() << "," << w->frameGeometry().y() << " " << w->frameGeometry().width() << "x"
               << w->frameGeometry().height();
     const QRect room = Room(w.get());
     // The least size fits the screen, and no pane needs more than it.

@@ -1,13 +1,20 @@
 #include "_shared_units/units/widgets/uScreenRoom.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -29,11 +36,16 @@ QMargins Larger(const QMargins &a, const QMargins &b)
 
 QMargins WindowFrameEdges(QWidget *Window)
 {
+    // The window's own frame margins are read afresh from the platform once the manager has
+    // changed them; the widget's frame geometry only follows with its next geometry.
     const QRect frame = Window->frameGeometry();
     const QRect inner = Window->geometry();
     QMargins edges(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                    frame.bottom() - inner.bottom());
-    const bool framed = Window->isVisible() && frame.contains(inner) && !edges.isNull();
+    if (const QWindow *handle = Window->windowHandle(); handle && Window->isVisible())
+        edges = handle->frameMargins();
+    const bool framed = Window->isVisible() && edges.left() >= 0 && edges.top() >= 0 && edges.right() >= 0
+                        && edges.bottom() >= 0 && !edges.isNull();
     if (framed && InNormalState(Window)) {
         // Under a scale that is no whole number (a font setting of 150 dpi scales by 1.5625)
         // each edge is rounded to the window's pixels and may be up to one short.
@@ -74,4 +86,58 @@ void KeepWindowOnScreen(QWidget *Window, const QRect &Wish)
     g.moveTop(std::clamp(g.top(), room.top(), std::max(room.top(), room.bottom() + 1 - g.height())));
     if (g != inner)
         Window->setGeometry(g);
+}
+
+namespace {
+
+// Sees the X11 events that tell a window's property changed, and calls back for those of its
+// window. The event is read as the X protocol lays it out (PropertyNotify: code 28, the window
+// in bytes 4 to 7), so no X library is linked for it.
+class TFrameWatch : public QObject, public QAbstractNativeEventFilter {
+public:
+    TFrameWatch(QWidget *Window, std::function<void()> Changed)
+        : QObject(Window), FWindow(Window), FChanged(std::move(Changed))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~TFrameWatch() override
+    {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &EventType, void *Message, qintptr *) override
+    {
+        constexpr std::uint8_t kPropertyNotify = 28;
+        if (FPending || EventType != "xcb_generic_event_t" || !Message || !FWindow)
+            return false;
+        const auto *bytes = static_cast<const std::uint8_t *>(Message);
+        if ((bytes[0] & 0x7F) != kPropertyNotify)
+            return false;
+        std::uint32_t window = 0;
+        std::memcpy(&window, bytes + 4, sizeof window);
+        if (window == 0 || WId(window) != FWindow->internalWinId())
+            return false;
+        // Called once the platform has taken the change in, never inside its event handling.
+        FPending = true;
+        QTimer::singleShot(0, this, [this] {
+            FPending = false;
+            if (FWindow && FChanged)
+                FChanged();
+        });
+        return false;
+    }
+
+private:
+    QPointer<QWidget> FWindow;
+    std::function<void()> FChanged;
+    bool FPending = false;
+};
+
+}  // namespace
+
+void WatchWindowFrame(QWidget *Window, std::function<void()> Changed)
+{
+    if (Window && QGuiApplication::platformName() == QLatin1String("xcb"))
+        new TFrameWatch(Window, std::move(Changed));
 }

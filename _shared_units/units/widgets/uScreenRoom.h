@@ -7,6 +7,8 @@
 #include <QMargins>
 #include <QRect>
 
+#include <functional>
+
 class QWidget;
 
 // The title bar and edges around Window in its normal state: those the window manager drew
@@ -22,3 +24,9 @@ QRect ScreenRoom(QWidget *Window);
 // is not valid), made no larger than the room on its screen and no smaller than its least
 // size, and moved so that the whole of it lies in that room.
 void KeepWindowOnScreen(QWidget *Window, const QRect &Wish = {});
+
+// Calls Changed from the event loop whenever the window manager may have drawn Window's frame
+// anew without giving the window a new geometry: an X11 manager tells the frame's edges in a
+// property of the window (_NET_FRAME_EXTENTS), which may come after the geometry of a window
+// just framed or restored. Ends with the window.
+void WatchWindowFrame(QWidget *Window, std::function<void()> Changed);
