@@ -596,8 +596,12 @@ TFileDoubt FoundFileDoubt(int aFileNumber, Int64 FirstCluster)
             return {};
         QString why = FAT.FolderRestDoubt(f);
         const TFAT::TFolderRest *rest = FAT.FolderRestOf(f.FileInfo.aDriveNumber, f.FileInfo.FirstCluster);
+        // A long name read only in pieces is said of the folder first.
+        const QString name = FAT.LongNameDoubt(f);
         if (why.isEmpty() || !rest)
-            return {};
+            return name.isEmpty() ? TFileDoubt{} : TFileDoubt{TFileDoubtKind::LongName, name};
+        if (!name.isEmpty())
+            why = name + QLatin1String("; ") + why;
         // Read on where its listing was read from more clusters than the chain gave before
         // the break.
         Int64 read = 0;
@@ -607,6 +611,10 @@ TFileDoubt FoundFileDoubt(int aFileNumber, Int64 FirstCluster)
         const bool readOn = cb <= 0 || read > rest->Byte / cb;
         // A folder whose chain did not break before its listing ended says only the files read
         // over its clusters: it is grouped with the files whose clusters others claim.
+        // One whose walk along its own chain ended before its listing showed its end is read in
+        // part.
+        if (rest->At < 0 && rest->Fault != TFAT::TListingFault::None)
+            return {TFileDoubtKind::FolderInPart, std::move(why)};
         if (rest->At < 0)
             return {TFileDoubtKind::Claimed, std::move(why)};
         return {rest->InPart && !readOn ? TFileDoubtKind::FolderInPart : TFileDoubtKind::FolderListing, std::move(why)};
@@ -647,6 +655,7 @@ TFileDoubt FoundFileDoubt(int aFileNumber, Int64 FirstCluster)
         add(TFileDoubtKind::MarkedOnly, FAT.DeletedDataDoubt(f.FileInfo));
         add(TFileDoubtKind::BrokenChain, FAT.BrokenChainDoubt(f));
         add(TFileDoubtKind::CopiesDiffer, FAT.CopiesDifferDoubt(f));
+        add(TFileDoubtKind::LongName, FAT.LongNameDoubt(f));
         break;
     default:
         break;

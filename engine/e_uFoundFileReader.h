@@ -175,6 +175,8 @@ enum class TFileDoubtKind {
     FolderInPart,  // a FAT folder whose listing ends where both copies break its chain, and
                    // nothing after the break could be read on: it is among the folders read in
                    // part, and named there only
+    LongName,      // a FAT file or folder whose long name could be read only in pieces: written
+                   // under its short name
 };
 struct TFileDoubt {
     TFileDoubtKind Kind = TFileDoubtKind::None;

@@ -217,6 +217,10 @@ public:
     // both copies: listed as deleted, and read as the rest of a live chain both copies break is,
     // from its first cluster (RunsFrom with Deleted false).
     bool FreeStartOf(std::int64_t Id) const { return FFreeStarts.count(Id) != 0; }
+    // A found file or folder whose long name was there only in part (its listing read in
+    // pieces): it is listed under its short name, and says so (LongNameDoubt).
+    bool LongNameCut(std::int64_t Id) const { return FCutNames.count(Id) != 0; }
+    QString LongNameDoubt(const TFile &aFile) const;
     // A live folder whose chain both copies break before its listing ends (a free entry, a
     // reserved value, a value past the volume: not an end mark): its listing is read on as
     // contiguous from there, as a file's rest is, over the clusters that the volume gives to no
@@ -234,7 +238,15 @@ public:
         Contested,  // the listing of another folder whose chain breaks may go on there as well
         Unread,     // the cluster could not be read
         Nothing,    // no cluster is left that no other folder or file holds
+        Passed,     // it passed as many clusters others hold as a read-on may in one step
     };
+    // What ended a live folder's walk along its own chain before its listing showed its end
+    // (its folder is then read only in part): its chain leads (at FaultAt, to FaultTo) into a
+    // cluster another chain leads into too, or that another folder's listing begins at or was
+    // read from; back into itself; into a cluster the table has free; into one that holds no
+    // folder entries; or entries follow a stretch of zeros in its listing (FaultAt: the cluster
+    // holding them; listed, as the chain holds them).
+    enum class TListingFault : uint8_t { None, Crossed, Loops, LeadsFree, NoEntries, ZerosStretch };
     struct TFolderRest {
         Int64 At = -1;
         TChainEnd Why = TChainEnd::None;
@@ -244,6 +256,9 @@ public:
         bool InPart = false;
         TListingStop Stop = TListingStop::Ended;
         Int64 StopAt = -1;
+        Int64 Passed = 0;  // clusters others hold passed in the step it stopped at (Stop Passed)
+        TListingFault Fault = TListingFault::None;
+        Int64 FaultAt = -1, FaultTo = -1;
     };
     // The rest of the live folder whose listing begins at FirstCluster (the FAT32 root's too),
     // as the drive's last analysis read it; null where its chain did not break so.
@@ -261,6 +276,23 @@ private:
     // Found files (ids, never reused) whose directory entry is live but whose first cluster
     // the table has free (in both copies): listed and read as deleted, and named for it.
     std::unordered_set<std::int64_t> FFreeStarts;
+    std::unordered_set<std::int64_t> FCutNames;  // LongNameCut
+    // How many entries of the table name each cluster, up to two (bit vectors: once, twice),
+    // made before the walk: a chain that leads into a cluster another chain leads into too
+    // crosses it.
+    std::vector<std::uint64_t> FNamedOnce, FNamedTwice;
+    void CountNamedClusters(const TDriveInfo &d);
+    int NamedCount(Int64 Cluster) const;
+    // Deleted folders found, walked once every live folder of the queue is (a live folder that
+    // begins at the same cluster is the one whose listing it is).
+    std::vector<Cardinal> FDeletedWaiting;
+    // Live folders' first clusters: a deleted folder entry that names one is not its parent.
+    std::unordered_set<Cardinal> FLiveFolders;
+    // Whether a live folder's listing, ended by an entry of zeros at entry Zero of cluster c
+    // (Bytes), goes on with live entries after them in its own chain; Resume gets where (the
+    // cluster, its bytes and the entry to go on from).
+    bool EntriesAfterZeros(const TDriveInfo &d, Cardinal c, const QByteArray &Bytes, Int64 Zero, Cardinal &ResumeAt,
+                           QByteArray &ResumeBytes, Int64 &ResumeEntry);
     // The live folders read on past a broken chain, or with clusters the table has free, by
     // drive and first cluster (TFolderRest).
     std::map<std::pair<int, Int64>, TFolderRest> FFolderRests;
@@ -274,6 +306,8 @@ private:
         Int64 DotDot = 0;    // what its subfolders' ".." entries give for it (0: the root)
         bool Live = true;
         bool Done = false;
+        bool EndMark = false;  // its chain ended at an end mark with its last cluster full
+        bool FreeInTable = false;  // the table has clusters of its listing free (in both copies)
         Int64 Last = 0;      // the last cluster read of it in its order
         bool InTail = false; // Last lies in the chain of its cut-off tail, which the table holds
         TLFNs Parts;         // long-name parts its last cluster left open
@@ -359,9 +393,10 @@ private:
     // Walks the FAT12/16 fixed root; gives the bytes read of it.
     QByteArray WalkFixedRoot(TDriveInfo &d);
     void WalkDirectoryChain(const QByteArray &First, Cardinal F);
-    // Lists the entries of one cluster of a listing (the "." and ".." entries when First);
-    // true when an entry of zeros ended the listing in it.
-    bool ListCluster(const QByteArray &Bytes, Int64 Parent, bool First, bool Root);
+    // Lists the entries of one cluster of a listing (the "." and ".." entries when First) from
+    // entry From; true when an entry of zeros ended the listing in it (ZeroAt: that entry).
+    bool ListCluster(const QByteArray &Bytes, Int64 Parent, bool First, bool Root, Int64 From = 0,
+                     Int64 *ZeroAt = nullptr);
     // Reads on the listings whose chains broke (FPending), in rounds, walking the folders they
     // name as they are found (e_uFATFolderReadOn.cpp).
     void ReadOnListings();
@@ -378,6 +413,9 @@ private:
     // Keeps a pending listing's place after the cluster Bytes (c) was read of it.
     void NoteListingEnd(TPendingListing &p, Int64 c, const QByteArray &Bytes);
     void KeepFolderRest(const TPendingListing &p);
+    // Ends a live folder's walk along its chain in part, for Fault (TFolderRest).
+    void ChainFault(TPendingListing &p, TListingFault Fault, Int64 At, Int64 To);
+
     // Processes one entry; false when it was rejected (AllZeros tells why).
     bool ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros);
     // Whether a deleted folder's first cluster still holds its own directory: Own (its
@@ -390,7 +428,7 @@ private:
     // its own directory.
     TFolderListing RecoverFAT32FolderCluster(TFileInfo &Info, Int64 Parent);
     bool IsOwnDirectory(const TDriveInfo &d, const QByteArray &Sector, Int64 Cluster, Int64 Parent) const;
-    void QueueFolderCluster(Cardinal c);
+    void QueueFolderCluster(Cardinal c, bool Deleted = false);
     // A folder (by its children's parent number) whose clusters lie past the end of a cut image.
     void MarkFolderDamaged(Int64 Parent);
     // The analysis cannot read the volume (Why: its boot sector, its root folder): said on the

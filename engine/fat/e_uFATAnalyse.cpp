@@ -88,6 +88,8 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         FPending.clear();
         FReadOnHeld.clear();
         FContested.clear();
+        FDeletedWaiting.clear();
+        FLiveFolders.clear();
         FWaitingHead = 0;
         Drives.List[FDrive].DamagedFolders.clear();
         std::erase_if(FFolderRests, [&](const auto &r) { return r.first.first == FDrive; });
@@ -97,6 +99,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
             return;
         }
         const TDriveInfo &d = Drives.List[FDrive];
+        CountNamedClusters(d);
         // Room for about one entry per cluster in use, so the list does not move while it
         // grows on a full volume (untouched room costs no memory).
         const auto used = std::count_if(d.FATInfo.FATTable.begin(), d.FATInfo.FATTable.end(), [](Cardinal v) { return v != 0; });
@@ -114,10 +117,15 @@ void TFAT::AnalyseSystem(int aDriveNumber)
             ? ReadVolumeSectors(d, fatSector + d.FATInfo.FATSize, 1)
             : QByteArray();
         const bool secondBegins = beginsAsFAT(second);
-        // A first sector of zeros in both copies, where the rest of the table holds chains, is
-        // what a bad or wiped sector leaves, not a sign of a wrong layout.
+        // A first sector of zeros in both copies, where the rest of the table holds chains that
+        // fit the volume (the root's cluster in use, values that name its clusters or end a
+        // chain), is what a bad or wiped sector leaves, not a sign of a wrong layout; over bytes
+        // that are no table it is the wrong layout it looks like.
         const auto zeros = [](const QByteArray &s) { return std::all_of(s.begin(), s.end(), [](char c) { return c == 0; }); };
-        const bool bothZeros = used > 0 && zeros(fat) && (d.FATInfo.FATCount < 2 || zeros(second));
+        const bool rootInUse = d.DriveSystem != dsFAT32
+            || (d.FATInfo.RootDirFirstCluster < d.FATInfo.FATTable.size() && d.FATInfo.FATTable[d.FATInfo.RootDirFirstCluster] != 0);
+        const bool bothZeros = used > 0 && zeros(fat) && (d.FATInfo.FATCount < 2 || zeros(second)) && rootInUse
+            && ImpossibleEntries(d, d.FATInfo.FATTable) * 64 <= Int64(used);
         if (fat.size() >= 2 && !beginsAsFAT(fat) && !secondBegins && !bothZeros)
             problem = QStringLiteral("its FAT at sector %1, where %2 puts it, does not begin as a FAT does (with a "
                                      "media byte, F0 to FF, and FF)")
@@ -152,6 +160,17 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         if (blnAnalysing) {
             ProcessWaitingClusters();
             ReadOnListings();
+            // A deleted folder entry that names a live folder's first cluster (an old name left
+            // by a rename, a folder moved elsewhere) is not the parent of what lies there.
+            bool changed = false;
+            for (TFile &f : Files.List)
+                if (f.FileInfo.aDriveNumber == FDrive && f.FileInfo.blnFolder && f.FileInfo.blnDeleted && !f.FileInfo.aDeepAnalyse
+                    && f.FileInfo.FirstCluster >= 0 && FLiveFolders.count(Cardinal(f.FileInfo.FirstCluster))) {
+                    f.FileInfo.FirstCluster = pcUnknownFirstCluster;
+                    changed = true;
+                }
+            if (changed)
+                Files.NoteChanged();
             if (blnAnalysing && !Drives.IsWrongNumber(FDrive)) {
                 Drives.List[FDrive].Analysed = aiFull;
                 if (OnAnalyseProgress)
@@ -169,6 +188,10 @@ void TFAT::AnalyseSystem(int aDriveNumber)
     FPending.clear();
     FReadOnHeld = {};
     FContested.clear();
+    FNamedOnce = {};
+    FNamedTwice = {};
+    FDeletedWaiting.clear();
+    FLiveFolders.clear();
 }
 
 QByteArray TFAT::WalkFixedRoot(TDriveInfo &d)
@@ -228,7 +251,7 @@ void TFAT::VolumeUnread(const QString &Why)
     d.DamagedFolders.insert(pcDriveRoot);
 }
 
-bool TFAT::ListCluster(const QByteArray &Bytes, Int64 Parent, bool First, bool Root)
+bool TFAT::ListCluster(const QByteArray &Bytes, Int64 Parent, bool First, bool Root, Int64 From, Int64 *ZeroAt)
 {
     if (Drives.IsWrongNumber(FDrive))
         return true;
@@ -236,8 +259,10 @@ bool TFAT::ListCluster(const QByteArray &Bytes, Int64 Parent, bool First, bool R
     const Int64 bps = d.BytesPerSector;
     const Int64 perSector = bps / 32;
     const Int64 sectors = std::min<Int64>(d.FATInfo.SectorsPerCluster, Bytes.size() / bps);
-    for (Int64 s = 0; s < sectors; ++s) {
-        for (Int64 k = 0; k < perSector; ++k) {
+    if (perSector <= 0)
+        return true;
+    for (Int64 s = From / perSector; s < sectors; ++s) {
+        for (Int64 k = s == From / perSector ? From % perSector : 0; k < perSector; ++k) {
             bool allZeros = false;
             const bool accepted = ProcessDirEntry(bytesOf(Bytes) + s * bps + k * 32, Parent, allZeros);
             if (!blnAnalysing)
@@ -246,12 +271,120 @@ bool TFAT::ListCluster(const QByteArray &Bytes, Int64 Parent, bool First, bool R
                 continue;
             if (!Root && First && s == 0 && k < 2)
                 continue;  // the "." and ".." entries
-            if (allZeros)
+            if (allZeros) {
+                if (ZeroAt)
+                    *ZeroAt = s * perSector + k;
                 return true;  // the end of the directory
+            }
             break;            // the rest of this sector
         }
     }
     return false;
+}
+
+namespace {
+
+bool freeInBothCopies(const TDriveInfo &d, const std::vector<Cardinal> &t, Int64 c, const std::optional<Cardinal> &Other)
+{
+    const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
+    if (c < 0 || c >= Int64(t.size()) || (t[size_t(c)] & mask) != 0)
+        return false;
+    return !Other || (*Other & mask) == 0;
+}
+
+// The first entry after the entry of zeros at Zero that is not all zeros, where a live short
+// entry lies at or after it in Bytes; -1 where none does.
+Int64 liveEntryAfter(const QByteArray &Bytes, Int64 Zero)
+{
+    Int64 first = -1;
+    for (Int64 i = Zero + 1; (i + 1) * 32 <= Bytes.size(); ++i) {
+        const Byte *e = bytesOf(Bytes) + i * 32;
+        if (std::all_of(e, e + 32, [](Byte b) { return b == 0; }))
+            continue;
+        if (first < 0)
+            first = i;
+        if (e[0] != 0xE5 && e[0] != 0 && e[11] != 0x0F && (e[11] & 0x08) == 0 && e[0] != '.')
+            return first;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int TFAT::NamedCount(Int64 Cluster) const
+{
+    if (Cluster < 0 || size_t(Cluster >> 6) >= FNamedOnce.size())
+        return 0;
+    const std::uint64_t bit = std::uint64_t(1) << (Cluster & 63);
+    return (FNamedTwice[size_t(Cluster >> 6)] & bit) ? 2 : (FNamedOnce[size_t(Cluster >> 6)] & bit) ? 1 : 0;
+}
+
+void TFAT::CountNamedClusters(const TDriveInfo &d)
+{
+    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+    const Int64 last = FATLastDataCluster(d);
+    FNamedOnce.assign(size_t(std::max<Int64>(last, 0) / 64 + 1), 0);
+    FNamedTwice.assign(FNamedOnce.size(), 0);
+    const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
+    for (Int64 c = 2; c <= last && c < Int64(t.size()); ++c) {
+        const Cardinal v = t[size_t(c)] & mask;
+        if (v < 2 || Int64(v) > last)
+            continue;
+        const std::uint64_t bit = std::uint64_t(1) << (v & 63);
+        std::uint64_t &once = FNamedOnce[v >> 6];
+        if (once & bit)
+            FNamedTwice[v >> 6] |= bit;
+        once |= bit;
+    }
+}
+
+void TFAT::ChainFault(TPendingListing &p, TListingFault Fault, Int64 At, Int64 To)
+{
+    p.Rest.Fault = Fault;
+    p.Rest.FaultAt = At;
+    p.Rest.FaultTo = To;
+    p.Rest.InPart = true;
+    KeepFolderRest(p);
+}
+
+bool TFAT::EntriesAfterZeros(const TDriveInfo &d, Cardinal c, const QByteArray &Bytes, Int64 Zero, Cardinal &ResumeAt,
+                             QByteArray &ResumeBytes, Int64 &ResumeEntry)
+{
+    // In the same cluster: a zeroed sector of a listing whose later sectors hold entries.
+    if (const Int64 k = liveEntryAfter(Bytes, Zero); k >= 0) {
+        ResumeAt = c;
+        ResumeBytes = Bytes;
+        ResumeEntry = k;
+        return true;
+    }
+    // In the next cluster its own chain gives (a whole cluster of it zeroed, or its last
+    // sector), where that chain holds: named by this cluster alone, in use, walked by no one.
+    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+    const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
+    if (c >= t.size())
+        return false;
+    const Cardinal v = t[c] & mask;
+    if (!FATIsDataCluster(d, v) || NamedCount(v) > 1 || FWalkedClusters.count(v) || FAnalysed.count(v) || FWaiting.count(v)
+        || (t[v] & mask) == 0)
+        return false;
+    QByteArray next = ReadClusters(d, v, 1);
+    if (next.size() < 32)
+        return false;
+    const Byte *e = bytesOf(next);
+    if (IsDotEntry({e, 32}))
+        return false;
+    // Its first entries may be zeros too (the stretch goes on); a live entry after them.
+    Int64 k = -1;
+    if (!std::all_of(e, e + 32, [](Byte b) { return b == 0; }))
+        k = HoldsFolderEntries({e, size_t(next.size())}, FATLastDataCluster(d)) ? 0 : -1;
+    else
+        k = liveEntryAfter(next, 0);
+    if (k < 0 || (k == 0 && liveEntryAfter(next, -1) < 0))
+        return false;
+    ResumeAt = v;
+    ResumeBytes = std::move(next);
+    ResumeEntry = k;
+    return true;
 }
 
 void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
@@ -266,11 +399,15 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
         const TDriveInfo &d = Drives.List[FDrive];
         const Byte *p = bytesOf(First);
         if (!IsDirectoryCluster(d, p, First.size(), root)) {
-            // A live folder's own chain holds its listing whatever its first slot holds (a
-            // writer reuses a "." slot, or damage takes it): its ".." entry standing is enough.
-            // The check of both is for a deleted folder's freed cluster, which a newer folder
-            // or file may hold.
-            if (!live || root || First.size() < 64 || !IsDotDotEntry({p + 32, 32})) {
+            // A live folder's own chain holds its listing whatever its first slots hold (a
+            // writer reuses the "." and ".." slots, or damage takes them): its ".." entry
+            // standing, or the table giving it its chain over clusters of folder entries, is
+            // enough. The check of both is for a deleted folder's freed cluster, which a newer
+            // folder or file may hold.
+            const bool chainGiven = live && !root && First.size() >= 64
+                && !freeInBothCopies(d, d.FATInfo.FATTable, F, OtherCopyEntry(d, F))
+                && HoldsFolderEntries({p, size_t(First.size())}, FATLastDataCluster(d));
+            if (!live || root || First.size() < 64 || !(IsDotDotEntry({p + 32, 32}) || chainGiven)) {
                 // Nothing of it can be listed: it is named as a folder read only in part.
                 if (live && !root)
                     Drives.List[FDrive].DamagedFolders.insert(parent);
@@ -290,9 +427,12 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
     FParts.clear();
     QByteArray buf = First;
     Cardinal c = F;
+    Int64 from = 0;  // the entry of c the listing goes on from
+    std::unordered_set<Cardinal> mine;  // the clusters of this walk
     for (int n = 0; n < kMaxChainClusters; ++n) {
         if (!FWalkedClusters.insert(c).second)
             break;  // this cluster was walked already (a looping or cross-linked chain)
+        mine.insert(c);
         HoldForReadOn(c);
         if (!rest.Runs.empty() && Int64(rest.Runs.back().First) + rest.Runs.back().Count == Int64(c))
             ++rest.Runs.back().Count;
@@ -300,18 +440,46 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
             rest.Runs.push_back({c, 1});
         if (live && !freeInTable) {
             const TDriveInfo &d = Drives.List[FDrive];
-            freeInTable = c < d.FATInfo.FATTable.size() && d.FATInfo.FATTable[c] == 0;
-            if (freeInTable)
-                if (const std::optional<Cardinal> other = OtherCopyEntry(d, c))
-                    freeInTable = (*other & (d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF)) == 0;
+            freeInTable = freeInBothCopies(d, d.FATInfo.FATTable, c, OtherCopyEntry(d, c));
         }
-        if (ListCluster(buf, parent, n == 0, root)) {
-            if (blnAnalysing && freeInTable)
+        // The listing, and where an entry of zeros ended it but live entries follow in its own
+        // chain (a sector of it zeroed), those too: it is then read only in part.
+        bool ended = false, moved = false;
+        for (;;) {
+            Int64 zeroAt = -1;
+            ended = ListCluster(buf, parent, n == 0 && from == 0 && c == F, root, from, &zeroAt);
+            from = 0;
+            if (!ended || !live || !blnAnalysing || Drives.IsWrongNumber(FDrive) || zeroAt < 0)
+                break;
+            Cardinal at = 0;
+            QByteArray bytes;
+            Int64 entry = 0;
+            if (!EntriesAfterZeros(Drives.List[FDrive], c, buf, zeroAt, at, bytes, entry))
+                break;
+            if (rest.Fault == TListingFault::None) {
+                rest.Fault = TListingFault::ZerosStretch;
+                rest.FaultAt = at;
+                rest.InPart = true;
+            }
+            FParts.clear();
+            from = entry;
+            if (at == c)
+                continue;
+            // In the next cluster of its chain, listed from that entry on.
+            buf = std::move(bytes);
+            c = at;
+            moved = true;
+            break;
+        }
+        if (Drives.IsWrongNumber(FDrive) || !blnAnalysing)
+            return;
+        if (moved)
+            continue;
+        if (ended) {
+            if (freeInTable || rest.Fault != TListingFault::None)
                 KeepFolderRest(pending);
             return;
         }
-        if (Drives.IsWrongNumber(FDrive))
-            return;
         // A live folder's chain goes on in the other copy where the table breaks it; a deleted
         // one's entries are free, and it is read in its first cluster only.
         const TDriveInfo &dr = Drives.List[FDrive];
@@ -325,15 +493,60 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
             // Broken in both copies, and not at an end mark: the entries between were lost, and
             // the listing (no entry of zeros ended it yet) goes on in clusters that follow. It is
             // read on once every folder whose chain holds has been walked, so that the clusters
-            // the volume gives to them are known (ReadOnListings).
-            if (next == 0 && end != TChainEnd::None && end != TChainEnd::EndMark) {
+            // the volume gives to them are known (ReadOnListings). At an end mark with its last
+            // cluster full, nothing shows the listing ended: a cut-off tail of it that no entry
+            // names may lie elsewhere, and it is looked for there.
+            const bool full = buf.size() >= 32 && !std::all_of(buf.end() - 32, buf.end(), [](char b) { return b == 0; });
+            if (next == 0 && end != TChainEnd::None && (end != TChainEnd::EndMark || (full && rest.Fault == TListingFault::None))) {
                 rest.At = c;
                 rest.Why = end;
                 rest.OtherWhy = OtherCopyEnd(dr, c);
-                rest.Byte = Int64(n + 1) * FATClusterBytes(dr);
+                rest.Byte = 0;
+                for (const TRun &r : rest.Runs)
+                    rest.Byte += Int64(r.Count) * FATClusterBytes(dr);
+                pending.EndMark = end == TChainEnd::EndMark;
+                pending.FreeInTable = freeInTable;
                 NoteListingEnd(pending, c, buf);
                 FPending.push_back(std::move(pending));
                 return;
+            }
+            if (next != 0) {
+                // Its chain leads on: into a cluster of its own walk (a loop), into one another
+                // chain leads into too, another folder's listing holds or begins at (a cross
+                // link: neither's proof, so each is read up to there from its own side), into one
+                // the table has free, or into one that holds no folder entries: it ends there, and
+                // its folder is read only in part.
+                TListingFault fault = TListingFault::None;
+                if (mine.count(next))
+                    fault = TListingFault::Loops;
+                else if (FWalkedClusters.count(next) || FAnalysed.count(next) || FWaiting.count(next) || NamedCount(next) > 1)
+                    fault = TListingFault::Crossed;
+                QByteArray bytes;
+                if (fault == TListingFault::None) {
+                    // A cluster the table has free that holds its entries is its own, whose
+                    // entry was freed (its chain breaks there); one of zeros is none of it.
+                    const bool freeNext = freeInBothCopies(dr, dr.FATInfo.FATTable, next, OtherCopyEntry(dr, next));
+                    bytes = ReadClusters(dr, next, 1);
+                    const Byte *e = bytesOf(bytes);
+                    const bool zeros = bytes.size() >= 32 && std::all_of(e, e + 32, [](Byte b) { return b == 0; });
+                    if (bytes.size() >= 64 && IsDotEntry({e, 32}))
+                        fault = TListingFault::Crossed;  // another folder's first cluster
+                    else if (zeros && freeNext)
+                        fault = TListingFault::LeadsFree;
+                    else if (!bytes.isEmpty() && !zeros && !HoldsFolderEntries({e, size_t(bytes.size())}, FATLastDataCluster(dr)))
+                        fault = TListingFault::NoEntries;
+                }
+                if (fault != TListingFault::None) {
+                    ChainFault(pending, fault, c, next);
+                    return;
+                }
+                if (bytes.isEmpty()) {
+                    MarkFolderDamaged(parent);
+                    break;
+                }
+                buf = std::move(bytes);
+                c = next;
+                continue;
             }
         } else {
             next = GetNextCluster(FDrive, c);
@@ -354,7 +567,7 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
         }
         c = next;
     }
-    if (freeInTable)
+    if (freeInTable || rest.Fault != TListingFault::None)
         KeepFolderRest(pending);
 }
 
@@ -387,20 +600,39 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
         }
         // Long-name parts are glued only to the short entry whose checksum they carry;
         // parts that belong to no entry (their short entry was overwritten) are dropped.
-        const QString longName = LongNameFor(FParts, {entry, 32});
+        // A long name is taken only whole; where pieces of it are there (a listing read in
+        // pieces), the entry keeps its short name and says so.
+        bool cut = false;
+        const QString longName = LongNameFor(FParts, {entry, 32}, &cut);
         if (!longName.isEmpty())
             info.strName = longName;
         FParts.clear();
         if (info.blnFolder && !info.blnDeleted) {
-            if (FATIsDataCluster(Drives.List[FDrive], info.FirstCluster))
-                QueueFolderCluster(Cardinal(info.FirstCluster));
+            if (FATIsDataCluster(Drives.List[FDrive], info.FirstCluster)) {
+                const Cardinal f = Cardinal(info.FirstCluster);
+                FLiveFolders.insert(f);
+                // A deleted folder entry that names the same cluster (the old name of a folder
+                // renamed, a folder moved) names nothing: the listing is this folder's, walked
+                // as a live one, or read on as one where its walk as a deleted one is over.
+                if (FDeletedFolders.erase(f))
+                    for (TPendingListing &p : FPending)
+                        if (p.F == f && !p.Live && !p.Done) {
+                            p.Live = true;
+                            p.Rest.At = f;
+                            p.Rest.Why = TChainEnd::Free;
+                            p.Rest.OtherWhy = OtherCopyEnd(Drives.List[FDrive], f);
+                            p.Rest.Byte = FATClusterBytes(Drives.List[FDrive]);
+                        }
+                QueueFolderCluster(f);
+            }
         } else if (info.blnFolder) {
             switch (DeletedFolderListing(info, Parent)) {
             case TFolderListing::Own:
-                // (A live folder queued at the same cluster is walked as a live one.)
-                if (FAnalysed.count(Cardinal(info.FirstCluster)) == 0 && FWaiting.count(Cardinal(info.FirstCluster)) == 0)
+                // (A live folder found at the same cluster is walked as a live one.)
+                if (FLiveFolders.count(Cardinal(info.FirstCluster)) == 0 && FAnalysed.count(Cardinal(info.FirstCluster)) == 0
+                    && FWaiting.count(Cardinal(info.FirstCluster)) == 0)
                     FDeletedFolders.insert(Cardinal(info.FirstCluster));
-                QueueFolderCluster(Cardinal(info.FirstCluster));
+                QueueFolderCluster(Cardinal(info.FirstCluster), FDeletedFolders.count(Cardinal(info.FirstCluster)) != 0);
                 break;
             case TFolderListing::Gone:
                 // Its first cluster holds no directory of its own: another folder's (a new
@@ -420,6 +652,8 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
         const int added = Files.Add(info, Parent, true);
         if (freeStart && added >= 0)
             FFreeStarts.insert(Files.List[size_t(added)].Id);
+        if (cut && added >= 0)
+            FCutNames.insert(Files.List[size_t(added)].Id);
     } else {
         FParts.clear();
     }
@@ -513,12 +747,12 @@ void TFAT::MarkFolderDamaged(Int64 Parent)
     Drives.List[FDrive].DamagedFolders.insert(Parent);
 }
 
-void TFAT::QueueFolderCluster(Cardinal c)
+void TFAT::QueueFolderCluster(Cardinal c, bool Deleted)
 {
     if (FAnalysed.count(c) || FWaiting.count(c))
         return;
     FWaiting.insert(c);
-    WaitingClusters.push_back(c);
+    (Deleted ? FDeletedWaiting : WaitingClusters).push_back(c);
     HoldForReadOn(c);
 }
 
@@ -540,7 +774,18 @@ void TFAT::MarkClusterAnalysed(Cardinal c)
 void TFAT::ProcessWaitingClusters()
 {
     double progress = 0;
-    while (FWaitingHead < WaitingClusters.size()) {
+    size_t deletedHead = 0;
+    for (;;) {
+        // Every live folder found is walked before a deleted one: a live folder that begins
+        // where a deleted entry says its folder did is the one whose listing lies there.
+        if (FWaitingHead >= WaitingClusters.size()) {
+            if (deletedHead >= FDeletedWaiting.size())
+                break;
+            const Cardinal d = FDeletedWaiting[deletedHead++];
+            if (FWaiting.count(d) && !FAnalysed.count(d))
+                WaitingClusters.push_back(d);
+            continue;
+        }
         if (Drives.IsWrongNumber(FDrive))
             break;
         const Cardinal w = WaitingClusters[FWaitingHead];
@@ -550,7 +795,7 @@ void TFAT::ProcessWaitingClusters()
         else
             MarkFolderDamaged(w);
         MarkClusterAnalysed(w);
-        const size_t waiting = WaitingClusters.size() - FWaitingHead;
+        const size_t waiting = WaitingClusters.size() - FWaitingHead + FDeletedWaiting.size() - deletedHead;
         progress = waiting == 0 ? 1.0 : progress + (1.0 - progress) / double(waiting);
         if (OnAnalyseProgress)
             OnAnalyseProgress(progress);
@@ -560,6 +805,7 @@ void TFAT::ProcessWaitingClusters()
     }
     WaitingClusters.erase(WaitingClusters.begin(), WaitingClusters.begin() + Int64(std::min(FWaitingHead, WaitingClusters.size())));
     FWaitingHead = 0;
+    FDeletedWaiting.erase(FDeletedWaiting.begin(), FDeletedWaiting.begin() + Int64(std::min(deletedHead, FDeletedWaiting.size())));
 }
 
 void TFAT::ChangeFilePrognosis(TFileInfo &FileInfo, bool CanReadSectors)

@@ -560,8 +560,41 @@ QString TFAT::FolderRestDoubt(const TFile &aFile) const
             ? QString()
             : ClaimedClustersParts(std::move(crossed),
                                    [&](TClusterClaim &c) { return FoundPathsOf(drive).PathOf(int(c.Key)); }, more);
+    // Where its walk along its own chain ended before its listing showed its end.
+    QString fault;
+    const QString step = QStringLiteral("its chain leads at cluster 0x%1 into cluster 0x%2")
+                             .arg(QString::number(rest->FaultAt, 16), QString::number(rest->FaultTo, 16));
+    const QString inPart = QStringLiteral(": its listing is read up to there only, and files of it may be missing");
+    switch (rest->Fault) {
+    case TListingFault::None:
+        break;
+    case TListingFault::Crossed:
+        fault = step + QStringLiteral(", which another chain leads into too or another folder's listing holds") + inPart;
+        break;
+    case TListingFault::Loops:
+        fault = QStringLiteral("its chain leads at cluster 0x%1 back into its own listing at cluster 0x%2")
+                    .arg(QString::number(rest->FaultAt, 16), QString::number(rest->FaultTo, 16))
+            + inPart;
+        break;
+    case TListingFault::LeadsFree:
+        fault = step + QStringLiteral(", which the FAT has free") + inPart;
+        break;
+    case TListingFault::NoEntries:
+        fault = step + QStringLiteral(", which holds no folder entries") + inPart;
+        break;
+    case TListingFault::ZerosStretch:
+        fault = QStringLiteral("entries follow a stretch of zeros in its listing (in cluster 0x%1): they are listed, but "
+                               "files whose entries the zeros took are missing")
+                    .arg(QString::number(rest->FaultAt, 16));
+        break;
+    }
+    const auto withFault = [&](QString line) {
+        if (fault.isEmpty())
+            return line;
+        return line.isEmpty() ? fault : fault + QLatin1String("; ") + line;
+    };
     if (rest->At < 0)
-        return parts;
+        return withFault(parts);
     // The clusters read on past the break, the first of them, and the pieces they lie in (the
     // read-on passes clusters other folders and files hold, and follows a cut-off tail's chain).
     Int64 first = -1, before = 0, pieces = 0;
@@ -574,8 +607,11 @@ QString TFAT::FolderRestDoubt(const TFile &aFile) const
         before += r.Count;
     }
     const Int64 on = all - rest->Byte / cb;
-    const QString where = QStringLiteral("%1 (cluster 0x%2%3)")
-                              .arg(endSentence(rest->Why), QString::number(rest->At, 16), otherCopyHolds(rest->OtherWhy, rest->Why));
+    const QString where = rest->Why == TChainEnd::EndMark
+        ? QStringLiteral("its chain ends at an end mark of the FAT (cluster 0x%1) with its listing full to that cluster's end")
+              .arg(QString::number(rest->At, 16))
+        : QStringLiteral("%1 (cluster 0x%2%3)")
+              .arg(endSentence(rest->Why), QString::number(rest->At, 16), otherCopyHolds(rest->OtherWhy, rest->Why));
     // The cluster the read-on stopped at, as the line names it: the one after the last read,
     // or the next one no other folder or file holds.
     const Int64 lastRead = rest->Runs.empty() ? rest->At : Int64(rest->Runs.back().First) + rest->Runs.back().Count - 1;
@@ -603,6 +639,11 @@ QString TFAT::FolderRestDoubt(const TFile &aFile) const
     case TListingStop::Nothing:
         stop = QStringLiteral("no cluster after %1 is left that no other folder or file holds").arg(them);
         break;
+    case TListingStop::Passed:
+        stop = QStringLiteral("the read-on stopped after passing %1 clusters other folders and files hold after %2")
+                   .arg(rest->Passed)
+                   .arg(them);
+        break;
     }
     QString line;
     if (on <= 0 && !rest->InPart)
@@ -625,5 +666,13 @@ QString TFAT::FolderRestDoubt(const TFile &aFile) const
                                              : QString());
     if (!parts.isEmpty())
         line += QLatin1String("; ") + parts;
-    return line;
+    return withFault(line);
+}
+
+QString TFAT::LongNameDoubt(const TFile &aFile) const
+{
+    if (!LongNameCut(aFile.Id))
+        return {};
+    return QStringLiteral("its long name could not be read whole (its listing was read in pieces): it is listed under its "
+                          "short name");
 }

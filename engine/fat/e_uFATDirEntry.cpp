@@ -138,6 +138,10 @@ TParsedDirEntry ParseDirEntry(std::span<const Byte> e, bool LabelMode, TFileInfo
                 r.Part.Name += QChar(unit);
         }
         r.Part.CheckSum = e[13];
+        if (e[0] != 0xE5 && e[0] != 0x00) {
+            r.Part.Seq = e[0] & 0x1F;
+            r.Part.Begins = (e[0] & 0x40) != 0;
+        }
         return r;
     }
     const bool isLabel = (attr & kAttrLabel) != 0;
@@ -174,8 +178,10 @@ TParsedDirEntry ParseDirEntry(std::span<const Byte> e, bool LabelMode, TFileInfo
     return r;
 }
 
-QString LongNameFor(const TLFNs &parts, std::span<const Byte> entry)
+QString LongNameFor(const TLFNs &parts, std::span<const Byte> entry, bool *Cut)
 {
+    if (Cut)
+        *Cut = false;
     if (parts.empty() || entry.size() < 11)
         return {};
     Byte target = ShortNameChecksum(entry);
@@ -195,6 +201,35 @@ QString LongNameFor(const TLFNs &parts, std::span<const Byte> entry)
         if (!found)
             return {};
         target = Byte(wanted);
+    }
+    if (entry[0] != 0xE5 && entry[0] != 0x00) {
+        // A live entry: the parts with its checksum, from the last one that begins a name,
+        // must count down to 1 without a gap; anything else is a piece of a name.
+        std::vector<const TLFN *> own;
+        for (const TLFN &p : parts)
+            if (p.CheckSum == target)
+                own.push_back(&p);
+        if (own.empty())
+            return {};
+        size_t from = own.size();
+        while (from > 0 && !own[from - 1]->Begins)
+            --from;
+        bool whole = from > 0;
+        if (whole) {
+            --from;
+            const size_t n = own.size() - from;
+            for (size_t k = 0; k < n && whole; ++k)
+                whole = own[from + k]->Seq == int(n - k);
+        }
+        if (!whole) {
+            if (Cut)
+                *Cut = true;
+            return {};
+        }
+        QString name;
+        for (size_t k = own.size(); k > from; --k)
+            name += own[k - 1]->Name;
+        return name.trimmed();
     }
     QString name;
     for (auto it = parts.rbegin(); it != parts.rend(); ++it)

@@ -18,6 +18,10 @@
 struct TLFN {
     QString Name;
     int CheckSum = 0;
+    // Its order number (1 for the part right before the short entry) and whether it is the
+    // name's first part written (0x40): 0 and false for a deleted part, whose first byte is gone.
+    int Seq = 0;
+    bool Begins = false;
 };
 using TLFNs = std::vector<TLFN>;
 
@@ -46,8 +50,10 @@ Byte ShortNameChecksum(std::span<const Byte> name11);
 // were met), or an empty text. Only parts whose checksum matches the short name are used.
 // For a deleted entry the first byte of the short name is lost; the checksum then decides
 // which first character it had, and the parts are taken when that is a character a short
-// name may begin with.
-QString LongNameFor(const TLFNs &parts, std::span<const Byte> entry);
+// name may begin with. A live entry's name is taken only whole: its parts in order from the
+// one that begins the name down to part 1; where parts of it are there but not all of them
+// (a listing read in pieces), the result is empty and Cut, when given, is set.
+QString LongNameFor(const TLFNs &parts, std::span<const Byte> entry, bool *Cut = nullptr);
 
 // A directory date and time as days since 1899-12-30 (0 for a zero or invalid date;
 // an invalid time leaves only the date).

@@ -92,7 +92,9 @@ Int64 TFAT::ListingOwner(const TDriveInfo &d, const QByteArray &Bytes)
     const Int64 root = d.DriveSystem == dsFAT32 ? Int64(d.FATInfo.RootDirFirstCluster) : -1;
     for (Int64 i = 0; i + 32 <= Bytes.size(); i += 32) {
         const Byte *e = bytesOf(Bytes) + i;
-        if (e[0] == 0 || e[11] == 0x0F || (e[11] & 0x18) != 0x10 || IsDotEntry({e, 32}) || IsDotDotEntry({e, 32}))
+        // A deleted subfolder names nothing: its cluster may be a newer folder's, or the
+        // folder moved elsewhere, its ".." naming its new parent.
+        if (e[0] == 0 || e[0] == 0xE5 || e[11] == 0x0F || (e[11] & 0x18) != 0x10 || IsDotEntry({e, 32}) || IsDotDotEntry({e, 32}))
             continue;
         const Int64 first = entryCluster(e);
         if (!FATIsDataCluster(d, first))
@@ -138,6 +140,22 @@ void TFAT::KeepFolderRest(const TPendingListing &p)
 {
     if (!p.Live || Drives.IsWrongNumber(FDrive))
         return;
+    // A listing that ended at an end mark with nothing read on after it, and nothing shown
+    // that it goes on, ended there: only where the table has clusters of it free is it said.
+    if (p.EndMark && !p.Rest.InPart && p.Rest.Fault == TListingFault::None) {
+        Int64 all = 0;
+        for (const TRun &r : p.Rest.Runs)
+            all += Int64(r.Count);
+        const Int64 cb = FATClusterBytes(Drives.List[FDrive]);
+        if (cb > 0 && all * cb <= p.Rest.Byte) {
+            if (p.FreeInTable) {
+                TFolderRest r = p.Rest;
+                r.At = -1;
+                FFolderRests[{FDrive, Int64(p.F)}] = r;
+            }
+            return;
+        }
+    }
     FFolderRests[{FDrive, Int64(p.F)}] = p.Rest;
     if (p.Rest.InPart)
         Drives.List[FDrive].DamagedFolders.insert(p.Parent);
@@ -149,6 +167,42 @@ void TFAT::ReadOnListings()
         return std::any_of(FPending.begin(), FPending.end(), [](const TPendingListing &p) { return p.Live && !p.Done; });
     };
     if (Drives.IsWrongNumber(FDrive) || !anyLive())
+        return;
+    // A listing that ended at an end mark with its last cluster full goes on, if at all, only in
+    // a cut-off tail: a chain the table holds whose first cluster no entry of the table names,
+    // no found entry begins at and no walk took. Where the volume has none (a sound table),
+    // each such listing ended at its end mark, and nothing more is asked.
+    std::vector<std::uint64_t> orphans;
+    if (std::any_of(FPending.begin(), FPending.end(), [](const TPendingListing &p) { return p.Live && !p.Done && p.EndMark; })) {
+        const TDriveInfo &d = Drives.List[FDrive];
+        const Int64 last = FATLastDataCluster(d);
+        const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+        const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
+        std::vector<std::uint64_t> starts(size_t(std::max<Int64>(last, 0) / 64 + 1), 0);
+        for (const TFile &f : Files.List)
+            if (f.FileInfo.aDriveNumber == FDrive && !f.FileInfo.aDeepAnalyse && (!f.FileInfo.blnDeleted || FreeStartOf(f.Id))
+                && FATIsDataCluster(d, f.FileInfo.FirstCluster))
+                starts[size_t(f.FileInfo.FirstCluster >> 6)] |= std::uint64_t(1) << (f.FileInfo.FirstCluster & 63);
+        orphans.assign(starts.size(), 0);
+        bool any = false;
+        for (Int64 c = 2; c <= last && c < Int64(t.size()); ++c) {
+            if ((t[size_t(c)] & mask) == 0 || NamedCount(c) > 0 || (starts[size_t(c >> 6)] >> (c & 63) & 1))
+                continue;
+            if (FWalkedClusters.count(Cardinal(c)) || FAnalysed.count(Cardinal(c)) || FWaiting.count(Cardinal(c)))
+                continue;
+            orphans[size_t(c >> 6)] |= std::uint64_t(1) << (c & 63);
+            any = true;
+        }
+        if (!any) {
+            orphans.clear();
+            for (TPendingListing &p : FPending)
+                if (p.Live && !p.Done && p.EndMark) {
+                    p.Done = true;
+                    KeepFolderRest(p);
+                }
+        }
+    }
+    if (!anyLive())
         return;
     {
         // What the volume gives to other folders and files, as the walk left it.
@@ -199,12 +253,37 @@ void TFAT::ReadOnListings()
             return c;
         return scan(2, std::min(Stop, Last + 1));
     };
+    // The same among the first clusters of chains no entry names (orphans), for a listing that
+    // ended at an end mark.
+    const auto nextOrphan = [&](Int64 From, Int64 Stop, Int64 Last) -> Int64 {
+        const auto scan = [&](Int64 a, Int64 b) -> Int64 {  // [a, b)
+            for (Int64 c = a; c < b;) {
+                const size_t w = size_t(c >> 6);
+                if (w >= orphans.size())
+                    return 0;
+                const std::uint64_t word = (orphans[w] & ~FReadOnHeld[w]) >> (c & 63);
+                if (word == 0) {
+                    c = (c | 63) + 1;
+                    continue;
+                }
+                c += std::countr_zero(word);
+                return c < b ? c : 0;
+            }
+            return 0;
+        };
+        if (From < Stop)
+            return scan(std::max<Int64>(2, From + 1), Stop);
+        if (const Int64 c = scan(std::max<Int64>(2, From + 1), Last + 1))
+            return c;
+        return scan(2, std::min(Stop, Last + 1));
+    };
 
     struct TNext {
         Int64 At = -1;
         TListingStop Stop = TListingStop::Nothing;
         bool Taken = false;   // it is read of the listing (else it stops there)
         bool Proven = false;  // its subfolders, a long name left open or the tail's chain show it the listing's
+        Int64 Passed = 0;     // clusters others hold passed on the way (Stop Passed)
     };
     std::map<Int64, QByteArray> read;  // clusters read this round
     const auto bytesAt = [&](const TDriveInfo &d, Int64 c) -> const QByteArray & {
@@ -242,20 +321,28 @@ void TFAT::ReadOnListings()
             s.AllDeleted = e[i] == 0xE5 || std::all_of(e + i, e + i + 32, [](Byte c) { return c == 0; }) || e[i] == 0;
         return shown.emplace(x, s).first->second;
     };
+    // Long names left open by listings whose end is not shown, by checksum: a name's checksum
+    // proves a cluster a listing's only where no other such listing carries it (cameras give
+    // every folder the same short names).
+    std::map<int, int> openSums;
     // Whether listing q may go on in a cluster that shows s: its subfolders name no other folder,
     // a long name q left open goes on in it, it begins inside none q did not leave open, and a
     // deleted folder's holds no live entry. Proven: it shows q's (its subfolders or the long name).
-    const auto mayGoOn = [](const TPendingListing &q, const TShown &s, bool *Proven = nullptr) {
+    const auto mayGoOn = [&openSums](const TPendingListing &q, const TShown &s, bool *Proven = nullptr) {
         bool proven = s.Owner >= 0 && s.Owner == q.DotDot;
         bool may = s.Owner == -1 || proven;
+        const auto sumProves = [&] {
+            const auto it = openSums.find(q.OpenSum);
+            return it == openSums.end() || it->second <= 1;
+        };
         if (q.OpenSeq > 1) {
             const bool goesOn = s.Inside && s.Seq == q.OpenSeq - 1 && s.Sum == q.OpenSum;
             may = may && goesOn;
-            proven = proven || goesOn;
+            proven = proven || (goesOn && sumProves());
         } else if (q.OpenSeq == 1) {
             const bool goesOn = s.ShortSum == q.OpenSum;
             may = may && goesOn;
-            proven = proven || goesOn;
+            proven = proven || (goesOn && sumProves());
         } else {
             may = may && !s.Inside;
         }
@@ -264,8 +351,12 @@ void TFAT::ReadOnListings()
             *Proven = may && proven;
         return may;
     };
-    // A listing whose end was not shown: its folder's listing may go on anywhere.
+    // A listing whose end was not shown and that goes on from nowhere it stands (a deleted
+    // folder's that filled its first cluster, a live one stopped in part): its folder's listing
+    // may go on anywhere. A listing still read on contests only the cluster it would go on in
+    // from where it stands.
     const auto isOpen = [](const TPendingListing &q) { return !q.Live || !q.Done || q.Rest.InPart; };
+    const auto goesOnAnywhere = [](const TPendingListing &q) { return q.Live ? q.Done && q.Rest.InPart : !q.Done; };
 
     const auto nextOf = [&](const TPendingListing &p) -> TNext {
         const TDriveInfo &d = Drives.List[FDrive];
@@ -285,23 +376,33 @@ void TFAT::ReadOnListings()
                 return {-1, TListingStop::Ended, false, false};
         }
         int passed = 0;
+        Int64 lastPassed = -1;
         for (Int64 x = p.Last; passed <= kMaxPassed;) {
-            x = nextFree(x, p.Last, last);
+            x = p.EndMark ? nextOrphan(x, p.Last, last) : nextFree(x, p.Last, last);
             if (x == 0)
                 return {-1, TListingStop::Nothing, false, false};
             const QByteArray &b = bytesAt(d, x);
-            if (b.isEmpty())
+            if (b.isEmpty()) {
+                if (p.EndMark) {
+                    ++passed, lastPassed = x;
+                    continue;
+                }
                 return {x, TListingStop::Unread, false, false};
+            }
             const Byte *e = bytesOf(b);
             if (b.size() >= 64 && IsDotEntry({e, 32}) && IsDotDotEntry({e + 32, 32})) {
-                ++passed;  // another folder's first cluster
+                ++passed, lastPassed = x;  // another folder's first cluster
                 continue;
             }
             const bool entries = !beginsWithZeros(b) && HoldsFolderEntries({e, size_t(b.size())}, last);
+            if (p.EndMark && !entries) {
+                ++passed, lastPassed = x;  // a chain of file data whose entry is lost
+                continue;
+            }
             if (!entries && x < Int64(t.size()) && t[size_t(x)] != 0) {
                 // The start of a chain the table holds whose entry no folder read so far names: a
                 // file's (its entry may lie in this very listing's unread part), not the tail.
-                ++passed;
+                ++passed, lastPassed = x;
                 continue;
             }
             if (beginsWithZeros(b))
@@ -314,7 +415,7 @@ void TFAT::ReadOnListings()
                 // Another's: passed, and where its subfolders name a folder, that one's.
                 if (s.Owner >= 0)
                     given.emplace(x, s.Owner);
-                ++passed;
+                ++passed, lastPassed = x;
                 continue;
             }
             // A cluster found contested before stays so, unless it shows itself this listing's.
@@ -322,14 +423,18 @@ void TFAT::ReadOnListings()
                 return {x, TListingStop::Contested, false, false};
             return {x, TListingStop::Ended, true, proven};
         }
-        return {-1, TListingStop::Nothing, false, false};
+        return {lastPassed, TListingStop::Passed, false, false, passed};
     };
 
-    const auto finish = [&](TPendingListing &p, TListingStop Stop, Int64 At) {
+    const auto finish = [&](TPendingListing &p, TListingStop Stop, Int64 At, Int64 Passed = 0) {
+        // A listing that ended at an end mark and finds no tail of its own ended there.
+        if (p.EndMark && Stop == TListingStop::Nothing)
+            Stop = TListingStop::Ended;
         p.Done = true;
         p.Rest.Stop = Stop;
         p.Rest.StopAt = At;
-        p.Rest.InPart = Stop != TListingStop::Ended;
+        p.Rest.Passed = Passed;
+        p.Rest.InPart = Stop != TListingStop::Ended || p.Rest.Fault != TListingFault::None;
         KeepFolderRest(p);
     };
     // Reads cluster c as the next of p's listing (InOrder: where its read-on goes on; else a
@@ -376,15 +481,24 @@ void TFAT::ReadOnListings()
         // Every listing's next cluster, as the volume shows it.
         shown.clear();
         std::map<Int64, std::vector<TClaim>> claims;
+        openSums.clear();
+        for (const TPendingListing &q : FPending)
+            if (isOpen(q) && q.OpenSeq > 0)
+                ++openSums[q.OpenSum];
         for (size_t i = 0; i < FPending.size(); ++i) {
             if (!FPending[i].Live || FPending[i].Done)
                 continue;
             const TNext n = nextOf(FPending[i]);
             if (!n.Taken)
-                finish(FPending[i], n.Stop, n.At);
+                finish(FPending[i], n.Stop, n.At, n.Passed);
             else
                 claims[n.At].push_back({i, n, true});
         }
+        // Listings that may go on anywhere, as the round found them before anything is taken.
+        std::vector<size_t> anywhere;
+        for (size_t k = 0; k < FPending.size(); ++k)
+            if (goesOnAnywhere(FPending[k]))
+                anywhere.push_back(k);
         // Clusters whose subfolders show them the listing of a live folder whose chain broke.
         for (const auto &[c, owner] : given) {
             if (FWalkedClusters.count(Cardinal(c)))
@@ -412,8 +526,8 @@ void TFAT::ReadOnListings()
             if (proven.empty() && wanting.size() == 1) {
                 const TShown &s = shown.at(c);
                 bool others = false;
-                for (size_t k = 0; k < FPending.size() && !others; ++k)
-                    others = k != wanting.front() && isOpen(FPending[k]) && mayGoOn(FPending[k], s);
+                for (size_t j = 0; j < anywhere.size() && !others; ++j)
+                    others = anywhere[j] != wanting.front() && mayGoOn(FPending[anywhere[j]], s);
                 if (!others)
                     proven = wanting;
             }

@@ -183,6 +183,31 @@ TEST(FatDirEntry, LongNamesAreGluedOnlyToTheirShortEntry)
         EXPECT_EQ(LongNameFor(collected, c.entry), c.expected) << c.what;
     }
 
+    // A live entry's name is taken only whole: the parts that begin it, or its last ones,
+    // lost where a listing was read in pieces, leave the short name, and say so.
+    const std::vector<Entry> three = longNameParts(QStringLiteral("2023-06-24 Fireworks at the lake"), shortName);
+    ASSERT_EQ(three.size(), 3u);
+    struct CutCase {
+        const char *what;
+        std::vector<size_t> kept;  // which of the three parts, in the order met
+        QString expected;
+        bool cut;
+    } cuts[] = {
+        {"whole", {0, 1, 2}, QStringLiteral("2023-06-24 Fireworks at the lake"), false},
+        {"its beginning lost", {1, 2}, QString(), true},
+        {"its end lost", {0, 1}, QString(), true},
+        {"a part between lost", {0, 2}, QString(), true},
+        {"a stale beginning before the whole name", {0, 0, 1, 2}, QStringLiteral("2023-06-24 Fireworks at the lake"), false},
+    };
+    for (const CutCase &c : cuts) {
+        TLFNs collected;
+        for (const size_t k : c.kept)
+            collected.push_back(parse(three[k]).entry.Part);
+        bool cut = !c.cut;
+        EXPECT_EQ(LongNameFor(collected, live, &cut), c.expected) << c.what;
+        EXPECT_EQ(cut, c.cut) << c.what;
+    }
+
     // Orphan parts in front of another entry's parts: only the matching ones are used.
     TLFNs mixed;
     for (const Entry &part : longNameParts(QStringLiteral("Stale"), otherName))

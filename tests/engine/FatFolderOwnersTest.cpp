@@ -8,13 +8,18 @@
 //                              chain cut by a value that is no cluster, a listing read on into
 //                              a cluster that begins with zeros;
 //   make_fat_folder_slots.py   mtools volumes with a first entry past the volume, and a live
-//                              folder whose "." slot a deleted entry took.
+//                              folder whose "." slot a deleted entry took;
+//   make_fat_canon_chains.py   a camera's card of two photo folders, one value of a folder's
+//                              chain set wrong (into the other's listing, back into its own,
+//                              the end mark early, into free clusters or a photo's), or a
+//                              sector of its listing zeroed.
 // The script's record is the oracle. Every found file stands where it was planted, with its
 // planted bytes; no file or folder is found under a folder it was not planted in (those listed
 // apart, in lost and found, excepted); a planted file is missing only where its folder, or one
 // above it, is said read in part. The Sleuth Kit puts no file of these cards under a wrong
 // folder (it leaves out what it cannot place): every live file it lists is found at its path
-// too.
+// too. Where a folder's chain runs into another folder's listing, fls lists that folder's files
+// under both; those rows say so.
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundFileReader.h"
@@ -49,6 +54,10 @@ struct TOwnersCase {
     // The save's exit: 0 when no folder is said read in part and every file is written, 1
     // when a folder is said read in part; -1 either.
     int Exit;
+    // Two folders' chains cross: fls lists the clusters both hold as each folder's (the other
+    // folder's files at paths where none was planted). There a file fls lists need be found
+    // only where its folder is not said read in part.
+    bool FlsCrossed = false;
 };
 
 void PrintTo(const TOwnersCase &c, std::ostream *os) { *os << c.Script << ' ' << c.Layout; }
@@ -93,6 +102,35 @@ const TOwnersCase kCases[] = {
     {"make_fat_folder_owners.py", "zero-data", "DIR=30", "DIR", 1},
     // A live folder whose "." slot a deleted entry took is listed from its own chain.
     {"make_fat_folder_slots.py", "dot-reused", "A=all", "", 0},
+    // A camera's card: DCIM/100CANON and DCIM/101CANON of 100 photos each, each listing 62
+    // photos in its full first cluster (3 and 4) and 38 in a second that lies among the photos'
+    // bytes. Untouched, no folder is said read in part, also where a listing is full to its
+    // last cluster's end (100CANON of 62 photos).
+    {"make_fat_canon_chains.py", "healthy", "*=all", "", 0},
+    {"make_fat_canon_chains.py", "healthy-full", "*=all", "", 0},
+    // 100CANON's first cluster names 101CANON's second: a cluster two chains hold is neither
+    // folder's. Each is read up to it and said read in part; no 101CANON photo is listed under
+    // 100CANON. fls lists 101CANON's last 38 photos under both folders.
+    {"make_fat_canon_chains.py", "cross-listing", "DCIM/100CANON=62;DCIM/101CANON=62", "DCIM/100CANON|DCIM/101CANON", 1,
+     true},
+    // 100CANON's first cluster names itself: read once, said read in part.
+    {"make_fat_canon_chains.py", "loop", "DCIM/100CANON=62;DCIM/101CANON=all", "DCIM/100CANON", 1},
+    // The end mark after 100CANON's full first cluster: its cut-off tail (in use, named by no
+    // entry, beginning with its entries) is read, and the folder is whole.
+    {"make_fat_canon_chains.py", "end-early", "*=all", "", 0},
+    // The same with the tail's cluster reading as zeros: nothing shows where the full listing
+    // ends, and the folder is said read in part.
+    {"make_fat_canon_chains.py", "end-early-lost", "DCIM/100CANON=62;DCIM/101CANON=all", "DCIM/100CANON", 1},
+    // 100CANON's chain runs on into a free cluster of zeros, a deleted photo's bytes, or the
+    // middle of a live photo: nothing there is listed as an entry, and the folder is said read
+    // in part.
+    {"make_fat_canon_chains.py", "into-free", "DCIM/100CANON=62;DCIM/101CANON=all", "DCIM/100CANON", 1},
+    {"make_fat_canon_chains.py", "into-free-data", "DCIM/100CANON=62;DCIM/101CANON=all", "DCIM/100CANON", 1},
+    {"make_fat_canon_chains.py", "into-data", "DCIM/100CANON=62;DCIM/101CANON=all", "DCIM/100CANON", 1},
+    // The second sector of 100CANON's first cluster reads as zeros: the 70 photos named after
+    // it in the folder's own chain are listed (fls lists 84 of 100), and the folder is said
+    // read in part.
+    {"make_fat_canon_chains.py", "zero-sector", "DCIM/100CANON=84;DCIM/101CANON=all", "DCIM/100CANON", 1},
 };
 
 std::string caseName(const ::testing::TestParamInfo<TOwnersCase> &info)
@@ -261,9 +299,15 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
         if (e.Folder || e.Path.startsWith(u'$') || e.Path.endsWith(QLatin1String("(Volume Label Entry)")))
             continue;
         const QString key = LoosePathKey(e.Path);
+        if (c.FlsCrossed && !plantedAt.contains(key))
+            continue;
         // fls reads this card right: it names no file where none was planted.
         ASSERT_TRUE(plantedAt.contains(key)) << "fls lists " << e.Path.toStdString();
-        if (!planted[size_t(plantedAt.value(key))].Deleted) {
+        const TPlanted &p = planted[size_t(plantedAt.value(key))];
+        bool said = false;
+        for (QString above = folderOf(p.Path); c.FlsCrossed && !above.isEmpty() && !said; above = folderOf(above))
+            said = inPart.contains(above);
+        if (!p.Deleted && !said) {
             EXPECT_TRUE(found.contains(key)) << "fls lists " << e.Path.toStdString() << ", we do not";
         }
     }

@@ -96,23 +96,23 @@ const TFolderRestCase kCases[] = {
      "folder entries: its listing is read only in part, and files of it may be missing",
      true, "", -1, 0, 0, nullptr, nullptr, TFileDoubtKind::FolderInPart},
     // DIR (0x200, 0x201) and D2 (0x202, 0x203) made in the deleted photo G's clusters, both
-    // chains free from their first cluster, both first clusters full: either listing may go on
-    // in either second cluster, and nothing shows whose each is, so each folder is read in its
-    // first cluster and said read in part. G, read over all four, names each folder's first
-    // cluster with its bytes; each folder names G.
-    {"photos", 28,
-     "its chain ends at a free entry of the FAT (cluster 0x200, in both copies), and the listing of another folder "
-     "whose chain breaks may go on in the cluster after it as well: its listing is read only in part, and files of it "
-     "may be missing; bytes 0 to 511 lie in clusters that the deleted OLD/?.jpg is read from too",
-     true,
-     "written as it lies, but other files hold or claim its clusters: bytes 512 to 1023 lie in clusters that DIR's "
-     "listing is read from: its chain is free in both copies of the FAT; bytes 1536 to 2047 lie in clusters that D2's "
+    // chains free from their first cluster, both first clusters full: from where each stands,
+    // DIR would go on in 0x201 (0x202 is D2's first cluster) and D2 in 0x203, and no listing
+    // that may go on anywhere is left, so each reads its own second cluster. G, read over all
+    // four, names each folder with its bytes; each folder names G.
+    {"photos", 40,
+     "its chain ends at a free entry of the FAT (cluster 0x200, in both copies): its listing is read on as contiguous, "
+     "as the rest of a broken chain is, over 1 cluster from cluster 0x201, which holds folder entries; bytes 0 to 1023 "
+     "lie in clusters that the deleted OLD/?.jpg is read from too",
+     false,
+     "written as it lies, but other files hold or claim its clusters: bytes 512 to 1535 lie in clusters that DIR's "
+     "listing is read from: its chain is free in both copies of the FAT; bytes 1536 to 2559 lie in clusters that D2's "
      "listing is read from: its chain is free in both copies of the FAT",
      512, 0x200, 2048, "D2",
-     "its chain ends at a free entry of the FAT (cluster 0x202, in both copies), and the listing of another folder "
-     "whose chain breaks may go on in the cluster after it as well: its listing is read only in part, and files of it "
-     "may be missing; bytes 0 to 511 lie in clusters that the deleted OLD/?.jpg is read from too",
-     TFileDoubtKind::FolderInPart},
+     "its chain ends at a free entry of the FAT (cluster 0x202, in both copies): its listing is read on as contiguous, "
+     "as the rest of a broken chain is, over 1 cluster from cluster 0x203, which holds folder entries; bytes 0 to 1023 "
+     "lie in clusters that the deleted OLD/?.jpg is read from too",
+     TFileDoubtKind::FolderListing},
     // Each folder's listing ends in its first cluster, whose chain is free: nothing is read on,
     // but G, read over both, names each folder with its bytes, and each folder names G.
     {"photos-one", 20, "bytes 0 to 511 lie in clusters that the deleted OLD/?.jpg is read from too", false,
