@@ -202,10 +202,11 @@ public:
     // read through its own chain there. Empty when neither.
     QString CopiesDifferDoubt(const TFile &aFile) const;
     // What a live file must say whose chain both copies break before its size (a free entry,
-    // a reserved value, a value past the volume: the rest is read as contiguous), or that runs
-    // into another live chain, or that another live chain runs into; and a file whose entry is
-    // live but whose first cluster both copies have free (listed and read as deleted). Empty
-    // when none of these.
+    // a reserved value, a value past the volume: the rest is read as contiguous), or whose
+    // chain reaches its size in a cluster both copies have free (e_uFATChainIntoFree.h), or
+    // that runs into another live chain, or that another live chain runs into; and a file
+    // whose entry is live but whose first cluster both copies have free (listed and read as
+    // deleted). Empty when none of these.
     QString BrokenChainDoubt(const TFile &aFile) const;
     // What a live folder read on past its broken chain must say (TFolderRest): where its chain
     // breaks, over how many clusters its listing is read on, where and why the read-on stopped

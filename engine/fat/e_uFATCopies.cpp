@@ -6,6 +6,7 @@
 #include "engine/e_uFiles.h"
 #include "engine/e_uFoundPaths.h"
 #include "engine/fat/e_uFAT.h"
+#include "engine/fat/e_uFATChainIntoFree.h"
 #include "engine/fat/e_uFATClaims.h"
 #include "engine/fat/e_uFATLiveOwners.h"
 #include "engine/fat/e_uFATReadFrom.h"
@@ -516,21 +517,40 @@ QString TFAT::BrokenChainDoubt(const TFile &aFile) const
             }
             return Int64(-1);
         };
+        // Its chain reached its size in a cluster the table has free (a value of it led there,
+        // or that cluster's entry was lost): written from it, as a chain that breaks there
+        // before its size is, and named for it.
+        QString intoFree;
+        Int64 taken = 0;
+        for (const TRun &r : runs)
+            taken += Int64(r.Count);
+        if (cb > 0 && taken > 1 && taken == (f.aSize + cb - 1) / cb) {
+            const Int64 last = Int64(runs.back().First) + runs.back().Count - 1;
+            if (FATChainEndsInFree(d, last))
+                intoFree = QStringLiteral("its chain leads into cluster 0x%1, its last, which the FAT has free%2: from "
+                                          "byte %3 on it may hold other data")
+                               .arg(QString::number(last, 16), otherCopyHolds(OtherCopyEnd(d, last), TChainEnd::Free))
+                               .arg((taken - 1) * cb);
+        }
+        const auto with = [&](const QString &Line) {
+            return intoFree.isEmpty() ? Line : intoFree + QLatin1String("; ") + Line;
+        };
         // Its chain runs into another live chain: the first of its clusters another holds.
         for (const TRun &r : runs)
             for (const TClusterOwners::TPart &p : owners.Owners.PartsIn(r.First, r.Count))
                 if (p.Owner != aFile.Id)
-                    return QStringLiteral("its chain runs into that of %1 at cluster 0x%2: from byte %3 on it is written "
-                                          "from the clusters that file holds")
-                        .arg(FATOwnerPath(drive, p.Owner), QString::number(p.First, 16))
-                        .arg(byteOf(p.First));
+                    return with(QStringLiteral("its chain runs into that of %1 at cluster 0x%2: from byte %3 on it is "
+                                               "written from the clusters that file holds")
+                                    .arg(FATOwnerPath(drive, p.Owner), QString::number(p.First, 16))
+                                    .arg(byteOf(p.First)));
         // Another live chain runs into its own.
         for (const TFATLiveOwners::TJoin &j : owners.Joins)
             if (j.Owner == aFile.Id && byteOf(j.Cluster) >= 0)
-                return QStringLiteral("the chain of %1 runs into its own at cluster 0x%2: from byte %3 on that file is "
-                                      "written from the same clusters")
-                    .arg(FATOwnerPath(drive, j.Joiner), QString::number(j.Cluster, 16))
-                    .arg(byteOf(j.Cluster));
+                return with(QStringLiteral("the chain of %1 runs into its own at cluster 0x%2: from byte %3 on that file "
+                                           "is written from the same clusters")
+                                .arg(FATOwnerPath(drive, j.Joiner), QString::number(j.Cluster, 16))
+                                .arg(byteOf(j.Cluster)));
+        return intoFree;
     } catch (...) {
     }
     return {};

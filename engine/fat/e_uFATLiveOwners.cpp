@@ -5,6 +5,7 @@
 #include "engine/e_uFoundPaths.h"
 #include "engine/fat/e_uFAT.h"
 #include "engine/fat/e_uFATBootSector.h"
+#include "engine/fat/e_uFATChainIntoFree.h"
 
 #include <algorithm>
 #include <optional>
@@ -23,8 +24,8 @@ struct TBroken {
 // Adds a chain to the map as runs of consecutive clusters, as its data is read, stopping at
 // its end, at a value that names no data cluster, or at a cluster an earlier chain (or this
 // one) walked. Need: the clusters a file's size takes (-1: a folder, whose chain has no size).
-// Notes where the chain ran into another, and the file when it went on in the other copy or
-// ended short.
+// Notes where the chain ran into another, and the file when it went on in the other copy,
+// ended short, or ended in a cluster the table has free.
 // The first pass (TableHeld null) walks the table alone from First: where the table breaks
 // the chain and the other copy may go on, it leaves it in Broken and gives true. The second
 // goes on from Broken's cluster (First, with Taken clusters walked) through the other copy
@@ -97,6 +98,9 @@ bool addChain(const TDriveInfo &d, Int64 First, Int64 Need, Int64 Taken, std::in
         }
         ask = false;
         const TChainWant want = Need < 0 ? TChainWant::Folder : n < Need ? TChainWant::More : TChainWant::Enough;
+        // A file's chain that reached its size in a cluster both copies have free (a value led
+        // into it): TFAT::BrokenChainDoubt names it.
+        noted = noted || (n == Need && n > 1 && FATChainEndsInFree(d, c));
         if (!TableHeld) {
             // Where LiveNext would ask the other copy, the chain waits for the second pass.
             if (Broken && want != TChainWant::Enough

@@ -96,8 +96,9 @@ struct TFATLiveOwners {
     };
     std::vector<TJoin> Joins;
     // The live files whose chain took a value from the other copy, ends before their size,
-    // runs into another or is run into (sorted ids): the only ones TFAT::BrokenChainDoubt and
-    // TFAT::CopiesDifferDoubt have anything to say of.
+    // reaches it in a cluster the table has free (FATChainEndsInFree), runs into another or is
+    // run into (sorted ids): the only ones TFAT::BrokenChainDoubt and TFAT::CopiesDifferDoubt
+    // have anything to say of.
     std::vector<std::int64_t> Noted;
 };
 

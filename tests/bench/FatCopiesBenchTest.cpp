@@ -1,10 +1,11 @@
 // plendor-bench analyse and recover on cards whose FAT copies disagree (made at test time by
-// tests/fixtures/make_fat_copies.py, make_fat_stale.py, make_fat_copy_leads.py and
-// make_fat_crossings.py): the live files stay live and are written with their own bytes where a
-// copy holds their chain, a deleted file whose chain only the second copy still holds is
-// written from it, one whose start a live chain reaches only through the other copy is written
-// too, one read from the clusters a live entry is read from as contiguous names it, and each is
-// named on a line of its own.
+// tests/fixtures/make_fat_copies.py, make_fat_stale.py, make_fat_copy_leads.py,
+// make_fat_crossings.py and make_fat_chain_into_free.py): the live files stay live and are
+// written with their own bytes where a copy holds their chain, a deleted file whose chain only
+// the second copy still holds is written from it, one whose start a live chain reaches only
+// through the other copy is written too, one read from the clusters a live entry is read from
+// as contiguous names it, a live file whose chain leads into a cluster both copies have free is
+// written from it, and each is named on a line of its own.
 #include "tests/bench/BenchRun.h"
 #include "tests/support/SleuthKit.h"
 #include "tests/support/TestSupport.h"
@@ -64,6 +65,13 @@ const TBenchCopiesCase kCases[] = {
     {"make_fat_crossings.py", "free-start", "DCIM/D.BIN", "DCIM/_.bin", 0, " 0 not in full",
      "DCIM/_.bin: written as it lies, but other files hold or claim its clusters: bytes 102400 to 159231 lie in "
      "clusters that DCIM/L.bin is read from as contiguous: its chain is free from its first cluster in both copies",
+     false},
+    // A photo of two clusters whose first cluster's value names a free cluster in both copies:
+    // written from its chain (the free cluster's zeros), exit 0, and named on a line.
+    {"make_fat_chain_into_free.py", "fat16", "DCIM/100CANON/IMG_0001.JPG", "DCIM/100CANON/IMG_0001.jpg", 0,
+     " 0 not in full",
+     "DCIM/100CANON/IMG_0001.jpg: its chain leads into cluster 0x58, its last, which the FAT has free, in both "
+     "copies: from byte 2048 on it may hold other data",
      false},
 };
 
