@@ -6,6 +6,7 @@
 // itself or an ancestor is skipped), so every entry is listed once and the walk ends
 // whatever the volume holds.
 #include "engine/fat/e_uFAT.h"
+#include "engine/fat/e_uFATChainIntoFree.h"
 
 #include "_shared_units/units/uPump.h"
 #include "engine/e_uDeletedData.h"
@@ -284,18 +285,6 @@ bool TFAT::ListCluster(const QByteArray &Bytes, Int64 Parent, bool First, bool R
 
 namespace {
 
-// The table has cluster c free, and so has the other copy where there is one (asked only then:
-// a sound chain never reads it).
-bool freeInBothCopies(const TFAT &fat, const TDriveInfo &d, Int64 c)
-{
-    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
-    const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
-    if (c < 0 || c >= Int64(t.size()) || (t[size_t(c)] & mask) != 0)
-        return false;
-    const std::optional<Cardinal> other = fat.OtherCopyEntry(d, c);
-    return !other || (*other & mask) == 0;
-}
-
 // The first entry after the entry of zeros at Zero that is not all zeros, where a live short
 // entry lies at or after it in Bytes; -1 where none does.
 Int64 liveEntryAfter(const QByteArray &Bytes, Int64 Zero)
@@ -409,7 +398,7 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
             // enough. The check of both is for a deleted folder's freed cluster, which a newer
             // folder or file may hold.
             const bool chainGiven = live && !root && First.size() >= 64
-                && !freeInBothCopies(*this, d, F)
+                && !FATChainEndsInFree(d, F)
                 && HoldsFolderEntries({p, size_t(First.size())}, FATLastDataCluster(d));
             if (!live || root || First.size() < 64 || !(IsDotDotEntry({p + 32, 32}) || chainGiven)) {
                 // Nothing of it can be listed: it is named as a folder read only in part.
@@ -442,7 +431,7 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
             rest.Runs.push_back({c, 1});
         if (live && !freeInTable) {
             const TDriveInfo &d = Drives.List[FDrive];
-            freeInTable = freeInBothCopies(*this, d, c);
+            freeInTable = FATChainEndsInFree(d, c);
         }
         // The listing, and where an entry of zeros ended it but live entries follow in its own
         // chain (a sector of it zeroed), those too: it is then read only in part.
@@ -532,7 +521,7 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
                 if (fault == TListingFault::None) {
                     // A cluster the table has free that holds its entries is its own, whose
                     // entry was freed (its chain breaks there); one of zeros is none of it.
-                    const bool freeNext = freeInBothCopies(*this, dr, next);
+                    const bool freeNext = FATChainEndsInFree(dr, next);
                     bytes = ReadClusters(dr, next, 1);
                     const Byte *e = bytesOf(bytes);
                     const bool zeros = bytes.size() >= 32 && std::all_of(e, e + 32, [](Byte b) { return b == 0; });
