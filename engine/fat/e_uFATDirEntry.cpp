@@ -53,6 +53,19 @@ Byte ShortNameChecksum(std::span<const Byte> name11)
     return sum;
 }
 
+Byte ShortNameFirstByte(std::span<const Byte> name11, Byte CheckSum)
+{
+    // Each step of the checksum turns the sum right by one bit and adds a byte, so it is undone
+    // by taking the byte off and turning the sum left. Undone from byte 10 down to byte 1, what
+    // is left is the sum after byte 0, which is byte 0 itself (the sum starts at 0).
+    Byte sum = CheckSum;
+    for (size_t i = std::min<size_t>(name11.size(), 11); i-- > 1;) {
+        const Byte before = Byte(sum - name11[i]);
+        sum = Byte((before << 1) | (before >> 7));
+    }
+    return sum;
+}
+
 bool IsDotEntry(std::span<const Byte> e)
 {
     return e.size() >= 11 && e[0] == '.' && std::all_of(e.begin() + 1, e.begin() + 11, [](Byte b) { return b == ' '; });
@@ -184,23 +197,17 @@ QString LongNameFor(const TLFNs &parts, std::span<const Byte> entry, bool *Cut)
         *Cut = false;
     if (parts.empty() || entry.size() < 11)
         return {};
-    Byte target = ShortNameChecksum(entry);
+    Byte target;
     if (entry[0] == 0xE5 || entry[0] == 0x00) {
         // The first name byte is gone. The checksum is a one-to-one function of it, so the
         // parts' checksum names exactly one first byte: take the parts when it is one a
         // short name can begin with.
         const int wanted = parts.back().CheckSum;
-        Byte name[11];
-        std::copy(entry.begin(), entry.begin() + 11, name);
-        bool found = false;
-        for (int c = 0; c < 256 && !found; ++c) {
-            name[0] = Byte(c);
-            if (ShortNameChecksum(name) == wanted && canBeginShortName(Byte(c)))
-                found = true;
-        }
-        if (!found)
+        if (wanted < 0 || wanted > 0xFF || !canBeginShortName(ShortNameFirstByte(entry, Byte(wanted))))
             return {};
         target = Byte(wanted);
+    } else {
+        target = ShortNameChecksum(entry);
     }
     if (entry[0] != 0xE5 && entry[0] != 0x00) {
         // A live entry: the parts with its checksum, met last to first, must count up from 1

@@ -46,6 +46,10 @@ TParsedDirEntry ParseDirEntry(std::span<const Byte> entry, bool LabelMode, TFile
 // The checksum of an 11-byte short name that its long-name parts carry.
 Byte ShortNameChecksum(std::span<const Byte> name11);
 
+// The one first byte that gives a short name whose bytes 1 to 10 are those of name11 the
+// checksum CheckSum (name11[0] is not read).
+Byte ShortNameFirstByte(std::span<const Byte> name11, Byte CheckSum);
+
 // The long name of a short entry from the parts collected before it (in the order they
 // were met), or an empty text. Only parts whose checksum matches the short name are used.
 // For a deleted entry the first byte of the short name is lost; the checksum then decides

@@ -217,6 +217,88 @@ TEST(FatDirEntry, LongNamesAreGluedOnlyToTheirShortEntry)
     EXPECT_EQ(LongNameFor(mixed, live), QStringLiteral("Foo file.txt"));
 }
 
+// A deleted entry has lost its first byte; the checksum its long-name parts carry names it.
+// The parts are taken only where that byte is one a short name can begin with, and only
+// the parts with the checksum of the last part met before the entry.
+TEST(FatDirEntry, DeletedEntryTakesTheFirstByteItsPartsName)
+{
+    const char *rest = "OOFIL~1TXT";  // bytes 1 to 10 of every short name below
+    const auto named = [&](Byte first) {
+        std::array<char, 12> n{};
+        n[0] = char(first);
+        std::memcpy(n.data() + 1, rest, 11);
+        return n;
+    };
+    const QString text = QStringLiteral("Foo file.txt");
+
+    struct Case {
+        const char *what;
+        Byte first;  // the byte the short name had when its parts were written
+        bool taken;
+    } cases[] = {
+        {"a capital", 'F', true},
+        {"a digit", '1', true},
+        {"an underscore", '_', true},
+        {"a tilde", '~', true},
+        {"an OEM letter (0x8E)", 0x8E, true},
+        {"0xFF", 0xFF, true},
+        {"a lower-case letter", 'f', false},
+        {"0xE5, the deletion mark", 0xE5, false},
+        {"0x05, the mark of a name beginning with 0xE5", 0x05, false},
+        {"0x00", 0x00, false},
+        {"a space", ' ', false},
+        {"a plus", '+', false},
+        {"a dot", '.', false},
+        {"DEL (0x7F)", 0x7F, false},
+    };
+    for (const Case &c : cases) {
+        const auto name = named(c.first);
+        TLFNs parts;
+        for (const Entry &part : longNameParts(text, name.data(), true))
+            parts.push_back(parse(part).entry.Part);
+        for (const Byte mark : {Byte(0xE5), Byte(0x00)}) {
+            Entry e = shortEntry(name.data(), 0x20, 5, 3);
+            e[0] = mark;
+            EXPECT_EQ(LongNameFor(parts, e), c.taken ? text : QString()) << c.what << ", first byte now " << int(mark);
+        }
+    }
+
+    // Parts whose checksums disagree: the last part met decides. Beside "?OOFIL~1TXT" the
+    // checksum of "B       TXT" names 0x0E (no character a name begins with), that of
+    // "OTHER   TXT" names 'P' (so those parts are taken, as the entry's own would be).
+    const auto own = longNameParts(text, named('F').data(), true);
+    const auto noName = longNameParts(QStringLiteral("B name.txt"), "B       TXT", true);
+    const auto other = longNameParts(QStringLiteral("Other name.txt"), "OTHER   TXT", true);
+    struct Mixed {
+        const char *what;
+        std::vector<std::vector<Entry>> met;
+        QString expected;
+    } mixed[] = {
+        {"stale parts, then its own", {noName, own}, text},
+        {"its own, then parts naming 0x0E", {own, noName}, QString()},
+        {"its own, then parts naming 'P'", {own, other}, QStringLiteral("Other name.txt")},
+    };
+    Entry deleted = shortEntry(named('F').data(), 0x20, 5, 3);
+    deleted[0] = 0xE5;
+    for (const Mixed &m : mixed) {
+        TLFNs parts;
+        for (const auto &run : m.met)
+            for (const Entry &part : run)
+                parts.push_back(parse(part).entry.Part);
+        EXPECT_EQ(LongNameFor(parts, deleted), m.expected) << m.what;
+    }
+
+    // The first byte is worked out from the checksum, for every byte and names of any bytes.
+    for (const char *other11 : {"FOOFIL~1TXT", "\x01\xFF\x80 \x7F" "ABCDEF", "IMG_0001JPG"}) {
+        Byte name11[11];
+        std::memcpy(name11, other11, 11);
+        for (int first = 0; first < 256; ++first) {
+            name11[0] = Byte(first);
+            EXPECT_EQ(ShortNameFirstByte(name11, ShortNameChecksum(name11)), first) << other11;
+        }
+    }
+}
+
 TEST(FatBootSector, ChecksEveryValueBeforeUse)
 {
     // A FAT16 volume: 512-byte sectors, 4 per cluster, 1 reserved, 2 FATs of 40 sectors
