@@ -135,7 +135,26 @@ void TFAT::AnalyseSystem(int aDriveNumber)
             }
             return HoldsFolderEntries({bytesOf(root), size_t(root.size())}, FATLastDataCluster(d));
         };
-        const bool bothZeros = used > 0 && zeros(fat) && (d.FATInfo.FATCount < 2 || zeros(second))
+        // So is a table whose first entry alone is 0, its second the end mark a FAT begins with
+        // (a writer that leaves the media byte out: fusefat's FAT12): the table is where the
+        // boot sector puts it.
+        const auto mediaLeftOut = [&](const QByteArray &s) {
+            if (s.size() < 8)
+                return false;
+            const Byte *b = bytesOf(s);
+            switch (d.DriveSystem) {
+            case dsFAT12:
+                return b[0] == 0 && (b[1] & 0x0F) == 0 && (b[1] >> 4 | b[2] << 4) == 0xFFF;
+            case dsFAT16:
+                return b[0] == 0 && b[1] == 0 && (Cardinal(b[2] | b[3] << 8) | 0xC000) == 0xFFFF;
+            default:
+                return (b[0] | b[1] | b[2] | (b[3] & 0x0F)) == 0
+                    && ((Cardinal(b[4] | b[5] << 8 | b[6] << 16) | Cardinal(b[7] & 0x0F) << 24) | 0x0C000000) == 0x0FFFFFFF;
+            }
+        };
+        const bool bothZeros = used > 0
+            && ((zeros(fat) && (d.FATInfo.FATCount < 2 || zeros(second)))
+                || (mediaLeftOut(fat) && (d.FATInfo.FATCount < 2 || mediaLeftOut(second))))
             && ImpossibleEntries(d, d.FATInfo.FATTable) * 64 <= Int64(used) && rootHoldsEntries();
         if (fat.size() >= 2 && !beginsAsFAT(fat) && !secondBegins && !bothZeros)
             problem = QStringLiteral("its FAT at sector %1, where %2 puts it, does not begin as a FAT does (with a "

@@ -207,6 +207,9 @@ const TOwnersCase kCases[] = {
     // root's listing holds entries, so the zeros are damage, not a FAT where none lies; the
     // volume is read, each file whose chain was in that sector read as contiguous.
     {"make_fat_listing_zeros.py", "fat32-fat-zeroed", "*=all", "", 0},
+    // A FAT12 table whose first entry is 0 in both copies (its media byte left out), the rest
+    // whole: the table is where the boot sector puts it, and the card is read whole and quiet.
+    {"make_fat_listing_zeros.py", "fat12-media-zero", "*=all", "", 0},
 };
 
 std::string caseName(const ::testing::TestParamInfo<TOwnersCase> &info)
