@@ -119,14 +119,43 @@ void TFAT::AnalyseSystem(int aDriveNumber)
             : QByteArray();
         const bool secondBegins = beginsAsFAT(second);
         // A first sector of zeros in both copies, where the rest of the table holds chains that
-        // fit the volume (the root's cluster in use, values that name its clusters or end a
-        // chain), is what a bad or wiped sector leaves, not a sign of a wrong layout; over bytes
-        // that are no table it is the wrong layout it looks like.
+        // fit the volume (values that name its clusters or end a chain) and the root's listing
+        // holds folder entries, is what a bad or wiped sector leaves, not a sign of a wrong
+        // layout; over bytes that are no table, or beside a root of zeros, it is the wrong
+        // layout it looks like. The root is asked by its listing: its table entry (FAT32's
+        // root cluster) lies in the zeros.
         const auto zeros = [](const QByteArray &s) { return std::all_of(s.begin(), s.end(), [](char c) { return c == 0; }); };
-        const bool rootInUse = d.DriveSystem != dsFAT32
-            || (d.FATInfo.RootDirFirstCluster < d.FATInfo.FATTable.size() && d.FATInfo.FATTable[d.FATInfo.RootDirFirstCluster] != 0);
-        const bool bothZeros = used > 0 && zeros(fat) && (d.FATInfo.FATCount < 2 || zeros(second)) && rootInUse
-            && ImpossibleEntries(d, d.FATInfo.FATTable) * 64 <= Int64(used);
+        const auto rootHoldsEntries = [&] {
+            QByteArray root;
+            if (d.DriveSystem == dsFAT32) {
+                if (FATIsDataCluster(d, d.FATInfo.RootDirFirstCluster))
+                    root = ReadClusters(d, d.FATInfo.RootDirFirstCluster, 1);
+            } else if (d.FATInfo.RootDirMaxFiles > 0) {
+                root = ReadVolumeSectors(d, d.FATInfo.RootDirFirstSector, 1);
+            }
+            return HoldsFolderEntries({bytesOf(root), size_t(root.size())}, FATLastDataCluster(d));
+        };
+        // So is a table whose first entry alone is 0, its second the end mark a FAT begins with
+        // (a writer that leaves the media byte out: fusefat's FAT12): the table is where the
+        // boot sector puts it.
+        const auto mediaLeftOut = [&](const QByteArray &s) {
+            if (s.size() < 8)
+                return false;
+            const Byte *b = bytesOf(s);
+            switch (d.DriveSystem) {
+            case dsFAT12:
+                return b[0] == 0 && (b[1] & 0x0F) == 0 && (b[1] >> 4 | b[2] << 4) == 0xFFF;
+            case dsFAT16:
+                return b[0] == 0 && b[1] == 0 && (Cardinal(b[2] | b[3] << 8) | 0xC000) == 0xFFFF;
+            default:
+                return (b[0] | b[1] | b[2] | (b[3] & 0x0F)) == 0
+                    && ((Cardinal(b[4] | b[5] << 8 | b[6] << 16) | Cardinal(b[7] & 0x0F) << 24) | 0x0C000000) == 0x0FFFFFFF;
+            }
+        };
+        const bool bothZeros = used > 0
+            && ((zeros(fat) && (d.FATInfo.FATCount < 2 || zeros(second)))
+                || (mediaLeftOut(fat) && (d.FATInfo.FATCount < 2 || mediaLeftOut(second))))
+            && ImpossibleEntries(d, d.FATInfo.FATTable) * 64 <= Int64(used) && rootHoldsEntries();
         if (fat.size() >= 2 && !beginsAsFAT(fat) && !secondBegins && !bothZeros)
             problem = QStringLiteral("its FAT at sector %1, where %2 puts it, does not begin as a FAT does (with a "
                                      "media byte, F0 to FF, and FF)")
@@ -285,19 +314,34 @@ bool TFAT::ListCluster(const QByteArray &Bytes, Int64 Parent, bool First, bool R
 
 namespace {
 
-// The first entry after the entry of zeros at Zero that is not all zeros, where a live short
-// entry lies at or after it in Bytes; -1 where none does.
-Int64 liveEntryAfter(const QByteArray &Bytes, Int64 Zero)
+bool zeroEntry(const Byte *e)
+{
+    return std::all_of(e, e + 32, [](Byte b) { return b == 0; });
+}
+
+// Where a listing goes on after the entry of zeros at Zero in Bytes (-1: Bytes goes on from a
+// stretch of zeros before it), as it does after a lost sector, which reads as zeros whole: the
+// zeros fill every sector from Zero to the first entry that is not all zeros, which begins a
+// sector, and a live short entry naming a data cluster lies at or after it (Live gets it).
+// -1 where none does: stale entries of an older listing after the zeros that end a listing
+// partway through a sector (a writer that cleared only a new folder's first sector) are none
+// of it.
+Int64 entryAfterLostSectors(const QByteArray &Bytes, Int64 Zero, Int64 PerSector, Int64 &Live)
 {
     Int64 first = -1;
     for (Int64 i = Zero + 1; (i + 1) * 32 <= Bytes.size(); ++i) {
         const Byte *e = bytesOf(Bytes) + i * 32;
-        if (std::all_of(e, e + 32, [](Byte b) { return b == 0; }))
-            continue;
-        if (first < 0)
+        if (first < 0) {
+            if (zeroEntry(e))
+                continue;
+            if (i % PerSector != 0)
+                return -1;
             first = i;
-        if (e[0] != 0xE5 && e[0] != 0 && e[11] != 0x0F && (e[11] & 0x08) == 0 && e[0] != '.')
+        }
+        if (e[0] != 0xE5 && e[0] != 0 && e[11] != 0x0F && (e[11] & 0x08) == 0 && e[0] != '.' && entryCluster(e) >= 2) {
+            Live = i;
             return first;
+        }
     }
     return -1;
 }
@@ -343,17 +387,39 @@ void TFAT::ChainFault(TPendingListing &p, TListingFault Fault, Int64 At, Int64 T
 bool TFAT::EntriesAfterZeros(const TDriveInfo &d, Cardinal c, const QByteArray &Bytes, Int64 Zero, Cardinal &ResumeAt,
                              QByteArray &ResumeBytes, Int64 &ResumeEntry)
 {
+    // The zeros begin a sector, as a lost one's do; a listing that ends in zeros partway
+    // through a sector ends there.
+    const Int64 perSector = d.BytesPerSector / 32;
+    if (perSector <= 0 || Zero % perSector != 0)
+        return false;
+    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+    const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
+    // The first live entry after them names a cluster the table has in use: entries an older
+    // listing left (a root a format cleared in part) name clusters the format freed.
+    const auto inUse = [&](const QByteArray &b, Int64 live) {
+        const Int64 first = entryCluster(bytesOf(b) + live * 32) & (d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFF);
+        if (!FATIsDataCluster(d, first) || first >= Int64(t.size()))
+            return false;
+        if ((t[size_t(first)] & mask) != 0)
+            return true;
+        const std::optional<Cardinal> other = OtherCopyEntry(d, first);
+        return other && (*other & mask) != 0;
+    };
     // In the same cluster: a zeroed sector of a listing whose later sectors hold entries.
-    if (const Int64 k = liveEntryAfter(Bytes, Zero); k >= 0) {
+    Int64 live = -1;
+    if (const Int64 k = entryAfterLostSectors(Bytes, Zero, perSector, live); k >= 0) {
+        if (!inUse(Bytes, live))
+            return false;
         ResumeAt = c;
         ResumeBytes = Bytes;
         ResumeEntry = k;
         return true;
     }
     // In the next cluster its own chain gives (a whole cluster of it zeroed, or its last
-    // sector), where that chain holds: named by this cluster alone, in use, walked by no one.
-    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
-    const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
+    // sectors), where that chain holds: named by this cluster alone, in use, walked by no one.
+    for (Int64 i = Zero + 1; (i + 1) * 32 <= Bytes.size(); ++i)
+        if (!zeroEntry(bytesOf(Bytes) + i * 32))
+            return false;
     if (c >= t.size())
         return false;
     const Cardinal v = t[c] & mask;
@@ -366,13 +432,9 @@ bool TFAT::EntriesAfterZeros(const TDriveInfo &d, Cardinal c, const QByteArray &
     const Byte *e = bytesOf(next);
     if (IsDotEntry({e, 32}))
         return false;
-    // Its first entries may be zeros too (the stretch goes on); a live entry after them.
-    Int64 k = -1;
-    if (!std::all_of(e, e + 32, [](Byte b) { return b == 0; }))
-        k = HoldsFolderEntries({e, size_t(next.size())}, FATLastDataCluster(d)) ? 0 : -1;
-    else
-        k = liveEntryAfter(next, 0);
-    if (k < 0 || (k == 0 && liveEntryAfter(next, -1) < 0))
+    // Its first sectors may be zeros too (the stretch goes on); a live entry after them.
+    const Int64 k = entryAfterLostSectors(next, -1, perSector, live);
+    if (k < 0 || (k == 0 && !HoldsFolderEntries({e, size_t(next.size())}, FATLastDataCluster(d))) || !inUse(next, live))
         return false;
     ResumeAt = v;
     ResumeBytes = std::move(next);
@@ -421,6 +483,9 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
     QByteArray buf = First;
     Cardinal c = F;
     Int64 from = 0;  // the entry of c the listing goes on from
+    // Whether it goes on from there after a stretch of zeros: a short entry there made from a
+    // long name had its long name's parts in the sectors lost, and says so.
+    bool afterZeros = false;
     for (int n = 0; n < kMaxChainClusters; ++n) {
         if (!FWalkedClusters.insert(c).second)
             break;  // this cluster was walked already (a looping or cross-linked chain)
@@ -438,7 +503,9 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
         bool ended = false, moved = false;
         for (;;) {
             Int64 zeroAt = -1;
+            FClusterStart = afterZeros;
             ended = ListCluster(buf, parent, n == 0 && from == 0 && c == F, root, from, &zeroAt);
+            FClusterStart = afterZeros = false;
             from = 0;
             if (!ended || !live || !blnAnalysing || Drives.IsWrongNumber(FDrive) || zeroAt < 0)
                 break;
@@ -454,6 +521,7 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
             }
             FParts.clear();
             from = entry;
+            afterZeros = true;
             if (at == c)
                 continue;
             // In the next cluster of its chain, listed from that entry on.

@@ -127,6 +127,11 @@ const TFieldCase kCases[] = {
     // root after them: the rest of the table is no table, and the volume is refused, not read
     // as an empty one.
     {"fat16-over-data", "where the boot sector puts it, does not begin as a FAT does"},
+    // The FAT placed half a FAT's size on: it begins in the first copy's tail of zeros and
+    // holds the second copy's chains after them, and the root read there is zeros. A table
+    // whose first sector is zeros is taken for a damaged one only beside a root that holds
+    // entries: this volume is refused, not read as an empty one.
+    {"fat16-reserved-tail", "where the boot sector puts it, does not begin as a FAT does"},
     // FAT16 keeps no backup.
     {"fat16-fatsize-0", "the boot sector gives the FAT a size of 0 sectors"},
     {"fat16-reserved-0", "the boot sector reserves no sectors"},

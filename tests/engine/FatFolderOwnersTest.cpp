@@ -19,11 +19,15 @@
 //   make_fat_canon_chains.py   a camera's card of two photo folders, one value of a folder's
 //                              chain set wrong (into the other's listing, back into its own,
 //                              the end mark early, into free clusters or a photo's), or a
-//                              sector of its listing zeroed.
+//                              sector of its listing zeroed;
+//   make_fat_listing_zeros.py  listings that end in zeros partway through a sector with an
+//                              older listing's entries after them, a lost sector of a listing
+//                              of long names, a FAT32 table whose first sector is zeros.
 // The script's record is the oracle. Every found file stands where it was planted, with its
 // planted bytes; no file or folder is found under a folder it was not planted in (those listed
 // apart, in lost and found, excepted), nor under a name that was never on the card (a folder's
-// short name only where the folder says its long name could not be read whole); a planted file
+// short name only where the folder says its long name could not be read whole, and so a file's
+// where the record gives its short name); a planted file
 // is missing only where its folder, or one above it, is said read in part. The Sleuth Kit puts
 // no file of these cards under a wrong folder (it leaves out what it cannot place), but for a
 // deleted folder's, whose first cluster it reads as that folder's listing: every live file it
@@ -68,10 +72,12 @@ struct TOwnersCase {
     // The save's exit: 0 when no folder is said read in part and every file is written, 1
     // when a folder is said read in part; -1 either.
     int Exit;
-    // Two folders' chains cross: fls lists the clusters both hold as each folder's (the other
-    // folder's files at paths where none was planted). There a file fls lists need be found
-    // only where its folder is not said read in part.
-    bool FlsCrossed = false;
+    // fls lists files where none was planted, or a planted name over another entry: two
+    // folders' chains cross (it lists the clusters both hold as each folder's), a listing ends
+    // in zeros with an older listing's entries after them (it reads every slot), a long name's
+    // parts lie before a lost sector (it gives them to the short entry after it). There a file
+    // fls lists need be found only where its folder is not said read in part.
+    bool FlsAstray = false;
 };
 
 void PrintTo(const TOwnersCase &c, std::ostream *os) { *os << c.Script << ' ' << c.Layout; }
@@ -182,6 +188,28 @@ const TOwnersCase kCases[] = {
     {"make_fat_folder_pairs.py", "adjacent", "*=all", "", 0},
     {"make_fat_folder_pairs.py", "adjacent-swapped", "*=all", "", 0},
     {"make_fat_folder_pairs.py", "tails-stand", "*=all", "", 0},
+
+    // Entries after zeros are read on only where the zeros are what a lost sector leaves.
+    // A listing that ends in zeros partway through a sector ends there: the entries of an older
+    // folder after them, which a writer that clears only a new folder's first sector leaves (in
+    // the same cluster, or at the start of the next its chain gives), or a format that cleared
+    // only the root's first sector, name clusters newer files hold; none is listed, and the
+    // card is quiet. fls lists them.
+    {"make_fat_listing_zeros.py", "stale-cluster", "*=all", "", 0, true},
+    {"make_fat_listing_zeros.py", "stale-next", "*=all", "", 0, true},
+    {"make_fat_listing_zeros.py", "root-cleared", "*=all", "", 0, true},
+    // A whole sector of Reports' listing reads as zeros: the entries after it are listed, the
+    // first of them under its short name QUARTE~7.PPT (its long name's parts were in the sector
+    // lost), which says so, and Reports is said read in part. fls gives part 03's long name to
+    // that entry.
+    {"make_fat_listing_zeros.py", "lost-long", "Reports=13", "Reports", 1, true},
+    // The first sector of both FAT32 table copies zeroed (the root's entry among them): the
+    // root's listing holds entries, so the zeros are damage, not a FAT where none lies; the
+    // volume is read, each file whose chain was in that sector read as contiguous.
+    {"make_fat_listing_zeros.py", "fat32-fat-zeroed", "*=all", "", 0},
+    // A FAT12 table whose first entry is 0 in both copies (its media byte left out), the rest
+    // whole: the table is where the boot sector puts it, and the card is read whole and quiet.
+    {"make_fat_listing_zeros.py", "fat12-media-zero", "*=all", "", 0},
 };
 
 std::string caseName(const ::testing::TestParamInfo<TOwnersCase> &info)
@@ -242,11 +270,16 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
     QHash<QString, int> plantedAt;          // by found key
     QStringList deletedFolders;             // planted folders whose entries are deleted, as written
     QHash<QString, QString> byShortName;    // a live folder as written, by the key of its path with its short name last
+    QHash<QString, QString> fileByShortName;  // a planted file as written, the same way (where the record gives it)
     for (const QString &line : QString::fromUtf8(made.Out).split(u'\n', Qt::SkipEmptyParts)) {
-        // path, size, deleted, sha256, first cluster; a folder's path ends with '/', and its
-        // short name stands in place of the sha256
+        // path, size, deleted, sha256, first cluster, and a file's short name where given; a
+        // folder's path ends with '/', and its short name stands in place of the sha256
         const QStringList f = line.split(u'\t');
-        ASSERT_EQ(f.size(), 5) << line.toStdString();
+        ASSERT_TRUE(f.size() == 5 || (f.size() == 6 && !f[0].endsWith(u'/'))) << line.toStdString();
+        if (f.size() == 6) {
+            const QString above = folderOf(f[0]);
+            fileByShortName.insert(LoosePathKey((above.isEmpty() ? QString() : above + u'/') + f[5]), f[0]);
+        }
         if (f[0].endsWith(u'/')) {
             const QString folder = f[0].chopped(1);
             if (f[2] == QLatin1String("1")) {
@@ -293,9 +326,9 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
             foundFolders.insert(paths.PathOf(int(i)), int(i));
     }
     // A folder whose long name could not be read whole is listed under its short name and says
-    // so ("long name") on its line: the path as planted then. A short name on a folder that does
-    // not say so stays as found, and is no planted folder.
-    const auto asPlanted = [&](const QString &path, bool folder) {
+    // so ("long name") on its line: the path as planted then; so is a file that says so
+    // (SaidLong). A short name that does not say so stays as found, and is no planted one.
+    const auto asPlanted = [&](const QString &path, bool folder, bool SaidLong = false) {
         const QStringList parts = path.split(u'/');
         QString found, planted;
         for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -310,6 +343,8 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
                 if (said.contains(QLatin1String("long name")))
                     part = byShortName.value(LoosePathKey(candidate)).section(u'/', -1);
             }
+            if (!folder && i + 1 == parts.size() && SaidLong && fileByShortName.contains(LoosePathKey(candidate)))
+                part = fileByShortName.value(LoosePathKey(candidate)).section(u'/', -1);
             planted = (i ? planted + u'/' : QString()) + part;
         }
         return planted;
@@ -319,7 +354,8 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
         const TFile &f = Files.List[i];
         if (f.FileInfo.aDriveNumber != volume || f.FileInfo.FirstCluster < 0 || f.FileInfo.aDeepAnalyse)
             continue;
-        const QString path = asPlanted(paths.PathOf(int(i)), f.FileInfo.blnFolder);
+        const QString path = asPlanted(paths.PathOf(int(i)), f.FileInfo.blnFolder,
+                                       FoundFileDoubt(int(i)).Reason.contains(QLatin1String("long name")));
         if (!lost.isEmpty() && path.startsWith(lost))
             continue;
         const QString key = LoosePathKey(path);
@@ -395,7 +431,7 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
         if (e.Folder || e.Path.startsWith(u'$') || e.Path.endsWith(QLatin1String("(Volume Label Entry)")))
             continue;
         const QString key = LoosePathKey(e.Path);
-        if (c.FlsCrossed && !plantedAt.contains(key))
+        if (c.FlsAstray && !plantedAt.contains(key))
             continue;
         // fls reads a deleted folder's first cluster, which a live folder may hold now, as the
         // deleted folder's listing; else it reads this card right: it names no file where none
@@ -406,7 +442,7 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
         ASSERT_TRUE(plantedAt.contains(key)) << "fls lists " << e.Path.toStdString();
         const TPlanted &p = planted[size_t(plantedAt.value(key))];
         bool said = false;
-        for (QString above = folderOf(p.Path); c.FlsCrossed && !above.isEmpty() && !said; above = folderOf(above))
+        for (QString above = folderOf(p.Path); c.FlsAstray && !above.isEmpty() && !said; above = folderOf(above))
             said = inPart.contains(above);
         if (!p.Deleted && !said) {
             EXPECT_TRUE(found.contains(key)) << "fls lists " << e.Path.toStdString() << ", we do not";
@@ -421,16 +457,19 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
     SCOPED_TRACE("plendor-bench save");
     const QString saved = dir.filePath(QStringLiteral("saved"));
     const TBenchRun save = RunBench({QStringLiteral("save"), image, saved});
-    QSet<QString> savedInPart;  // as written, from the root
-    for (const QString &line : QString::fromUtf8(save.Err).split(u'\n'))
+    QSet<QString> savedInPart, savedShort;  // as written, from the root; files said to be under their short names
+    for (const QString &line : QString::fromUtf8(save.Err).split(u'\n')) {
         if (line.endsWith(QLatin1String(": read only in part, files of it may be missing")))
             savedInPart.insert(line.section(QStringLiteral(": read only in part"), 0, 0).mid(line.startsWith(u'/') ? 1 : 0));
+        if (line.contains(QLatin1String("long name")))
+            savedShort.insert(line.section(QStringLiteral(": "), 0, 0));
+    }
     QSet<QString> written;  // keys of the planted files written
     for (QDirIterator it(saved, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
         const QString path = QDir(saved).relativeFilePath(it.next());
         if (!lost.isEmpty() && path.startsWith(lost))
             continue;
-        const QString key = LoosePathKey(asPlanted(path, false));
+        const QString key = LoosePathKey(asPlanted(path, false, savedShort.contains(path)));
         if (!plantedAt.contains(key)) {
             ADD_FAILURE() << "written where no file was planted: " << path.toStdString();
             continue;
