@@ -32,7 +32,7 @@ TLanguageTexts e_Controls("e_Controls", 32);
 TLanguageTexts s_About("s_About", 2);
 TLanguageTexts s_Community("s_Community", 8);
 TLanguageTexts s_ChangeFirstCluster("s_ChangeFirstCluster", 4);
-TLanguageTexts s_SaveAnalysisInfo("s_SaveAnalysisInfo", 12);
+TLanguageTexts s_SaveAnalysisInfo("s_SaveAnalysisInfo", 16);
 TLanguageTexts s_CreateImage("s_CreateImage", 13);
 TLanguageTexts s_CreateVirtual("s_CreateVirtual", 3);
 TLanguageTexts s_DiskSize("s_DiskSize", 10);
