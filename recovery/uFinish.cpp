@@ -83,6 +83,10 @@ TfrmFinish::TfrmFinish(QWidget *parent) : QWidget(parent)
     lblSummary->setWordWrap(true);
     lblSummary->setObjectName(QStringLiteral("lblSummary"));
     lvFailures = new QListWidget(this);
+    // A line with its reason is long: it wraps at the list's width rather than running past it.
+    lvFailures->setWordWrap(true);
+    lvFailures->setResizeMode(QListView::Adjust);
+    lvFailures->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pnShare = new QWidget(this);
     auto *invitation = new QVBoxLayout(pnShare);
     invitation->setContentsMargins(0, 0, 0, 0);

@@ -130,7 +130,11 @@ TEST_F(FatFoldersWindow, ARootCutShortListsWhatTheImageHoldsAndIsNamedAsReadInPa
     list->CurrentView()->selectionModel()->setCurrentIndex(list->Model()->index(row, 0),
                                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     ASSERT_TRUE(WaitUntil([&] { return w->actRecovery->isEnabled(); }));
-    RunWizardCommand(w->actRecovery, [&](TfRecoveryMaster *m) { AnswerSaveInto(m, target.path()); });
+    RunWizardCommand(w->actRecovery, [&](TfRecoveryMaster *m) {
+        if (m->ActivePage() == 8)
+            Picture(m, "finish-folders-of-the-selection.png");
+        AnswerSaveInto(m, target.path());
+    });
     ASSERT_TRUE(fRecoveryMaster && !fRecoveryMaster->isVisible());
     QStringList part = fRecoveryMaster->LastSummary.PartFolders;
     part.sort();
