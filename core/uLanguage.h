@@ -54,7 +54,7 @@ extern TLanguageTexts e_Controls;  // 32
 extern TLanguageTexts s_About;  // 2
 extern TLanguageTexts s_Community;  // 8
 extern TLanguageTexts s_ChangeFirstCluster;  // 4
-extern TLanguageTexts s_SaveAnalysisInfo;  // 12
+extern TLanguageTexts s_SaveAnalysisInfo;  // 16
 extern TLanguageTexts s_CreateImage;  // 13
 extern TLanguageTexts s_CreateVirtual;  // 3
 extern TLanguageTexts s_DiskSize;  // 10
@@ -73,7 +73,7 @@ extern TLanguageTexts MasterFileOptions;  // 22
 extern TLanguageTexts MasterReAnalyse;  // 9
 extern TLanguageTexts MasterProgress;  // 10
 extern TLanguageTexts MasterRecoverType;  // 12
-extern TLanguageTexts MasterFinish;  // 54
+extern TLanguageTexts MasterFinish;  // 55
 extern TLanguageTexts MasterSaveOptions;  // 18
 extern TLanguageTexts MasterSaveProgress;  // 5
 extern TLanguageTexts MasterSelectDevice;  // 19

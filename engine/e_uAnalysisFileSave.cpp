@@ -3,12 +3,14 @@
 #include "_shared_units/units/uDates.h"
 #include "_shared_units/units/uFileNames.h"
 #include "_shared_units/units/uMessages.h"
+#include "_shared_units/units/uPlainText.h"
 #include "_shared_units/units/uPump.h"
 #include "core/uLanguage.h"
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
@@ -161,6 +163,8 @@ bool TSaveAnalysisInfo::Load(const QString &FileName, bool WithThumbnailsOnly)
 {
     FDrivesAdded.clear();
     FFilesAdded.clear();
+    FFileDrives = 0;
+    FRefusedSources.clear();
     FFileName = FileName;
     FWithThumbnailsOnly = WithThumbnailsOnly;
     Run(s_SaveAnalysisInfo[5], &TSaveAnalysisInfo::LoadWorker);
@@ -239,6 +243,9 @@ bool TSaveAnalysisInfo::LoadWorker()
 bool TSaveAnalysisInfo::ConfirmSources(const TAnalysisFileContents &Contents, std::vector<bool> &Skip)
 {
     Skip.assign(Contents.Drives.size(), false);
+    FFileDrives = int(std::count_if(Contents.Drives.begin(), Contents.Drives.end(),
+                                    [](const TSavedDrive &s) { return !s.Info.IsSubDrive; }));
+    FRefusedSources.clear();
     QSet<QString> live;
     for (const TDriveInfo &d : Drives.List)
         live.insert(d.Drive);
@@ -260,11 +267,13 @@ bool TSaveAnalysisInfo::ConfirmSources(const TAnalysisFileContents &Contents, st
             TMsgRequest ask;
             ask.Text = QStringLiteral("The analysis file refers to \"%1\", which is not in the drive list.%2"
                                       "Add its drives and read from it?")
-                           .arg(s.Info.Drive, cLineBreak + cLineBreak);
+                           .arg(VisibleMarks(s.Info.Drive), cLineBreak + cLineBreak);
             ask.Icon = TMsgIcon::Question;
             ask.Buttons = mbYes | mbNo;
             ask.Default = mbNo;
             it = answers.emplace(s.Info.Drive, AskUser(ask) == mbYes).first;
+            if (!it->second)
+                FRefusedSources << s.Info.Drive;
             ProcessMessages();
             if (FCanAbort)
                 return false;
@@ -351,12 +360,35 @@ void TSaveAnalysisInfo::Merge(TAnalysisFileContents &Contents, const std::vector
 void TSaveAnalysisInfo::ShowResult(bool IsSave)
 {
     TMsgRequest box;
+    // The disks and images the user chose not to add, one a line: names from the file, with
+    // their marks.
+    const auto refused = [this] {
+        QString text = cLineBreak + cLineBreak
+                       + TextOr(s_SaveAnalysisInfo[13], "You chose not to add the disks and images it refers to:");
+        for (const QString &source : FRefusedSources)
+            text += cLineBreak + VisibleMarks(source);
+        return text;
+    };
     if (FOperationResult && !FDrivesAdded.empty()) {
         box.Text = IsSave ? s_SaveAnalysisInfo[6] : s_SaveAnalysisInfo[8] + cLineBreak + s_SaveAnalysisInfo[9];
         box.Text += cLineBreak;
         for (const TDriveAdded &p : FDrivesAdded)
             if (!Drives.IsWrongNumber(p.NewNumber))
                 box.Text += cLineBreak + Drives.List[p.NewNumber].Caption;
+        if (!IsSave && !FRefusedSources.isEmpty())
+            box.Text += refused();
+        box.Icon = TMsgIcon::Information;
+    } else if (!IsSave && FOperationResult) {
+        // The file was read whole and is sound: nothing of it was taken, and why.
+        box.Text = TextOr(s_SaveAnalysisInfo[12], "No drive of the analysis was added, so nothing was loaded from it.");
+        if (!FRefusedSources.isEmpty())
+            box.Text += refused();
+        else if (FFileDrives == 0)
+            box.Text += cLineBreak + TextOr(s_SaveAnalysisInfo[14], "The file holds no analysed drive.");
+        else
+            box.Text += cLineBreak
+                        + TextOr(s_SaveAnalysisInfo[15], "None of its drives is in the drive list now, and none of them "
+                                                         "is an image or a partition that can be added back.");
         box.Icon = TMsgIcon::Information;
     } else if (FCanAbort) {
         return;

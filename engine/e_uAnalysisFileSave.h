@@ -13,6 +13,7 @@
 #include "engine/e_uAnalysisFile.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -49,6 +50,10 @@ public:
     std::vector<TDriveAdded> FDrivesAdded;
     std::vector<TFileAdded> FFilesAdded;
     QString FErrorText;  // what went wrong in the last operation, for the log and tests
+    // The last load: the drives the file holds (sub-drives aside), and the disks and images
+    // of them the user chose not to add, each named once.
+    int FFileDrives = 0;
+    QStringList FRefusedSources;
 
     TProgressOnProgressChanged OnProgressChanged;
     // Receives the live numbers of the drives taken from a loaded file.

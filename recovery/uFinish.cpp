@@ -83,6 +83,10 @@ TfrmFinish::TfrmFinish(QWidget *parent) : QWidget(parent)
     lblSummary->setWordWrap(true);
     lblSummary->setObjectName(QStringLiteral("lblSummary"));
     lvFailures = new QListWidget(this);
+    // A line with its reason is long: it wraps at the list's width rather than running past it.
+    lvFailures->setWordWrap(true);
+    lvFailures->setResizeMode(QListView::Adjust);
+    lvFailures->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pnShare = new QWidget(this);
     auto *invitation = new QVBoxLayout(pnShare);
     invitation->setContentsMargins(0, 0, 0, 0);
@@ -240,8 +244,11 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
             heading(CountText(Int64(s.Renamed.size()),
                               TextOr(MasterFinish[24], "%s file or folder was written under another name than its own:"),
                               TextOr(MasterFinish[25], "%s files or folders were written under other names than their own:")));
+            // Each with why, in the words of the image's log and plendor-bench (RenameReason).
             for (const TSaveRenamed &r : s.Renamed)
-                add(FormatText(TextOr(MasterFinish[26], "%s: written as %s"), {r.Found, r.Written}));
+                add(r.Reason.isEmpty()
+                        ? FormatText(TextOr(MasterFinish[26], "%s: written as %s"), {r.Found, r.Written})
+                        : FormatText(TextOr(MasterFinish[54], "%s: written as %s: %s"), {r.Found, r.Written, r.Reason}));
         }
     }
     lblSummary->setText(lines.join(QLatin1Char('\n')));

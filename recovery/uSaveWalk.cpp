@@ -350,6 +350,8 @@ void TSaveWalk::Walk(bool DryRun)
     FFoundPlaces.assign(1, QString());
     FResultTokens.clear();
     FTouched = {FOptions.WholeDrives.begin(), FOptions.WholeDrives.end()};
+    FHeldFolders.clear();
+    FWholeTouched.clear();
     // A file chosen on the wizard's results page goes below the folders it lay in.
     const bool fromResults = !DryRun && FOptions.IsMasterResults && FOptions.Folders;
     TSelectionWalkHandler h;
@@ -391,8 +393,10 @@ void TSaveWalk::Walk(bool DryRun)
         }
     };
     h.Folder = [&](int n, const QString &Name, bool Deleted, int Parent) {
-        if (!DryRun)
+        if (!DryRun) {
             Touch(n);
+            HoldFolder(FLink.GetFileDriveNumber(n), FLink.GetFileFirstCluster(n), true);
+        }
         QString name = Name, found = FFoundPlaces[size_t(Parent)];
         if (!DryRun && FOptions.Folders) {
             if (!SettleFolder(n, name, FPlaces[size_t(Parent)], found, Parent == 0, Deleted)) {
@@ -412,8 +416,11 @@ void TSaveWalk::Walk(bool DryRun)
         return int(FPlaces.size() - 1);
     };
     h.File = [&](int n, int Parent) {
-        if (!DryRun && Parent == 0)
+        if (!DryRun && Parent == 0) {
             Touch(n);
+            // A file chosen by itself: the folder it lies in is the selection's too.
+            HoldFolder(FLink.GetFileDriveNumber(n), FLink.GetFileParent(n), false);
+        }
         if (fromResults && Parent == 0) {
             Parent = ResultsToken(FLink.GetFilePath(n));
             if (Parent < 0) {
@@ -453,17 +460,33 @@ void TSaveWalk::Touch(int FileNumber)
     FTouched.insert(FLink.GetFileDriveNumber(FileNumber));
 }
 
-// A volume that could not be read is named with why, and every folder the analysis of a
-// drive read in part, not only those the chosen entries lie in: a folder whose listing is gone may be the one that held the files wanted,
-// and one past the end of a cut image may have no entry to choose at all.
+void TSaveWalk::HoldFolder(int aDriveNumber, Int64 Folder, bool Walked)
+{
+    // A drive walked from its root holds every folder of it, also those the analysis found
+    // no entry for (a folder read in part past the end of a cut image).
+    if (Walked && Folder == pcDriveRoot)
+        FWholeTouched.insert(aDriveNumber);
+    FHeldFolders.insert({aDriveNumber, Folder});
+}
+
+// A volume that could not be read is named with why, and every folder read in part that the
+// selection holds: a chosen folder, one below it, the folder of a chosen file; every one of a
+// volume given whole or walked from its root. A folder read in part elsewhere on the volume
+// says nothing of what this run got.
 void TSaveWalk::NamePartFolders()
 {
     FSummary.UnreadVolumes << FLink.UnreadVolumes(FTouched);
+    for (const int drive : FOptions.WholeDrives)
+        FWholeTouched.insert(drive);
     for (const int drive : FTouched) {
+        const bool whole = FWholeTouched.count(drive) > 0;
         for (const TPartListedFolder &f : FLink.GetPartListedFolders(drive))
-            FSummary.PartFolders << f.Path;
+            if (whole || FHeldFolders.count({drive, f.Folder}))
+                FSummary.PartFolders << f.Path;
     }
     FTouched.clear();
+    FHeldFolders.clear();
+    FWholeTouched.clear();
 }
 
 void TSaveWalk::NoteRenamed(const QString &Found, const QString &Written, const QString &Own, const QString &Name,

@@ -31,6 +31,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -95,9 +96,10 @@ struct TSaveSummary {
     bool NoSpace = false;         // the target filled up (NotFit holds what was left out)
     bool Cancelled = false;
     QString Refused;              // the run did not start: why
-    // Folders whose listing the source gave only in part (a cut image), every one the
-    // analysis found on the volumes the run took entries from: files of them may be missing
-    // from the run. Paths on their volume.
+    // Folders whose listing the source gave only in part (a cut image) that the selection
+    // holds: a chosen folder or one below it, the folder of a chosen file; every one of a
+    // volume saved whole or from its root. Files of them may be missing from the run. Paths
+    // on their volume.
     QStringList PartFolders;
     // The volumes the run took entries from (or was given whole) that could not be read, as
     // the analysis said it: each one's name and why.
@@ -280,5 +282,12 @@ private:
     // The drives the run took entries from.
     std::set<int> FTouched;
     void Touch(int FileNumber);
+    // The folders the selection holds, by drive and first cluster (or the root and system
+    // codes): each folder walked and the folder of each file chosen by itself; and the drives
+    // walked from their root, which hold all of theirs.
+    std::set<std::pair<int, Int64>> FHeldFolders;
+    std::set<int> FWholeTouched;
+    // Walked: the walk entered the folder (else it holds a file chosen by itself).
+    void HoldFolder(int aDriveNumber, Int64 Folder, bool Walked);
     void NamePartFolders();
 };

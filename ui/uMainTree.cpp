@@ -409,6 +409,11 @@ void TfMain::SelectMyComputerNode(int FileNumber)
         while (group && group->Parent())
             group = group->Parent();
     }
+    // Nor is a drive named (the node shown went with its drive): the first group of drives
+    // the tree still holds, so that the window never goes on showing what went.
+    for (const int other : {int(ncPhysicalDrives), int(ncMountedPartitions), int(ncFoundPartitions)})
+        if (!group)
+            group = Folders.GetRootGroupNode(other);
     if (!group)
         return;
     if (SelectedNode() != group) {

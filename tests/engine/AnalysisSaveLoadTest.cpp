@@ -9,6 +9,8 @@
 #include "engine/e_uGeneral.h"
 #include "engine/fat/e_uFAT.h"
 #include "engine/ntfs/e_uNTFS.h"
+#include "core/uIniFile.h"
+#include "core/uLanguage.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +224,97 @@ TEST(AnalysisSaveLoad, UnknownImageIsAddedOnlyWhenConfirmed)
         EXPECT_TRUE(boxes.Texts.front().contains(image.Drive));
         EXPECT_EQ(Drives.Count(), answer == mbYes ? 1 : 0);
         EXPECT_EQ(Files.List.size(), answer == mbYes ? 1u : 0u);
+    }
+}
+
+// A sound file of which nothing is taken says so and why, never that it is damaged: the user
+// answered No for each image it names, it holds no analysed drive, or its drives are volumes
+// the drive list does not hold now. An image refused beside one added is named with the
+// drives loaded.
+TEST(AnalysisSaveLoad, ASoundFileOfWhichNothingIsTakenSaysWhy)
+{
+    // The boxes in the shipped English words.
+    TIniFile english;
+    ASSERT_EQ(TIniFile::Load(plendor::test::sourcePath(QStringLiteral("resources/Language/common/English.lng")), english),
+              TIniFile::TLoadResult::Loaded);
+    ReadLanguageSection(english, s_SaveAnalysisInfo, int(s_SaveAnalysisInfo.count()) - 1, s_SaveAnalysisInfo.Section());
+    struct Unload {
+        ~Unload() { s_SaveAnalysisInfo.Clear(); }
+    } unload;
+    const QString damaged = s_SaveAnalysisInfo[10];
+    ASSERT_TRUE(damaged.contains(QLatin1String("damaged"))) << damaged.toStdString();
+    const struct {
+        const char *What;
+        std::vector<TMsgButton> Answers;  // one per image, in the file's order; none: no images
+        bool Volume;                      // the file's drive is a volume, not an image
+        bool Analysed;                    // the drive was analysed when the file was saved
+        int Drives;                       // added by the load
+        QStringList Said;                 // what the box says, in this order
+        QStringList NotSaid;
+    } cases[] = {
+        {"No to each image", {mbNo, mbNo}, false, true, 0,
+         {"No drive of the analysis was added", "You chose not to add", "one.img", "two.img"}, {"drives:"}},
+        {"Yes to one image, No to the other", {mbYes, mbNo}, false, true, 1,
+         {"The analysis has been loaded.", "ONE", "You chose not to add", "two.img"}, {"one.img", "No drive"}},
+        {"Yes to each image", {mbYes, mbYes}, false, true, 2, {"The analysis has been loaded.", "ONE", "TWO"},
+         {"You chose not to add"}},
+        {"no analysed drive", {}, false, false, 0, {"No drive of the analysis was added", "holds no analysed drive"},
+         {"You chose"}},
+        {"a volume not in the list", {}, true, true, 0,
+         {"No drive of the analysis was added", "None of its drives is in the drive list now"}, {"You chose"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Reset reset;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.dai"));
+        for (const char *name : {"ONE", "TWO"}) {
+            TDriveInfo d = analysedDrive();
+            d.VolumeName = QString::fromLatin1(name);
+            d.Caption = QString::fromLatin1(name);
+            d.Analysed = c.Analysed ? aiFull : aiNone;
+            if (!c.Volume) {
+                d.DriveType = dkPartitionImage;
+                d.Drive = dir.filePath(QString::fromLatin1(name).toLower() + QStringLiteral(".img"));
+            }
+            Files.Add(entry(Drives.Add(d, false), QStringLiteral("x.txt"), 7, false), pcDriveRoot, true);
+        }
+        {
+            MessageRecorder boxes;
+            SaveAnalysisInfo.Save(path, false);
+        }
+        Drives.Clear();
+        Files.List.clear();
+
+        QStringList asked, said;
+        std::vector<TMsgIcon> icons;
+        size_t next = 0;
+        const TMsgHandler previous = SetMessageHandler([&](const TMsgRequest &r) {
+            if (r.Buttons & mbYes) {
+                asked << r.Text;
+                return next < c.Answers.size() ? c.Answers[next++] : mbNo;
+            }
+            said << r.Text;
+            icons.push_back(r.Icon);
+            return mbOK;
+        });
+        EXPECT_TRUE(SaveAnalysisInfo.Load(path, false));
+        SetMessageHandler(previous);
+        EXPECT_EQ(asked.size(), qsizetype(c.Answers.size())) << asked.join(u'|').toStdString();
+        EXPECT_EQ(Drives.Count(), c.Drives);
+        EXPECT_EQ(Files.List.size(), size_t(c.Drives));
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_EQ(icons.front(), TMsgIcon::Information);
+        const QString box = said.front();
+        EXPECT_FALSE(box.contains(damaged)) << box.toStdString();
+        qsizetype at = 0;
+        for (const QString &part : c.Said) {
+            const qsizetype found = box.indexOf(part, at);
+            EXPECT_GE(found, 0) << part.toStdString() << " in order in: " << box.toStdString();
+            at = std::max(at, found);
+        }
+        for (const QString &part : c.NotSaid)
+            EXPECT_FALSE(box.contains(part)) << part.toStdString() << " in: " << box.toStdString();
     }
 }
 

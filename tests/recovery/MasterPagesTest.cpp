@@ -9,6 +9,7 @@
 #include "recovery/uMasterFileTypes.h"
 #include "recovery/uMasterReAnalyse.h"
 #include "recovery/uMasterWelcome.h"
+#include "recovery/uOutputNames.h"
 #include "recovery/uRecoveryMaster.h"
 
 #include "_shared_units/units/uMessages.h"
@@ -400,4 +401,26 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
     EXPECT_EQ(folderLines, (QStringList{QStringLiteral("/CUT: read only in part"), QStringLiteral("/ONANDCUT: read only in part"),
                                         QStringLiteral("ON: ") + folders.Uncertain[0].Reason,
                                         QStringLiteral("ONANDCUT: ") + folders.Uncertain[2].Reason}));
+}
+
+// A name written in another form than its own is said with why, in the sentence the image's
+// log and plendor-bench give (RenameReason): the character that took a refused one's place.
+TEST_F(MasterPages, TheFinishPageSaysWhyANameWasWrittenInAnotherForm)
+{
+    TSaveSummary s;
+    s.Written = 2;
+    // A folder whose long name on a FAT volume holds "/", and a file below it with ":".
+    s.Renamed = {{QStringLiteral("a/B"), QStringLiteral("a=B"),
+                  RenameReason(QStringLiteral("a/B"), QStringLiteral("a=B"), QLatin1Char('='))},
+                 {QStringLiteral("a/B/c:d.txt"), QStringLiteral("a=B/c=d.txt"),
+                  RenameReason(QStringLiteral("c:d.txt"), QStringLiteral("c=d.txt"), QLatin1Char('='))}};
+    TfrmFinish page;
+    page.PrepareInfo(s);
+    EXPECT_TRUE(s.Renamed[0].Reason.endsWith(QStringLiteral("written with \"=\" in place of /")))
+        << s.Renamed[0].Reason.toStdString();
+    EXPECT_EQ(plendor::test::FinishListLines(page, false).join(u'\n').toStdString(),
+              (QStringList{QStringLiteral("a/B: written as a=B: ") + s.Renamed[0].Reason,
+                           QStringLiteral("a/B/c:d.txt: written as a=B/c=d.txt: ") + s.Renamed[1].Reason})
+                  .join(u'\n')
+                  .toStdString());
 }

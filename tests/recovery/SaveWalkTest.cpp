@@ -1,5 +1,6 @@
 // The save walk over an in-memory found-file list into a temporary folder, prompts answered
 // by the test; and the wizard's routing.
+#include "recovery/uFinish.h"
 #include "recovery/uRecoveryMasterRoute.h"
 #include "recovery/uSaveWalk.h"
 
@@ -704,6 +705,71 @@ TEST(SaveWalk, FilesWrittenWithDoubtsAreNamedByKind)
     }
     ASSERT_EQ(s.Failures.size(), 1u);
     EXPECT_EQ(s.Failures[0].Name, QStringLiteral("top/denied.bin"));
+}
+
+// The folders read in part that a run names are those its selection holds: a chosen folder,
+// one below it, the folder of a chosen file; every one of a volume saved whole. One read in
+// part elsewhere on the volume says nothing of what the run got, and a run that wrote every
+// chosen file right beside it is complete.
+TEST(SaveWalk, FoldersReadInPartAreNamedWhereTheSelectionHoldsThem)
+{
+    RecoveringOn on;
+    TFakeDisk disk;
+    // The root holds Photos (with Trip below it), Docs and Empty; Trip, Docs, Empty and the
+    // root were read in part, and so was a folder no entry names (its listing past the end).
+    disk.Entries[1] = {"Photos", true, 0, {}, {2, 3}};
+    disk.Entries[2] = {"a.jpg", false, 1, "a", {}};
+    disk.Entries[3] = {"Trip", true, 0, {}, {4}};
+    disk.Entries[4] = {"b.jpg", false, 1, "b", {}};
+    disk.Entries[5] = {"Docs", true, 0, {}, {6}};
+    disk.Entries[6] = {"c.txt", false, 1, "c", {}};
+    disk.Entries[7] = {"Empty", true, 0, {}, {}};
+    disk.Entries[8] = {"root.txt", false, 1, "r", {}};
+    disk.Link.OnGetFileParent = [&disk](int n) {
+        for (const auto &[folder, e] : disk.Entries)
+            if (std::count(e.Children.begin(), e.Children.end(), Int64(n)))
+                return Int64(folder);
+        return Int64(pcDriveRoot);
+    };
+    disk.Link.OnGetPartListedFolders = [](int) {
+        return std::vector<TPartListedFolder>{{pcDriveRoot, "/"},     {5, "/Docs"},        {7, "/Empty"},
+                                              {3, "/Photos/Trip"},    {99, "/Folder 99"}};
+    };
+    const struct {
+        const char *What;
+        std::vector<int> Chosen;
+        bool Whole;  // the volume saved whole, as plendor-bench saves it
+        QStringList Named;
+    } cases[] = {
+        {"a file beside no folder read in part", {2}, false, {}},
+        {"a folder with one read in part below it", {1}, false, {"/Photos/Trip"}},
+        {"a file of a folder read in part", {6}, false, {"/Docs"}},
+        {"a file at the root", {8}, false, {"/"}},
+        {"an empty folder read in part", {7}, false, {"/Empty"}},
+        {"two files of two folders", {4, 6}, false, {"/Docs", "/Photos/Trip"}},
+        {"the volume whole", {2}, true, {"/", "/Docs", "/Empty", "/Photos/Trip", "/Folder 99"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QTemporaryDir dir;
+        disk.Selection.clear();
+        for (const int n : c.Chosen)
+            disk.Select(n);
+        TSaveOptions o;
+        o.Target = dir.path();
+        if (c.Whole)
+            o.WholeDrives = {0};
+        const TSaveSummary s = TSaveWalk(disk.Link, o, quietEnvironment()).Run();
+        EXPECT_TRUE(s.Failures.empty());
+        QStringList named = s.PartFolders, expected = c.Named;
+        named.sort();
+        expected.sort();
+        EXPECT_EQ(named.join(u'|').toStdString(), expected.join(u'|').toStdString());
+        // The page is headed by what the selection got.
+        EXPECT_EQ(TfrmFinish::IsSuccess(s), c.Named.isEmpty());
+        if (c.Named.isEmpty())
+            EXPECT_EQ(TfrmFinish::Comment(s).toStdString(), MasterFinish[1].toStdString());
+    }
 }
 
 // A target that fills up: a file that does not fit is skipped and listed, and the files

@@ -119,8 +119,8 @@ TEST_F(FatFoldersWindow, ARootCutShortListsWhatTheImageHoldsAndIsNamedAsReadInPa
     ASSERT_TRUE(WaitUntil([&] { return list->EmptyFolderNote()->isVisible(); }));
     EXPECT_EQ(list->EmptyFolderNote()->text().toStdString(), e_MessageText(26).toStdString());
 
-    // Recovering README.txt alone, the finish page names every folder read in part, also
-    // Old Folder, in which no chosen file lies.
+    // Recovering README.txt alone, the finish page names the folder it lies in, read in part,
+    // and not Old Folder, which the selection does not hold.
     list = Show(root);
     int row = 0;
     while (row < list->Model()->rowCount()
@@ -130,11 +130,15 @@ TEST_F(FatFoldersWindow, ARootCutShortListsWhatTheImageHoldsAndIsNamedAsReadInPa
     list->CurrentView()->selectionModel()->setCurrentIndex(list->Model()->index(row, 0),
                                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     ASSERT_TRUE(WaitUntil([&] { return w->actRecovery->isEnabled(); }));
-    RunWizardCommand(w->actRecovery, [&](TfRecoveryMaster *m) { AnswerSaveInto(m, target.path()); });
+    RunWizardCommand(w->actRecovery, [&](TfRecoveryMaster *m) {
+        if (m->ActivePage() == 8)
+            Picture(m, "finish-folders-of-the-selection.png");
+        AnswerSaveInto(m, target.path());
+    });
     ASSERT_TRUE(fRecoveryMaster && !fRecoveryMaster->isVisible());
     QStringList part = fRecoveryMaster->LastSummary.PartFolders;
     part.sort();
-    EXPECT_EQ(part, (QStringList{QStringLiteral("/"), QStringLiteral("/Old Folder")}));
+    EXPECT_EQ(part, (QStringList{QStringLiteral("/")}));
 }
 
 }  // namespace

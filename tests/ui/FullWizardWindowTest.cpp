@@ -279,8 +279,14 @@ TEST_F(FullWizardWindow, FoldersOfTheResultsAreAskedAboutAndSaidAsFilesAre)
     for (QString &l : lines)
         l = l.toLower();
     lines.sort();
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("?ead.txt: written as -ead.txt"), QStringLiteral("?eep: written as -eep"),
-                                  QStringLiteral("?old: written as -old")}))
+    // Each with why: the folder asked about with the name the question gave it, the others
+    // repaired with the character chosen there.
+    const QString repaired = QStringLiteral(": a file name holds no control characters, no \\ / : * ? \" < > | and at most "
+                                            "255 bytes; written with \"-\" in place of ?");
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("?ead.txt: written as -ead.txt") + repaired,
+                                  QStringLiteral("?eep: written as -eep: the name given in answer to a question, with \"-\" "
+                                                 "in place of ?"),
+                                  QStringLiteral("?old: written as -old") + repaired}))
         << lines.join(u'|').toStdString();
 }
 
@@ -312,9 +318,11 @@ TEST_F(FullWizardWindow, NamesHoldingASlashAreOneNameOnTheResultsRoad)
     EXPECT_EQ(headings, QStringList{QStringLiteral("3 files or folders were written under other names than their own:")})
         << headings.join(u'|').toStdString();
     lines.sort();
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("del/x.txt: written as del_x.txt"),
-                                  QStringLiteral("gone/dir/g/2.txt: written as gone_dir/g_2.txt"),
-                                  QStringLiteral("gone/dir: written as gone_dir")}))
+    const QString repaired = QStringLiteral(": a file name holds no control characters, no \\ / : * ? \" < > | and at most "
+                                            "255 bytes; written with \"_\" in place of /");
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("del/x.txt: written as del_x.txt") + repaired,
+                                  QStringLiteral("gone/dir/g/2.txt: written as gone_dir/g_2.txt") + repaired,
+                                  QStringLiteral("gone/dir: written as gone_dir") + repaired}))
         << lines.join(u'|').toStdString();
 }
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QTimer>
 
 namespace {
 
@@ -286,6 +287,60 @@ TEST_F(MainCommands, AfterUnmountTheWindowFollowsTheNodeNowSelected)
         status << i.sCaption + QStringLiteral(": ") + i.sValue;
     EXPECT_TRUE(status.filter(gone).isEmpty()) << Lines(status);
     EXPECT_FALSE(status.filter(node->Text).isEmpty()) << Lines(status);
+}
+
+// Whatever Unmount Image was given (the image's own node, a folder of it, its row in the
+// mounted images' group or in My Computer), the status bar then tells about what the window
+// shows, never about the image that went.
+TEST_F(MainCommands, AfterUnmountTheStatusBarForgetsTheImage)
+{
+    Open();
+    // Mounted first, so that its number stays while the other image comes and goes.
+    const int stays = Mount(QStringLiteral("disk.img"));
+    ASSERT_GE(stays, 0);
+    const struct {
+        const char *What;
+        std::function<void(int Drive)> Pick;
+    } cases[] = {
+        {"its own node", [&](int d) {
+             w->SelectNode(Folders.GetDriveRootNode(d));
+             List()->SelectionModel()->clear();
+         }},
+        {"a folder of it", [&](int d) {
+             w->SelectNode(FindNodeByPath(GetNodePath(Folders.GetDriveRootNode(d)) + QStringLiteral("\\Documents")));
+             List()->SelectionModel()->clear();
+         }},
+        {"its row among the mounted images", [&](int d) {
+             w->SelectNode(Folders.GetRootGroupNode(ncMountedPartitions));
+             SelectItems({RootEntry(d)});
+         }},
+        {"its row and the other image's among the mounted images", [&](int d) {
+             w->SelectNode(Folders.GetRootGroupNode(ncMountedPartitions));
+             SelectItems({RootEntry(d), RootEntry(stays)});
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const int leaves = Mount(QStringLiteral("fat16.img"));
+        ASSERT_GE(leaves, 0);
+        const QString gone = Drives.List[size_t(leaves)].Caption;
+        c.Pick(leaves);
+        w->CheckActionsEnabled();
+        ASSERT_TRUE(w->actUnmountImage->isEnabled());
+        // The list tells the status bar about a new selection once it has settled.
+        const std::function<bool()> settled = [&] { return !List()->OnChangedTimer()->isActive(); };
+        ASSERT_TRUE(plendor::test::WaitUntil(settled)) << "the list's selection did not settle";
+        const QStringList before = StatusBarRows();
+        w->actUnmountImage->trigger();
+        ASSERT_EQ(DriveOfImage(QStringLiteral("fat16.img")), -1);
+        ASSERT_TRUE(plendor::test::WaitUntil(settled)) << "the list's selection did not settle";
+        const QStringList after = StatusBarRows();
+        EXPECT_TRUE(after.filter(gone).isEmpty()) << Lines(after);
+        EXPECT_NE(after, before) << Lines(after);
+        // What the window shows now, told afresh.
+        w->ChangeHint();
+        EXPECT_EQ(Lines(after), Lines(StatusBarRows()));
+    }
 }
 
 // Select All selects every item of the list, Invert Selection flips each one.

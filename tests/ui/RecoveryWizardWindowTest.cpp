@@ -1106,8 +1106,13 @@ TEST_F(WizardPages, RepairedNamesCostNoFileAndTheFinishPageNamesThem)
     EXPECT_TRUE(summary.startsWith(QStringLiteral("13 files recovered"))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("10 files or folders were written under other names than their own:")))
         << summary.toStdString();
-    EXPECT_TRUE(listed.contains(QStringLiteral("Clash/a:b.txt: written as Clash/a_b (9).txt"))) << listed.join(u'\n').toStdString();
-    EXPECT_TRUE(listed.contains(QStringLiteral("Clash/s.txt:x: written as Clash/s (2).txt~x"))) << listed.join(u'\n').toStdString();
+    // Each with why.
+    for (const char *line : {"Clash/a:b.txt: written as Clash/a_b (9).txt: ", "Clash/s.txt:x: written as Clash/s (2).txt~x: "})
+        EXPECT_EQ(listed.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(QString::fromUtf8(line))
+                                                   + QStringLiteral(".+")))
+                      .size(),
+                  1)
+            << line << " in " << listed.join(u'\n').toStdString();
 }
 
 // The folder of clashing names saved a second time into the folder that already holds them,
@@ -1159,7 +1164,9 @@ TEST_F(WizardPages, FinishPageNamesEveryFileWrittenUnderAnotherNameWhateverTheAn
             newPaths.insert(QStringLiteral("Clash/") + path.section(u'/', -1));
     for (const TSaveRenamed &r : s.Renamed) {
         EXPECT_TRUE(newPaths.contains(r.Written)) << r.Written.toStdString();
-        EXPECT_TRUE(listed.contains(QStringLiteral("%1: written as %2").arg(VisibleMarks(r.Found), VisibleMarks(r.Written))))
+        EXPECT_FALSE(r.Reason.isEmpty()) << r.Found.toStdString();
+        EXPECT_TRUE(listed.contains(QStringLiteral("%1: written as %2: %3")
+                                        .arg(VisibleMarks(r.Found), VisibleMarks(r.Written), VisibleMarks(r.Reason))))
             << r.Found.toStdString();
     }
     // The real a_b.txt is asked about under its name, a:b.txt under its own.
