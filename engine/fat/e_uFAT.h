@@ -320,6 +320,9 @@ private:
         TFolderRest Rest;
     };
     std::vector<TPendingListing> FPending;
+    // Live folders whose walk along their own chain ended in a fault (ChainFault): their
+    // listings may go on in a chain no entry names, which is then no other listing's tail.
+    std::vector<TPendingListing> FBrokenChains;
     // Clusters of one listing, at most, against looping or hostile chains.
     static constexpr int kMaxChainClusters = 8193;
     // Clusters that the volume gives to another folder or file than a folder read on: walked,

@@ -87,6 +87,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         FWalkedClusters.clear();
         FDeletedFolders.clear();
         FPending.clear();
+        FBrokenChains.clear();
         FReadOnHeld.clear();
         FContested.clear();
         FDeletedWaiting.clear();
@@ -187,6 +188,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
     FWalkedClusters.clear();
     FDeletedFolders.clear();
     FPending.clear();
+    FBrokenChains.clear();
     FReadOnHeld = {};
     FContested.clear();
     FNamedOnce = {};
@@ -338,6 +340,8 @@ void TFAT::ChainFault(TPendingListing &p, TListingFault Fault, Int64 At, Int64 T
     p.Rest.FaultTo = To;
     p.Rest.InPart = true;
     KeepFolderRest(p);
+    if (p.Live)
+        FBrokenChains.push_back(p);
 }
 
 bool TFAT::EntriesAfterZeros(const TDriveInfo &d, Cardinal c, const QByteArray &Bytes, Int64 Zero, Cardinal &ResumeAt,

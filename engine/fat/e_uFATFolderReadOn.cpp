@@ -172,42 +172,10 @@ void TFAT::ReadOnListings()
     };
     if (Drives.IsWrongNumber(FDrive) || !anyLive())
         return;
-    // A listing that ended at an end mark with its last cluster full goes on, if at all, only in
-    // a cut-off tail: a chain the table holds whose first cluster no entry of the table names,
-    // no found entry begins at and no walk took. Where the volume has none (a sound table),
-    // each such listing ended at its end mark, and nothing more is asked.
-    std::vector<std::uint64_t> orphans;
-    if (std::any_of(FPending.begin(), FPending.end(), [](const TPendingListing &p) { return p.Live && !p.Done && p.EndMark; })) {
-        const TDriveInfo &d = Drives.List[FDrive];
-        const Int64 last = FATLastDataCluster(d);
-        const std::vector<Cardinal> &t = d.FATInfo.FATTable;
-        const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
-        std::vector<std::uint64_t> starts(size_t(std::max<Int64>(last, 0) / 64 + 1), 0);
-        for (const TFile &f : Files.List)
-            if (f.FileInfo.aDriveNumber == FDrive && !f.FileInfo.aDeepAnalyse && (!f.FileInfo.blnDeleted || FreeStartOf(f.Id))
-                && FATIsDataCluster(d, f.FileInfo.FirstCluster))
-                starts[size_t(f.FileInfo.FirstCluster >> 6)] |= std::uint64_t(1) << (f.FileInfo.FirstCluster & 63);
-        orphans.assign(starts.size(), 0);
-        bool any = false;
-        for (Int64 c = 2; c <= last && c < Int64(t.size()); ++c) {
-            if ((t[size_t(c)] & mask) == 0 || NamedCount(c) > 0 || (starts[size_t(c >> 6)] >> (c & 63) & 1))
-                continue;
-            if (FWalkedClusters.count(Cardinal(c)) || FAnalysed.count(Cardinal(c)) || FWaiting.count(Cardinal(c)))
-                continue;
-            orphans[size_t(c >> 6)] |= std::uint64_t(1) << (c & 63);
-            any = true;
-        }
-        if (!any) {
-            orphans.clear();
-            for (TPendingListing &p : FPending)
-                if (p.Live && !p.Done && p.EndMark) {
-                    p.Done = true;
-                    KeepFolderRest(p);
-                }
-        }
-    }
     if (!anyLive())
         return;
+    // The first clusters of the cut-off tails a listing that ended at an end mark may go on in.
+    std::vector<std::uint64_t> orphans;
     {
         // What the volume gives to other folders and files, as the walk left it.
         const TDriveInfo &d = Drives.List[FDrive];
@@ -344,6 +312,64 @@ void TFAT::ReadOnListings()
     const auto isOpen = [](const TPendingListing &q) { return !q.Live || !q.Done || q.Rest.InPart; };
     const auto goesOnAnywhere = [](const TPendingListing &q) { return q.Live ? q.Done && q.Rest.InPart : !q.Done; };
 
+    // A listing that ended at an end mark with its last cluster full ended there, unless the
+    // table holds its cut-off tail: a chain whose first cluster no entry of the table names, no
+    // found entry begins at and no walk took, that begins with folder entries (not with a
+    // folder's "." and ".."), and in which no folder whose own chain broke could go on. A
+    // bad-cluster mark is no chain, and a lost chain of file data or the first cluster of a
+    // file whose folder is not read yet holds no folder entries. Where the volume has no such
+    // chain (a sound table), each such listing ended at its end mark, and nothing more is asked.
+    if (std::any_of(FPending.begin(), FPending.end(), [](const TPendingListing &p) { return p.Live && !p.Done && p.EndMark; })) {
+        const TDriveInfo &d = Drives.List[FDrive];
+        const Int64 last = FATLastDataCluster(d);
+        const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+        const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
+        const Cardinal bad = FATBadClusterMark(d.DriveSystem);
+        std::vector<std::uint64_t> starts(size_t(std::max<Int64>(last, 0) / 64 + 1), 0);
+        for (const TFile &f : Files.List)
+            if (f.FileInfo.aDriveNumber == FDrive && !f.FileInfo.aDeepAnalyse && (!f.FileInfo.blnDeleted || FreeStartOf(f.Id))
+                && FATIsDataCluster(d, f.FileInfo.FirstCluster))
+                starts[size_t(f.FileInfo.FirstCluster >> 6)] |= std::uint64_t(1) << (f.FileInfo.FirstCluster & 63);
+        // The folders whose own chain broke, as they stand: those read on, a deleted one's
+        // whose listing filled its first cluster, those whose walk along their chain ended in a
+        // fault.
+        std::vector<const TPendingListing *> broken;
+        for (const TPendingListing &q : FPending)
+            if (!q.EndMark && (q.Live ? !q.Done || q.Rest.InPart : !q.Done))
+                broken.push_back(&q);
+        for (const TPendingListing &q : FBrokenChains)
+            broken.push_back(&q);
+        orphans.assign(starts.size(), 0);
+        bool any = false;
+        for (Int64 c = 2; c <= last && c < Int64(t.size()) && blnAnalysing; ++c) {
+            const Cardinal v = t[size_t(c)] & mask;
+            if (v == 0 || v == bad || NamedCount(c) > 0 || (starts[size_t(c >> 6)] >> (c & 63) & 1))
+                continue;
+            if (FWalkedClusters.count(Cardinal(c)) || FAnalysed.count(Cardinal(c)) || FWaiting.count(Cardinal(c)))
+                continue;
+            const QByteArray b = ReadClusters(d, c, 1);
+            const Byte *e = bytesOf(b);
+            if (b.size() < 64 || beginsWithZeros(b) || (IsDotEntry({e, 32}) && IsDotDotEntry({e + 32, 32}))
+                || !HoldsFolderEntries({e, size_t(b.size())}, last))
+                continue;
+            const TShown &s = shownOf(d, c, b);
+            if (std::any_of(broken.begin(), broken.end(), [&](const TPendingListing *q) { return mayGoOn(*q, s); }))
+                continue;
+            orphans[size_t(c >> 6)] |= std::uint64_t(1) << (c & 63);
+            any = true;
+        }
+        if (!any) {
+            orphans.clear();
+            for (TPendingListing &p : FPending)
+                if (p.Live && !p.Done && p.EndMark) {
+                    p.Done = true;
+                    KeepFolderRest(p);
+                }
+        }
+        if (!anyLive())
+            return;
+    }
+
     const auto nextOf = [&](const TPendingListing &p) -> TNext {
         const TDriveInfo &d = Drives.List[FDrive];
         const Int64 last = FATLastDataCluster(d);
@@ -412,10 +438,18 @@ void TFAT::ReadOnListings()
         return {lastPassed, TListingStop::Passed, false, false, passed};
     };
 
+    // Whether a listing was read on past the clusters of its own chain.
+    const auto readOn = [&](const TPendingListing &p) {
+        Int64 all = 0;
+        for (const TRun &r : p.Rest.Runs)
+            all += Int64(r.Count);
+        return all * FATClusterBytes(Drives.List[FDrive]) > p.Rest.Byte;
+    };
     const auto finish = [&](TPendingListing &p, TListingStop Stop, Int64 At, Int64 Passed = 0) {
-        // A listing that ended at an end mark and finds no tail of its own ended there, where
-        // the table holds no chain that no entry names (then its rest may lie in one).
-        if (p.EndMark && Stop == TListingStop::Nothing && orphans.empty())
+        // A listing that ended at an end mark and finds no tail of its own ended there: only
+        // a tail it read on into that does not show its end, or one another such listing may go
+        // on in as well, leaves it read in part.
+        if (p.EndMark && Stop != TListingStop::Contested && !readOn(p))
             Stop = TListingStop::Ended;
         p.Done = true;
         p.Rest.Stop = Stop;
