@@ -349,11 +349,18 @@ void TFAT::ReadOnListings()
                 continue;
             const QByteArray b = ReadClusters(d, c, 1);
             const Byte *e = bytesOf(b);
-            if (b.size() < 64 || beginsWithZeros(b) || (IsDotEntry({e, 32}) && IsDotDotEntry({e + 32, 32}))
-                || !HoldsFolderEntries({e, size_t(b.size())}, last))
+            const bool zeros = b.size() >= 64 && beginsWithZeros(b);
+            if (b.size() < 64 || (!zeros && ((IsDotEntry({e, 32}) && IsDotDotEntry({e + 32, 32})) || !HoldsFolderEntries({e, size_t(b.size())}, last))))
                 continue;
             const TShown &s = shownOf(d, c, b);
             if (std::any_of(broken.begin(), broken.end(), [&](const TPendingListing *q) { return mayGoOn(*q, s); }))
+                continue;
+            // A chain that begins with an entry of zeros may be such a tail whose bytes were
+            // lost: it shows no end of the one listing that may go on in it, and is nobody's
+            // where several may.
+            if (zeros && std::count_if(FPending.begin(), FPending.end(), [&](const TPendingListing &q) {
+                             return q.Live && !q.Done && q.EndMark && mayGoOn(q, s);
+                         }) != 1)
                 continue;
             orphans[size_t(c >> 6)] |= std::uint64_t(1) << (c & 63);
             any = true;
@@ -408,6 +415,8 @@ void TFAT::ReadOnListings()
             }
             const bool entries = !beginsWithZeros(b) && HoldsFolderEntries({e, size_t(b.size())}, last);
             if (p.EndMark && !entries) {
+                if (beginsWithZeros(b) && mayGoOn(p, shownOf(d, x, b)))
+                    return {x, TListingStop::Zeros, false, false};  // its tail, its bytes lost
                 ++passed, lastPassed = x;  // a chain of file data whose entry is lost
                 continue;
             }
@@ -447,9 +456,9 @@ void TFAT::ReadOnListings()
     };
     const auto finish = [&](TPendingListing &p, TListingStop Stop, Int64 At, Int64 Passed = 0) {
         // A listing that ended at an end mark and finds no tail of its own ended there: only
-        // a tail it read on into that does not show its end, or one another such listing may go
-        // on in as well, leaves it read in part.
-        if (p.EndMark && Stop != TListingStop::Contested && !readOn(p))
+        // a tail that does not show its end (read on into, or beginning with zeros) or one
+        // another such listing may go on in as well leaves it read in part.
+        if (p.EndMark && (Stop == TListingStop::Nothing || Stop == TListingStop::Passed) && !readOn(p))
             Stop = TListingStop::Ended;
         p.Done = true;
         p.Rest.Stop = Stop;
