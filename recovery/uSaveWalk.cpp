@@ -462,6 +462,10 @@ void TSaveWalk::NamePartFolders()
     for (const int drive : FTouched) {
         for (const TPartListedFolder &f : FLink.GetPartListedFolders(drive))
             FSummary.PartFolders << f.Path;
+        // The root is written as no file of its own: its line is said here, as a folder's is
+        // where it is written.
+        if (const TFileDoubt root = FLink.GetRootDoubt(drive); root.Kind != TFileDoubtKind::None && !root.Reason.isEmpty())
+            FSummary.Uncertain.push_back({QStringLiteral("/"), root.Reason, root.Kind});
     }
     FTouched.clear();
 }
