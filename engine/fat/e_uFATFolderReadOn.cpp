@@ -333,12 +333,42 @@ void TFAT::ReadOnListings()
         // The folders whose own chain broke, as they stand: those read on, a deleted one's
         // whose listing filled its first cluster, those whose walk along their chain ended in a
         // fault.
-        std::vector<const TPendingListing *> broken;
+        // Looked up by what a cluster shows (its subfolders' "..", the long name it goes on
+        // in), so that each cluster asks the few listings that may go on in it, not every one.
+        std::multimap<Int64, const TPendingListing *> byDotDot;
+        std::multimap<std::pair<int, int>, const TPendingListing *> byOpenName;
+        bool plainLive = false, plainDeleted = false;  // one with no long name left open
+        const auto noteBroken = [&](const TPendingListing &q) {
+            byDotDot.emplace(q.DotDot, &q);
+            if (q.OpenSeq > 0)
+                byOpenName.emplace(std::pair{q.OpenSeq, q.OpenSum}, &q);
+            else
+                (q.Live ? plainLive : plainDeleted) = true;
+        };
         for (const TPendingListing &q : FPending)
             if (!q.EndMark && (q.Live ? !q.Done || q.Rest.InPart : !q.Done))
-                broken.push_back(&q);
+                noteBroken(q);
         for (const TPendingListing &q : FBrokenChains)
-            broken.push_back(&q);
+            noteBroken(q);
+        const auto brokenMayGoOn = [&](const TShown &s) {
+            const auto any = [&](auto range) {
+                return std::any_of(range.first, range.second, [&](const auto &k) { return mayGoOn(*k.second, s); });
+            };
+            if (s.Owner >= 0)
+                return any(byDotDot.equal_range(s.Owner));
+            if (s.Owner != -1)
+                return false;
+            if (!s.Inside && (plainLive || (plainDeleted && s.AllDeleted)))
+                return true;
+            if (s.Inside)
+                return any(byOpenName.equal_range(std::pair{s.Seq + 1, s.Sum}));
+            return s.ShortSum >= 0 && any(byOpenName.equal_range(std::pair{1, s.ShortSum}));
+        };
+        // A cluster that begins with zeros shows nothing of whose it is: the listings ended at
+        // an end mark with no long name left open may go on in it.
+        const auto plainEndMarks = std::count_if(FPending.begin(), FPending.end(), [](const TPendingListing &q) {
+            return q.Live && !q.Done && q.EndMark && q.OpenSeq == 0;
+        });
         orphans.assign(starts.size(), 0);
         bool any = false;
         for (Int64 c = 2; c <= last && c < Int64(t.size()) && blnAnalysing; ++c) {
@@ -352,15 +382,12 @@ void TFAT::ReadOnListings()
             const bool zeros = b.size() >= 64 && beginsWithZeros(b);
             if (b.size() < 64 || (!zeros && ((IsDotEntry({e, 32}) && IsDotDotEntry({e + 32, 32})) || !HoldsFolderEntries({e, size_t(b.size())}, last))))
                 continue;
-            const TShown &s = shownOf(d, c, b);
-            if (std::any_of(broken.begin(), broken.end(), [&](const TPendingListing *q) { return mayGoOn(*q, s); }))
+            if (brokenMayGoOn(shownOf(d, c, b)))
                 continue;
             // A chain that begins with an entry of zeros may be such a tail whose bytes were
             // lost: it shows no end of the one listing that may go on in it, and is nobody's
             // where several may.
-            if (zeros && std::count_if(FPending.begin(), FPending.end(), [&](const TPendingListing &q) {
-                             return q.Live && !q.Done && q.EndMark && mayGoOn(q, s);
-                         }) != 1)
+            if (zeros && plainEndMarks != 1)
                 continue;
             orphans[size_t(c >> 6)] |= std::uint64_t(1) << (c & 63);
             any = true;
