@@ -21,8 +21,10 @@
 // listing filled its first cluster, a live one stopped in part) may go on in, is neither's,
 // unless its live subfolders or a long name whose checksum no other open listing carries show
 // whose it is; all of a round is worked out before anything of it is taken, so the order of the
-// walk never decides. A listing whose chain ended at an end mark with its last cluster full is
-// read on only into a chain the table holds that no entry names (its cut-off tail). A
+// walk never decides. A listing whose chain ended at an end mark with its last cluster full
+// ended there, unless the table holds its cut-off tail: a chain no entry names that begins with
+// folder entries (or with zeros, for the one such listing that may go on in it) and in which no
+// folder whose own chain broke could go on; it never contests another's read-on. A
 // listing ends where a cluster read of it holds an entry of zeros after entries of it, or where
 // the chain of its tail ends; anywhere else (a cluster of no folder entries, or one that begins
 // with an entry of zeros, as a cluster never written does; a contested one; none left) its
