@@ -663,6 +663,19 @@ TFileDoubt FoundFileDoubt(int aFileNumber, Int64 FirstCluster)
     return doubt;
 }
 
+TFileDoubt FoundRootDoubt(int aDriveNumber)
+{
+    if (!OnOwnerThread() || Drives.IsWrongNumber(aDriveNumber))
+        return {};
+    const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
+    if (d.DriveSystem != dsFAT12 && d.DriveSystem != dsFAT16 && d.DriveSystem != dsFAT32)
+        return {};
+    QString why = FAT.RootRestDoubt(aDriveNumber);
+    if (why.isEmpty())
+        return {};
+    return {d.DamagedFolders.count(pcDriveRoot) ? TFileDoubtKind::FolderInPart : TFileDoubtKind::FolderListing, std::move(why)};
+}
+
 QString FoundFileRecordProblem(int aFileNumber)
 {
     return FoundFileDoubt(aFileNumber).Reason;

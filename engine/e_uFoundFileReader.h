@@ -193,6 +193,10 @@ struct TFileDoubt {
 // start picked in the first-cluster question, a copy per candidate): the doubts of that start
 // (-1: the list's). User-interface thread.
 TFileDoubt FoundFileDoubt(int aFileNumber, Int64 FirstCluster = -1);
+// The doubt of a drive's root, which has no found file of its own, as a folder's is said: a
+// FAT root whose entries were lost or whose chain broke (FolderInPart where it is among the
+// folders read in part, else FolderListing); None where nothing speaks against it.
+TFileDoubt FoundRootDoubt(int aDriveNumber);
 // FoundFileDoubt(aFileNumber).Reason.
 QString FoundFileRecordProblem(int aFileNumber);
 

@@ -184,6 +184,11 @@ TFileDoubt TRecoveryMasterLink::GetFileDoubt(int n, Int64 FirstCluster) const
     return guarded(OnGetFileDoubt, TFileDoubt(), n, FirstCluster);
 }
 
+TFileDoubt TRecoveryMasterLink::GetRootDoubt(int aDriveNumber) const
+{
+    return guarded(OnGetRootDoubt, TFileDoubt(), aDriveNumber);
+}
+
 void TRecoveryMasterLink::GetSelectedFiles(TSelectedFiles &SelectedFiles, bool &RecoveryExisting,
                                            bool &RecoveryDeleted) const
 {
@@ -300,6 +305,7 @@ void TRecoveryMasterLink::ResetToDefaults()
     OnGetFileParent = [](int n) { return Files.IsWrongNumber(n) ? Int64(pcNoParent) : Files.List[size_t(n)].ParentCluster; };
     OnGetPartListedFolders = &PartListedFolders;
     OnGetFileDoubt = &FoundFileDoubt;
+    OnGetRootDoubt = &FoundRootDoubt;
     OnPrepareFiles = [](const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped) {
         FAT.SearchFirstClusters(FileNumbers, Stopped);
         // The prognoses the files' doubts are told from, worked out before any is written.

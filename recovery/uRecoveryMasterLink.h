@@ -118,6 +118,8 @@ public:
     // FirstCluster: the first cluster its data was read from where the writer says so (a
     // start picked in the first-cluster question, a copy per candidate); -1: the entry's.
     std::function<TFileDoubt(int FileNumber, Int64 FirstCluster)> OnGetFileDoubt;
+    // The same of a drive's root, which is written as no file of its own.
+    std::function<TFileDoubt(int aDriveNumber)> OnGetRootDoubt;
     // Told the files an output is about to read or write, before the first of them: works
     // out in one pass over each volume what their reads need (the first clusters of deleted
     // FAT32 files), rather than file by file. Stopped ends it early.
@@ -154,6 +156,7 @@ public:
     Int64 GetFileParent(int FileNumber) const;
     std::vector<TPartListedFolder> GetPartListedFolders(int aDriveNumber) const;
     TFileDoubt GetFileDoubt(int FileNumber, Int64 FirstCluster = -1) const;
+    TFileDoubt GetRootDoubt(int aDriveNumber) const;
     void PrepareFiles(const std::vector<int> &FileNumbers, const std::function<bool()> &Stopped = {}) const;
     QString GetVolumeReadProblem(int aDriveNumber) const;
     // What every output says of the volumes it took entries from: each one of Drives that

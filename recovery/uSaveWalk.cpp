@@ -483,6 +483,11 @@ void TSaveWalk::NamePartFolders()
         for (const TPartListedFolder &f : FLink.GetPartListedFolders(drive))
             if (whole || FHeldFolders.count({drive, f.Folder}))
                 FSummary.PartFolders << f.Path;
+        // The root is written as no file of its own: its line is said here, as a folder's is
+        // where it is written, where the selection holds the root.
+        if (whole || FHeldFolders.count({drive, Int64(pcDriveRoot)}))
+            if (const TFileDoubt root = FLink.GetRootDoubt(drive); root.Kind != TFileDoubtKind::None && !root.Reason.isEmpty())
+                FSummary.Uncertain.push_back({QStringLiteral("/"), root.Reason, root.Kind});
     }
     FTouched.clear();
     FHeldFolders.clear();

@@ -214,6 +214,10 @@ public:
     // did not break before its listing ended but the table has clusters of it free, only those
     // files. Empty when neither.
     QString FolderRestDoubt(const TFile &aFile) const;
+    // What the root of a drive the last analysis read only in part says, as a folder's line
+    // does: its listing lost (it holds no entry while the table holds chains no entry names),
+    // or the FAT32 root's chain broken (FolderRestDoubt). Empty when neither.
+    QString RootRestDoubt(int aDriveNumber) const;
     // A found file whose directory entry is live but whose first cluster the table has free, in
     // both copies: listed as deleted, and read as the rest of a live chain both copies break is,
     // from its first cluster (RunsFrom with Deleted false).
@@ -320,6 +324,9 @@ private:
         TFolderRest Rest;
     };
     std::vector<TPendingListing> FPending;
+    // Live folders whose walk along their own chain ended in a fault (ChainFault): their
+    // listings may go on in a chain no entry names, which is then no other listing's tail.
+    std::vector<TPendingListing> FBrokenChains;
     // Clusters of one listing, at most, against looping or hostile chains.
     static constexpr int kMaxChainClusters = 8193;
     // Clusters that the volume gives to another folder or file than a folder read on: walked,
@@ -435,6 +442,9 @@ private:
     void QueueFolderCluster(Cardinal c, bool Deleted = false);
     // A folder (by its children's parent number) whose clusters lie past the end of a cut image.
     void MarkFolderDamaged(Int64 Parent);
+    // A root that lists nothing while the table holds other chains is read in part.
+    void RootLost();
+    std::map<int, QString> FRootLines;  // RootRestDoubt of roots whose entries were lost, by drive
     // The analysis cannot read the volume (Why: its boot sector, its root folder): said on the
     // drive, and its root is named as read in part.
     void VolumeUnread(const QString &Why);

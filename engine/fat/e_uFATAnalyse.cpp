@@ -87,6 +87,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         FWalkedClusters.clear();
         FDeletedFolders.clear();
         FPending.clear();
+        FBrokenChains.clear();
         FReadOnHeld.clear();
         FContested.clear();
         FDeletedWaiting.clear();
@@ -94,6 +95,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         FWaitingHead = 0;
         Drives.List[FDrive].DamagedFolders.clear();
         std::erase_if(FFolderRests, [&](const auto &r) { return r.first.first == FDrive; });
+        FRootLines.erase(FDrive);
         FRootEntries = 0;
         if (!GetDriveInfo(Drives.List[FDrive], true)) {
             VolumeUnread(LastError);
@@ -190,6 +192,8 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         if (blnAnalysing) {
             ProcessWaitingClusters();
             ReadOnListings();
+            if (problem.isEmpty())
+                RootLost();
             // A deleted folder entry that names a live folder's first cluster (an old name left
             // by a rename, a folder moved elsewhere) is not the parent of what lies there.
             bool changed = false;
@@ -216,6 +220,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
     FWalkedClusters.clear();
     FDeletedFolders.clear();
     FPending.clear();
+    FBrokenChains.clear();
     FReadOnHeld = {};
     FContested.clear();
     FNamedOnce = {};
@@ -270,6 +275,38 @@ bool TFAT::RootLooksRead(const QByteArray &Root, Int64 Sector, QString &Why) con
         return true;
     Why = QStringLiteral("its root folder at sector %1, where %2 puts it, holds no folder entries").arg(Sector).arg(BootSectorName);
     return false;
+}
+
+// A root whose listing holds no entry while the table holds chains in use besides its own
+// (a bad sector over its only sector of entries, a root cluster overwritten with zeros) lost
+// its entries: what they named is there, found by no walk. It is read only in part, and says
+// how much the table holds that no entry names. An empty volume, or one whose table holds
+// nothing but bad-cluster marks, lists nothing and is whole.
+void TFAT::RootLost()
+{
+    if (FRootEntries > 0 || Drives.IsWrongNumber(FDrive))
+        return;
+    TDriveInfo &d = Drives.List[FDrive];
+    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+    const Int64 last = FATLastDataCluster(d);
+    const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
+    const Cardinal bad = FATBadClusterMark(d.DriveSystem);
+    Int64 clusters = 0, chains = 0;
+    for (Int64 c = 2; c <= last && c < Int64(t.size()); ++c) {
+        const Cardinal v = t[size_t(c)] & mask;
+        if (v == 0 || v == bad || FWalkedClusters.count(Cardinal(c)))
+            continue;
+        ++clusters;
+        chains += NamedCount(c) == 0;
+    }
+    if (clusters == 0)
+        return;
+    d.DamagedFolders.insert(pcDriveRoot);
+    FRootLines[FDrive] = QStringLiteral("its listing holds no entry, while the FAT holds %1 that no entry names (%2 in "
+                                        "use): the root's entries were lost, it is read only in part, and the files and "
+                                        "folders they named are missing")
+                             .arg(chains == 1 ? QStringLiteral("1 chain") : QStringLiteral("%1 chains").arg(chains),
+                                  clusters == 1 ? QStringLiteral("1 cluster") : QStringLiteral("%1 clusters").arg(clusters));
 }
 
 void TFAT::VolumeUnread(const QString &Why)
@@ -382,6 +419,8 @@ void TFAT::ChainFault(TPendingListing &p, TListingFault Fault, Int64 At, Int64 T
     p.Rest.FaultTo = To;
     p.Rest.InPart = true;
     KeepFolderRest(p);
+    if (p.Live)
+        FBrokenChains.push_back(p);
 }
 
 bool TFAT::EntriesAfterZeros(const TDriveInfo &d, Cardinal c, const QByteArray &Bytes, Int64 Zero, Cardinal &ResumeAt,

@@ -691,6 +691,23 @@ QString TFAT::FolderRestDoubt(const TFile &aFile) const
     return withFault(line);
 }
 
+QString TFAT::RootRestDoubt(int aDriveNumber) const
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return {};
+    if (const auto it = FRootLines.find(aDriveNumber); it != FRootLines.end())
+        return it->second;
+    const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
+    if (d.DriveSystem != dsFAT32)
+        return {};
+    TFile root;
+    root.Id = -1;
+    root.FileInfo.aDriveNumber = aDriveNumber;
+    root.FileInfo.blnFolder = true;
+    root.FileInfo.FirstCluster = Int64(d.FATInfo.RootDirFirstCluster);
+    return FolderRestDoubt(root);
+}
+
 QString TFAT::LongNameDoubt(const TFile &aFile) const
 {
     if (!LongNameCut(aFile.Id))

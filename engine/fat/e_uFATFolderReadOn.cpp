@@ -21,8 +21,10 @@
 // listing filled its first cluster, a live one stopped in part) may go on in, is neither's,
 // unless its live subfolders or a long name whose checksum no other open listing carries show
 // whose it is; all of a round is worked out before anything of it is taken, so the order of the
-// walk never decides. A listing whose chain ended at an end mark with its last cluster full is
-// read on only into a chain the table holds that no entry names (its cut-off tail). A
+// walk never decides. A listing whose chain ended at an end mark with its last cluster full
+// ended there, unless the table holds its cut-off tail: a chain no entry names that begins with
+// folder entries (or with zeros, for the one such listing that may go on in it) and in which no
+// folder whose own chain broke could go on; it never contests another's read-on. A
 // listing ends where a cluster read of it holds an entry of zeros after entries of it, or where
 // the chain of its tail ends; anywhere else (a cluster of no folder entries, or one that begins
 // with an entry of zeros, as a cluster never written does; a contested one; none left) its
@@ -172,42 +174,10 @@ void TFAT::ReadOnListings()
     };
     if (Drives.IsWrongNumber(FDrive) || !anyLive())
         return;
-    // A listing that ended at an end mark with its last cluster full goes on, if at all, only in
-    // a cut-off tail: a chain the table holds whose first cluster no entry of the table names,
-    // no found entry begins at and no walk took. Where the volume has none (a sound table),
-    // each such listing ended at its end mark, and nothing more is asked.
-    std::vector<std::uint64_t> orphans;
-    if (std::any_of(FPending.begin(), FPending.end(), [](const TPendingListing &p) { return p.Live && !p.Done && p.EndMark; })) {
-        const TDriveInfo &d = Drives.List[FDrive];
-        const Int64 last = FATLastDataCluster(d);
-        const std::vector<Cardinal> &t = d.FATInfo.FATTable;
-        const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
-        std::vector<std::uint64_t> starts(size_t(std::max<Int64>(last, 0) / 64 + 1), 0);
-        for (const TFile &f : Files.List)
-            if (f.FileInfo.aDriveNumber == FDrive && !f.FileInfo.aDeepAnalyse && (!f.FileInfo.blnDeleted || FreeStartOf(f.Id))
-                && FATIsDataCluster(d, f.FileInfo.FirstCluster))
-                starts[size_t(f.FileInfo.FirstCluster >> 6)] |= std::uint64_t(1) << (f.FileInfo.FirstCluster & 63);
-        orphans.assign(starts.size(), 0);
-        bool any = false;
-        for (Int64 c = 2; c <= last && c < Int64(t.size()); ++c) {
-            if ((t[size_t(c)] & mask) == 0 || NamedCount(c) > 0 || (starts[size_t(c >> 6)] >> (c & 63) & 1))
-                continue;
-            if (FWalkedClusters.count(Cardinal(c)) || FAnalysed.count(Cardinal(c)) || FWaiting.count(Cardinal(c)))
-                continue;
-            orphans[size_t(c >> 6)] |= std::uint64_t(1) << (c & 63);
-            any = true;
-        }
-        if (!any) {
-            orphans.clear();
-            for (TPendingListing &p : FPending)
-                if (p.Live && !p.Done && p.EndMark) {
-                    p.Done = true;
-                    KeepFolderRest(p);
-                }
-        }
-    }
     if (!anyLive())
         return;
+    // The first clusters of the cut-off tails a listing that ended at an end mark may go on in.
+    std::vector<std::uint64_t> orphans;
     {
         // What the volume gives to other folders and files, as the walk left it.
         const TDriveInfo &d = Drives.List[FDrive];
@@ -344,6 +314,98 @@ void TFAT::ReadOnListings()
     const auto isOpen = [](const TPendingListing &q) { return !q.Live || !q.Done || q.Rest.InPart; };
     const auto goesOnAnywhere = [](const TPendingListing &q) { return q.Live ? q.Done && q.Rest.InPart : !q.Done; };
 
+    // A listing that ended at an end mark with its last cluster full ended there, unless the
+    // table holds its cut-off tail: a chain whose first cluster no entry of the table names, no
+    // found entry begins at and no walk took, that begins with folder entries (not with a
+    // folder's "." and ".."), and in which no folder whose own chain broke could go on. A
+    // bad-cluster mark is no chain, and a lost chain of file data or the first cluster of a
+    // file whose folder is not read yet holds no folder entries. Where the volume has no such
+    // chain (a sound table), each such listing ended at its end mark, and nothing more is asked.
+    if (std::any_of(FPending.begin(), FPending.end(), [](const TPendingListing &p) { return p.Live && !p.Done && p.EndMark; })) {
+        const TDriveInfo &d = Drives.List[FDrive];
+        const Int64 last = FATLastDataCluster(d);
+        const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+        const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
+        const Cardinal bad = FATBadClusterMark(d.DriveSystem);
+        std::vector<std::uint64_t> starts(size_t(std::max<Int64>(last, 0) / 64 + 1), 0);
+        for (const TFile &f : Files.List)
+            if (f.FileInfo.aDriveNumber == FDrive && !f.FileInfo.aDeepAnalyse && (!f.FileInfo.blnDeleted || FreeStartOf(f.Id))
+                && FATIsDataCluster(d, f.FileInfo.FirstCluster))
+                starts[size_t(f.FileInfo.FirstCluster >> 6)] |= std::uint64_t(1) << (f.FileInfo.FirstCluster & 63);
+        // The folders whose own chain broke, as they stand: those read on, a deleted one's
+        // whose listing filled its first cluster, those whose walk along their chain ended in a
+        // fault.
+        // Looked up by what a cluster shows (its subfolders' "..", the long name it goes on
+        // in), so that each cluster asks the few listings that may go on in it, not every one.
+        std::multimap<Int64, const TPendingListing *> byDotDot;
+        std::multimap<std::pair<int, int>, const TPendingListing *> byOpenName;
+        bool plainLive = false, plainDeleted = false;  // one with no long name left open
+        const auto noteBroken = [&](const TPendingListing &q) {
+            byDotDot.emplace(q.DotDot, &q);
+            if (q.OpenSeq > 0)
+                byOpenName.emplace(std::pair{q.OpenSeq, q.OpenSum}, &q);
+            else
+                (q.Live ? plainLive : plainDeleted) = true;
+        };
+        for (const TPendingListing &q : FPending)
+            if (!q.EndMark && (q.Live ? !q.Done || q.Rest.InPart : !q.Done))
+                noteBroken(q);
+        for (const TPendingListing &q : FBrokenChains)
+            noteBroken(q);
+        const auto brokenMayGoOn = [&](const TShown &s) {
+            const auto any = [&](auto range) {
+                return std::any_of(range.first, range.second, [&](const auto &k) { return mayGoOn(*k.second, s); });
+            };
+            if (s.Owner >= 0)
+                return any(byDotDot.equal_range(s.Owner));
+            if (s.Owner != -1)
+                return false;
+            if (!s.Inside && (plainLive || (plainDeleted && s.AllDeleted)))
+                return true;
+            if (s.Inside)
+                return any(byOpenName.equal_range(std::pair{s.Seq + 1, s.Sum}));
+            return s.ShortSum >= 0 && any(byOpenName.equal_range(std::pair{1, s.ShortSum}));
+        };
+        // A cluster that begins with zeros shows nothing of whose it is: the listings ended at
+        // an end mark with no long name left open may go on in it.
+        const auto plainEndMarks = std::count_if(FPending.begin(), FPending.end(), [](const TPendingListing &q) {
+            return q.Live && !q.Done && q.EndMark && q.OpenSeq == 0;
+        });
+        orphans.assign(starts.size(), 0);
+        bool any = false;
+        for (Int64 c = 2; c <= last && c < Int64(t.size()) && blnAnalysing; ++c) {
+            const Cardinal v = t[size_t(c)] & mask;
+            if (v == 0 || v == bad || NamedCount(c) > 0 || (starts[size_t(c >> 6)] >> (c & 63) & 1))
+                continue;
+            if (FWalkedClusters.count(Cardinal(c)) || FAnalysed.count(Cardinal(c)) || FWaiting.count(Cardinal(c)))
+                continue;
+            const QByteArray b = ReadClusters(d, c, 1);
+            const Byte *e = bytesOf(b);
+            const bool zeros = b.size() >= 64 && beginsWithZeros(b);
+            if (b.size() < 64 || (!zeros && ((IsDotEntry({e, 32}) && IsDotDotEntry({e + 32, 32})) || !HoldsFolderEntries({e, size_t(b.size())}, last))))
+                continue;
+            if (brokenMayGoOn(shownOf(d, c, b)))
+                continue;
+            // A chain that begins with an entry of zeros may be such a tail whose bytes were
+            // lost: it shows no end of the one listing that may go on in it, and is nobody's
+            // where several may.
+            if (zeros && plainEndMarks != 1)
+                continue;
+            orphans[size_t(c >> 6)] |= std::uint64_t(1) << (c & 63);
+            any = true;
+        }
+        if (!any) {
+            orphans.clear();
+            for (TPendingListing &p : FPending)
+                if (p.Live && !p.Done && p.EndMark) {
+                    p.Done = true;
+                    KeepFolderRest(p);
+                }
+        }
+        if (!anyLive())
+            return;
+    }
+
     const auto nextOf = [&](const TPendingListing &p) -> TNext {
         const TDriveInfo &d = Drives.List[FDrive];
         const Int64 last = FATLastDataCluster(d);
@@ -382,6 +444,8 @@ void TFAT::ReadOnListings()
             }
             const bool entries = !beginsWithZeros(b) && HoldsFolderEntries({e, size_t(b.size())}, last);
             if (p.EndMark && !entries) {
+                if (beginsWithZeros(b) && mayGoOn(p, shownOf(d, x, b)))
+                    return {x, TListingStop::Zeros, false, false};  // its tail, its bytes lost
                 ++passed, lastPassed = x;  // a chain of file data whose entry is lost
                 continue;
             }
@@ -412,10 +476,18 @@ void TFAT::ReadOnListings()
         return {lastPassed, TListingStop::Passed, false, false, passed};
     };
 
+    // Whether a listing was read on past the clusters of its own chain.
+    const auto readOn = [&](const TPendingListing &p) {
+        Int64 all = 0;
+        for (const TRun &r : p.Rest.Runs)
+            all += Int64(r.Count);
+        return all * FATClusterBytes(Drives.List[FDrive]) > p.Rest.Byte;
+    };
     const auto finish = [&](TPendingListing &p, TListingStop Stop, Int64 At, Int64 Passed = 0) {
-        // A listing that ended at an end mark and finds no tail of its own ended there, where
-        // the table holds no chain that no entry names (then its rest may lie in one).
-        if (p.EndMark && Stop == TListingStop::Nothing && orphans.empty())
+        // A listing that ended at an end mark and finds no tail of its own ended there: only
+        // a tail that does not show its end (read on into, or beginning with zeros) or one
+        // another such listing may go on in as well leaves it read in part.
+        if (p.EndMark && (Stop == TListingStop::Nothing || Stop == TListingStop::Passed) && !readOn(p))
             Stop = TListingStop::Ended;
         p.Done = true;
         p.Rest.Stop = Stop;

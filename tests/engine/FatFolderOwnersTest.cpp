@@ -22,7 +22,10 @@
 //                              sector of its listing zeroed;
 //   make_fat_listing_zeros.py  listings that end in zeros partway through a sector with an
 //                              older listing's entries after them, a lost sector of a listing
-//                              of long names, a FAT32 table whose first sector is zeros.
+//                              of long names, a FAT32 table whose first sector is zeros;
+//   make_fat_full_listings.py  listings that end right at their last cluster's end beside bad-
+//                              cluster marks, lost chains, or a folder whose chain broke; a
+//                              root whose one sector of entries is lost.
 // The script's record is the oracle. Every found file stands where it was planted, with its
 // planted bytes; no file or folder is found under a folder it was not planted in (those listed
 // apart, in lost and found, excepted), nor under a name that was never on the card (a folder's
@@ -67,7 +70,8 @@ struct TOwnersCase {
     // listed at their paths, ';'-separated "FOLDER=N", N "all" for every one of them; "*" for
     // every folder that holds planted files.
     const char *Listed;
-    // Folders said read in part, '|'-separated; "F/*" for each planted folder right below F.
+    // Folders said read in part, '|'-separated; "F/*" for each planted folder right below F,
+    // "/" for the root.
     const char *InPart;
     // The save's exit: 0 when no folder is said read in part and every file is written, 1
     // when a folder is said read in part; -1 either.
@@ -210,6 +214,37 @@ const TOwnersCase kCases[] = {
     // A FAT12 table whose first entry is 0 in both copies (its media byte left out), the rest
     // whole: the table is where the boot sector puts it, and the card is read whole and quiet.
     {"make_fat_listing_zeros.py", "fat12-media-zero", "*=all", "", 0},
+
+    // A listing that ends at an end mark with its last cluster full ended there (512-byte
+    // clusters: 16 entries a cluster; of 24 folders 16 end full, and on FAT32 the root). Marks
+    // and chains an undamaged volume holds beside them (three free clusters marked bad, two
+    // lost chains of file data) are no tail of theirs: every file stands, nothing is said.
+    {"make_fat_full_listings.py", "fat16-healthy", "*=all", "", 0},
+    {"make_fat_full_listings.py", "fat16-bad", "*=all", "", 0},
+    {"make_fat_full_listings.py", "fat16-lost", "*=all", "", 0},
+    {"make_fat_full_listings.py", "fat32-healthy", "*=all", "", 0},
+    {"make_fat_full_listings.py", "fat32-bad", "*=all", "", 0},
+    {"make_fat_full_listings.py", "fat32-lost", "*=all", "", 0},
+    // A whole 100CANON that ends full beside 101CANON whose chain broke: 101CANON's listing
+    // clusters that no entry names are never 100CANON's tail. With the FAT's first sector
+    // zeroed (101CANON's chain free at its first cluster, 100CANON's whole), 101CANON is read
+    // on into them and is whole; with its first entry led into a free cluster of zeros, it
+    // is read up to there and said read in part, and 100CANON takes none of its photos.
+    {"make_fat_full_listings.py", "canon-healthy", "*=all", "", 0},
+    {"make_fat_full_listings.py", "canon-zeroed", "*=all", "", 0},
+    {"make_fat_full_listings.py", "canon-into-free", "DCIM/100CANON=all;DCIM/101CANON=14", "DCIM/101CANON", 1},
+    // A subfolder renamed four times and moved A -> B -> C -> A -> B, B and C ending full: with
+    // A's chain freed in both copies, A is read on into its own clusters, which B and C (whole)
+    // do not contest.
+    {"make_fat_full_listings.py", "moved-healthy", "*=all", "", 0},
+    {"make_fat_full_listings.py", "moved-freed", "*=all", "", 0},
+    // The root's one sector of entries lost (a bad sector reading as zeros): it lists nothing
+    // while the table holds the chains of every folder and file, and it is said read in part
+    // ("/"); the undamaged card is quiet.
+    {"make_fat_full_listings.py", "root-healthy16", "*=all", "", 0},
+    {"make_fat_full_listings.py", "root-lost16", "", "/", 1},
+    {"make_fat_full_listings.py", "root-healthy32", "*=all", "", 0},
+    {"make_fat_full_listings.py", "root-lost32", "", "/", 1},
 };
 
 std::string caseName(const ::testing::TestParamInfo<TOwnersCase> &info)
@@ -250,6 +285,17 @@ QString foundKey(const TPlanted &p, const QSet<QString> &LiveFolders)
             parts[i][0] = u'_';
     }
     return LoosePathKey(parts.join(u'/'));
+}
+
+// Whether Folder, a folder above it or the root ("") is among InPart.
+bool saidAbove(const QSet<QString> &InPart, QString Folder)
+{
+    for (;; Folder = folderOf(Folder)) {
+        if (InPart.contains(Folder))
+            return true;
+        if (Folder.isEmpty())
+            return false;
+    }
 }
 
 class FatFolderOwners : public ::testing::TestWithParam<TOwnersCase> {};
@@ -383,9 +429,7 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
         total[folder] += !p.Deleted;
         const std::vector<int> own = found.value(key);
         if (own.empty()) {
-            bool said = false;
-            for (QString above = folder; !above.isEmpty() && !said; above = folderOf(above))
-                said = inPart.contains(above);
+            const bool said = saidAbove(inPart, folder);
             // A deleted entry may be gone; a live one only where its folder is said read in part.
             EXPECT_TRUE(p.Deleted || said) << "not found, and its folder is not said read in part";
             continue;
@@ -411,7 +455,7 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
         EXPECT_TRUE(folder == QLatin1String("*") || total.contains(folder)) << folder.toStdString() << " was not planted";
     }
     for (const QString &want : QString::fromUtf8(c.InPart).split(u'|', Qt::SkipEmptyParts)) {
-        QStringList folders{want};
+        QStringList folders{want == QLatin1String("/") ? QString() : want};
         if (want.endsWith(QLatin1String("/*"))) {
             folders.clear();
             for (const QString &f : liveFolders)
@@ -441,9 +485,7 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
             continue;
         ASSERT_TRUE(plantedAt.contains(key)) << "fls lists " << e.Path.toStdString();
         const TPlanted &p = planted[size_t(plantedAt.value(key))];
-        bool said = false;
-        for (QString above = folderOf(p.Path); c.FlsAstray && !above.isEmpty() && !said; above = folderOf(above))
-            said = inPart.contains(above);
+        const bool said = c.FlsAstray && saidAbove(inPart, folderOf(p.Path));
         if (!p.Deleted && !said) {
             EXPECT_TRUE(found.contains(key)) << "fls lists " << e.Path.toStdString() << ", we do not";
         }
@@ -480,9 +522,7 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
     for (const TPlanted &p : planted) {
         if (p.Deleted || written.contains(foundKey(p, liveFolders)))
             continue;
-        bool said = false;
-        for (QString above = folderOf(p.Path); !above.isEmpty() && !said; above = folderOf(above))
-            said = savedInPart.contains(above);
+        const bool said = saidAbove(savedInPart, folderOf(p.Path));
         EXPECT_TRUE(said) << p.Path.toStdString() << " is not written, and its folder is not said read in part";
     }
     if (c.Exit >= 0) {
