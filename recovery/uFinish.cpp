@@ -222,6 +222,9 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
             {TFileDoubtKind::LongName, 52, 53,
              "%s file or folder was written under its short name: its long name could not be read whole:",
              "%s files or folders were written under their short names: their long names could not be read whole:"},
+            {TFileDoubtKind::SharedListing, 54, 55,
+             "%s folder's listing is named by another folder's entry too, so the files in it were written under each name:",
+             "%s folders' listings are named by other folders' entries too, so the files in them were written under each name:"},
         };
         for (const TDoubtGroup &g : groups) {
             std::vector<const TSaveDoubt *> of;
