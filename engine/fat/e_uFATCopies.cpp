@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 namespace {
 
@@ -712,13 +713,31 @@ QString TFAT::SharedListingDoubt(const TFile &aFile) const
     const auto it = FSharedListings.find({f.aDriveNumber, f.FirstCluster});
     if (it == FSharedListings.end() || std::find(it->second.begin(), it->second.end(), aFile.Id) == it->second.end())
         return {};
+    // A name that lies inside the listing it names (a folder that holds itself, or one above
+    // it) is a loop, which no output follows: it is no second name of the folder.
+    const TFoundPaths &paths = FoundPathsOf(f.aDriveNumber);
+    const auto inside = [&](int n) {
+        std::unordered_set<Int64> seen;
+        for (Int64 c = Files.List[size_t(n)].ParentCluster; c >= 0 && seen.insert(c).second;) {
+            if (c == f.FirstCluster)
+                return true;
+            const int up = paths.EntryOf(c);
+            if (up < 0)
+                break;
+            c = Files.List[size_t(up)].ParentCluster;
+        }
+        return false;
+    };
+    const int own = Files.IndexOfId(aFile.Id);
+    if (own < 0 || inside(own))
+        return {};
     QStringList others;
     for (const std::int64_t id : it->second) {
         if (id == aFile.Id)
             continue;
         const int n = Files.IndexOfId(id);
-        if (n >= 0)
-            others << FoundPathsOf(f.aDriveNumber).PathOf(n);
+        if (n >= 0 && !inside(n))
+            others << paths.PathOf(n);
     }
     if (others.isEmpty())
         return {};

@@ -197,6 +197,9 @@ const TOwnersCase kCases[] = {
     {"make_fat_two_names.py", "healthy", "*=all", "", 0},
     {"make_fat_two_names.py", "two-names", "*=all", "", 0, false, "Backup/Camera 2023=DCIM/100CANON"},
     {"make_fat_two_names.py", "fat16", "*=all", "", 0, false, "Backup/Camera 2023=DCIM/100CANON"},
+    // The same with both names in DCIM: the second is written too, not passed as a listing
+    // walked already.
+    {"make_fat_two_names.py", "siblings", "*=all", "", 0, false, "DCIM/101CANON=DCIM/100CANON"},
 };
 
 std::string caseName(const ::testing::TestParamInfo<TOwnersCase> &info)

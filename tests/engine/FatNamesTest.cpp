@@ -2,7 +2,10 @@
 // tests/fixtures/ (mkfs.fat and mtools, then entries written as damage or a driver leaves them):
 //   make_fat_two_names.py   a photo folder's listing that a second live folder entry names too:
 //                           each name says so, naming the other, in the list and in the save's
-//                           lines; as written, nothing is said;
+//                           lines, and the save writes the files under each, also where both
+//                           names lie in one folder; as written, nothing is said. A folder that
+//                           names itself or one above it (fat16-selfparent) is a loop no output
+//                           follows, and no second name;
 //   make_fat_long_names.py  a folder whose short entry begins a piece of its parent's listing
 //                           read on past a broken chain: where pieces of its long name were
 //                           there, it says its long name could not be read whole; where none
@@ -46,6 +49,7 @@ TFileDoubt folderDoubt(const char *Name)
 struct TTwoNamesCase {
     const char *Layout;
     const char *Cluster;  // the listing's first cluster as the lines name it ("": nothing said)
+    const char *Second = "Backup/Camera 2023";
 };
 
 void PrintTo(const TTwoNamesCase &c, std::ostream *os) { *os << c.Layout; }
@@ -62,7 +66,7 @@ TEST_P(FatTwoNames, EachLiveNameOfOneListingSaysSoNamingTheOther)
     const QString image = dir.filePath(QStringLiteral("card.img"));
     const TToolRun made = MakeCard(QStringLiteral("make_fat_two_names.py"), image, {QString::fromUtf8(c.Layout)});
     ASSERT_TRUE(made.Ok) << made.Err.toStdString();
-    const QString a = QStringLiteral("DCIM/100CANON"), b = QStringLiteral("Backup/Camera 2023");
+    const QString a = QStringLiteral("DCIM/100CANON"), b = QString::fromUtf8(c.Second);
     const auto says = [&c](const QString &Other) {
         return QStringLiteral("its listing (cluster %1) is named by the live folder entry of %2 too: nothing shows which "
                               "name is its own, so the files in it are written under each")
@@ -71,7 +75,7 @@ TEST_P(FatTwoNames, EachLiveNameOfOneListingSaysSoNamingTheOther)
     {
         const TAnalysedImage analysed(image);
         ASSERT_EQ(analysed.Volumes.size(), 1u);
-        const TFileDoubt onA = folderDoubt("100CANON"), onB = folderDoubt("Camera 2023");
+        const TFileDoubt onA = folderDoubt("100CANON"), onB = folderDoubt(b.section(u'/', -1).toUtf8().constData());
         if (!*c.Cluster) {
             EXPECT_EQ(onA.Kind, TFileDoubtKind::None) << onA.Reason.toStdString();
             EXPECT_EQ(onB.Kind, TFileDoubtKind::None) << onB.Reason.toStdString();
@@ -108,6 +112,7 @@ const TTwoNamesCase kTwoNames[] = {
     {"healthy", ""},
     {"two-names", "0x4"},
     {"fat16", "0x3"},
+    {"siblings", "0x4", "DCIM/101CANON"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cards, FatTwoNames, ::testing::ValuesIn(kTwoNames),
@@ -116,6 +121,19 @@ INSTANTIATE_TEST_SUITE_P(Cards, FatTwoNames, ::testing::ValuesIn(kTwoNames),
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// A folder entry that names the listing it lies in, or one above it, is a loop that no output
+// follows: nothing is said of a second name.
+TEST(FatNames, AFolderThatNamesItselfOrOneAboveItIsNoSecondName)
+{
+    if (!haveFixture(QStringLiteral("fat16-selfparent.img")))
+        GTEST_SKIP() << "fat16-selfparent.img is not built";
+    const TAnalysedImage analysed(fixturePath(QStringLiteral("fat16-selfparent.img")));
+    ASSERT_EQ(analysed.Volumes.size(), 1u);
+    for (size_t i = 0; i < Files.List.size(); ++i)
+        if (Files.List[i].FileInfo.blnFolder)
+            EXPECT_NE(FoundFileDoubt(int(i)).Kind, TFileDoubtKind::SharedListing) << Files.List[i].FileInfo.strName.toStdString();
+}
 
 // Sorted's listing is read on in pieces past its chain, which both copies free. A subfolder whose
 // short entry begins a piece, with no slot of its long name before it, says its long name may not
