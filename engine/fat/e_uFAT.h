@@ -227,8 +227,8 @@ public:
     bool LongNameCut(std::int64_t Id) const { return FCutNames.count(Id) != 0; }
     QString LongNameDoubt(const TFile &aFile) const;
     // A live folder whose first cluster another live folder entry names too (A and B naming
-    // one listing): nothing shows which name is its own, so its files are listed under each,
-    // and each says so, naming the others (SharedListingDoubt). Empty where no other names it.
+    // one listing, neither inside it): nothing shows which name is its own, so its files are
+    // written under each, and each says so, naming the others. Empty where no other names it.
     QString SharedListingDoubt(const TFile &aFile) const;
     // A live folder whose chain both copies break before its listing ends (a free entry, a
     // reserved value, a value past the volume: not an end mark): its listing is read on as

@@ -657,7 +657,9 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
             FFreeStarts.insert(Files.List[size_t(added)].Id);
         if ((cut || mayBeCut) && added >= 0)
             FCutNames.emplace(Files.List[size_t(added)].Id, cut);
-        if (added >= 0 && info.blnFolder && !info.blnDeleted && FATIsDataCluster(Drives.List[FDrive], info.FirstCluster))
+        // (An entry a deleted folder's listing holds unmarked is no live name.)
+        if (added >= 0 && info.blnFolder && !info.blnDeleted && FATIsDataCluster(Drives.List[FDrive], info.FirstCluster)
+            && (Parent < 0 || FDeletedFolders.count(Cardinal(Parent)) == 0))
             NoteLiveFolderName(Cardinal(info.FirstCluster), Files.List[size_t(added)].Id);
     } else {
         FParts.clear();
