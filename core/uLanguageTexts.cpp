@@ -50,7 +50,7 @@ TLanguageTexts MasterFileOptions("MasterFileOptions", 22);
 TLanguageTexts MasterReAnalyse("MasterReAnalyse", 9);
 TLanguageTexts MasterProgress("MasterProgress", 10);
 TLanguageTexts MasterRecoverType("MasterRecoverType", 12);
-TLanguageTexts MasterFinish("MasterFinish", 55);
+TLanguageTexts MasterFinish("MasterFinish", 57);
 TLanguageTexts MasterSaveOptions("MasterSaveOptions", 18);
 TLanguageTexts MasterSaveProgress("MasterSaveProgress", 5);
 TLanguageTexts MasterSelectDevice("MasterSelectDevice", 19);

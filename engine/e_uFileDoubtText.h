@@ -26,6 +26,7 @@ inline QString FileDoubtText(const TFileDoubt &Doubt)
     case TFileDoubtKind::FolderListing:
     case TFileDoubtKind::FolderInPart:
     case TFileDoubtKind::LongName:
+    case TFileDoubtKind::SharedListing:
         return Doubt.Reason;
     }
     return Doubt.Reason;

@@ -569,6 +569,40 @@ QString FoundFileDataProblem(int aFileNumber)
     return TFoundFileReader(aFileNumber).Damage();
 }
 
+namespace {
+
+// What a FAT folder says of its own listing: where the table has clusters of it free
+// (FolderRestDoubt), and a long name not read whole, said first.
+TFileDoubt FolderDoubt(const TFile &f, const TDriveInfo &d)
+{
+    QString why = FAT.FolderRestDoubt(f);
+    const TFAT::TFolderRest *rest = FAT.FolderRestOf(f.FileInfo.aDriveNumber, f.FileInfo.FirstCluster);
+    // A long name read only in pieces is said of the folder first.
+    const QString name = FAT.LongNameDoubt(f);
+    if (why.isEmpty() || !rest)
+        return name.isEmpty() ? TFileDoubt{} : TFileDoubt{TFileDoubtKind::LongName, name};
+    if (!name.isEmpty())
+        why = name + QLatin1String("; ") + why;
+    // Read on where its listing was read from more clusters than the chain gave before
+    // the break.
+    Int64 read = 0;
+    for (const TFAT::TRun &r : rest->Runs)
+        read += Int64(r.Count);
+    const Int64 cb = FATClusterBytes(d);
+    const bool readOn = cb <= 0 || read > rest->Byte / cb;
+    // A folder whose chain did not break before its listing ended says only the files read
+    // over its clusters: it is grouped with the files whose clusters others claim.
+    // One whose walk along its own chain ended before its listing showed its end is read in
+    // part.
+    if (rest->At < 0 && rest->Fault != TFAT::TListingFault::None)
+        return {TFileDoubtKind::FolderInPart, std::move(why)};
+    if (rest->At < 0)
+        return {TFileDoubtKind::Claimed, std::move(why)};
+    return {rest->InPart && !readOn ? TFileDoubtKind::FolderInPart : TFileDoubtKind::FolderListing, std::move(why)};
+}
+
+}  // namespace
+
 TFileDoubt FoundFileDoubt(int aFileNumber, Int64 FirstCluster)
 {
     if (!OnOwnerThread() || Files.IsWrongNumber(aFileNumber))
@@ -589,35 +623,18 @@ TFileDoubt FoundFileDoubt(int aFileNumber, Int64 FirstCluster)
         other.FileInfo.FirstCluster = FirstCluster;
     }
     const TFile &f = elsewhere ? other : listed;
-    // A folder is said of only where the table has clusters of its listing free (FAT).
+    // A folder is said of only where the table has clusters of its listing free, its long name
+    // was not read whole, or another live folder entry names its listing too (FAT); the last
+    // is said first, and the folder grouped under it, whatever else is said of it.
     if (f.FileInfo.blnFolder) {
         const TDriveInfo &d = Drives.List[size_t(f.FileInfo.aDriveNumber)];
         if (d.DriveSystem != dsFAT12 && d.DriveSystem != dsFAT16 && d.DriveSystem != dsFAT32)
             return {};
-        QString why = FAT.FolderRestDoubt(f);
-        const TFAT::TFolderRest *rest = FAT.FolderRestOf(f.FileInfo.aDriveNumber, f.FileInfo.FirstCluster);
-        // A long name read only in pieces is said of the folder first.
-        const QString name = FAT.LongNameDoubt(f);
-        if (why.isEmpty() || !rest)
-            return name.isEmpty() ? TFileDoubt{} : TFileDoubt{TFileDoubtKind::LongName, name};
-        if (!name.isEmpty())
-            why = name + QLatin1String("; ") + why;
-        // Read on where its listing was read from more clusters than the chain gave before
-        // the break.
-        Int64 read = 0;
-        for (const TFAT::TRun &r : rest->Runs)
-            read += Int64(r.Count);
-        const Int64 cb = FATClusterBytes(d);
-        const bool readOn = cb <= 0 || read > rest->Byte / cb;
-        // A folder whose chain did not break before its listing ended says only the files read
-        // over its clusters: it is grouped with the files whose clusters others claim.
-        // One whose walk along its own chain ended before its listing showed its end is read in
-        // part.
-        if (rest->At < 0 && rest->Fault != TFAT::TListingFault::None)
-            return {TFileDoubtKind::FolderInPart, std::move(why)};
-        if (rest->At < 0)
-            return {TFileDoubtKind::Claimed, std::move(why)};
-        return {rest->InPart && !readOn ? TFileDoubtKind::FolderInPart : TFileDoubtKind::FolderListing, std::move(why)};
+        const TFileDoubt own = FolderDoubt(f, d);
+        const QString shared = FAT.SharedListingDoubt(f);
+        if (shared.isEmpty())
+            return own;
+        return {TFileDoubtKind::SharedListing, own.Reason.isEmpty() ? shared : shared + QLatin1String("; ") + own.Reason};
     }
     // A bad prognosis says the start is not of its type only where the file is written at all
     // (no output writes a file whose data is known to be wrong) and its start decodes (a

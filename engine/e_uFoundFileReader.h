@@ -175,8 +175,10 @@ enum class TFileDoubtKind {
     FolderInPart,  // a FAT folder whose listing ends where both copies break its chain, and
                    // nothing after the break could be read on: it is among the folders read in
                    // part, and named there only
-    LongName,      // a FAT file or folder whose long name could be read only in pieces: written
-                   // under its short name
+    LongName,      // a FAT file or folder whose long name could be read only in pieces, or may
+                   // have lain in a piece of its listing not read: written under its short name
+    SharedListing, // a FAT folder whose first cluster another live folder entry names too: its
+                   // files are written under each name
 };
 struct TFileDoubt {
     TFileDoubtKind Kind = TFileDoubtKind::None;
@@ -187,7 +189,9 @@ struct TFileDoubt {
 // start not of its type, a first cluster only the table marks, a broken chain, copies that
 // differ. Kind is the first's, under which the outputs group the file. A folder has one only
 // where it is a FAT one whose chain both copies break before its listing ends: FolderListing
-// where its listing was read on past the break, FolderInPart where nothing was. None for a
+// where its listing was read on past the break, FolderInPart where nothing was; whose long
+// name was not read whole (LongName); or whose first cluster another live folder entry names
+// too (SharedListing, said first and grouped under, whatever else is said of it). None for a
 // wrong number and a file nothing speaks against. FirstCluster: the first cluster a deleted
 // FAT32 file was read from where it is another of its possible starts than the list's (a
 // start picked in the first-cluster question, a copy per candidate): the doubts of that start

@@ -224,8 +224,12 @@ void TfrmFinish::PrepareInfo(const TSaveSummary &s)
              "%s folder's listing was read on as contiguous past a chain that breaks in the FAT, so files of it may be missing or listed from other data:",
              "%s folders' listings were read on as contiguous past chains that break in the FAT, so files of them may be missing or listed from other data:"},
             {TFileDoubtKind::LongName, 52, 53,
-             "%s file or folder was written under its short name: its long name could not be read whole:",
-             "%s files or folders were written under their short names: their long names could not be read whole:"},
+             "%s file or folder was written under its short name: its long name could not be read whole, or may not have been:",
+             "%s files or folders were written under their short names: their long names could not be read whole, or may not "
+             "have been:"},
+            {TFileDoubtKind::SharedListing, 55, 56,
+             "%s folder's listing is named by another folder's entry too, so the files in it were written under each name:",
+             "%s folders' listings are named by other folders' entries too, so the files in them were written under each name:"},
         };
         for (const TDoubtGroup &g : groups) {
             std::vector<const TSaveDoubt *> of;

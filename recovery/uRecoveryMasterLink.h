@@ -70,6 +70,7 @@ inline constexpr TFileDoubtKind SaveDoubtKinds[] = {
     TFileDoubtKind::Record,       TFileDoubtKind::NotItsType,    TFileDoubtKind::MarkedOnly,
     TFileDoubtKind::Claimed,      TFileDoubtKind::CopiesDiffer,  TFileDoubtKind::BrokenChain,
     TFileDoubtKind::FolderListing, TFileDoubtKind::FolderInPart, TFileDoubtKind::LongName,
+    TFileDoubtKind::SharedListing,
 };
 
 class TRecoveryMasterLink {

@@ -95,16 +95,33 @@ bool TSelectionWalk::WalkFolder(int FileNumber, bool Deleted, int ParentToken)
         bool Deleted;
         int ParentToken;
         int Depth;
+        int Above;  // the folder entered it was found in (walked, -1: none)
     };
-    std::deque<TQueued> queue{{FileNumber, Deleted, ParentToken, 0}};
+    std::deque<TQueued> queue{{FileNumber, Deleted, ParentToken, 0, -1}};
     std::set<std::pair<int, Int64>> visited;
+    // The folders entered: first cluster, and the one each was found in (walked index).
+    std::vector<std::pair<Int64, int>> walked;
+    std::set<int> again;  // live folders entered though their listing was walked already
+    const auto above = [&walked](int From, Int64 Cluster) {
+        for (int w = From; w >= 0; w = walked[size_t(w)].second)
+            if (walked[size_t(w)].first == Cluster)
+                return true;
+        return false;
+    };
     while (!queue.empty()) {
         const TQueued f = queue.front();
         queue.pop_front();
         const int drive = FLink.GetFileDriveNumber(f.FileNumber);
         const Int64 cluster = FLink.GetFileFirstCluster(f.FileNumber);
-        if (!visited.insert({drive, cluster}).second)
+        // A listing is walked once, but for a live folder that names one walked already under
+        // another live name, nowhere above it (both names are the folder's, each written with
+        // its files; the engine says so of each), entered once more; a folder naming itself or
+        // a folder above it is not entered.
+        if (!visited.insert({drive, cluster}).second
+            && (FLink.GetFileDeleted(f.FileNumber) || above(f.Above, cluster) || !again.insert(f.FileNumber).second))
             continue;
+        walked.push_back({cluster, f.Above});
+        const int here = int(walked.size() - 1);
         const int token = FHandler.Folder ? FHandler.Folder(f.FileNumber, OutputFolderName(FLink.GetFileName(f.FileNumber)),
                                                             f.Deleted, f.ParentToken)
                                           : f.ParentToken;
@@ -135,7 +152,7 @@ bool TSelectionWalk::WalkFolder(int FileNumber, bool Deleted, int ParentToken)
         }
         for (const int e : entries) {
             if (e < 0) {
-                queue.push_back({-1 - e, false, token, f.Depth + 1});
+                queue.push_back({-1 - e, false, token, f.Depth + 1, here});
             } else if (FHandler.File) {
                 FHandler.File(e, token);
                 // A folder can hold thousands of files: a stop is taken between any two.

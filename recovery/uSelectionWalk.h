@@ -7,9 +7,11 @@
 // folder's own place.
 //
 // Damaged folder records can name a folder as its own child or ancestor: each folder's
-// children are listed once (a visited set by drive and first cluster), and folders deeper
-// than kMaxDepth below a chosen one are not entered: the files below them are handed back in
-// the result (TooDeep), so that an output fails each with its reason.
+// children are listed once (a visited set by drive and first cluster), but for a live folder
+// entry that names a listing walked already under another live name, nowhere above it, which
+// is entered once more (each name is the folder's), and folders deeper than kMaxDepth below a
+// chosen one are not entered: the files below them are handed back in the result (TooDeep),
+// so that an output fails each with its reason.
 #include "recovery/uRecoveryMasterLink.h"
 
 #include <QString>

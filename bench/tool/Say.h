@@ -53,6 +53,7 @@ inline void sayDoubts(const std::vector<TSaveDoubt> &Doubts, const std::function
             case TFileDoubtKind::FolderListing:
             case TFileDoubtKind::FolderInPart:
             case TFileDoubtKind::LongName:
+            case TFileDoubtKind::SharedListing:
                 err(Name(d.Name) + QStringLiteral(": ") + d.Reason);
                 break;
             case TFileDoubtKind::None:

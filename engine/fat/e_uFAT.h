@@ -34,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -224,8 +225,15 @@ public:
     bool FreeStartOf(std::int64_t Id) const { return FFreeStarts.count(Id) != 0; }
     // A found file or folder whose long name was there only in part (its listing read in
     // pieces): it is listed under its short name, and says so (LongNameDoubt).
+    // So too a live short entry that begins a cluster the read-on took with no parts of its own
+    // before it, whose name looks made from a long one (ShortNameLooksMade): its long name may
+    // have lain in a cluster not read, and it says that it may.
     bool LongNameCut(std::int64_t Id) const { return FCutNames.count(Id) != 0; }
     QString LongNameDoubt(const TFile &aFile) const;
+    // A live folder whose first cluster another live folder entry names too (A and B naming
+    // one listing, neither inside it): nothing shows which name is its own, so its files are
+    // written under each, and each says so, naming the others. Empty where no other names it.
+    QString SharedListingDoubt(const TFile &aFile) const;
     // A live folder whose chain both copies break before its listing ends (a free entry, a
     // reserved value, a value past the volume: not an end mark): its listing is read on as
     // contiguous from there, as a file's rest is, over the clusters that the volume gives to no
@@ -281,7 +289,9 @@ private:
     // Found files (ids, never reused) whose directory entry is live but whose first cluster
     // the table has free (in both copies): listed and read as deleted, and named for it.
     std::unordered_set<std::int64_t> FFreeStarts;
-    std::unordered_set<std::int64_t> FCutNames;  // LongNameCut
+    // LongNameCut: true where parts of its long name were there, false where only its short
+    // name looks made from a long one.
+    std::unordered_map<std::int64_t, bool> FCutNames;
     // The next entry listed begins a cluster the read-on took: a long name whose parts lay
     // before it may have been in another cluster.
     bool FClusterStart = false;
@@ -294,8 +304,13 @@ private:
     // Deleted folders found, walked once every live folder of the queue is (a live folder that
     // begins at the same cluster is the one whose listing it is).
     std::vector<Cardinal> FDeletedWaiting;
-    // Live folders' first clusters: a deleted folder entry that names one is not its parent.
-    std::unordered_set<Cardinal> FLiveFolders;
+    // Live folders' first clusters, with the id of the first live entry found naming each (-1
+    // until it is listed): a deleted folder entry that names one is not its parent.
+    std::unordered_map<Cardinal, std::int64_t> FLiveFolders;
+    // The live folder entries (ids, in the order found) that name one first cluster, by drive
+    // and cluster, where more than one does (SharedListingDoubt); NoteLiveFolderName keeps them.
+    std::map<std::pair<int, Int64>, std::vector<std::int64_t>> FSharedListings;
+    void NoteLiveFolderName(Cardinal FirstCluster, std::int64_t Id);
     // Whether a live folder's listing, ended by an entry of zeros at entry Zero of cluster c
     // (Bytes), goes on with live entries after them in its own chain; Resume gets where (the
     // cluster, its bytes and the entry to go on from).

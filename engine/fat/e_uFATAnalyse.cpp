@@ -96,6 +96,7 @@ void TFAT::AnalyseSystem(int aDriveNumber)
         Drives.List[FDrive].DamagedFolders.clear();
         std::erase_if(FFolderRests, [&](const auto &r) { return r.first.first == FDrive; });
         FRootLines.erase(FDrive);
+        std::erase_if(FSharedListings, [&](const auto &r) { return r.first.first == FDrive; });
         FRootEntries = 0;
         if (!GetDriveInfo(Drives.List[FDrive], true)) {
             VolumeUnread(LastError);
@@ -709,19 +710,17 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
         // pieces), the entry keeps its short name and says so.
         bool cut = false;
         const QString longName = LongNameFor(FParts, {entry, 32}, &cut);
-        // A live short entry at the start of a cluster the read-on took, with no parts before
-        // it and a name made from a long one ("~" and a number), had its parts elsewhere.
-        if (clusterStart && longName.isEmpty() && !cut && entry[0] != 0xE5) {
-            for (int i = 1; i + 1 < 8 && !cut; ++i)
-                cut = entry[i] == '~' && entry[i + 1] >= '0' && entry[i + 1] <= '9';
-        }
+        // A live short entry at the start of a cluster the read-on took, with no parts of its
+        // own before it and a name that looks made from a long one ("~" and a number, fusefat's
+        // "~19" too), may have had its parts elsewhere; a user may have named it so, too.
+        const bool mayBeCut = clusterStart && longName.isEmpty() && !cut && ShortNameLooksMade({entry, 32});
         if (!longName.isEmpty())
             info.strName = longName;
         FParts.clear();
         if (info.blnFolder && !info.blnDeleted) {
             if (FATIsDataCluster(Drives.List[FDrive], info.FirstCluster)) {
                 const Cardinal f = Cardinal(info.FirstCluster);
-                FLiveFolders.insert(f);
+                FLiveFolders.emplace(f, -1);
                 // A deleted folder entry that names the same cluster (the old name of a folder
                 // renamed, a folder moved) names nothing: the listing is this folder's, walked
                 // as a live one, or read on as one where its walk as a deleted one is over.
@@ -763,13 +762,32 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
         const int added = Files.Add(info, Parent, true);
         if (freeStart && added >= 0)
             FFreeStarts.insert(Files.List[size_t(added)].Id);
-        if (cut && added >= 0)
-            FCutNames.insert(Files.List[size_t(added)].Id);
+        if ((cut || mayBeCut) && added >= 0)
+            FCutNames.emplace(Files.List[size_t(added)].Id, cut);
+        // (An entry a deleted folder's listing holds unmarked is no live name.)
+        if (added >= 0 && info.blnFolder && !info.blnDeleted && FATIsDataCluster(Drives.List[FDrive], info.FirstCluster)
+            && (Parent < 0 || FDeletedFolders.count(Cardinal(Parent)) == 0))
+            NoteLiveFolderName(Cardinal(info.FirstCluster), Files.List[size_t(added)].Id);
     } else {
         FParts.clear();
     }
     ProcessMessages();
     return accepted;
+}
+
+void TFAT::NoteLiveFolderName(Cardinal FirstCluster, std::int64_t Id)
+{
+    // Two live entries never name one first cluster on a volume a driver wrote right: where
+    // they do (a crossed or copied entry), each name is listed with the files, and says so.
+    std::int64_t &first = FLiveFolders[FirstCluster];
+    if (first < 0) {
+        first = Id;
+        return;
+    }
+    std::vector<std::int64_t> &names = FSharedListings[{FDrive, Int64(FirstCluster)}];
+    if (names.empty())
+        names.push_back(first);
+    names.push_back(Id);
 }
 
 // A deleted folder's directory is its own when its "." entry names the cluster, its ".." entry

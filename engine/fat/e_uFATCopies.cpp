@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 namespace {
 
@@ -710,8 +711,58 @@ QString TFAT::RootRestDoubt(int aDriveNumber) const
 
 QString TFAT::LongNameDoubt(const TFile &aFile) const
 {
-    if (!LongNameCut(aFile.Id))
+    const auto it = FCutNames.find(aFile.Id);
+    if (it == FCutNames.end())
         return {};
+    if (!it->second)
+        return QStringLiteral("its long name may not have been read whole (it begins a piece of its listing read on past a "
+                              "broken chain, and its short name looks made from a long one): it is listed under its short "
+                              "name");
     return QStringLiteral("its long name could not be read whole (its listing was read in pieces): it is listed under its "
                           "short name");
+}
+
+QString TFAT::SharedListingDoubt(const TFile &aFile) const
+{
+    const TFileInfo &f = aFile.FileInfo;
+    if (!f.blnFolder || f.FirstCluster < 0)
+        return {};
+    const auto it = FSharedListings.find({f.aDriveNumber, f.FirstCluster});
+    if (it == FSharedListings.end() || std::find(it->second.begin(), it->second.end(), aFile.Id) == it->second.end())
+        return {};
+    // A name that lies inside the listing it names (a folder that holds itself, or one above
+    // it) is a loop, which no output follows: it is no second name of the folder.
+    const TFoundPaths &paths = FoundPathsOf(f.aDriveNumber);
+    const auto inside = [&](int n) {
+        std::unordered_set<Int64> seen;
+        for (Int64 c = Files.List[size_t(n)].ParentCluster; c >= 0 && seen.insert(c).second;) {
+            if (c == f.FirstCluster)
+                return true;
+            const int up = paths.EntryOf(c);
+            if (up < 0)
+                break;
+            c = Files.List[size_t(up)].ParentCluster;
+        }
+        return false;
+    };
+    const int own = Files.IndexOfId(aFile.Id);
+    if (own < 0 || inside(own))
+        return {};
+    QStringList others;
+    for (const std::int64_t id : it->second) {
+        if (id == aFile.Id)
+            continue;
+        const int n = Files.IndexOfId(id);
+        if (n >= 0 && !inside(n))
+            others << paths.PathOf(n);
+    }
+    if (others.isEmpty())
+        return {};
+    const QString list = others.size() == 1
+        ? others.front()
+        : others.mid(0, others.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + others.back();
+    return QStringLiteral("its listing (cluster 0x%1) is named by the live folder %2 of %3 too: nothing shows which name "
+                          "is its own, so the files in it are written under each")
+        .arg(QString::number(f.FirstCluster, 16), others.size() == 1 ? QStringLiteral("entry") : QStringLiteral("entries"),
+             list);
 }

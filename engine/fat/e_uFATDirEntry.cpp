@@ -191,6 +191,16 @@ TParsedDirEntry ParseDirEntry(std::span<const Byte> e, bool LabelMode, TFileInfo
     return r;
 }
 
+bool ShortNameLooksMade(std::span<const Byte> entry)
+{
+    if (entry.size() < 8 || entry[0] == 0xE5 || entry[0] == 0x00)
+        return false;
+    for (size_t i = 0; i + 1 < 8; ++i)
+        if (entry[i] == '~' && entry[i + 1] >= '0' && entry[i + 1] <= '9')
+            return true;
+    return false;
+}
+
 QString LongNameFor(const TLFNs &parts, std::span<const Byte> entry, bool *Cut)
 {
     if (Cut)

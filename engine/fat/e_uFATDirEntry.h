@@ -59,6 +59,11 @@ Byte ShortNameFirstByte(std::span<const Byte> name11, Byte CheckSum);
 // (a listing read in pieces), the result is empty and Cut, when given, is set.
 QString LongNameFor(const TLFNs &parts, std::span<const Byte> entry, bool *Cut = nullptr);
 
+// Whether a live short entry's name looks made from a long one: a "~" and a digit in its base
+// name, from its first byte on (Windows and mtools write "BACKUP~1", fusefat "~19"). A user
+// may name a file so too, so this shows only that its long name may have been lost.
+bool ShortNameLooksMade(std::span<const Byte> entry);
+
 // A directory date and time as days since 1899-12-30 (0 for a zero or invalid date;
 // an invalid time leaves only the date).
 TDateTime FATDateTime(Word date, Word time);

@@ -153,6 +153,23 @@ TEST(FatDirEntry, TimeStamps)
     EXPECT_EQ(FATDateTime(0x4A21, 0xFFFF), day);  // invalid time: the date only
 }
 
+// A short name made from a long one holds "~" and a digit in its base name: Windows and mtools
+// write them after the first letters ("BACKUP~1"), fusefat from the first byte on ("~19").
+TEST(FatDirEntry, ShortNamesMadeFromLongOnesAreToldFromTheFirstByteOn)
+{
+    const struct {
+        const char *name11;
+        bool made;
+    } cases[] = {
+        {"BACKUP~1ZIP", true}, {"2023-~14   ", true}, {"~19        ", true}, {"~1      JPG", true},
+        {"IMG_20~5JPG", true}, {"REPORT  TXT", false}, {"~WRL0001TMP", false}, {"A~B     TXT", false},
+        {"ABCDEFG~TXT", false},  // "~" last in the base: no digit after it in the base
+        {"\xE5~19       ", false},  // a deleted entry: its first byte is gone
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ShortNameLooksMade(shortEntry(c.name11, 0x20)), c.made) << c.name11;
+}
+
 TEST(FatDirEntry, LongNamesAreGluedOnlyToTheirShortEntry)
 {
     const char *shortName = "FOOFIL~1TXT";

@@ -25,7 +25,8 @@
 //                              of long names, a FAT32 table whose first sector is zeros;
 //   make_fat_full_listings.py  listings that end right at their last cluster's end beside bad-
 //                              cluster marks, lost chains, or a folder whose chain broke; a
-//                              root whose one sector of entries is lost.
+//                              root whose one sector of entries is lost;
+//   make_fat_two_names.py      a photo folder's listing named by a second live folder entry.
 // The script's record is the oracle. Every found file stands where it was planted, with its
 // planted bytes; no file or folder is found under a folder it was not planted in (those listed
 // apart, in lost and found, excepted), nor under a name that was never on the card (a folder's
@@ -82,6 +83,9 @@ struct TOwnersCase {
     // parts lie before a lost sector (it gives them to the short entry after it). There a file
     // fls lists need be found only where its folder is not said read in part.
     bool FlsAstray = false;
+    // "B=A": the live folder B names A's listing. Its files, planted under both, are listed once,
+    // under A (a path names one folder a listing), and written under each by the save.
+    const char *SecondName = nullptr;
 };
 
 void PrintTo(const TOwnersCase &c, std::ostream *os) { *os << c.Script << ' ' << c.Layout; }
@@ -178,6 +182,9 @@ const TOwnersCase kCases[] = {
     // name where it says so. Each subfolder's second cluster lies past Sorted's, beginning with
     // the short entry IMG_20~5.JPG that every subfolder's open long name could go on in.
     {"make_fat_long_names.py", "sorted", "", "", 1},
+    // The same with fusefat's short names ("~14"): a folder whose short entry begins one of
+    // Sorted's clusters says that its long name may not have been read whole, as "2023-~14" does.
+    {"make_fat_long_names.py", "sorted-fuse", "", "", 1},
     // The short entry that begins B's second cluster, right after A's first, carries the
     // checksum of A's open long name, as B's own does: it proves neither listing's, and each
     // folder is read in its first cluster and said read in part.
@@ -245,6 +252,17 @@ const TOwnersCase kCases[] = {
     {"make_fat_full_listings.py", "root-lost16", "", "/", 1},
     {"make_fat_full_listings.py", "root-healthy32", "*=all", "", 0},
     {"make_fat_full_listings.py", "root-lost32", "", "/", 1},
+
+    // One folder under two live names: DCIM/100CANON's listing, which the entry of "Backup/Camera
+    // 2023" names too (its own cluster a chain no entry names). Its 20 photos are listed under
+    // the first name and written under each, as the record plants them, and each folder says so
+    // (FatNames); as written, "Camera 2023" is empty and the card quiet.
+    {"make_fat_two_names.py", "healthy", "*=all", "", 0},
+    {"make_fat_two_names.py", "two-names", "*=all", "", 0, false, "Backup/Camera 2023=DCIM/100CANON"},
+    {"make_fat_two_names.py", "fat16", "*=all", "", 0, false, "Backup/Camera 2023=DCIM/100CANON"},
+    // The same with both names in DCIM: the second is written too, not passed as a listing
+    // walked already.
+    {"make_fat_two_names.py", "siblings", "*=all", "", 0, false, "DCIM/101CANON=DCIM/100CANON"},
 };
 
 std::string caseName(const ::testing::TestParamInfo<TOwnersCase> &info)
@@ -262,6 +280,7 @@ struct TPlanted {
     long long Size = 0;
     bool Deleted = false;
     QString Sha256;
+    bool Second = false;  // under the second name of a listing (TOwnersCase::SecondName)
 };
 
 QString folderOf(const QString &Path)
@@ -317,6 +336,8 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
     QStringList deletedFolders;             // planted folders whose entries are deleted, as written
     QHash<QString, QString> byShortName;    // a live folder as written, by the key of its path with its short name last
     QHash<QString, QString> fileByShortName;  // a planted file as written, the same way (where the record gives it)
+    const QString second = c.SecondName ? QString::fromUtf8(c.SecondName).section(u'=', 0, 0) + u'/' : QString();
+    const QString first = c.SecondName ? QString::fromUtf8(c.SecondName).section(u'=', 1) + u'/' : QString();
     for (const QString &line : QString::fromUtf8(made.Out).split(u'\n', Qt::SkipEmptyParts)) {
         // path, size, deleted, sha256, first cluster, and a file's short name where given; a
         // folder's path ends with '/', and its short name stands in place of the sha256
@@ -341,7 +362,7 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
             }
             continue;
         }
-        planted.push_back({f[0], f[1].toLongLong(), f[2] == QLatin1String("1"), f[3]});
+        planted.push_back({f[0], f[1].toLongLong(), f[2] == QLatin1String("1"), f[3], !second.isEmpty() && f[0].startsWith(second)});
         if (!planted.back().Deleted)
             for (QString above = folderOf(f[0]); !above.isEmpty(); above = folderOf(above))
                 liveFolders.insert(above);
@@ -423,6 +444,8 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
     bool allWritten = true;
     int rows = 0;
     for (const TPlanted &p : planted) {
+        if (p.Second)
+            continue;  // listed under the first name
         SCOPED_TRACE(p.Path.toStdString());
         const QString key = foundKey(p, liveFolders);
         const QString folder = folderOf(p.Path);
@@ -474,7 +497,8 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
     for (const TFlsEntry &e : Fls(image)) {
         if (e.Folder || e.Path.startsWith(u'$') || e.Path.endsWith(QLatin1String("(Volume Label Entry)")))
             continue;
-        const QString key = LoosePathKey(e.Path);
+        const QString key = LoosePathKey(!second.isEmpty() && e.Path.startsWith(second) ? first + e.Path.mid(second.size())
+                                                                                         : e.Path);
         if (c.FlsAstray && !plantedAt.contains(key))
             continue;
         // fls reads a deleted folder's first cluster, which a live folder may hold now, as the

@@ -310,7 +310,11 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
                    {QStringLiteral("DCIM/SORTED~1"),
                     QStringLiteral("its long name could not be read whole (its listing was read in pieces): it is listed "
                                    "under its short name"),
-                    TFileDoubtKind::LongName}};
+                    TFileDoubtKind::LongName},
+                   {QStringLiteral("Backup/Camera 2023"),
+                    QStringLiteral("its listing (cluster 0x4) is named by the live folder entry of DCIM/100CANON too: "
+                                   "nothing shows which name is its own, so the files in it are written under each"),
+                    TFileDoubtKind::SharedListing}};
     s.Copies = {{QStringLiteral("_HOTOA.jpg"), QStringLiteral("_HOTOA.jpg"), 0x10003},
                 {QStringLiteral("_HOTOA.jpg"), QStringLiteral("_HOTOA (3).jpg"), 0x3}};
     TfrmFinish page;
@@ -318,7 +322,7 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
     EXPECT_TRUE(TfrmFinish::IsSuccess(s));
     EXPECT_TRUE(page.lblSummary->text().startsWith(QStringLiteral("6 files recovered"))) << page.lblSummary->text().toStdString();
     const QStringList headings = plendor::test::FinishListLines(page, true);
-    ASSERT_EQ(headings.size(), 8) << headings.join(u'|').toStdString();
+    ASSERT_EQ(headings.size(), 9) << headings.join(u'|').toStdString();
     EXPECT_TRUE(headings[0].startsWith(QStringLiteral("2 copies were written"))) << headings[0].toStdString();
     // One heading for a record written in part and one whose header is impossible: neither
     // line contradicts it.
@@ -333,9 +337,11 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
     EXPECT_EQ(headings[6], QStringLiteral("1 file was written from a chain that breaks in the FAT or runs into another "
                                           "file's, so part of it may hold other bytes than its own:"));
     EXPECT_EQ(headings[7], QStringLiteral("1 file or folder was written under its short name: its long name could not be "
-                                          "read whole:"));
+                                          "read whole, or may not have been:"));
+    EXPECT_EQ(headings[8], QStringLiteral("1 folder's listing is named by another folder's entry too, so the files in it were "
+                                          "written under each name:"));
     const QStringList lines = plendor::test::FinishListLines(page, false);
-    ASSERT_EQ(lines.size(), 10) << lines.join(u'|').toStdString();
+    ASSERT_EQ(lines.size(), 11) << lines.join(u'|').toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("_HOTOA.jpg: from first cluster 0x10003, written as _HOTOA.jpg"));
     EXPECT_EQ(lines[1], QStringLiteral("_HOTOA.jpg: from first cluster 0x3, written as _HOTOA (3).jpg"));
     EXPECT_EQ(lines[2], QStringLiteral("Music/song.wav: Damaged record: its MFT record 78 was written only in part"));
@@ -352,6 +358,9 @@ TEST_F(MasterPages, TheFinishPageGroupsEachKindUnderItsOwnHeading)
                                        "the rest, from byte 4608 on, is read as contiguous"));
     EXPECT_EQ(lines[9], QStringLiteral("DCIM/SORTED~1: its long name could not be read whole (its listing was read in "
                                        "pieces): it is listed under its short name"));
+    EXPECT_EQ(lines[10], QStringLiteral("Backup/Camera 2023: its listing (cluster 0x4) is named by the live folder entry of "
+                                        "DCIM/100CANON too: nothing shows which name is its own, so the files in it are "
+                                        "written under each"));
 
     // A file refused beside a torn one: the failure under its own heading, before the torn.
     TSaveSummary refused;
