@@ -214,6 +214,9 @@ public:
     // did not break before its listing ended but the table has clusters of it free, only those
     // files. Empty when neither.
     QString FolderRestDoubt(const TFile &aFile) const;
+    // The same of the FAT32 root folder (which has no entry), where the drive's last analysis
+    // read it only in part; empty otherwise.
+    QString RootRestDoubt(int aDriveNumber) const;
     // A found file whose directory entry is live but whose first cluster the table has free, in
     // both copies: listed as deleted, and read as the rest of a live chain both copies break is,
     // from its first cluster (RunsFrom with Deleted false).

@@ -543,6 +543,14 @@ QString TFAT::BrokenChainDoubt(const TFile &aFile) const
                                                "written from the clusters that file holds")
                                     .arg(FATOwnerPath(drive, p.Owner), QString::number(p.First, 16))
                                     .arg(byteOf(p.First)));
+        // Its chain runs into the cluster a folder's chain leads into as well, which stays that
+        // folder's (FATLiveOwnersOf).
+        for (const TFATLiveOwners::TJoin &j : owners.Joins)
+            if (j.Joiner == aFile.Id && owners.Owners.Owner(j.Cluster) == aFile.Id && byteOf(j.Cluster) >= 0)
+                return with(QStringLiteral("its chain runs into that of %1 at cluster 0x%2: from byte %3 on it is "
+                                           "written from the clusters that folder holds")
+                                .arg(FATOwnerPath(drive, j.Owner), QString::number(j.Cluster, 16))
+                                .arg(byteOf(j.Cluster)));
         // Another live chain runs into its own.
         for (const TFATLiveOwners::TJoin &j : owners.Joins)
             if (j.Owner == aFile.Id && byteOf(j.Cluster) >= 0)
@@ -554,6 +562,23 @@ QString TFAT::BrokenChainDoubt(const TFile &aFile) const
     } catch (...) {
     }
     return {};
+}
+
+QString TFAT::RootRestDoubt(int aDriveNumber) const
+{
+    if (Drives.IsWrongNumber(aDriveNumber))
+        return {};
+    const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
+    if (d.DriveSystem != dsFAT32 || !d.DamagedFolders.count(pcDriveRoot) || !FolderRestOf(aDriveNumber, d.FATInfo.RootDirFirstCluster))
+        return {};
+    // Said as of a folder whose listing begins at the root's first cluster, the live-owner
+    // map's root as its owner.
+    TFile root;
+    root.FileInfo.aDriveNumber = aDriveNumber;
+    root.FileInfo.blnFolder = true;
+    root.FileInfo.FirstCluster = d.FATInfo.RootDirFirstCluster;
+    root.Id = TFATLiveOwners::kRoot;
+    return FolderRestDoubt(root);
 }
 
 QString TFAT::FolderRestDoubt(const TFile &aFile) const

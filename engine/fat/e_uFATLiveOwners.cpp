@@ -192,6 +192,25 @@ TFATLiveOwners &FATLiveOwnersOf(const TDriveInfo &d, int aDriveNumber)
     std::sort(made->FreeHeld.begin(), made->FreeHeld.end());
     std::sort(made->OtherHeld.begin(), made->OtherHeld.end());
     made->Owners.Finish();
+    // A folder whose walk found its chain leading into a cluster another chain leads into too
+    // holds its chain up to there only, but the cluster it names stays its own for the files
+    // whose chains run into it there: a file's chain that holds it, not as its first cluster,
+    // ran into that folder's (most likely a folder's listing, which the file is written from).
+    for (const TFile &f : Files.List) {
+        const TFileInfo &i = f.FileInfo;
+        if (i.aDriveNumber != aDriveNumber || i.aDeepAnalyse || i.blnDeleted || !i.blnFolder)
+            continue;
+        const TFAT::TFolderRest *rest = FAT.FolderRestOf(aDriveNumber, i.FirstCluster);
+        if (!rest || rest->Fault != TFAT::TListingFault::Crossed || !FATIsDataCluster(d, rest->FaultTo))
+            continue;
+        const std::int64_t owner = made->Owners.Owner(rest->FaultTo);
+        const int n = owner >= 0 && owner != TFATLiveOwners::kRoot ? Files.IndexOfId(owner) : -1;
+        if (n < 0 || Files.List[size_t(n)].FileInfo.blnFolder || Files.List[size_t(n)].FileInfo.FirstCluster == rest->FaultTo)
+            continue;
+        made->Joins.push_back({rest->FaultTo, owner, f.Id});
+        made->Noted.push_back(owner);
+        made->Noted.push_back(f.Id);
+    }
     // A chain that ran into its own clusters loops; one that ran into another's joins it, and
     // both files are named.
     for (const auto &[cluster, joiner] : ran) {

@@ -6,7 +6,10 @@
 //                              a sector of the table zeroed;
 //   make_fat_folder_owners.py  a full listing followed by another folder's second cluster, a
 //                              chain cut by a value that is no cluster, a listing read on into
-//                              a cluster that begins with zeros;
+//                              a cluster that begins with zeros, a chain looping back into its
+//                              own listing (the FAT32 root's too), a folder's entry naming
+//                              another's second listing cluster, a file's chain running into a
+//                              folder's listing;
 //   make_fat_folder_slots.py   mtools volumes with a first entry past the volume, and a live
 //                              folder whose "." slot a deleted entry took, or whose "." and
 //                              ".." slots hold files;
@@ -72,6 +75,9 @@ struct TOwnersCase {
     // folder's files at paths where none was planted). There a file fls lists need be found
     // only where its folder is not said read in part.
     bool FlsCrossed = false;
+    // A file written with bytes not its planted ones (its chain runs into another's), as
+    // "PATH=TEXT": its line says TEXT.
+    const char *Borrows = nullptr;
 };
 
 void PrintTo(const TOwnersCase &c, std::ostream *os) { *os << c.Script << ' ' << c.Layout; }
@@ -182,6 +188,35 @@ const TOwnersCase kCases[] = {
     {"make_fat_folder_pairs.py", "adjacent", "*=all", "", 0},
     {"make_fat_folder_pairs.py", "adjacent-swapped", "*=all", "", 0},
     {"make_fat_folder_pairs.py", "tails-stand", "*=all", "", 0},
+
+    // A folder's chain that leads back into its own listing, not at its first cluster, names
+    // that cluster twice; the second name is its own loop, not another chain's. DIR's four full
+    // clusters 100-103 (62 files), untouched (whole and quiet), then with 103 leading back into
+    // 101, 102 or 103: every cluster up to the loop-back is read, and DIR is said to loop. With
+    // 101 naming itself (40 files over 100-102), 101 is read, 102 lost.
+    {"make_fat_folder_owners.py", "full-four", "DIR=all", "", 0},
+    {"make_fat_folder_owners.py", "loop-101", "DIR=all", "DIR", 1},
+    {"make_fat_folder_owners.py", "loop-102", "DIR=all", "DIR", 1},
+    {"make_fat_folder_owners.py", "loop-103", "DIR=all", "DIR", 1},
+    {"make_fat_folder_owners.py", "loop-self", "DIR=30", "DIR", 1},
+    // The same of the FAT32 root over three full clusters, its last leading back into its
+    // second: every file listed, the root said read in part; where its listing ends before
+    // the loop-back, it is whole.
+    {"make_fat_folder_owners.py", "root-loop", "=all", "", 1},
+    {"make_fat_folder_owners.py", "root-loop-ends", "=all", "", 0},
+    // A live folder D whose entry lost the high half of its first cluster names B's second
+    // listing cluster, which holds no "." and "..": B's chain names it, so it is B's, listed
+    // under B alone, whichever entry the root holds first; D is said read in part (its own
+    // files are lost with its listing's cluster). fls lists B's second cluster under D too.
+    {"make_fat_folder_owners.py", "hiword", "*=all", "", 0},
+    {"make_fat_folder_owners.py", "hiword-d", "B=all", "D", 1, true},
+    {"make_fat_folder_owners.py", "hiword-b", "B=all", "D", 1, true},
+    // A root file's chain runs into A's second listing cluster: A is read up to it and said
+    // read in part; X is written with A's listing from its second cluster on, and says so.
+    {"make_fat_folder_owners.py", "file-x", "*=all", "", 0},
+    {"make_fat_folder_owners.py", "into-listing", "A=14", "A", 1, true,
+     "X.BIN=its chain runs into that of A at cluster 0x65: from byte 512 on it is written from the clusters that folder "
+     "holds"},
 };
 
 std::string caseName(const ::testing::TestParamInfo<TOwnersCase> &info)
@@ -335,6 +370,8 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
     }
 
     // Every planted file: found at its path with its bytes, or its folder said read in part.
+    const QString borrower = c.Borrows ? QString::fromUtf8(c.Borrows).section(u'=', 0, 0) : QString();
+    const QString borrowed = c.Borrows ? QString::fromUtf8(c.Borrows).section(u'=', 1) : QString();
     const QString out = dir.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
     QHash<QString, int> listed, total;  // live files per folder
@@ -361,8 +398,16 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
         allWritten = allWritten && r.ok();
         EXPECT_TRUE(r.ok()) << r.Message.toStdString();
         EXPECT_EQ(written.size(), p.Size);
+        if (p.Path == borrower) {
+            EXPECT_NE(sha256(written), p.Sha256) << "its planted bytes, though its chain runs into another's";
+            const QString said = FoundFileDoubt(own.front()).Reason;
+            EXPECT_TRUE(said.contains(borrowed)) << said.toStdString();
+            continue;
+        }
         EXPECT_EQ(sha256(written), p.Sha256) << "not its planted bytes";
     }
+    if (!borrower.isEmpty())
+        EXPECT_TRUE(found.contains(LoosePathKey(borrower))) << borrower.toStdString() << " is not found";
 
     for (const QString &want : QString::fromUtf8(c.Listed).split(u';', Qt::SkipEmptyParts)) {
         const QString folder = want.section(u'=', 0, 0), count = want.section(u'=', 1);
@@ -436,6 +481,10 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
             continue;
         }
         written.insert(key);
+        if (planted[size_t(plantedAt.value(key))].Path == borrower) {
+            EXPECT_TRUE(QString::fromUtf8(save.Err).contains(QStringLiteral(": ") + borrowed)) << save.Err.toStdString();
+            continue;
+        }
         EXPECT_EQ(sha256Of(it.filePath()), planted[size_t(plantedAt.value(key))].Sha256) << path.toStdString() << " is not its planted bytes";
     }
     for (const TPlanted &p : planted) {
