@@ -249,8 +249,9 @@ public:
     // cluster another chain leads into too, or that another folder's listing begins at or was
     // read from; back into itself; into a cluster the table has free; into one that holds no
     // folder entries; or entries follow a stretch of zeros in its listing (FaultAt: the cluster
-    // holding them; listed, as the chain holds them).
-    enum class TListingFault : uint8_t { None, Crossed, Loops, LeadsFree, NoEntries, ZerosStretch };
+    // holding them; listed, as the chain holds them); or its first cluster (FaultAt) holds no
+    // "." and ".." and another chain holds it (nothing of it is listed).
+    enum class TListingFault : uint8_t { None, Crossed, Loops, LeadsFree, NoEntries, ZerosStretch, NotItsStart };
     struct TFolderRest {
         Int64 At = -1;
         TChainEnd Why = TChainEnd::None;

@@ -420,16 +420,26 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
             // looping back) makes it the middle of another chain, most likely another folder's
             // listing that an entry's damaged first-cluster field (a FAT32 high half lost) names
             // too, and so does a folder's walk that took it already.
-            const int named = NamedCount(F);
-            const bool chainGiven = live && !root && First.size() >= 64
+            const bool ownChain = live && !root && First.size() >= 64
                 && !FATChainEndsInFree(d, F)
-                && (named == 0 || (named == 1 && chainComesBack(d, -1, F, kMaxChainClusters)))
-                && !FWalkedClusters.count(F)
                 && HoldsFolderEntries({p, size_t(First.size())}, FATLastDataCluster(d));
-            if (!live || root || First.size() < 64 || !(IsDotDotEntry({p + 32, 32}) || chainGiven)) {
-                // Nothing of it can be listed: it is named as a folder read only in part.
-                if (live && !root)
+            const int named = NamedCount(F);
+            const bool another = FWalkedClusters.count(F)
+                || !(named == 0 || (named == 1 && chainComesBack(d, -1, F, kMaxChainClusters)));
+            const bool dotDot = First.size() >= 64 && IsDotDotEntry({p + 32, 32});
+            if (!live || root || First.size() < 64 || !(dotDot || (ownChain && !another))) {
+                // Nothing of it can be listed: it is named as a folder read only in part, and
+                // why where another chain holds what lies there.
+                if (live && !root) {
                     Drives.List[FDrive].DamagedFolders.insert(parent);
+                    if (ownChain && another) {
+                        TFolderRest rest;
+                        rest.Fault = TListingFault::NotItsStart;
+                        rest.FaultAt = F;
+                        rest.InPart = true;
+                        FFolderRests[{FDrive, Int64(F)}] = std::move(rest);
+                    }
+                }
                 return;
             }
         }

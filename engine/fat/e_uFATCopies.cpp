@@ -627,6 +627,12 @@ QString TFAT::FolderRestDoubt(const TFile &aFile) const
     case TListingFault::NoEntries:
         fault = step + QStringLiteral(", which holds no folder entries") + inPart;
         break;
+    case TListingFault::NotItsStart:
+        fault = QStringLiteral("its first cluster 0x%1 holds no \".\" and \"..\" entries, and another chain leads into it "
+                               "or another folder's listing holds it: what lies there is not shown its own, and nothing "
+                               "of its listing is read, so files of it may be missing")
+                    .arg(QString::number(rest->FaultAt, 16));
+        break;
     case TListingFault::ZerosStretch:
         fault = QStringLiteral("entries follow a stretch of zeros in its listing (in cluster 0x%1): they are listed, but "
                                "files whose entries the zeros took are missing")

@@ -169,11 +169,15 @@ TFATLiveOwners &FATLiveOwnersOf(const TDriveInfo &d, int aDriveNumber)
             // A folder whose walk found its chain leading into another chain, back into itself,
             // into a free cluster of zeros or into what holds no folder entries holds its chain
             // only up to there: the cluster it leads into is not shown its.
+            // One whose first cluster another chain holds (it lists nothing) holds none of it.
             Int64 stopAfter = -1;
             if (i.blnFolder)
                 if (const TFAT::TFolderRest *rest = FAT.FolderRestOf(aDriveNumber, i.FirstCluster);
-                    rest && rest->Fault != TFAT::TListingFault::None && rest->Fault != TFAT::TListingFault::ZerosStretch)
+                    rest && rest->Fault != TFAT::TListingFault::None && rest->Fault != TFAT::TListingFault::ZerosStretch) {
+                    if (rest->Fault == TFAT::TListingFault::NotItsStart)
+                        continue;
                     stopAfter = rest->FaultAt;
+                }
             if (addChain(d, i.FirstCluster, need, 0, f.Id, walked, nullptr, *made, ran, &b, stopAfter))
                 broken.push_back(b);
         }

@@ -24,13 +24,14 @@
 //                              the end mark early, into free clusters or a photo's), or a
 //                              sector of its listing zeroed.
 // The script's record is the oracle. Every found file stands where it was planted, with its
-// planted bytes; no file or folder is found under a folder it was not planted in (those listed
-// apart, in lost and found, excepted), nor under a name that was never on the card (a folder's
-// short name only where the folder says its long name could not be read whole); a planted file
-// is missing only where its folder, or one above it, is said read in part. The Sleuth Kit puts
-// no file of these cards under a wrong folder (it leaves out what it cannot place), but for a
-// deleted folder's, whose first cluster it reads as that folder's listing: every live file it
-// lists is found at its path too. Where a folder's chain runs into another folder's listing,
+// planted bytes (one whose chain runs into another's with the bytes it runs into, and says so);
+// no file or folder is found under a folder it was not planted in (those listed apart, in lost
+// and found, excepted), nor under a name that was never on the card (a folder's short name only
+// where the folder says its long name could not be read whole); a planted file is missing only
+// where its folder, or one above it, is said read in part, and each folder said so says why.
+// The Sleuth Kit puts no file of these cards under a wrong folder (it leaves out what it cannot
+// place), but for a deleted folder's, whose first cluster it reads as that folder's listing:
+// every live file it lists is found at its path too. Where a folder's chain runs into another folder's listing,
 // fls lists that folder's files under both; those rows say so.
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
@@ -206,8 +207,9 @@ const TOwnersCase kCases[] = {
     {"make_fat_folder_owners.py", "root-loop-ends", "=all", "", 0},
     // A live folder D whose entry lost the high half of its first cluster names B's second
     // listing cluster, which holds no "." and "..": B's chain names it, so it is B's, listed
-    // under B alone, whichever entry the root holds first; D is said read in part (its own
-    // files are lost with its listing's cluster). fls lists B's second cluster under D too.
+    // under B alone, whichever entry the root holds first; D is said read in part, and why
+    // (its own files are lost with its listing's cluster). fls lists B's second cluster under
+    // D too.
     {"make_fat_folder_owners.py", "hiword", "*=all", "", 0},
     {"make_fat_folder_owners.py", "hiword-d", "B=all", "D", 1, true},
     {"make_fat_folder_owners.py", "hiword-b", "B=all", "D", 1, true},
@@ -470,6 +472,13 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
     for (const QString &line : QString::fromUtf8(save.Err).split(u'\n'))
         if (line.endsWith(QLatin1String(": read only in part, files of it may be missing")))
             savedInPart.insert(line.section(QStringLiteral(": read only in part"), 0, 0).mid(line.startsWith(u'/') ? 1 : 0));
+    // Each says why on a line of its own (the root, which has no entry, in the volume's).
+    const QStringList errLines = QString::fromUtf8(save.Err).split(u'\n');
+    for (const QString &f : savedInPart)
+        EXPECT_TRUE(std::any_of(errLines.cbegin(), errLines.cend(), [&](const QString &line) {
+            return f.isEmpty() ? line.startsWith(QLatin1String("The volume ")) && line.contains(QLatin1String("in its root folder, "))
+                               : line.startsWith(f + QStringLiteral(": ")) && !line.endsWith(QLatin1String(": read only in part, files of it may be missing"));
+        })) << "/" << f.toStdString() << " is said read in part, with no line why: " << save.Err.toStdString();
     QSet<QString> written;  // keys of the planted files written
     for (QDirIterator it(saved, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
         const QString path = QDir(saved).relativeFilePath(it.next());
