@@ -264,6 +264,7 @@ public:
         Int64 Passed = 0;  // clusters others hold passed in the step it stopped at (Stop Passed)
         TListingFault Fault = TListingFault::None;
         Int64 FaultAt = -1, FaultTo = -1;
+        bool FaultToListing = false;  // Crossed: FaultTo holds folder entries
     };
     // The rest of the live folder whose listing begins at FirstCluster (the FAT32 root's too),
     // as the drive's last analysis read it; null where its chain did not break so.

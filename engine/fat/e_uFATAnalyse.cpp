@@ -567,14 +567,26 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
                     bytes = ReadClusters(dr, next, 1);
                     const Byte *e = bytesOf(bytes);
                     const bool zeros = bytes.size() >= 32 && std::all_of(e, e + 32, [](Byte b) { return b == 0; });
-                    if (bytes.size() >= 64 && IsDotEntry({e, 32}))
-                        fault = TListingFault::Crossed;  // another folder's first cluster
+                    // Another folder's first cluster (its "." entry, or its ".." where a
+                    // folder found begins there).
+                    if (bytes.size() >= 64
+                        && (IsDotEntry({e, 32})
+                            || ((FAnalysed.count(next) || FWaiting.count(next)) && IsDotDotEntry({e + 32, 32}))))
+                        fault = TListingFault::Crossed;
                     else if (zeros && freeNext)
                         fault = TListingFault::LeadsFree;
                     else if (!bytes.isEmpty() && !zeros && !HoldsFolderEntries({e, size_t(bytes.size())}, FATLastDataCluster(dr)))
                         fault = TListingFault::NoEntries;
                 }
                 if (fault != TListingFault::None) {
+                    // Whether the cluster a crossing leads into holds folder entries: the
+                    // files whose chains run into it then run into a listing (FATLiveOwnersOf).
+                    if (fault == TListingFault::Crossed) {
+                        if (bytes.isEmpty())
+                            bytes = ReadClusters(dr, next, 1);
+                        pending.Rest.FaultToListing
+                            = !bytes.isEmpty() && HoldsFolderEntries({bytesOf(bytes), size_t(bytes.size())}, FATLastDataCluster(dr));
+                    }
                     ChainFault(pending, fault, c, next);
                     return;
                 }

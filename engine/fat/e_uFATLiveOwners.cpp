@@ -197,15 +197,16 @@ TFATLiveOwners &FATLiveOwnersOf(const TDriveInfo &d, int aDriveNumber)
     std::sort(made->OtherHeld.begin(), made->OtherHeld.end());
     made->Owners.Finish();
     // A folder whose walk found its chain leading into a cluster another chain leads into too
-    // holds its chain up to there only, but the cluster it names stays its own for the files
-    // whose chains run into it there: a file's chain that holds it, not as its first cluster,
-    // ran into that folder's (most likely a folder's listing, which the file is written from).
+    // holds its chain up to there only, but where that cluster holds folder entries it stays
+    // the folder's for the files whose chains run into it there: a file's chain that holds it,
+    // not as its first cluster, ran into that folder's listing, which the file is written from.
+    // (One that holds a file's bytes is that file's: the folder's chain ran into it.)
     for (const TFile &f : Files.List) {
         const TFileInfo &i = f.FileInfo;
         if (i.aDriveNumber != aDriveNumber || i.aDeepAnalyse || i.blnDeleted || !i.blnFolder)
             continue;
         const TFAT::TFolderRest *rest = FAT.FolderRestOf(aDriveNumber, i.FirstCluster);
-        if (!rest || rest->Fault != TFAT::TListingFault::Crossed || !FATIsDataCluster(d, rest->FaultTo))
+        if (!rest || rest->Fault != TFAT::TListingFault::Crossed || !rest->FaultToListing || !FATIsDataCluster(d, rest->FaultTo))
             continue;
         const std::int64_t owner = made->Owners.Owner(rest->FaultTo);
         const int n = owner >= 0 && owner != TFATLiveOwners::kRoot ? Files.IndexOfId(owner) : -1;

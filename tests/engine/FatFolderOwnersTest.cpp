@@ -407,6 +407,9 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
             continue;
         }
         EXPECT_EQ(sha256(written), p.Sha256) << "not its planted bytes";
+        // Written with its own bytes, it says of no other chain that it was written from it.
+        const QString said = FoundFileDoubt(own.front()).Reason;
+        EXPECT_FALSE(said.contains(QLatin1String("runs into that of"))) << said.toStdString();
     }
     if (!borrower.isEmpty())
         EXPECT_TRUE(found.contains(LoosePathKey(borrower))) << borrower.toStdString() << " is not found";
