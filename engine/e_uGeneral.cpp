@@ -480,6 +480,12 @@ QString UnreadVolumeText(int aDriveNumber)
     if (Drives.IsWrongNumber(aDriveNumber))
         return {};
     const TDriveInfo &d = Drives.List[aDriveNumber];
+    // A FAT root read in part has no entry to say why on: the volume says it.
+    if (d.ReadProblem.isEmpty() && d.DamagedFolders.count(pcDriveRoot)
+        && (d.DriveSystem == dsFAT12 || d.DriveSystem == dsFAT16 || d.DriveSystem == dsFAT32))
+        if (const QString root = FAT.RootRestDoubt(aDriveNumber); !root.isEmpty())
+            return FormatText(e_MessageText(31), {VisibleMarks(d.Caption.isEmpty() ? d.Drive : d.Caption),
+                                                  QStringLiteral("in its root folder, ") + root});
     if (d.ReadProblem.isEmpty())
         return {};
     return FormatText(e_MessageText(d.ReadInPart ? 31 : 30),

@@ -258,8 +258,9 @@ public:
     // cluster another chain leads into too, or that another folder's listing begins at or was
     // read from; back into itself; into a cluster the table has free; into one that holds no
     // folder entries; or entries follow a stretch of zeros in its listing (FaultAt: the cluster
-    // holding them; listed, as the chain holds them).
-    enum class TListingFault : uint8_t { None, Crossed, Loops, LeadsFree, NoEntries, ZerosStretch };
+    // holding them; listed, as the chain holds them); or its first cluster (FaultAt) holds no
+    // "." and ".." and another chain holds it (nothing of it is listed).
+    enum class TListingFault : uint8_t { None, Crossed, Loops, LeadsFree, NoEntries, ZerosStretch, NotItsStart };
     struct TFolderRest {
         Int64 At = -1;
         TChainEnd Why = TChainEnd::None;
@@ -272,6 +273,7 @@ public:
         Int64 Passed = 0;  // clusters others hold passed in the step it stopped at (Stop Passed)
         TListingFault Fault = TListingFault::None;
         Int64 FaultAt = -1, FaultTo = -1;
+        bool FaultToListing = false;  // Crossed: FaultTo holds folder entries
     };
     // The rest of the live folder whose listing begins at FirstCluster (the FAT32 root's too),
     // as the drive's last analysis read it; null where its chain did not break so.

@@ -34,6 +34,25 @@ Int64 entryCluster(const Byte *e)
     return Int64(e[26] | (e[27] << 8)) + Int64(e[20] | (e[21] << 8)) * 65536;
 }
 
+// Whether the table's chain from cluster K comes back into K through another entry than
+// From's, within Bound steps: a second name of K that the chain through K gives itself (a
+// loop), not one of another chain.
+bool chainComesBack(const TDriveInfo &d, Int64 From, Cardinal K, int Bound)
+{
+    const std::vector<Cardinal> &t = d.FATInfo.FATTable;
+    const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
+    Cardinal c = K;
+    for (int n = 0; n < Bound && c < t.size(); ++n) {
+        const Cardinal v = t[c] & mask;
+        if (v == K)
+            return Int64(c) != From;
+        if (!FATIsDataCluster(d, v))
+            return false;
+        c = v;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool TFAT::IsFirstClusterFree(const TDriveInfo &d, Int64 Cluster) const
@@ -498,14 +517,31 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
             // writer reuses the "." and ".." slots, or damage takes them): its ".." entry
             // standing, or the table giving it its chain over clusters of folder entries, is
             // enough. The check of both is for a deleted folder's freed cluster, which a newer
-            // folder or file may hold.
-            const bool chainGiven = live && !root && First.size() >= 64
+            // folder or file may hold. Without its ".." the cluster is its only where no other
+            // chain holds it: an entry of the table that names it (other than its own chain
+            // looping back) makes it the middle of another chain, most likely another folder's
+            // listing that an entry's damaged first-cluster field (a FAT32 high half lost) names
+            // too, and so does a folder's walk that took it already.
+            const bool ownChain = live && !root && First.size() >= 64
                 && !FATChainEndsInFree(d, F)
                 && HoldsFolderEntries({p, size_t(First.size())}, FATLastDataCluster(d));
-            if (!live || root || First.size() < 64 || !(IsDotDotEntry({p + 32, 32}) || chainGiven)) {
-                // Nothing of it can be listed: it is named as a folder read only in part.
-                if (live && !root)
+            const int named = NamedCount(F);
+            const bool another = FWalkedClusters.count(F)
+                || !(named == 0 || (named == 1 && chainComesBack(d, -1, F, kMaxChainClusters)));
+            const bool dotDot = First.size() >= 64 && IsDotDotEntry({p + 32, 32});
+            if (!live || root || First.size() < 64 || !(dotDot || (ownChain && !another))) {
+                // Nothing of it can be listed: it is named as a folder read only in part, and
+                // why where another chain holds what lies there.
+                if (live && !root) {
                     Drives.List[FDrive].DamagedFolders.insert(parent);
+                    if (ownChain && another) {
+                        TFolderRest rest;
+                        rest.Fault = TListingFault::NotItsStart;
+                        rest.FaultAt = F;
+                        rest.InPart = true;
+                        FFolderRests[{FDrive, Int64(F)}] = std::move(rest);
+                    }
+                }
                 return;
             }
         }
@@ -621,9 +657,15 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
                         return Int64(next) >= Int64(r.First) && Int64(next) < Int64(r.First) + r.Count;
                     });
                 };
+                // A cluster named twice whose second name its own chain gives on from it is
+                // a loop of this chain: read up to the loop-back, where it is said (a
+                // folder's first cluster that another live folder's entry names is no folder's
+                // start where it holds no "." and "..": that folder cannot list it, and the
+                // chain that names it keeps it).
                 if (FWalkedClusters.count(next) && mine())
                     fault = TListingFault::Loops;
-                else if (FWalkedClusters.count(next) || FAnalysed.count(next) || FWaiting.count(next) || NamedCount(next) > 1)
+                else if (FWalkedClusters.count(next) || ((FAnalysed.count(next) || FWaiting.count(next)) && NamedCount(next) == 0)
+                         || (NamedCount(next) > 1 && !chainComesBack(dr, c, next, kMaxChainClusters)))
                     fault = TListingFault::Crossed;
                 QByteArray bytes;
                 if (fault == TListingFault::None) {
@@ -633,14 +675,26 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
                     bytes = ReadClusters(dr, next, 1);
                     const Byte *e = bytesOf(bytes);
                     const bool zeros = bytes.size() >= 32 && std::all_of(e, e + 32, [](Byte b) { return b == 0; });
-                    if (bytes.size() >= 64 && IsDotEntry({e, 32}))
-                        fault = TListingFault::Crossed;  // another folder's first cluster
+                    // Another folder's first cluster (its "." entry, or its ".." where a
+                    // folder found begins there).
+                    if (bytes.size() >= 64
+                        && (IsDotEntry({e, 32})
+                            || ((FAnalysed.count(next) || FWaiting.count(next)) && IsDotDotEntry({e + 32, 32}))))
+                        fault = TListingFault::Crossed;
                     else if (zeros && freeNext)
                         fault = TListingFault::LeadsFree;
                     else if (!bytes.isEmpty() && !zeros && !HoldsFolderEntries({e, size_t(bytes.size())}, FATLastDataCluster(dr)))
                         fault = TListingFault::NoEntries;
                 }
                 if (fault != TListingFault::None) {
+                    // Whether the cluster a crossing leads into holds folder entries: the
+                    // files whose chains run into it then run into a listing (FATLiveOwnersOf).
+                    if (fault == TListingFault::Crossed) {
+                        if (bytes.isEmpty())
+                            bytes = ReadClusters(dr, next, 1);
+                        pending.Rest.FaultToListing
+                            = !bytes.isEmpty() && HoldsFolderEntries({bytesOf(bytes), size_t(bytes.size())}, FATLastDataCluster(dr));
+                    }
                     ChainFault(pending, fault, c, next);
                     return;
                 }

@@ -544,6 +544,14 @@ QString TFAT::BrokenChainDoubt(const TFile &aFile) const
                                                "written from the clusters that file holds")
                                     .arg(FATOwnerPath(drive, p.Owner), QString::number(p.First, 16))
                                     .arg(byteOf(p.First)));
+        // Its chain runs into the cluster a folder's chain leads into as well, which stays that
+        // folder's (FATLiveOwnersOf).
+        for (const TFATLiveOwners::TJoin &j : owners.Joins)
+            if (j.Joiner == aFile.Id && owners.Owners.Owner(j.Cluster) == aFile.Id && byteOf(j.Cluster) >= 0)
+                return with(QStringLiteral("its chain runs into that of %1 at cluster 0x%2: from byte %3 on it is "
+                                           "written from the clusters that folder holds")
+                                .arg(FATOwnerPath(drive, j.Owner), QString::number(j.Cluster, 16))
+                                .arg(byteOf(j.Cluster)));
         // Another live chain runs into its own.
         for (const TFATLiveOwners::TJoin &j : owners.Joins)
             if (j.Owner == aFile.Id && byteOf(j.Cluster) >= 0)
@@ -602,6 +610,12 @@ QString TFAT::FolderRestDoubt(const TFile &aFile) const
         break;
     case TListingFault::NoEntries:
         fault = step + QStringLiteral(", which holds no folder entries") + inPart;
+        break;
+    case TListingFault::NotItsStart:
+        fault = QStringLiteral("its first cluster 0x%1 holds no \".\" and \"..\" entries, and another chain leads into it "
+                               "or another folder's listing holds it: what lies there is not shown its own, and nothing "
+                               "of its listing is read, so files of it may be missing")
+                    .arg(QString::number(rest->FaultAt, 16));
         break;
     case TListingFault::ZerosStretch:
         fault = QStringLiteral("entries follow a stretch of zeros in its listing (in cluster 0x%1): they are listed, but "
@@ -701,8 +715,10 @@ QString TFAT::RootRestDoubt(int aDriveNumber) const
     const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
     if (d.DriveSystem != dsFAT32)
         return {};
+    // Said as of a folder whose listing begins at the root's first cluster, the live-owner
+    // map's root as its owner.
     TFile root;
-    root.Id = -1;
+    root.Id = TFATLiveOwners::kRoot;
     root.FileInfo.aDriveNumber = aDriveNumber;
     root.FileInfo.blnFolder = true;
     root.FileInfo.FirstCluster = Int64(d.FATInfo.RootDirFirstCluster);

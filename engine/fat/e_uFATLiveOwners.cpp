@@ -169,11 +169,15 @@ TFATLiveOwners &FATLiveOwnersOf(const TDriveInfo &d, int aDriveNumber)
             // A folder whose walk found its chain leading into another chain, back into itself,
             // into a free cluster of zeros or into what holds no folder entries holds its chain
             // only up to there: the cluster it leads into is not shown its.
+            // One whose first cluster another chain holds (it lists nothing) holds none of it.
             Int64 stopAfter = -1;
             if (i.blnFolder)
                 if (const TFAT::TFolderRest *rest = FAT.FolderRestOf(aDriveNumber, i.FirstCluster);
-                    rest && rest->Fault != TFAT::TListingFault::None && rest->Fault != TFAT::TListingFault::ZerosStretch)
+                    rest && rest->Fault != TFAT::TListingFault::None && rest->Fault != TFAT::TListingFault::ZerosStretch) {
+                    if (rest->Fault == TFAT::TListingFault::NotItsStart)
+                        continue;
                     stopAfter = rest->FaultAt;
+                }
             if (addChain(d, i.FirstCluster, need, 0, f.Id, walked, nullptr, *made, ran, &b, stopAfter))
                 broken.push_back(b);
         }
@@ -192,6 +196,26 @@ TFATLiveOwners &FATLiveOwnersOf(const TDriveInfo &d, int aDriveNumber)
     std::sort(made->FreeHeld.begin(), made->FreeHeld.end());
     std::sort(made->OtherHeld.begin(), made->OtherHeld.end());
     made->Owners.Finish();
+    // A folder whose walk found its chain leading into a cluster another chain leads into too
+    // holds its chain up to there only, but where that cluster holds folder entries it stays
+    // the folder's for the files whose chains run into it there: a file's chain that holds it,
+    // not as its first cluster, ran into that folder's listing, which the file is written from.
+    // (One that holds a file's bytes is that file's: the folder's chain ran into it.)
+    for (const TFile &f : Files.List) {
+        const TFileInfo &i = f.FileInfo;
+        if (i.aDriveNumber != aDriveNumber || i.aDeepAnalyse || i.blnDeleted || !i.blnFolder)
+            continue;
+        const TFAT::TFolderRest *rest = FAT.FolderRestOf(aDriveNumber, i.FirstCluster);
+        if (!rest || rest->Fault != TFAT::TListingFault::Crossed || !rest->FaultToListing || !FATIsDataCluster(d, rest->FaultTo))
+            continue;
+        const std::int64_t owner = made->Owners.Owner(rest->FaultTo);
+        const int n = owner >= 0 && owner != TFATLiveOwners::kRoot ? Files.IndexOfId(owner) : -1;
+        if (n < 0 || Files.List[size_t(n)].FileInfo.blnFolder || Files.List[size_t(n)].FileInfo.FirstCluster == rest->FaultTo)
+            continue;
+        made->Joins.push_back({rest->FaultTo, owner, f.Id});
+        made->Noted.push_back(owner);
+        made->Noted.push_back(f.Id);
+    }
     // A chain that ran into its own clusters loops; one that ran into another's joins it, and
     // both files are named.
     for (const auto &[cluster, joiner] : ran) {

@@ -6,7 +6,10 @@
 //                              a sector of the table zeroed;
 //   make_fat_folder_owners.py  a full listing followed by another folder's second cluster, a
 //                              chain cut by a value that is no cluster, a listing read on into
-//                              a cluster that begins with zeros;
+//                              a cluster that begins with zeros, a chain looping back into its
+//                              own listing (the FAT32 root's too), a folder's entry naming
+//                              another's second listing cluster, a file's chain running into a
+//                              folder's listing;
 //   make_fat_folder_slots.py   mtools volumes with a first entry past the volume, and a live
 //                              folder whose "." slot a deleted entry took, or whose "." and
 //                              ".." slots hold files;
@@ -28,14 +31,15 @@
 //                              root whose one sector of entries is lost;
 //   make_fat_two_names.py      a photo folder's listing named by a second live folder entry.
 // The script's record is the oracle. Every found file stands where it was planted, with its
-// planted bytes; no file or folder is found under a folder it was not planted in (those listed
-// apart, in lost and found, excepted), nor under a name that was never on the card (a folder's
-// short name only where the folder says its long name could not be read whole, and so a file's
-// where the record gives its short name); a planted file
-// is missing only where its folder, or one above it, is said read in part. The Sleuth Kit puts
-// no file of these cards under a wrong folder (it leaves out what it cannot place), but for a
-// deleted folder's, whose first cluster it reads as that folder's listing: every live file it
-// lists is found at its path too. Where a folder's chain runs into another folder's listing,
+// planted bytes (one whose chain runs into another's with the bytes it runs into, and says so);
+// no file or folder is found under a folder it was not planted in (those listed apart, in lost
+// and found, excepted), nor under a name that was never on the card (a folder's short name only
+// where the folder says its long name could not be read whole, and so a file's where the record
+// gives its short name); a planted file is missing only where its folder, or one above it, is
+// said read in part, and each folder said so says why. The Sleuth Kit puts no file of these
+// cards under a wrong folder (it leaves out what it cannot place), but for a deleted folder's,
+// whose first cluster it reads as that folder's listing: every live file it lists is found at
+// its path too. Where a folder's chain runs into another folder's listing,
 // fls lists that folder's files under both; those rows say so.
 #include "engine/e_uDrives.h"
 #include "engine/e_uFiles.h"
@@ -86,6 +90,9 @@ struct TOwnersCase {
     // "B=A": the live folder B names A's listing. Its files, planted under both, are listed once,
     // under A (a path names one folder a listing), and written under each by the save.
     const char *SecondName = nullptr;
+    // A file written with bytes not its planted ones (its chain runs into another's), as
+    // "PATH=TEXT": its line says TEXT.
+    const char *Borrows = nullptr;
 };
 
 void PrintTo(const TOwnersCase &c, std::ostream *os) { *os << c.Script << ' ' << c.Layout; }
@@ -263,6 +270,36 @@ const TOwnersCase kCases[] = {
     // The same with both names in DCIM: the second is written too, not passed as a listing
     // walked already.
     {"make_fat_two_names.py", "siblings", "*=all", "", 0, false, "DCIM/101CANON=DCIM/100CANON"},
+
+    // A folder's chain that leads back into its own listing, not at its first cluster, names
+    // that cluster twice; the second name is its own loop, not another chain's. DIR's four full
+    // clusters 100-103 (62 files), untouched (whole and quiet), then with 103 leading back into
+    // 101, 102 or 103: every cluster up to the loop-back is read, and DIR is said to loop. With
+    // 101 naming itself (40 files over 100-102), 101 is read, 102 lost.
+    {"make_fat_folder_owners.py", "full-four", "DIR=all", "", 0},
+    {"make_fat_folder_owners.py", "loop-101", "DIR=all", "DIR", 1},
+    {"make_fat_folder_owners.py", "loop-102", "DIR=all", "DIR", 1},
+    {"make_fat_folder_owners.py", "loop-103", "DIR=all", "DIR", 1},
+    {"make_fat_folder_owners.py", "loop-self", "DIR=30", "DIR", 1},
+    // The same of the FAT32 root over three full clusters, its last leading back into its
+    // second: every file listed, the root said read in part; where its listing ends before
+    // the loop-back, it is whole.
+    {"make_fat_folder_owners.py", "root-loop", "=all", "", 1},
+    {"make_fat_folder_owners.py", "root-loop-ends", "=all", "", 0},
+    // A live folder D whose entry lost the high half of its first cluster names B's second
+    // listing cluster, which holds no "." and "..": B's chain names it, so it is B's, listed
+    // under B alone, whichever entry the root holds first; D is said read in part, and why
+    // (its own files are lost with its listing's cluster). fls lists B's second cluster under
+    // D too.
+    {"make_fat_folder_owners.py", "hiword", "*=all", "", 0},
+    {"make_fat_folder_owners.py", "hiword-d", "B=all", "D", 1, true},
+    {"make_fat_folder_owners.py", "hiword-b", "B=all", "D", 1, true},
+    // A root file's chain runs into A's second listing cluster: A is read up to it and said
+    // read in part; X is written with A's listing from its second cluster on, and says so.
+    {"make_fat_folder_owners.py", "file-x", "*=all", "", 0},
+    {"make_fat_folder_owners.py", "into-listing", "A=14", "A", 1, true, nullptr,
+     "X.BIN=its chain runs into that of A at cluster 0x65: from byte 512 on it is written from the clusters that folder "
+     "holds"},
 };
 
 std::string caseName(const ::testing::TestParamInfo<TOwnersCase> &info)
@@ -438,6 +475,8 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
     }
 
     // Every planted file: found at its path with its bytes, or its folder said read in part.
+    const QString borrower = c.Borrows ? QString::fromUtf8(c.Borrows).section(u'=', 0, 0) : QString();
+    const QString borrowed = c.Borrows ? QString::fromUtf8(c.Borrows).section(u'=', 1) : QString();
     const QString out = dir.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
     QHash<QString, int> listed, total;  // live files per folder
@@ -464,8 +503,19 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
         allWritten = allWritten && r.ok();
         EXPECT_TRUE(r.ok()) << r.Message.toStdString();
         EXPECT_EQ(written.size(), p.Size);
+        if (p.Path == borrower) {
+            EXPECT_NE(sha256(written), p.Sha256) << "its planted bytes, though its chain runs into another's";
+            const QString said = FoundFileDoubt(own.front()).Reason;
+            EXPECT_TRUE(said.contains(borrowed)) << said.toStdString();
+            continue;
+        }
         EXPECT_EQ(sha256(written), p.Sha256) << "not its planted bytes";
+        // Written with its own bytes, it says of no other chain that it was written from it.
+        const QString said = FoundFileDoubt(own.front()).Reason;
+        EXPECT_FALSE(said.contains(QLatin1String("runs into that of"))) << said.toStdString();
     }
+    if (!borrower.isEmpty())
+        EXPECT_TRUE(found.contains(LoosePathKey(borrower))) << borrower.toStdString() << " is not found";
 
     for (const QString &want : QString::fromUtf8(c.Listed).split(u';', Qt::SkipEmptyParts)) {
         const QString folder = want.section(u'=', 0, 0), count = want.section(u'=', 1);
@@ -530,6 +580,13 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
         if (line.contains(QLatin1String("long name")))
             savedShort.insert(line.section(QStringLiteral(": "), 0, 0));
     }
+    // Each says why on a line of its own (the root, which has no entry, in the volume's).
+    const QStringList errLines = QString::fromUtf8(save.Err).split(u'\n');
+    for (const QString &f : savedInPart)
+        EXPECT_TRUE(std::any_of(errLines.cbegin(), errLines.cend(), [&](const QString &line) {
+            return f.isEmpty() ? line.startsWith(QLatin1String("The volume ")) && line.contains(QLatin1String("in its root folder, "))
+                               : line.startsWith(f + QStringLiteral(": ")) && !line.endsWith(QLatin1String(": read only in part, files of it may be missing"));
+        })) << "/" << f.toStdString() << " is said read in part, with no line why: " << save.Err.toStdString();
     QSet<QString> written;  // keys of the planted files written
     for (QDirIterator it(saved, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
         const QString path = QDir(saved).relativeFilePath(it.next());
@@ -541,6 +598,10 @@ TEST_P(FatFolderOwners, EveryFileStandsInItsOwnFolderOrItsFolderIsSaidReadInPart
             continue;
         }
         written.insert(key);
+        if (planted[size_t(plantedAt.value(key))].Path == borrower) {
+            EXPECT_TRUE(QString::fromUtf8(save.Err).contains(QStringLiteral(": ") + borrowed)) << save.Err.toStdString();
+            continue;
+        }
         EXPECT_EQ(sha256Of(it.filePath()), planted[size_t(plantedAt.value(key))].Sha256) << path.toStdString() << " is not its planted bytes";
     }
     for (const TPlanted &p : planted) {
