@@ -193,10 +193,8 @@ void TfrFileList::BeginFilesChange()
         FRefillWanted = true;
     FSelection->clear();
     FModel->Clear();
-    // What the status bar and the preview were told of is gone with the rows: whatever the
-    // selection settles on after the change is told afresh, also when it is empty again.
     FSelectedFileIndex = -1;
-    FSelectedCount = -1;
+    FSelectedCount = 0;
 }
 
 bool TfrFileList::EndFilesChange()
@@ -205,8 +203,6 @@ bool TfrFileList::EndFilesChange()
         return false;
     const bool refill = FRefillWanted;
     FRefillWanted = false;
-    // The selection settles once the rows are back (the caller refills them now).
-    tmrOnChanged->start();
     return refill;
 }
 

@@ -115,6 +115,9 @@ public:
     // Selection.
     int GetSelected() const;
     void SelectItem(int aFileIndex);
+    // Tells the status bar and the preview what the selection settles on next, also where it
+    // looks as before (the rows went with a drive, and what was told of them with it).
+    void SettleSelectionAfresh();
     void SelectDrive(int aDriveNumber);
     QList<int> SelectedFileNumbers() const;
     // Every item selected, and the list takes the focus.

@@ -62,15 +62,18 @@ int TfrFileList::GetSelected() const
     return FModel->FileNumberAt(rows.front().row());
 }
 
+void TfrFileList::SettleSelectionAfresh()
+{
+    FSelectedFileIndex = -2;
+    FSelectedCount = -1;
+    tmrOnChanged->start();
+}
+
 void TfrFileList::SelectItem(int aFileIndex)
 {
     FSelection->clearSelection();
-    // The rows may be new (a refill): whatever the selection settles on is told afresh, also
-    // when it is empty as before.
     FSelectedFileIndex = -1;
-    FSelectedCount = -1;
-    if (!tmrOnChanged->isActive())
-        tmrOnChanged->start();
+    FSelectedCount = 0;
     if (FModel->rowCount() == 0 || Files.IsWrongNumber(aFileIndex))
         return;
     const TShownItems &items = FModel->Items();
@@ -128,9 +131,6 @@ void TfrFileList::lvFilesChange()
 void TfrFileList::tmrOnChangedTimer()
 {
     tmrOnChanged->stop();
-    // While entries are renumbered the rows are empty: the end of the change starts it again.
-    if (FFilesChanging > 0)
-        return;
     const QModelIndexList rows = FSelection->selectedRows();
     int first = -1;
     int firstRow = INT_MAX;

@@ -139,6 +139,9 @@ void TMainEvents::OnDriveDeleted(int)
         }
         if (!(Host.IsLoading && Host.IsLoading()))
             call(Host.UpdateDrives, -1);
+        // What the status bar and the preview were told may be of the drive gone.
+        if (Host.FileList)
+            Host.FileList->SettleSelectionAfresh();
     } catch (...) {
     }
 }

@@ -307,6 +307,9 @@ void TFAT::RootLost()
     if (FRootEntries > 0 || Drives.IsWrongNumber(FDrive))
         return;
     TDriveInfo &d = Drives.List[FDrive];
+    // A root already said read in part says its own why (a cut image that ends before it).
+    if (d.DamagedFolders.count(pcDriveRoot))
+        return;
     const std::vector<Cardinal> &t = d.FATInfo.FATTable;
     const Int64 last = FATLastDataCluster(d);
     const Cardinal mask = d.DriveSystem == dsFAT32 ? 0x0FFFFFFF : 0xFFFFFFFF;
