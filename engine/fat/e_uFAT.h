@@ -291,12 +291,15 @@ private:
     // Found files (ids, never reused) whose directory entry is live but whose first cluster
     // the table has free (in both copies): listed and read as deleted, and named for it.
     std::unordered_set<std::int64_t> FFreeStarts;
-    // LongNameCut: true where parts of its long name were there, false where only its short
-    // name looks made from a long one.
-    std::unordered_map<std::int64_t, bool> FCutNames;
-    // The next entry listed begins a cluster the read-on took: a long name whose parts lay
-    // before it may have been in another cluster.
+    // LongNameCut, and what shows it: parts of its long name there but not whole, parts with its
+    // checksum there but all marked deleted, or only its short name looking made from a long one
+    // where it begins a piece of its listing read on or follows a stretch of zeros.
+    enum class TCutName : unsigned char { Pieces, DeletedParts, ReadOn, AfterZeros };
+    std::unordered_map<std::int64_t, TCutName> FCutNames;
+    // The next entry listed begins a cluster the read-on took, or follows a stretch of zeros
+    // (FClusterStartWhy): a long name whose parts lay before it may have been elsewhere.
     bool FClusterStart = false;
+    TCutName FClusterStartWhy = TCutName::ReadOn;
     // How many entries of the table name each cluster, up to two (bit vectors: once, twice),
     // made before the walk: a chain that leads into a cluster another chain leads into too
     // crosses it.

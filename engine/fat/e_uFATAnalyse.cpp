@@ -583,6 +583,7 @@ void TFAT::WalkDirectoryChain(const QByteArray &First, Cardinal F)
         for (;;) {
             Int64 zeroAt = -1;
             FClusterStart = afterZeros;
+            FClusterStartWhy = TCutName::AfterZeros;
             ended = ListCluster(buf, parent, n == 0 && from == 0 && c == F, root, from, &zeroAt);
             FClusterStart = afterZeros = false;
             from = 0;
@@ -771,6 +772,15 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
         // own before it and a name that looks made from a long one ("~" and a number, fusefat's
         // "~19" too), may have had its parts elsewhere; a user may have named it so, too.
         const bool mayBeCut = clusterStart && longName.isEmpty() && !cut && ShortNameLooksMade({entry, 32});
+        TCutName cutWhy = FClusterStartWhy;
+        if (cut) {
+            // Parts with its checksum right before it that are marked deleted (a writer that moved
+            // the file and left this entry live) say nothing of a listing read in pieces.
+            const Byte sum = ShortNameChecksum({entry, 11});
+            cutWhy = std::any_of(FParts.begin(), FParts.end(), [sum](const TLFN &p) { return p.CheckSum == sum && p.Seq == 0; })
+                ? TCutName::DeletedParts
+                : TCutName::Pieces;
+        }
         if (!longName.isEmpty())
             info.strName = longName;
         FParts.clear();
@@ -820,7 +830,7 @@ bool TFAT::ProcessDirEntry(const Byte *entry, Int64 Parent, bool &AllZeros)
         if (freeStart && added >= 0)
             FFreeStarts.insert(Files.List[size_t(added)].Id);
         if ((cut || mayBeCut) && added >= 0)
-            FCutNames.emplace(Files.List[size_t(added)].Id, cut);
+            FCutNames.emplace(Files.List[size_t(added)].Id, cutWhy);
         // (An entry a deleted folder's listing holds unmarked is no live name.)
         if (added >= 0 && info.blnFolder && !info.blnDeleted && FATIsDataCluster(Drives.List[FDrive], info.FirstCluster)
             && (Parent < 0 || FDeletedFolders.count(Cardinal(Parent)) == 0))

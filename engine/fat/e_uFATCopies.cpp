@@ -730,10 +730,21 @@ QString TFAT::LongNameDoubt(const TFile &aFile) const
     const auto it = FCutNames.find(aFile.Id);
     if (it == FCutNames.end())
         return {};
-    if (!it->second)
+    switch (it->second) {
+    case TCutName::ReadOn:
         return QStringLiteral("its long name may not have been read whole (it begins a piece of its listing read on past a "
                               "broken chain, and its short name looks made from a long one): it is listed under its short "
                               "name");
+    case TCutName::AfterZeros:
+        return QStringLiteral("its long name may not have been read whole (it follows a stretch of zeros in its listing, "
+                              "where its parts may have lain, and its short name looks made from a long one): it is "
+                              "listed under its short name");
+    case TCutName::DeletedParts:
+        return QStringLiteral("its long name could not be read whole (the parts of it before its entry are marked deleted): "
+                              "it is listed under its short name");
+    case TCutName::Pieces:
+        break;
+    }
     return QStringLiteral("its long name could not be read whole (its listing was read in pieces): it is listed under its "
                           "short name");
 }

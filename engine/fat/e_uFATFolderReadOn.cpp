@@ -513,6 +513,7 @@ void TFAT::ReadOnListings()
             clusters += r.Count;
         FParts = InOrder ? FPending[i].Parts : TLFNs{};
         FClusterStart = true;
+        FClusterStartWhy = TCutName::ReadOn;
         const Int64 parent = FPending[i].Parent;
         const bool ended = ListCluster(bytes, parent, false, false);
         FClusterStart = false;

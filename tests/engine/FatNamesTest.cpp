@@ -175,4 +175,46 @@ TEST(FatNames, AShortNameThatOnlyLooksMadeFromALongOneSaysItsLongNameMayBeLost)
     }
 }
 
+// A live short entry listed without its long name says why, by what the card shows: the long
+// name's slots right before it marked deleted (a writer that moved the file and left the entry
+// live; fls joins the deleted slots to it), or a whole sector of zeros before it, as a lost
+// sector leaves it, where its slots may have lain.
+TEST(FatNames, AShortNameListedWithoutItsLongNameSaysWhatTheCardShows)
+{
+    if (!haveCardTools())
+        GTEST_SKIP() << "mkfs.fat, mcopy or python3 is not installed";
+    const struct {
+        const char *Script, *Layout, *Short, *Why;
+    } cases[] = {
+        {"make_fat_long_names.py", "parts-deleted", "HOLIDA~2.jpg",
+         "its long name could not be read whole (the parts of it before its entry are marked deleted): it is listed under "
+         "its short name"},
+        {"make_fat_listing_zeros.py", "lost-long", "QUARTE~7.ppt",
+         "its long name may not have been read whole (it follows a stretch of zeros in its listing, where its parts may "
+         "have lain, and its short name looks made from a long one): it is listed under its short name"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Layout);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString image = dir.filePath(QStringLiteral("card.img"));
+        const TToolRun made = MakeCard(QString::fromUtf8(c.Script), image, {QString::fromUtf8(c.Layout)});
+        ASSERT_TRUE(made.Ok) << made.Err.toStdString();
+        const TAnalysedImage analysed(image);
+        ASSERT_EQ(analysed.Volumes.size(), 1u);
+        int found = 0, named = 0;
+        for (size_t i = 0; i < Files.List.size(); ++i) {
+            const bool it = Files.List[i].FileInfo.strName == QString::fromUtf8(c.Short) && !Files.List[i].FileInfo.blnDeleted;
+            const QString why = FoundFileDoubt(int(i)).Reason;
+            named += why.contains(QLatin1String("long name"));
+            if (!it)
+                continue;
+            ++found;
+            EXPECT_TRUE(why.contains(QString::fromUtf8(c.Why))) << why.toStdString();
+        }
+        EXPECT_EQ(found, 1);
+        EXPECT_EQ(named, 1);  // no other name is in doubt
+    }
+}
+
 }  // namespace
