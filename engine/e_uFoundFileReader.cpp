@@ -687,10 +687,13 @@ TFileDoubt FoundRootDoubt(int aDriveNumber)
     const TDriveInfo &d = Drives.List[size_t(aDriveNumber)];
     if (d.DriveSystem != dsFAT12 && d.DriveSystem != dsFAT16 && d.DriveSystem != dsFAT32)
         return {};
+    // A root read in part is said with its volume (UnreadVolumeText), the run failed for it.
+    if (d.DamagedFolders.count(pcDriveRoot))
+        return {};
     QString why = FAT.RootRestDoubt(aDriveNumber);
     if (why.isEmpty())
         return {};
-    return {d.DamagedFolders.count(pcDriveRoot) ? TFileDoubtKind::FolderInPart : TFileDoubtKind::FolderListing, std::move(why)};
+    return {TFileDoubtKind::FolderListing, std::move(why)};
 }
 
 QString FoundFileRecordProblem(int aFileNumber)

@@ -198,8 +198,9 @@ struct TFileDoubt {
 // (-1: the list's). User-interface thread.
 TFileDoubt FoundFileDoubt(int aFileNumber, Int64 FirstCluster = -1);
 // The doubt of a drive's root, which has no found file of its own, as a folder's is said: a
-// FAT root whose entries were lost or whose chain broke (FolderInPart where it is among the
-// folders read in part, else FolderListing); None where nothing speaks against it.
+// FAT32 root whose chain broke and whose listing was read on whole (FolderListing). None where
+// nothing speaks against it, and where the root is read in part: its volume says that
+// (UnreadVolumeText).
 TFileDoubt FoundRootDoubt(int aDriveNumber);
 // FoundFileDoubt(aFileNumber).Reason.
 QString FoundFileRecordProblem(int aFileNumber);

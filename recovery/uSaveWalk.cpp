@@ -484,11 +484,9 @@ void TSaveWalk::NamePartFolders()
             if (whole || FHeldFolders.count({drive, f.Folder}))
                 FSummary.PartFolders << f.Path;
         // The root is written as no file of its own: its line is said here, as a folder's is
-        // where it is written, where the selection holds the root. A root read in part is said
-        // with its volume (UnreadVolumes), the run failed for it.
+        // where it is written, where the selection holds the root.
         if (whole || FHeldFolders.count({drive, Int64(pcDriveRoot)}))
-            if (const TFileDoubt root = FLink.GetRootDoubt(drive);
-                root.Kind != TFileDoubtKind::None && root.Kind != TFileDoubtKind::FolderInPart && !root.Reason.isEmpty())
+            if (const TFileDoubt root = FLink.GetRootDoubt(drive); root.Kind != TFileDoubtKind::None && !root.Reason.isEmpty())
                 FSummary.Uncertain.push_back({QStringLiteral("/"), root.Reason, root.Kind});
     }
     FTouched.clear();
